@@ -2,10 +2,10 @@
 
 #include <cstdio>
 
-#include "arguments.h"
-#include "console_modes.h"
+#include "console/arguments.h"
+#include "console/console_modes.h"
 #include "sys/console.h"
-#include "window.h"
+#include "window/window.h"
 
 int main(int argc, char** argv) {
     // After a Task Manager launch the Task Manager's own arguments are dropped.

@@ -6,7 +6,7 @@
 #include <functional>
 #include <map>
 
-#include "snapshot.h"
+#include "processes/snapshot.h"
 #include "sys/clock.h"
 
 namespace {

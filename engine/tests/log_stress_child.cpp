@@ -13,7 +13,7 @@
 
 #include <fmt/format.h>
 
-#include "log.h"
+#include "actions/log.h"
 #include "sys/clock.h"
 #include "sys/env.h"
 #include "sys/files.h"

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <utility>
 
-#include "cards.h"
+#include "cards/cards.h"
 
 // The library of `text`; a text that does not parse fails the test and gives an empty library.
 inline CardLibrary test_card_library(std::string_view text) {

@@ -2,7 +2,7 @@
 
 #include <time.h>
 
-#include "times.h"
+#include "base/times.h"
 
 double monotonic_seconds() {
     timespec ts{};

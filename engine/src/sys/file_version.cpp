@@ -3,8 +3,8 @@
 
 #include <algorithm>
 
-#include "unicode.h"
-#include "wide.h"
+#include "base/unicode.h"
+#include "base/wide.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 
 #include <utility>
 
+#include "base/unicode.h"
 #include "sys/env.h"
-#include "unicode.h"
 
 std::string parent_folder(std::string_view path) {
     const size_t cut = path.find_last_of(path_separators());

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "result.h"
+#include "base/result.h"
 
 // The folder part of path, without its trailing separator; empty when path has none.
 std::string parent_folder(std::string_view path);

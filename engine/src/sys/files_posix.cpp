@@ -8,7 +8,7 @@
 
 #include <fmt/format.h>
 
-#include "times.h"
+#include "base/times.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "times.h"
+#include "base/times.h"
 
 // The local calendar time of a file time, under the zone's rules for that date; a file time
 // of 0, or one that cannot be converted, gives none.

@@ -1,7 +1,7 @@
 #include "sys/process_facts.h"
 
-#include "unicode.h"
-#include "wide.h"
+#include "base/unicode.h"
+#include "base/wide.h"
 
 namespace {
 

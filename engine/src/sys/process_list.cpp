@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "numbers.h"
-#include "wide.h"
+#include "base/numbers.h"
+#include "base/wide.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "base/times.h"
 #include "sys/files.h"
-#include "times.h"
 
 std::optional<std::string> read_proc_file(int dir_fd, const char* name) {
     const int fd = openat(dir_fd, name, O_RDONLY | O_CLOEXEC);

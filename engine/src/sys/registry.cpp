@@ -1,7 +1,7 @@
 #include "sys/registry.h"
 
-#include "unicode.h"
-#include "wide.h"
+#include "base/unicode.h"
+#include "base/wide.h"
 
 std::optional<std::string> registry_text(std::u16string_view units) {
     const size_t nul = units.find(u'\0');

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "result.h"
+#include "base/result.h"
 
 // One active Win32 service as the service control manager lists it.
 struct ServiceReading {

@@ -1,8 +1,15 @@
 #pragma once
 // Windows' wait chain traversal: which objects and threads a thread waits on.
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
+
+// Windows stops a chain at this many nodes.
+constexpr uint32_t max_wait_nodes = 16;
+
+// Size of one WAITCHAIN_NODE_INFO record.
+constexpr size_t wait_node_bytes = 280;
 
 // One GetThreadWaitChain query, as Windows answered it.
 struct WaitChainQuery {

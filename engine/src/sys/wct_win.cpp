@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "sys/win.h"
-#include "waitchain.h"
 
 #include <wct.h>
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "wide.h"
+#include "base/wide.h"
 
 inline std::wstring to_wide(std::string_view text) {
     const std::u16string u = utf8_to_utf16(text);

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "../scratch_folder.h"
+#include "scratch_folder.h"
 #include "sys/win.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "program_windows.h"
+#include "processes/program_windows.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "services.h"
+#include "processes/services.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "waitchain.h"
+#include "processes/waitchain.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,29 @@
+#pragma once
+// The "--dump" console mode: one sample of the PC as plain text, for support and checking.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cards/cards.h"
+#include "processes/processes.h"
+#include "processes/snapshot.h"
+
+// Takes two samples a second apart and prints the second. "--check" is accepted; the file
+// signature checks it asks for are not made yet. Gives 0, or 1 when standard output fails.
+int run_dump(const std::vector<std::string>& args);
+
+// The listing of one snapshot, each line ended by a line feed. The times are the durations of
+// the two samples in milliseconds.
+std::string dump_text(const Snapshot& snapshot, const CardLibrary& cards, double first_ms, double second_ms);
+
+// A name of more than `longest` characters cut to its first `kept` characters and "…".
+std::string cut_name(std::string_view name, size_t longest, size_t kept);
+
+// The GPU figure of the whole-PC line: "not reported", "12%" or "12% (3 processes hidden by
+// Windows)".
+std::string gpu_text(const Snapshot& snapshot);
+
+// What follows a member's pid: "", " paused", " priority high", " paused, priority low".
+std::string member_state_text(bool paused, PriorityClass priority);

@@ -1,0 +1,10 @@
+#include <cstdio>
+
+#include "window/window.h"
+
+// The Windows tree built here has no Qt, so it has no window.
+int run_window(int, char**, const std::vector<std::string>&) {
+    std::fputs("This build of Varnoke has no window: it runs only its console modes.\n", stdout);
+    std::fflush(stdout);
+    return 1;
+}

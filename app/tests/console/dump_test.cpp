@@ -1,0 +1,210 @@
+#include "console/dump.h"
+
+#include <gtest/gtest.h>
+
+#include "base/numbers.h"
+#include "base/sizes.h"
+
+namespace {
+
+std::shared_ptr<const ProcessFacts> facts(const char* name) {
+    auto f = std::make_shared<ProcessFacts>();
+    f->name = name;
+    return f;
+}
+
+ProcessInfo member(const char* name, const char* file, uint32_t pid, const char* detail) {
+    ProcessInfo m;
+    m.name = name;
+    m.detail = detail;
+    m.facts = facts(file);
+    m.pid = pid;
+    return m;
+}
+
+const CardLibrary& cards() {
+    static const CardLibrary library = [] {
+        Result<CardLibrary> parsed = parse_card_text(R"([[card]]
+exe = ["editor.exe"]
+name = "Quemby Editor"
+what = "Edits text."
+)");
+        return parsed.ok() ? std::move(*parsed) : CardLibrary{};
+    }();
+    return library;
+}
+
+}  // namespace
+
+TEST(Dump, NumberTexts) {
+    struct PercentCase {
+        float share;
+        const char* text;
+    };
+    const PercentCase percents[] = {{0.0004f, "0%"}, {0.0994f, "9.9%"}, {0.0996f, "10%"},
+                                    {-0.5f, "0%"},   {0.5f, "50%"},     {1.0f, "100%"}};
+    for (const PercentCase& c : percents) EXPECT_EQ(percent_text(c.share), c.text) << c.share;
+
+    struct RateCase {
+        double bytes_per_second;
+        const char* text;
+    };
+    const RateCase rates[] = {
+        {0, "0 MB/s"},
+        {-5, "0 MB/s"},
+        {52'428, "0 MB/s"},
+        {52'429, "0.1 MB/s"},
+        {1'572'864, "1.5 MB/s"},
+        {104'752'742, "99.9 MB/s"},
+        {104'805'172, "100 MB/s"},
+        {1e9, "954 MB/s"},
+    };
+    for (const RateCase& c : rates) EXPECT_EQ(format_mb(c.bytes_per_second), c.text) << c.bytes_per_second;
+
+    Snapshot s;
+    EXPECT_EQ(gpu_text(s), "not reported");
+    s.gpu_valid = true;
+    s.gpu_load = 0.25f;
+    EXPECT_EQ(gpu_text(s), "25%");
+    s.gpu_refused = 3;
+    EXPECT_EQ(gpu_text(s), "25% (3 processes hidden by Windows)");
+}
+
+TEST(Dump, NameCuts) {
+    struct Case {
+        std::string name;
+        size_t longest;
+        size_t kept;
+        std::string text;
+    };
+    const std::string e = "\xC3\xA9";  // é, two bytes
+    std::string e44;
+    for (int i = 0; i < 44; ++i) e44 += e;
+    const Case cases[] = {
+        {std::string(44, 'a'), 44, 43, std::string(44, 'a')},
+        {std::string(45, 'a'), 44, 43, std::string(43, 'a') + "…"},
+        {e44, 44, 43, e44},
+        {e44 + e, 44, 43, e44.substr(0, 86) + "…"},
+        {std::string(39, 'm'), 39, 39, std::string(39, 'm')},
+        {std::string(40, 'm'), 39, 39, std::string(39, 'm') + "…"},
+        {std::string(41, 'm'), 39, 39, std::string(39, 'm') + "…"},
+        {"", 44, 43, ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(cut_name(c.name, c.longest, c.kept), c.text) << c.name;
+}
+
+TEST(Dump, MemberStateTexts) {
+    struct Case {
+        bool paused;
+        PriorityClass priority;
+        const char* text;
+    };
+    const Case cases[] = {
+        {false, PriorityClass::Normal, ""},
+        {true, PriorityClass::Normal, " paused"},
+        {false, PriorityClass::Idle, " priority low"},
+        {false, PriorityClass::BelowNormal, " priority lower than normal"},
+        {false, PriorityClass::AboveNormal, " priority higher than normal"},
+        {true, PriorityClass::High, " paused, priority high"},
+        {true, PriorityClass::Realtime, " paused, priority real time"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(member_state_text(c.paused, c.priority), c.text);
+}
+
+TEST(Dump, Layout) {
+    Snapshot s;
+    s.cpu_busy = 0.0994f;
+    s.mem_used = 512ull << 20;
+    s.mem_total = 16ull << 30;
+    s.process_count = 5;
+    s.cpu_count = 8;
+    s.net_valid = true;
+    s.net_recv_per_sec = 2048;
+
+    AppGroup editor;
+    editor.key = "card:quemby editor";
+    editor.name = "Quemby Editor (another user)";  // the card's own name is listed
+    editor.description = "Edits text.";
+    editor.facts = facts("editor.exe");
+    editor.lead_pid = 10;
+    editor.cpu_share = 0.0996f;
+    editor.private_bytes = 1 << 20;
+    editor.io_bytes_per_sec = 1'572'864;
+    editor.gpu_share = 0.5f;
+    editor.kind = AppKind::Apps;
+    editor.members.push_back(member("notes.txt", "editor.exe", 10, "Open window."));
+    editor.members[0].cpu_share = 0.0004f;
+    auto chain = std::make_shared<WaitChain>();
+    chain->nodes = {WaitThreadNode{10, 20, WaitThreadState::Blocked}, WaitObjectNode{"m", WaitObjectKind::Mutex}};
+    chain->is_cycle = true;
+    editor.members[0].wait_chain = chain;
+    editor.members.push_back(member("Forty characters make this member's name", "editor.exe", 11, "A helper."));
+    editor.members[1].cpu_share = 0.0994f;
+    editor.members[1].private_bytes = 2 << 20;
+    editor.members[1].suspended = true;
+    editor.members[1].priority_class = PriorityClass::High;
+
+    AppGroup paused;
+    paused.key = "long.exe";
+    paused.name = "A program with a name of forty-five letters!!";
+    paused.description = "Made by Quemby.";
+    paused.facts = facts("long.exe");
+    paused.kind = AppKind::Background;
+    paused.members.push_back(member("A program with a name of forty-five letters!!", "long.exe", 30, ""));
+    paused.members[0].suspended = true;
+    paused.members[0].wait_chain = chain;  // not the lead's: no wait chain line
+
+    AppGroup windows;
+    windows.key = "::windows";
+    windows.name = "Windows";
+    windows.description = "The parts of Windows itself.";
+    windows.kind = AppKind::Windows;
+    windows.members.push_back(member("Registry", "Registry", 100, "Registry"));
+    windows.members.push_back(member("System", "System", 4, "System"));
+    windows.members[1].priority_class = PriorityClass::Realtime;
+
+    s.apps = {editor, paused, windows};
+    const std::string expected =
+        "Varnoke by Quembyware: dump\n"
+        "first sample 120.5 ms (reads every program once), second sample 3.0 ms, 1 cards\n"
+        "whole PC: processor 9.9%, memory 512 MB of 16.0 GB, disk 0 MB/s, GPU not reported, 5 processes, "
+        "8 logical processors\n"
+        "network: 2 KB/s down, 0 KB/s up\n"
+        "\n"
+        "== Apps ==\n"
+        "Quemby Editor                                x2      10%    1.0 MB   1.5 MB/s    50%  Edits text.\n"
+        "    wait chain: [Thread { pid: 10, tid: 20, state: Blocked }, Object { kind: Mutex, name: \"m\" }] (a cycle)\n"
+        "    notes.txt                                        0%      0 MB     0 MB/s  [editor.exe 10] Open window.\n"
+        "    Forty characters make this member's nam…       9.9%    2.0 MB     0 MB/s  "
+        "[editor.exe 11 paused, priority high] A helper.\n"
+        "\n"
+        "== Background ==\n"
+        "A program with a name of forty-five letters… x1       0%      0 MB     0 MB/s      -  Made by Quemby. "
+        "(paused)\n"
+        "\n"
+        "== Windows ==\n"
+        "Windows                                      x2       0%      0 MB     0 MB/s      -  The parts of Windows "
+        "itself.\n"
+        "    Registry                                         0%      0 MB     0 MB/s  [Registry 100] Registry\n"
+        "    System                                           0%      0 MB     0 MB/s  [System 4 priority real time] "
+        "System\n";
+    EXPECT_EQ(dump_text(s, cards(), 120.46, 2.96), expected);
+
+    s.net_valid = false;
+    EXPECT_NE(dump_text(s, cards(), 0, 0).find("\nnetwork: not measured\n"), std::string::npos);
+}
+
+TEST(Dump, ControlCharactersFromOtherProgramsDoNotBreakLines) {
+    Snapshot s;
+    AppGroup line;
+    line.name = "Evil\x1b[2J\nname";
+    line.description = "Two\nlines\r";
+    line.kind = AppKind::Apps;
+    line.members = {member("a\tb", "x.exe", 1, "d\ne"), member("c", "x.exe", 2, "f")};
+    s.apps = {line};
+    const std::string text = dump_text(s, cards(), 0, 0);
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 4 + 2 + 1 + 2);  // head, heading, line, members
+    EXPECT_EQ(text.find('\x1b'), std::string::npos);
+    EXPECT_EQ(text.find('\r'), std::string::npos);
+    EXPECT_EQ(text.find('\t'), std::string::npos);
+}

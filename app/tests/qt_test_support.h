@@ -1,8 +1,0 @@
-#pragma once
-
-#include <QStringList>
-
-#include "window_setup.h"
-
-// The Qt warnings logged since the last call.
-QStringList take_qt_warnings();

@@ -1,0 +1,191 @@
+#pragma once
+// The action log: every action the program takes, with what undoes it. Its records, the line
+// format of actions.log, and the storage that the window, --act and a second copy of the
+// program share (appends under the lock file actions.lock, rewrites through actions.tmp).
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "base/process_id.h"
+
+// The kinds of process action; the values are stored.
+enum class ActionKind : uint32_t {
+    End = 0,
+    EndTree = 1,
+    Pause = 2,
+    Resume = 3,
+    LimitCores = 4,
+    RestoreCores = 5,
+    LowerPriority = 6,
+    RestorePriority = 7,
+    SafeStop = 8,
+    StartAgain = 9,
+};
+
+// An entry's process action. number: the minutes of a timed pause (0 = until resumed), the
+// cores that limit-cores allows (at least 1); the other kinds ignore it.
+struct LogAction {
+    ActionKind kind = ActionKind::End;
+    uint32_t number = 0;
+    bool operator==(const LogAction&) const = default;
+};
+
+// "end", "pause" or "pause:15", "limit-cores:2" (always with its number), ...
+std::string action_name(ActionKind kind, uint32_t number);
+
+// The kind whose bare name is exactly name (no number part, case-sensitive), or none.
+std::optional<ActionKind> parse_action_name(std::string_view name);
+
+// How an entry is undone; the variant's index is the stored tag.
+enum class ChangeKind : uint32_t { On = 0, Off = 1, Unpin = 2 };
+
+struct UndoNone {
+    bool operator==(const UndoNone&) const = default;
+};
+// Resumes the entry's processes.
+struct UndoResume {
+    bool operator==(const UndoResume&) const = default;
+};
+// Each changed process with the Windows priority class it had before.
+struct UndoPriority {
+    std::vector<std::pair<ProcessId, uint32_t>> before;
+    bool operator==(const UndoPriority&) const = default;
+};
+// Each changed process with the processor affinity mask it had before.
+struct UndoCores {
+    std::vector<std::pair<ProcessId, uint64_t>> before;
+    bool operator==(const UndoCores&) const = default;
+};
+// Starts the program again.
+struct UndoStart {
+    std::string path;                   // the program file
+    std::string cmd;                    // the full command line
+    std::optional<std::string> folder;  // the working folder; may be present and empty
+    bool admin = false;                 // start it elevated
+    bool operator==(const UndoStart&) const = default;
+};
+// Switches a startup entry or a window back. what names the code that undoes it ("startup",
+// "window"); target and before are in that code's own text form.
+struct UndoChange {
+    ChangeKind change = ChangeKind::On;
+    std::string what;
+    std::string target;
+    std::string before;
+    bool operator==(const UndoChange&) const = default;
+};
+using UndoData = std::variant<UndoNone, UndoResume, UndoPriority, UndoCores, UndoStart, UndoChange>;
+
+inline bool has_undo(const UndoData& undo) { return !std::holds_alternative<UndoNone>(undo); }
+
+// One entry of the log. A value record: copies share nothing.
+struct LogEntry {
+    uint64_t id = 0;                  // 1 or more, unique in the log; given by log_append
+    uint64_t when = 0;                // Windows file time (UTC)
+    std::optional<LogAction> action;  // absent for notices, startup changes, window actions
+    std::string name;                 // the target as the user sees it
+    std::string image;                // the target program's file name
+    std::vector<ProcessId> pids;      // the processes the action reached
+    uint32_t total = 0;               // the processes it was meant for
+    std::string text;                 // the headline; never empty
+    std::string note;                 // how it went; may be empty
+    uint64_t undoes = 0;              // the entry this one undid; 0 = none
+    uint64_t until = 0;               // end of a timed pause (file time); 0 = none
+    uint32_t error = 0;               // Windows error code of a failure; 0 = none
+    uint64_t rule = 0;                // the rule that caused it; 0 = none
+    UndoData undo;
+
+    bool operator==(const LogEntry&) const = default;
+};
+
+// The first line of a file written whole.
+inline constexpr std::string_view log_header =
+    "# Varnoke action log. One action per line. Written by Varnoke; safe to delete.";
+
+// Value escaping of actions.log and rules.txt: backslash, TAB, LF and CR become "\\", "\t",
+// "\n" and "\r". Unescaping turns a backslash and any other character into that character and
+// drops a lone backslash at the end.
+std::string escape_log_value(std::string_view text);
+std::string unescape_log_value(std::string_view text);
+
+// The entry as one line of TAB-separated key=value fields, without a line end.
+std::string write_log_line(const LogEntry& entry);
+
+// One line back into an entry, or nothing when the line is skipped: a header or comment, a
+// field without "=", a bad number or identity list, no id or no text. A bad action name or undo
+// kind only loses that part.
+std::optional<LogEntry> parse_log_line(std::string_view line);
+
+// Every entry of a file's text (invalid UTF-8 becomes U+FFFD), sorted by id; of lines with the
+// same id, the one nearer the top wins.
+std::vector<LogEntry> parse_log_text(std::string_view text);
+
+// The log in memory and what this process knows of its file.
+struct ActionLog {
+    std::vector<LogEntry> entries;           // sorted by id, one entry per id
+    std::map<uint64_t, uint64_t> undone_by;  // undone entry's id -> the id of the entry that undid it
+    std::set<uint64_t> own_ids;              // ids this process appended
+    std::optional<std::string> path;         // actions.log; absent for a log kept in memory only
+    std::optional<uint64_t> file_size;       // the file's size when last read or written here
+    std::optional<uint64_t> file_time;       // its last-write time then (a file time)
+    uint64_t file_entries = 0;               // the entries it held then
+    bool not_saved = false;                  // the last append could not be written to the file
+};
+
+// The log of the file at path; an unreadable or missing file gives an empty log. Never writes.
+ActionLog load_action_log(const std::string& path);
+
+// Gives the entry the next id, adds it and writes it; returns the id. Never fails: when the file
+// cannot be written, or its lock cannot be had within about a second, the entry stays in memory
+// and not_saved is set. A line is only written under the lock, with an id taken from the file
+// as read under that lock.
+uint64_t log_append(ActionLog& log, LogEntry entry);
+
+// Re-reads the file when its size or last-write time changed since this process last saw it;
+// true when the set of ids changed. This process's own entries stay as they are in memory.
+bool log_reload(ActionLog& log);
+
+// Keeps the log to 500 entries: removes the oldest entries except the 64 newest in effect, every
+// timed pause still pending and the newest entry (those are never removed, even when more than
+// 500 remain).
+void log_count_trim(ActionLog& log);
+
+// Before a rewrite: removes the oldest entries not in effect while the lines (each with its LF)
+// add up to more than 393,216 bytes; never the newest entry.
+void log_size_trim(ActionLog& log);
+
+// The entry with this id, by binary search over entries sorted by id.
+std::optional<LogEntry> log_find_entry(const std::vector<LogEntry>& entries, uint64_t id);
+
+// The entry that undid the entry with this id, while it is still in the log.
+std::optional<LogEntry> log_undone_by(const ActionLog& log, uint64_t id);
+
+// Ids, ascending, of the timed pauses whose until is not after now and that nothing undid.
+std::vector<uint64_t> log_due_entries(const ActionLog& log, uint64_t now);
+
+// The newest entry of kind (Pause, Resume, LimitCores, RestoreCores or LowerPriority) with undo
+// data, not undone, one of whose processes passes test.
+std::optional<LogEntry> log_in_effect_for(const ActionLog& log, ActionKind kind,
+                                          const std::function<bool(const ProcessId&)>& test);
+
+// The processes named by entries of kind (LimitCores, RestoreCores or LowerPriority) that have
+// undo data and whose id is not a key of undone_by.
+std::set<ProcessId> log_held_processes(const ActionLog& log, ActionKind kind);
+
+struct AppGroup;
+struct ProcessInfo;
+
+// The identities a target stands for: the given process, or else every member of the line.
+std::set<ProcessId> target_identity_set(const AppGroup& line, const ProcessInfo* process);
+
+// For Resume, RestoreCores or RestorePriority: the newest Pause, LimitCores or LowerPriority
+// entry with undo data, not undone, that reached one of targets (the target's identities).
+std::optional<LogEntry> log_entry_to_restore(ActionKind kind, const std::set<ProcessId>& targets,
+                                             const ActionLog& log);

@@ -1,0 +1,16 @@
+#include "base/text.h"
+
+#include "base/wide.h"
+
+std::string truncate_chars(std::string_view text, size_t n) {
+    size_t pos = 0;
+    for (size_t count = 0; count < n && pos < text.size(); ++count) next_code_point(text, pos);
+    return std::string(text.substr(0, pos));
+}
+
+std::string valid_utf8(std::string_view bytes) {
+    std::string out;
+    out.reserve(bytes.size());
+    for (size_t pos = 0; pos < bytes.size();) append_utf8(out, next_code_point(bytes, pos));
+    return out;
+}

@@ -1,0 +1,575 @@
+// The action log in memory and in actions.log: loading, reloading, appending, the trims and
+// the queries.
+#include <gtest/gtest.h>
+
+#include <fmt/format.h>
+
+#include "actions/log.h"
+#include "processes/grouping.h"
+#include "scratch_folder.h"
+#include "sys/files.h"
+
+namespace {
+
+constexpr uint64_t far_ahead = 0xF000'0000'0000'0000ULL;
+
+LogEntry plain(std::string text) {
+    LogEntry entry;
+    entry.when = 133'485'408'000'000'000ULL;
+    entry.text = std::move(text);
+    return entry;
+}
+
+LogEntry with_id(uint64_t id, LogEntry entry) {
+    entry.id = id;
+    return entry;
+}
+
+LogEntry timed_pause(uint64_t until, ProcessId target = {4242, 1}) {
+    LogEntry entry = plain("Paused Notes for 15 minutes.");
+    entry.action = LogAction{ActionKind::Pause, 15};
+    entry.pids = {target};
+    entry.until = until;
+    entry.undo = UndoResume{};
+    return entry;
+}
+
+// The file text of entries 1 to count made by make(id), headed by the header line.
+template <class Make>
+std::string file_of(uint64_t count, Make make) {
+    std::string text = std::string(log_header) + "\n";
+    for (uint64_t id = 1; id <= count; ++id) text += write_log_line(with_id(id, make(id))) + "\n";
+    return text;
+}
+
+std::vector<uint64_t> ids(const std::vector<LogEntry>& entries) {
+    std::vector<uint64_t> out;
+    for (const LogEntry& entry : entries) out.push_back(entry.id);
+    return out;
+}
+
+std::vector<uint64_t> range(uint64_t first, uint64_t last) {
+    std::vector<uint64_t> out;
+    for (uint64_t id = first; id <= last; ++id) out.push_back(id);
+    return out;
+}
+
+// A log in memory made of the given entries, as loading would make it.
+ActionLog memory_log(std::vector<LogEntry> entries) {
+    ActionLog log;
+    for (LogEntry& entry : entries) {
+        if (entry.undoes != 0) log.undone_by[entry.undoes] = entry.id;
+        log.entries.push_back(std::move(entry));
+    }
+    return log;
+}
+
+}  // namespace
+
+TEST(LogStorage, FirstAppendToAMissingFileWritesTheHeaderAndIdOne) {
+    ScratchFolder folder;
+    const std::string path = join_path(folder.file("Varnoke"), "actions.log");  // folder missing too
+    ActionLog log = load_action_log(path);
+    EXPECT_TRUE(log.entries.empty());
+    EXPECT_FALSE(log.file_size);
+
+    const uint64_t id = log_append(log, plain("Ended Notes."));
+    EXPECT_EQ(id, 1u);
+    EXPECT_FALSE(log.not_saved);
+    EXPECT_EQ(read_bytes(path), std::string(log_header) + "\n" + write_log_line(log.entries[0]) + "\n");
+    EXPECT_EQ(log.file_size, read_bytes(path).size());
+    EXPECT_FALSE(exists(join_path(folder.file("Varnoke"), "actions.lock")));
+    EXPECT_FALSE(exists(join_path(folder.file("Varnoke"), "actions.tmp")));
+}
+
+TEST(LogStorage, AnExistingEmptyFileGetsNoHeader) {
+    ScratchFolder folder;
+    const std::string path = folder.file("actions.log");
+    write_bytes(path, "");
+    ActionLog log = load_action_log(path);
+    EXPECT_EQ(log.file_size, 0u);
+    log_append(log, plain("Ended Notes."));
+    EXPECT_EQ(read_bytes(path), write_log_line(log.entries[0]) + "\n");
+}
+
+TEST(LogStorage, AppendAfterALastLineWithoutItsLineEnd) {
+    ScratchFolder folder;
+    const std::string path = folder.file("actions.log");
+    write_bytes(path, "id=1\ttext=one");
+    ActionLog log = load_action_log(path);
+    ASSERT_EQ(log.entries.size(), 1u);
+    EXPECT_EQ(log_append(log, plain("two")), 2u);
+    EXPECT_EQ(read_bytes(path), "id=1\ttext=one\n" + write_log_line(log.entries[1]) + "\n");
+    EXPECT_EQ(ids(load_action_log(path).entries), (std::vector<uint64_t>{1, 2}));
+}
+
+TEST(LogStorage, A599EntryFileIsRewrittenTo500UnderTheHeader) {
+    ScratchFolder folder;
+    const std::string path = folder.file("actions.log");
+    write_bytes(path, file_of(599, [](uint64_t id) { return plain(fmt::format("entry {}", id)); }));
+    write_bytes(folder.file("actions.tmp"), "left by a crash");
+
+    ActionLog log = load_action_log(path);
+    EXPECT_EQ(log.file_entries, 599u);
+    EXPECT_EQ(ids(log.entries), range(100, 599));  // the count trim; loading never writes
+    EXPECT_EQ(log_append(log, plain("entry 600")), 600u);
+    EXPECT_FALSE(log.not_saved);
+    EXPECT_EQ(log.file_entries, 500u);
+
+    const std::string text = read_bytes(path);
+    EXPECT_EQ(text.substr(0, log_header.size() + 1), std::string(log_header) + "\n");
+    EXPECT_EQ(ids(parse_log_text(text)), range(101, 600));
+    EXPECT_FALSE(exists(folder.file("actions.tmp")));
+}
+
+TEST(LogStorage, A598EntryFileIsStillAppendedTo) {
+    ScratchFolder folder;
+    const std::string path = folder.file("actions.log");
+    const std::string before = file_of(598, [](uint64_t id) { return plain(fmt::format("entry {}", id)); });
+    write_bytes(path, before);
+    ActionLog log = load_action_log(path);
+    log_append(log, plain("entry 599"));
+    EXPECT_EQ(read_bytes(path), before + write_log_line(log.entries.back()) + "\n");
+    EXPECT_EQ(log.file_entries, 599u);
+}
+
+// A file of few entries but past 524,288 bytes is rewritten; the size trim then drops the old
+// oversized entry.
+TEST(LogStorage, AFileOverTheSizeLimitIsRewritten) {
+    struct Case {
+        uint64_t size;
+        bool rewritten;
+    };
+    const Case cases[] = {{524'288, false}, {524'289, true}};
+    for (const Case& c : cases) {
+        ScratchFolder folder;
+        const std::string path = folder.file("actions.log");
+        const std::string head = "id=1\ttext=";
+        const std::string before = head + std::string(c.size - head.size() - 1, 'x') + "\n";
+        write_bytes(path, before);
+        ActionLog log = load_action_log(path);
+        ASSERT_EQ(log.file_size, c.size);
+        log_append(log, plain("two"));
+        EXPECT_FALSE(log.not_saved);
+        const std::string after = c.rewritten ? std::string(log_header) + "\n" : before;
+        EXPECT_EQ(read_bytes(path), after + write_log_line(log.entries.back()) + "\n") << c.size;
+        EXPECT_EQ(ids(log.entries), c.rewritten ? std::vector<uint64_t>{2} : range(1, 2)) << c.size;
+    }
+}
+
+// A crash between writing actions.tmp and the rename loses nothing.
+TEST(LogStorage, AStaleTemporaryFileIsIgnored) {
+    ScratchFolder folder;
+    const std::string path = folder.file("actions.log");
+    const std::string text = file_of(3, [](uint64_t id) { return plain(fmt::format("entry {}", id)); });
+    write_bytes(path, text);
+    write_bytes(folder.file("actions.tmp"), text.substr(0, text.size() / 2));
+    ActionLog log = load_action_log(path);
+    EXPECT_EQ(ids(log.entries), range(1, 3));
+    EXPECT_EQ(log.entries[2].text, "entry 3");
+}
+
+// A file that cannot be written keeps the entry in memory with not_saved; the next good append
+// clears it, and a file the user deleted comes back with every entry of memory.
+TEST(LogStorage, AnUnwritableFileGivesNotSavedUntilTheNextGoodAppend) {
+    ScratchFolder folder;
+    const std::string path = folder.file("actions.log");
+    ActionLog log = load_action_log(path);
+    log_append(log, plain("one"));
+
+    // A folder standing where the file was.
+    std::filesystem::remove(fs_path(path));
+    std::filesystem::create_directory(fs_path(path));
+    EXPECT_EQ(log_append(log, plain("two")), 2u);
+    EXPECT_TRUE(log.not_saved);
+    EXPECT_EQ(ids(log.entries), range(1, 2));
+
+    std::filesystem::remove(fs_path(path));
+    EXPECT_EQ(log_append(log, plain("three")), 3u);
+    EXPECT_FALSE(log.not_saved);
+    EXPECT_EQ(ids(load_action_log(path).entries), range(1, 3));
+}
+
+TEST(LogStorage, AReadOnlyFileGivesNotSaved) {
+    namespace fs = std::filesystem;
+    ScratchFolder folder;
+    const std::string path = folder.file("actions.log");
+    ActionLog log = load_action_log(path);
+    log_append(log, plain("one"));
+    const std::string before = read_bytes(path);
+    fs::permissions(fs_path(path), fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                    fs::perm_options::remove);
+    if (append_to_file(path, "")) {
+        fs::permissions(fs_path(path), fs::perms::owner_write, fs::perm_options::add);
+        GTEST_SKIP() << "this user may write to read-only files";
+    }
+
+    EXPECT_EQ(log_append(log, plain("two")), 2u);
+    EXPECT_TRUE(log.not_saved);
+    EXPECT_EQ(read_bytes(path), before);
+
+    fs::permissions(fs_path(path), fs::perms::owner_write, fs::perm_options::add);
+    EXPECT_EQ(log_append(log, plain("three")), 3u);
+    EXPECT_FALSE(log.not_saved);
+    // An append writes only its own line: the unsaved entry waits for the next rewrite.
+    EXPECT_EQ(ids(load_action_log(path).entries), (std::vector<uint64_t>{1, 3}));
+}
+
+TEST(LogStorage, ALogWithoutAPathStaysInMemory) {
+    ActionLog log;
+    EXPECT_EQ(log_append(log, plain("one")), 1u);
+    EXPECT_EQ(log_append(log, plain("two")), 2u);
+    EXPECT_FALSE(log.not_saved);
+    EXPECT_FALSE(log_reload(log));
+    EXPECT_EQ(log.own_ids, (std::set<uint64_t>{1, 2}));
+}
+
+TEST(LogStorage, ReloadTakesInAnotherWritersEntries) {
+    ScratchFolder folder;
+    const std::string path = folder.file("actions.log");
+    ActionLog window = load_action_log(path);
+    ActionLog console = load_action_log(path);
+    EXPECT_EQ(log_append(window, plain("from the window")), 1u);
+    EXPECT_EQ(log_append(console, plain("from --act")), 2u);
+    EXPECT_FALSE(log_reload(console));
+
+    EXPECT_TRUE(log_reload(window));
+    ASSERT_EQ(ids(window.entries), range(1, 2));
+    EXPECT_EQ(window.entries[1].text, "from --act");
+    EXPECT_FALSE(log_reload(window));
+    EXPECT_EQ(log_append(window, plain("again")), 3u);
+}
+
+TEST(LogStorage, ReloadKeepsThisProcesssOwnEntries) {
+    ScratchFolder folder;
+    const std::string path = folder.file("actions.log");
+    ActionLog log = load_action_log(path);
+    log_append(log, plain("mine"));
+    // Another copy rewrote the file with a different entry 1 and an entry 2.
+    write_bytes(path, file_of(2, [](uint64_t id) { return plain(fmt::format("theirs {}", id)); }));
+    EXPECT_TRUE(log_reload(log));
+    ASSERT_EQ(log.entries.size(), 2u);
+    EXPECT_EQ(log.entries[0].text, "mine");
+    EXPECT_EQ(log.entries[1].text, "theirs 2");
+}
+
+// A file of the same size but a newer write time is read again.
+TEST(LogStorage, ReloadNoticesASameSizeRewrite) {
+    namespace fs = std::filesystem;
+    ScratchFolder folder;
+    const std::string path = folder.file("actions.log");
+    write_bytes(path, "id=1\ttext=aaa\n");
+    ActionLog log = load_action_log(path);
+    const auto written = fs::last_write_time(fs_path(path));
+    write_bytes(path, "id=1\ttext=bbb\n");
+    fs::last_write_time(fs_path(path), written + std::chrono::seconds(5));
+    EXPECT_FALSE(log_reload(log));  // the same ids
+    EXPECT_EQ(log.entries[0].text, "bbb");
+}
+
+// Under the lock the file is read whatever its size and time say, so the new id follows it.
+TEST(LogStorage, AppendReadsTheFileUnderTheLockEvenWhenItLooksUnchanged) {
+    namespace fs = std::filesystem;
+    ScratchFolder folder;
+    const std::string path = folder.file("actions.log");
+    // Whole seconds: some runtimes set no finer times.
+    const auto written = fs::file_time_type(std::chrono::floor<std::chrono::seconds>(fs::file_time_type::clock::now()));
+    write_bytes(path, "id=1\ttext=aaa\n");
+    fs::last_write_time(fs_path(path), written);
+    ActionLog log = load_action_log(path);
+    write_bytes(path, "id=7\ttext=aaa\n");
+    fs::last_write_time(fs_path(path), written);
+    EXPECT_FALSE(log_reload(log));  // looks unchanged
+    EXPECT_EQ(log_append(log, plain("next")), 8u);
+    EXPECT_EQ(ids(parse_log_text(read_bytes(path))), (std::vector<uint64_t>{7, 8}));
+}
+
+// While another holder keeps the lock, nothing is written; the entry lives in memory only.
+TEST(LogStorage, ALockThatCannotBeHadWritesNothing) {
+    ScratchFolder folder;
+    const std::string path = folder.file("actions.log");
+    ActionLog log = load_action_log(path);
+    log_append(log, plain("one"));
+    const std::string before = read_bytes(path);
+    {
+        Result<FileLock> held = try_lock_file(folder.file("actions.lock"));
+        ASSERT_TRUE(held);
+        EXPECT_EQ(log_append(log, plain("two")), 2u);
+        EXPECT_TRUE(log.not_saved);
+        EXPECT_EQ(read_bytes(path), before);
+    }
+    EXPECT_EQ(log_append(log, plain("three")), 3u);
+    EXPECT_FALSE(log.not_saved);
+}
+
+// An entry this process could not save keeps its id here, but when another process has since
+// written that id, a rewrite keeps the other process's line: no entry is lost, no id doubled.
+TEST(LogStorage, ARewriteNeverReplacesAnotherProcesssEntryWithAnUnsavedOne) {
+    ScratchFolder folder;
+    const std::string path = folder.file("actions.log");
+    // 599 timed pauses, still pending: the trims keep them all, so every append rewrites.
+    write_bytes(path, file_of(599, [](uint64_t) { return timed_pause(far_ahead); }));
+    const auto pause = [](const char* text) {
+        LogEntry entry = timed_pause(far_ahead);
+        entry.text = text;
+        return entry;
+    };
+    ActionLog window = load_action_log(path);
+    ASSERT_EQ(window.entries.size(), 599u);
+    {
+        Result<FileLock> held = try_lock_file(folder.file("actions.lock"));
+        ASSERT_TRUE(held);
+        EXPECT_EQ(log_append(window, pause("window, not saved")), 600u);
+        EXPECT_TRUE(window.not_saved);
+    }
+    ActionLog console = load_action_log(path);
+    EXPECT_EQ(log_append(console, pause("console")), 600u);
+    EXPECT_FALSE(console.not_saved);
+
+    EXPECT_EQ(log_append(window, pause("window, saved")), 601u);
+    EXPECT_FALSE(window.not_saved);
+    const std::vector<LogEntry> in_file = parse_log_text(read_bytes(path));
+    ASSERT_EQ(in_file.size(), 601u);
+    EXPECT_EQ(in_file[599].text, "console");
+    EXPECT_EQ(in_file[600].text, "window, saved");
+    // This process still knows its own entry by the id it was given.
+    EXPECT_EQ(log_find_entry(window.entries, 600)->text, "window, not saved");
+}
+
+TEST(LogTrim, CountTrimRemovesTheOldestEntries) {
+    std::vector<LogEntry> entries;
+    for (uint64_t id = 1; id <= 503; ++id) entries.push_back(with_id(id, plain("x")));
+    ActionLog log = memory_log(std::move(entries));
+    log_count_trim(log);
+    EXPECT_EQ(ids(log.entries), range(4, 503));
+}
+
+// The 64 newest entries in effect are kept; older ones in effect go before newer plain ones.
+TEST(LogTrim, CountTrimKeepsTheNewest64InEffect) {
+    std::vector<LogEntry> entries;
+    for (uint64_t id = 1; id <= 600; ++id) {
+        LogEntry entry = plain("x");
+        if (id <= 100) {
+            entry.action = LogAction{ActionKind::LimitCores, 2};
+            entry.undo = UndoCores{{{ProcessId{static_cast<uint32_t>(id), 1}, 15}}};
+        }
+        entries.push_back(with_id(id, entry));
+    }
+    ActionLog log = memory_log(std::move(entries));
+    log_count_trim(log);
+    std::vector<uint64_t> expected = range(37, 100);
+    const std::vector<uint64_t> rest = range(165, 600);
+    expected.insert(expected.end(), rest.begin(), rest.end());
+    EXPECT_EQ(ids(log.entries), expected);
+}
+
+// A timed pause still pending is never trimmed, however many there are: nothing else would
+// ever resume its processes.
+TEST(LogTrim, CountTrimNeverRemovesAPendingTimedPause) {
+    struct Case {
+        const char* what;
+        uint64_t pauses;     // the oldest entries are pending timed pauses
+        uint64_t total;
+        size_t kept;
+        uint64_t first_plain_kept;
+    };
+    const Case cases[] = {
+        {"70 old pauses among 501", 70, 501, 500, 72},
+        {"501 pauses", 501, 501, 501, 0},
+        {"600 pauses among 700", 600, 700, 601, 700},
+        {"500 pauses and a newer entry", 500, 501, 501, 501},  // never the newest
+    };
+    for (const Case& c : cases) {
+        std::vector<LogEntry> entries;
+        for (uint64_t id = 1; id <= c.total; ++id)
+            entries.push_back(with_id(id, id <= c.pauses ? timed_pause(id) : plain("x")));
+        ActionLog log = memory_log(std::move(entries));
+        log_count_trim(log);
+        ASSERT_EQ(log.entries.size(), c.kept) << c.what;
+        EXPECT_EQ(ids(log.entries).front(), 1u) << c.what;
+        EXPECT_EQ(log.entries[c.pauses - 1].id, c.pauses) << c.what;
+        if (c.first_plain_kept != 0) {
+            EXPECT_EQ(log.entries[c.pauses].id, c.first_plain_kept) << c.what;
+        }
+    }
+}
+
+TEST(LogTrim, CountTrimRemovesAnUndoneTimedPause) {
+    std::vector<LogEntry> entries;
+    entries.push_back(with_id(1, timed_pause(far_ahead)));
+    for (uint64_t id = 2; id <= 500; ++id) entries.push_back(with_id(id, plain("x")));
+    LogEntry resume = plain("Resumed Notes.");
+    resume.undoes = 1;
+    entries.push_back(with_id(501, resume));
+    ActionLog log = memory_log(std::move(entries));
+    log_count_trim(log);
+    EXPECT_EQ(ids(log.entries), range(2, 501));
+}
+
+TEST(LogTrim, SizeTrimRemovesTheOldestNotInEffect) {
+    const std::string big(100'000, 'n');
+    const auto big_entry = [&](uint64_t id, bool in_effect) {
+        LogEntry entry = plain("x");
+        entry.note = big;
+        if (in_effect) {
+            entry.action = LogAction{ActionKind::LowerPriority, 0};
+            entry.undo = UndoPriority{{{{1, 1}, 32}}};
+        }
+        return with_id(id, entry);
+    };
+    struct Case {
+        const char* what;
+        std::vector<bool> in_effect;  // per entry, oldest first
+        std::vector<uint64_t> kept;
+    };
+    const Case cases[] = {
+        {"two plain go", {false, false, false, false, false}, {3, 4, 5}},
+        {"the one in effect stays", {true, false, false, false, false}, {1, 4, 5}},
+        {"all in effect", {true, true, true, true, true}, {1, 2, 3, 4, 5}},
+        {"never the newest", {true, true, true, true, false}, {1, 2, 3, 4, 5}},
+        {"within the budget", {false, false, false}, {1, 2, 3}},
+    };
+    for (const Case& c : cases) {
+        std::vector<LogEntry> entries;
+        for (size_t i = 0; i < c.in_effect.size(); ++i) entries.push_back(big_entry(i + 1, c.in_effect[i]));
+        ActionLog log = memory_log(std::move(entries));
+        log_size_trim(log);
+        EXPECT_EQ(ids(log.entries), c.kept) << c.what;
+    }
+}
+
+namespace {
+
+const ProcessId notes{4242, 100};
+const ProcessId paint{5151, 200};
+const ProcessId gone{6161, 300};
+
+// 1 pause of Notes, 2 a newer pause of Notes, 3 resumes 2, 4 lowers Paint's priority,
+// 5 limits Notes' cores, 6 and 7 timed pauses of Paint, 8 ends Notes (no undo),
+// 9 lowers the priority of a process that is gone, undone by 10.
+ActionLog query_log() {
+    std::vector<LogEntry> entries;
+    LogEntry pause = plain("Paused Notes.");
+    pause.action = LogAction{ActionKind::Pause, 0};
+    pause.pids = {notes};
+    pause.undo = UndoResume{};
+    entries.push_back(with_id(1, pause));
+    entries.push_back(with_id(2, pause));
+    LogEntry resume = plain("Resumed Notes.");
+    resume.action = LogAction{ActionKind::Resume, 0};
+    resume.pids = {notes};
+    resume.undoes = 2;
+    entries.push_back(with_id(3, resume));
+    LogEntry lower = plain("Lowered Paint's priority.");
+    lower.action = LogAction{ActionKind::LowerPriority, 0};
+    lower.pids = {paint};
+    lower.undo = UndoPriority{{{paint, 32}}};
+    entries.push_back(with_id(4, lower));
+    LogEntry limit = plain("Limited Notes to 1 core.");
+    limit.action = LogAction{ActionKind::LimitCores, 1};
+    limit.pids = {notes, paint};
+    limit.undo = UndoCores{{{notes, 15}}};
+    entries.push_back(with_id(5, limit));
+    entries.push_back(with_id(6, timed_pause(1'000, paint)));
+    entries.push_back(with_id(7, timed_pause(5'000, paint)));
+    LogEntry end = plain("Ended Notes.");
+    end.action = LogAction{ActionKind::End, 0};
+    end.pids = {notes};
+    entries.push_back(with_id(8, end));
+    lower.pids = {gone};
+    entries.push_back(with_id(9, lower));
+    LogEntry restore = plain("Restored the priority.");
+    restore.action = LogAction{ActionKind::RestorePriority, 0};
+    restore.undoes = 9;
+    entries.push_back(with_id(10, restore));
+    return memory_log(std::move(entries));
+}
+
+std::optional<uint64_t> id_of(const std::optional<LogEntry>& entry) {
+    return entry ? std::optional<uint64_t>(entry->id) : std::nullopt;
+}
+
+}  // namespace
+
+TEST(LogQueries, UndoneByAndFind) {
+    const ActionLog log = query_log();
+    EXPECT_EQ(id_of(log_undone_by(log, 2)), 3u);
+    EXPECT_EQ(id_of(log_undone_by(log, 1)), std::nullopt);
+    EXPECT_EQ(id_of(log_find_entry(log.entries, 7)), 7u);
+    EXPECT_EQ(id_of(log_find_entry(log.entries, 11)), std::nullopt);
+    EXPECT_EQ(id_of(log_find_entry({}, 1)), std::nullopt);
+}
+
+TEST(LogQueries, DueEntries) {
+    ActionLog log = query_log();
+    EXPECT_EQ(log_due_entries(log, 999), std::vector<uint64_t>{});
+    EXPECT_EQ(log_due_entries(log, 1'000), std::vector<uint64_t>{6});
+    EXPECT_EQ(log_due_entries(log, 9'000), (std::vector<uint64_t>{6, 7}));
+    LogEntry resumed = plain("The pause was over.");
+    resumed.undoes = 6;
+    log_append(log, resumed);
+    EXPECT_EQ(log_due_entries(log, 9'000), std::vector<uint64_t>{7});
+}
+
+TEST(LogQueries, InEffectForAndEntryToRestore) {
+    const ActionLog log = query_log();
+    const auto is = [](ProcessId wanted) { return [wanted](const ProcessId& id) { return id == wanted; }; };
+    struct Case {
+        ActionKind kind;
+        ProcessId target;
+        std::optional<uint64_t> in_effect;
+    };
+    const Case cases[] = {
+        {ActionKind::Pause, notes, 1},  // 2 is newer but undone
+        {ActionKind::Pause, paint, 7},
+        {ActionKind::LimitCores, paint, 5},
+        {ActionKind::LowerPriority, paint, 4},
+        {ActionKind::LowerPriority, gone, std::nullopt},
+        {ActionKind::LowerPriority, notes, std::nullopt},
+        {ActionKind::End, notes, std::nullopt},  // not a kind that holds a process
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(id_of(log_in_effect_for(log, c.kind, is(c.target))), c.in_effect) << static_cast<int>(c.kind);
+
+    EXPECT_EQ(id_of(log_entry_to_restore(ActionKind::Resume, {notes}, log)), 1u);
+    EXPECT_EQ(id_of(log_entry_to_restore(ActionKind::Resume, {gone, paint}, log)), 7u);
+    EXPECT_EQ(id_of(log_entry_to_restore(ActionKind::RestoreCores, {paint}, log)), 5u);
+    EXPECT_EQ(id_of(log_entry_to_restore(ActionKind::RestorePriority, {paint}, log)), 4u);
+    EXPECT_EQ(id_of(log_entry_to_restore(ActionKind::RestorePriority, {notes}, log)), std::nullopt);
+    EXPECT_EQ(id_of(log_entry_to_restore(ActionKind::End, {notes}, log)), std::nullopt);
+    EXPECT_EQ(id_of(log_entry_to_restore(ActionKind::Resume, {}, log)), std::nullopt);
+}
+
+TEST(LogQueries, TargetIdentitiesAreTheProcessOrTheWholeLine) {
+    AppGroup line;
+    for (ProcessId id : {notes, paint}) {
+        ProcessInfo member;
+        member.pid = id.pid;
+        member.start_time = id.start_time;
+        line.members.push_back(member);
+    }
+    EXPECT_EQ(target_identity_set(line, nullptr), (std::set<ProcessId>{notes, paint}));
+    EXPECT_EQ(target_identity_set(line, &line.members[1]), (std::set<ProcessId>{paint}));
+    // A reused pid is a different identity: the restore finds nothing for it.
+    line.members[1].start_time += 1;
+    const std::set<ProcessId> reused = target_identity_set(line, &line.members[1]);
+    EXPECT_EQ(id_of(log_entry_to_restore(ActionKind::RestoreCores, reused, query_log())), std::nullopt);
+}
+
+TEST(LogQueries, HeldProcesses) {
+    const ActionLog log = query_log();
+    EXPECT_EQ(log_held_processes(log, ActionKind::LowerPriority), std::set<ProcessId>{paint});
+    EXPECT_EQ(log_held_processes(log, ActionKind::LimitCores), (std::set<ProcessId>{notes, paint}));
+    EXPECT_TRUE(log_held_processes(log, ActionKind::Pause).empty());
+}
+
+// Once the undoing entry is trimmed away, the queries count the entry as not undone again,
+// while the held set goes by the index until it is rebuilt.
+TEST(LogQueries, AnUndoingEntryTrimmedAway) {
+    ActionLog log = query_log();
+    std::erase_if(log.entries, [](const LogEntry& entry) { return entry.id == 10; });
+    EXPECT_EQ(id_of(log_undone_by(log, 9)), std::nullopt);
+    EXPECT_EQ(id_of(log_in_effect_for(log, ActionKind::LowerPriority, [](const ProcessId& id) { return id == gone; })),
+              9u);
+    EXPECT_EQ(log_held_processes(log, ActionKind::LowerPriority), std::set<ProcessId>{paint});
+}

@@ -1,0 +1,201 @@
+// Several processes of the program appending to one actions.log at the same time.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <deque>
+#include <map>
+#include <set>
+#include <sstream>
+#include <thread>
+
+#include <fmt/format.h>
+
+#include "actions/log.h"
+#include "child_process.h"
+#include "scratch_folder.h"
+#include "sys/files.h"
+
+namespace {
+
+std::string stress_child() { return helper_program(LOG_STRESS_CHILD); }
+
+struct Reported {
+    int number = 0;
+    uint64_t id = 0;
+    bool not_saved = false;
+};
+
+std::vector<Reported> read_report(const std::string& path) {
+    std::vector<Reported> lines;
+    std::istringstream in(read_bytes(path));
+    Reported r;
+    while (in >> r.number >> r.id >> r.not_saved) lines.push_back(r);
+    return lines;
+}
+
+// Every line after the header, which must be the only line that does not parse.
+std::vector<LogEntry> parse_every_line(const std::string& text) {
+    std::vector<LogEntry> entries;
+    std::istringstream in(text);
+    std::string line;
+    bool first = true;
+    while (std::getline(in, line)) {
+        if (first && line == log_header) {
+            first = false;
+            continue;
+        }
+        first = false;
+        const auto entry = parse_log_line(line);
+        EXPECT_TRUE(entry.has_value()) << "a damaged line: " << line;
+        if (entry) entries.push_back(*entry);
+    }
+    return entries;
+}
+
+}  // namespace
+
+namespace {
+
+// Enough appenders and entries to cross the 600-entry rewrite, paced so that a loaded test
+// machine still hands the lock round within the appenders' one-second wait.
+constexpr int children = 4;
+constexpr int per_child = 150;
+
+// Runs the appenders at once; gives every report line with the text of its entry.
+std::multimap<uint64_t, std::pair<std::string, bool>> run_appenders(const ScratchFolder& folder, int pause_ms) {
+    {
+        std::deque<ChildProcess> running;
+        for (int c = 0; c < children; ++c)
+            running.emplace_back(stress_child(),
+                                 std::vector<std::string>{"append", folder.path(), fmt::format("c{}", c),
+                                                          std::to_string(per_child), std::to_string(pause_ms)});
+        for (ChildProcess& child : running) {
+            EXPECT_TRUE(child.started());
+            EXPECT_EQ(child.wait(), 0);
+        }
+    }
+    std::multimap<uint64_t, std::pair<std::string, bool>> reported;  // id -> text, not saved
+    for (int c = 0; c < children; ++c) {
+        const std::vector<Reported> report = read_report(folder.file(fmt::format("report-c{}.txt", c)));
+        EXPECT_EQ(report.size(), static_cast<size_t>(per_child));
+        for (const Reported& r : report)
+            reported.emplace(r.id, std::make_pair(fmt::format("c{} #{}", c, r.number), r.not_saved));
+    }
+    return reported;
+}
+
+// The file holds whole lines only, one per id, each an entry some appender was given that id
+// for; never a line of an entry that was reported saved under another id.
+std::set<uint64_t> check_file(const ScratchFolder& folder,
+                              const std::multimap<uint64_t, std::pair<std::string, bool>>& reported) {
+    std::set<uint64_t> ids;
+    for (const LogEntry& entry : parse_every_line(read_bytes(folder.file("actions.log")))) {
+        EXPECT_TRUE(ids.insert(entry.id).second) << "id " << entry.id << " twice in the file";
+        EXPECT_EQ(entry.note, "Lowered.\tTab, \\ and\nline end inside.");
+        bool known = false;
+        const auto [first, last] = reported.equal_range(entry.id);
+        for (auto it = first; it != last; ++it) known = known || it->second.first == entry.text;
+        EXPECT_TRUE(known) << "id " << entry.id << " holds " << entry.text;
+    }
+    EXPECT_FALSE(exists(folder.file("actions.lock")));
+    EXPECT_FALSE(exists(folder.file("actions.tmp")));
+    return ids;
+}
+
+}  // namespace
+
+// Appenders resting a little between entries, as the window and --act do: every entry is saved.
+TEST(LogStress, ProcessesAppendingAtOnceGetDistinctIdsAndLoseNothing) {
+    ScratchFolder folder;
+    const auto reported = run_appenders(folder, 60);
+
+    // 600 entries, all saved, with the 600 ids 1 to 600.
+    ASSERT_EQ(reported.size(), static_cast<size_t>(children * per_child));
+    std::set<uint64_t> ids;
+    for (const auto& [id, entry] : reported) {
+        EXPECT_FALSE(entry.second) << entry.first << " was not saved";
+        EXPECT_TRUE(ids.insert(id).second) << "id " << id << " given twice";
+    }
+    EXPECT_EQ(*ids.begin(), 1u);
+    EXPECT_EQ(*ids.rbegin(), static_cast<uint64_t>(children * per_child));
+
+    // The file holds the newest 500 to 599 of them (older ones are trimmed) without a gap.
+    const std::set<uint64_t> in_file = check_file(folder, reported);
+    ASSERT_FALSE(in_file.empty());
+    EXPECT_GE(in_file.size(), 500u);
+    EXPECT_LE(in_file.size(), 599u);
+    EXPECT_EQ(*in_file.rbegin(), static_cast<uint64_t>(children * per_child));
+    EXPECT_EQ(*in_file.rbegin() - *in_file.begin() + 1, in_file.size());
+}
+
+// Appenders that never rest starve each other of the lock now and then. An entry that could
+// not get the lock is reported not saved and is never written under its id; saved ids stay unique.
+TEST(LogStress, AppendersThatNeverRestNeverWriteADuplicateId) {
+    ScratchFolder folder;
+    const auto reported = run_appenders(folder, 0);
+    ASSERT_EQ(reported.size(), static_cast<size_t>(children * per_child));
+    std::set<uint64_t> saved;
+    for (const auto& [id, entry] : reported) {
+        if (!entry.second) {
+            EXPECT_TRUE(saved.insert(id).second) << "id " << id << " saved twice";
+        }
+    }
+    check_file(folder, reported);
+}
+
+TEST(LogStress, LockHeldByAnotherProcessWritesNothingAndSaysSo) {
+    ScratchFolder folder;
+    const std::string path = folder.file("actions.log");
+    {
+        ActionLog log = load_action_log(path);
+        for (int i = 0; i < 3; ++i) {
+            LogEntry entry;
+            entry.text = fmt::format("before #{}", i);
+            log_append(log, entry);
+        }
+    }
+    const std::string before = read_bytes(path);
+
+    ChildProcess holder(stress_child(), {"hold", folder.path()});
+    // However the test ends, the holder is let go before it is waited for.
+    struct Release {
+        std::string path;
+        ~Release() { write_bytes(path, ""); }
+    } release{folder.file("release")};
+    ASSERT_TRUE(holder.started());
+    // Not a timing assertion: only a bound on waiting for a helper that never got going.
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (!exists(folder.file("held")) && std::chrono::steady_clock::now() < give_up)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(exists(folder.file("held")));
+
+    {
+        std::deque<ChildProcess> appenders;
+        for (const char* tag : {"a", "b"})
+            appenders.emplace_back(stress_child(), std::vector<std::string>{"append", folder.path(), tag, "2", "0"});
+        for (ChildProcess& child : appenders) ASSERT_EQ(child.wait(), 0);
+    }
+    // Both took ids 4 and 5 in memory, said they could not save them, and wrote nothing.
+    for (const char* tag : {"a", "b"}) {
+        const std::vector<Reported> report = read_report(folder.file(fmt::format("report-{}.txt", tag)));
+        ASSERT_EQ(report.size(), 2u);
+        EXPECT_EQ(report[0].id, 4u);
+        EXPECT_EQ(report[1].id, 5u);
+        EXPECT_TRUE(report[0].not_saved);
+        EXPECT_TRUE(report[1].not_saved);
+    }
+    EXPECT_EQ(read_bytes(path), before);
+
+    write_bytes(release.path, "");
+    ASSERT_EQ(holder.wait(), 0);
+
+    // With the lock free again the next entry follows the file's own ids.
+    ActionLog log = load_action_log(path);
+    LogEntry entry;
+    entry.text = "after";
+    EXPECT_EQ(log_append(log, entry), 4u);
+    EXPECT_FALSE(log.not_saved);
+    const std::vector<LogEntry> in_file = parse_every_line(read_bytes(path));
+    ASSERT_EQ(in_file.size(), 4u);
+    EXPECT_EQ(in_file[3].text, "after");
+}

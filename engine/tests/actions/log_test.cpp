@@ -1,0 +1,304 @@
+// The records of the action log and the line format of actions.log.
+#include "actions/log.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+LogEntry base_entry() {
+    LogEntry e;
+    e.id = 7;
+    e.when = 133'485'408'000'000'000ULL;
+    e.action = LogAction{ActionKind::End, 0};
+    e.name = "Notes";
+    e.image = "notes.exe";
+    e.pids = {{4242, 133'485'400'000'000'000ULL}, {17, 1}};
+    e.total = 3;
+    e.text = "Ended Notes.";
+    e.note = "It closed.";
+    return e;
+}
+
+}  // namespace
+
+TEST(LogFormat, EscapeTable) {
+    struct Case {
+        const char* plain;
+        const char* escaped;
+    };
+    const Case cases[] = {
+        {"", ""},
+        {"a=b,c@d", "a=b,c@d"},
+        {"tab\there", "tab\\there"},
+        {"two\nlines\r\n", "two\\nlines\\r\\n"},
+        {"C:\\Program Files\\", "C:\\\\Program Files\\\\"},
+        {"\\n is not a line end", "\\\\n is not a line end"},
+        {"“Notes” …", "“Notes” …"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(escape_log_value(c.plain), c.escaped) << c.plain;
+        EXPECT_EQ(unescape_log_value(c.escaped), c.plain) << c.escaped;
+    }
+    // Unescaping is lenient: an unknown escape gives the character, a trailing backslash goes.
+    EXPECT_EQ(unescape_log_value("\\x\\=\\"), "x=");
+}
+
+TEST(LogFormat, ActionNames) {
+    struct Case {
+        ActionKind kind;
+        uint32_t number;
+        const char* name;
+    };
+    const Case cases[] = {
+        {ActionKind::End, 5, "end"},
+        {ActionKind::EndTree, 0, "end-tree"},
+        {ActionKind::Pause, 0, "pause"},
+        {ActionKind::Pause, 15, "pause:15"},
+        {ActionKind::Resume, 3, "resume"},
+        {ActionKind::LimitCores, 2, "limit-cores:2"},
+        {ActionKind::LimitCores, 0, "limit-cores:0"},
+        {ActionKind::RestoreCores, 0, "restore-cores"},
+        {ActionKind::LowerPriority, 0, "lower-priority"},
+        {ActionKind::RestorePriority, 0, "restore-priority"},
+        {ActionKind::SafeStop, 0, "safe-stop"},
+        {ActionKind::StartAgain, 0, "start-again"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(action_name(c.kind, c.number), c.name);
+    EXPECT_EQ(parse_action_name("safe-stop"), ActionKind::SafeStop);
+    EXPECT_EQ(parse_action_name("Pause"), std::nullopt);
+    EXPECT_EQ(parse_action_name("pause:15"), std::nullopt);
+    EXPECT_EQ(parse_action_name(""), std::nullopt);
+}
+
+TEST(LogFormat, WritesFieldsInOrder) {
+    LogEntry e = base_entry();
+    e.until = 9;
+    e.rule = 4;
+    e.undo = UndoPriority{{{{4242, 5}, 32}, {{17, 1}, 64}}};
+    EXPECT_EQ(write_log_line(e),
+              "id=7\twhen=133485408000000000\taction=end\tname=Notes\timage=notes.exe"
+              "\tpids=4242@133485400000000000,17@1\ttotal=3\ttext=Ended Notes.\tnote=It closed."
+              "\tuntil=9\trule=4\tundo=priority\tundo-data=4242@5=32,17@1=64");
+
+    LogEntry bare;
+    bare.id = 1;
+    bare.text = "A rule fired.";
+    EXPECT_EQ(write_log_line(bare), "id=1\twhen=0\taction=\tname=\timage=\tpids=\ttotal=0\ttext=A rule fired.\tnote=");
+}
+
+// Every field and undo variant survives writing and reading back.
+TEST(LogFormat, RoundTrip) {
+    std::vector<LogEntry> cases;
+    cases.push_back(base_entry());
+    {
+        LogEntry e = base_entry();
+        e.action.reset();
+        e.pids.clear();
+        e.total = 0;
+        e.note.clear();
+        cases.push_back(e);
+    }
+    {
+        LogEntry e = base_entry();
+        e.name = "tab\there, line\nend, cr\r, back\\slash, a=b, x@y";
+        e.text = "Ended \\\\server\\share\\tool.exe\t(again)";
+        e.note = "\\";
+        e.image = "=";
+        cases.push_back(e);
+    }
+    {
+        LogEntry e = base_entry();
+        e.action = LogAction{ActionKind::Pause, 0};
+        e.undo = UndoResume{};
+        cases.push_back(e);
+    }
+    {
+        LogEntry e = base_entry();
+        e.action = LogAction{ActionKind::Pause, 15};
+        e.until = 133'485'417'000'000'000ULL;
+        e.undo = UndoResume{};
+        cases.push_back(e);
+    }
+    {
+        LogEntry e = base_entry();
+        e.action = LogAction{ActionKind::LowerPriority, 0};
+        e.undo = UndoPriority{{{{4242, 133'485'400'000'000'000ULL}, 0x8000}}};
+        cases.push_back(e);
+    }
+    {
+        LogEntry e = base_entry();
+        e.action = LogAction{ActionKind::LimitCores, 2};
+        e.undo = UndoCores{{{{4242, 1}, 0xFFFF'FFFF'FFFF'FFFFULL}, {{17, 2}, 3}}};
+        cases.push_back(e);
+    }
+    {
+        LogEntry e = base_entry();
+        e.undo = UndoPriority{};  // an empty list is still priority data
+        cases.push_back(e);
+    }
+    {
+        LogEntry e = base_entry();
+        e.undo = UndoCores{};
+        cases.push_back(e);
+    }
+    {
+        LogEntry e = base_entry();
+        e.undo = UndoStart{"C:\\Apps\\notes.exe", "\"C:\\Apps\\notes.exe\" --tab\t1", std::string("C:\\Users\\a b"),
+                           true};
+        cases.push_back(e);
+    }
+    {
+        LogEntry e = base_entry();
+        e.undo = UndoStart{"C:\\notes.exe", "notes.exe", std::string(), false};  // present, empty folder
+        cases.push_back(e);
+    }
+    {
+        LogEntry e = base_entry();
+        e.undo = UndoStart{"C:\\notes.exe", "notes.exe", std::nullopt, false};
+        cases.push_back(e);
+    }
+    {
+        // A startup change: no action, the three texts as the startup code wrote them.
+        LogEntry e = base_entry();
+        e.action.reset();
+        e.undo = UndoChange{ChangeKind::Off, "startup", "run|HKCU|Notes", "on\tenabled"};
+        cases.push_back(e);
+    }
+    {
+        LogEntry e = base_entry();
+        e.action.reset();
+        e.undo = UndoChange{ChangeKind::Unpin, "window", "-65432|4242", ""};
+        cases.push_back(e);
+    }
+    {
+        LogEntry e = base_entry();
+        e.undoes = 3;
+        e.error = 5;
+        e.rule = 0xFFFF'FFFF'FFFF'FFFFULL;
+        e.id = 0xFFFF'FFFF'FFFF'FFFFULL;
+        e.total = 0xFFFF'FFFFu;
+        cases.push_back(e);
+    }
+    for (const LogEntry& e : cases) {
+        const std::string line = write_log_line(e);
+        EXPECT_EQ(line.find('\n'), std::string::npos) << line;
+        const auto back = parse_log_line(line);
+        ASSERT_TRUE(back.has_value()) << line;
+        EXPECT_EQ(*back, e) << line;
+    }
+}
+
+// Lines that are read differently from how they look, or not at all.
+TEST(LogFormat, ParseEdgeCases) {
+    const std::string head = "id=7\ttext=T";
+    struct Case {
+        std::string line;
+        bool kept;
+        std::optional<LogAction> action;
+    };
+    const Case cases[] = {
+        {head + "\taction=", true, std::nullopt},
+        {head + "\taction=pause", true, LogAction{ActionKind::Pause, 0}},
+        {head + "\taction=pause:+15", true, LogAction{ActionKind::Pause, 15}},
+        {head + "\taction=limit-cores:0", true, std::nullopt},
+        {head + "\taction=limit-cores", true, std::nullopt},
+        {head + "\taction=limit-cores:3", true, LogAction{ActionKind::LimitCores, 3}},
+        {head + "\taction=resume:3", true, LogAction{ActionKind::Resume, 3}},
+        {head + "\taction=Resume", true, std::nullopt},
+        {head + "\taction=pause:x", true, std::nullopt},
+        {head + "\taction=pause:", true, std::nullopt},
+        {head + "\taction=pause:4294967296", true, std::nullopt},
+        {head + "\taction=reboot", true, std::nullopt},
+        {"id=+7\ttext=T", true, std::nullopt},
+        {"id=0\ttext=T", false, std::nullopt},
+        {"id=\ttext=T", false, std::nullopt},
+        {"id=-7\ttext=T", false, std::nullopt},
+        {"id=+\ttext=T", false, std::nullopt},
+        {"id=7 \ttext=T", false, std::nullopt},
+        {"id=18446744073709551616\ttext=T", false, std::nullopt},
+        {"id=7", false, std::nullopt},
+        {"id=7\ttext=", false, std::nullopt},
+        {head + "\t", false, std::nullopt},
+        {"id=7\t\ttext=T", false, std::nullopt},
+        {head + "\tnote", false, std::nullopt},
+        {head + "\ttotal=4294967296", false, std::nullopt},
+        {head + "\terror=-1", false, std::nullopt},
+        {head + "\twhen=1e5", false, std::nullopt},
+        {head + "\tpids=1@2,x@3", false, std::nullopt},
+        {head + "\tpids=1@", false, std::nullopt},
+        {head + "\tpids=12", false, std::nullopt},
+        {head + "\tpids=4294967296@1", false, std::nullopt},
+        {head + "\tundo=priority\tundo-data=1@2=x", false, std::nullopt},
+        {head + "\tundo=cores\tundo-data=1@2", false, std::nullopt},
+        {head + "\tunknown=\\x\tfuture-key=1", true, std::nullopt},
+        {"# Varnoke action log. One action per line. Written by Varnoke; safe to delete.", false, std::nullopt},
+        {"#id=7\ttext=T", false, std::nullopt},
+        {"", false, std::nullopt},
+        {"\r\n", false, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        const auto e = parse_log_line(c.line);
+        ASSERT_EQ(e.has_value(), c.kept) << c.line;
+        if (e) {
+            EXPECT_EQ(e->action, c.action) << c.line;
+        }
+    }
+}
+
+TEST(LogFormat, ParseFieldDetails) {
+    // The value keeps every "=" after the first; a later key replaces an earlier one.
+    auto e = parse_log_line("id=3\ttext=a=b=c\ttext=second=1\tnote=x\r\n\r");
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->id, 3u);
+    EXPECT_EQ(e->text, "second=1");
+    EXPECT_EQ(e->note, "x");
+
+    // Empty pieces of a pids list are skipped.
+    e = parse_log_line("id=3\ttext=t\tpids=,1@2,,3@+4,");
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->pids, (std::vector<ProcessId>{{1, 2}, {3, 4}}));
+
+    // A start undo without a command line, or an unknown undo kind, is no undo.
+    e = parse_log_line("id=3\ttext=t\tundo=start\tpath=C:\\\\a.exe\tcmd=");
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->undo, UndoData(UndoNone{}));
+    e = parse_log_line("id=3\ttext=t\tundo=teleport");
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->undo, UndoData(UndoNone{}));
+
+    // admin is true only for "1"; undo-data may be absent.
+    e = parse_log_line("id=3\ttext=t\tundo=start\tpath=p\tcmd=c\tadmin=yes");
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->undo, UndoData(UndoStart{"p", "c", std::nullopt, false}));
+    e = parse_log_line("id=3\ttext=t\tundo=cores");
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->undo, UndoData(UndoCores{}));
+
+    // A change needs a known kind and a target.
+    e = parse_log_line("id=3\ttext=t\tundo=change\tchange=sideways\twhat=startup\ttarget=x");
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->undo, UndoData(UndoNone{}));
+    e = parse_log_line("id=3\ttext=t\tundo=change\tchange=on\twhat=startup\ttarget=");
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->undo, UndoData(UndoNone{}));
+    e = parse_log_line("id=3\ttext=t\tundo=change\tchange=on\ttarget=k");
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->undo, UndoData(UndoChange{ChangeKind::On, "", "k", ""}));
+}
+
+TEST(LogFormat, ParseTextSortsAndKeepsTheFirstLineOfAnId) {
+    const std::string text =
+        "# Varnoke action log. One action per line. Written by Varnoke; safe to delete.\r\n"
+        "id=5\ttext=five, first\r\n"
+        "id=2\ttext=two\n"
+        "garbage line\n"
+        "\n"
+        "id=5\ttext=five, second\n"
+        "id=9\ttext=bad \xff\xfe bytes";  // no LF at the end
+    const std::vector<LogEntry> entries = parse_log_text(text);
+    ASSERT_EQ(entries.size(), 3u);
+    EXPECT_EQ(entries[0].id, 2u);
+    EXPECT_EQ(entries[1].text, "five, first");
+    EXPECT_EQ(entries[2].text, "bad \xEF\xBF\xBD\xEF\xBF\xBD bytes");
+    EXPECT_TRUE(parse_log_text("").empty());
+}

@@ -1,0 +1,59 @@
+#include "base/datafolder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "sys/env.h"
+
+namespace {
+std::string sep() { return join_path("a", "b").substr(1, 1); }
+
+// Sets or clears an environment variable for one test and puts it back afterwards.
+class EnvOverride {
+public:
+    EnvOverride(const char* name, const char* value) : name_(name), old_(env_var(name)) { set(value); }
+    ~EnvOverride() { set(old_ ? old_->c_str() : nullptr); }
+
+private:
+    void set(const char* value) {
+#ifdef _WIN32
+        _putenv_s(name_, value ? value : "");
+#else
+        if (value) setenv(name_, value, 1); else unsetenv(name_);
+#endif
+    }
+    const char* name_;
+    std::optional<std::string> old_;
+};
+}  // namespace
+
+TEST(DataFolder, DataDirWinsTakenAsGiven) {
+    EXPECT_EQ(data_folder({"--data-dir", "D:\\x y\\"}), "D:\\x y\\");
+    EXPECT_EQ(data_folder({"--data-dir", ""}), "");
+    EXPECT_EQ(data_folder({"--data-dir", "--act"}), "--act");
+    EXPECT_EQ(data_folder({"--data-dir", "first", "--data-dir", "second"}), "first");
+}
+
+TEST(DataFolder, UnderLocalAppData) {
+    EnvOverride env("LOCALAPPDATA", "/home/u/AppData/Local");
+    EXPECT_EQ(data_folder({}), "/home/u/AppData/Local" + sep() + "Varnoke");
+    // "--data-dir" as the last argument has no value and does not count.
+    EXPECT_EQ(data_folder({"--data-dir"}), "/home/u/AppData/Local" + sep() + "Varnoke");
+}
+
+TEST(DataFolder, UnderTempWhenLocalAppDataIsNotSet) {
+    EnvOverride env("LOCALAPPDATA", nullptr);
+    const std::string folder = data_folder({});
+    EXPECT_EQ(folder, join_path(temp_folder(), "Varnoke"));
+    EXPECT_FALSE(temp_folder().empty());
+}
+
+TEST(DataFolder, OptionValue) {
+    const std::vector<std::string> args = {"--pid", "42", "--yes", "--pid", "7", "--entry"};
+    ASSERT_NE(option_value(args, "--pid"), nullptr);
+    EXPECT_EQ(*option_value(args, "--pid"), "42");
+    EXPECT_EQ(option_value(args, "--entry"), nullptr);
+    EXPECT_EQ(option_value(args, "--PID"), nullptr);
+    EXPECT_EQ(*option_value(args, "--yes"), "--pid");
+}

@@ -1,0 +1,39 @@
+#include "base/text.h"
+#include "base/unicode.h"
+
+#include <gtest/gtest.h>
+
+TEST(Text, TruncateCharsCountsCodePoints) {
+    struct Case {
+        std::string text;
+        size_t n;
+        std::string out;
+    };
+    const Case cases[] = {
+        {"\xC3\xA4\xC3\xB6\xC3\xBC", 2, "\xC3\xA4\xC3\xB6"},  // three two-byte characters
+        {"abc", 5, "abc"},
+        {"abc", 3, "abc"},
+        {"abc", 0, ""},
+        {"", 3, ""},
+        {"\xF0\x9F\x98\x80x", 1, "\xF0\x9F\x98\x80"},  // a four-byte character stays whole
+        {"a\xFF" "bc", 2, "a\xFF"},                    // an invalid byte counts as one character
+    };
+    for (const auto& c : cases) EXPECT_EQ(truncate_chars(c.text, c.n), c.out) << c.text << " " << c.n;
+}
+
+TEST(Text, TrimWhiteSpace) {
+    struct Case {
+        std::string text;
+        std::string out;
+    };
+    const Case cases[] = {
+        {"", ""},
+        {" \t\r\n", ""},
+        {"  Intel Core i7 \n", "Intel Core i7"},
+        {"a b", "a b"},
+        {"\xC2\xA0" "x" "\xE3\x80\x80", "x"},       // no-break space, ideographic space
+        {"\xE2\x80\x8B" "x", "\xE2\x80\x8B" "x"},   // zero-width space is not white space
+        {"\xC2\x85" "x" "\xE2\x80\xA9", "x"},       // next line, paragraph separator
+    };
+    for (const auto& c : cases) EXPECT_EQ(trim_white_space(c.text), c.out) << c.text;
+}

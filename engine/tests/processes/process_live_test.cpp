@@ -1,0 +1,227 @@
+// The process list, cache and facts against the real system: /proc on Linux, the NT list
+// under Wine. A spinner child of this test is found and measured.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <set>
+#include <thread>
+
+#include "base/wide.h"
+#include "processes/processes.h"
+#include "sys/clock.h"
+#include "sys/process_facts.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+extern char** environ;
+#endif
+
+namespace {
+
+// The spinner's path as the system names it: under Wine, on drive Z:, which maps to "/".
+std::string spinner_path() {
+#ifdef _WIN32
+    std::string path = "Z:" VARNOKE_SPINNER;
+    std::replace(path.begin(), path.end(), '/', '\\');
+    return path;
+#else
+    return std::filesystem::canonical(VARNOKE_SPINNER).string();
+#endif
+}
+
+uint32_t own_pid() {
+#ifdef _WIN32
+    return GetCurrentProcessId();
+#else
+    return static_cast<uint32_t>(getpid());
+#endif
+}
+
+bool same_ignoring_ascii_case(std::string a, std::string b) {
+    auto lower = [](std::string& s) {
+        for (char& c : s) c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    };
+    lower(a);
+    lower(b);
+    return a == b;
+}
+
+// A child process started by the test and killed when the test ends.
+class Child {
+public:
+    explicit Child(const std::vector<std::string>& args) {
+#ifdef _WIN32
+        const std::u16string program = utf8_to_utf16(args[0]);
+        std::u16string line = utf8_to_utf16(quote_command_line(args));
+        STARTUPINFOW startup{};
+        startup.cb = sizeof startup;
+        PROCESS_INFORMATION info{};
+        if (CreateProcessW(reinterpret_cast<const wchar_t*>(program.c_str()), reinterpret_cast<wchar_t*>(line.data()),
+                           nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info)) {
+            process_ = info.hProcess;
+            CloseHandle(info.hThread);
+            pid_ = info.dwProcessId;
+        }
+#else
+        std::vector<char*> argv;
+        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        pid_t pid = 0;
+        if (posix_spawn(&pid, args[0].c_str(), nullptr, nullptr, argv.data(), environ) == 0) pid_ = static_cast<uint32_t>(pid);
+#endif
+    }
+    Child(const Child&) = delete;
+    Child& operator=(const Child&) = delete;
+    ~Child() {
+#ifdef _WIN32
+        if (process_) {
+            TerminateProcess(process_, 1);
+            WaitForSingleObject(process_, 10'000);
+            CloseHandle(process_);
+        }
+#else
+        if (pid_) {
+            kill(static_cast<pid_t>(pid_), SIGKILL);
+            waitpid(static_cast<pid_t>(pid_), nullptr, 0);
+        }
+#endif
+    }
+    uint32_t pid() const { return pid_; }
+
+private:
+    uint32_t pid_ = 0;
+#ifdef _WIN32
+    HANDLE process_ = nullptr;
+#endif
+};
+
+// A collector's process state, passed through the same steps as a snapshot pass.
+struct Passes {
+    ProcessListBuffer buffer;
+    ProcessCache cache;
+    VersionCache versions;
+    ThreadTrack track;
+    FactsSource source = system_facts_source();
+    CardLibrary cards;
+    std::optional<double> previous;
+    uint64_t pass = 0;
+    std::optional<ProcessDetail> detail;
+
+    void run(std::optional<uint32_t> details_pid = std::nullopt) {
+        const double now = monotonic_seconds();
+        const PassTiming timing =
+            pass_timing(++pass, previous, now, std::max(1u, std::thread::hardware_concurrency()));
+        previous = now;
+        ProcessList list = read_process_list(buffer, details_pid);
+        update_process_cache(cache, versions, list.processes, timing, source, cards);
+        detail = track_process_detail(track, std::move(list.detail), timing);
+    }
+};
+
+}  // namespace
+
+TEST(LiveProcesses, FindsTheSpinningChildAndMeasuresIt) {
+    const std::vector<std::string> args = {spinner_path(), "120", "two words", "say \"hi\""};
+    const Child child(args);
+    ASSERT_NE(child.pid(), 0u);
+
+    Passes passes;
+    passes.run(child.pid());
+    ASSERT_TRUE(passes.cache.contains(child.pid()));
+    EXPECT_EQ(passes.cache.at(child.pid()).cpu_share, 0.0f);  // first pass: no rate
+
+    // Pass again until the child's processor time has moved on (bounded, not timed).
+    for (int i = 0; i < 50 && passes.cache.at(child.pid()).cpu_share == 0; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        passes.run(child.pid());
+        ASSERT_TRUE(passes.cache.contains(child.pid()));
+    }
+    const ProcessEntry& entry = passes.cache.at(child.pid());
+    EXPECT_GT(entry.cpu_share, 0.0f);
+    EXPECT_LE(entry.cpu_share, 1.0f);
+    EXPECT_FALSE(entry.suspended);
+    EXPECT_EQ(entry.parent_pid, own_pid());
+    EXPECT_GE(entry.threads, 1u);
+#ifdef _WIN32
+    EXPECT_EQ(entry.facts->name, "spinner.exe");
+#else
+    EXPECT_EQ(entry.facts->name, "spinner");
+#endif
+    ASSERT_TRUE(entry.facts->image_path);
+    EXPECT_TRUE(same_ignoring_ascii_case(*entry.facts->image_path, args[0])) << *entry.facts->image_path;
+    EXPECT_EQ(entry.facts->command_line, quote_command_line(args));
+    EXPECT_FALSE(entry.facts->critical);
+
+    ASSERT_TRUE(passes.detail);
+    EXPECT_EQ(passes.detail->pid, child.pid());
+    EXPECT_EQ(passes.detail->start_time, entry.start_time);
+    EXPECT_FALSE(passes.detail->threads.empty());
+
+    // Its own process is listed too, with its facts.
+    ASSERT_TRUE(passes.cache.contains(own_pid()));
+    EXPECT_TRUE(passes.cache.at(own_pid()).facts->image_path);
+}
+
+TEST(LiveProcesses, SecondPassReadsTheFactsOfNewProcessesOnly) {
+    Passes passes;
+    int opens = 0;
+    const FactsSource real = system_facts_source();
+    passes.source.open_process = [&](uint32_t pid, uint64_t start_time) {
+        ++opens;
+        return real.open_process(pid, start_time);
+    };
+    passes.run();
+    EXPECT_EQ(static_cast<size_t>(opens), passes.cache.size());
+
+    std::set<std::pair<uint32_t, uint64_t>> known;
+    for (const auto& [pid, entry] : passes.cache) known.insert({pid, entry.start_time});
+    opens = 0;
+    const Child child({spinner_path(), "120"});
+    ASSERT_NE(child.pid(), 0u);
+    passes.run();
+    size_t started = 0;
+    for (const auto& [pid, entry] : passes.cache) started += known.contains({pid, entry.start_time}) ? 0 : 1;
+    EXPECT_EQ(static_cast<size_t>(opens), started);
+    EXPECT_GE(started, 1u);  // at least the child
+}
+
+TEST(LiveProcesses, FactsAreReadOnlyFromTheProcessThatWasListed) {
+    const ProcessHandle own = open_process_for_query(own_pid());
+    ASSERT_TRUE(own);
+    const std::optional<uint64_t> started = process_start_time(own);
+    ASSERT_TRUE(started);
+    const FactsSource source = system_facts_source();
+    EXPECT_TRUE(source.open_process(own_pid(), *started).image_path);
+    // The pid now names a process that started at another time: a newer one, not the listed one.
+    const OpenedFacts other = source.open_process(own_pid(), *started + 1);
+    EXPECT_FALSE(other.image_path);
+    EXPECT_FALSE(other.command_line);
+}
+
+#ifndef _WIN32
+TEST(LiveProcesses, StoppedChildCountsAsSuspended) {
+    const Child child({spinner_path(), "120"});
+    ASSERT_NE(child.pid(), 0u);
+    Passes passes;
+    auto suspended = [&] {
+        passes.run();
+        return passes.cache.contains(child.pid()) && passes.cache.at(child.pid()).suspended;
+    };
+    kill(static_cast<pid_t>(child.pid()), SIGSTOP);
+    bool stopped = false;
+    for (int i = 0; i < 50 && !(stopped = suspended()); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_TRUE(stopped);
+    kill(static_cast<pid_t>(child.pid()), SIGCONT);
+    bool resumed = false;
+    for (int i = 0; i < 50 && !(resumed = !suspended()); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_TRUE(resumed);
+}
+#endif
