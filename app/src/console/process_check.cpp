@@ -8,7 +8,7 @@
 
 #include "base/datafolder.h"
 #include "base/text.h"
-#include "cards/process_details.h"
+#include "processes/process_details.h"
 #include "console/dump.h"
 
 std::optional<uint32_t> process_check_pid(const std::vector<std::string>& args) {

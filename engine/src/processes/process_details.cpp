@@ -1,4 +1,4 @@
-#include "cards/process_details.h"
+#include "processes/process_details.h"
 
 #include <fmt/format.h>
 

@@ -1,4 +1,4 @@
-#include "cards/when_text.h"
+#include "base/when_text.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "cards/process_card.h"
+#include "processes/process_card.h"
 
 #include <fmt/format.h>
 

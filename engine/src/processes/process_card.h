@@ -11,7 +11,7 @@
 
 #include "cards/cards.h"
 #include "cards/signature.h"
-#include "cards/when_text.h"
+#include "base/when_text.h"
 #include "processes/grouping.h"
 
 // One fact: a fixed label ("Publisher", "Signature", "File", "Folder", "File created",
