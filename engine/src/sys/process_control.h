@@ -4,13 +4,11 @@
 // priority, reading what starting it again needs, and starting a program. On Linux the handle is
 // a descriptor of the process's /proc folder, and signals go through that descriptor.
 
-#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "base/result.h"
 #include "sys/process_facts.h"
@@ -33,7 +31,6 @@ struct ControlFailure {
 
 // Access rights, by Windows' values; the Linux stand-in ignores them.
 constexpr uint32_t process_terminate = 0x0001;
-constexpr uint32_t process_create_process = 0x0080;
 constexpr uint32_t process_set_information = 0x0200;
 constexpr uint32_t process_query_information = 0x0400;
 constexpr uint32_t process_suspend_resume = 0x0800;

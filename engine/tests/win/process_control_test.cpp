@@ -1,4 +1,5 @@
-// The current folder read from a child's process parameters, under Wine.
+// The process controls through Windows' own calls, under Wine: a child's current folder and
+// elevation, and close requests to a window of this test.
 #include "sys/process_control.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +8,7 @@
 #include <chrono>
 #include <thread>
 
+#include "actions/operations.h"
 #include "base/unicode.h"
 #include "child_process.h"
 
@@ -57,4 +59,28 @@ TEST(ProcessControlWin, OwnProcessReadsAsElevatedUnderWine) {
     const CheckedProcess opened = open_process_checked(child.pid(), 0, process_query_limited_information);
     ASSERT_TRUE(opened);
     EXPECT_EQ(process_is_elevated(opened.handle), is_elevated());
+}
+
+// Needs a display (xvfb-run); headless Wine cannot create the window and the test is skipped.
+// The test's own window stands for another program's: the own pid passed is not ours.
+TEST(ProcessControlWin, CloseRequestsGoOnlyToTheProcessIdentified) {
+    HWND shown = CreateWindowExW(0, L"STATIC", L"Varnoke close test", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 10, 10, 300,
+                                 200, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+    if (!shown) GTEST_SKIP() << "no display to create a window on";
+    const ProcessHandle self = open_process_for_query(GetCurrentProcessId());
+    const ProcessId id{GetCurrentProcessId(), process_start_time(self).value_or(0)};
+    ASSERT_NE(id.start_time, 0u);
+
+    const CloseRequestResult asked = ask_windows_to_close({id}, 0);
+    const CloseRequestResult reused = ask_windows_to_close({{id.pid, id.start_time + 1}}, 0);
+    const CloseRequestResult own = ask_windows_to_close({id}, id.pid);
+    MSG message{};
+    while (PeekMessageW(&message, shown, WM_CLOSE, WM_CLOSE, PM_REMOVE)) {
+    }
+    DestroyWindow(shown);
+
+    EXPECT_GE(asked.windows, 1u);
+    EXPECT_EQ(asked.posted, asked.windows);
+    EXPECT_EQ(reused, CloseRequestResult{});  // a pid reused since the snapshot keeps its windows
+    EXPECT_EQ(own, CloseRequestResult{});
 }
