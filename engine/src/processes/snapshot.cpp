@@ -52,9 +52,7 @@ Snapshot take_snapshot(Collector& c) {
 
     // GPU use: every entry's engine shares (the entries of ended processes are gone already,
     // with their handles).
-    ++c.gpu.gpu_pass;
-    c.pass_elapsed = {timing.elapsed_valid, timing.elapsed};
-    for (auto& [pid, entry] : c.processes) gpu_update_process(entry, c.gpu, c.pass_elapsed, source.gpu);
+    update_gpu_use(c, timing);
 
     snapshot.process_detail = track_process_detail(c.thread_track, std::move(list.detail), timing);
     if (c.gpu_details_wanted && !c.gpu.gpu_engines.empty()) {
@@ -100,6 +98,12 @@ Snapshot take_snapshot(Collector& c) {
     }
     snapshot.cpu_count = c.cpu_count;
     return snapshot;
+}
+
+void update_gpu_use(Collector& c, const PassTiming& timing) {
+    ++c.gpu.gpu_pass;
+    c.pass_elapsed = {timing.elapsed_valid, timing.elapsed};
+    for (auto& [pid, entry] : c.processes) gpu_update_process(entry, c.gpu, c.pass_elapsed, c.source.gpu);
 }
 
 PassSamples pass_samples(const Collector& c, WindowWalk& walk) {

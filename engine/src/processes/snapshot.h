@@ -111,6 +111,10 @@ Collector new_collector_with_cards();
 // give no new rates. Never fails: what cannot be read is left out or zero.
 Snapshot take_snapshot(Collector& collector);
 
+// The GPU step of a pass: counts the GPU pass, keeps the pass's elapsed time and updates every
+// cached process's engine shares.
+void update_gpu_use(Collector& collector, const PassTiming& timing);
+
 // The samples of a pass: every cached process with its services, the titles of its program
 // windows (moved out of `walk`) and its wait chain; and whether this program's own process is
 // among them, with its session.
