@@ -151,17 +151,19 @@ TEST(GpuRecords, DrmFdinfo) {
 }
 
 TEST(GpuRecords, RealCallsOnAnAdapterThatIsNotThere) {
-    // Nothing answers for an adapter that does not exist, and the calls are safe to make where
-    // the graphics statistics are missing (Wine, a PC without a graphics card).
+    // The calls are safe where the graphics statistics are missing, and an adapter that does not
+    // exist gives nothing usable. (Wine's statistics query and adapter opening succeed for any
+    // adapter and leave the record zero: no engines, no running time.)
     const GpuLuid nowhere{0xFFFFFF00, 0x7FFFFFFF};
-    EXPECT_FALSE(query_gpu_adapter_statistics(nowhere));
-    EXPECT_FALSE(query_gpu_segment_aperture(nowhere, 0));
-    EXPECT_FALSE(read_gpu_adapter_info(nowhere, 2).opened);
+    const auto statistics = query_gpu_adapter_statistics(nowhere);
+    EXPECT_EQ(statistics ? statistics->node_count : 0u, 0u);
+    EXPECT_EQ(query_gpu_segment_aperture(nowhere, 0).value_or(0), 0u);
+    EXPECT_EQ(read_gpu_adapter_info(nowhere, 2).adapter_name.value_or(""), "");
 
     const GpuProcessOpen own = open_process_for_gpu(current_process_id(), own_start_time());
     ASSERT_TRUE(own.process) << own.error;
-    EXPECT_FALSE(query_gpu_process_node_time(*own.process, nowhere, 0));
-    EXPECT_FALSE(query_gpu_process_segment_bytes(*own.process, nowhere, 0));
+    EXPECT_EQ(query_gpu_process_node_time(*own.process, nowhere, 0).value_or(0), 0);
+    EXPECT_EQ(query_gpu_process_segment_bytes(*own.process, nowhere, 0).value_or(0), 0u);
 
     // A start time that is not this process's: the pid has passed to another process.
     EXPECT_FALSE(open_process_for_gpu(current_process_id(), own_start_time() + 1).process);
