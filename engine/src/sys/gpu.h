@@ -139,10 +139,12 @@ constexpr uint32_t kmt_info_node_metadata = 25;  // KMTQAITYPE_NODEMETADATA
 
 // D3DKMT_ADAPTERREGISTRYINFO: four texts of 260 UTF-16 units, the adapter's name first.
 constexpr size_t kmt_registry_info_bytes = 4 * 260 * 2;
+static_assert(kmt_registry_info_bytes == 2080);
 
-// D3DKMT_NODEMETADATA: the node index, then DXGK_NODEMETADATA (engine type, a 32-unit friendly
-// name, flags, a reserved word and two flag bytes), padded to 4 bytes.
-constexpr size_t kmt_node_metadata_bytes = 84;
+// D3DKMT_NODEMETADATA, packed: the node index, then DXGK_NODEMETADATA (engine type, a 32-unit
+// friendly name, flags and two flag bytes). Windows checks the size it is given against it.
+constexpr size_t kmt_node_metadata_bytes = 4 + 4 + 32 * 2 + 4 + 1 + 1;
+static_assert(kmt_node_metadata_bytes == 78);
 constexpr size_t kmt_node_engine_type_at = 4;
 constexpr size_t kmt_node_friendly_name_at = 8;
 
