@@ -95,7 +95,8 @@ std::vector<DrmCard> find_cards() {
         // Connector entries ("card0-HDMI-A-1") are not cards.
         const auto number = name.starts_with("card") ? parse_whole_number<uint32_t>(name.substr(4)) : std::nullopt;
         if (!number || name[4] == '+' || !std::filesystem::exists(entry.path() / "device", error)) continue;
-        cards.push_back({*number, link_name(entry.path() / "device"), link_name(entry.path() / "device" / "driver"), {}});
+        const std::filesystem::path device = entry.path() / "device";
+        cards.push_back({*number, link_name(device), link_name(device / "driver"), {}});
     }
     if (cards.empty()) return cards;
 
