@@ -11,7 +11,9 @@
 #include "base/sizes.h"
 #include "base/text.h"
 #include "base/wide.h"
+#include "processes/hang.h"
 #include "sys/clock.h"
+#include "sys/elevation.h"
 
 namespace {
 
@@ -19,18 +21,6 @@ size_t char_count(std::string_view text) {
     size_t count = 0;
     for (size_t pos = 0; pos < text.size(); ++count) next_code_point(text, pos);
     return count;
-}
-
-// Names and descriptions come from other programs: a control character (a line feed, an
-// escape sequence) would break the listing or drive the terminal.
-std::string printable(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (size_t pos = 0; pos < text.size();) {
-        const char32_t cp = next_code_point(text, pos);  // an invalid sequence gives U+FFFD
-        append_utf8(out, cp < 0x20 || (cp >= 0x7F && cp <= 0x9F) ? U' ' : cp);
-    }
-    return out;
 }
 
 // Left-aligned in `width` characters (not bytes: names are UTF-8).
@@ -69,7 +59,8 @@ const std::string& line_name(const AppGroup& line, const CardLibrary& cards) {
     return line.name;
 }
 
-void append_line(std::string& out, const AppGroup& line, const CardLibrary& cards) {
+void append_line(std::string& out, const Snapshot& snapshot, const AppGroup& line, const CardLibrary& cards,
+                 const HangContext& hang) {
     const bool paused = !line.members.empty() && std::all_of(line.members.begin(), line.members.end(),
                                                              [](const ProcessInfo& m) { return m.suspended; });
     out += pad_right(cut_name(printable(line_name(line, cards)), 44, 43), 44);
@@ -80,6 +71,8 @@ void append_line(std::string& out, const AppGroup& line, const CardLibrary& card
 
     for (const ProcessInfo& m : line.members) {
         if (m.pid != line.lead_pid || !m.wait_chain) continue;
+        out += fmt::format("    {}\n", printable(hang_explanation(snapshot.apps, line.key, *m.wait_chain,
+                                                                    hang.elevated, hang.now)));
         out += fmt::format("    wait chain: {}{}\n", wait_chain_text(*m.wait_chain),
                            m.wait_chain->is_cycle ? " (a cycle)" : "");
     }
@@ -95,6 +88,16 @@ void append_line(std::string& out, const AppGroup& line, const CardLibrary& card
 }
 
 }  // namespace
+
+std::string printable(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (size_t pos = 0; pos < text.size();) {
+        const char32_t cp = next_code_point(text, pos);  // an invalid sequence gives U+FFFD
+        append_utf8(out, cp < 0x20 || (cp >= 0x7F && cp <= 0x9F) ? U' ' : cp);
+    }
+    return out;
+}
 
 std::string cut_name(std::string_view name, size_t longest, size_t kept) {
     if (char_count(name) <= longest) return std::string(name);
@@ -113,7 +116,8 @@ std::string member_state_text(bool paused, PriorityClass priority) {
     return fmt::format("{} priority {}", paused ? " paused," : "", priority_word(priority));
 }
 
-std::string dump_text(const Snapshot& snapshot, const CardLibrary& cards, double first_ms, double second_ms) {
+std::string dump_text(const Snapshot& snapshot, const CardLibrary& cards, double first_ms, double second_ms,
+                      const HangContext& hang) {
     std::string out = "Varnoke by Quembyware: dump\n";
     out += fmt::format("first sample {:.1f} ms (reads every program once), second sample {:.1f} ms, {} cards\n",
                        first_ms, second_ms, cards.cards.size());
@@ -128,7 +132,7 @@ std::string dump_text(const Snapshot& snapshot, const CardLibrary& cards, double
     for (size_t i = 0; i < snapshot.apps.size(); ++i) {
         const AppGroup& line = snapshot.apps[i];
         if (i == 0 || line.kind != snapshot.apps[i - 1].kind) out += fmt::format("\n== {} ==\n", kind_name(line.kind));
-        append_line(out, line, cards);
+        append_line(out, snapshot, line, cards, hang);
     }
     return out;
 }
@@ -146,7 +150,7 @@ int run_dump(const std::vector<std::string>&) {
     std::this_thread::sleep_for(std::chrono::seconds(1));
     const auto [snapshot, second_ms] = timed_pass();
 
-    const std::string text = dump_text(snapshot, *cards, first_ms, second_ms);
+    const std::string text = dump_text(snapshot, *cards, first_ms, second_ms, {is_elevated(), file_time_now()});
     const bool written = std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
     return written && std::fflush(stdout) == 0 ? 0 : 1;
 }

@@ -2,6 +2,7 @@
 // The "--dump" console mode: one sample of the PC as plain text, for support and checking.
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,9 +15,20 @@
 // signature checks it asks for are not made yet. Gives 0, or 1 when standard output fails.
 int run_dump(const std::vector<std::string>& args);
 
+// What the explanation of a program that is not responding needs besides the snapshot.
+struct HangContext {
+    bool elevated = false;  // this process runs with administrator rights
+    uint64_t now = 0;       // file time
+};
+
 // The listing of one snapshot, each line ended by a line feed. The times are the durations of
 // the two samples in milliseconds.
-std::string dump_text(const Snapshot& snapshot, const CardLibrary& cards, double first_ms, double second_ms);
+std::string dump_text(const Snapshot& snapshot, const CardLibrary& cards, double first_ms, double second_ms,
+                      const HangContext& hang);
+
+// Text from other programs made safe to print: each control character becomes a blank (a line
+// feed or an escape sequence would break the listing or drive the terminal).
+std::string printable(std::string_view text);
 
 // A name of more than `longest` characters cut to its first `kept` characters and "…".
 std::string cut_name(std::string_view name, size_t longest, size_t kept);
