@@ -17,12 +17,16 @@ states=$!
 hung=$!
 trap 'kill $states $hung 2>/dev/null' EXIT
 
-# Wait until the helpers' windows are listed.
+# Wait until the helpers' windows are listed and the hung one reads as not responding (after
+# 5 s without reading its messages).
 list=""
 for _ in $(seq 1 30); do
   list=$("$run" "$varnoke" --windows-list)
   code=$?
-  case "$list" in *"Helper maximised"*"Varnoke hung helper"*|*"Varnoke hung helper"*"Helper maximised"*) break ;; esac
+  if printf '%s\n' "$list" | grep -q "Helper maximised" &&
+    printf '%s\n' "$list" | grep -q "Not responding.*Varnoke hung helper"; then
+    break
+  fi
   sleep 1
 done
 echo "--windows-list (exit code $code):"
