@@ -2,7 +2,7 @@
 # Linux: each GoogleTest case is its own ctest entry, so ctest -j spreads them.
 # Windows: the whole binary is one ctest entry run under Wine (each Wine start costs about
 # a second) in a prefix that a fixture creates once per ctest run; with NEEDS_DISPLAY it runs
-# under xvfb-run.
+# alone, on a display of its own (cmake/with-display).
 include(GoogleTest)
 
 if(VARNOKE_WINDOWS)
@@ -22,7 +22,9 @@ function(varnoke_add_test target)
   varnoke_warnings(${target})
   if(VARNOKE_WINDOWS)
     if(ARG_NEEDS_DISPLAY)
-      add_test(NAME ${target} COMMAND xvfb-run -a "${CMAKE_SOURCE_DIR}/cmake/wine-run" $<TARGET_FILE:${target}>)
+      add_test(NAME ${target}
+        COMMAND "${CMAKE_SOURCE_DIR}/cmake/with-display" "${CMAKE_SOURCE_DIR}/cmake/wine-run" $<TARGET_FILE:${target}>)
+      set_tests_properties(${target} PROPERTIES RUN_SERIAL TRUE)
     else()
       add_test(NAME ${target} COMMAND ${target})
     endif()

@@ -1,6 +1,6 @@
 #!/bin/sh
 # --windows-list and --dump beside helper windows, on a display (ctest runs this under
-# xvfb-run). Arguments: the Wine runner, varnoke.exe and window_helper.exe.
+# cmake/with-display). Arguments: the Wine runner, varnoke.exe and window_helper.exe.
 set -u
 run="$1"
 varnoke="$2"
@@ -15,7 +15,7 @@ fail() {
 states=$!
 "$run" "$helper" hung "Varnoke hung helper" &
 hung=$!
-trap 'kill $states $hung 2>/dev/null' EXIT
+trap 'kill $states $hung 2>/dev/null; wait' EXIT
 
 # Wait until the helpers' windows are listed and the hung one reads as not responding (after
 # 5 s without reading its messages).
@@ -45,6 +45,10 @@ expect_line '^On screen .*pid [0-9]+ +Helper maximised  \[Maximised\]$'
 expect_line '^On screen  (Has the keyboard, )?Not responding pid [0-9]+ +Varnoke hung helper  \[300 × 200\]$'
 printf '%s\n' "$list" | grep -qE '(Default IME|Program Manager)' && fail "a shell window is listed"
 
+# Both helpers run the same program, so they would share one app line whose lead may be either:
+# the dump runs beside the hung one alone.
+kill $states 2>/dev/null
+wait $states 2>/dev/null
 dump=$("$run" "$varnoke" --dump)
 code=$?
 [ "$code" = 0 ] || fail "--dump exit code $code"

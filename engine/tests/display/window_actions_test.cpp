@@ -1,5 +1,5 @@
 // The window list and the window actions on real windows. Needs a display: ctest runs this
-// binary under xvfb-run.
+// binary under cmake/with-display.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -135,7 +135,7 @@ protected:
         register_class(L"ApplicationFrameWindow");
         HWND probe = CreateWindowExW(0, L"STATIC", L"probe", WS_OVERLAPPED, 0, 0, 10, 10, nullptr, nullptr,
                                      GetModuleHandleW(nullptr), nullptr);
-        if (!probe) GTEST_SKIP() << "no display to create a window on";
+        ASSERT_NE(probe, nullptr) << "no display to create a window on: run under cmake/with-display";
         DestroyWindow(probe);
     }
 };
