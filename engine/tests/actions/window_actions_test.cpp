@@ -4,6 +4,12 @@
 
 #include <memory>
 
+// Results as gtest prints them in a failure.
+void PrintTo(const WindowActionResult& r, std::ostream* os) {
+    static const char* const kinds[] = {"Gone", "Failed", "Done"};
+    *os << kinds[r.kind] << (r.kind == WindowActionResult::Failed ? " " + std::to_string(r.code) : "");
+}
+
 namespace {
 
 constexpr uint32_t own_pid = 7;

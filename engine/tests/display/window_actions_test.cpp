@@ -13,6 +13,12 @@
 #include "sys/win.h"
 #include "sys/winlist.h"
 
+// Results as gtest prints them in a failure.
+void PrintTo(const WindowActionResult& r, std::ostream* os) {
+    static const char* const kinds[] = {"Gone", "Failed", "Done"};
+    *os << kinds[r.kind] << (r.kind == WindowActionResult::Failed ? " " + std::to_string(r.code) : "");
+}
+
 namespace {
 
 struct Spec {

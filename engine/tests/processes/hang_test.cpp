@@ -6,6 +6,11 @@
 #include <string>
 #include <vector>
 
+void PrintTo(const HangKind& h, std::ostream* os) {
+    *os << "kind " << int{h.kind} << ", pid " << h.pid << ", via " << int{static_cast<uint8_t>(h.via)} << ", found "
+        << h.found;
+}
+
 namespace {
 
 constexpr uint64_t second = 10'000'000;
