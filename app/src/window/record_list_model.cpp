@@ -1,0 +1,1 @@
+#include "window/record_list_model.h"
