@@ -20,5 +20,7 @@ Window {
         font.family: ThemeData.text_font
         font.pixelSize: 24
         color: ThemeData.text
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
     }
 }

@@ -3,7 +3,6 @@
 
 #include "console/start_options.h"
 #include "sys/env.h"
-#include "window/main_window.h"
 #include "window/ui_globals_holder.h"
 #include "window/window.h"
 #include "window/window_setup.h"
@@ -17,8 +16,6 @@ int run_window(int argc, char** argv, const std::vector<std::string>& args) {
     QQmlApplicationEngine engine;
     QObject::connect(&engine, &QQmlApplicationEngine::objectCreationFailed, &app,
                      [] { QCoreApplication::exit(1); }, Qt::QueuedConnection);
-    if (!load_main_window(engine, globals)) return 1;
-    globals.main_window().set_app_name(QStringLiteral("Varnoke"));
-    apply_start_theme(globals, read_start_options(args));
+    if (!start_main_window(engine, globals, read_start_options(args))) return 1;
     return app.exec();
 }

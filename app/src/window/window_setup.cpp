@@ -8,6 +8,7 @@
 #include "settings/windows_theme.h"
 #include "sys/theme.h"
 #include "window/color_scheme_data.h"
+#include "window/main_window.h"
 #include "window/theme_data.h"
 #include "window/ui_globals_holder.h"
 
@@ -35,6 +36,14 @@ QQuickWindow* load_main_window(QQmlApplicationEngine& engine, UiGlobalsHolder& h
     if (engine.rootObjects().isEmpty()) return nullptr;
     auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().first());
     holder.attach_window(window);
+    return window;
+}
+
+QQuickWindow* start_main_window(QQmlApplicationEngine& engine, UiGlobalsHolder& holder, const StartOptions& options) {
+    QQuickWindow* window = load_main_window(engine, holder);
+    if (!window) return nullptr;
+    holder.main_window().set_app_name(QStringLiteral("Varnoke"));
+    apply_start_theme(holder, options);
     return window;
 }
 

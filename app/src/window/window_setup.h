@@ -22,6 +22,10 @@ QUrl main_window_url();
 // the window. Returns the window, or null when the QML did not load.
 QQuickWindow* load_main_window(QQmlApplicationEngine& engine, UiGlobalsHolder& holder);
 
+// The window road's start as far as it goes so far: loads Main.qml (load_main_window), then
+// writes the start values: the app's name and the start theme. Returns the window or null.
+QQuickWindow* start_main_window(QQmlApplicationEngine& engine, UiGlobalsHolder& holder, const StartOptions& options);
+
 // The theme's start-up writes, once the window exists: the colour scheme from --theme, the
 // Windows accent colours unless --accent-default, and the icon font.
 void apply_start_theme(UiGlobalsHolder& holder, const StartOptions& options);
