@@ -15,12 +15,14 @@
 
 #include "qt_test_support.h"
 #include "window/charts_page_data.h"
+#include "window/locked_files_page_data.h"
 #include "window/main_window.h"
 #include "window/memory_speed_page_data.h"
 #include "window/report_page_data.h"
 #include "window/settings_page_data.h"
 #include "window/speed_test_page_data.h"
 #include "window/summary_page_data.h"
+#include "window/windows_page_data.h"
 #include "window/ui_globals_holder.h"
 
 namespace {
@@ -357,6 +359,60 @@ TEST(UiContract, QmlSeesTheHoldersGlobalsAndTheirCallbacks) {
     ASSERT_EQ(edited.count(), 1);
     EXPECT_EQ(edited.at(0), (QVariantList{7, 2, 1}));
 
+    object.reset();
+    const QStringList warnings = take_qt_warnings();
+    EXPECT_TRUE(warnings.isEmpty()) << warnings.join('\n').toStdString();
+}
+
+TEST(UiContract, DelegatesReadRowsByTheirFieldNames) {
+    take_qt_warnings();
+    UiGlobalsHolder holder;
+    WindowRow window_row;
+    window_row.key = "0x1F";
+    window_row.title = "Untitled - Notepad";
+    window_row.kind = 1;
+    holder.windows_page_data().windows().rewrite({window_row});
+    LockedHolderRow holder_row;
+    holder_row.pid = 42;
+    holder_row.actions = {{"Close it", 9, true}};
+    holder.locked_files_page_data().holders().rewrite({holder_row});
+    ActionLogRow log_row;
+    log_row.id = 7;
+    log_row.text = "Ended Notepad";
+    holder.main_window().action_log_rows().rewrite({log_row});
+
+    QQmlEngine engine;
+    holder.attach_engine(engine);
+    QQmlComponent component(&engine);
+    component.setData(R"(
+        import QtQuick
+        import Varnoke
+        Item {
+            property var seen: []
+            Repeater {
+                model: WindowsPageData.windows
+                Item { Component.onCompleted: seen.push(model.key + " " + model.title + " " + model.kind) }
+            }
+            Repeater {
+                model: LockedFilesPageData.holders
+                Item { Component.onCompleted: seen.push(model.pid + " " + model.actions[0].label + " " + model.actions[0].code) }
+            }
+            Repeater {
+                model: MainWindow.action_log_rows
+                Item { Component.onCompleted: seen.push(model.id + " " + model.text) }
+            }
+            Repeater {
+                model: MainWindow.history_spans
+                Item { Component.onCompleted: seen.push(modelData) }
+            }
+        })",
+                      QUrl(QStringLiteral("qrc:/delegates_test.qml")));
+    std::unique_ptr<QObject> object(component.create());
+    ASSERT_NE(object, nullptr) << component.errorString().toStdString();
+    QStringList seen = object->property("seen").toStringList();
+    seen.sort();
+    EXPECT_EQ(seen, (QStringList{"0x1F Untitled - Notepad 1", "1 hour", "24 hours", "30 days", "42 Close it 9", "7 Ended Notepad",
+                                 "7 days"}));
     object.reset();
     const QStringList warnings = take_qt_warnings();
     EXPECT_TRUE(warnings.isEmpty()) << warnings.join('\n').toStdString();

@@ -9,6 +9,23 @@
 #include <string>
 #include <vector>
 
+// The main window's pages, as MainWindow.current_page holds them.
+enum class PageId : int32_t {
+    Monitor = 0,
+    History = 1,
+    DiskAndNetwork = 2,
+    Rules = 3,
+    ActionLog = 4,
+    Windows = 5,
+    Startup = 6,
+    SystemInfo = 7,
+    LockedFiles = 8,
+    Report = 9,
+    Settings = 10,
+    About = 11,
+    Now = 12,
+};
+
 // One button of a row or panel.
 struct RowAction {
     std::string label;

@@ -61,11 +61,31 @@ TEST(ThemeWin, ValueSizes) {
     EXPECT_FALSE(reg_value_size(RegistryRoot::CurrentUser, scratch_key, "Missing"));
 }
 
-TEST(ThemeWin, StartUpReadingsDoNotFail) {
-    // Wine has neither value; a real Windows may have both. Either way the readings come back.
-    const std::optional<std::vector<uint8_t>> palette = read_accent_palette();
-    if (palette) {
-        EXPECT_LE(palette->size(), 64u);
+TEST(ThemeWin, StartUpReadingsUseTheirKeys) {
+    // The test's own Wine prefix: the values are written, read through the start-up readers and
+    // removed again.
+    const wchar_t* accent_key = L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Accent";
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, accent_key, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    std::vector<uint8_t> palette(32, 0x40);
+    palette[4] = 0x11;
+    ASSERT_EQ(RegSetValueExW(key, L"AccentPalette", 0, REG_BINARY, palette.data(), 32), ERROR_SUCCESS);
+    EXPECT_EQ(read_accent_palette(), palette);
+    RegDeleteValueW(key, L"AccentPalette");
+    EXPECT_FALSE(read_accent_palette());
+    RegCloseKey(key);
+
+    const wchar_t* fonts_key = L"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Fonts";
+    const wchar_t* font = L"Segoe Fluent Icons (TrueType)";
+    HKEY fonts = nullptr;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, fonts_key, 0, KEY_ALL_ACCESS, &fonts) != ERROR_SUCCESS) {
+        GTEST_SKIP() << "the machine's font list cannot be written here";
     }
-    (void)fluent_icon_font_installed();
+    const wchar_t file[] = L"SegoeIcons.ttf";
+    ASSERT_EQ(RegSetValueExW(fonts, font, 0, REG_SZ, reinterpret_cast<const BYTE*>(file), sizeof(file)), ERROR_SUCCESS);
+    EXPECT_TRUE(fluent_icon_font_installed());
+    RegDeleteValueW(fonts, font);
+    EXPECT_FALSE(fluent_icon_font_installed());
+    RegCloseKey(fonts);
 }

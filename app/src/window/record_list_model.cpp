@@ -1,1 +1,0 @@
-#include "window/record_list_model.h"
