@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "window/row_fields.h"
+#include "window/ui_global.h"
 
 // The Qt side of every RecordListModel (a template cannot carry Q_OBJECT).
 class RecordListModelBase : public QAbstractListModel {
@@ -20,8 +21,12 @@ public:
     using QAbstractListModel::QAbstractListModel;
 
 protected:
-    // Writes come from the window's thread only; others are skipped.
-    bool writable() const { return QThread::currentThread() == thread(); }
+    // The global that owns the model decides (the window's thread, the window still there); a
+    // model of its own takes writes from its thread.
+    bool writable() const {
+        const auto* owner = qobject_cast<const UiGlobal*>(parent());
+        return owner ? owner->writable() : QThread::currentThread() == thread();
+    }
 };
 
 template <class Row>

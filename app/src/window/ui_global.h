@@ -12,10 +12,10 @@ class UiGlobal : public QObject {
 public:
     explicit UiGlobal(UiGlobalsHolder* holder);
 
-protected:
     // Whether a write may go ahead: only on the window's thread, and not once the window is gone.
     bool writable() const;
 
+protected:
     // Stores value in field and says whether it changed. Equal values are skipped (a real that
     // is not a number always counts as a change), as is every write writable() refuses.
     template <class T>

@@ -66,6 +66,10 @@ protected:
 private:
     void follow_reported_scheme();
 
+    // Before the globals: they ask window_gone() from their constructors on.
+    QPointer<QQuickWindow> window_;
+    bool window_attached_ = false;
+
     // Children of the holder, made in this order.
     MainWindow* main_window_;
     AboutPageData* about_;
@@ -84,7 +88,5 @@ private:
     WindowsPageData* windows_;
     CategoryPalette* category_palette_;
 
-    QPointer<QQuickWindow> window_;
-    bool window_attached_ = false;
     QList<QPointer<QQmlEngine>> engines_;
 };

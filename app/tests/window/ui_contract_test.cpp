@@ -307,7 +307,9 @@ TEST(UiContract, WritesAfterTheWindowHasGoneAreSkipped) {
     delete window;
     EXPECT_TRUE(holder.window_gone());
     holder.main_window().set_list_summary(QStringLiteral("4 processes"));
+    holder.main_window().process_rows().rewrite({ProcessRow{}});
     EXPECT_EQ(holder.main_window().list_summary(), "3 processes");
+    EXPECT_EQ(holder.main_window().process_rows().rowCount(), 0);
 }
 
 TEST(UiContract, ListKeyHandlerAnswersForTheList) {
