@@ -55,9 +55,9 @@ std::string program_name(const WindowProgram& p) {
         const std::string_view description = trim_white_space(*p.member->facts->description);
         if (!description.empty()) return std::string(description);
     }
-    std::string_view file = member_file_name(*p.member);
-    if (ascii_iends_with(file, ".exe")) file.remove_suffix(4);
-    return std::string(file);
+    std::string file = member_file_name(*p.member);
+    if (ascii_iends_with(file, ".exe")) file.resize(file.size() - 4);
+    return file;
 }
 
 std::string counts_sentence(size_t on_screen, size_t minimised, size_t off_screen) {
