@@ -46,8 +46,9 @@ std::optional<std::string> reg_read_text(RegistryRoot root, std::string_view key
     const std::wstring wname = name ? to_wide(*name) : std::wstring();
     std::vector<char16_t> buffer(buffer_bytes / 2 + 1, u'\0');
     DWORD size = static_cast<DWORD>(buffer_bytes);
-    if (RegGetValueW(root_key(root), wkey.c_str(), name ? wname.c_str() : nullptr, RRF_RT_REG_SZ, nullptr,
-                     buffer.data(), &size) != ERROR_SUCCESS) {
+    // Without RRF_NOEXPAND a REG_EXPAND_SZ value would be expanded and pass as REG_SZ.
+    if (RegGetValueW(root_key(root), wkey.c_str(), name ? wname.c_str() : nullptr, RRF_RT_REG_SZ | RRF_NOEXPAND,
+                     nullptr, buffer.data(), &size) != ERROR_SUCCESS) {
         return std::nullopt;
     }
     std::u16string_view units(buffer.data(), std::min<size_t>(size / 2, buffer_bytes / 2));

@@ -32,6 +32,7 @@ public:
     Com() = default;
     Com(const Com&) = delete;
     Com& operator=(const Com&) = delete;
+    Com(Com&& other) noexcept : p_(other.p_) { other.p_ = nullptr; }
     ~Com() {
         if (p_) p_->Release();
     }
