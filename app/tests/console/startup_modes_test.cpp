@@ -26,7 +26,11 @@ struct CountingSystem {
             ++writes;
             return uint32_t{0};
         };
-        s.set_service_start = [this](const std::string&, uint32_t, bool) {
+        s.set_service_start_type = [this](const std::string&, uint32_t) {
+            ++writes;
+            return uint32_t{0};
+        };
+        s.set_service_delayed = [this](const std::string&, bool) {
             ++writes;
             return uint32_t{0};
         };

@@ -28,7 +28,8 @@ struct StartupSystem {
     std::function<uint32_t(const std::string&, bool)> set_task_enabled = write_task_enabled;
     std::function<std::vector<ServiceConfigReading>()> services = list_service_configs;
     std::function<Result<ServiceConfigReading>(const std::string&)> service_config = read_service_config;
-    std::function<uint32_t(const std::string&, uint32_t, bool)> set_service_start = write_service_start;
+    std::function<uint32_t(const std::string&, uint32_t)> set_service_start_type = write_service_start_type;
+    std::function<uint32_t(const std::string&, bool)> set_service_delayed = write_service_delayed;
     std::function<std::optional<std::string>(const std::string&)> expand = expand_environment;
     std::function<VersionStrings(const std::string&)> version_strings = file_version_strings;
     std::function<std::optional<std::string>(const char*)> env = env_var;

@@ -85,9 +85,10 @@ std::vector<ServiceConfigReading> list_service_configs();
 // One service's configuration: code 5 when the service manager or the configuration refuses,
 // the open's own code when the service does not open.
 Result<ServiceConfigReading> read_service_config(const std::string& name);
-// Sets the start type; for 2 (automatic) also the delayed flag, and when that fails the start
-// type is put back and that failure's code is given.
-uint32_t write_service_start(const std::string& name, uint32_t start_type, bool delayed);
+// Changes only a service's start type.
+uint32_t write_service_start_type(const std::string& name, uint32_t start_type);
+// Changes only the delayed flag of a service's automatic start.
+uint32_t write_service_delayed(const std::string& name, bool delayed);
 
 // The text with %VARIABLES% expanded; none when expansion fails or needs over 2,048 characters.
 std::optional<std::string> expand_environment(const std::string& text);

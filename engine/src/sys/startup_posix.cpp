@@ -43,7 +43,9 @@ Result<ServiceConfigReading> read_service_config(const std::string&) {
     return Error{"Windows refused the change.", not_supported};
 }
 
-uint32_t write_service_start(const std::string&, uint32_t, bool) { return not_supported; }
+uint32_t write_service_start_type(const std::string&, uint32_t) { return not_supported; }
+
+uint32_t write_service_delayed(const std::string&, bool) { return not_supported; }
 
 // %NAME% is replaced by the variable's value when it is set and left as it is otherwise, as
 // Windows does.

@@ -422,28 +422,34 @@ Result<ServiceConfigReading> read_service_config(const std::string& name) {
     return std::move(*config);
 }
 
-uint32_t write_service_start(const std::string& name, uint32_t start_type, bool delayed) {
+namespace {
+
+// Opens the service with query- and change-configuration rights and runs change on it.
+template <class Change>
+uint32_t change_service(const std::string& name, Change change) {
     ServiceHandle manager(OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT));
     if (!manager.get()) return ERROR_ACCESS_DENIED;
     ServiceHandle service(
         OpenServiceW(manager.get(), to_wide(name).c_str(), SERVICE_QUERY_CONFIG | SERVICE_CHANGE_CONFIG));
     if (!service.get()) return GetLastError();
-    const std::optional<ServiceConfigReading> before = service_start_config(service.get());
-    if (!ChangeServiceConfigW(service.get(), SERVICE_NO_CHANGE, start_type, SERVICE_NO_CHANGE, nullptr, nullptr,
-                              nullptr, nullptr, nullptr, nullptr, nullptr)) {
-        return GetLastError();
-    }
-    if (start_type != SERVICE_AUTO_START) return 0;
-    SERVICE_DELAYED_AUTO_START_INFO info{};
-    info.fDelayedAutostart = delayed ? TRUE : FALSE;
-    if (ChangeServiceConfig2W(service.get(), SERVICE_CONFIG_DELAYED_AUTO_START_INFO, &info)) return 0;
-    // Half a change is not kept: the start type goes back to what it was.
-    const DWORD error = GetLastError();
-    if (before) {
-        ChangeServiceConfigW(service.get(), SERVICE_NO_CHANGE, before->start_type, SERVICE_NO_CHANGE, nullptr,
-                             nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
-    }
-    return error;
+    return change(service.get()) ? 0 : GetLastError();
+}
+
+}  // namespace
+
+uint32_t write_service_start_type(const std::string& name, uint32_t start_type) {
+    return change_service(name, [start_type](SC_HANDLE service) {
+        return ChangeServiceConfigW(service, SERVICE_NO_CHANGE, start_type, SERVICE_NO_CHANGE, nullptr, nullptr,
+                                    nullptr, nullptr, nullptr, nullptr, nullptr) != FALSE;
+    });
+}
+
+uint32_t write_service_delayed(const std::string& name, bool delayed) {
+    return change_service(name, [delayed](SC_HANDLE service) {
+        SERVICE_DELAYED_AUTO_START_INFO info{};
+        info.fDelayedAutostart = delayed ? TRUE : FALSE;
+        return ChangeServiceConfig2W(service, SERVICE_CONFIG_DELAYED_AUTO_START_INFO, &info) != FALSE;
+    });
 }
 
 std::optional<std::string> expand_environment(const std::string& text) {

@@ -13,7 +13,8 @@ struct FakeWindows {
     std::map<std::string, std::vector<uint8_t>> values;  // "key\value"
     std::map<std::string, bool> tasks;
     std::map<std::string, ServiceStart> services;
-    uint32_t refuse = 0;  // the code every write gives, when set
+    uint32_t refuse = 0;          // the code every write gives, when set
+    uint32_t refuse_delayed = 0;  // the code the delayed-start write gives, when set
     std::vector<std::string> writes;
 
     StartupSystem system() {
@@ -54,10 +55,16 @@ struct FakeWindows {
             return ServiceConfigReading{name, name, "C:\\svc.exe", found->second.start_type,
                                         found->second.delayed != 0};
         };
-        s.set_service_start = [this](const std::string& name, uint32_t start_type, bool delayed) -> uint32_t {
+        s.set_service_start_type = [this](const std::string& name, uint32_t start_type) -> uint32_t {
             writes.push_back("service " + name);
             if (refuse) return refuse;
-            services[name] = ServiceStart{start_type, static_cast<uint8_t>(delayed ? 1 : 0)};
+            services[name].start_type = start_type;
+            return 0;
+        };
+        s.set_service_delayed = [this](const std::string& name, bool delayed) -> uint32_t {
+            writes.push_back("delayed " + name);
+            if (refuse_delayed) return refuse_delayed;
+            services[name].delayed = delayed ? 1 : 0;
             return 0;
         };
         return s;
@@ -117,6 +124,13 @@ TEST(StartupSwitch, ServicesKeepTheirDelay) {
     ASSERT_TRUE(switch_startup_item(ServiceTarget{"Sync"}, true, 0, pc.system()).ok());
     EXPECT_EQ(pc.services["Sync"], (ServiceStart{2, 1}));
     EXPECT_EQ(switch_startup_item(ServiceTarget{"Gone"}, true, 0, pc.system()).error, 1060u);
+
+    // A refused delayed flag is not logged as a success: the start type goes back.
+    pc.refuse_delayed = 1061;
+    ASSERT_TRUE(switch_startup_item(ServiceTarget{"Sync"}, false, 0, pc.system()).ok());
+    EXPECT_EQ(switch_startup_item(ServiceTarget{"Sync"}, true, 0, pc.system()).error, 1061u);
+    EXPECT_EQ(pc.services["Sync"], (ServiceStart{3, 1}));
+    EXPECT_EQ(write_startup_state(ServiceTarget{"Sync"}, ServiceStart{4, 0}, pc.system()), 0u);  // no delayed write
 }
 
 TEST(StartupSwitch, Tasks) {
