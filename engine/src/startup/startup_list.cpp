@@ -33,17 +33,6 @@ std::string entry_id(StartupKind kind, const StartupKeys& keys, const std::strin
     return fmt::format("{}|{}", startup_kind_name(kind), name);
 }
 
-// The text of REG_SZ data up to its first NUL; 0 or 1 byte gives the empty text.
-std::string string_data(const std::vector<uint8_t>& data) {
-    std::u16string units;
-    for (size_t i = 0; i + 1 < data.size(); i += 2) {
-        const auto unit = static_cast<char16_t>(data[i] | data[i + 1] << 8);
-        if (unit == 0) break;
-        units += unit;
-    }
-    return utf16_to_utf8(units);
-}
-
 void read_run_values(std::vector<StartupItem>& items, const StartupSystem& system, const StartupKeys& keys,
                      StartupKind kind, RegistryRoot root, const std::string& key) {
     const auto location = startup_approved_path(kind, keys);
@@ -52,7 +41,7 @@ void read_run_values(std::vector<StartupItem>& items, const StartupSystem& syste
         StartupItem item;
         item.id = entry_id(kind, keys, value.name);
         item.name = value.name;
-        item.command = string_data(value.data);
+        item.command = registry_string_data(value.data);
         item.file = command_line_file(item.command, system.expand);
         item.on = approved_on(system, location, value.name);
         item.kind = kind;
@@ -219,6 +208,16 @@ std::vector<StartupItem> list_startup_items(const StartupKeys& keys, const std::
     add_version_strings(items, system);
     mark_windows_own(items, system.windows_folder());
     return items;
+}
+
+std::string registry_string_data(std::span<const uint8_t> data) {
+    std::u16string units;
+    for (size_t i = 0; i + 1 < data.size(); i += 2) {
+        const auto unit = static_cast<char16_t>(data[i] | data[i + 1] << 8);
+        if (unit == 0) break;
+        units += unit;
+    }
+    return utf16_to_utf8(units);
 }
 
 std::optional<std::string> command_line_file(std::string_view command, const ExpandFunction& expand) {

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,6 +19,10 @@
 // start automatically). Each distinct program file's version strings are read once.
 std::vector<StartupItem> list_startup_items(const StartupKeys& keys, const std::vector<std::string>& extra_services,
                                             const StartupSystem& system = {});
+
+// The text of a Run value's REG_SZ or REG_EXPAND_SZ data: little-endian UTF-16 up to its first
+// NUL (an odd last byte is dropped, an unpaired surrogate becomes U+FFFD).
+std::string registry_string_data(std::span<const uint8_t> data);
 
 // The program file that a command line runs (unchecked), or none for a blank command. Text
 // with "%" is expanded first; a failed expansion keeps the text as it is.

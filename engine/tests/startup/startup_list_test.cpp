@@ -122,6 +122,22 @@ TEST(StartupList, CommandLineFile) {
               "%A%\\b.exe");
 }
 
+TEST(StartupList, RegistryStringData) {
+    struct Case {
+        std::vector<uint8_t> data;
+        const char* text;
+    };
+    const Case cases[] = {
+        {{}, ""},
+        {{0x41}, ""},
+        {{0x41, 0x00, 0x42}, "A"},
+        {{0x41, 0x00, 0x00, 0x00, 0x42, 0x00}, "A"},
+        {{0xAC, 0x20, 0x3D, 0xD8, 0x00, 0xDE}, "\xE2\x82\xAC\xF0\x9F\x98\x80"},
+        {{0x00, 0xD8, 0x41, 0x00}, "\xEF\xBF\xBD" "A"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(registry_string_data(c.data), c.text);
+}
+
 TEST(StartupList, DisplayNames) {
     struct Case {
         const char* name;

@@ -174,13 +174,6 @@ TEST_F(StartupScratch, OversizedValuesDoNotHideTheRest) {
 }
 
 TEST_F(StartupScratch, MissingTaskAndWineServices) {
-    // Wine starts its Task Scheduler service on the first connection; on a busy machine that
-    // start can time out and connections are refused (5) until it runs.
-    for (int attempt = 0; attempt < 10; ++attempt) {
-        const Result<bool> probe = read_task_enabled("\\VarnokeNoSuchTask");
-        if (probe.ok() || probe.error().code != 5) break;
-        Sleep(1000);
-    }
     // A missing task gives 2 (0x80070002), one in a missing folder 3; both read as gone.
     const StartupSwitchResult gone = switch_startup_item(TaskTarget{"\\VarnokeNoSuchTask"}, false, 0);
     ASSERT_FALSE(gone.ok());
