@@ -6,6 +6,7 @@
 
 #include "console/arguments.h"
 #include "console/dump.h"
+#include "console/process_check.h"
 #include "console/startup_modes.h"
 #include "sys/console.h"
 
@@ -51,6 +52,7 @@ int run_console_mode(const ConsoleLaunch& launch, const std::vector<std::string>
     if (launch.mode == ConsoleMode::Dump) return run_dump(args);
     if (launch.mode == ConsoleMode::StartupList) return run_startup_list(args);
     if (launch.mode == ConsoleMode::StartupTurn) return run_startup_turn(args);
+    if (launch.mode == ConsoleMode::NerdCheck) return run_process_check(args);
     const std::string message = fmt::format("The {} mode is not in this build of Varnoke.\n", launch.word);
     std::fwrite(message.data(), 1, message.size(), stdout);
     return 2;

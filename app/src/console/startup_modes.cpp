@@ -10,6 +10,7 @@
 #include "startup/startup_page.h"
 #include "startup/startup_switch.h"
 #include "sys/clock.h"
+#include "sys/process_control.h"
 
 namespace {
 
@@ -72,6 +73,6 @@ int run_startup_list(const std::vector<std::string>& args) {
 }
 
 int run_startup_turn(const std::vector<std::string>& args) {
-    const StartupTurnOutcome outcome = startup_turn(args, process_is_elevated(), file_time_now());
+    const StartupTurnOutcome outcome = startup_turn(args, is_elevated(), file_time_now());
     return print(outcome.text, outcome.code);
 }

@@ -92,6 +92,3 @@ uint32_t write_service_delayed(const std::string& name, bool delayed);
 
 // The text with %VARIABLES% expanded; none when expansion fails or needs over 2,048 characters.
 std::optional<std::string> expand_environment(const std::string& text);
-
-// Whether this process runs with administrator rights.
-bool process_is_elevated();

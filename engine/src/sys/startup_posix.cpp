@@ -1,7 +1,5 @@
 #include "sys/startup.h"
 
-#include <unistd.h>
-
 #include "sys/env.h"
 
 // Nothing starts by itself the Windows way here: every list is empty and every change is
@@ -74,5 +72,3 @@ std::optional<std::string> expand_environment(const std::string& text) {
     if (out.size() >= 2048) return std::nullopt;
     return out;
 }
-
-bool process_is_elevated() { return geteuid() == 0; }

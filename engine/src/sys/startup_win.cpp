@@ -458,13 +458,3 @@ std::optional<std::string> expand_environment(const std::string& text) {
     if (got == 0 || got > 2048) return std::nullopt;
     return wide_text(buffer.data(), buffer.size());
 }
-
-bool process_is_elevated() {
-    HANDLE token = nullptr;
-    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return false;
-    UniqueHandle owned(token);
-    TOKEN_ELEVATION elevation{};
-    DWORD size = 0;
-    return GetTokenInformation(token, TokenElevation, &elevation, sizeof(elevation), &size) &&
-           elevation.TokenIsElevated != 0;
-}
