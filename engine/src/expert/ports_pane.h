@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "expert/counters.h"
 #include "expert/expert_table.h"
 #include "processes/snapshot.h"
 
@@ -30,16 +31,6 @@ struct ConnectionEntry {
     uint8_t state = 0;  // 0 Listening, 1 Connecting, 2 Open, 3 Closing
 };
 
-// One physical disk, from the disk counters.
-struct DiskFigures {
-    std::string name;  // the counter instance name
-    double reads = 0;  // a second
-    double writes = 0;
-    double read_time = 0;  // seconds a read
-    double write_time = 0;
-    double queue = 0;
-    float busy = 0;  // share 0..1
-};
 
 // "192.168.1.4", or IPv6 in its shortened form ("2001:db8::1").
 std::string address_text(const SocketAddress& address);
