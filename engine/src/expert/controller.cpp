@@ -202,3 +202,17 @@ void fill_error_texts(ExpertState& state, const std::vector<uint32_t>& codes,
     for (uint32_t code : codes)
         if (!state.error_texts.contains(code)) state.error_texts[code] = lookup ? lookup(code) : std::string();
 }
+
+void counters_worker(const StopFlag& stop, CounterChoice choice, const CounterSource& source, const CountersPost& post,
+                     const std::function<void(std::chrono::milliseconds)>& sleep) {
+    if (!source.open || !source.open(choice)) return;
+    sleep(std::chrono::milliseconds(400));
+    if (stop->load()) return;
+    for (;;) {
+        if (!post(source.read(), stop)) return;
+        for (int i = 0; i < 20; ++i) {
+            sleep(std::chrono::milliseconds(100));
+            if (stop->load()) return;
+        }
+    }
+}

@@ -6,6 +6,7 @@
 // the thread started.
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -15,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "expert/counters.h"
 #include "expert/expert_table.h"
 #include "processes/sampler_options.h"
 #include "processes/snapshot.h"
@@ -158,3 +160,22 @@ void fill_error_texts(ExpertState& state, const std::vector<uint32_t>& codes,
 
 // The repairs' "in progress" notices.
 std::string_view repair_notice(uint8_t tool);
+
+// ---- The counters worker's job ----
+
+// Where the worker's readings come from: opening the chosen sets (false when none opened) and
+// one collection of every open set.
+struct CounterSource {
+    std::function<bool(CounterChoice)> open;
+    std::function<CounterReadings()> read;
+};
+
+// Hands one reading to the window's queue (tests call back directly); false when the post
+// failed, which ends the worker.
+using CountersPost = std::function<bool(CounterReadings readings, StopFlag flag)>;
+
+// The "nerd-counters" thread body: opens the sets, waits 400 ms, then posts a reading about
+// every 2 s, checking the stop flag every 100 ms; ends when stopped, when no set opened, or
+// when a post fails.
+void counters_worker(const StopFlag& stop, CounterChoice choice, const CounterSource& source, const CountersPost& post,
+                     const std::function<void(std::chrono::milliseconds)>& sleep);

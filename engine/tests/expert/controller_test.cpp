@@ -171,3 +171,40 @@ TEST(ExpertController, SamplerOptionsAndErrorTexts) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ExpertController, CountersWorkerEndsWhenStoppedOrWhenAPostFails) {
+    const StopFlag stop = std::make_shared<std::atomic<bool>>(false);
+    int reads = 0;
+    std::chrono::milliseconds slept{0};
+    const auto sleep = [&](std::chrono::milliseconds ms) { slept += ms; };
+    CounterSource source;
+    source.open = [](CounterChoice choice) { return choice.memory; };
+    source.read = [&] {
+        ++reads;
+        return CounterReadings{};
+    };
+
+    counters_worker(stop, CounterChoice{true, false, false}, source, [](CounterReadings, StopFlag) { return true; }, sleep);
+    EXPECT_EQ(reads, 0) << "no set opened";
+
+    int posts = 0;
+    counters_worker(stop, CounterChoice{false, true, false}, source,
+                    [&](CounterReadings, StopFlag) { return ++posts < 3; }, sleep);
+    EXPECT_EQ(posts, 3) << "the third post failed and ended the worker";
+    EXPECT_EQ(slept, std::chrono::milliseconds(400 + 2 * 2000));
+
+    reads = 0;
+    slept = {};
+    counters_worker(stop, CounterChoice{false, true, false}, source,
+                    [&](CounterReadings, const StopFlag& flag) {
+                        flag->store(true);
+                        return true;
+                    },
+                    sleep);
+    EXPECT_EQ(reads, 1);
+    EXPECT_EQ(slept, std::chrono::milliseconds(500)) << "the flag is seen after 100 ms";
+}
+
+}  // namespace
