@@ -1,5 +1,8 @@
 #include "sys/process_deep.h"
 
+// windows.h (through win.h) comes before the headers that build on it.
+#include "sys/win.h"
+
 #include <sddl.h>
 #include <tlhelp32.h>
 
@@ -13,7 +16,6 @@
 #include "sys/env.h"
 #include "sys/file_version.h"
 #include "sys/process_control.h"
-#include "sys/win.h"
 
 namespace {
 
