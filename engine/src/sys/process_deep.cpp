@@ -61,16 +61,18 @@ std::vector<LoadedModule> parse_module_maps(std::string_view maps) {
         const auto high = parse_hex(fields[0].substr(dash + 1));
         if (!low || !high || *high < *low) continue;
         // The path runs to the end of the line and may hold spaces.
-        const std::string_view path = trim_white_space(line.substr(static_cast<size_t>(fields[5].data() - line.data())));
+        // Keyed by the shown text, so two byte forms that read the same give one file.
+        const std::string path =
+            valid_utf8(trim_white_space(line.substr(static_cast<size_t>(fields[5].data() - line.data()))));
         if (spans.size() >= 4096 && !spans.contains(path)) continue;
-        Span& span = spans[std::string(path)];
+        Span& span = spans[path];
         span.low = std::min(span.low, *low);
         span.high = std::max(span.high, *high);
     }
     std::vector<LoadedModule> modules;
     for (const auto& [path, span] : spans) {
         LoadedModule m;
-        m.path = valid_utf8(path);
+        m.path = path;
         const size_t slash = m.path.rfind('/');
         m.name = m.path.substr(slash + 1);
         m.base = span.low;
