@@ -74,6 +74,12 @@ TEST(ProcessDeep, ModuleMapsOnePerPathSortedByName) {
     EXPECT_EQ(modules[1].size, 0x4000u);
     EXPECT_FALSE(modules[1].maker);
     EXPECT_EQ(modules[2].name, "Zeta.so");
+
+    // A broken byte and the replacement character it is shown as name the same file.
+    const std::vector<LoadedModule> repaired = parse_module_maps(
+        "1000-2000 r--p 0 08:01 1 /lib/a\xff.so\n3000-4000 r--p 0 08:01 1 /lib/a\xef\xbf\xbd.so\n");
+    ASSERT_EQ(repaired.size(), 1u);
+    EXPECT_EQ(repaired[0].size, 0x3000u);
 }
 
 TEST(ProcessDeep, RefusalWording) {
