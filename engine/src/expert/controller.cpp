@@ -81,6 +81,7 @@ ExpertRequests set_nerd_out(ExpertState& state, bool on) {
         state.last_expert_table.reset();
         requests = cancel_counters_loader(state);
         state.sampler_options = {};
+        state.events.reset();
         requests.forget_process = true;
     }
     requests.reparse_search = true;
@@ -189,6 +190,24 @@ bool keep_counter_readings(ExpertState& state, const StopFlag& flag) {
     if (!flag || flag->load() || flag != state.counters_loader) return false;
     state.counter_readings_present = true;
     return true;
+}
+
+void start_events_loader(ExpertState& state, uint64_t start, uint64_t end,
+                         const std::function<std::vector<TimelineEvent>()>& seed, const EventsStarter& starter) {
+    if (start == 0 || end == 0 || state.events_busy) return;
+    if (state.events && state.events->start == start && end < state.events->end + 60) return;
+    state.events_busy = true;
+    if (!starter || !starter(seed ? seed() : std::vector<TimelineEvent>{}, start, end)) state.events_busy = false;
+}
+
+void events_done(ExpertState& state, TimelineRead read) {
+    state.events = std::move(read);
+    state.events_busy = false;
+}
+
+void start_awake_loader(ExpertState& state, const std::function<bool()>& starter) {
+    state.awake_lines = AwakeLines{{"Asking Windows."}, std::nullopt};
+    if (!starter || !starter()) state.awake_lines.reset();
 }
 
 SamplerOptions sampler_options_for_pane(int32_t page, std::string_view sub_tab) {

@@ -46,6 +46,27 @@ struct CounterChoice {
 // The counters worker's stop flag, shared with the worker.
 using StopFlag = std::shared_ptr<std::atomic<bool>>;
 
+// One event of the History page's timeline.
+struct TimelineEvent {
+    std::string text;
+    uint64_t time = 0;  // Unix seconds
+    uint8_t kind = 0;   // 0 a program started, 1 one ended, 14 an action-log entry, others Windows' events
+    bool operator==(const TimelineEvent&) const = default;
+};
+
+// The last timeline read: the range it covers (Unix seconds) and its events.
+struct TimelineRead {
+    uint64_t start = 0;
+    uint64_t end = 0;
+    std::vector<TimelineEvent> events;
+};
+
+// What keeps the PC awake: one text per thing, or one message on why the list cannot be shown.
+struct AwakeLines {
+    std::vector<std::string> lines;
+    std::optional<std::string> message;
+};
+
 struct ExpertState {
     bool nerd_out = false;
     std::map<int32_t, std::string> expert_tabs;  // chosen sub-tab per page; page 12 kept as 0
@@ -61,6 +82,10 @@ struct ExpertState {
     CounterChoice counters_wanted;
     bool counter_readings_present = false;  // the caller keeps the readings themselves
     SamplerOptions sampler_options;
+    // The timeline and the awake list.
+    bool events_busy = false;
+    std::optional<TimelineRead> events;
+    std::optional<AwakeLines> awake_lines;  // absent until first asked; kept when the view turns off
 };
 
 // What the caller does after a controller call.
@@ -146,6 +171,23 @@ ExpertRequests cancel_counters_loader(ExpertState& state);
 
 // The readings that a worker posted are kept only when its flag was not set meanwhile.
 bool keep_counter_readings(ExpertState& state, const StopFlag& flag);
+
+// ---- The timeline and the awake list ----
+
+// Starts the events worker with the seeded events and the range; false when it did not start.
+using EventsStarter = std::function<bool(std::vector<TimelineEvent> seeded, uint64_t start, uint64_t end)>;
+
+// Reads the timeline when due: not while a read runs, and not again for the same start until the
+// end has moved a minute. `seed` gives the events the program saw itself, asked only when due.
+void start_events_loader(ExpertState& state, uint64_t start, uint64_t end,
+                         const std::function<std::vector<TimelineEvent>()>& seed, const EventsStarter& starter);
+
+// The events worker's answer.
+void events_done(ExpertState& state, TimelineRead read);
+
+// Starts the awake worker: the list reads "Asking Windows." until it answers; a worker that did
+// not start leaves the list absent, so a later build asks again.
+void start_awake_loader(ExpertState& state, const std::function<bool()>& starter);
 
 // ---- The sampler's options per pane ----
 

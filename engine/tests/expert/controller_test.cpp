@@ -208,3 +208,52 @@ TEST(ExpertController, CountersWorkerEndsWhenStoppedOrWhenAPostFails) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ExpertController, TheTimelineIsReadOnceAMinute) {
+    ExpertState state;
+    int started = 0;
+    int seeded = 0;
+    const auto seed = [&] {
+        ++seeded;
+        return std::vector<TimelineEvent>{{"mail.exe", 1000, 0}};
+    };
+    const EventsStarter starter = [&](std::vector<TimelineEvent> events, uint64_t, uint64_t) {
+        EXPECT_EQ(events.size(), 1u);
+        ++started;
+        return true;
+    };
+    start_events_loader(state, 0, 2000, seed, starter);
+    EXPECT_EQ(started, 0) << "no range yet";
+    start_events_loader(state, 1000, 2000, seed, starter);
+    start_events_loader(state, 1000, 2010, seed, starter);
+    EXPECT_EQ(started, 1) << "one read at a time";
+    events_done(state, TimelineRead{1000, 2000, {}});
+    EXPECT_FALSE(state.events_busy);
+    start_events_loader(state, 1000, 2059, seed, starter);
+    EXPECT_EQ(started, 1) << "the end moved less than a minute";
+    start_events_loader(state, 1000, 2060, seed, starter);
+    EXPECT_EQ(started, 2);
+    events_done(state, TimelineRead{1000, 2060, {}});
+    start_events_loader(state, 900, 2060, seed, starter);
+    EXPECT_EQ(started, 3) << "the start moved";
+    EXPECT_EQ(seeded, 3) << "seeded only when read";
+    events_done(state, TimelineRead{900, 2060, {}});
+    start_events_loader(state, 800, 2060, seed, [](std::vector<TimelineEvent>, uint64_t, uint64_t) { return false; });
+    EXPECT_FALSE(state.events_busy) << "a worker that did not start leaves nothing running";
+}
+
+TEST(ExpertController, TheAwakeListAsksAgainWhenItsWorkerDidNotStart) {
+    ExpertState state;
+    start_awake_loader(state, [] { return true; });
+    ASSERT_TRUE(state.awake_lines);
+    EXPECT_EQ(state.awake_lines->lines, std::vector<std::string>{"Asking Windows."});
+    ExpertState failed;
+    start_awake_loader(failed, [] { return false; });
+    EXPECT_FALSE(failed.awake_lines);
+    set_nerd_out(state, false);
+    EXPECT_TRUE(state.awake_lines) << "kept when the view turns off";
+}
+
+}  // namespace
