@@ -1,10 +1,13 @@
 #pragma once
-// Reading one registry value. Every failure of a read gives none: callers leave the datum out.
+// Reading and writing registry values. Every failure of a read gives none: callers leave the
+// datum out.
 
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "base/result.h"
 
 enum class RegistryRoot { CurrentUser, LocalMachine };
 
@@ -18,3 +21,23 @@ std::optional<uint32_t> reg_get_dword(std::string_view subkey, std::string_view 
 // The text of a string value's buffer: the units before the first NUL (all when there is
 // none), as UTF-8, trimmed of white space; none when that leaves nothing.
 std::optional<std::string> registry_text(std::u16string_view units);
+
+// The text values of the program's own switches. `name` none means the key's default value.
+//
+// A REG_SZ value of up to 2,048 UTF-16 units, its ending NULs dropped and invalid UTF-16
+// replaced; none when the key or value is missing, of another type or longer.
+std::optional<std::string> reg_read_text(RegistryRoot root, std::string_view key,
+                                         std::optional<std::string_view> name);
+// Whether the value exists at all, of any type and size.
+bool reg_value_exists(RegistryRoot root, std::string_view key, std::optional<std::string_view> name);
+// Creates the key when missing and sets the value as REG_SZ.
+Result<void> reg_write_text(RegistryRoot root, std::string_view key, std::optional<std::string_view> name,
+                            std::string_view text);
+// Deletes one value; a missing key or value counts as deleted.
+Result<void> reg_delete_value(RegistryRoot root, std::string_view key, std::string_view name);
+// Deletes the key with everything below it; a missing key counts as deleted.
+Result<void> reg_delete_key(RegistryRoot root, std::string_view key);
+
+// The text of a REG_SZ value's bytes as reg_read_text gives it: the whole UTF-16 units, less
+// the NULs at their end.
+std::string registry_value_text(std::u16string_view units);
