@@ -1,0 +1,51 @@
+#pragma once
+// The update framework's plain side: the configuration, the list of versions (the feed), a
+// found release and the installation layout.
+//
+// The feed is one JSON document: {"releases": [{"version": "1.2.0", "notes": "...",
+// "package": "varnoke-1.2.0.exe", "size": 123, "sha256": "<64 hex digits>"}, ...]}.
+// An installation is a folder holding "varnoke-updater.exe", the version in use in "current"
+// and downloaded packages in "packages".
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/result.h"
+
+// The maker's release feed and the name that signs its packages, fixed at build time.
+std::string_view release_feed();
+std::string_view release_signer();
+
+struct UpdateConfig {
+    std::string feed;                 // where the list of versions comes from
+    std::optional<std::string> root;  // an installation to use instead of the program's own (tests)
+    bool operator==(const UpdateConfig&) const = default;
+};
+
+// "--update-feed" when it is not blank (untrimmed), else the maker's feed; "--update-root".
+UpdateConfig update_config(const std::vector<std::string>& args);
+
+// A released version as the feed lists it.
+struct UpdateRelease {
+    std::string version;
+    std::string notes;
+    std::string package;  // the package's file name, no folders
+    uint64_t size = 0;
+    std::string sha256;   // 64 lower-case hex digits
+    bool operator==(const UpdateRelease&) const = default;
+};
+
+// The releases of a feed. Fails with a message holding "json error" when the document is not
+// JSON of that form; entries without a valid version, a plain package file name, a size or a
+// SHA-256 are skipped.
+Result<std::vector<UpdateRelease>> parse_update_feed(std::string_view json);
+
+// The greatest release newer than installed; none when there is none.
+std::optional<UpdateRelease> newest_release(const std::vector<UpdateRelease>& releases, std::string_view installed);
+
+// The installation folder of a program file in "<root>\current\" beside "varnoke-updater.exe";
+// none when the program does not run from an installation.
+std::optional<std::string> installed_root(std::string_view program_path);

@@ -1,0 +1,59 @@
+#include "settings/update_manager.h"
+
+#include <gtest/gtest.h>
+
+#include "scratch_folder.h"
+
+namespace {
+
+const std::string hash(64, 'a');
+
+}  // namespace
+
+TEST(UpdateManager, ConfigFromArguments) {
+    EXPECT_EQ(update_config({}), (UpdateConfig{std::string(release_feed()), std::nullopt}));
+    EXPECT_EQ(update_config({"--update-feed", "   "}).feed, release_feed());
+    EXPECT_EQ(update_config({"--update-feed", " https://localhost/feed "}).feed, " https://localhost/feed ");
+    EXPECT_EQ(update_config({"--update-root", "C:\\t"}).root, "C:\\t");
+    EXPECT_EQ(update_config({"--update-root"}).root, std::nullopt);
+}
+
+TEST(UpdateManager, ParsesTheFeed) {
+    const std::string feed = R"({"releases": [
+        {"version": "1.2.0", "notes": "## New", "package": "varnoke-1.2.0.exe", "size": 10, "sha256": ")" + hash + R"("},
+        {"version": "1.10.0", "package": "varnoke-1.10.0.exe", "size": 0, "sha256": ")" + std::string(64, 'F') + R"("},
+        {"version": "bad version", "package": "a.exe", "size": 1, "sha256": ")" + hash + R"("},
+        {"version": "2.0", "package": "..\\varnoke.exe", "size": 1, "sha256": ")" + hash + R"("},
+        {"version": "2.0", "package": "v.exe", "size": -1, "sha256": ")" + hash + R"("},
+        {"version": "2.0", "package": "v.exe", "size": 1, "sha256": "abc"},
+        {"version": "2.0", "package": "v.exe", "size": "1", "sha256": ")" + hash + R"("},
+        7
+    ], "other": true})";
+    const auto releases = parse_update_feed(feed);
+    ASSERT_TRUE(releases.ok());
+    ASSERT_EQ(releases->size(), 2u);
+    EXPECT_EQ((*releases)[0], (UpdateRelease{"1.2.0", "## New", "varnoke-1.2.0.exe", 10, hash}));
+    EXPECT_EQ((*releases)[1].sha256, std::string(64, 'f'));
+
+    EXPECT_EQ(newest_release(*releases, "1.0.0")->version, "1.10.0");
+    EXPECT_EQ(newest_release(*releases, "1.2.0")->version, "1.10.0");
+    EXPECT_EQ(newest_release(*releases, "1.10"), std::nullopt);
+
+    for (std::string_view broken : {"", "{", "[]", R"({"releases": {}})", "{\"releases\": [\"\xFF\"]}", "null"}) {
+        const auto r = parse_update_feed(broken);
+        ASSERT_FALSE(r.ok()) << broken;
+        EXPECT_NE(r.error().message.find("json error"), std::string::npos);
+    }
+}
+
+TEST(UpdateManager, InstalledRootNeedsTheLayout) {
+    ScratchFolder folder;
+    const std::string current = folder.file("current");
+    std::filesystem::create_directories(fs_path(current));
+    const std::string program = join_path(current, "varnoke.exe");
+    EXPECT_EQ(installed_root(program), std::nullopt);  // no updater beside it
+    write_bytes(folder.file("varnoke-updater.exe"), "x");
+    EXPECT_EQ(installed_root(program), folder.path());
+    EXPECT_EQ(installed_root(folder.file("varnoke.exe")), std::nullopt);
+    EXPECT_EQ(installed_root("varnoke.exe"), std::nullopt);
+}
