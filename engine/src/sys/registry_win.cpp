@@ -55,10 +55,12 @@ std::optional<std::string> reg_read_text(RegistryRoot root, std::string_view key
                                          std::optional<std::string_view> name) {
     const std::wstring wkey = to_wide(key);
     const auto wname = wide_name(name);
+    // RRF_NOEXPAND: an expandable string is another type, never read as its expansion.
     char16_t buffer[2048] = {};
     DWORD size = sizeof(buffer);
     const LSTATUS status =
-        RegGetValueW(root_key(root), wkey.c_str(), value_name(wname), RRF_RT_REG_SZ, nullptr, buffer, &size);
+        RegGetValueW(root_key(root), wkey.c_str(), value_name(wname), RRF_RT_REG_SZ | RRF_NOEXPAND, nullptr,
+                     buffer, &size);
     if (status != ERROR_SUCCESS) return std::nullopt;
     return registry_value_text(std::u16string_view(buffer, std::min<size_t>(size / sizeof(char16_t), 2048)));
 }
