@@ -2,7 +2,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include <fmt/format.h>
+
 #include <algorithm>
+#include <filesystem>
 
 #include "base/datafolder.h"
 #include "base/text.h"
@@ -10,6 +13,9 @@
 #include "settings/versions.h"
 #include "sys/env.h"
 #include "sys/files.h"
+#include "sys/http.h"
+#include "sys/sha256.h"
+#include "sys/trust.h"
 
 #ifndef VARNOKE_RELEASE_FEED
 #define VARNOKE_RELEASE_FEED "https://quembyware.example/releases"
@@ -88,4 +94,104 @@ std::optional<std::string> installed_root(std::string_view program_path) {
     if (!ascii_iequals(name, "current")) return std::nullopt;
     if (!file_stamp(join_path(root, "varnoke-updater.exe"))) return std::nullopt;
     return root;
+}
+
+std::string_view installed_version() { return VARNOKE_VERSION; }
+
+namespace {
+
+std::string trimmed_feed(const UpdateConfig& config) {
+    std::string feed(trim_white_space(config.feed));
+    while (feed.ends_with('/')) feed.pop_back();
+    return feed;
+}
+
+std::string github_download(const Feed& feed, std::string_view file) {
+    return fmt::format("https://github.com/{}/{}/releases/latest/download/{}", feed.owner, feed.repo, file);
+}
+
+Result<std::string> fetch(const UpdateConfig& config, const UpdateNetwork& network, const std::string& address) {
+    const Feed feed = classify_feed(config.feed);
+    if (feed.kind == FeedKind::Folder) {
+        Result<std::string> bytes = read_file_shared(address);
+        if (!bytes) return Error{fmt::format("{} (file does not exist or cannot be read)", address), bytes.error().code};
+        return bytes;
+    }
+    HttpsRequest request;
+    request.url = address;
+    request.ca_file = network.ca_file;
+    // A Url look names the program and its version; a GitHub look says nothing of the install.
+    if (feed.kind == FeedKind::Url) request.agent = fmt::format("Varnoke/{}", installed_version());
+    return https_get(request);
+}
+
+void remove_file(const std::string& path) {
+    std::error_code error;
+    std::filesystem::remove(std::filesystem::path(std::u8string(path.begin(), path.end())), error);
+}
+
+}  // namespace
+
+std::string feed_address(const UpdateConfig& config) {
+    const Feed feed = classify_feed(config.feed);
+    switch (feed.kind) {
+        case FeedKind::GitHub: return github_download(feed, "releases.json");
+        case FeedKind::Url: return trimmed_feed(config);
+        case FeedKind::Folder: break;
+    }
+    return join_path(trim_white_space(config.feed), "releases.json");
+}
+
+std::string package_address(const UpdateConfig& config, std::string_view package) {
+    const Feed feed = classify_feed(config.feed);
+    switch (feed.kind) {
+        case FeedKind::GitHub: return github_download(feed, package);
+        case FeedKind::Url: {
+            const std::string base = trimmed_feed(config);
+            return base.substr(0, base.rfind('/') + 1) + std::string(package);
+        }
+        case FeedKind::Folder: break;
+    }
+    return join_path(trim_white_space(config.feed), package);
+}
+
+Result<std::string> read_feed(const UpdateConfig& config, const UpdateNetwork& network) {
+    return fetch(config, network, feed_address(config));
+}
+
+bool signed_by_release_signer(const std::string& path) {
+    const std::optional<FileSignature> signature = check_file_signature(path);
+    return signature && signature->trusted && signature->signer_name == release_signer();
+}
+
+std::string package_store(const std::string& root) { return join_path(root, "packages"); }
+
+Result<void> check_package(const std::string& path, const UpdateRelease& release,
+                           const PackageSignatureCheck& signed_ok) {
+    Result<std::string> bytes = read_file_shared(path);
+    if (!bytes) return Error{fmt::format("The package {} cannot be read (file does not exist)", path), bytes.error().code};
+    if (bytes->size() != release.size) return Error{"The package's size did not match the list of versions"};
+    if (sha256_hex(*bytes) != release.sha256) return Error{"The package's checksum did not match the list of versions"};
+    if (!signed_ok(path)) return Error{"The package is invalid: its signature is not the expected signer's"};
+    return {};
+}
+
+Result<std::string> download_package(const UpdateConfig& config, const UpdateNetwork& network,
+                                     const std::string& root, const UpdateRelease& release,
+                                     const PackageSignatureCheck& signed_ok) {
+    if (!plain_file_name(release.package)) return Error{"The package is invalid: its name is not a plain file name"};
+    Result<std::string> bytes = fetch(config, network, package_address(config, release.package));
+    if (!bytes) return bytes.error();
+    // Size and checksum first, before anything is written.
+    if (bytes->size() != release.size) return Error{"The package's size did not match the list of versions"};
+    if (sha256_hex(*bytes) != release.sha256) return Error{"The package's checksum did not match the list of versions"};
+    const std::string store = package_store(root);
+    if (Result<void> made = create_folders(store); !made) return made.error();
+    const std::string path = join_path(store, release.package);
+    if (Result<void> written = write_file_atomically(path, *bytes); !written) return written.error();
+    if (Result<void> checked = check_package(path, release, signed_ok); !checked) {
+        remove_file(path);
+        return checked.error();
+    }
+    return path;
 }

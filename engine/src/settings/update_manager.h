@@ -8,6 +8,7 @@
 // and downloaded packages in "packages".
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -49,3 +50,42 @@ std::optional<UpdateRelease> newest_release(const std::vector<UpdateRelease>& re
 // The installation folder of a program file in "<root>\current\" beside "varnoke-updater.exe";
 // none when the program does not run from an installation.
 std::optional<std::string> installed_root(std::string_view program_path);
+
+// The build's own version: what a look compares against.
+std::string_view installed_version();
+
+// Where the list of versions is read: Url the feed itself, GitHub "releases.json" of the
+// repository's latest release, Folder "releases.json" in that folder.
+std::string feed_address(const UpdateConfig& config);
+// Where a package is read: beside the list of versions.
+std::string package_address(const UpdateConfig& config, std::string_view package);
+
+// How the steps reach the network; tests give their own certificate authority.
+struct UpdateNetwork {
+    std::optional<std::string> ca_file;
+};
+
+// The list of versions: a Url look sends only the agent "Varnoke/{installed}", a GitHub look
+// sends no agent, a Folder look does not go online. Error messages hold the phrases that
+// classify_update_error sorts by.
+Result<std::string> read_feed(const UpdateConfig& config, const UpdateNetwork& network);
+
+// Whether a package file carries a valid signature by the expected signer.
+using PackageSignatureCheck = std::function<bool(const std::string& path)>;
+// Windows' check of the package's Authenticode signature and its signer's name. Linux cannot
+// check a signature, so it accepts no package.
+bool signed_by_release_signer(const std::string& path);
+
+// The folder that downloaded packages wait in.
+std::string package_store(const std::string& root);
+
+// Fetches a release's package into the root's package store. It is kept only when its size and
+// SHA-256 match the list and its signature passes; otherwise nothing is left behind and the
+// message says "package is invalid".
+Result<std::string> download_package(const UpdateConfig& config, const UpdateNetwork& network,
+                                     const std::string& root, const UpdateRelease& release,
+                                     const PackageSignatureCheck& signed_ok);
+
+// Checks a package file against its release again: size, SHA-256 and signature.
+Result<void> check_package(const std::string& path, const UpdateRelease& release,
+                           const PackageSignatureCheck& signed_ok);

@@ -1,5 +1,7 @@
 #include "settings/updates.h"
 
+#include "sys/env.h"
+
 namespace {
 
 constexpr uint64_t look_deadline = 300;
@@ -225,4 +227,35 @@ void apply_staged_update_at_exit(UpdateFields& f, const Settings& settings, cons
         !f.found_release)
         return;
     if (!env.apply(f.config, f.found_release->package, false)) f.put_in_place = true;
+}
+
+LookResult update_look_step(const LookRequest& request, const UpdateNetwork& network) {
+    LookResult result;
+    result.generation = request.generation;
+    result.manual = request.manual;
+    const Result<std::string> feed = read_feed(request.config, network);
+    const Result<std::vector<UpdateRelease>> releases =
+        feed ? parse_update_feed(*feed) : Result<std::vector<UpdateRelease>>(feed.error());
+    if (!releases) {
+        result.error = classify_update_error(releases.error().message);
+        return result;
+    }
+    result.installed_version = std::string(installed_version());
+    result.release = newest_release(*releases, result.installed_version);
+    return result;
+}
+
+DownloadResult update_download_step(const DownloadRequest& request, const UpdateNetwork& network,
+                                    const PackageSignatureCheck& signed_ok) {
+    DownloadResult result;
+    result.generation = request.generation;
+    const std::optional<std::string> root =
+        request.config.root ? request.config.root : installed_root(program_file_path());
+    if (!root) {
+        result.error = UpdateError{UpdateErrorKind::NotInstalled, {}};
+        return result;
+    }
+    const Result<std::string> path = download_package(request.config, network, *root, request.release, signed_ok);
+    if (!path) result.error = classify_update_error(path.error().message);
+    return result;
 }

@@ -116,3 +116,9 @@ bool updates_mode_chosen(UpdateFields& f, Settings& settings, const UpdateEnv& e
 
 // At shutdown in Auto mode: puts a staged version in place without a restart.
 void apply_staged_update_at_exit(UpdateFields& f, const Settings& settings, const UpdateEnv& env);
+
+// The bodies of the "updates" thread: one look, one download (into the package store of the
+// test root, or of the installation the program runs from).
+LookResult update_look_step(const LookRequest& request, const UpdateNetwork& network);
+DownloadResult update_download_step(const DownloadRequest& request, const UpdateNetwork& network,
+                                    const PackageSignatureCheck& signed_ok);
