@@ -125,9 +125,11 @@ Result<std::string> fetch(const UpdateConfig& config, const UpdateNetwork& netwo
     return https_get(request);
 }
 
+std::filesystem::path fs_path(const std::string& path) { return std::filesystem::path(std::u8string(path.begin(), path.end())); }
+
 void remove_file(const std::string& path) {
     std::error_code error;
-    std::filesystem::remove(std::filesystem::path(std::u8string(path.begin(), path.end())), error);
+    std::filesystem::remove(fs_path(path), error);
 }
 
 }  // namespace
@@ -194,4 +196,26 @@ Result<std::string> download_package(const UpdateConfig& config, const UpdateNet
         return checked.error();
     }
     return path;
+}
+
+Result<void> put_package_in_place(const std::string& package, const std::string& target,
+                                  const UpdateRelease& release, const PackageSignatureCheck& signed_ok) {
+    if (Result<void> checked = check_package(package, release, signed_ok); !checked) {
+        remove_file(package);
+        return checked;
+    }
+    Result<std::string> bytes = read_file_shared(package);
+    if (!bytes) return bytes.error();
+    const std::string old = target + ".old";
+    std::error_code error;
+    std::filesystem::remove(fs_path(old), error);
+    std::filesystem::rename(fs_path(target), fs_path(old), error);
+    if (error) return Error{fmt::format("Could not move {} aside", target), static_cast<uint32_t>(error.value())};
+    if (Result<void> written = write_file_atomically(target, *bytes); !written) {
+        std::filesystem::rename(fs_path(old), fs_path(target), error);
+        return written;
+    }
+    remove_file(old);
+    remove_file(package);
+    return {};
 }

@@ -89,3 +89,9 @@ Result<std::string> download_package(const UpdateConfig& config, const UpdateNet
 // Checks a package file against its release again: size, SHA-256 and signature.
 Result<void> check_package(const std::string& path, const UpdateRelease& release,
                            const PackageSignatureCheck& signed_ok);
+
+// The updater's step: checks the package again and puts it in place of the program file. The
+// old file waits as "<target>.old" until the new one is written and comes back when writing
+// fails. A package that does not match is deleted. The package is removed once in place.
+Result<void> put_package_in_place(const std::string& package, const std::string& target,
+                                  const UpdateRelease& release, const PackageSignatureCheck& signed_ok);

@@ -106,19 +106,20 @@ std::string release_notes_text(std::string_view notes) {
         std::string_view raw = notes.substr(0, lf);
         if (lf != std::string_view::npos && raw.ends_with('\r')) raw.remove_suffix(1);
         const std::string_view line = trim_white_space(raw);
-        if (line.empty()) {
-            if (!out.empty() && !out.back().empty()) out.emplace_back();
-        } else if (line.starts_with("- ") || line.starts_with("* ") || line.starts_with("+ ")) {
-            out.push_back("\u2022 " + strip_links(line.substr(2)));
+        std::string text;
+        if (line.starts_with("- ") || line.starts_with("* ") || line.starts_with("+ ")) {
+            text = "\u2022 " + strip_links(line.substr(2));
         } else {
-            std::string_view text = line.substr(std::min(line.find_first_not_of('#'), line.size()));
-            out.push_back(strip_links(trim_white_space(text)));
+            const std::string_view heading = line.substr(std::min(line.find_first_not_of('#'), line.size()));
+            text = strip_links(trim_white_space(heading));
         }
-        if (!line.empty()) {
-            replace_all(out.back(), "**");
-            replace_all(out.back(), "__");
-            replace_all(out.back(), "`");
-        }
+        replace_all(text, "**");
+        replace_all(text, "__");
+        replace_all(text, "`");
+        // A line that is empty, or left empty by its marks, counts as blank: runs of blanks
+        // collapse to one and none leads.
+        if (!text.empty()) out.push_back(std::move(text));
+        else if (!out.empty() && !out.back().empty()) out.emplace_back();
         if (lf == std::string_view::npos) break;
         notes.remove_prefix(lf + 1);
     }

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "scratch_folder.h"
+#include "settings/versions.h"
+#include "sys/sha256.h"
 
 namespace {
 
@@ -56,4 +58,41 @@ TEST(UpdateManager, InstalledRootNeedsTheLayout) {
     EXPECT_EQ(installed_root(program), folder.path());
     EXPECT_EQ(installed_root(folder.file("varnoke.exe")), std::nullopt);
     EXPECT_EQ(installed_root("varnoke.exe"), std::nullopt);
+}
+
+TEST(UpdateManager, PutsOnlyAMatchingPackageInPlace) {
+    const std::string bytes = "MZ new version";
+    const UpdateRelease release{"2.0.0", "", "varnoke-2.0.0.exe", bytes.size(), sha256_hex(bytes)};
+    const auto signed_ok = [](const std::string&) { return true; };
+    const auto not_signed = [](const std::string&) { return false; };
+
+    const struct {
+        const char* what;
+        std::string package_bytes;
+        PackageSignatureCheck check;
+        bool block_write;
+        bool in_place;
+    } cases[] = {
+        {"good", bytes, signed_ok, false, true},
+        {"changed after download", "MZ new versioN", signed_ok, false, false},
+        {"not signed", bytes, not_signed, false, false},
+        {"write fails", bytes, signed_ok, true, false},
+    };
+    for (const auto& c : cases) {
+        ScratchFolder folder;
+        const std::string target = folder.file("varnoke.exe");
+        const std::string package = folder.file("varnoke-2.0.0.exe");
+        write_bytes(target, "MZ old version");
+        write_bytes(package, c.package_bytes);
+        // A folder where the new file's sibling would go makes the write fail.
+        if (c.block_write) std::filesystem::create_directory(fs_path(folder.file("varnoke.tmp")));
+        const Result<void> done = put_package_in_place(package, target, release, c.check);
+        EXPECT_EQ(done.ok(), c.in_place) << c.what;
+        EXPECT_EQ(read_bytes(target), c.in_place ? bytes : "MZ old version") << c.what;
+        EXPECT_FALSE(exists(target + ".old")) << c.what;
+        if (!done.ok() && !c.block_write) {
+            EXPECT_EQ(classify_update_error(done.error().message).kind, UpdateErrorKind::Mismatch) << c.what;
+            EXPECT_FALSE(exists(package)) << c.what;
+        }
+    }
 }

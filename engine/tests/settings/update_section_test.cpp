@@ -70,6 +70,7 @@ TEST(UpdateSection, ReleaseNotes) {
         {"a [b] c [d](e", "a [b] c [d](e"},
         {"-no space", "-no space"},
         {"#", ""},
+        {"#\nFirst\n\n**\n\nSecond", "First\n\nSecond"},  // lines left empty by their marks are blank
     };
     for (const auto& c : cases) EXPECT_EQ(release_notes_text(c.notes), c.want) << c.notes;
 }
