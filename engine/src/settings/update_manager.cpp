@@ -17,13 +17,6 @@
 #include "sys/sha256.h"
 #include "sys/trust.h"
 
-#ifndef VARNOKE_RELEASE_FEED
-#define VARNOKE_RELEASE_FEED "https://quembyware.example/releases"
-#endif
-#ifndef VARNOKE_RELEASE_SIGNER
-#define VARNOKE_RELEASE_SIGNER "Quembyware"
-#endif
-
 namespace {
 
 bool plain_file_name(std::string_view name) {
