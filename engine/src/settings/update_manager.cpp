@@ -14,6 +14,9 @@
 #include "sys/env.h"
 #include "sys/files.h"
 #include "sys/http.h"
+#include "sys/process_control.h"
+#include "sys/process_facts.h"
+#include "sys/system.h"
 #include "sys/sha256.h"
 #include "sys/trust.h"
 
@@ -211,4 +214,62 @@ Result<void> put_package_in_place(const std::string& package, const std::string&
     remove_file(old);
     remove_file(package);
     return {};
+}
+
+std::vector<std::string> updater_command(const UpdaterArguments& a) {
+    std::vector<std::string> args = {"--wait",   std::to_string(a.pid), "--package", a.package, "--size",
+                                     std::to_string(a.size), "--sha256", a.sha256, "--target", a.target};
+    if (a.restart) {
+        args.push_back("--restart");
+        args.push_back("--");
+        args.insert(args.end(), a.arguments.begin(), a.arguments.end());
+    }
+    return args;
+}
+
+std::optional<UpdaterArguments> parse_updater_command(const std::vector<std::string>& args) {
+    const auto end = std::find(args.begin(), args.end(), "--");
+    const std::vector<std::string> own(args.begin(), end);
+    UpdaterArguments a;
+    const std::string* pid = option_value(own, "--wait");
+    const std::string* package = option_value(own, "--package");
+    const std::string* size = option_value(own, "--size");
+    const std::string* sha = option_value(own, "--sha256");
+    const std::string* target = option_value(own, "--target");
+    if (!pid || !package || !size || !sha || !target) return std::nullopt;
+    const auto pid_number = parse_whole_number<uint32_t>(*pid);
+    const auto size_number = parse_whole_number<uint64_t>(*size);
+    if (!pid_number || !size_number || !sha256_text(*sha) || package->empty() || target->empty()) return std::nullopt;
+    a.pid = *pid_number;
+    a.package = *package;
+    a.size = *size_number;
+    a.sha256 = *sha;
+    a.target = *target;
+    a.restart = std::find(own.begin(), own.end(), "--restart") != own.end();
+    if (a.restart && end != args.end()) a.arguments.assign(end + 1, args.end());
+    return a;
+}
+
+std::optional<UpdateError> apply_update(const UpdateConfig& config, const UpdateRelease& release, bool restart,
+                                        const std::vector<std::string>& arguments) {
+    if (config.root) return UpdateError{UpdateErrorKind::TestInstall, {}};
+    const std::string program = program_file_path();
+    const std::optional<std::string> root = installed_root(program);
+    if (!root) return UpdateError{UpdateErrorKind::NotInstalled, {}};
+    UpdaterArguments a;
+    a.pid = current_process_id();
+    a.package = join_path(package_store(*root), release.package);
+    a.size = release.size;
+    a.sha256 = release.sha256;
+    a.target = program;
+    a.restart = restart;
+    a.arguments = arguments;
+    if (!file_stamp(a.package)) return UpdateError{UpdateErrorKind::NotFound, {}};
+    const std::string updater = join_path(*root, "varnoke-updater.exe");
+    std::vector<std::string> command = {updater};
+    const std::vector<std::string> rest = updater_command(a);
+    command.insert(command.end(), rest.begin(), rest.end());
+    const Result<uint32_t> started = start_process(updater, quote_command_line(command), *root, false);
+    if (!started) return classify_update_error(started.error().message);
+    return std::nullopt;
 }

@@ -95,3 +95,28 @@ Result<void> check_package(const std::string& path, const UpdateRelease& release
 // fails. A package that does not match is deleted. The package is removed once in place.
 Result<void> put_package_in_place(const std::string& package, const std::string& target,
                                   const UpdateRelease& release, const PackageSignatureCheck& signed_ok);
+
+// What the updater is told: the process to wait for, the package and what it must match, the
+// program file to replace, and how to start the new version.
+struct UpdaterArguments {
+    uint32_t pid = 0;
+    std::string package;
+    uint64_t size = 0;
+    std::string sha256;
+    std::string target;
+    bool restart = false;
+    std::vector<std::string> arguments;  // for the restart
+    bool operator==(const UpdaterArguments&) const = default;
+};
+
+// The updater's command line after its own path: "--wait", "--package", "--size", "--sha256",
+// "--target", then "--restart" and the restart's arguments after "--".
+std::vector<std::string> updater_command(const UpdaterArguments& a);
+std::optional<UpdaterArguments> parse_updater_command(const std::vector<std::string>& args);
+
+// Starts the installation's updater for a downloaded release and gives none; the caller must
+// then let the program end. A test root (TestInstall), a copy that is not installed or a
+// missing package gives why not.
+struct UpdateError;
+std::optional<UpdateError> apply_update(const UpdateConfig& config, const UpdateRelease& release, bool restart,
+                                        const std::vector<std::string>& arguments);

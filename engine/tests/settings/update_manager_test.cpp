@@ -96,3 +96,28 @@ TEST(UpdateManager, PutsOnlyAMatchingPackageInPlace) {
         }
     }
 }
+
+TEST(UpdateManager, UpdaterCommandRoundTrip) {
+    UpdaterArguments a{4321, "C:\\V\\packages\\varnoke-2.0.0.exe", 12, std::string(64, 'b'), "C:\\V\\current\\varnoke.exe",
+                       true, {"--data-dir", "D", "--", "x"}};
+    EXPECT_EQ(parse_updater_command(updater_command(a)), a);
+    a.restart = false;
+    a.arguments.clear();
+    EXPECT_EQ(parse_updater_command(updater_command(a)), a);
+
+    std::vector<std::string> command = updater_command(a);
+    command[1] = "-1";
+    EXPECT_EQ(parse_updater_command(command), std::nullopt);
+    command = updater_command(a);
+    command[7] = "not a checksum";
+    EXPECT_EQ(parse_updater_command(command), std::nullopt);
+    EXPECT_EQ(parse_updater_command({"--wait", "1"}), std::nullopt);
+}
+
+TEST(UpdateManager, ATestRootIsNeverPutInPlace) {
+    EXPECT_EQ(apply_update(UpdateConfig{"x", "C:\\t"}, UpdateRelease{}, true, {}),
+              (UpdateError{UpdateErrorKind::TestInstall, {}}));
+    // This test program is not installed.
+    EXPECT_EQ(apply_update(UpdateConfig{"x", std::nullopt}, UpdateRelease{}, true, {}),
+              (UpdateError{UpdateErrorKind::NotInstalled, {}}));
+}
