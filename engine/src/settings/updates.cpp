@@ -81,7 +81,7 @@ void start_update_download(UpdateFields& f, const UpdateEnv& env) {
 
 void install_update_and_restart(UpdateFields& f, const UpdateEnv& env) {
     if (!f.found_release) return;
-    if (const auto error = env.apply(f.config, f.found_release->package, true)) {
+    if (const auto error = env.apply(f.config, *f.found_release, true)) {
         f.state = failed(UpdateStep::PutInPlace, f.found_release->version, env.time_text(), *error);
         return;
     }
@@ -226,7 +226,7 @@ void apply_staged_update_at_exit(UpdateFields& f, const Settings& settings, cons
     if (f.put_in_place || settings.updates != UpdatesMode::Auto || f.state.kind != UpdateStateKind::Staged ||
         !f.found_release)
         return;
-    if (!env.apply(f.config, f.found_release->package, false)) f.put_in_place = true;
+    if (!env.apply(f.config, *f.found_release, false)) f.put_in_place = true;
 }
 
 LookResult update_look_step(const LookRequest& request, const UpdateNetwork& network) {

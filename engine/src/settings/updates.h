@@ -84,8 +84,9 @@ struct UpdateEnv {
     std::function<std::string()> time_text;              // the local time of day, "HH:MM"
     std::function<bool(LookRequest)> start_look;         // false when the thread did not start
     std::function<bool(DownloadRequest)> start_download;
-    // Starts the updater for a package: none when it started, else why not.
-    std::function<std::optional<UpdateError>(const UpdateConfig&, const std::string& package, bool restart)> apply;
+    // Starts the updater for a downloaded release (apply_update with the program's restart
+    // arguments): none when it started, else why not.
+    std::function<std::optional<UpdateError>(const UpdateConfig&, const UpdateRelease&, bool restart)> apply;
     std::function<void()> quit;        // ends the program after the updater started
     std::function<void()> show_offer;  // a manual look found a version: scroll to the offer
 };

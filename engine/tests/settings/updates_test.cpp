@@ -29,7 +29,7 @@ struct Fake {
                 downloads.push_back(r);
                 return threads_start;
             },
-            [this](const UpdateConfig&, const std::string&, bool restart) {
+            [this](const UpdateConfig&, const UpdateRelease&, bool restart) {
                 applied.push_back(restart);
                 return apply_error;
             },
