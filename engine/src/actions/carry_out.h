@@ -138,6 +138,7 @@ struct ActionState {
 
 // What the cores act with: the log, the latest snapshot, who we are, the system, the cards.
 struct ActionContext {
+    explicit ActionContext(ActionLog& action_log) : log(action_log) {}
     ActionLog& log;
     const Snapshot* snapshot = nullptr;
     uint32_t own_pid = 0;
