@@ -81,7 +81,7 @@ struct Notice {
     std::string body;  // may be empty
     uint32_t tone = tone_done;
     std::vector<NoticeButton> buttons;
-    std::optional<uint64_t> entry;  // the entry that "Start again" undoes
+    std::optional<uint64_t> entry;  // the entry that "Start again" undoes; read it through log_current_id
     bool persistent = false;
     bool operator==(const Notice&) const = default;
 };
