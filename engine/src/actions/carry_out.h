@@ -184,6 +184,10 @@ std::optional<ActionSummary> undo_entry(ActionContext& context, uint64_t id, con
 // the entry in effect, or, for a resume without one, resumes the suspended processes directly.
 void undo_from_ui(ActionContext& context, ActionState& state, std::string_view key, uint32_t pid, ActionKind kind);
 
+// The notice's "Start again": undoes the notice's entry (read through log_current_id, as the
+// entry may have moved since) and shows the undo's notice.
+std::optional<ActionSummary> undo_notice_entry(ActionContext& context, ActionState& state);
+
 // The identities of processes whose suspended flag is set, in order.
 std::vector<ProcessId> suspended_process_ids(const std::vector<const ProcessInfo*>& processes);
 

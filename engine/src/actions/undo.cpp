@@ -137,3 +137,13 @@ void undo_from_ui(ActionContext& context, ActionState& state, std::string_view k
     state.last = LastOutcome{std::string(key), pid, summary->note, summary->failed};
     if (context.wake_sampler) context.wake_sampler();
 }
+
+std::optional<ActionSummary> undo_notice_entry(ActionContext& context, ActionState& state) {
+    if (!state.notice || !state.notice->entry) return std::nullopt;
+    const uint64_t id = log_current_id(context.log, *state.notice->entry);
+    const std::optional<ActionSummary> summary = undo_entry(context, id, std::nullopt, false);
+    if (!summary) return std::nullopt;
+    state.notice = action_notice(*summary);
+    if (context.wake_sampler) context.wake_sampler();
+    return summary;
+}

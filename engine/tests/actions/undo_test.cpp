@@ -172,3 +172,19 @@ TEST(UndoEntry, NothingToUndoForChangesAndNone) {
     EXPECT_FALSE(undo_entry(world.context, window, std::nullopt, false));
     EXPECT_FALSE(undo_entry(world.context, plain, std::nullopt, false));
 }
+
+// The notice holds the id the entry had when it was shown; the entry may have moved since.
+TEST(UndoEntry, TheNoticeFollowsAMovedEntry) {
+    World world;
+    world.fake->files = {program};
+    world.logged(K::Pause, {b}, UndoResume{});
+    const uint64_t ended = world.logged(K::End, {a}, UndoStart{program, "editor.exe", std::nullopt, false});
+    world.log.renumbered[ended - 1 + 10] = ended;  // shown as id 11, moved to 2
+    ActionState state;
+    state.notice = Notice{"Ended Editor.", "", tone_done, {}, ended - 1 + 10, false};
+    const std::optional<ActionSummary> summary = undo_notice_entry(world.context, state);
+    ASSERT_TRUE(summary);
+    EXPECT_EQ(world.log.entries.back().undoes, ended);
+    EXPECT_EQ(state.notice->title, "Started Editor again.");
+    EXPECT_FALSE(undo_notice_entry(world.context, state));  // the undo's notice has nothing to start
+}
