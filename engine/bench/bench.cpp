@@ -1,11 +1,12 @@
 // Times a snapshot pass and the grouping of its processes: on a synthetic PC of 2,000
-// processes, and on this machine. Prints the cost of one pass.
+// processes, and on this machine. Prints the cost of one pass, then the history's figures.
 
 #include <fmt/format.h>
 
 #include <functional>
 #include <map>
 
+#include "history_bench.h"
 #include "processes/snapshot.h"
 #include "sys/clock.h"
 
@@ -172,5 +173,7 @@ int main() {
 
     Collector real = collector_new(cards);
     report("This PC", real, 20, [] {});
+
+    report_history();
     return 0;
 }

@@ -98,12 +98,37 @@ std::string history_file_header(HistoryKind kind, uint64_t number) {
     return header;
 }
 
-uint16_t history_crc16(std::string_view bytes) {
-    uint16_t crc = 0xFFFF;
-    for (const char c : bytes) {
-        crc ^= static_cast<uint16_t>(static_cast<unsigned char>(c) << 8);
-        for (int bit = 0; bit < 8; ++bit) crc = (crc & 0x8000) ? static_cast<uint16_t>((crc << 1) ^ 0x1021) : static_cast<uint16_t>(crc << 1);
+namespace {
+
+// Eight tables for eight bytes at a time: table j holds a byte's effect on the check after j
+// further bytes.
+struct CrcTables {
+    uint16_t t[8][256];
+    constexpr CrcTables() : t{} {
+        for (unsigned b = 0; b < 256; ++b) {
+            uint16_t crc = static_cast<uint16_t>(b << 8);
+            for (int bit = 0; bit < 8; ++bit) crc = (crc & 0x8000) ? static_cast<uint16_t>((crc << 1) ^ 0x1021) : static_cast<uint16_t>(crc << 1);
+            t[0][b] = crc;
+        }
+        for (int j = 1; j < 8; ++j)
+            for (unsigned b = 0; b < 256; ++b)
+                t[j][b] = static_cast<uint16_t>((t[j - 1][b] << 8) ^ t[0][t[j - 1][b] >> 8]);
     }
+};
+constexpr CrcTables crc_tables;
+
+}  // namespace
+
+uint16_t history_crc16(std::string_view bytes) {
+    const auto& t = crc_tables.t;
+    uint16_t crc = 0xFFFF;
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    size_t left = bytes.size();
+    for (; left >= 8; left -= 8, p += 8) {
+        crc = static_cast<uint16_t>(t[7][p[0] ^ (crc >> 8)] ^ t[6][p[1] ^ (crc & 0xFF)] ^ t[5][p[2]] ^ t[4][p[3]] ^
+                                    t[3][p[4]] ^ t[2][p[5]] ^ t[1][p[6]] ^ t[0][p[7]]);
+    }
+    for (; left > 0; --left, ++p) crc = static_cast<uint16_t>((crc << 8) ^ t[0][(crc >> 8) ^ *p]);
     return crc;
 }
 
@@ -130,7 +155,7 @@ void write_history_record(std::string& buffer, uint8_t tag, std::string_view pay
     buffer += static_cast<char>(check >> 8);
 }
 
-std::optional<uint64_t> read_history_varint(std::string_view& in) {
+std::optional<uint64_t> read_history_varint_long(std::string_view& in) {
     uint64_t value = 0;
     for (size_t i = 0; i < 10; ++i) {
         if (i >= in.size()) return std::nullopt;
@@ -145,14 +170,6 @@ std::optional<uint64_t> read_history_varint(std::string_view& in) {
     return std::nullopt;  // a tenth byte with its high bit set
 }
 
-std::optional<uint32_t> read_history_u32(std::string_view& in) {
-    std::string_view rest = in;
-    const std::optional<uint64_t> value = read_history_varint(rest);
-    if (!value || *value > std::numeric_limits<uint32_t>::max()) return std::nullopt;
-    in = rest;
-    return static_cast<uint32_t>(*value);
-}
-
 std::optional<std::string_view> read_history_string(std::string_view& in) {
     std::string_view rest = in;
     const std::optional<uint64_t> length = read_history_varint(rest);
@@ -162,6 +179,21 @@ std::optional<std::string_view> read_history_string(std::string_view& in) {
     rest.remove_prefix(text.size());
     in = rest;
     return text;
+}
+
+size_t count_history_samples(std::string_view bytes) {
+    if (bytes.size() < history_header_size || bytes.substr(0, 4) != magic) return 0;
+    size_t count = 0;
+    std::string_view rest = bytes.substr(history_header_size);
+    while (rest.size() >= 2) {
+        const bool sample = static_cast<uint8_t>(rest[0]) == history_tag_sample;
+        rest.remove_prefix(1);
+        const std::optional<uint64_t> length = read_history_varint(rest);
+        if (!length || *length > rest.size() || rest.size() - *length < 2) break;
+        rest.remove_prefix(static_cast<size_t>(*length) + 2);
+        count += sample;
+    }
+    return count;
 }
 
 HistoryFileReader::HistoryFileReader(std::string_view bytes) : bytes_(bytes) {

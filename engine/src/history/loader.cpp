@@ -14,18 +14,26 @@ public:
     explicit AppTable(std::vector<HistoryApp>& apps) : apps_(apps) {}
 
     uint32_t define(const HistoryDefinition& definition) {
-        auto [found, added] = index_.try_emplace(std::string(definition.key), static_cast<uint32_t>(apps_.size()));
-        if (added) apps_.push_back(HistoryApp{std::string(definition.key), {}, {}});
+        auto found = index_.find(definition.key);
+        if (found == index_.end()) {
+            found = index_.emplace(std::string(definition.key), static_cast<uint32_t>(apps_.size())).first;
+            apps_.push_back(HistoryApp{std::string(definition.key), {}, {}});
+        }
         HistoryApp& app = apps_[found->second];
         app.name = definition.name;
-        if (definition.path) app.path = std::string(*definition.path);
-        else app.path.reset();
+        if (!definition.path) app.path.reset();
+        else if (!app.path) app.path.emplace(*definition.path);
+        else *app.path = *definition.path;
         return found->second;
     }
 
 private:
+    struct KeyHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view key) const { return std::hash<std::string_view>{}(key); }
+    };
     std::vector<HistoryApp>& apps_;
-    std::unordered_map<std::string, uint32_t> index_;
+    std::unordered_map<std::string, uint32_t, KeyHash, std::equal_to<>> index_;
 };
 
 // The file's ids to app indexes.
@@ -113,16 +121,23 @@ LoadedHistory load_history(const std::string& folder, HistoryKind kind, uint64_t
     std::stable_sort(files.begin(), files.end(),
                      [](const NumberedPath& a, const NumberedPath& b) { return a.number < b.number; });
 
-    AppTable apps(loaded.apps);
+    std::vector<std::string> contents;
+    size_t samples = 0;
     for (size_t i = 0; i < files.size(); ++i) {
         // A file's later periods reach up to the next file's number.
         if (files[i].number > to || (i + 1 < files.size() && files[i + 1].number < from)) continue;
-        const Result<std::string> bytes = read_file_shared(files[i].path);
+        Result<std::string> bytes = read_file_shared(files[i].path);
         if (!bytes) continue;  // deleted or locked meanwhile
-        read_file_into(*bytes, apps, loaded.points);
+        samples += count_history_samples(*bytes);
+        contents.push_back(std::move(*bytes));
     }
-    std::stable_sort(loaded.points.begin(), loaded.points.end(),
-                     [](const HistoryPoint& a, const HistoryPoint& b) { return a.time < b.time; });
+    // One allocation for the points: growing a large list page by page costs more than reading.
+    loaded.points.reserve(samples);
+    AppTable apps(loaded.apps);
+    for (const std::string& bytes : contents) read_file_into(bytes, apps, loaded.points);
+    const auto earlier = [](const HistoryPoint& a, const HistoryPoint& b) { return a.time < b.time; };
+    if (!std::is_sorted(loaded.points.begin(), loaded.points.end(), earlier))
+        std::stable_sort(loaded.points.begin(), loaded.points.end(), earlier);
     return loaded;
 }
 

@@ -129,6 +129,12 @@ TEST(HistoryFiles, U32AndText) {
 
 TEST(HistoryFiles, CheckValue) {
     EXPECT_EQ(history_crc16("123456789"), 0x29B1);
+    EXPECT_EQ(history_crc16(""), 0xFFFF);
+    EXPECT_EQ(history_crc16("The quick brown fox jumps over the lazy dog"), 0x8FDD);
+    std::string all_bytes;
+    for (int round = 0; round < 4; ++round)
+        for (int b = 0; b < 256; ++b) all_bytes += static_cast<char>(b);
+    EXPECT_EQ(history_crc16(all_bytes), 0x758F);
     std::string record;
     write_history_record(record, 7, "abc");
     ASSERT_EQ(record.size(), 1 + 1 + 3 + 2u);
