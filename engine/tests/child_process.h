@@ -1,15 +1,20 @@
 #pragma once
 // Test helper: starts a helper program that sits beside the test binary, and waits for it
-// (keep them in a std::deque: a ChildProcess does not move).
+// (keep them in a std::deque: a ChildProcess does not move). A RunningChild is killed when it
+// goes, unless something ended it first.
 
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "sys/process_facts.h"
 
 #ifdef _WIN32
 #include <windows.h>
 
 #include "sys/win.h"
 #else
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -95,4 +100,80 @@ private:
     pid_t pid_ = -1;
 #endif
     int exit_code_ = -1;
+};
+
+// A child started with its own command line and, optionally, its own working folder; killed
+// when it goes. program is the full path; args[0] is the program as the command line names it.
+class RunningChild {
+public:
+    RunningChild(const std::string& program, const std::vector<std::string>& args,
+                 const std::optional<std::string>& folder = std::nullopt) {
+#ifdef _WIN32
+        std::wstring wide = to_wide(quote_command_line(args));
+        const std::wstring wide_program = to_wide(program);
+        const std::wstring wide_folder = folder ? to_wide(*folder) : std::wstring();
+        STARTUPINFOW startup{};
+        startup.cb = sizeof startup;
+        PROCESS_INFORMATION info{};
+        if (CreateProcessW(wide_program.c_str(), wide.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                           folder ? wide_folder.c_str() : nullptr, &startup, &info)) {
+            CloseHandle(info.hThread);
+            process_ = UniqueHandle(info.hProcess);
+            pid_ = info.dwProcessId;
+        }
+#else
+        std::vector<char*> argv;
+        for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        if (folder) posix_spawn_file_actions_addchdir_np(&actions, folder->c_str());
+        pid_t pid = 0;
+        if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ) == 0)
+            pid_ = static_cast<uint32_t>(pid);
+        posix_spawn_file_actions_destroy(&actions);
+#endif
+    }
+    RunningChild(const RunningChild&) = delete;
+    RunningChild& operator=(const RunningChild&) = delete;
+    ~RunningChild() {
+#ifdef _WIN32
+        if (process_) TerminateProcess(process_.get(), 99);
+#else
+        if (pid_ != 0 && !ended_) kill(static_cast<pid_t>(pid_), SIGKILL);
+#endif
+        wait();
+    }
+
+    uint32_t pid() const { return pid_; }
+
+    // Waits for it to end: its exit code on Windows; on Linux the signal that ended it, or -1.
+    int wait() {
+#ifdef _WIN32
+        if (process_) {
+            WaitForSingleObject(process_.get(), 10'000);
+            DWORD code = 0;
+            result_ = GetExitCodeProcess(process_.get(), &code) ? static_cast<int>(code) : -1;
+            process_.reset();
+        }
+#else
+        if (pid_ != 0 && !ended_) {
+            int status = 0;
+            while (waitpid(static_cast<pid_t>(pid_), &status, 0) < 0 && errno == EINTR) {
+            }
+            result_ = WIFSIGNALED(status) ? WTERMSIG(status) : -1;
+            ended_ = true;
+        }
+#endif
+        return result_;
+    }
+
+private:
+    uint32_t pid_ = 0;
+    int result_ = -1;
+#ifdef _WIN32
+    UniqueHandle process_;
+#else
+    bool ended_ = false;
+#endif
 };

@@ -6,11 +6,14 @@
 #include <chrono>
 #include <cstdio>
 #include <thread>
+#include <unordered_set>
 
 #include "base/numbers.h"
 #include "base/sizes.h"
 #include "base/text.h"
 #include "base/wide.h"
+#include "cards/file_check.h"
+#include "console/arguments.h"
 #include "sys/clock.h"
 
 namespace {
@@ -19,18 +22,6 @@ size_t char_count(std::string_view text) {
     size_t count = 0;
     for (size_t pos = 0; pos < text.size(); ++count) next_code_point(text, pos);
     return count;
-}
-
-// Names and descriptions come from other programs: a control character (a line feed, an
-// escape sequence) would break the listing or drive the terminal.
-std::string printable(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (size_t pos = 0; pos < text.size();) {
-        const char32_t cp = next_code_point(text, pos);  // an invalid sequence gives U+FFFD
-        append_utf8(out, cp < 0x20 || (cp >= 0x7F && cp <= 0x9F) ? U' ' : cp);
-    }
-    return out;
 }
 
 // Left-aligned in `width` characters (not bytes: names are UTF-8).
@@ -69,7 +60,13 @@ const std::string& line_name(const AppGroup& line, const CardLibrary& cards) {
     return line.name;
 }
 
-void append_line(std::string& out, const AppGroup& line, const CardLibrary& cards) {
+// The files whose signatures this listing has printed, by their lower-cased paths.
+struct SignatureLines {
+    const FileChecker& check_file;
+    std::unordered_set<std::string> checked;
+};
+
+void append_line(std::string& out, const AppGroup& line, const CardLibrary& cards, SignatureLines& signatures) {
     const bool paused = !line.members.empty() && std::all_of(line.members.begin(), line.members.end(),
                                                              [](const ProcessInfo& m) { return m.suspended; });
     out += pad_right(cut_name(printable(line_name(line, cards)), 44, 43), 44);
@@ -84,6 +81,13 @@ void append_line(std::string& out, const AppGroup& line, const CardLibrary& card
                            m.wait_chain->is_cycle ? " (a cycle)" : "");
     }
 
+    if (signatures.check_file && line.image_path && !line.image_path->empty() &&
+        signatures.checked.insert(file_check_key(*line.image_path)).second) {
+        const TimedCheck timed = signatures.check_file(*line.image_path);
+        out += fmt::format("    signature: {} ({:.0f} ms) {}\n", printable(signature_sentence(timed.check)), timed.ms,
+                           printable(*line.image_path));
+    }
+
     if (line.members.size() < 2) return;
     for (const ProcessInfo& m : line.members) {
         out += "    " + pad_right(cut_name(printable(m.name), 39, 39), 40);
@@ -95,6 +99,16 @@ void append_line(std::string& out, const AppGroup& line, const CardLibrary& card
 }
 
 }  // namespace
+
+std::string printable(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (size_t pos = 0; pos < text.size();) {
+        const char32_t cp = next_code_point(text, pos);  // an invalid sequence gives U+FFFD
+        append_utf8(out, cp < 0x20 || (cp >= 0x7F && cp <= 0x9F) ? U' ' : cp);
+    }
+    return out;
+}
 
 std::string cut_name(std::string_view name, size_t longest, size_t kept) {
     if (char_count(name) <= longest) return std::string(name);
@@ -113,7 +127,9 @@ std::string member_state_text(bool paused, PriorityClass priority) {
     return fmt::format("{} priority {}", paused ? " paused," : "", priority_word(priority));
 }
 
-std::string dump_text(const Snapshot& snapshot, const CardLibrary& cards, double first_ms, double second_ms) {
+std::string dump_text(const Snapshot& snapshot, const CardLibrary& cards, double first_ms, double second_ms,
+                      const FileChecker& check_file) {
+    SignatureLines signatures{check_file, {}};
     std::string out = "Varnoke by Quembyware: dump\n";
     out += fmt::format("first sample {:.1f} ms (reads every program once), second sample {:.1f} ms, {} cards\n",
                        first_ms, second_ms, cards.cards.size());
@@ -128,12 +144,12 @@ std::string dump_text(const Snapshot& snapshot, const CardLibrary& cards, double
     for (size_t i = 0; i < snapshot.apps.size(); ++i) {
         const AppGroup& line = snapshot.apps[i];
         if (i == 0 || line.kind != snapshot.apps[i - 1].kind) out += fmt::format("\n== {} ==\n", kind_name(line.kind));
-        append_line(out, line, cards);
+        append_line(out, line, cards, signatures);
     }
     return out;
 }
 
-int run_dump(const std::vector<std::string>&) {
+int run_dump(const std::vector<std::string>& args) {
     const std::shared_ptr<const CardLibrary> cards = load_card_library();
     Collector collector = collector_new(cards);
 
@@ -146,7 +162,15 @@ int run_dump(const std::vector<std::string>&) {
     std::this_thread::sleep_for(std::chrono::seconds(1));
     const auto [snapshot, second_ms] = timed_pass();
 
-    const std::string text = dump_text(snapshot, *cards, first_ms, second_ms);
+    FileChecker check_file;
+    if (has_flag(args, "--check")) {
+        check_file = [](const std::string& path) {
+            const double start = monotonic_seconds();
+            SignatureCheck check = file_facts(path);
+            return TimedCheck{std::move(check), (monotonic_seconds() - start) * 1000};
+        };
+    }
+    const std::string text = dump_text(snapshot, *cards, first_ms, second_ms, check_file);
     const bool written = std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
     return written && std::fflush(stdout) == 0 ? 0 : 1;
 }

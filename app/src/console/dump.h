@@ -2,21 +2,36 @@
 // The "--dump" console mode: one sample of the PC as plain text, for support and checking.
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "cards/cards.h"
+#include "cards/signature.h"
 #include "processes/processes.h"
 #include "processes/snapshot.h"
 
-// Takes two samples a second apart and prints the second. "--check" is accepted; the file
-// signature checks it asks for are not made yet. Gives 0, or 1 when standard output fails.
+// Takes two samples a second apart and prints the second; with "--check", the signature of
+// each program file under its app line. Gives 0, or 1 when standard output fails.
 int run_dump(const std::vector<std::string>& args);
 
+// One signature check of "--check" and the milliseconds it took.
+struct TimedCheck {
+    SignatureCheck check;
+    double ms = 0;
+};
+using FileChecker = std::function<TimedCheck(const std::string& path)>;
+
 // The listing of one snapshot, each line ended by a line feed. The times are the durations of
-// the two samples in milliseconds.
-std::string dump_text(const Snapshot& snapshot, const CardLibrary& cards, double first_ms, double second_ms);
+// the two samples in milliseconds. With a checker, each program file not checked before in
+// this listing (paths compared lower-cased) gets a "signature:" line after its app line.
+std::string dump_text(const Snapshot& snapshot, const CardLibrary& cards, double first_ms, double second_ms,
+                      const FileChecker& check_file = {});
+
+// Text from other programs with each control character (a line feed, an escape sequence)
+// made a blank, so that it cannot break the listing or drive the terminal.
+std::string printable(std::string_view text);
 
 // A name of more than `longest` characters cut to its first `kept` characters and "…".
 std::string cut_name(std::string_view name, size_t longest, size_t kept);

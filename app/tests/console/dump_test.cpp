@@ -208,3 +208,45 @@ TEST(Dump, ControlCharactersFromOtherProgramsDoNotBreakLines) {
     EXPECT_EQ(text.find('\r'), std::string::npos);
     EXPECT_EQ(text.find('\t'), std::string::npos);
 }
+
+TEST(Dump, SignatureLinesWithCheck) {
+    const auto line_with = [](const char* name, std::optional<std::string> path, uint32_t pid) {
+        AppGroup line;
+        line.key = name;
+        line.name = name;
+        line.description = "d";
+        line.kind = AppKind::Background;
+        line.image_path = std::move(path);
+        line.lead_pid = pid;
+        line.members.push_back(member(name, "x.exe", pid, ""));
+        line.members[0].wait_chain = std::make_shared<WaitChain>();
+        return line;
+    };
+    Snapshot s;
+    s.apps = {line_with("One", R"(C:\Apps\One.exe)", 1), line_with("Again", R"(c:\apps\one.exe)", 2),
+              line_with("Two", "C:\\Apps\\T\x1bwo.exe", 3), line_with("No path", std::nullopt, 4),
+              line_with("Empty path", "", 5)};
+    s.apps[0].members.push_back(member("helper", "h.exe", 6, ""));
+
+    std::vector<std::string> asked;
+    const FileChecker check_file = [&](const std::string& path) {
+        asked.push_back(path);
+        if (asked.size() == 1) return TimedCheck{{SignatureVerdict::Signed, "Quemby\nLtd", std::nullopt}, 12.5};
+        return TimedCheck{{SignatureVerdict::Unsigned, std::nullopt, std::nullopt}, 3.5};
+    };
+    const std::string text = dump_text(s, cards(), 0, 0, check_file);
+    EXPECT_EQ(asked, (std::vector<std::string>{R"(C:\Apps\One.exe)", "C:\\Apps\\T\x1bwo.exe"}));
+    // After the line and its wait chain, before its members; the whole milliseconds round to even.
+    EXPECT_NE(text.find("    wait chain: []\n"
+                        "    signature: Signed by Quemby Ltd. (12 ms) C:\\Apps\\One.exe\n"
+                        "    One "),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("\n    signature: Not signed. Common for small and older programs. (4 ms) C:\\Apps\\T wo.exe\n"),
+              std::string::npos)
+        << text;
+
+    asked.clear();
+    EXPECT_EQ(dump_text(s, cards(), 0, 0).find("signature:"), std::string::npos);
+    EXPECT_TRUE(asked.empty());
+}

@@ -13,6 +13,7 @@ struct LocalTime {
     uint32_t day = 0;
     uint32_t hour = 0;
     uint32_t minute = 0;
+    bool operator==(const LocalTime&) const = default;
 };
 
 // Whole seconds since 1970-01-01 UTC (negative before), rounded down.

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cards/cards.h"
+#include "sys/process_facts.h"  // split_command_line
 
 struct ProcessSample;  // processes.h
 
@@ -52,9 +53,6 @@ SubProcessRole browser_process_role(std::string_view file_name, std::string_view
 // The process's own name and detail: a sub-process role, the script a host runs ("build.py",
 // "Run by Python."), or the program's name and description.
 ProcessLabel process_label(const ProcessSample& sample, const CardLibrary& cards);
-
-// Splits a command line into arguments by Windows' quoting and backslash rules.
-std::vector<std::string> split_command_line(std::string_view text);
 
 // "-x", "--x", "/x" (a "/" word without "." or a second "/").
 bool is_option(std::string_view argument);

@@ -3,6 +3,7 @@
 // whole through a ".tmp" sibling and a rename, appended to under a lock file.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -37,6 +38,10 @@ struct FileStamp {
     bool operator==(const FileStamp&) const = default;
 };
 Result<FileStamp> file_stamp(const std::string& path);
+
+// The creation time that the file system records for a file (a Windows file time); none when
+// it cannot be read, is not recorded or is zero.
+std::optional<uint64_t> file_created(const std::string& path);
 
 // Creates the folder and any missing parents; success when it exists already.
 Result<void> create_folders(const std::string& folder);

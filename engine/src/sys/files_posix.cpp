@@ -113,6 +113,16 @@ Result<FileStamp> file_stamp(const std::string& path) {
                      unix_epoch_file_time + seconds * 10'000'000ULL + static_cast<uint64_t>(st.st_mtim.tv_nsec) / 100};
 }
 
+std::optional<uint64_t> file_created(const std::string& path) {
+    // The birth time, where the file system records one.
+    struct statx st {};
+    if (::statx(AT_FDCWD, path.c_str(), 0, STATX_BTIME, &st) != 0 || !(st.stx_mask & STATX_BTIME)) return std::nullopt;
+    if (st.stx_btime.tv_sec < 0) return std::nullopt;
+    const uint64_t created = unix_epoch_file_time + static_cast<uint64_t>(st.stx_btime.tv_sec) * 10'000'000ULL +
+                             st.stx_btime.tv_nsec / 100;
+    return created;
+}
+
 Result<void> create_folders(const std::string& folder) {
     struct stat st {};
     if (folder.empty() || (::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode))) return {};

@@ -135,6 +135,15 @@ Result<FileStamp> file_stamp(const std::string& path) {
                          data.ftLastWriteTime.dwLowDateTime};
 }
 
+std::optional<uint64_t> file_created(const std::string& path) {
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (!GetFileAttributesExW(to_wide(path).c_str(), GetFileExInfoStandard, &data)) return std::nullopt;
+    const uint64_t created =
+        (static_cast<uint64_t>(data.ftCreationTime.dwHighDateTime) << 32) | data.ftCreationTime.dwLowDateTime;
+    if (created == 0) return std::nullopt;
+    return created;
+}
+
 Result<void> create_folders(const std::string& folder) {
     const std::wstring wide = to_wide(folder);
     if (folder.empty() || is_folder(wide)) return {};

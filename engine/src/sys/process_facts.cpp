@@ -68,3 +68,50 @@ std::string quote_command_line(const std::vector<std::string>& args) {
     }
     return out;
 }
+
+std::vector<std::string> split_command_line(std::string_view text) {
+    std::vector<std::string> args;
+    std::string current;
+    bool in_argument = false;
+    bool quoted = false;
+    size_t pos = 0;
+    while (pos < text.size()) {
+        if (text[pos] == '\\') {
+            size_t run = 0;
+            while (pos < text.size() && text[pos] == '\\') {
+                ++run;
+                ++pos;
+            }
+            in_argument = true;
+            if (pos < text.size() && text[pos] == '"') {
+                current.append(run / 2, '\\');
+                if (run % 2 == 1) {
+                    current += '"';
+                    ++pos;
+                }
+                // After an even run the quote is left to toggle the quoted state.
+            } else {
+                current.append(run, '\\');
+            }
+            continue;
+        }
+        if (text[pos] == '"') {
+            quoted = !quoted;
+            in_argument = true;
+            ++pos;
+            continue;
+        }
+        const size_t start = pos;
+        const char32_t cp = next_code_point(text, pos);
+        if (!quoted && is_white_space(cp)) {
+            if (in_argument) args.push_back(std::move(current));
+            current.clear();
+            in_argument = false;
+        } else {
+            current.append(text.substr(start, pos - start));
+            in_argument = true;
+        }
+    }
+    if (in_argument) args.push_back(std::move(current));
+    return args;
+}

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -54,3 +55,7 @@ bool process_is_critical(const ProcessHandle& process);
 // Joins arguments into one command line quoted so that Windows' command-line splitter
 // (CommandLineToArgvW and the C runtime) reads the same arguments back.
 std::string quote_command_line(const std::vector<std::string>& args);
+
+// Splits a command line into arguments by Windows' quoting and backslash rules: the inverse of
+// quote_command_line.
+std::vector<std::string> split_command_line(std::string_view text);

@@ -1,0 +1,20 @@
+#pragma once
+// The "--nerd-check <pid>" console mode: what the expert view shows about one running process.
+
+#include <string>
+#include <vector>
+
+#include "processes/snapshot.h"
+
+// The process id after "--nerd-check": decimal digits with an optional leading "+", fitting
+// 32 bits; none when it is missing or malformed.
+std::optional<uint32_t> process_check_pid(const std::vector<std::string>& args);
+
+// Where the process sits, who started it and its parents, each line ended by a line feed;
+// none when no member of the snapshot's lines has the pid.
+std::optional<std::string> process_check_text(const Snapshot& snapshot, uint32_t pid, uint32_t own_pid);
+
+// Takes two samples 500 ms apart, asking for the process's detail, and prints its check.
+// Gives 0, 1 when the process is not running (or output fails), 2 for a missing or malformed
+// id (printing nothing). "--handles" is accepted.
+int run_process_check(const std::vector<std::string>& args);

@@ -1,0 +1,299 @@
+#include "actions/operations.h"
+
+#include <algorithm>
+#include <array>
+#include <map>
+#include <set>
+#include <string_view>
+
+#include "base/unicode.h"
+#include "processes/naming.h"
+#include "processes/program_windows.h"
+
+namespace {
+
+// The rights each operation needs besides the right to query the process.
+std::optional<uint32_t> access_for(ActionKind kind) {
+    switch (kind) {
+        case ActionKind::End:
+        case ActionKind::EndTree: return process_terminate;
+        case ActionKind::Pause:
+        case ActionKind::Resume: return process_suspend_resume;
+        case ActionKind::LimitCores:
+        case ActionKind::LowerPriority: return process_set_information;
+        default: return std::nullopt;
+    }
+}
+
+bool contains(const std::vector<ProcessId>& ids, const ProcessId& id) {
+    return std::find(ids.begin(), ids.end(), id) != ids.end();
+}
+
+ProcessId identity_of(const ProcessInfo& process) { return {process.pid, process.start_time}; }
+
+}  // namespace
+
+std::vector<ProcessId> still_running(const std::vector<ProcessId>& ids) {
+    std::vector<ProcessId> running;
+    for (const ProcessId& id : ids) {
+        if (id.pid == 0) continue;
+        const CheckedProcess opened = open_process_checked(id.pid, id.start_time, process_query_limited_information);
+        if (opened || opened.failure.kind != FailureKind::Gone) running.push_back(id);
+    }
+    return running;
+}
+
+uint64_t limited_affinity_mask(uint64_t process_mask, uint64_t system_mask, uint32_t count) {
+    const uint64_t allowed = process_mask & system_mask;
+    uint64_t mask = 0;
+    uint32_t taken = 0;
+    for (int bit = 63; bit >= 0 && taken < count; --bit) {
+        const uint64_t one = uint64_t{1} << bit;
+        if (allowed & one) {
+            mask |= one;
+            ++taken;
+        }
+    }
+    return mask;
+}
+
+uint32_t lowered_priority_class(uint32_t priority_class) {
+    return priority_class == idle_priority_class || priority_class == below_normal_priority_class
+               ? idle_priority_class
+               : below_normal_priority_class;
+}
+
+ProcessOpResult apply_process_op(ActionKind kind, uint32_t value, const std::vector<ProcessId>& targets,
+                                 std::optional<ProcessId> restart_target, uint32_t own_pid) {
+    ProcessOpResult result;
+    const auto access = access_for(kind);
+    if (!access) return result;
+
+    std::vector<ProcessId> list;
+    for (const ProcessId& id : targets)
+        if (id.pid != 0 && id.pid != own_pid) list.push_back(id);
+
+    const bool ending = kind == ActionKind::End || kind == ActionKind::EndTree;
+    std::optional<RestartFacts> restart;
+    if (ending && restart_target && contains(list, *restart_target))
+        restart = process_token_facts(restart_target->pid, restart_target->start_time);
+
+    UndoCores cores;
+    UndoPriority priorities;
+    for (const ProcessId& id : list) {
+        const CheckedProcess opened = open_process_checked(id.pid, id.start_time, *access);
+        if (!opened) {
+            result.failed.push_back({id, opened.failure.kind, opened.failure.code});
+            continue;
+        }
+        std::optional<ControlFailure> failure;
+        switch (kind) {
+            case ActionKind::End:
+            case ActionKind::EndTree: failure = terminate_process(opened.handle, 1); break;
+            case ActionKind::Pause: failure = suspend_process(opened.handle); break;
+            case ActionKind::Resume: failure = resume_process(opened.handle); break;
+            case ActionKind::LimitCores: {
+                const auto masks = read_affinity(opened.handle);
+                if (!masks || masks->process == 0) {
+                    failure = ControlFailure{FailureKind::Failed, 0};
+                    break;
+                }
+                const uint64_t mask = limited_affinity_mask(masks->process, masks->system, value);
+                if (mask == 0) {
+                    failure = ControlFailure{FailureKind::Failed, 87};  // no core to allow
+                    break;
+                }
+                failure = set_affinity(opened.handle, mask);
+                if (!failure) cores.before.emplace_back(id, masks->process);
+                break;
+            }
+            case ActionKind::LowerPriority: {
+                const uint32_t before = read_priority_class(opened.handle);
+                if (before == 0) {
+                    failure = ControlFailure{FailureKind::Failed, 0};
+                    break;
+                }
+                failure = set_priority_class(opened.handle, lowered_priority_class(before));
+                if (!failure) priorities.before.emplace_back(id, before);
+                break;
+            }
+            default: break;
+        }
+        if (failure) {
+            result.failed.push_back({id, failure->kind, failure->code});
+        } else {
+            result.done.push_back(id);
+        }
+    }
+
+    switch (kind) {
+        case ActionKind::End:
+        case ActionKind::EndTree:
+            if (restart && contains(result.done, *restart_target))
+                result.undo = UndoStart{restart->path, restart->command_line, restart->folder, restart->elevated};
+            break;
+        case ActionKind::Pause:
+            if (!result.done.empty()) result.undo = UndoResume{};
+            break;
+        case ActionKind::LimitCores:
+            if (!cores.before.empty()) result.undo = std::move(cores);
+            break;
+        case ActionKind::LowerPriority:
+            if (!priorities.before.empty()) result.undo = std::move(priorities);
+            break;
+        default: break;
+    }
+    return result;
+}
+
+std::optional<RestartFacts> process_token_facts(uint32_t pid, uint64_t start_time) {
+    const CheckedProcess opened = open_process_checked(pid, start_time, process_query_limited_information);
+    if (!opened) return std::nullopt;
+    auto path = process_image_path(opened.handle);
+    if (!path) return std::nullopt;
+    auto command_line = process_command_line(opened.handle);
+    if (!command_line) return std::nullopt;
+
+    RestartFacts facts{std::move(*path), std::move(*command_line), std::nullopt, process_is_elevated(opened.handle)};
+    const CheckedProcess reader = open_process_checked(pid, start_time, process_query_information | process_vm_read);
+    if (reader) facts.folder = read_process_parameters(reader.handle);
+    return facts;
+}
+
+Result<uint32_t> start_again(const std::string& path, const std::string& command_line,
+                             const std::optional<std::string>& folder, bool as_user) {
+    return start_process(path, command_line, folder, as_user);
+}
+
+std::vector<CloseCandidate> windows_to_close(const std::vector<WindowReading>& windows,
+                                             const std::vector<uint32_t>& pids) {
+    std::vector<CloseCandidate> picked;
+    for (const WindowReading& window : windows) {
+        const auto info = program_window_info(window);
+        if (info && std::find(pids.begin(), pids.end(), info->pid) != pids.end())
+            picked.push_back({window.hwnd, window.hung});
+    }
+    return picked;
+}
+
+CloseRequestResult ask_windows_to_close(const std::vector<ProcessId>& targets, uint32_t own_pid) {
+    // Only the processes that are still the ones identified: a pid reused since the snapshot
+    // must not have its windows closed.
+    std::vector<uint32_t> pids;
+    for (const ProcessId& id : targets) {
+        if (id.pid == own_pid) continue;
+        const CheckedProcess opened = open_process_checked(id.pid, id.start_time, process_query_limited_information);
+        if (opened || opened.failure.kind != FailureKind::Gone) pids.push_back(id.pid);
+    }
+    CloseRequestResult result;
+    if (pids.empty()) return result;
+    for (const CloseCandidate& window : windows_to_close(read_top_level_windows(WindowScope::Visible), pids)) {
+        ++result.windows;
+        result.any_hung = result.any_hung || window.hung;
+        if (post_close_message(window.hwnd)) ++result.posted;
+    }
+    return result;
+}
+
+// ---- Targets ----
+
+std::vector<const ProcessInfo*> target_processes(const AppGroup& line, const ProcessInfo* member) {
+    if (member) return {member};
+    std::vector<const ProcessInfo*> processes;
+    for (const ProcessInfo& process : line.members) processes.push_back(&process);
+    return processes;
+}
+
+std::vector<ProcessId> target_tree_identities(const AppGroup& line, const ProcessInfo* member, ActionKind kind,
+                                              const std::vector<AppGroup>& lines) {
+    std::vector<ProcessId> ids;
+    for (const ProcessInfo* process : target_processes(line, member)) ids.push_back(identity_of(*process));
+    if (kind == ActionKind::End && !member) return collect_descendants(lines, ids);
+    if (kind == ActionKind::EndTree) {
+        if (ids.empty()) return ids;
+        return collect_descendants(lines, {ids.front()});
+    }
+    return ids;
+}
+
+std::vector<ProcessId> collect_descendants(const std::vector<AppGroup>& lines, const std::vector<ProcessId>& roots) {
+    std::map<ProcessId, const std::string*> line_of;
+    std::map<uint32_t, std::vector<ProcessId>> children;
+    for (const AppGroup& line : lines) {
+        for (const ProcessInfo& member : line.members) {
+            line_of.emplace(identity_of(member), &line.key);
+            if (member.pid != member.parent_pid) children[member.parent_pid].push_back(identity_of(member));
+        }
+    }
+    auto key_of = [&](const ProcessId& id) -> const std::string* {
+        const auto it = line_of.find(id);
+        return it == line_of.end() ? nullptr : it->second;
+    };
+
+    struct Entry {
+        ProcessId id;
+        const std::string* key;
+    };
+    std::vector<Entry> walk;
+    std::set<ProcessId> taken;
+    for (const ProcessId& root : roots)
+        if (taken.insert(root).second) walk.push_back({root, key_of(root)});
+
+    for (size_t i = 0; i < walk.size(); ++i) {
+        const auto found = children.find(walk[i].id.pid);
+        if (found == children.end()) continue;
+        for (const ProcessId& child : found->second) {
+            const Entry& entry = walk[i];
+            // A process younger than the child cannot have started it: the pid was reused.
+            if (child.start_time < entry.id.start_time) continue;
+            const std::string* key = key_of(child);
+            const bool same_line = entry.key && key ? *entry.key == *key : entry.key == key;
+            if (same_line && taken.insert(child).second) walk.push_back({child, key});
+        }
+    }
+    std::vector<ProcessId> ids;
+    ids.reserve(walk.size());
+    for (const Entry& entry : walk) ids.push_back(entry.id);
+    return ids;
+}
+
+std::optional<ProcessId> restart_candidate(const AppGroup& line, const ProcessInfo* member,
+                                           const std::vector<AppGroup>& lines) {
+    if (line.key == "::services" || line.key == "::windows") return std::nullopt;
+
+    const ProcessInfo* process = member;
+    if (member && member->pid != line.lead_pid) {
+        // Only the top of a line is started again.
+        for (const ProcessInfo& other : line.members) {
+            if (&other != member && other.pid == member->parent_pid && other.start_time <= member->start_time)
+                return std::nullopt;
+        }
+    } else if (!member) {
+        const auto lead = std::find_if(line.members.begin(), line.members.end(),
+                                       [&](const ProcessInfo& p) { return p.pid == line.lead_pid; });
+        if (lead == line.members.end()) return std::nullopt;
+        process = &*lead;
+    }
+
+    const ProcessFacts* facts = process->facts.get();
+    if (!facts || !facts->image_path || !facts->command_line) return std::nullopt;
+
+    // Windows starts these programs' children and restarts them itself.
+    static constexpr std::array<std::string_view, 6> windows_starters = {
+        "smss.exe", "csrss.exe", "svchost.exe", "wininit.exe", "services.exe", "winlogon.exe"};
+    for (const AppGroup& other_line : lines) {
+        const auto parent = std::find_if(other_line.members.begin(), other_line.members.end(),
+                                         [&](const ProcessInfo& p) { return p.pid == process->parent_pid; });
+        if (parent == other_line.members.end()) continue;
+        if (parent->start_time <= process->start_time && parent->facts &&
+            std::any_of(windows_starters.begin(), windows_starters.end(),
+                        [&](std::string_view name) { return ascii_iequals(parent->facts->name, name); }))
+            return std::nullopt;
+        break;
+    }
+
+    if (ascii_ifind(*facts->image_path, "\\windowsapps\\") != std::string_view::npos) return std::nullopt;
+    if (!process->services.empty() || facts->critical) return std::nullopt;
+    if (browser_process_role(facts->name, *facts->command_line) != SubProcessRole::None) return std::nullopt;
+    return identity_of(*process);
+}

@@ -1,0 +1,110 @@
+#pragma once
+// The process operations every action goes through: end, end with what it started, pause,
+// resume, limit cores, lower the priority, ask the windows to close, start again. Each process
+// is opened by its identity, so a pid that Windows has given to a newer process is never
+// touched, and this program never acts on itself. Also which processes an action reaches, and
+// which process is worth starting again after an end.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "actions/log.h"
+#include "base/process_id.h"
+#include "base/result.h"
+#include "processes/grouping.h"
+#include "sys/process_control.h"
+#include "sys/winlist.h"
+
+// One process that an operation did not reach.
+struct ProcessFailure {
+    ProcessId process;
+    FailureKind kind = FailureKind::Failed;
+    uint32_t code = 0;  // the Windows error code or NTSTATUS; 0 where none applies
+    bool operator==(const ProcessFailure&) const = default;
+};
+
+// One operation over a list: every process handled lands in `done` or in `failed`, in order.
+struct ProcessOpResult {
+    UndoData undo;
+    std::vector<ProcessId> done;
+    std::vector<ProcessFailure> failed;
+    bool operator==(const ProcessOpResult&) const = default;
+};
+
+// What starting a program again needs, read while it still runs.
+struct RestartFacts {
+    std::string path;
+    std::string command_line;
+    std::optional<std::string> folder;
+    bool elevated = false;
+    bool operator==(const RestartFacts&) const = default;
+};
+
+struct CloseRequestResult {
+    uint64_t windows = 0;  // windows found
+    uint64_t posted = 0;   // windows that accepted the close message
+    bool any_hung = false;
+    bool operator==(const CloseRequestResult&) const = default;
+};
+
+// The identities that still run, in order: those that open, and those that cannot be checked
+// for any reason but being gone. Pid 0 is dropped.
+std::vector<ProcessId> still_running(const std::vector<ProcessId>& ids);
+
+// Applies End, EndTree, Pause, Resume, LimitCores (value: the cores to allow) or LowerPriority
+// to each target in order, skipping pid 0 and own_pid; other kinds give an empty result. For an
+// end, the restart target's facts are read first and become the Start undo when it was ended.
+ProcessOpResult apply_process_op(ActionKind kind, uint32_t value, const std::vector<ProcessId>& targets,
+                                 std::optional<ProcessId> restart_target, uint32_t own_pid);
+
+// The program file, command line, folder and elevation of a running process.
+std::optional<RestartFacts> process_token_facts(uint32_t pid, uint64_t start_time);
+
+// Starts the program again, as a child of the shell when as_user is set. error().code is
+// Windows' code.
+Result<uint32_t> start_again(const std::string& path, const std::string& command_line,
+                             const std::optional<std::string>& folder, bool as_user);
+
+// Posts a close to every program window of the targets that still run (never this program's).
+CloseRequestResult ask_windows_to_close(const std::vector<ProcessId>& targets, uint32_t own_pid);
+
+// A program window picked for a close request.
+struct CloseCandidate {
+    WindowHandle hwnd = 0;
+    bool hung = false;
+    bool operator==(const CloseCandidate&) const = default;
+};
+
+// The top-level windows, in order, that are program windows of one of pids; a packaged app's
+// frame counts for its content's process.
+std::vector<CloseCandidate> windows_to_close(const std::vector<WindowReading>& windows,
+                                             const std::vector<uint32_t>& pids);
+
+// ---- Targets ----
+
+// The target's member records: the one process, or every member of the line.
+std::vector<const ProcessInfo*> target_processes(const AppGroup& line, const ProcessInfo* member);
+
+// The identities an action of `kind` reaches: End on a whole line adds everything its members
+// started, EndTree walks from the first target process, every other kind is the target alone.
+std::vector<ProcessId> target_tree_identities(const AppGroup& line, const ProcessInfo* member, ActionKind kind,
+                                              const std::vector<AppGroup>& lines);
+
+// The roots and everything they started within their own app lines, breadth first. A child
+// older than its parent is not its child (the pid was reused).
+std::vector<ProcessId> collect_descendants(const std::vector<AppGroup>& lines, const std::vector<ProcessId>& roots);
+
+// The process whose restart facts are worth keeping when the target is ended: the top of the
+// line, unless Windows starts and restarts it itself, or it is a packaged app, a service host,
+// critical, or a browser's sub-process.
+std::optional<ProcessId> restart_candidate(const AppGroup& line, const ProcessInfo* member,
+                                           const std::vector<AppGroup>& lines);
+
+// The mask of a limit to `count` cores: the highest-numbered processors that both masks allow,
+// at most `count` of them (all of them when fewer are allowed; 0 when none is).
+uint64_t limited_affinity_mask(uint64_t process_mask, uint64_t system_mask, uint32_t count);
+
+// The priority class a lower-priority sets: idle from below normal or idle, else below normal.
+uint32_t lowered_priority_class(uint32_t priority_class);

@@ -1,0 +1,54 @@
+#include "sys/process_control.h"
+
+#include "base/text.h"
+#include "base/wide.h"
+
+std::optional<std::string> current_folder_text(std::span<const std::byte> bytes) {
+    if (bytes.empty() || bytes.size() % 2 != 0) return std::nullopt;
+    std::u16string units(bytes.size() / 2, u'\0');
+    for (size_t i = 0; i < units.size(); ++i) {
+        units[i] = static_cast<char16_t>(std::to_integer<uint16_t>(bytes[2 * i]) |
+                                         std::to_integer<uint16_t>(bytes[2 * i + 1]) << 8);
+    }
+    std::string folder = utf16_to_utf8(units);
+    while (!folder.empty() && folder.back() == '\\') folder.pop_back();
+    if (folder.size() == 2 && folder[1] == ':') folder += '\\';  // a drive root stays a root
+    if (folder.empty()) return std::nullopt;
+    return folder;
+}
+
+uint64_t cpu_list_mask(std::string_view text) {
+    while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.remove_suffix(1);
+    uint64_t mask = 0;
+    while (!text.empty()) {
+        const size_t comma = text.find(',');
+        const std::string_view item = text.substr(0, comma);
+        text = comma == std::string_view::npos ? std::string_view() : text.substr(comma + 1);
+        const size_t dash = item.find('-');
+        const auto first = parse_whole_number<uint32_t>(item.substr(0, dash));
+        const auto last =
+            dash == std::string_view::npos ? first : parse_whole_number<uint32_t>(item.substr(dash + 1));
+        if (!first || !last || *last < *first) return 0;
+        for (uint32_t cpu = *first; cpu <= *last && cpu < 64; ++cpu) mask |= uint64_t{1} << cpu;
+    }
+    return mask;
+}
+
+int32_t nice_for_priority_class(uint32_t priority_class) {
+    switch (priority_class) {
+        case idle_priority_class: return 19;
+        case below_normal_priority_class: return 5;
+        case above_normal_priority_class: return -5;
+        case high_priority_class: return -10;
+        case realtime_priority_class: return -20;
+        default: return 0;
+    }
+}
+
+uint32_t priority_class_for_nice(int32_t nice) {
+    if (nice >= 10) return idle_priority_class;
+    if (nice > 0) return below_normal_priority_class;
+    if (nice == 0) return normal_priority_class;
+    if (nice > -10) return above_normal_priority_class;
+    return high_priority_class;
+}

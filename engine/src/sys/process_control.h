@@ -1,0 +1,110 @@
+#pragma once
+// Acting on another process: opening it by identity (pid and start time) so that a pid reused
+// by a newer process is never touched, then ending, pausing, resuming it, changing its cores or
+// priority, reading what starting it again needs, and starting a program. On Linux the handle is
+// a descriptor of the process's /proc folder, and signals go through that descriptor.
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "base/result.h"
+#include "sys/process_facts.h"
+#include "sys/winlist.h"
+
+// Why an operation did not reach a process; the values are stored.
+enum class FailureKind : uint32_t {
+    Gone = 0,    // it has ended, or its pid now belongs to another process
+    Denied = 1,  // Windows refused access
+    Failed = 2,  // any other failure
+};
+
+// One failing call: its kind and the Windows error code or NTSTATUS (errno on Linux); 0 where
+// none applies.
+struct ControlFailure {
+    FailureKind kind = FailureKind::Failed;
+    uint32_t code = 0;
+    bool operator==(const ControlFailure&) const = default;
+};
+
+// Access rights, by Windows' values; the Linux stand-in ignores them.
+constexpr uint32_t process_terminate = 0x0001;
+constexpr uint32_t process_set_information = 0x0200;
+constexpr uint32_t process_query_information = 0x0400;
+constexpr uint32_t process_suspend_resume = 0x0800;
+constexpr uint32_t process_vm_read = 0x0010;
+constexpr uint32_t process_query_limited_information = 0x1000;
+
+// Windows' priority classes.
+constexpr uint32_t idle_priority_class = 0x40;
+constexpr uint32_t below_normal_priority_class = 0x4000;
+constexpr uint32_t normal_priority_class = 0x20;
+constexpr uint32_t above_normal_priority_class = 0x8000;
+constexpr uint32_t high_priority_class = 0x80;
+constexpr uint32_t realtime_priority_class = 0x100;
+
+// An open process that was checked to be the one identified, or why it is not open.
+struct CheckedProcess {
+    ProcessHandle handle;  // open when the check passed
+    ControlFailure failure;
+    explicit operator bool() const { return static_cast<bool>(handle); }
+};
+
+// Opens the process with `access` (plus the right to query it) and checks that it is the one
+// that started at `start_time` (0: not compared) and still runs. Pid 0, no such process, a
+// reused pid or an ended process give Gone; a start time that cannot be read back gives Failed.
+CheckedProcess open_process_checked(uint32_t pid, uint64_t start_time, uint32_t access);
+
+// Each call acts on a process opened with the rights it needs; failures are classed as Gone
+// when the process has meanwhile ended, Denied when refused, else Failed.
+std::optional<ControlFailure> terminate_process(const ProcessHandle& process, uint32_t exit_code);
+std::optional<ControlFailure> suspend_process(const ProcessHandle& process);
+std::optional<ControlFailure> resume_process(const ProcessHandle& process);
+
+// The processors a process may run on and those the system has, one bit per processor.
+struct AffinityMasks {
+    uint64_t process = 0;
+    uint64_t system = 0;
+};
+std::optional<AffinityMasks> read_affinity(const ProcessHandle& process);
+std::optional<ControlFailure> set_affinity(const ProcessHandle& process, uint64_t mask);
+
+// The process's priority class (one of the values above); 0 when it cannot be read.
+uint32_t read_priority_class(const ProcessHandle& process);
+std::optional<ControlFailure> set_priority_class(const ProcessHandle& process, uint32_t priority_class);
+
+// The process's token is elevated (Linux: its effective user is root). False when unreadable.
+bool process_is_elevated(const ProcessHandle& process);
+
+// This program runs with administrator rights.
+bool is_elevated();
+
+// The current folder of a process opened with the rights to query it and read its memory;
+// none when it cannot be read.
+std::optional<std::string> read_process_parameters(const ProcessHandle& process);
+
+// Starts a program: path is the program file, command_line its whole command line (Linux: split
+// into arguments, never run through a shell), folder its working folder (none: ours). With
+// as_user it is started as a child of the desktop shell, so that it gets the shell's rights and
+// not ours. Gives the new pid, or an error whose code is Windows' (errno on Linux).
+Result<uint32_t> start_process(const std::string& path, const std::string& command_line,
+                               const std::optional<std::string>& folder, bool as_user);
+
+// Posts a window the message its close button sends; false when the post failed.
+bool post_close_message(WindowHandle window);
+
+// ---- Plain rules over what was read (both trees) ----
+
+// A current folder from the bytes of its UTF-16 text: none for an empty or odd-length text;
+// trailing backslashes removed; a bare drive ("C:") becomes its root ("C:\"); an empty result
+// is no folder.
+std::optional<std::string> current_folder_text(std::span<const std::byte> bytes);
+
+// The processors of a Linux cpu list ("0-3,5") as a mask of the first 64; 0 when unreadable.
+uint64_t cpu_list_mask(std::string_view text);
+
+// The Linux nice value that stands for a priority class, and the class a nice value reads as.
+int32_t nice_for_priority_class(uint32_t priority_class);
+uint32_t priority_class_for_nice(int32_t nice);

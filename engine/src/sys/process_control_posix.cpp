@@ -1,0 +1,203 @@
+// The Linux stand-in: the process is its /proc folder held open, so every read and every signal
+// goes to the process that was checked, even once its pid is reused.
+#include "sys/process_control.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sched.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <thread>
+
+#include "base/text.h"
+#include "sys/files.h"
+#include "sys/procfs.h"
+
+extern char** environ;
+
+namespace {
+
+int fd_of(const ProcessHandle& process) { return static_cast<int>(process.native()); }
+
+ControlFailure failure_from_errno(int error) {
+    const uint32_t code = static_cast<uint32_t>(error);
+    if (error == ESRCH || error == ENOENT) return {FailureKind::Gone, code};
+    if (error == EPERM || error == EACCES) return {FailureKind::Denied, code};
+    return {FailureKind::Failed, code};
+}
+
+// The stat line read through the descriptor; error holds errno when it cannot be read.
+std::optional<ProcStat> stat_of(int fd, int& error) {
+    errno = 0;
+    const auto text = read_proc_file(fd, "stat");
+    const auto stat = text ? parse_proc_stat(*text) : std::nullopt;
+    if (!stat) error = errno != 0 ? errno : EIO;
+    return stat;
+}
+
+std::optional<ControlFailure> send_signal(const ProcessHandle& process, int signal) {
+    if (syscall(SYS_pidfd_send_signal, fd_of(process), signal, nullptr, 0) == 0) return std::nullopt;
+    return failure_from_errno(errno);
+}
+
+// The text after "key:" on its line of /proc/<pid>/status, trimmed of blanks and tabs.
+std::optional<std::string> status_value(const ProcessHandle& process, std::string_view key) {
+    const auto text = read_proc_file(fd_of(process), "status");
+    if (!text) return std::nullopt;
+    const std::string wanted = std::string(key) + ":";
+    size_t start = 0;
+    while (start < text->size()) {
+        size_t end = text->find('\n', start);
+        if (end == std::string::npos) end = text->size();
+        const std::string_view line(text->data() + start, end - start);
+        if (line.starts_with(wanted)) {
+            std::string_view value = line.substr(wanted.size());
+            while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
+            return std::string(value);
+        }
+        start = end + 1;
+    }
+    return std::nullopt;
+}
+
+// Runs `apply` on every thread of the process; a thread that ends meanwhile is skipped.
+template <class Apply>
+std::optional<ControlFailure> for_each_task(const ProcessHandle& process, Apply apply) {
+    const int dir_fd = openat(fd_of(process), "task", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir_fd < 0) return failure_from_errno(errno);
+    DIR* dir = fdopendir(dir_fd);
+    if (!dir) {
+        const int error = errno;
+        close(dir_fd);
+        return failure_from_errno(error);
+    }
+    bool reached = false;
+    std::optional<ControlFailure> failure;
+    while (const dirent* entry = readdir(dir)) {
+        const auto tid = parse_whole_number<int32_t>(entry->d_name);
+        if (!tid || *tid <= 0) continue;
+        if (apply(static_cast<pid_t>(*tid)) == 0) {
+            reached = true;
+        } else if (errno != ESRCH) {
+            failure = failure_from_errno(errno);
+            break;
+        }
+    }
+    closedir(dir);
+    if (failure) return failure;
+    if (!reached) return ControlFailure{FailureKind::Gone, static_cast<uint32_t>(ESRCH)};
+    return std::nullopt;
+}
+
+}  // namespace
+
+CheckedProcess open_process_checked(uint32_t pid, uint64_t start_time, uint32_t) {
+    if (pid == 0) return {ProcessHandle(), {FailureKind::Gone, 0}};
+    const std::string folder = "/proc/" + std::to_string(pid);
+    const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return {ProcessHandle(), failure_from_errno(errno)};
+    ProcessHandle handle(fd);
+
+    int error = 0;
+    const auto stat = stat_of(fd, error);
+    if (!stat) {
+        const ControlFailure failure = failure_from_errno(error);
+        // A start time that cannot be read back cannot be checked: do not act.
+        if (failure.kind == FailureKind::Gone || start_time != 0) return {ProcessHandle(), failure};
+        return {std::move(handle), {}};
+    }
+    if (start_time != 0 && proc_start_file_time(stat->start_ticks) != start_time)
+        return {ProcessHandle(), {FailureKind::Gone, 0}};
+    if (stat->state == 'Z' || stat->state == 'X') return {ProcessHandle(), {FailureKind::Gone, 0}};
+    return {std::move(handle), {}};
+}
+
+std::optional<ControlFailure> terminate_process(const ProcessHandle& process, uint32_t) {
+    return send_signal(process, SIGKILL);
+}
+
+std::optional<ControlFailure> suspend_process(const ProcessHandle& process) { return send_signal(process, SIGSTOP); }
+
+std::optional<ControlFailure> resume_process(const ProcessHandle& process) { return send_signal(process, SIGCONT); }
+
+std::optional<AffinityMasks> read_affinity(const ProcessHandle& process) {
+    const auto allowed = status_value(process, "Cpus_allowed_list");
+    const auto online = read_file_shared("/sys/devices/system/cpu/online");
+    if (!allowed || !online.ok()) return std::nullopt;
+    return AffinityMasks{cpu_list_mask(*allowed), cpu_list_mask(*online)};
+}
+
+std::optional<ControlFailure> set_affinity(const ProcessHandle& process, uint64_t mask) {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    for (int cpu = 0; cpu < 64; ++cpu)
+        if (mask & (uint64_t{1} << cpu)) CPU_SET(cpu, &set);
+    return for_each_task(process, [&](pid_t tid) { return sched_setaffinity(tid, sizeof set, &set); });
+}
+
+uint32_t read_priority_class(const ProcessHandle& process) {
+    int error = 0;
+    const auto stat = stat_of(fd_of(process), error);
+    return stat ? priority_class_for_nice(stat->nice) : 0;
+}
+
+std::optional<ControlFailure> set_priority_class(const ProcessHandle& process, uint32_t priority_class) {
+    const int nice = nice_for_priority_class(priority_class);
+    return for_each_task(process, [&](pid_t tid) { return setpriority(PRIO_PROCESS, static_cast<id_t>(tid), nice); });
+}
+
+bool process_is_elevated(const ProcessHandle& process) {
+    // "Uid:" gives the real, effective, saved and file-system user ids.
+    const auto uids = status_value(process, "Uid");
+    if (!uids) return false;
+    const size_t start = uids->find_first_of(" \t");
+    if (start == std::string::npos) return false;
+    const size_t first = uids->find_first_not_of(" \t", start);
+    const size_t end = uids->find_first_of(" \t", first);
+    return first != std::string::npos && uids->substr(first, end - first) == "0";
+}
+
+bool is_elevated() { return geteuid() == 0; }
+
+std::optional<std::string> read_process_parameters(const ProcessHandle& process) {
+    char buffer[4096];
+    const ssize_t length = readlinkat(fd_of(process), "cwd", buffer, sizeof buffer);
+    if (length <= 0 || static_cast<size_t>(length) >= sizeof buffer) return std::nullopt;
+    return std::string(buffer, static_cast<size_t>(length));
+}
+
+Result<uint32_t> start_process(const std::string& path, const std::string& command_line,
+                               const std::optional<std::string>& folder, bool as_user) {
+    // There is no desktop shell here to start it under; Windows gives 5 when it has none.
+    if (as_user) return Error{"There is no desktop shell to start it under.", 5};
+
+    std::vector<std::string> args = split_command_line(command_line);
+    if (args.empty()) args.push_back(path);
+    std::vector<char*> argv;
+    for (std::string& arg : args) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (folder) posix_spawn_file_actions_addchdir_np(&actions, folder->c_str());
+    pid_t pid = 0;
+    const int error = posix_spawn(&pid, path.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (error != 0) return Error{"The program could not be started.", static_cast<uint32_t>(error)};
+
+    // The program is our child here, not the shell's: collect it when it ends, so that it does
+    // not stay behind as a zombie.
+    std::thread([pid] {
+        while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+        }
+    }).detach();
+    return static_cast<uint32_t>(pid);
+}
+
+bool post_close_message(WindowHandle) { return false; }

@@ -1,0 +1,213 @@
+#include "sys/process_control.h"
+
+#include <vector>
+
+#include "sys/win.h"
+
+#include <winternl.h>
+
+namespace {
+
+HANDLE handle_of(const ProcessHandle& process) { return reinterpret_cast<HANDLE>(process.native()); }
+
+constexpr DWORD still_active = 259;
+constexpr DWORD error_invalid_parameter = 87;  // OpenProcess: no such process
+constexpr DWORD error_access_denied = 5;
+constexpr LONG status_process_is_terminating = static_cast<LONG>(0xC000010A);
+constexpr LONG status_access_denied = static_cast<LONG>(0xC0000022);
+
+bool has_ended(HANDLE process) {
+    DWORD code = 0;
+    return GetExitCodeProcess(process, &code) && code != still_active;
+}
+
+// A failed call on an open process: gone when it has meanwhile ended, else by the error code.
+ControlFailure call_failure(HANDLE process, DWORD code) {
+    if (has_ended(process)) return {FailureKind::Gone, code};
+    if (code == error_access_denied) return {FailureKind::Denied, code};
+    return {FailureKind::Failed, code};
+}
+
+template <class Done>
+std::optional<ControlFailure> checked_call(HANDLE process, Done done) {
+    if (done) return std::nullopt;
+    return call_failure(process, GetLastError());
+}
+
+// NtSuspendProcess and NtResumeProcess, which no header declares; the NTSTATUS is the code.
+using NtProcessCallFn = LONG(NTAPI*)(HANDLE);
+
+std::optional<ControlFailure> nt_process_call(NtProcessCallFn call, HANDLE process) {
+    if (!call) return ControlFailure{FailureKind::Failed, ERROR_PROC_NOT_FOUND};
+    const LONG status = call(process);
+    if (status >= 0) return std::nullopt;
+    const uint32_t code = static_cast<uint32_t>(status);
+    if (status == status_process_is_terminating) return ControlFailure{FailureKind::Gone, code};
+    if (status == status_access_denied) return ControlFailure{FailureKind::Denied, code};
+    return ControlFailure{FailureKind::Failed, code};
+}
+
+bool token_elevated(HANDLE process) {
+    HANDLE token = nullptr;
+    if (!OpenProcessToken(process, TOKEN_QUERY, &token)) return false;
+    const UniqueHandle owner(token);
+    TOKEN_ELEVATION elevation{};
+    DWORD size = 0;
+    return GetTokenInformation(token, TokenElevation, &elevation, sizeof elevation, &size) &&
+           elevation.TokenIsElevated != 0;
+}
+
+bool read_memory(HANDLE process, uint64_t address, void* out, size_t size) {
+    SIZE_T read = 0;
+    return ReadProcessMemory(process, reinterpret_cast<const void*>(address), out, size, &read) && read == size;
+}
+
+// Where the 64-bit process parameters keep the current folder (CurrentDirectory.DosPath).
+constexpr uint64_t peb_process_parameters = 0x20;
+constexpr uint64_t parameters_folder_length = 0x38;
+constexpr uint64_t parameters_folder_buffer = 0x40;
+
+Error start_error(DWORD code) { return Error{"Windows could not start the program.", code}; }
+
+}  // namespace
+
+CheckedProcess open_process_checked(uint32_t pid, uint64_t start_time, uint32_t access) {
+    if (pid == 0) return {ProcessHandle(), {FailureKind::Gone, 0}};
+    const HANDLE opened = OpenProcess(access | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
+    if (!opened) {
+        const DWORD code = GetLastError();
+        const FailureKind kind = code == error_invalid_parameter ? FailureKind::Gone
+                                 : code == error_access_denied  ? FailureKind::Denied
+                                                                : FailureKind::Failed;
+        return {ProcessHandle(), {kind, code}};
+    }
+    ProcessHandle handle(reinterpret_cast<intptr_t>(opened));
+    if (start_time != 0) {
+        FILETIME created{}, exited{}, kernel{}, user{};
+        // Without its start time the pid may have been reused: do not act.
+        if (!GetProcessTimes(opened, &created, &exited, &kernel, &user))
+            return {ProcessHandle(), {FailureKind::Failed, GetLastError()}};
+        const uint64_t started = (static_cast<uint64_t>(created.dwHighDateTime) << 32) | created.dwLowDateTime;
+        if (started != start_time) return {ProcessHandle(), {FailureKind::Gone, 0}};
+    }
+    if (has_ended(opened)) return {ProcessHandle(), {FailureKind::Gone, 0}};
+    return {std::move(handle), {}};
+}
+
+std::optional<ControlFailure> terminate_process(const ProcessHandle& process, uint32_t exit_code) {
+    return checked_call(handle_of(process), TerminateProcess(handle_of(process), exit_code));
+}
+
+std::optional<ControlFailure> suspend_process(const ProcessHandle& process) {
+    static const auto suspend = find_function<NtProcessCallFn>(L"ntdll.dll", "NtSuspendProcess");
+    return nt_process_call(suspend, handle_of(process));
+}
+
+std::optional<ControlFailure> resume_process(const ProcessHandle& process) {
+    static const auto resume = find_function<NtProcessCallFn>(L"ntdll.dll", "NtResumeProcess");
+    return nt_process_call(resume, handle_of(process));
+}
+
+std::optional<AffinityMasks> read_affinity(const ProcessHandle& process) {
+    DWORD_PTR process_mask = 0, system_mask = 0;
+    if (!GetProcessAffinityMask(handle_of(process), &process_mask, &system_mask)) return std::nullopt;
+    return AffinityMasks{process_mask, system_mask};
+}
+
+std::optional<ControlFailure> set_affinity(const ProcessHandle& process, uint64_t mask) {
+    return checked_call(handle_of(process), SetProcessAffinityMask(handle_of(process), static_cast<DWORD_PTR>(mask)));
+}
+
+uint32_t read_priority_class(const ProcessHandle& process) { return GetPriorityClass(handle_of(process)); }
+
+std::optional<ControlFailure> set_priority_class(const ProcessHandle& process, uint32_t priority_class) {
+    return checked_call(handle_of(process), SetPriorityClass(handle_of(process), priority_class));
+}
+
+bool process_is_elevated(const ProcessHandle& process) { return token_elevated(handle_of(process)); }
+
+bool is_elevated() { return token_elevated(GetCurrentProcess()); }
+
+std::optional<std::string> read_process_parameters(const ProcessHandle& process) {
+    using NtQueryInformationProcessFn = LONG(NTAPI*)(HANDLE, ULONG, PVOID, ULONG, PULONG);
+    static const auto query =
+        find_function<NtQueryInformationProcessFn>(L"ntdll.dll", "NtQueryInformationProcess");
+    const HANDLE h = handle_of(process);
+    PROCESS_BASIC_INFORMATION basic{};
+    ULONG written = 0;
+    if (!query || query(h, 0 /* ProcessBasicInformation */, &basic, sizeof basic, &written) < 0 ||
+        !basic.PebBaseAddress)
+        return std::nullopt;
+
+    uint64_t parameters = 0;
+    uint16_t length = 0;
+    uint64_t buffer = 0;
+    if (!read_memory(h, reinterpret_cast<uintptr_t>(basic.PebBaseAddress) + peb_process_parameters, &parameters,
+                     sizeof parameters) ||
+        parameters == 0 || !read_memory(h, parameters + parameters_folder_length, &length, sizeof length) ||
+        !read_memory(h, parameters + parameters_folder_buffer, &buffer, sizeof buffer) || length == 0 ||
+        buffer == 0)
+        return std::nullopt;
+    std::vector<std::byte> bytes(length);
+    if (!read_memory(h, buffer, bytes.data(), bytes.size())) return std::nullopt;
+    return current_folder_text(bytes);
+}
+
+Result<uint32_t> start_process(const std::string& path, const std::string& command_line,
+                               const std::optional<std::string>& folder, bool as_user) {
+    const std::wstring application = to_wide(path);
+    std::wstring line = to_wide(command_line);  // CreateProcessW may write into it
+    const std::wstring directory = folder ? to_wide(*folder) : std::wstring();
+    const wchar_t* directory_arg = folder ? directory.c_str() : nullptr;
+    PROCESS_INFORMATION info{};
+
+    if (!as_user) {
+        STARTUPINFOW startup{};
+        startup.cb = sizeof startup;
+        if (!CreateProcessW(application.c_str(), line.data(), nullptr, nullptr, FALSE, CREATE_NEW_CONSOLE, nullptr,
+                            directory_arg, &startup, &info))
+            return start_error(GetLastError());
+    } else {
+        // A child of the shell gets the shell's token, not ours.
+        const HWND shell = GetShellWindow();
+        if (!shell) return start_error(error_access_denied);
+        DWORD shell_pid = 0;
+        GetWindowThreadProcessId(shell, &shell_pid);
+        if (shell_pid == 0) return start_error(error_access_denied);
+        const UniqueHandle shell_process(
+            OpenProcess(PROCESS_CREATE_PROCESS | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, shell_pid));
+        if (!shell_process) {
+            const DWORD code = GetLastError();
+            return start_error(code == error_invalid_parameter ? error_access_denied : code);
+        }
+        if (has_ended(shell_process.get())) return start_error(error_access_denied);
+
+        SIZE_T size = 0;
+        InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
+        std::vector<std::byte> storage(size);
+        const auto list = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(storage.data());
+        if (size == 0 || !InitializeProcThreadAttributeList(list, 1, 0, &size)) return start_error(GetLastError());
+        HANDLE parent = shell_process.get();
+        const bool created =
+            UpdateProcThreadAttribute(list, 0, PROC_THREAD_ATTRIBUTE_PARENT_PROCESS, &parent, sizeof parent, nullptr,
+                                      nullptr) &&
+            [&] {
+                STARTUPINFOEXW startup{};
+                startup.StartupInfo.cb = sizeof startup;
+                startup.lpAttributeList = list;
+                return CreateProcessW(application.c_str(), line.data(), nullptr, nullptr, FALSE,
+                                      EXTENDED_STARTUPINFO_PRESENT | CREATE_NEW_CONSOLE, nullptr, directory_arg,
+                                      &startup.StartupInfo, &info) != FALSE;
+            }();
+        const DWORD code = GetLastError();
+        DeleteProcThreadAttributeList(list);
+        if (!created) return start_error(code);
+    }
+    CloseHandle(info.hThread);
+    CloseHandle(info.hProcess);
+    return static_cast<uint32_t>(info.dwProcessId);
+}
+
+bool post_close_message(WindowHandle window) {
+    return PostMessageW(reinterpret_cast<HWND>(window), WM_CLOSE, 0, 0) != FALSE;
+}

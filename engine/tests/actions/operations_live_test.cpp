@@ -1,0 +1,275 @@
+// The process operations on real children of this test: natively through /proc and signals,
+// under Wine through the Win32 calls. Each test acts only on processes it started.
+#include "actions/operations.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <bit>
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "base/unicode.h"
+#include "child_process.h"
+#include "scratch_folder.h"
+#include "sys/process_control.h"
+#include "sys/system.h"
+
+namespace {
+
+// The spinner's path as the system names it: under Wine, on drive Z:, which maps to "/".
+std::string spinner_path() {
+#ifdef _WIN32
+    std::string path = "Z:" VARNOKE_SPINNER;
+    std::replace(path.begin(), path.end(), '/', '\\');
+    return path;
+#else
+    return std::filesystem::canonical(VARNOKE_SPINNER).string();
+#endif
+}
+
+ProcessId identity(uint32_t pid) {
+    const ProcessHandle process = open_process_for_query(pid);
+    return {pid, process ? process_start_time(process).value_or(0) : 0};
+}
+
+// The identity of a child once it has started its program: on Linux a spawn returns before the
+// new program's command line can be read.
+ProcessId started(uint32_t pid) {
+    for (int i = 0; i < 500; ++i) {
+        const ProcessHandle process = open_process_for_query(pid);
+        if (process && process_command_line(process)) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return identity(pid);
+}
+
+ProcessId own_identity() { return identity(current_process_id()); }
+
+uint64_t file_size(const std::string& path) {
+    std::error_code error;
+    const auto size = std::filesystem::file_size(fs_path(path), error);
+    return error ? 0 : size;
+}
+
+// Waits up to five seconds for the file to grow past `size`.
+bool grows_past(const std::string& path, uint64_t size) {
+    for (int i = 0; i < 500; ++i) {
+        if (file_size(path) > size) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
+// Reads a fact of the child through a fresh open, as a later action would.
+template <class Read>
+auto read_through(const ProcessId& id, uint32_t access, Read read) {
+    const CheckedProcess opened = open_process_checked(id.pid, id.start_time, access);
+    EXPECT_TRUE(opened);
+    return read(opened.handle);
+}
+
+}  // namespace
+
+TEST(LiveOperations, PauseStopsTheChildAndResumeLetsItGoOn) {
+    const ScratchFolder folder;
+    const std::string ticks = folder.file("ticks.txt");
+    RunningChild child(spinner_path(), {spinner_path(), "60", "--append", ticks});
+    ASSERT_NE(child.pid(), 0u);
+    ASSERT_TRUE(grows_past(ticks, 0));
+    const ProcessId id = started(child.pid());
+
+    const ProcessOpResult paused = apply_process_op(ActionKind::Pause, 0, {id}, std::nullopt, current_process_id());
+    EXPECT_EQ(paused.done, std::vector<ProcessId>{id});
+    EXPECT_TRUE(paused.failed.empty());
+    EXPECT_EQ(paused.undo, UndoData(UndoResume{}));
+
+    // A write under way when it was paused may still land; after that the file stays as it is.
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const uint64_t frozen = file_size(ticks);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(file_size(ticks), frozen);
+    EXPECT_EQ(still_running({id}), std::vector<ProcessId>{id});
+
+    const ProcessOpResult resumed = apply_process_op(ActionKind::Resume, 0, {id}, std::nullopt, current_process_id());
+    EXPECT_EQ(resumed.done, std::vector<ProcessId>{id});
+    EXPECT_EQ(resumed.undo, UndoData(UndoNone{}));
+    EXPECT_TRUE(grows_past(ticks, frozen));
+}
+
+TEST(LiveOperations, EndKeepsWhatStartsTheChildAgain) {
+    const ScratchFolder folder;
+    const std::vector<std::string> args = {spinner_path(), "60", "two words"};
+    RunningChild child(spinner_path(), args, folder.path());
+    ASSERT_NE(child.pid(), 0u);
+    const ProcessId id = started(child.pid());
+    ASSERT_NE(id.start_time, 0u);
+    const std::string command_line = quote_command_line(args);
+
+    const ProcessOpResult ended = apply_process_op(ActionKind::End, 0, {id}, id, current_process_id());
+    EXPECT_EQ(ended.done, std::vector<ProcessId>{id});
+    EXPECT_TRUE(ended.failed.empty());
+    ASSERT_TRUE(std::holds_alternative<UndoStart>(ended.undo));
+    const UndoStart& start = std::get<UndoStart>(ended.undo);
+    EXPECT_EQ(start.admin, is_elevated());  // the child has this test's rights
+#ifdef _WIN32
+    EXPECT_EQ(child.wait(), 1);
+    // Wine may spell the drive and folders in another case.
+    EXPECT_TRUE(ascii_iequals(start.path, spinner_path())) << start.path;
+    EXPECT_EQ(start.cmd, command_line);
+    ASSERT_TRUE(start.folder.has_value());
+    EXPECT_TRUE(ascii_iequals(*start.folder, folder.path())) << *start.folder;
+#else
+    EXPECT_EQ(child.wait(), SIGKILL);
+    EXPECT_EQ(start.path, spinner_path());
+    EXPECT_EQ(start.cmd, command_line);
+    EXPECT_EQ(start.folder, std::filesystem::canonical(folder.path()).string());
+#endif
+    EXPECT_TRUE(still_running({id}).empty());
+
+    // Ended again, it is gone and nothing is left to start again.
+    const ProcessOpResult again = apply_process_op(ActionKind::End, 0, {id}, id, current_process_id());
+    EXPECT_TRUE(again.done.empty());
+    ASSERT_EQ(again.failed.size(), 1u);
+    EXPECT_EQ(again.failed[0].kind, FailureKind::Gone);
+    EXPECT_EQ(again.undo, UndoData(UndoNone{}));
+}
+
+TEST(LiveOperations, LimitCoresKeepsTheHighestAndRecordsTheOldMask) {
+    RunningChild child(spinner_path(), {spinner_path(), "60"});
+    ASSERT_NE(child.pid(), 0u);
+    const ProcessId id = started(child.pid());
+    const auto before = read_through(id, process_query_limited_information, read_affinity);
+    ASSERT_TRUE(before.has_value());
+    ASSERT_EQ(before->process, before->system);  // a child allowed on every core
+    if (std::popcount(before->system) < 2) GTEST_SKIP() << "one core: nothing to limit";
+
+    // The two highest cores: 0xC0 on eight.
+    uint64_t expected = 0;
+    for (int bit = 63, taken = 0; bit >= 0 && taken < 2; --bit) {
+        if (before->system & (uint64_t{1} << bit)) {
+            expected |= uint64_t{1} << bit;
+            ++taken;
+        }
+    }
+    if (before->system == 0xFF) {
+        EXPECT_EQ(expected, 0xC0u);
+    }
+
+    const ProcessOpResult limited = apply_process_op(ActionKind::LimitCores, 2, {id}, std::nullopt, current_process_id());
+    EXPECT_EQ(limited.done, std::vector<ProcessId>{id});
+    EXPECT_EQ(limited.undo, UndoData(UndoCores{{{id, before->process}}}));
+    EXPECT_EQ(read_through(id, process_query_limited_information, read_affinity)->process, expected);
+
+    // No core to allow: the process fails with 87 and keeps its mask.
+    const ProcessOpResult none = apply_process_op(ActionKind::LimitCores, 0, {id}, std::nullopt, current_process_id());
+    EXPECT_EQ(none.failed, (std::vector<ProcessFailure>{{id, FailureKind::Failed, 87}}));
+    EXPECT_EQ(none.undo, UndoData(UndoNone{}));
+    EXPECT_EQ(read_through(id, process_query_limited_information, read_affinity)->process, expected);
+}
+
+TEST(LiveOperations, LowerPriorityStepsDownWithTheClassBefore) {
+    RunningChild child(spinner_path(), {spinner_path(), "60"});
+    ASSERT_NE(child.pid(), 0u);
+    const ProcessId id = started(child.pid());
+    ASSERT_EQ(read_through(id, process_query_limited_information, read_priority_class), normal_priority_class);
+
+    const uint32_t steps[][2] = {
+        {normal_priority_class, below_normal_priority_class},
+        {below_normal_priority_class, idle_priority_class},
+        {idle_priority_class, idle_priority_class},
+    };
+    for (const auto& step : steps) {
+        const ProcessOpResult lowered =
+            apply_process_op(ActionKind::LowerPriority, 0, {id}, std::nullopt, current_process_id());
+        EXPECT_EQ(lowered.done, std::vector<ProcessId>{id});
+        EXPECT_EQ(lowered.undo, UndoData(UndoPriority{{{id, step[0]}}}));
+        EXPECT_EQ(read_through(id, process_query_limited_information, read_priority_class), step[1]);
+    }
+}
+
+TEST(LiveOperations, AReusedPidIsGoneAndNotTouched) {
+    const ScratchFolder folder;
+    const std::string ticks = folder.file("ticks.txt");
+    RunningChild child(spinner_path(), {spinner_path(), "60", "--append", ticks});
+    ASSERT_NE(child.pid(), 0u);
+    const ProcessId id = started(child.pid());
+    const ProcessId reused{id.pid, id.start_time + 1};
+
+    const ActionKind kinds[] = {ActionKind::End, ActionKind::EndTree, ActionKind::Pause, ActionKind::LimitCores,
+                                ActionKind::LowerPriority};
+    for (ActionKind kind : kinds) {
+        const ProcessOpResult result = apply_process_op(kind, 1, {reused}, reused, current_process_id());
+        EXPECT_TRUE(result.done.empty()) << static_cast<int>(kind);
+        EXPECT_EQ(result.failed, (std::vector<ProcessFailure>{{reused, FailureKind::Gone, 0}}))
+            << static_cast<int>(kind);
+        EXPECT_EQ(result.undo, UndoData(UndoNone{}));
+    }
+    EXPECT_TRUE(still_running({reused}).empty());
+    EXPECT_FALSE(process_token_facts(reused.pid, reused.start_time).has_value());
+    EXPECT_EQ(ask_windows_to_close({reused}, current_process_id()), CloseRequestResult{});
+
+    // The child runs on, untouched: still running, still writing, its priority and cores as they were.
+    EXPECT_EQ(still_running({id, reused}), std::vector<ProcessId>{id});
+    EXPECT_TRUE(grows_past(ticks, file_size(ticks)));
+    EXPECT_EQ(read_through(id, process_query_limited_information, read_priority_class), normal_priority_class);
+    const auto masks = read_through(id, process_query_limited_information, read_affinity);
+    ASSERT_TRUE(masks.has_value());
+    EXPECT_EQ(masks->process, masks->system);
+}
+
+TEST(LiveOperations, NeverActsOnItselfOrPidZero) {
+    const ProcessId self = own_identity();
+    ASSERT_NE(self.start_time, 0u);
+    const std::vector<ProcessId> targets = {self, {0, 0}, {0, 5}};
+    const ActionKind kinds[] = {ActionKind::End, ActionKind::EndTree, ActionKind::Pause, ActionKind::Resume,
+                                ActionKind::LimitCores, ActionKind::LowerPriority};
+    for (ActionKind kind : kinds)
+        EXPECT_EQ(apply_process_op(kind, 1, targets, self, self.pid), ProcessOpResult{}) << static_cast<int>(kind);
+    EXPECT_EQ(apply_process_op(ActionKind::End, 0, {}, std::nullopt, self.pid), ProcessOpResult{});
+    EXPECT_EQ(still_running(targets), std::vector<ProcessId>{self});
+    EXPECT_EQ(ask_windows_to_close({self}, self.pid), CloseRequestResult{});
+
+    // The kinds carried out elsewhere give an empty result, whatever the list.
+    const ActionKind elsewhere[] = {ActionKind::RestoreCores, ActionKind::RestorePriority, ActionKind::SafeStop,
+                                    ActionKind::StartAgain};
+    for (ActionKind kind : elsewhere)
+        EXPECT_EQ(apply_process_op(kind, 1, {self}, std::nullopt, 0), ProcessOpResult{}) << static_cast<int>(kind);
+}
+
+TEST(LiveOperations, StartAgainStartsAPlainProgram) {
+    const ScratchFolder folder;
+    const std::string ticks = folder.file("ticks.txt");
+    const std::vector<std::string> args = {spinner_path(), "60", "--append", ticks};
+    const auto launched = start_again(spinner_path(), quote_command_line(args), folder.path(), false);
+    ASSERT_TRUE(launched.ok()) << launched.error().message << " " << launched.error().code;
+    const ProcessId id = started(*launched);
+    // Not our child to kill by other means: it is ended through the operation under test.
+    EXPECT_TRUE(grows_past(ticks, 0));
+    const auto facts = process_token_facts(id.pid, id.start_time);
+    ASSERT_TRUE(facts.has_value());
+    EXPECT_EQ(facts->command_line, quote_command_line(args));
+    ASSERT_TRUE(facts->folder.has_value());
+    EXPECT_TRUE(ascii_iequals(std::filesystem::path(fs_path(*facts->folder)).filename().string(),
+                              std::filesystem::path(fs_path(folder.path())).filename().string()));
+    EXPECT_EQ(apply_process_op(ActionKind::End, 0, {id}, std::nullopt, current_process_id()).done,
+              std::vector<ProcessId>{id});
+    for (int i = 0; i < 500 && !still_running({id}).empty(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(still_running({id}).empty());
+
+    // A file that is not there: Windows' "file not found".
+    const auto missing = start_again(folder.file("missing.exe"), "missing.exe", std::nullopt, false);
+    ASSERT_FALSE(missing.ok());
+    EXPECT_EQ(missing.error().code, 2u);
+}
+
+TEST(LiveOperations, StartAgainAsTheUserNeedsAShell) {
+#ifdef _WIN32
+    if (GetShellWindow()) GTEST_SKIP() << "a desktop shell runs here";
+#endif
+    const auto started = start_again(spinner_path(), quote_command_line({spinner_path(), "1"}), std::nullopt, true);
+    ASSERT_FALSE(started.ok());
+    EXPECT_EQ(started.error().code, 5u);
+}

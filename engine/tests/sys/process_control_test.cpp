@@ -1,0 +1,83 @@
+// The plain rules under the process controls: the current folder's text, the Linux cpu list,
+// and the nice values that stand for priority classes.
+#include "sys/process_control.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+// UTF-16LE bytes of an ASCII text, optionally with one stray byte at the end.
+std::vector<std::byte> utf16_bytes(std::string_view text, bool odd = false) {
+    std::vector<std::byte> bytes;
+    for (char c : text) {
+        bytes.push_back(static_cast<std::byte>(c));
+        bytes.push_back(std::byte{0});
+    }
+    if (odd) bytes.push_back(std::byte{'x'});
+    return bytes;
+}
+
+}  // namespace
+
+TEST(CurrentFolder, TextRules) {
+    struct Case {
+        std::string_view text;
+        bool odd;
+        std::optional<std::string> folder;
+    };
+    const Case cases[] = {
+        {"C:\\Users\\ann\\Documents\\", false, "C:\\Users\\ann\\Documents"},
+        {"C:\\Users\\ann\\\\\\", false, "C:\\Users\\ann"},
+        {"C:\\Work", false, "C:\\Work"},
+        {"C:\\", false, "C:\\"},  // a drive root stays a root
+        {"D:", false, "D:\\"},
+        {"D:\\\\", false, "D:\\"},
+        {"\\\\server\\share\\", false, "\\\\server\\share"},
+        {"\\\\\\", false, std::nullopt},  // nothing left
+        {"", false, std::nullopt},
+        {"C:\\Work", true, std::nullopt},  // an odd byte length is no UTF-16 text
+        {"", true, std::nullopt},
+    };
+    for (const Case& c : cases) EXPECT_EQ(current_folder_text(utf16_bytes(c.text, c.odd)), c.folder) << c.text;
+
+    // An unpaired surrogate is replaced, not dropped.
+    const std::vector<std::byte> surrogate = {std::byte{'C'}, std::byte{0}, std::byte{0x00}, std::byte{0xD8}};
+    EXPECT_EQ(current_folder_text(surrogate), "C\xEF\xBF\xBD");
+}
+
+TEST(CpuList, Masks) {
+    struct Case {
+        std::string_view text;
+        uint64_t mask;
+    };
+    const Case cases[] = {
+        {"0-7\n", 0xFF}, {"0", 0x1}, {"0-3,5", 0x2F}, {"1,3,6-7", 0xCA}, {"60-70", 0xF000000000000000},
+        {"", 0},         {"3-1", 0}, {"x", 0},        {"0-", 0},
+    };
+    for (const Case& c : cases) EXPECT_EQ(cpu_list_mask(c.text), c.mask) << c.text;
+}
+
+TEST(NiceValues, OneTableBothWays) {
+    struct Case {
+        uint32_t priority_class;
+        int32_t nice;
+    };
+    const Case cases[] = {
+        {idle_priority_class, 19},         {below_normal_priority_class, 5}, {normal_priority_class, 0},
+        {above_normal_priority_class, -5}, {high_priority_class, -10},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(nice_for_priority_class(c.priority_class), c.nice);
+        EXPECT_EQ(priority_class_for_nice(c.nice), c.priority_class);
+    }
+    struct Reading {
+        int32_t nice;
+        uint32_t priority_class;
+    };
+    const Reading readings[] = {{10, idle_priority_class},         {9, below_normal_priority_class},
+                                {1, below_normal_priority_class},  {-1, above_normal_priority_class},
+                                {-9, above_normal_priority_class}, {-20, high_priority_class}};
+    for (const Reading& r : readings) EXPECT_EQ(priority_class_for_nice(r.nice), r.priority_class) << r.nice;
+}

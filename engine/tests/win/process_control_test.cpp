@@ -1,0 +1,86 @@
+// The process controls through Windows' own calls, under Wine: a child's current folder and
+// elevation, and close requests to a window of this test.
+#include "sys/process_control.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+#include "actions/operations.h"
+#include "base/unicode.h"
+#include "child_process.h"
+
+namespace {
+
+std::string spinner_path() {
+    std::string path = "Z:" VARNOKE_SPINNER;
+    std::replace(path.begin(), path.end(), '/', '\\');
+    return path;
+}
+
+std::optional<std::string> folder_of_child_in(const std::string& folder) {
+    RunningChild child(spinner_path(), {spinner_path(), "30"}, folder);
+    EXPECT_NE(child.pid(), 0u);
+    // Wine fills in a new process's parameters as it starts: wait for them.
+    for (int i = 0; i < 500; ++i) {
+        const CheckedProcess reader =
+            open_process_checked(child.pid(), 0, process_query_information | process_vm_read);
+        if (!reader) break;
+        if (auto folder = read_process_parameters(reader.handle)) return folder;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+TEST(ProcessControlWin, CurrentFolderOfAChild) {
+    struct Case {
+        std::string given;
+        std::string read;
+    };
+    const Case cases[] = {
+        {"C:\\", "C:\\"},                  // a drive root stays a root
+        {"C:\\windows\\", "C:\\windows"},  // given with a trailing backslash
+        {"C:\\windows\\system32", "C:\\windows\\system32"},
+    };
+    for (const Case& c : cases) {
+        const auto folder = folder_of_child_in(c.given);
+        ASSERT_TRUE(folder.has_value()) << c.given;
+        EXPECT_TRUE(ascii_iequals(*folder, c.read)) << *folder;
+    }
+}
+
+TEST(ProcessControlWin, OwnProcessReadsAsElevatedUnderWine) {
+    // Wine runs every program as administrator; the token read gives the same for a child.
+    RunningChild child(spinner_path(), {spinner_path(), "30"});
+    const CheckedProcess opened = open_process_checked(child.pid(), 0, process_query_limited_information);
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(process_is_elevated(opened.handle), is_elevated());
+}
+
+// Needs a display (xvfb-run); headless Wine cannot create the window and the test is skipped.
+// The test's own window stands for another program's: the own pid passed is not ours.
+TEST(ProcessControlWin, CloseRequestsGoOnlyToTheProcessIdentified) {
+    HWND shown = CreateWindowExW(0, L"STATIC", L"Varnoke close test", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 10, 10, 300,
+                                 200, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+    if (!shown) GTEST_SKIP() << "no display to create a window on";
+    const ProcessHandle self = open_process_for_query(GetCurrentProcessId());
+    const ProcessId id{GetCurrentProcessId(), process_start_time(self).value_or(0)};
+    ASSERT_NE(id.start_time, 0u);
+
+    const CloseRequestResult asked = ask_windows_to_close({id}, 0);
+    const CloseRequestResult reused = ask_windows_to_close({{id.pid, id.start_time + 1}}, 0);
+    const CloseRequestResult own = ask_windows_to_close({id}, id.pid);
+    MSG message{};
+    while (PeekMessageW(&message, shown, WM_CLOSE, WM_CLOSE, PM_REMOVE)) {
+    }
+    DestroyWindow(shown);
+
+    EXPECT_GE(asked.windows, 1u);
+    EXPECT_EQ(asked.posted, asked.windows);
+    EXPECT_EQ(reused, CloseRequestResult{});  // a pid reused since the snapshot keeps its windows
+    EXPECT_EQ(own, CloseRequestResult{});
+}
