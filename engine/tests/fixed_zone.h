@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "base/times.h"
+#include "base/when_text.h"
 
 // Unix seconds of a UTC date and time, and back: the tests' fixed zone is UTC.
 inline uint64_t utc(int64_t year, uint32_t month, uint32_t day, uint32_t hour, uint32_t minute) {
@@ -27,3 +28,13 @@ inline std::optional<LocalTime> utc_local(uint64_t t) {
     return LocalTime{year, month, day, static_cast<uint32_t>(in_day / 3'600), static_cast<uint32_t>(in_day % 3'600 / 60)};
 }
 
+
+// A clock in UTC whose today is the given date.
+inline LocalClock utc_clock(LocalDate today) {
+    LocalClock clock;
+    clock.local_time = [](uint64_t file_time) {
+        return utc_local(static_cast<uint64_t>(file_time_to_unix_seconds(file_time)));
+    };
+    clock.today = today;
+    return clock;
+}

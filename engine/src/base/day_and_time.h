@@ -2,19 +2,19 @@
 // Short local time stamps against today: "09:05", "Tue 23:59", "3 Mar 14:00".
 
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string>
 
 #include "base/times.h"
+#include "base/when_text.h"
 
-// Turns Unix seconds into the local calendar time, or none when it cannot.
-using LocalTimeOf = std::function<std::optional<LocalTime>(uint64_t unix_seconds)>;
+// The local time of Unix seconds on the clock; none when it cannot be converted.
+std::optional<LocalTime> local_time_of_unix(uint64_t unix_seconds, const LocalClock& clock);
 
 // The time of day alone today; the weekday's short name and the time 1 to 6 days before today;
-// otherwise the day, the month's short name and the time. Empty when to_local fails. Only the
-// date of today counts.
-std::string format_day_and_time(uint64_t unix_seconds, const LocalTimeOf& to_local, const LocalTime& today);
+// otherwise the day, the month's short name and the time. Empty when the time cannot be
+// converted.
+std::string format_day_and_time(uint64_t unix_seconds, const LocalClock& clock);
 
 // "Mon" .. "Sun" of a day number (day 0, 1970-01-01, was a Thursday).
 const char* weekday_short_name(int64_t day_number);

@@ -220,11 +220,10 @@ std::vector<LegendEntry> legend_entries(const std::vector<ChartSeries>& series, 
 
 }  // namespace
 
-std::string history_header_text(const HistoryStats& stats, std::optional<uint64_t> earliest,
-                                const LocalTimeOf& to_local, const LocalTime& now) {
+std::string history_header_text(const HistoryStats& stats, std::optional<uint64_t> earliest, const LocalClock& clock) {
     std::string first = "History is kept on this PC.";
     if (earliest)
-        first = fmt::format("History from {} is kept on this PC, {}.", format_day_and_time(*earliest, to_local, now),
+        first = fmt::format("History from {} is kept on this PC, {}.", format_day_and_time(*earliest, clock),
                             format_bytes(stats.folder_size));
     if (stats.last_write_failed)
         return fmt::format("{} Varnoke could not write to its history folder last time it tried.", first);
@@ -370,14 +369,14 @@ std::vector<ChartSeries> history_chart_series(const LoadedHistory& loaded, uint6
 }
 
 std::vector<TimeLabel> history_time_labels(uint64_t from, uint64_t to, HistoryRange range, float plot_left,
-                                           float plot_width, const LocalTimeOf& to_local) {
+                                           float plot_width, const LocalClock& clock) {
     std::vector<TimeLabel> labels;
     const uint64_t length = to > from ? to - from : 0;
     for (uint64_t k = 0; k < 4; ++k) {
         // k * length / 4 without overflow.
         const uint64_t t = from + (length / 4) * k + (length % 4) * k / 4;
         TimeLabel label;
-        if (const std::optional<LocalTime> local = to_local(t)) {
+        if (const std::optional<LocalTime> local = local_time_of_unix(t, clock)) {
             const std::string hm = fmt::format("{:02}:{:02}", local->hour, local->minute);
             if (range == HistoryRange::Hour || range == HistoryRange::Day) label.text = hm;
             else if (range == HistoryRange::Week) label.text = fmt::format("{} {}", weekday_short_name(day_number(*local)), hm);
@@ -548,7 +547,7 @@ void build_history_chart(const HistoryPageInput& input, const HistoryPageKept& k
     const uint64_t o = input.cursor ? std::clamp(*input.cursor, from, to) : to;
     const float f = to > from ? static_cast<float>(static_cast<double>(o - from) / static_cast<double>(to - from)) : 1.0f;
     page.history_cursor_position = f;
-    const std::string when = format_day_and_time(o, input.to_local, input.now);
+    const std::string when = format_day_and_time(o, input.clock);
 
     std::optional<size_t> k;
     if (input.cursor) {
@@ -701,7 +700,7 @@ HistoryPage build_history_page(const HistoryPageInput& input, HistoryPageKept& k
     page.plot_bottom = chart.plot_top + chart.plot_height;
     page.value_axis_labels = chart.ticks;
 
-    page.time_axis_labels = history_time_labels(from, to, input.range, chart.plot_left, chart.plot_width, input.to_local);
+    page.time_axis_labels = history_time_labels(from, to, input.range, chart.plot_left, chart.plot_width, input.clock);
     const LegendLayout legend = layout_legend(legend_entries(series, input.metric), input.chart_width);
     page.legend_entries = legend.rows;
     page.legend_height = legend.height;
@@ -715,7 +714,7 @@ HistoryPage build_history_page(const HistoryPageInput& input, HistoryPageKept& k
     kept.plot = {chart.plot_left, chart.plot_top, chart.plot_width, chart.plot_height};
     kept.scale_max = chart.scale_top;
     build_history_chart(effective_input, kept, page);
-    page.history_header = history_header_text(input.stats, input.earliest, input.to_local, input.now);
+    page.history_header = history_header_text(input.stats, input.earliest, input.clock);
     return page;
 }
 

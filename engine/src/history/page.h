@@ -56,8 +56,7 @@ struct HistoryPageInput {
     std::vector<HistoryAction> actions;
     HistoryStats stats;
     std::optional<uint64_t> earliest;
-    LocalTime now;  // local date and time now
-    LocalTimeOf to_local;
+    LocalClock clock;  // local time and today's date
     // Whether an icon is held for a lower-cased program path.
     std::function<bool(std::string_view lower_path)> has_icon;
 };
@@ -118,8 +117,7 @@ std::optional<uint64_t> history_cursor_at(double fraction, uint64_t from, uint64
 
 // ---- The steps, for the tests and the report ----
 
-std::string history_header_text(const HistoryStats& stats, std::optional<uint64_t> earliest,
-                                const LocalTimeOf& to_local, const LocalTime& now);
+std::string history_header_text(const HistoryStats& stats, std::optional<uint64_t> earliest, const LocalClock& clock);
 
 std::vector<ChartCardRow> history_tiles(const LoadedHistory& loaded, uint64_t from, uint64_t to);
 
@@ -134,7 +132,7 @@ std::vector<ChartSeries> history_chart_series(const LoadedHistory& loaded, uint6
                                               uint32_t buckets);
 
 std::vector<TimeLabel> history_time_labels(uint64_t from, uint64_t to, HistoryRange range, float plot_left,
-                                           float plot_width, const LocalTimeOf& to_local);
+                                           float plot_width, const LocalClock& clock);
 
 std::vector<MarkerLabel> history_event_labels(const LoadedHistory& loaded, uint64_t from, uint64_t to,
                                               const std::vector<HistoryAction>& actions,

@@ -6,7 +6,7 @@
 
 
 TEST(DayAndTime, Stamps) {
-    const LocalTime today{2026, 3, 10, 15, 0};  // a Tuesday
+    const LocalClock clock = utc_clock({2026, 3, 10});  // a Tuesday
     struct Case {
         uint64_t t;
         const char* text;
@@ -19,8 +19,10 @@ TEST(DayAndTime, Stamps) {
         {utc(2026, 3, 11, 8, 0), "11 Mar 08:00"},  // tomorrow
         {utc(2025, 12, 31, 23, 0), "31 Dec 23:00"},
     };
-    for (const Case& c : cases) EXPECT_EQ(format_day_and_time(c.t, utc_local, today), c.text) << c.t;
-    EXPECT_EQ(format_day_and_time(0, [](uint64_t) { return std::optional<LocalTime>(); }, today), "");
+    for (const Case& c : cases) EXPECT_EQ(format_day_and_time(c.t, clock), c.text) << c.t;
+    LocalClock failing = clock;
+    failing.local_time = [](uint64_t) { return std::optional<LocalTime>(); };
+    EXPECT_EQ(format_day_and_time(0, failing), "");
     EXPECT_STREQ(month_short_name(0), "Jan");
     EXPECT_STREQ(month_short_name(13), "Dec");
     EXPECT_STREQ(weekday_short_name(0), "Thu");

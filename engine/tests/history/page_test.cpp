@@ -31,7 +31,7 @@ LoadedHistory with_apps(size_t count) {
     return loaded;
 }
 
-const LocalTime now_local{2026, 3, 10, 15, 0};
+const LocalClock test_clock = utc_clock({2026, 3, 10});
 
 HistoryPageInput input_for(std::shared_ptr<const LoadedHistory> loaded, uint64_t from, uint64_t to) {
     HistoryPageInput input;
@@ -40,8 +40,7 @@ HistoryPageInput input_for(std::shared_ptr<const LoadedHistory> loaded, uint64_t
     input.to = to;
     input.chart_width = 600;
     input.chart_height = 200;
-    input.now = now_local;
-    input.to_local = utc_local;
+    input.clock = test_clock;
     return input;
 }
 
@@ -72,7 +71,7 @@ TEST(HistoryPage, HeaderText) {
          "History from 09:05 is kept on this PC, 3.0 MB. Varnoke could not write to its history folder last time it "
          "tried."},
     };
-    for (const Case& c : cases) EXPECT_EQ(history_header_text(c.stats, c.earliest, utc_local, now_local), c.text);
+    for (const Case& c : cases) EXPECT_EQ(history_header_text(c.stats, c.earliest, test_clock), c.text);
 }
 
 TEST(HistoryPage, Tiles) {
@@ -237,7 +236,7 @@ TEST(HistoryPage, TimeLabels) {
         {HistoryRange::KeptDays, utc(2026, 12, 3, 0, 0), utc(2026, 12, 17, 0, 0), {"3 Dec", "6 Dec", "10 Dec", "13 Dec", "now"}},
     };
     for (const Case& c : cases) {
-        const std::vector<TimeLabel> labels = history_time_labels(c.from, c.to, c.range, 40, 400, utc_local);
+        const std::vector<TimeLabel> labels = history_time_labels(c.from, c.to, c.range, 40, 400, test_clock);
         std::vector<std::string> texts;
         for (const TimeLabel& l : labels) texts.push_back(l.text);
         EXPECT_EQ(texts, c.texts);
@@ -247,7 +246,8 @@ TEST(HistoryPage, TimeLabels) {
         EXPECT_EQ(labels[2].x, 240);
         EXPECT_EQ(labels[4].x, 440);
     }
-    const auto failing = [](uint64_t) { return std::optional<LocalTime>(); };
+    LocalClock failing = test_clock;
+    failing.local_time = [](uint64_t) { return std::optional<LocalTime>(); };
     EXPECT_EQ(history_time_labels(0, 100, HistoryRange::Hour, 0, 100, failing)[0].text, "");
 }
 
