@@ -258,9 +258,8 @@ TEST(HistoryRecorder, FailedAppendsKeepRecordingBounded) {
     for (const HistoryPoint& p : fine.points) EXPECT_EQ(p.apps.empty(), false);
 }
 
-#ifndef _WIN32
-// A full disk under a file written before: the writer must not go on appending records that
-// name apps whose definitions were lost with the failed append.
+// A refused append to a file written before: the writer must not go on appending records that
+// name apps whose definitions were lost with it.
 TEST(HistoryRecorder, FailedAppendToAWrittenFileStartsANewFile) {
     RecorderRig rig;
     rig.ticks(history_t0, history_t0 + 61, 1, pc_sample({app_sample("a", 0.5f)}));
@@ -268,9 +267,10 @@ TEST(HistoryRecorder, FailedAppendToAWrittenFileStartsANewFile) {
     ASSERT_TRUE(exists(first));
     const std::string kept = rig.scratch.file("kept");
     std::filesystem::rename(fs_path(first), fs_path(kept));
-    std::filesystem::create_symlink("/dev/full", fs_path(first));
+    std::filesystem::create_directory(fs_path(first));  // still there, but refuses the append
     // "b" is defined in the buffer that the full disk refuses.
     rig.ticks(history_t0 + 61, history_t0 + 121, 1, pc_sample({app_sample("a", 0.5f), app_sample("b", 0.5f)}));
+    EXPECT_TRUE(std::filesystem::is_empty(fs_path(first)));
     std::filesystem::remove(fs_path(first));
     std::filesystem::rename(fs_path(kept), fs_path(first));
 
@@ -292,7 +292,6 @@ TEST(HistoryRecorder, FailedAppendToAWrittenFileStartsANewFile) {
             EXPECT_EQ(p.apps.size(), 2u) << p.time;
         }
 }
-#endif
 
 TEST(HistoryRecorder, PrunesAtTheFirstTickThenEveryTenMinutes) {
     RecorderRig rig;
