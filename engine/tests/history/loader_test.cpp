@@ -1,6 +1,7 @@
 #include "history/loader.h"
 
 #include <filesystem>
+#include <random>
 
 #include <gtest/gtest.h>
 
@@ -221,6 +222,37 @@ TEST(HistoryLoader, CrashTable) {
             write_bytes(first, damaged);
             expect_prefix(load_history(rig.folder, HistoryKind::Fine, 0, UINT64_MAX), samples_before(last_record_start),
                           "byte " + std::to_string(at) + " changed");
+        }
+    }
+}
+
+// Whatever the bytes, a load returns, and what it gives is in range.
+TEST(HistoryLoader, DamagedBytesLoadSafely) {
+    RecorderRig rig;
+    rig.ticks(history_t0, history_t0 + 130, 1, pc_sample({app_sample("a", 0.5f), app_sample("b", 0.2f, 300 << 20)}));
+    close_history(rig.recorder);
+    const std::string path = join_path(rig.folder, history_file_name(HistoryKind::Fine, history_t0));
+    const std::string whole = read_bytes(path);
+    std::mt19937 random(27);
+    for (int round = 0; round < 300; ++round) {
+        std::string bytes = whole;
+        const int changes = 1 + static_cast<int>(random() % 8);
+        for (int i = 0; i < changes; ++i) {
+            const size_t at = history_header_size + random() % (bytes.size() - history_header_size);
+            switch (random() % 3) {
+                case 0: bytes[at] = static_cast<char>(random()); break;
+                case 1: bytes.insert(at, 1, static_cast<char>(random())); break;
+                default: bytes.erase(at, 1 + random() % 16); break;
+            }
+        }
+        write_bytes(path, bytes);
+        const LoadedHistory loaded = load_history(rig.folder, HistoryKind::Fine, 0, UINT64_MAX);
+        for (const HistoryPoint& p : loaded.points) {
+            ASSERT_GE(p.cpu, 0.0f);
+            ASSERT_LE(p.cpu, 1.0f);
+            for (const uint32_t app : p.started) ASSERT_LT(app, loaded.apps.size());
+            for (const uint32_t app : p.ended) ASSERT_LT(app, loaded.apps.size());
+            for (const AppPoint& a : p.apps) ASSERT_LT(a.app, loaded.apps.size());
         }
     }
 }
