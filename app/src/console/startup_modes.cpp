@@ -1,0 +1,78 @@
+#include "console/startup_modes.h"
+
+#include <fmt/format.h>
+
+#include <cstdio>
+
+#include "base/datafolder.h"
+#include "base/unicode.h"
+#include "startup/startup_list.h"
+#include "startup/startup_page.h"
+#include "startup/startup_switch.h"
+#include "sys/clock.h"
+#include "sys/process_control.h"
+
+namespace {
+
+int print(const std::string& text, int code) {
+    const bool written = std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
+    return written && std::fflush(stdout) == 0 ? code : 1;
+}
+
+void add_group(std::string& out, std::string_view title, const std::vector<const StartupItem*>& group) {
+    out += fmt::format("\n== {} ({}) ==\n", title, group.size());
+    for (const StartupItem* item : group) {
+        const bool has_company = item->company && !trim_white_space(*item->company).empty();
+        out += fmt::format("{:<4} {:<40} {}{}\n", item->on ? "on" : "off", startup_display_name(item->name),
+                           startup_kind_caption(*item), has_company ? ", " + *item->company : std::string());
+        out += fmt::format("     id: {}\n", item->id);
+    }
+}
+
+}  // namespace
+
+std::string startup_list_text(const std::vector<StartupItem>& items) {
+    const StartupGroups groups = group_startup_items(items);
+    std::string out;
+    add_group(out, "Starts when you sign in", groups.programs);
+    add_group(out, "Services that start with Windows", groups.services);
+    add_group(out, "Part of Windows", groups.windows_own);
+    return out;
+}
+
+StartupKeys startup_console_keys(const std::vector<std::string>& args) {
+    const std::string* root = option_value(args, "--startup-root");
+    return root ? startup_key_paths(*root) : startup_run_keys();
+}
+
+StartupTurnOutcome startup_turn(const std::vector<std::string>& args, bool elevated, uint64_t now,
+                                const StartupSystem& system) {
+    const std::string* state = option_value(args, "--startup-turn");
+    if (!state || (*state != "on" && *state != "off")) return {"", 2};
+    const std::string* id = option_value(args, "--id");
+    if (!id) return {"", 2};
+    const StartupKeys keys = startup_console_keys(args);
+    if (!keys.test) {
+        return {"Only with --startup-root <a test key under HKCU>: the command line never changes the real startup.\n",
+                3};
+    }
+    const std::optional<StartupTarget> target = parse_startup_id(*id);
+    if (!target) return {"That is not an entry's id. --startup-list prints them.\n", 2};
+    if (!is_under_test_key(keys, *target)) return {"That entry is outside the test key, so it is left alone.\n", 3};
+
+    const bool on = *state == "on";
+    const StartupSwitchResult result = switch_startup_item(*target, on, now, system);
+    if (!result.ok()) {
+        return {fmt::format("{} (error {})\n", startup_failure_note(result.error, elevated), result.error), 1};
+    }
+    return {fmt::format("{} Before: {}\n", on ? "Turned on." : "Turned off.", registry_value_text(*result.before)), 0};
+}
+
+int run_startup_list(const std::vector<std::string>& args) {
+    return print(startup_list_text(list_startup_items(startup_console_keys(args), {})), 0);
+}
+
+int run_startup_turn(const std::vector<std::string>& args) {
+    const StartupTurnOutcome outcome = startup_turn(args, is_elevated(), file_time_now());
+    return print(outcome.text, outcome.code);
+}

@@ -1,0 +1,194 @@
+// varnoke-probe: starts the window as the program does, with the program's window options, on
+// the offscreen platform unless QT_QPA_PLATFORM names another, and once the first frame is
+// drawn writes into the folder VARNOKE_PROBE_DIR names:
+//   contract.json   the window's title and size; every property (type and value), callback and
+//                   invokable method of MainWindow and the fifteen globals
+//   objects.txt     every item with an objectName, depth first: name, then shown or hidden
+//   accessible.txt  the accessible elements, depth first: role, name, description, states
+//   window.png      the window's pixels
+// Exits 0 once written; 1 when the window did not load; 2 without the folder or when it cannot
+// be written; 3 when no frame comes within 60 seconds.
+
+#include <QAbstractItemModel>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMetaMethod>
+#include <QMetaProperty>
+#include <QQmlApplicationEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTemporaryFile>
+#include <QTimer>
+
+#include <cstdio>
+
+#include "accessibility_tree.h"
+#include "console/arguments.h"
+#include "console/start_options.h"
+#include "sys/console.h"
+#include "sys/env.h"
+#include "window/ui_globals_holder.h"
+#include "window/window_setup.h"
+
+namespace {
+
+constexpr int exit_loaded_nothing = 1;
+constexpr int exit_no_folder = 2;
+constexpr int exit_no_frame = 3;
+
+QString type_word(QMetaType type) {
+    if (type == QMetaType::fromType<bool>()) return QStringLiteral("bool");
+    if (type == QMetaType::fromType<int>()) return QStringLiteral("int");
+    if (type == QMetaType::fromType<double>()) return QStringLiteral("real");
+    if (type == QMetaType::fromType<QString>()) return QStringLiteral("string");
+    if (type == QMetaType::fromType<QColor>()) return QStringLiteral("color");
+    if (type == QMetaType::fromType<QUrl>()) return QStringLiteral("url");
+    if (type == QMetaType::fromType<QAbstractListModel*>()) return QStringLiteral("list");
+    if (type == QMetaType::fromType<QVariantMap>()) return QStringLiteral("record");
+    return QString::fromLatin1(type.name());
+}
+
+QString color_text(const QColor& color) {
+    return color.name(color.alpha() == 255 ? QColor::HexRgb : QColor::HexArgb).toUpper();
+}
+
+// A list as its rows: objects of their roles, or the bare values of a one-role list.
+QJsonArray list_json(const QAbstractItemModel& model) {
+    const QHash<int, QByteArray> roles = model.roleNames();
+    const bool plain = roles.size() == 1 && roles.begin().value() == "modelData";
+    QJsonArray rows;
+    for (int row = 0; row < model.rowCount(); ++row) {
+        const QModelIndex index = model.index(row, 0);
+        if (plain) {
+            rows.append(QJsonValue::fromVariant(model.data(index, roles.begin().key())));
+            continue;
+        }
+        QJsonObject fields;
+        for (auto role = roles.begin(); role != roles.end(); ++role) {
+            fields.insert(QString::fromLatin1(role.value()), QJsonValue::fromVariant(model.data(index, role.key())));
+        }
+        rows.append(fields);
+    }
+    return rows;
+}
+
+QJsonValue value_json(const QVariant& value) {
+    if (auto* model = value.value<QAbstractListModel*>()) return list_json(*model);
+    if (value.metaType() == QMetaType::fromType<QColor>()) return color_text(value.value<QColor>());
+    if (value.metaType() == QMetaType::fromType<QUrl>()) return value.toUrl().toString();
+    return QJsonValue::fromVariant(value);
+}
+
+QJsonArray argument_types(const QMetaMethod& method) {
+    QJsonArray types;
+    for (int i = 0; i < method.parameterCount(); ++i) types.append(type_word(method.parameterMetaType(i)));
+    return types;
+}
+
+QJsonObject global_json(const QObject& global) {
+    const QMetaObject& meta = *global.metaObject();
+    QJsonObject properties;
+    QList<int> notifications;
+    for (int i = meta.propertyOffset(); i < meta.propertyCount(); ++i) {
+        const QMetaProperty property = meta.property(i);
+        properties.insert(QString::fromLatin1(property.name()),
+                          QJsonObject{{"type", type_word(property.metaType())}, {"value", value_json(property.read(&global))}});
+        if (property.hasNotifySignal()) notifications.append(property.notifySignalIndex());
+    }
+    QJsonObject signals_json;
+    QJsonObject methods;
+    for (int i = meta.methodOffset(); i < meta.methodCount(); ++i) {
+        const QMetaMethod method = meta.method(i);
+        const QString name = QString::fromLatin1(method.name());
+        if (method.methodType() == QMetaMethod::Signal && !notifications.contains(i)) {
+            signals_json.insert(name, argument_types(method));
+        } else if (method.methodType() == QMetaMethod::Method && method.access() == QMetaMethod::Public) {
+            methods.insert(name, QJsonObject{{"args", argument_types(method)}, {"result", type_word(method.returnMetaType())}});
+        }
+    }
+    return {{"properties", properties}, {"signals", signals_json}, {"methods", methods}};
+}
+
+QByteArray contract_json(const QQuickWindow& window, const UiGlobalsHolder& holder) {
+    QJsonObject globals;
+    for (const QObject* global : holder.children()) {
+        globals.insert(QString::fromLatin1(global->metaObject()->className()), global_json(*global));
+    }
+    const QJsonObject shown{{"title", window.title()}, {"width", window.width()}, {"height", window.height()}};
+    return QJsonDocument(QJsonObject{{"window", shown}, {"globals", globals}}).toJson();
+}
+
+void list_objects(const QQuickItem& item, QString& lines) {
+    if (!item.objectName().isEmpty()) {
+        lines += item.objectName() + (item.isVisible() ? QStringLiteral(" shown\n") : QStringLiteral(" hidden\n"));
+    }
+    for (const QQuickItem* child : item.childItems()) list_objects(*child, lines);
+}
+
+bool write_file(const QDir& folder, const QString& name, const QByteArray& bytes) {
+    QFile file(folder.filePath(name));
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+}
+
+bool write_probe_files(const QDir& folder, QQuickWindow& window, const UiGlobalsHolder& holder) {
+    QString objects;
+    list_objects(*window.contentItem(), objects);
+    return write_file(folder, QStringLiteral("contract.json"), contract_json(window, holder)) &&
+           write_file(folder, QStringLiteral("objects.txt"), objects.toUtf8()) &&
+           write_file(folder, QStringLiteral("accessible.txt"), accessible_lines(accessible_tree(window)).toUtf8()) &&
+           window.grabWindow().save(folder.filePath(QStringLiteral("window.png")));
+}
+
+bool can_write_into(const QDir& folder) {
+    if (!folder.exists()) return false;
+    QTemporaryFile trial(folder.filePath(QStringLiteral("probe-XXXXXX")));
+    return trial.open();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::optional<std::string> folder_variable = env_var("VARNOKE_PROBE_DIR");
+    if (!folder_variable || folder_variable->empty()) {
+        std::fputs("varnoke-probe: VARNOKE_PROBE_DIR does not name a folder to write into.\n", stderr);
+        return exit_no_folder;
+    }
+    const QDir folder(QString::fromStdString(*folder_variable));
+    if (!can_write_into(folder)) {
+        std::fprintf(stderr, "varnoke-probe: the folder %s cannot be written.\n", folder_variable->c_str());
+        return exit_no_folder;
+    }
+
+    if (!env_var("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    const std::vector<std::string> args = launch_arguments(program_arguments(argc, argv));
+    choose_renderer(env_var("VARNOKE_RENDERER"));
+    QGuiApplication app(argc, argv);
+    QGuiApplication::setApplicationName(QStringLiteral("Varnoke"));
+
+    UiGlobalsHolder globals;
+    QQmlApplicationEngine engine;
+    QQuickWindow* window = start_main_window(engine, globals, read_start_options(args));
+    if (!window) return exit_loaded_nothing;
+
+    bool written = false;
+    QObject::connect(window, &QQuickWindow::frameSwapped, &app, [&] {
+        if (written) return;
+        written = true;
+        if (write_probe_files(folder, *window, globals)) {
+            QCoreApplication::exit(0);
+            return;
+        }
+        std::fprintf(stderr, "varnoke-probe: the folder %s cannot be written.\n", folder_variable->c_str());
+        QCoreApplication::exit(exit_no_folder);
+    }, Qt::QueuedConnection);
+    QTimer::singleShot(60'000, &app, [] {
+        std::fputs("varnoke-probe: the window drew no frame within 60 seconds.\n", stderr);
+        QCoreApplication::exit(exit_no_frame);
+    });
+    window->show();
+    return app.exec();
+}

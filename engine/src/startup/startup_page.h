@@ -1,0 +1,108 @@
+#pragma once
+// The Startup page as plain values: the state the app keeps for it, the rows and texts it
+// shows, the rules that refuse or question a switch, the one-read-at-a-time loader, and what
+// happens when a switch comes back.
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "actions/log.h"
+#include "base/ui_rows.h"
+#include "cards/cards.h"
+#include "processes/snapshot.h"
+#include "startup/startup_items.h"
+#include "startup/startup_switch.h"
+
+// The one line the page shows under an entry after a switch or a refusal.
+struct StartupNotice {
+    std::string id;
+    std::string text;
+    bool failed = false;  // a failure or a refusal
+    bool operator==(const StartupNotice&) const = default;
+};
+
+// What the app keeps for the Startup page.
+struct StartupPageState {
+    std::vector<StartupItem> items;        // the last list read, in listing order
+    std::optional<double> read_at;         // monotonic seconds of that read; none forces a read
+    bool loading = false;                  // a read runs
+    bool reread = false;                   // another read was asked for meanwhile
+    std::vector<std::string> switching;    // ids whose change runs
+    std::optional<std::string> pending_confirm;  // the entry whose turning off waits for an answer
+    std::optional<StartupNotice> notice;
+    bool show_windows_own = false;
+};
+
+// The page's texts and rows, under the names its UI global uses.
+struct StartupPageModel {
+    bool reading = false;
+    std::string windows_own_label;  // "Show Windows' own (3)"
+    std::vector<StartupRow> entries;
+    bool show_windows_own = false;
+    std::string notice;      // the status line
+    std::string count_text;  // the summary
+    bool operator==(const StartupPageModel&) const = default;
+};
+
+// Memory in use per lower-cased program path of the snapshot's processes.
+std::map<std::string, uint64_t> startup_running_memory(const Snapshot& snapshot);
+
+// The note that stands against switching an entry (empty when none), first rule first:
+// Windows' own, this program's own Run value, RunOnce, test mode, administrators only.
+std::string startup_entry_note(const StartupItem& item, bool test_mode, bool admin);
+
+// The kind caption: "At sign-in, for you", "Service, starts shortly after Windows", ...
+std::string startup_kind_caption(const StartupItem& item);
+
+// The page: headings with counts, entry rows with their question and notice rows, the toggle
+// label, the summary and the status line.
+StartupPageModel startup_page_model(const StartupPageState& state, const std::map<std::string, uint64_t>& running,
+                                    const CardLibrary& cards, bool test_mode, bool admin);
+
+// The in-place update of a row list: rows that differ at the same index are replaced, new rows
+// appended, surplus rows removed from the end.
+struct StartupRowsDiff {
+    std::vector<std::pair<size_t, StartupRow>> replaced;
+    std::vector<StartupRow> appended;
+    size_t removed = 0;  // rows taken off the end
+};
+StartupRowsDiff startup_rows_diff(const std::vector<StartupRow>& old_rows, const std::vector<StartupRow>& new_rows);
+void apply_startup_rows_diff(std::vector<StartupRow>& rows, const StartupRowsDiff& diff);
+
+// The loader: true when a read should start now; false when one runs (another is then asked for).
+bool startup_read_requested(StartupPageState& state);
+// A read's result: true when it is kept (the list and its time are stored); false when another
+// read was asked for meanwhile, the result is dropped and the caller starts that read.
+bool startup_read_finished(StartupPageState& state, std::vector<StartupItem> items, double now);
+
+// What the page does when an entry's switch is used.
+enum class StartupToggle { Ignore, Refused, Ask, Switch, Refresh };
+StartupToggle startup_entry_toggled(StartupPageState& state, const std::string& id, bool on, const CardLibrary& cards,
+                                    bool test_mode, bool admin);
+// The answer to the question: Switch (turn it off now), Refresh or Ignore.
+StartupToggle startup_entry_confirmed(StartupPageState& state, const std::string& id, bool yes);
+
+// Starting a switch: the target to change (its id is then in switching), or none when the
+// entry cannot be switched or lies outside the test key (the notice then says so).
+std::optional<StartupTarget> startup_switch_begin(StartupPageState& state, const StartupItem& item,
+                                                  const StartupKeys& keys);
+// A switch that came back: the id leaves switching, a success sets the listed entry's state,
+// the log gets its entry, the notice is set and the list is marked for a new read.
+void startup_switch_finished(StartupPageState& state, ActionLog& log, const StartupItem& item,
+                             const StartupTarget& target, bool on, const StartupSwitchResult& result, bool admin,
+                             uint64_t now);
+
+// The worker "startup": lists the entries on a thread of its own and hands them to done (on
+// that thread). False when the thread could not be started.
+bool start_startup_reader(StartupKeys keys, std::vector<std::string> extra_services,
+                          std::function<void(std::vector<StartupItem>)> done, StartupSystem system = {});
+
+// The worker "startup-change": takes the time, switches one entry and hands the result to done
+// (on that thread). False when the thread could not be started.
+using StartupChangeDone = std::function<void(const StartupItem&, const StartupTarget&, bool, const StartupSwitchResult&)>;
+bool start_startup_changer(StartupItem item, StartupTarget target, bool on, StartupChangeDone done,
+                           StartupSystem system = {});
