@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Window
+import Varnoke
 
 Window {
     id: root
@@ -9,14 +10,17 @@ Window {
     height: 580
     minimumWidth: 1000
     minimumHeight: 580
-    color: "#ffffff"
+    color: ThemeData.window_background
 
     Text {
         objectName: "appName"
         anchors.centerIn: parent
         text: "Varnoke"
         textFormat: Text.PlainText
+        font.family: ThemeData.text_font
         font.pixelSize: 24
-        color: "#202020"
+        color: ThemeData.text
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
     }
 }

@@ -1,9 +1,24 @@
 #include "window/window_setup.h"
 
+#include <QQmlApplicationEngine>
 #include <QQuickWindow>
 #include <QtQml/qqmlextensionplugin.h>
 
+#include "console/start_options.h"
+#include "settings/windows_theme.h"
+#include "sys/theme.h"
+#include "window/color_scheme_data.h"
+#include "window/main_window.h"
+#include "window/theme_data.h"
+#include "window/ui_globals_holder.h"
+
 Q_IMPORT_QML_PLUGIN(VarnokePlugin)
+
+namespace {
+
+QColor to_color(const Rgb& rgb) { return QColor(rgb.red, rgb.green, rgb.blue); }
+
+}  // namespace
 
 void choose_renderer(const std::optional<std::string>& renderer_variable) {
     if (renderer_variable && *renderer_variable == "opengl") {
@@ -14,3 +29,39 @@ void choose_renderer(const std::optional<std::string>& renderer_variable) {
 }
 
 QUrl main_window_url() { return QUrl(QStringLiteral("qrc:/Varnoke/Main.qml")); }
+
+QQuickWindow* load_main_window(QQmlApplicationEngine& engine, UiGlobalsHolder& holder) {
+    holder.attach_engine(engine);
+    engine.load(main_window_url());
+    if (engine.rootObjects().isEmpty()) return nullptr;
+    auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().first());
+    holder.attach_window(window);
+    return window;
+}
+
+QQuickWindow* start_main_window(QQmlApplicationEngine& engine, UiGlobalsHolder& holder, const StartOptions& options) {
+    QQuickWindow* window = load_main_window(engine, holder);
+    if (!window) return nullptr;
+    holder.main_window().set_app_name(QStringLiteral("Varnoke"));
+    apply_start_theme(holder, options);
+    return window;
+}
+
+void apply_start_theme(UiGlobalsHolder& holder, const StartOptions& options) {
+    // StartOptions.theme: 0 light, 1 dark, 2 follow Windows.
+    if (options.theme == 1) holder.color_scheme_data().set_color_scheme(1);
+    if (options.theme == 0) holder.color_scheme_data().set_color_scheme(2);
+
+    ThemeData& theme = holder.theme_data();
+    if (!options.accent_default) {
+        if (const std::optional<std::vector<uint8_t>> palette = read_accent_palette()) {
+            if (const std::optional<AccentColors> accent = accent_colors_from_palette(*palette)) {
+                theme.set_accent_dark_scheme(to_color(accent->dark_scheme));
+                theme.set_accent_strong_dark_scheme(to_color(accent->strong_dark_scheme));
+                theme.set_accent_light_scheme(to_color(accent->light_scheme));
+                theme.set_accent_strong_light_scheme(to_color(accent->strong_light_scheme));
+            }
+        }
+    }
+    theme.set_icon_font(QString::fromStdString(icon_font_family(fluent_icon_font_installed())));
+}

@@ -1,10 +1,15 @@
 #pragma once
-// Set-up of the Qt Quick window, shared by the program and the UI tests.
+// Set-up of the Qt Quick window, shared by the program, the probe and the UI tests.
 
 #include <QUrl>
 
 #include <optional>
 #include <string>
+
+struct StartOptions;
+class QQmlApplicationEngine;
+class QQuickWindow;
+class UiGlobalsHolder;
 
 // Chooses the scene graph backend: OpenGL when the renderer variable is exactly "opengl",
 // the software renderer otherwise. Must run before the first window is created.
@@ -12,3 +17,15 @@ void choose_renderer(const std::optional<std::string>& renderer_variable);
 
 // The address of the main window's QML.
 QUrl main_window_url();
+
+// Loads Main.qml into engine with the holder's globals as its singletons and gives the holder
+// the window. Returns the window, or null when the QML did not load.
+QQuickWindow* load_main_window(QQmlApplicationEngine& engine, UiGlobalsHolder& holder);
+
+// The window road's start as far as it goes so far: loads Main.qml (load_main_window), then
+// writes the start values: the app's name and the start theme. Returns the window or null.
+QQuickWindow* start_main_window(QQmlApplicationEngine& engine, UiGlobalsHolder& holder, const StartOptions& options);
+
+// The theme's start-up writes, once the window exists: the colour scheme from --theme, the
+// Windows accent colours unless --accent-default, and the icon font.
+void apply_start_theme(UiGlobalsHolder& holder, const StartOptions& options);

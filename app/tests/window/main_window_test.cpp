@@ -1,19 +1,20 @@
+#include <QImage>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
-#include <QImage>
 #include <gtest/gtest.h>
 
 #include "qt_test_support.h"
+#include "window/color_scheme_data.h"
+#include "window/ui_globals_holder.h"
 
 TEST(MainWindow, LoadsWithTitleTextAndPixels) {
     take_qt_warnings();
+    UiGlobalsHolder holder;
     QQmlApplicationEngine engine;
-    engine.load(main_window_url());
-    ASSERT_EQ(engine.rootObjects().size(), 1);
-
-    auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().first());
+    QQuickWindow* window = load_main_window(engine, holder);
     ASSERT_NE(window, nullptr);
+    EXPECT_EQ(holder.window(), window);
     EXPECT_EQ(window->title(), "Varnoke");
     EXPECT_EQ(window->minimumSize(), QSize(1000, 580));
 
@@ -22,9 +23,9 @@ TEST(MainWindow, LoadsWithTitleTextAndPixels) {
     EXPECT_EQ(name->property("text").toString(), "Varnoke");
 
     window->show();
-    const QImage image = window->grabWindow();
-    ASSERT_FALSE(image.isNull());
-    EXPECT_EQ(image.pixelColor(5, 5), QColor("#ffffff"));
+    EXPECT_EQ(window->grabWindow().pixelColor(5, 5), QColor("#F4F2EC"));
+    holder.color_scheme_data().set_color_scheme(1);
+    EXPECT_EQ(window->grabWindow().pixelColor(5, 5), QColor("#0E1318"));
 
     const QStringList warnings = take_qt_warnings();
     EXPECT_TRUE(warnings.isEmpty()) << warnings.join('\n').toStdString();

@@ -1,0 +1,11 @@
+#include "window/ui_global.h"
+
+#include <QThread>
+
+#include "window/ui_globals_holder.h"
+
+UiGlobal::UiGlobal(UiGlobalsHolder* holder) : QObject(holder), holder_(holder) {}
+
+bool UiGlobal::writable() const {
+    return QThread::currentThread() == thread() && !(holder_ && holder_->window_gone());
+}

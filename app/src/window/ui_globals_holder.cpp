@@ -1,0 +1,115 @@
+#include "window/ui_globals_holder.h"
+
+#include <QEvent>
+#include <QGuiApplication>
+#include <QPalette>
+#include <QQmlEngine>
+#include <QQuickWindow>
+
+#include "window/about_page_data.h"
+#include "window/category_palette.h"
+#include "window/charts_page_data.h"
+#include "window/color_scheme_data.h"
+#include "window/expert_view_data.h"
+#include "window/history_page_data.h"
+#include "window/locked_files_page_data.h"
+#include "window/main_window.h"
+#include "window/memory_speed_page_data.h"
+#include "window/report_page_data.h"
+#include "window/settings_page_data.h"
+#include "window/speed_test_page_data.h"
+#include "window/startup_page_data.h"
+#include "window/summary_page_data.h"
+#include "window/theme_data.h"
+#include "window/windows_page_data.h"
+
+namespace {
+
+const char* const engine_property = "varnoke_ui_globals";
+
+// The scheme the platform shows, read from the application palette (Qt 6.4 reports no colour
+// scheme of its own): dark when the window colour is darker than the text on it.
+int reported_scheme() {
+    const QPalette palette = QGuiApplication::palette();
+    return palette.color(QPalette::Window).lightness() < palette.color(QPalette::WindowText).lightness() ? 1 : 2;
+}
+
+// The global the engine's holder keeps, handed to QML without giving QML its ownership.
+template <class Global>
+Global* singleton(QQmlEngine* engine, Global& (UiGlobalsHolder::*global)() const) {
+    UiGlobalsHolder* holder = UiGlobalsHolder::of(engine);
+    if (!holder) {
+        qWarning("Varnoke: the UI globals were not attached to this QML engine.");
+        return nullptr;
+    }
+    Global* object = &(holder->*global)();
+    QJSEngine::setObjectOwnership(object, QJSEngine::CppOwnership);
+    return object;
+}
+
+}  // namespace
+
+UiGlobalsHolder::UiGlobalsHolder()
+    : main_window_(new MainWindow(this)),
+      about_(new AboutPageData(this)),
+      summary_(new SummaryPageData(this)),
+      history_(new HistoryPageData(this)),
+      charts_(new ChartsPageData(this)),
+      locked_files_(new LockedFilesPageData(this)),
+      expert_view_(new ExpertViewData(this)),
+      report_(new ReportPageData(this)),
+      settings_(new SettingsPageData(this)),
+      speed_test_(new SpeedTestPageData(this)),
+      startup_(new StartupPageData(this)),
+      memory_speed_(new MemorySpeedPageData(this)),
+      color_scheme_(new ColorSchemeData(this)),
+      theme_(new ThemeData(this, color_scheme_)),
+      windows_(new WindowsPageData(this)),
+      category_palette_(new CategoryPalette(this, theme_)) {
+    follow_reported_scheme();
+    if (qApp) qApp->installEventFilter(this);
+}
+
+UiGlobalsHolder::~UiGlobalsHolder() {
+    for (const QPointer<QQmlEngine>& engine : engines_) {
+        if (engine) engine->setProperty(engine_property, QVariant());
+    }
+}
+
+void UiGlobalsHolder::attach_engine(QQmlEngine& engine) {
+    engine.setProperty(engine_property, QVariant::fromValue<QObject*>(this));
+    engines_.append(&engine);
+}
+
+UiGlobalsHolder* UiGlobalsHolder::of(QQmlEngine* engine) {
+    return engine ? qobject_cast<UiGlobalsHolder*>(engine->property(engine_property).value<QObject*>()) : nullptr;
+}
+
+void UiGlobalsHolder::attach_window(QQuickWindow* window) {
+    window_ = window;
+    window_attached_ = window != nullptr;
+}
+
+bool UiGlobalsHolder::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == qApp && event->type() == QEvent::ApplicationPaletteChange) follow_reported_scheme();
+    return QObject::eventFilter(watched, event);
+}
+
+void UiGlobalsHolder::follow_reported_scheme() { color_scheme_->set_reported_scheme(reported_scheme()); }
+
+MainWindow* MainWindow::create(QQmlEngine* engine, QJSEngine*) { return singleton(engine, &UiGlobalsHolder::main_window); }
+AboutPageData* AboutPageData::create(QQmlEngine* engine, QJSEngine*) { return singleton(engine, &UiGlobalsHolder::about_page_data); }
+SummaryPageData* SummaryPageData::create(QQmlEngine* engine, QJSEngine*) { return singleton(engine, &UiGlobalsHolder::summary_page_data); }
+HistoryPageData* HistoryPageData::create(QQmlEngine* engine, QJSEngine*) { return singleton(engine, &UiGlobalsHolder::history_page_data); }
+ChartsPageData* ChartsPageData::create(QQmlEngine* engine, QJSEngine*) { return singleton(engine, &UiGlobalsHolder::charts_page_data); }
+LockedFilesPageData* LockedFilesPageData::create(QQmlEngine* engine, QJSEngine*) { return singleton(engine, &UiGlobalsHolder::locked_files_page_data); }
+ExpertViewData* ExpertViewData::create(QQmlEngine* engine, QJSEngine*) { return singleton(engine, &UiGlobalsHolder::expert_view_data); }
+ReportPageData* ReportPageData::create(QQmlEngine* engine, QJSEngine*) { return singleton(engine, &UiGlobalsHolder::report_page_data); }
+SettingsPageData* SettingsPageData::create(QQmlEngine* engine, QJSEngine*) { return singleton(engine, &UiGlobalsHolder::settings_page_data); }
+SpeedTestPageData* SpeedTestPageData::create(QQmlEngine* engine, QJSEngine*) { return singleton(engine, &UiGlobalsHolder::speed_test_page_data); }
+StartupPageData* StartupPageData::create(QQmlEngine* engine, QJSEngine*) { return singleton(engine, &UiGlobalsHolder::startup_page_data); }
+MemorySpeedPageData* MemorySpeedPageData::create(QQmlEngine* engine, QJSEngine*) { return singleton(engine, &UiGlobalsHolder::memory_speed_page_data); }
+ColorSchemeData* ColorSchemeData::create(QQmlEngine* engine, QJSEngine*) { return singleton(engine, &UiGlobalsHolder::color_scheme_data); }
+ThemeData* ThemeData::create(QQmlEngine* engine, QJSEngine*) { return singleton(engine, &UiGlobalsHolder::theme_data); }
+WindowsPageData* WindowsPageData::create(QQmlEngine* engine, QJSEngine*) { return singleton(engine, &UiGlobalsHolder::windows_page_data); }
+CategoryPalette* CategoryPalette::create(QQmlEngine* engine, QJSEngine*) { return singleton(engine, &UiGlobalsHolder::category_palette); }

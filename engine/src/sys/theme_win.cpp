@@ -1,0 +1,35 @@
+#include "sys/theme.h"
+
+#include "sys/win.h"
+
+namespace {
+
+HKEY root_key(RegistryRoot root) {
+    return root == RegistryRoot::LocalMachine ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER;
+}
+
+}  // namespace
+
+std::optional<std::vector<uint8_t>> reg_get_binary(RegistryRoot root, std::string_view subkey, std::string_view name,
+                                                   size_t max_bytes) {
+    const std::wstring wsubkey = to_wide(subkey);
+    const std::wstring wname = to_wide(name);
+    // One read into a buffer of max_bytes: a longer value gives ERROR_MORE_DATA and reads as none.
+    std::vector<uint8_t> bytes(max_bytes);
+    DWORD size = static_cast<DWORD>(bytes.size());
+    const LSTATUS status = RegGetValueW(root_key(root), wsubkey.c_str(), wname.c_str(), RRF_RT_REG_BINARY, nullptr,
+                                        bytes.data(), &size);
+    if (status != ERROR_SUCCESS) return std::nullopt;
+    bytes.resize(size);
+    return bytes;
+}
+
+std::optional<uint32_t> reg_value_size(RegistryRoot root, std::string_view subkey, std::string_view name) {
+    const std::wstring wsubkey = to_wide(subkey);
+    const std::wstring wname = to_wide(name);
+    DWORD size = 0;
+    const LSTATUS status =
+        RegGetValueW(root_key(root), wsubkey.c_str(), wname.c_str(), RRF_RT_ANY, nullptr, nullptr, &size);
+    if (status != ERROR_SUCCESS) return std::nullopt;
+    return size;
+}
