@@ -43,6 +43,9 @@ Result<FileStamp> file_stamp(const std::string& path);
 // it cannot be read, is not recorded or is zero.
 std::optional<uint64_t> file_created(const std::string& path);
 
+// Deletes a file; success when it was deleted or did not exist.
+Result<void> remove_file(const std::string& path);
+
 // Creates the folder and any missing parents; success when it exists already.
 Result<void> create_folders(const std::string& folder);
 

@@ -144,6 +144,13 @@ std::optional<uint64_t> file_created(const std::string& path) {
     return created;
 }
 
+Result<void> remove_file(const std::string& path) {
+    if (!DeleteFileW(to_wide(path).c_str()) && GetLastError() != ERROR_FILE_NOT_FOUND &&
+        GetLastError() != ERROR_PATH_NOT_FOUND)
+        return file_error("Could not delete {}.", path);
+    return {};
+}
+
 Result<void> create_folders(const std::string& folder) {
     const std::wstring wide = to_wide(folder);
     if (folder.empty() || is_folder(wide)) return {};
