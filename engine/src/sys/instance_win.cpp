@@ -1,12 +1,13 @@
 #include "sys/instance.h"
 
+// sddl.h needs windows.h first.
+#include "sys/win.h"
+
 #include <sddl.h>
 
 #include <fmt/format.h>
 
 #include <vector>
-
-#include "sys/win.h"
 
 namespace {
 
