@@ -1,21 +1,32 @@
 #include "window/color_scheme_data.h"
 
+namespace {
+
+bool is_scheme(int scheme) { return scheme >= 0 && scheme <= 2; }
+
+}  // namespace
+
 void ColorSchemeData::set_color_scheme(int scheme) {
-    if ((scheme != 1 && scheme != 2) || !writable()) return;
+    if (!is_scheme(scheme) || !writable()) return;
     chosen_ = true;
-    apply(scheme);
+    update(scheme, reported_);
 }
 
 void ColorSchemeData::set_reported_scheme(int scheme) {
-    if (!chosen_) apply(scheme);
+    if (!is_scheme(scheme)) return;
+    update(chosen_ ? color_scheme_ : scheme, scheme);
 }
 
-void ColorSchemeData::apply(int scheme) {
+void ColorSchemeData::update(int color_scheme, int reported) {
+    if (!writable()) return;
     const bool was_dark = dark();
-    if (!store(color_scheme_, scheme)) return;
-    emit color_schemeChanged();
-    if (dark() != was_dark) {
-        emit darkChanged();
+    const bool scheme_changed = color_scheme != color_scheme_;
+    const bool was_scheme_dark = color_scheme_ == 1;
+    color_scheme_ = color_scheme;
+    reported_ = reported;
+    if (scheme_changed) emit color_schemeChanged();
+    if (dark() != was_dark) emit darkChanged();
+    if ((color_scheme_ == 1) != was_scheme_dark) {
         emit foregroundChanged();
         emit backgroundChanged();
     }

@@ -1,6 +1,8 @@
 #pragma once
 // Whether the window is dark or light. color_scheme follows the scheme the window reports
-// (0 unknown, 1 dark, 2 light) until the app sets one from --theme. Read-only to QML.
+// (0 unknown, 1 dark, 2 light) until the app sets one from --theme; dark takes the reported
+// scheme while color_scheme is 0. Every colour tests color_scheme == 1, so unknown is light.
+// Read-only to QML.
 
 #include <QColor>
 #include <QtQml/qqmlregistration.h>
@@ -25,14 +27,15 @@ public:
     static ColorSchemeData* create(QQmlEngine* engine, QJSEngine*);
 
     int color_scheme() const { return color_scheme_; }
-    bool dark() const { return color_scheme_ == 1; }
-    QColor foreground() const { return dark() ? QColor(0xFF, 0xFF, 0xFF) : QColor(0, 0, 0, 0xE6); }
-    QColor background() const { return dark() ? QColor(0, 0, 0) : QColor(0xFF, 0xFF, 0xFF); }
+    bool dark() const { return (color_scheme_ != 0 ? color_scheme_ : reported_) == 1; }
+    QColor foreground() const { return color_scheme_ == 1 ? QColor(0xFF, 0xFF, 0xFF) : QColor(0, 0, 0, 0xE6); }
+    QColor background() const { return color_scheme_ == 1 ? QColor(0, 0, 0) : QColor(0xFF, 0xFF, 0xFF); }
 
-    // The app's choice: 1 dark or 2 light, kept from then on; any other value is ignored and the
-    // scheme goes on following the window.
+    // The app's write (0, 1 or 2; any other value is ignored): kept from then on, the reported
+    // scheme no longer moves it.
     void set_color_scheme(int scheme);
-    // The scheme the window reports, followed until the app has set one.
+    // The scheme the window reports (0 unknown, 1 dark, 2 light), which color_scheme follows
+    // until the app has written it.
     void set_reported_scheme(int scheme);
 
 signals:
@@ -42,8 +45,10 @@ signals:
     void backgroundChanged();
 
 private:
-    void apply(int scheme);
+    // Stores both schemes and announces what changed.
+    void update(int color_scheme, int reported);
 
     int color_scheme_ = 0;
+    int reported_ = 0;
     bool chosen_ = false;
 };

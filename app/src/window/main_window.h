@@ -58,8 +58,9 @@ class MainWindow : public UiGlobal {
     Q_PROPERTY(QString traffic_action_label READ traffic_action_label NOTIFY traffic_action_labelChanged)
     Q_PROPERTY(QString traffic_disk_rate READ traffic_disk_rate NOTIFY traffic_disk_rateChanged)
     Q_PROPERTY(QString traffic_disk_split READ traffic_disk_split NOTIFY traffic_disk_splitChanged)
-    Q_PROPERTY(QString traffic_net_split READ traffic_net_split NOTIFY traffic_net_splitChanged)
     Q_PROPERTY(QString traffic_net_total READ traffic_net_total NOTIFY traffic_net_totalChanged)
+    Q_PROPERTY(QString traffic_net_split READ traffic_net_split NOTIFY traffic_net_splitChanged)
+    Q_PROPERTY(QString traffic_net_note READ traffic_net_note NOTIFY traffic_net_noteChanged)
     Q_PROPERTY(QString traffic_disk_chart READ traffic_disk_chart NOTIFY traffic_disk_chartChanged)
     Q_PROPERTY(QString traffic_net_chart READ traffic_net_chart NOTIFY traffic_net_chartChanged)
     Q_PROPERTY(double traffic_chart_width READ traffic_chart_width WRITE set_traffic_chart_width NOTIFY traffic_chart_widthChanged)
@@ -253,6 +254,10 @@ public:
     void set_traffic_net_total(const QString& value) {
         if (store(traffic_net_total_, value)) emit traffic_net_totalChanged();
     }
+    const QString& traffic_net_note() const { return traffic_net_note_; }
+    void set_traffic_net_note(const QString& value) {
+        if (store(traffic_net_note_, value)) emit traffic_net_noteChanged();
+    }
     const QString& traffic_disk_chart() const { return traffic_disk_chart_; }
     void set_traffic_disk_chart(const QString& value) {
         if (store(traffic_disk_chart_, value)) emit traffic_disk_chartChanged();
@@ -405,6 +410,7 @@ signals:
     void traffic_disk_splitChanged();
     void traffic_net_splitChanged();
     void traffic_net_totalChanged();
+    void traffic_net_noteChanged();
     void traffic_disk_chartChanged();
     void traffic_net_chartChanged();
     void traffic_chart_widthChanged();
@@ -439,7 +445,7 @@ signals:
     void detail_tab_opened(const QString& key, int pid, int tab);
     void group_toggled(const QString& key);
     void clear_selection();
-    void action_requested(int action);
+    void action_requested(int code);
     void detail_command(int code);
     void autostart_toggled(bool on);
     void keep_running_toggled(bool on);
@@ -456,7 +462,7 @@ signals:
     void suggestion_added(int index);
     void rule_deleted(int rule_id);
     void rule_switched(int rule_id, bool on);
-    void undo_requested(int id);
+    void undo_requested(int entry_id);
     void safe_stop_choice(int code);
     void safe_stop_dismissed();
 
@@ -505,6 +511,7 @@ private:
     QString traffic_disk_split_;
     QString traffic_net_split_;
     QString traffic_net_total_;
+    QString traffic_net_note_;  // the network link text
     QString traffic_disk_chart_;
     QString traffic_net_chart_;
     double traffic_chart_width_ = 0;

@@ -105,7 +105,7 @@ const std::vector<RowField<SummaryPartRow>>& row_fields<SummaryPartRow>() {
 template <>
 const std::vector<RowField<SummaryNavRow>>& row_fields<SummaryNavRow>() {
     using R = SummaryNavRow;
-    static const std::vector<RowField<R>> fields = {FIELD(key), FIELD(label), FIELD(level)};
+    static const std::vector<RowField<R>> fields = {FIELD(key), FIELD(title), FIELD(level)};
     return fields;
 }
 
@@ -156,8 +156,8 @@ template <>
 const std::vector<RowField<OverviewSection>>& row_fields<OverviewSection>() {
     using R = OverviewSection;
     static const std::vector<RowField<R>> fields = {
-        FIELD(title), FIELD(subtitle), FIELD(cores), FIELD(busiest), FIELD(meters), FIELD(note),
-        FIELD(status), FIELD(action_note), FIELD(action_label), FIELD(action)
+        FIELD(action), FIELD(status), FIELD(action_note), FIELD(action_label), FIELD(meters), FIELD(title),
+        FIELD(subtitle), FIELD(busiest), FIELD(note), FIELD(cores)
     };
     return fields;
 }
@@ -276,7 +276,7 @@ template <>
 const std::vector<RowField<MemorySegment>>& row_fields<MemorySegment>() {
     using R = MemorySegment;
     static const std::vector<RowField<R>> fields = {
-        FIELD(label), FIELD(category), FIELD(width), FIELD(x), FIELD(dark_label)
+        FIELD(label), FIELD(kind), FIELD(width), FIELD(x), FIELD(dark_text)
     };
     return fields;
 }
@@ -284,7 +284,7 @@ const std::vector<RowField<MemorySegment>>& row_fields<MemorySegment>() {
 template <>
 const std::vector<RowField<MemoryFact>>& row_fields<MemoryFact>() {
     using R = MemoryFact;
-    static const std::vector<RowField<R>> fields = {FIELD(label), FIELD(of_text), FIELD(amount)};
+    static const std::vector<RowField<R>> fields = {FIELD(label), FIELD(value), FIELD(note)};
     return fields;
 }
 
@@ -320,6 +320,13 @@ template <>
 const std::vector<RowField<ExpertFact>>& row_fields<ExpertFact>() {
     using R = ExpertFact;
     static const std::vector<RowField<R>> fields = {FIELD(label), FIELD(value), FIELD(tone)};
+    return fields;
+}
+
+template <>
+const std::vector<RowField<NavItem>>& row_fields<NavItem>() {
+    using R = NavItem;
+    static const std::vector<RowField<R>> fields = {FIELD(label), FIELD(glyph), FIELD(page)};
     return fields;
 }
 

@@ -104,6 +104,8 @@ const std::vector<RowField<ExpertTableRow>>& row_fields<ExpertTableRow>();
 template <>
 const std::vector<RowField<ExpertFact>>& row_fields<ExpertFact>();
 template <>
+const std::vector<RowField<NavItem>>& row_fields<NavItem>();
+template <>
 const std::vector<RowField<LicenceSection>>& row_fields<LicenceSection>();
 
 

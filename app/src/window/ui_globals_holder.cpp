@@ -1,11 +1,10 @@
 #include "window/ui_globals_holder.h"
 
-#include <QEvent>
-#include <QGuiApplication>
-#include <QPalette>
 #include <QQmlEngine>
 #include <QQuickWindow>
 
+#include "settings/windows_theme.h"
+#include "sys/theme.h"
 #include "window/about_page_data.h"
 #include "window/category_palette.h"
 #include "window/charts_page_data.h"
@@ -26,13 +25,6 @@
 namespace {
 
 const char* const engine_property = "varnoke_ui_globals";
-
-// The scheme the platform shows, read from the application palette (Qt 6.4 reports no colour
-// scheme of its own): dark when the window colour is darker than the text on it.
-int reported_scheme() {
-    const QPalette palette = QGuiApplication::palette();
-    return palette.color(QPalette::Window).lightness() < palette.color(QPalette::WindowText).lightness() ? 1 : 2;
-}
 
 // The global the engine's holder keeps, handed to QML without giving QML its ownership.
 template <class Global>
@@ -66,8 +58,8 @@ UiGlobalsHolder::UiGlobalsHolder()
       theme_(new ThemeData(this, color_scheme_)),
       windows_(new WindowsPageData(this)),
       category_palette_(new CategoryPalette(this, theme_)) {
-    follow_reported_scheme();
-    if (qApp) qApp->installEventFilter(this);
+    // Qt 6.4 reports no colour scheme: the scheme Windows gives apps stands for the window's.
+    color_scheme_->set_reported_scheme(reported_scheme(read_apps_use_light_theme()));
 }
 
 UiGlobalsHolder::~UiGlobalsHolder() {
@@ -89,13 +81,6 @@ void UiGlobalsHolder::attach_window(QQuickWindow* window) {
     window_ = window;
     window_attached_ = window != nullptr;
 }
-
-bool UiGlobalsHolder::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == qApp && event->type() == QEvent::ApplicationPaletteChange) follow_reported_scheme();
-    return QObject::eventFilter(watched, event);
-}
-
-void UiGlobalsHolder::follow_reported_scheme() { color_scheme_->set_reported_scheme(reported_scheme()); }
 
 MainWindow* MainWindow::create(QQmlEngine* engine, QJSEngine*) { return singleton(engine, &UiGlobalsHolder::main_window); }
 AboutPageData* AboutPageData::create(QQmlEngine* engine, QJSEngine*) { return singleton(engine, &UiGlobalsHolder::about_page_data); }

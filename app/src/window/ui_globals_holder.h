@@ -60,12 +60,7 @@ public:
     WindowsPageData& windows_page_data() const { return *windows_; }
     CategoryPalette& category_palette() const { return *category_palette_; }
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
-    void follow_reported_scheme();
-
     // Before the globals: they ask window_gone() from their constructors on.
     QPointer<QQuickWindow> window_;
     bool window_attached_ = false;

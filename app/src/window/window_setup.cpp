@@ -16,7 +16,7 @@ Q_IMPORT_QML_PLUGIN(VarnokePlugin)
 
 namespace {
 
-QColor to_color(const Rgb& rgb) { return QColor(rgb.red, rgb.green, rgb.blue); }
+QColor to_color(const Rgb& rgb) { return QColor(rgb.red, rgb.green, rgb.blue, rgb.alpha); }
 
 }  // namespace
 

@@ -1,10 +1,7 @@
 #include "accessibility_tree.h"
 
 #include <QAccessibleInterface>
-#include <QJsonObject>
-#include <QMetaEnum>
 #include <QQuickWindow>
-
 
 namespace {
 
@@ -14,27 +11,19 @@ QStringList state_names(const QAccessible::State& state) {
     if (state.checked) names.append(QStringLiteral("checked"));
     if (state.selectable) names.append(QStringLiteral("selectable"));
     if (state.selected) names.append(QStringLiteral("selected"));
-    if (state.focusable) names.append(QStringLiteral("focusable"));
-    if (state.focused) names.append(QStringLiteral("focused"));
-    if (state.disabled) names.append(QStringLiteral("disabled"));
+    if (state.expandable) names.append(QStringLiteral("expandable"));
+    if (state.expanded) names.append(QStringLiteral("expanded"));
     if (state.readOnly) names.append(QStringLiteral("readonly"));
+    if (state.invisible) names.append(QStringLiteral("invisible"));
     return names;
-}
-
-QString value_of(QAccessibleInterface& element) {
-    if (QAccessibleValueInterface* value = element.valueInterface()) return value->currentValue().toString();
-    if (QAccessibleTextInterface* text = element.textInterface()) return text->text(0, text->characterCount());
-    return element.text(QAccessible::Value);
 }
 
 void walk(QAccessibleInterface* element, int depth, std::vector<AccessibleNode>& nodes) {
     if (!element || !element->isValid()) return;
     AccessibleNode node;
     node.role = element->role();
-    node.role_name = QString::fromLatin1(QMetaEnum::fromType<QAccessible::Role>().valueToKey(node.role));
     node.name = element->text(QAccessible::Name);
     node.description = element->text(QAccessible::Description);
-    node.value = value_of(*element);
     if (const QObject* object = element->object()) node.object_name = object->objectName();
     node.states = state_names(element->state());
     if (QAccessibleActionInterface* actions = element->actionInterface()) node.actions = actions->actionNames();
@@ -61,6 +50,34 @@ std::vector<AccessibleNode> accessible_tree(QQuickWindow& window) {
     return nodes;
 }
 
+QString role_word(QAccessible::Role role) {
+    switch (role) {
+        case QAccessible::Button: return QStringLiteral("button");
+        case QAccessible::CheckBox: return QStringLiteral("check box");
+        case QAccessible::PageTab: return QStringLiteral("tab");
+        case QAccessible::PageTabList: return QStringLiteral("tab list");
+        case QAccessible::StaticText: return QStringLiteral("text");
+        case QAccessible::EditableText: return QStringLiteral("text input");
+        case QAccessible::List: return QStringLiteral("list");
+        case QAccessible::ListItem: return QStringLiteral("list item");
+        case QAccessible::Graphic: return QStringLiteral("image");
+        case QAccessible::ComboBox: return QStringLiteral("combo box");
+        case QAccessible::RadioButton: return QStringLiteral("radio button");
+        default: return QStringLiteral("role %1").arg(static_cast<int>(role));
+    }
+}
+
+QString accessible_lines(const std::vector<AccessibleNode>& nodes) {
+    // A tab or line break inside a name would split its line.
+    const auto one_line = [](QString text) { return text.replace('\t', ' ').replace('\n', ' '); };
+    QString lines;
+    for (const AccessibleNode& node : nodes) {
+        lines += role_word(node.role) + '\t' + one_line(node.name) + '\t' + one_line(node.description) + '\t' +
+                 node.states.join(',') + '\n';
+    }
+    return lines;
+}
+
 const AccessibleNode* find_accessible(const std::vector<AccessibleNode>& nodes, QAccessible::Role role,
                                       const QString& name) {
     for (const AccessibleNode& node : nodes) {
@@ -85,19 +102,4 @@ bool do_accessible_default_action(QQuickWindow& window, QAccessible::Role role, 
         }
     }
     return false;
-}
-
-QJsonArray accessible_tree_json(const std::vector<AccessibleNode>& nodes) {
-    QJsonArray array;
-    for (const AccessibleNode& node : nodes) {
-        array.append(QJsonObject{{"role", node.role_name},
-                                 {"name", node.name},
-                                 {"description", node.description},
-                                 {"value", node.value},
-                                 {"object_name", node.object_name},
-                                 {"states", QJsonArray::fromStringList(node.states)},
-                                 {"actions", QJsonArray::fromStringList(node.actions)},
-                                 {"depth", node.depth}});
-    }
-    return array;
 }

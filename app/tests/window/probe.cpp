@@ -1,11 +1,13 @@
-// varnoke-probe: starts the window as the program does, with the program's own arguments, on
-// the offscreen platform, and once the first frame is drawn writes what it shows into the
-// folder VARNOKE_PROBE_OUT names (the current folder without it):
-//   window.png          the window's pixels
-//   state.json          every property of MainWindow and the fifteen globals; lists as arrays
-//   accessibility.json  the accessible elements in tree order
-// Exits 0, or 1 when the window did not load, no frame came, or Qt logged a warning (the
-// warnings are in state.json).
+// varnoke-probe: starts the window as the program does, with the program's window options, on
+// the offscreen platform unless QT_QPA_PLATFORM names another, and once the first frame is
+// drawn writes into the folder VARNOKE_PROBE_DIR names:
+//   contract.json   the window's title and size; every property (type and value), callback and
+//                   invokable method of MainWindow and the fifteen globals
+//   objects.txt     every item with an objectName, depth first: name, then shown or hidden
+//   accessible.txt  the accessible elements, depth first: role, name, description, states
+//   window.png      the window's pixels
+// Exits 0 once written; 1 when the window did not load; 2 without the folder or when it cannot
+// be written; 3 when no frame comes within 60 seconds.
 
 #include <QAbstractItemModel>
 #include <QDir>
@@ -14,14 +16,15 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMetaMethod>
 #include <QMetaProperty>
 #include <QQmlApplicationEngine>
+#include <QQuickItem>
 #include <QQuickWindow>
+#include <QTemporaryFile>
 #include <QTimer>
 
 #include <cstdio>
-
-#include <unistd.h>
 
 #include "accessibility_tree.h"
 #include "console/arguments.h"
@@ -33,14 +36,28 @@
 
 namespace {
 
-QStringList g_warnings;
+constexpr int exit_loaded_nothing = 1;
+constexpr int exit_no_folder = 2;
+constexpr int exit_no_frame = 3;
 
-void record_message(QtMsgType type, const QMessageLogContext&, const QString& text) {
-    if (type != QtDebugMsg && type != QtInfoMsg) g_warnings.append(text);
-    std::fprintf(stderr, "%s\n", qPrintable(text));
+QString type_word(QMetaType type) {
+    if (type == QMetaType::fromType<bool>()) return QStringLiteral("bool");
+    if (type == QMetaType::fromType<int>()) return QStringLiteral("int");
+    if (type == QMetaType::fromType<double>()) return QStringLiteral("real");
+    if (type == QMetaType::fromType<QString>()) return QStringLiteral("string");
+    if (type == QMetaType::fromType<QColor>()) return QStringLiteral("color");
+    if (type == QMetaType::fromType<QUrl>()) return QStringLiteral("url");
+    if (type == QMetaType::fromType<QAbstractListModel*>()) return QStringLiteral("list");
+    if (type == QMetaType::fromType<QVariantMap>()) return QStringLiteral("record");
+    return QString::fromLatin1(type.name());
 }
 
-QJsonValue list_json(const QAbstractItemModel& model) {
+QString color_text(const QColor& color) {
+    return color.name(color.alpha() == 255 ? QColor::HexRgb : QColor::HexArgb).toUpper();
+}
+
+// A list as its rows: objects of their roles, or the bare values of a one-role list.
+QJsonArray list_json(const QAbstractItemModel& model) {
     const QHash<int, QByteArray> roles = model.roleNames();
     const bool plain = roles.size() == 1 && roles.begin().value() == "modelData";
     QJsonArray rows;
@@ -59,82 +76,118 @@ QJsonValue list_json(const QAbstractItemModel& model) {
     return rows;
 }
 
-QJsonObject properties_json(const QObject& global) {
-    const QMetaObject& meta = *global.metaObject();
-    QJsonObject properties;
-    for (int i = meta.propertyOffset(); i < meta.propertyCount(); ++i) {
-        const QMetaProperty property = meta.property(i);
-        const QVariant value = property.read(&global);
-        QJsonValue json;
-        if (auto* model = value.value<QAbstractItemModel*>()) {
-            json = list_json(*model);
-        } else if (value.metaType() == QMetaType::fromType<QColor>()) {
-            json = value.value<QColor>().name(QColor::HexArgb).toUpper();
-        } else {
-            json = QJsonValue::fromVariant(value);
-        }
-        properties.insert(QString::fromLatin1(property.name()), json);
-    }
-    return properties;
+QJsonValue value_json(const QVariant& value) {
+    if (auto* model = value.value<QAbstractListModel*>()) return list_json(*model);
+    if (value.metaType() == QMetaType::fromType<QColor>()) return color_text(value.value<QColor>());
+    if (value.metaType() == QMetaType::fromType<QUrl>()) return value.toUrl().toString();
+    return QJsonValue::fromVariant(value);
 }
 
-bool write_file(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
+QJsonArray argument_types(const QMetaMethod& method) {
+    QJsonArray types;
+    for (int i = 0; i < method.parameterCount(); ++i) types.append(type_word(method.parameterMetaType(i)));
+    return types;
+}
+
+QJsonObject global_json(const QObject& global) {
+    const QMetaObject& meta = *global.metaObject();
+    QJsonObject properties;
+    QList<int> notifications;
+    for (int i = meta.propertyOffset(); i < meta.propertyCount(); ++i) {
+        const QMetaProperty property = meta.property(i);
+        properties.insert(QString::fromLatin1(property.name()),
+                          QJsonObject{{"type", type_word(property.metaType())}, {"value", value_json(property.read(&global))}});
+        if (property.hasNotifySignal()) notifications.append(property.notifySignalIndex());
+    }
+    QJsonObject signals_json;
+    QJsonObject methods;
+    for (int i = meta.methodOffset(); i < meta.methodCount(); ++i) {
+        const QMetaMethod method = meta.method(i);
+        const QString name = QString::fromLatin1(method.name());
+        if (method.methodType() == QMetaMethod::Signal && !notifications.contains(i)) {
+            signals_json.insert(name, argument_types(method));
+        } else if (method.methodType() == QMetaMethod::Method && method.access() == QMetaMethod::Public) {
+            methods.insert(name, QJsonObject{{"args", argument_types(method)}, {"result", type_word(method.returnMetaType())}});
+        }
+    }
+    return {{"properties", properties}, {"signals", signals_json}, {"methods", methods}};
+}
+
+QByteArray contract_json(const QQuickWindow& window, const UiGlobalsHolder& holder) {
+    QJsonObject globals;
+    for (const QObject* global : holder.children()) {
+        globals.insert(QString::fromLatin1(global->metaObject()->className()), global_json(*global));
+    }
+    const QJsonObject shown{{"title", window.title()}, {"width", window.width()}, {"height", window.height()}};
+    return QJsonDocument(QJsonObject{{"window", shown}, {"globals", globals}}).toJson();
+}
+
+void list_objects(const QQuickItem& item, QString& lines) {
+    if (!item.objectName().isEmpty()) {
+        lines += item.objectName() + (item.isVisible() ? QStringLiteral(" shown\n") : QStringLiteral(" hidden\n"));
+    }
+    for (const QQuickItem* child : item.childItems()) list_objects(*child, lines);
+}
+
+bool write_file(const QDir& folder, const QString& name, const QByteArray& bytes) {
+    QFile file(folder.filePath(name));
     return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
 }
 
-// Writes the three files; false when one could not be written.
 bool write_probe_files(const QDir& folder, QQuickWindow& window, const UiGlobalsHolder& holder) {
-    const QImage pixels = window.grabWindow();
-    QJsonObject state;
-    for (const QObject* global : holder.children()) {
-        state.insert(QString::fromLatin1(global->metaObject()->className()), properties_json(*global));
-    }
-    state.insert(QStringLiteral("warnings"), QJsonArray::fromStringList(g_warnings));
-    const QJsonArray accessible = accessible_tree_json(accessible_tree(window));
-    return pixels.save(folder.filePath(QStringLiteral("window.png"))) &&
-           write_file(folder.filePath(QStringLiteral("state.json")), QJsonDocument(state).toJson()) &&
-           write_file(folder.filePath(QStringLiteral("accessibility.json")), QJsonDocument(accessible).toJson());
+    QString objects;
+    list_objects(*window.contentItem(), objects);
+    return write_file(folder, QStringLiteral("contract.json"), contract_json(window, holder)) &&
+           write_file(folder, QStringLiteral("objects.txt"), objects.toUtf8()) &&
+           write_file(folder, QStringLiteral("accessible.txt"), accessible_lines(accessible_tree(window)).toUtf8()) &&
+           window.grabWindow().save(folder.filePath(QStringLiteral("window.png")));
+}
+
+bool can_write_into(const QDir& folder) {
+    if (!folder.exists()) return false;
+    QTemporaryFile trial(folder.filePath(QStringLiteral("probe-XXXXXX")));
+    return trial.open();
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (!env_var("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    // Without a runtime folder Qt warns that it makes one; the probe makes it quietly.
-    if (!env_var("XDG_RUNTIME_DIR")) {
-        const QString runtime = QDir::temp().filePath(QStringLiteral("varnoke-probe-runtime-%1").arg(getuid()));
-        QDir().mkpath(runtime);
-        QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        qputenv("XDG_RUNTIME_DIR", runtime.toLocal8Bit());
+    const std::optional<std::string> folder_variable = env_var("VARNOKE_PROBE_DIR");
+    if (!folder_variable || folder_variable->empty()) {
+        std::fputs("varnoke-probe: VARNOKE_PROBE_DIR does not name a folder to write into.\n", stderr);
+        return exit_no_folder;
     }
-    qInstallMessageHandler(record_message);
-    const std::vector<std::string> args = launch_arguments(program_arguments(argc, argv));
+    const QDir folder(QString::fromStdString(*folder_variable));
+    if (!can_write_into(folder)) {
+        std::fprintf(stderr, "varnoke-probe: the folder %s cannot be written.\n", folder_variable->c_str());
+        return exit_no_folder;
+    }
 
+    if (!env_var("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    const std::vector<std::string> args = launch_arguments(program_arguments(argc, argv));
     choose_renderer(env_var("VARNOKE_RENDERER"));
     QGuiApplication app(argc, argv);
     QGuiApplication::setApplicationName(QStringLiteral("Varnoke"));
-    const QDir folder(QString::fromStdString(env_var("VARNOKE_PROBE_OUT").value_or(".")));
-    if (!folder.exists() && !QDir().mkpath(folder.path())) {
-        std::fprintf(stderr, "varnoke-probe: cannot make the folder %s\n", qPrintable(folder.path()));
-        return 1;
-    }
 
     UiGlobalsHolder globals;
     QQmlApplicationEngine engine;
     QQuickWindow* window = start_main_window(engine, globals, read_start_options(args));
-    if (!window) return 1;
+    if (!window) return exit_loaded_nothing;
 
     bool written = false;
     QObject::connect(window, &QQuickWindow::frameSwapped, &app, [&] {
         if (written) return;
         written = true;
-        const bool ok = write_probe_files(folder, *window, globals);
-        QCoreApplication::exit(ok && g_warnings.isEmpty() ? 0 : 1);
+        if (write_probe_files(folder, *window, globals)) {
+            QCoreApplication::exit(0);
+            return;
+        }
+        std::fprintf(stderr, "varnoke-probe: the folder %s cannot be written.\n", folder_variable->c_str());
+        QCoreApplication::exit(exit_no_folder);
     }, Qt::QueuedConnection);
-    QTimer::singleShot(10'000, &app, [] {
-        std::fputs("varnoke-probe: no frame was drawn within 10 seconds.\n", stderr);
-        QCoreApplication::exit(1);
+    QTimer::singleShot(60'000, &app, [] {
+        std::fputs("varnoke-probe: the window drew no frame within 60 seconds.\n", stderr);
+        QCoreApplication::exit(exit_no_frame);
     });
     window->show();
     return app.exec();

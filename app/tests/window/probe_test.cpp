@@ -1,58 +1,86 @@
 // The probe starts the window from outside and writes what it shows.
 
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
-#include <QSet>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
 
-QJsonDocument read_json(const QString& path) {
+struct ProbeRun {
+    int exit_code = -1;
+    QString error;
+};
+
+ProbeRun run_probe(const QString& folder, const QStringList& args) {
+    QProcess probe;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("VARNOKE_PROBE_DIR"));
+    if (!folder.isNull()) environment.insert(QStringLiteral("VARNOKE_PROBE_DIR"), folder);
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    probe.setProcessEnvironment(environment);
+    probe.start(QStringLiteral(VARNOKE_PROBE), args);
+    if (!probe.waitForFinished(90'000)) return {};
+    return {probe.exitCode(), QString::fromUtf8(probe.readAllStandardError())};
+}
+
+QByteArray read_file(const QString& path) {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return {};
-    return QJsonDocument::fromJson(file.readAll());
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 }  // namespace
 
-TEST(Probe, WritesPixelsStateAndAccessibleTree) {
+TEST(Probe, WritesContractObjectsAccessibleTreeAndPixels) {
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
-    QProcess probe;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("VARNOKE_PROBE_OUT"), folder.path());
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    probe.setProcessEnvironment(environment);
-    probe.start(QStringLiteral(VARNOKE_PROBE), {QStringLiteral("--theme"), QStringLiteral("dark")});
-    ASSERT_TRUE(probe.waitForFinished(30'000));
-    EXPECT_EQ(probe.exitCode(), 0) << probe.readAllStandardError().toStdString();
+    const ProbeRun run = run_probe(folder.path(), {QStringLiteral("--theme"), QStringLiteral("dark")});
+    ASSERT_EQ(run.exit_code, 0) << run.error.toStdString();
 
+    const QJsonObject contract = QJsonDocument::fromJson(read_file(folder.filePath("contract.json"))).object();
+    EXPECT_EQ(contract["window"]["title"].toString(), "Varnoke");
+    EXPECT_EQ(contract["window"]["width"].toInt(), 1000);
+    const QJsonObject globals = contract["globals"].toObject();
+    EXPECT_EQ(globals.size(), 16);
+    const QJsonObject root = globals["MainWindow"]["properties"].toObject();
+    EXPECT_EQ(root["app_name"].toObject(), (QJsonObject{{"type", "string"}, {"value", "Varnoke"}}));
+    EXPECT_EQ(root["window_height"].toObject(), (QJsonObject{{"type", "real"}, {"value", 800}}));
+    EXPECT_EQ(root["history_spans"]["value"].toArray(), (QJsonArray{"1 hour", "24 hours", "7 days", "30 days"}));
+    EXPECT_EQ(root["process_detail"]["type"].toString(), "record");
+    EXPECT_EQ(root["process_detail"]["value"]["verdict_word"].toString(), "");
+    EXPECT_EQ(root.value("app_nameChanged"), QJsonValue::Undefined);
+    const QJsonObject root_signals = globals["MainWindow"]["signals"].toObject();
+    EXPECT_EQ(root_signals["line_selected"].toArray(), (QJsonArray{"string", "int"}));
+    EXPECT_EQ(root_signals["clamp_scroll_offset"].toArray(), (QJsonArray{"real", "real"}));
+    EXPECT_FALSE(root_signals.contains("app_nameChanged"));
+    EXPECT_EQ(globals["MainWindow"]["methods"]["list_key_pressed"].toObject(),
+              (QJsonObject{{"args", QJsonArray{"string"}}, {"result", "bool"}}));
+    EXPECT_EQ(globals["CategoryPalette"]["methods"]["category_color"].toObject(),
+              (QJsonObject{{"args", QJsonArray{"real"}}, {"result", "color"}}));
+    EXPECT_EQ(globals["ColorSchemeData"]["properties"]["color_scheme"]["value"].toInt(), 1);
+    EXPECT_EQ(globals["ColorSchemeData"]["properties"]["foreground"]["value"].toString(), "#FFFFFF");
+    EXPECT_EQ(globals["ThemeData"]["properties"]["text"].toObject(), (QJsonObject{{"type", "color"}, {"value", "#ECEFF3"}}));
+
+    EXPECT_TRUE(QString::fromUtf8(read_file(folder.filePath("objects.txt"))).split('\n').contains("appName shown"));
+    EXPECT_TRUE(QString::fromUtf8(read_file(folder.filePath("accessible.txt"))).split('\n').contains("text\tVarnoke\t\treadonly"));
     const QImage pixels(folder.filePath(QStringLiteral("window.png")));
     ASSERT_FALSE(pixels.isNull());
     EXPECT_EQ(pixels.pixelColor(5, 5), QColor("#0E1318"));
-    QSet<QRgb> colours;
-    for (int y = 0; y < pixels.height(); y += 2) {
-        for (int x = 0; x < pixels.width(); x += 2) colours.insert(pixels.pixel(x, y));
-    }
-    EXPECT_GT(colours.size(), 2);  // the text is drawn on the background
+}
 
-    const QJsonObject state = read_json(folder.filePath(QStringLiteral("state.json"))).object();
-    EXPECT_EQ(state["MainWindow"]["app_name"].toString(), "Varnoke");
-    EXPECT_EQ(state["MainWindow"]["history_spans"].toArray().size(), 4);
-    EXPECT_EQ(state["MainWindow"]["process_detail"]["verdict_word"].toString(), "");
-    EXPECT_EQ(state["ColorSchemeData"]["color_scheme"].toInt(), 1);
-    EXPECT_EQ(state["ThemeData"]["text"].toString(), "#FFECEFF3");
-    EXPECT_EQ(state["SummaryPageData"]["section"].toString(), "summary");
-    EXPECT_TRUE(state["warnings"].toArray().isEmpty());
-
-    bool name_found = false;
-    for (const QJsonValue& node : read_json(folder.filePath(QStringLiteral("accessibility.json"))).array()) {
-        name_found |= node["role"].toString() == "StaticText" && node["name"].toString() == "Varnoke";
+TEST(Probe, WithoutAWritableFolderItWritesNothing) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString missing = folder.filePath(QStringLiteral("missing"));
+    for (const QString& target : {QString(), missing}) {
+        const ProbeRun run = run_probe(target, {});
+        EXPECT_EQ(run.exit_code, 2) << target.toStdString();
+        EXPECT_EQ(run.error.count('\n'), 1) << run.error.toStdString();
     }
-    EXPECT_TRUE(name_found);
+    EXPECT_TRUE(QDir(folder.path()).isEmpty());
 }

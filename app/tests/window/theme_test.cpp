@@ -1,12 +1,11 @@
-// The theme: both schemes' colours, the scheme following the window until the app chooses,
-// the accent and icon-font writes, and the category colours.
+// The theme: all 54 values in both schemes, the scheme following the window until the app
+// writes it, the accent and icon-font writes, the category colours and the start-up path.
 
-#include <QGuiApplication>
 #include <QMetaProperty>
-#include <QPalette>
+#include <QQmlApplicationEngine>
 #include <QQmlComponent>
 #include <QQmlEngine>
-#include <QSignalSpy>
+#include <QQuickWindow>
 #include <gtest/gtest.h>
 
 #include "console/start_options.h"
@@ -18,157 +17,209 @@
 
 namespace {
 
-QString hex(const QColor& color) { return color.name(QColor::HexArgb).toUpper(); }
+struct ThemeValue {
+    const char* name;
+    const char* dark;
+    const char* light;
+};
+
+// ThemeData's 54 values in their order: colours as #RRGGBB, the flag as true or false, fonts
+// by family (the icon font as it is without Windows' fonts).
+// clang-format off
+const ThemeValue theme_values[] = {
+    {"accent", "#6AA7FF", "#2C6BE0"}, {"accent_dark_scheme", "#6AA7FF", "#6AA7FF"},
+    {"accent_strong_dark_scheme", "#82B6FF", "#82B6FF"}, {"accent_light_scheme", "#2C6BE0", "#2C6BE0"},
+    {"accent_strong_light_scheme", "#245EC8", "#245EC8"}, {"accent_strong", "#82B6FF", "#245EC8"},
+    {"shade_a", "#222C37", "#E6E1D6"}, {"danger", "#EF7070", "#C83737"},
+    {"window_background", "#0E1318", "#F4F2EC"}, {"shade_b", "#1B232C", "#EFEBE3"},
+    {"control_off", "#2A3541", "#D8D2C5"}, {"shade_c", "#242E39", "#E5E0D5"},
+    {"chart_background", "#0E1318", "#F4F2EC"}, {"border", "#222C37", "#E2DDD2"},
+    {"chart_shade_strong", "#2C3845", "#CFC9BC"}, {"chart_shade_soft", "#1F2A35", "#E8E3D8"},
+    {"dark", "true", "false"}, {"orange", "#E9A46A", "#C0631E"},
+    {"display_font", "Segoe UI Variable Display", "Segoe UI Variable Display"},
+    {"panel_background", "#1F2832", "#E4DFD5"}, {"text_font", "Segoe UI", "Segoe UI"},
+    {"contrast", "#FFFFFF", "#000000"}, {"success", "#5CC28A", "#1E8A52"},
+    {"teal", "#4CC9A4", "#11876A"}, {"hover_background", "#1A222B", "#EBE7DE"},
+    {"icon_font", "Segoe MDL2 Assets", "Segoe MDL2 Assets"}, {"ink_dark", "#18212C", "#18212C"},
+    {"ink_light", "#FFFFFF", "#FFFFFF"}, {"purple", "#B592F5", "#7A4DD8"},
+    {"grey", "#78828E", "#7D8590"}, {"pink", "#E88FBC", "#B23C78"},
+    {"text_on_accent", "#0C1420", "#FFFFFF"}, {"shade_d", "#222C37", "#E8E4DA"},
+    {"sidebar_background", "#162130", "#2E4760"}, {"sidebar_fill_strong", "#253549", "#45607C"},
+    {"sidebar_fill_soft", "#1E2B3B", "#37526D"}, {"sidebar_text_strong", "#FFFDF7", "#FFFDF7"},
+    {"sidebar_text", "#A9B6C4", "#C3CCD6"}, {"sidebar_shade", "#0F1823", "#233A51"},
+    {"shade_e", "#2A3542", "#FFFDF8"}, {"shade_f", "#0F151B", "#E8E4DA"},
+    {"highlight_background", "#1E2935", "#E2E8EF"}, {"series_1", "#3987E5", "#2A78D6"},
+    {"series_2", "#D95926", "#EB6834"}, {"series_3", "#199E70", "#1BAF7A"},
+    {"series_4", "#C98500", "#EDA100"}, {"series_5", "#3D4957", "#C4BFB3"},
+    {"text", "#ECEFF3", "#18212C"}, {"text_secondary", "#AAB4C0", "#465260"},
+    {"text_muted", "#8B95A1", "#5E6772"}, {"tint_blue", "#2B4766", "#C9D8EA"},
+    {"shade_g", "#222C37", "#E7E3D9"}, {"amber", "#C98500", "#EDA100"},
+    {"warning", "#E0B050", "#8F5D00"},
+};
+// clang-format on
+
+// A value as the table writes it: colours upper-case #RRGGBB (#AARRGGBB when not opaque).
+std::string shown(const QVariant& value) {
+    if (value.metaType() == QMetaType::fromType<QColor>()) {
+        const QColor color = value.value<QColor>();
+        return color.name(color.alpha() == 255 ? QColor::HexRgb : QColor::HexArgb).toUpper().toStdString();
+    }
+    if (value.metaType() == QMetaType::fromType<bool>()) return value.toBool() ? "true" : "false";
+    return value.toString().toStdString();
+}
+
+std::string expected(const ThemeValue& value, bool dark) { return dark ? value.dark : value.light; }
 
 }  // namespace
 
 TEST(Theme, FiftyFourValuesInTheirOrder) {
     UiGlobalsHolder holder;
     const QMetaObject& meta = *holder.theme_data().metaObject();
-    QStringList names;
-    for (int i = meta.propertyOffset(); i < meta.propertyCount(); ++i) names.append(QString::fromLatin1(meta.property(i).name()));
-    EXPECT_EQ(names.join(' ').toStdString(),
-        "accent accent_dark_scheme accent_strong_dark_scheme accent_light_scheme "
-        "accent_strong_light_scheme accent_strong shade_a danger window_background shade_b control_off "
-        "shade_c chart_background border chart_shade_strong chart_shade_soft dark orange display_font "
-        "panel_background text_font contrast success teal hover_background icon_font ink_dark ink_light "
-        "purple grey pink text_on_accent shade_d sidebar_background sidebar_fill_strong sidebar_fill_soft "
-        "sidebar_text_strong sidebar_text sidebar_shade shade_e shade_f highlight_background series_1 "
-        "series_2 series_3 series_4 series_5 text text_secondary text_muted tint_blue shade_g amber "
-        "warning");
+    ASSERT_EQ(meta.propertyCount() - meta.propertyOffset(), 54);
+    for (int i = 0; i < 54; ++i) {
+        const QMetaProperty property = meta.property(meta.propertyOffset() + i);
+        EXPECT_STREQ(property.name(), theme_values[i].name);
+        EXPECT_FALSE(property.isWritable()) << property.name();  // read-only to QML
+    }
 }
 
-TEST(Theme, ColoursOfBothSchemes) {
+TEST(Theme, EveryValueOfEachScheme) {
+    for (int scheme : {0, 1, 2}) {
+        UiGlobalsHolder holder;
+        holder.color_scheme_data().set_color_scheme(scheme);
+        for (const ThemeValue& value : theme_values) {
+            EXPECT_EQ(shown(holder.theme_data().property(value.name)), expected(value, scheme == 1))
+                << value.name << " in scheme " << scheme;
+        }
+    }
+}
+
+TEST(Theme, AccentsFollowTheirWritesInBothSchemes) {
     UiGlobalsHolder holder;
-    ColorSchemeData& scheme = holder.color_scheme_data();
-    const ThemeData& theme = holder.theme_data();
+    ThemeData& theme = holder.theme_data();
+    theme.set_accent_dark_scheme(QColor(0x10, 0x20, 0x30));
+    theme.set_accent_strong_dark_scheme(QColor(0x11, 0x21, 0x31));
+    theme.set_accent_light_scheme(QColor(0x40, 0x50, 0x60));
+    theme.set_accent_strong_light_scheme(QColor(0x41, 0x51, 0x61));
     struct Case {
-        const char* name;
-        const char* dark;
-        const char* light;
+        int scheme;
+        const char* accent;
+        const char* accent_strong;
+    };
+    const Case cases[] = {{1, "#102030", "#112131"}, {2, "#405060", "#415161"}, {0, "#405060", "#415161"}};
+    for (const Case& c : cases) {
+        holder.color_scheme_data().set_color_scheme(c.scheme);
+        EXPECT_EQ(shown(theme.accent()), c.accent) << c.scheme;
+        EXPECT_EQ(shown(theme.accent_strong()), c.accent_strong) << c.scheme;
+    }
+}
+
+TEST(Theme, DarkTakesTheReportedSchemeWhileTheSchemeIsUnknown) {
+    struct Case {
+        int written;  // -1: the app writes nothing
+        int reported;
+        int color_scheme;
+        bool dark;
+        bool theme_dark;
     };
     const Case cases[] = {
-        {"accent", "#FF6AA7FF", "#FF2C6BE0"},          {"accent_strong", "#FF82B6FF", "#FF245EC8"},
-        {"text", "#FFECEFF3", "#FF18212C"},            {"window_background", "#FF0E1318", "#FFF4F2EC"},
-        {"chart_background", "#FF0E1318", "#FFF4F2EC"}, {"warning", "#FFE0B050", "#FF8F5D00"},
-        {"amber", "#FFC98500", "#FFEDA100"},           {"ink_dark", "#FF18212C", "#FF18212C"},
-        {"sidebar_background", "#FF162130", "#FF2E4760"}, {"shade_g", "#FF222C37", "#FFE7E3D9"},
+        {-1, 1, 1, true, true},   {-1, 2, 2, false, false}, {-1, 0, 0, false, false},
+        {0, 1, 0, true, false},   {2, 1, 2, false, false},  {1, 2, 1, true, true},
     };
-    scheme.set_color_scheme(1);
-    EXPECT_TRUE(theme.dark());
-    for (const Case& c : cases) EXPECT_EQ(hex(theme.property(c.name).value<QColor>()).toStdString(), c.dark) << c.name;
-    EXPECT_EQ(hex(scheme.foreground()).toStdString(), "#FFFFFFFF");
-
-    UiGlobalsHolder light_holder;
-    light_holder.color_scheme_data().set_color_scheme(2);
-    for (const Case& c : cases) {
-        EXPECT_EQ(hex(light_holder.theme_data().property(c.name).value<QColor>()).toStdString(), c.light) << c.name;
-    }
-    EXPECT_EQ(hex(light_holder.color_scheme_data().foreground()).toStdString(), "#E6000000");
-    EXPECT_EQ(theme.text_font(), "Segoe UI");
-    EXPECT_EQ(theme.display_font(), "Segoe UI Variable Display");
-    EXPECT_EQ(theme.icon_font(), "Segoe MDL2 Assets");
-}
-
-TEST(Theme, SchemeFollowsTheWindowUntilTheAppChooses) {
-    const QPalette original = QGuiApplication::palette();
-    UiGlobalsHolder holder;
-    ColorSchemeData& scheme = holder.color_scheme_data();
-    ThemeData& theme = holder.theme_data();
-    EXPECT_EQ(scheme.color_scheme(), 2);  // the offscreen platform's palette is light
-
-    QSignalSpy text_changes(&theme, &ThemeData::textChanged);
-    QPalette dark;
-    dark.setColor(QPalette::Window, QColor(20, 20, 20));
-    dark.setColor(QPalette::WindowText, QColor(240, 240, 240));
-    QGuiApplication::setPalette(dark);
-    EXPECT_EQ(scheme.color_scheme(), 1);
-    EXPECT_TRUE(scheme.dark());
-    EXPECT_EQ(hex(theme.text()).toStdString(), "#FFECEFF3");
-    EXPECT_EQ(text_changes.count(), 1);
-
-    scheme.set_color_scheme(7);  // not a scheme: still following
-    EXPECT_EQ(scheme.color_scheme(), 1);
-    scheme.set_color_scheme(2);
-    QGuiApplication::setPalette(original);
-    QGuiApplication::setPalette(dark);
-    EXPECT_EQ(scheme.color_scheme(), 2);  // chosen: the window no longer moves it
-    QGuiApplication::setPalette(original);
-}
-
-TEST(Theme, AccentWritesReachTheirScheme) {
-    UiGlobalsHolder holder;
-    ThemeData& theme = holder.theme_data();
-    QSignalSpy accent_changes(&theme, &ThemeData::accentChanged);
-    theme.set_accent_dark_scheme(QColor(1, 2, 3));
-    theme.set_accent_light_scheme(QColor(4, 5, 6));
-    theme.set_accent_light_scheme(QColor(4, 5, 6));
-    EXPECT_EQ(accent_changes.count(), 2);
-    holder.color_scheme_data().set_color_scheme(1);
-    EXPECT_EQ(theme.accent(), QColor(1, 2, 3));
-    holder.color_scheme_data().set_color_scheme(2);
-    EXPECT_EQ(theme.accent(), QColor(4, 5, 6));
-}
-
-TEST(Theme, StartThemeFromTheOptions) {
-    struct Case {
-        const char* theme;
-        int scheme;
-    };
-    const Case cases[] = {{"dark", 1}, {"light", 2}, {"blue", 2}};
     for (const Case& c : cases) {
         UiGlobalsHolder holder;
-        apply_start_theme(holder, read_start_options({"--theme", c.theme, "--accent-default"}));
-        EXPECT_EQ(holder.color_scheme_data().color_scheme(), c.scheme) << c.theme;
-        EXPECT_EQ(holder.theme_data().accent_dark_scheme(), QColor(0x6A, 0xA7, 0xFF)) << c.theme;
-        EXPECT_EQ(holder.theme_data().icon_font(), "Segoe MDL2 Assets");  // no Windows fonts here
+        ColorSchemeData& scheme = holder.color_scheme_data();
+        if (c.written >= 0) scheme.set_color_scheme(c.written);
+        scheme.set_reported_scheme(c.reported);
+        EXPECT_EQ(scheme.color_scheme(), c.color_scheme) << c.written << ' ' << c.reported;
+        EXPECT_EQ(scheme.dark(), c.dark) << c.written << ' ' << c.reported;
+        EXPECT_EQ(holder.theme_data().dark(), c.theme_dark) << c.written << ' ' << c.reported;
+        EXPECT_EQ(shown(holder.theme_data().window_background()), c.theme_dark ? "#0E1318" : "#F4F2EC");
+        EXPECT_EQ(shown(scheme.foreground()), c.theme_dark ? "#FFFFFF" : "#E6000000");
     }
+}
+
+TEST(Theme, ASchemeChangeRecoloursEveryBindingAtOnce) {
+    take_qt_warnings();
+    UiGlobalsHolder holder;
+    QQmlEngine engine;
+    holder.attach_engine(engine);
+    QString qml = QStringLiteral("import QtQuick\nimport Varnoke\nQtObject {\n");
+    for (const ThemeValue& value : theme_values) {
+        qml += QStringLiteral("    property var theme_%1: ThemeData.%1\n").arg(QString::fromLatin1(value.name));
+    }
+    qml += QStringLiteral("    property var category_3: ColorSchemeData.color_scheme, CategoryPalette.category_color(3)\n}\n");
+    QQmlComponent component(&engine);
+    component.setData(qml.toUtf8(), QUrl(QStringLiteral("qrc:/theme_bindings_test.qml")));
+    std::unique_ptr<QObject> object(component.create());
+    ASSERT_NE(object, nullptr) << component.errorString().toStdString();
+
+    for (int reported : {1, 2}) {
+        holder.color_scheme_data().set_reported_scheme(reported);
+        for (const ThemeValue& value : theme_values) {
+            const QByteArray name = QByteArray("theme_") + value.name;
+            EXPECT_EQ(shown(object->property(name)), expected(value, reported == 1)) << value.name << ' ' << reported;
+        }
+        EXPECT_EQ(shown(object->property("category_3")), reported == 1 ? "#199E70" : "#1BAF7A");
+    }
+    object.reset();
+    const QStringList warnings = take_qt_warnings();
+    EXPECT_TRUE(warnings.isEmpty()) << warnings.join('\n').toStdString();
 }
 
 TEST(Theme, CategoryColours) {
-    UiGlobalsHolder holder;
-    const CategoryPalette& palette = holder.category_palette();
     struct Case {
         double category;
         const char* dark;
         const char* light;
     };
     const Case cases[] = {
-        {1, "#FF3987E5", "#FF2A78D6"}, {2, "#FFD95926", "#FFEB6834"},        {3, "#FF199E70", "#FF1BAF7A"},
-        {4, "#FFC98500", "#FFEDA100"}, {5, "#FF3D4957", "#FFC4BFB3"},        {0, "#FF222C37", "#FFE7E3D9"},
-        {6, "#FF222C37", "#FFE7E3D9"}, {-1, "#FF222C37", "#FFE7E3D9"},       {1.0000004, "#FF3987E5", "#FF2A78D6"},
-        {1.1, "#FF222C37", "#FFE7E3D9"}, {2.9999996, "#FF199E70", "#FF1BAF7A"}, {1e12, "#FF222C37", "#FFE7E3D9"},
+        {0, "#222C37", "#E7E3D9"},         {1, "#3987E5", "#2A78D6"},   {2, "#D95926", "#EB6834"},
+        {3, "#199E70", "#1BAF7A"},         {4, "#C98500", "#EDA100"},   {5, "#3D4957", "#C4BFB3"},
+        {6, "#222C37", "#E7E3D9"},         {-1, "#222C37", "#E7E3D9"},  {2.0000004, "#D95926", "#EB6834"},
+        {2.5, "#222C37", "#E7E3D9"},
     };
-    holder.color_scheme_data().set_color_scheme(1);
-    for (const Case& c : cases) EXPECT_EQ(hex(palette.category_color(c.category)).toStdString(), c.dark) << c.category;
-    UiGlobalsHolder light;
-    for (const Case& c : cases) {
-        EXPECT_EQ(hex(light.category_palette().category_color(c.category)).toStdString(), c.light) << c.category;
+    for (int scheme : {1, 2}) {
+        UiGlobalsHolder holder;
+        holder.color_scheme_data().set_color_scheme(scheme);
+        for (const Case& c : cases) {
+            EXPECT_EQ(shown(holder.category_palette().category_color(c.category)), scheme == 1 ? c.dark : c.light)
+                << c.category << " in scheme " << scheme;
+        }
     }
 }
 
-TEST(Theme, QmlBindingsFollowTheScheme) {
+// --theme and --accent-default through the program's own start-up, with the window's pixels.
+TEST(Theme, StartUpOptions) {
+    struct Case {
+        std::vector<std::string> args;
+        int color_scheme;
+        const char* background;
+    };
+    const Case cases[] = {
+        {{}, 0, "#F4F2EC"},
+        {{"--theme", "dark"}, 1, "#0E1318"},
+        {{"--theme", "light"}, 2, "#F4F2EC"},
+        {{"--theme", "blue"}, 0, "#F4F2EC"},
+        {{"--theme", "dark", "--accent-default"}, 1, "#0E1318"},
+    };
     take_qt_warnings();
-    UiGlobalsHolder holder;
-    QQmlEngine engine;
-    holder.attach_engine(engine);
-    QQmlComponent component(&engine);
-    component.setData(R"(
-        import QtQuick
-        import Varnoke
-        QtObject {
-            property color text: ThemeData.text
-            property color series: ColorSchemeData.color_scheme, CategoryPalette.category_color(2)
-        })",
-                      QUrl(QStringLiteral("qrc:/theme_test.qml")));
-    std::unique_ptr<QObject> object(component.create());
-    ASSERT_NE(object, nullptr) << component.errorString().toStdString();
-    EXPECT_EQ(hex(object->property("text").value<QColor>()).toStdString(), "#FF18212C");
-    EXPECT_EQ(hex(object->property("series").value<QColor>()).toStdString(), "#FFEB6834");
-    holder.color_scheme_data().set_color_scheme(1);
-    EXPECT_EQ(hex(object->property("text").value<QColor>()).toStdString(), "#FFECEFF3");
-    EXPECT_EQ(hex(object->property("series").value<QColor>()).toStdString(), "#FFD95926");
-    object.reset();
+    for (const Case& c : cases) {
+        UiGlobalsHolder holder;
+        QQmlApplicationEngine engine;
+        QQuickWindow* window = start_main_window(engine, holder, read_start_options(c.args));
+        ASSERT_NE(window, nullptr);
+        EXPECT_EQ(holder.color_scheme_data().color_scheme(), c.color_scheme);
+        // No accent palette and no Windows fonts here: the defaults stay.
+        const ThemeData& theme = holder.theme_data();
+        EXPECT_EQ(shown(theme.accent_dark_scheme()), "#6AA7FF");
+        EXPECT_EQ(shown(theme.accent_strong_dark_scheme()), "#82B6FF");
+        EXPECT_EQ(shown(theme.accent_light_scheme()), "#2C6BE0");
+        EXPECT_EQ(shown(theme.accent_strong_light_scheme()), "#245EC8");
+        EXPECT_EQ(theme.icon_font(), "Segoe MDL2 Assets");
+        window->show();
+        EXPECT_EQ(shown(window->grabWindow().pixelColor(5, 5)), c.background);
+    }
     const QStringList warnings = take_qt_warnings();
     EXPECT_TRUE(warnings.isEmpty()) << warnings.join('\n').toStdString();
 }

@@ -125,7 +125,7 @@ const Contract contracts[] = {
      "history_chart_height:double history_rows:QAbstractListModel* "
      "history_cursor_position:double history_cursor_text:QString autostart_note:QString "
      "traffic_note:QString traffic_action_label:QString traffic_disk_rate:QString "
-     "traffic_disk_split:QString traffic_net_split:QString traffic_net_total:QString "
+     "traffic_disk_split:QString traffic_net_total:QString traffic_net_split:QString traffic_net_note:QString "
      "traffic_disk_chart:QString traffic_net_chart:QString traffic_chart_width:double "
      "traffic_chart_height:double traffic_empty_note:QString traffic_columns:QAbstractListModel* "
      "traffic_rows:QAbstractListModel* traffic_app_name:QString traffic_trace_flag:bool "

@@ -196,7 +196,7 @@ struct SummaryPartRow {
 // One entry of the System info page's part list.
 struct SummaryNavRow {
     std::string key;
-    std::string label;
+    std::string title;
     int32_t level = 0;  // above 1: the part needs attention
 
     bool operator==(const SummaryNavRow&) const = default;
@@ -261,16 +261,16 @@ struct OverviewMeter {
 
 // One sensor section of the chosen part.
 struct OverviewSection {
-    std::string title;
-    std::string subtitle;
-    std::vector<CoreBar> cores;
-    std::string busiest;
-    std::vector<OverviewMeter> meters;
-    std::string note;
+    int32_t action = 0;                 // the code set_up_sensors is called with
     std::string status;
     std::string action_note;
     std::string action_label;
-    int32_t action = 0;                 // the code set_up_sensors is called with
+    std::vector<OverviewMeter> meters;
+    std::string title;
+    std::string subtitle;
+    std::string busiest;
+    std::string note;
+    std::vector<CoreBar> cores;
 
     bool operator==(const OverviewSection&) const = default;
 };
@@ -441,11 +441,11 @@ struct TimeLabel {
 
 // One piece of the memory bar.
 struct MemorySegment {
-    std::string label;        // may be empty
-    int32_t category = 0;     // 1 to 4 an app, 5 everything else, 6 free
+    std::string label;       // may be empty
+    int32_t kind = 0;        // 1 to 4 an app, 5 everything else, 6 free
     double width = 0;
-    double x = 0;             // left edge
-    bool dark_label = false;  // the label is drawn in the dark text colour
+    double x = 0;            // left edge
+    bool dark_text = false;  // the label is drawn in the dark text colour
 
     bool operator==(const MemorySegment&) const = default;
 };
@@ -453,8 +453,8 @@ struct MemorySegment {
 // One figure of the memory view.
 struct MemoryFact {
     std::string label;
-    std::string of_text;  // may be empty
-    std::string amount;
+    std::string value;
+    std::string note;  // may be empty
 
     bool operator==(const MemoryFact&) const = default;
 };
@@ -500,6 +500,15 @@ struct ExpertFact {
     int32_t tone = 0;
 
     bool operator==(const ExpertFact&) const = default;
+};
+
+// One entry of the sidebar.
+struct NavItem {
+    std::string label;
+    std::string glyph;  // the icon font's character
+    int32_t page = 0;   // the PageId it opens
+
+    bool operator==(const NavItem&) const = default;
 };
 
 // The notice of one open-source part.

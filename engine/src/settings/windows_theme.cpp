@@ -17,3 +17,8 @@ std::optional<AccentColors> accent_colors_from_palette(std::span<const uint8_t> 
 std::string icon_font_family(bool fluent_installed) {
     return fluent_installed ? "Segoe Fluent Icons" : "Segoe MDL2 Assets";
 }
+
+int reported_scheme(std::optional<uint32_t> apps_use_light_theme) {
+    if (!apps_use_light_theme) return 0;
+    return *apps_use_light_theme == 0 ? 1 : 2;
+}

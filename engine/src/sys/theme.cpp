@@ -1,12 +1,14 @@
 #include "sys/theme.h"
 
-std::optional<std::vector<uint8_t>> read_accent_palette() {
-    return reg_get_binary(RegistryRoot::CurrentUser, "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Accent",
-                          "AccentPalette", 64);
+std::optional<std::vector<uint8_t>> read_accent_palette(const RegistryKey& key) {
+    return reg_get_binary(key.root, key.subkey, "AccentPalette", 64);
 }
 
-bool fluent_icon_font_installed() {
-    const std::optional<uint32_t> size = reg_value_size(
-        RegistryRoot::LocalMachine, "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Fonts", "Segoe Fluent Icons (TrueType)");
+bool fluent_icon_font_installed(const RegistryKey& key) {
+    const std::optional<uint32_t> size = reg_value_size(key.root, key.subkey, "Segoe Fluent Icons (TrueType)");
     return size && *size != 0;
+}
+
+std::optional<uint32_t> read_apps_use_light_theme(const RegistryKey& key) {
+    return reg_get_dword_value(key.root, key.subkey, "AppsUseLightTheme");
 }

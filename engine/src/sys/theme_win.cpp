@@ -33,3 +33,14 @@ std::optional<uint32_t> reg_value_size(RegistryRoot root, std::string_view subke
     if (status != ERROR_SUCCESS) return std::nullopt;
     return size;
 }
+
+std::optional<uint32_t> reg_get_dword_value(RegistryRoot root, std::string_view subkey, std::string_view name) {
+    const std::wstring wsubkey = to_wide(subkey);
+    const std::wstring wname = to_wide(name);
+    DWORD value = 0;
+    DWORD size = sizeof(value);
+    const LSTATUS status =
+        RegGetValueW(root_key(root), wsubkey.c_str(), wname.c_str(), RRF_RT_REG_DWORD, nullptr, &value, &size);
+    if (status != ERROR_SUCCESS) return std::nullopt;
+    return value;
+}

@@ -16,27 +16,33 @@ std::vector<uint8_t> counting_palette(size_t size) {
 
 }  // namespace
 
-TEST(WindowsTheme, AccentColorsComeFromEntriesOneZeroFourFive) {
-    const std::optional<AccentColors> colors = accent_colors_from_palette(counting_palette(32));
-    ASSERT_TRUE(colors);
-    EXPECT_EQ(colors->dark_scheme, (Rgb{4, 5, 6}));
-    EXPECT_EQ(colors->strong_dark_scheme, (Rgb{0, 1, 2}));
-    EXPECT_EQ(colors->light_scheme, (Rgb{16, 17, 18}));
-    EXPECT_EQ(colors->strong_light_scheme, (Rgb{20, 21, 22}));
-}
-
-TEST(WindowsTheme, PaletteSizes) {
+TEST(WindowsTheme, AccentColorsFromPalettesOfEachSize) {
+    const AccentColors from_entries{{4, 5, 6, 255}, {0, 1, 2, 255}, {16, 17, 18, 255}, {20, 21, 22, 255}};
     struct Case {
         size_t size;
-        bool read;
+        std::optional<AccentColors> colors;
     };
-    const Case cases[] = {{0, false}, {24, false}, {31, false}, {32, true}, {64, true}};
-    for (const Case& c : cases) {
-        EXPECT_EQ(accent_colors_from_palette(counting_palette(c.size)).has_value(), c.read) << c.size;
-    }
+    const Case cases[] = {{0, std::nullopt}, {31, std::nullopt}, {32, from_entries}, {64, from_entries}};
+    for (const Case& c : cases) EXPECT_EQ(accent_colors_from_palette(counting_palette(c.size)), c.colors) << c.size;
+}
+
+TEST(WindowsTheme, FourthByteOfAnEntryIsIgnored) {
+    std::vector<uint8_t> palette = counting_palette(32);
+    const std::optional<AccentColors> before = accent_colors_from_palette(palette);
+    for (size_t entry = 0; entry < 8; ++entry) palette[entry * 4 + 3] = 0;
+    EXPECT_EQ(accent_colors_from_palette(palette), before);
 }
 
 TEST(WindowsTheme, IconFont) {
     EXPECT_EQ(icon_font_family(true), "Segoe Fluent Icons");
     EXPECT_EQ(icon_font_family(false), "Segoe MDL2 Assets");
+}
+
+TEST(WindowsTheme, ReportedSchemeFromAppsUseLightTheme) {
+    struct Case {
+        std::optional<uint32_t> value;
+        int scheme;
+    };
+    const Case cases[] = {{0u, 1}, {1u, 2}, {std::nullopt, 0}, {2u, 2}};
+    for (const Case& c : cases) EXPECT_EQ(reported_scheme(c.value), c.scheme) << c.value.value_or(99);
 }

@@ -6,8 +6,9 @@
 
 namespace {
 
-constexpr const wchar_t* scratch = L"Software\\VarnokeThemeTest";
-const std::string scratch_key = "Software\\VarnokeThemeTest";
+constexpr const wchar_t* scratch = L"Software\\VarnokeTest";
+const std::string scratch_key = "Software\\VarnokeTest";
+constexpr RegistryKey scratch_registry_key{RegistryRoot::CurrentUser, "Software\\VarnokeTest"};
 
 class ScratchKey {
 public:
@@ -61,31 +62,41 @@ TEST(ThemeWin, ValueSizes) {
     EXPECT_FALSE(reg_value_size(RegistryRoot::CurrentUser, scratch_key, "Missing"));
 }
 
-TEST(ThemeWin, StartUpReadingsUseTheirKeys) {
-    // The test's own Wine prefix: the values are written, read through the start-up readers and
-    // removed again.
-    const wchar_t* accent_key = L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Accent";
-    HKEY key = nullptr;
-    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, accent_key, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
-              ERROR_SUCCESS);
-    std::vector<uint8_t> palette(32, 0x40);
-    palette[4] = 0x11;
-    ASSERT_EQ(RegSetValueExW(key, L"AccentPalette", 0, REG_BINARY, palette.data(), 32), ERROR_SUCCESS);
-    EXPECT_EQ(read_accent_palette(), palette);
-    RegDeleteValueW(key, L"AccentPalette");
-    EXPECT_FALSE(read_accent_palette());
-    RegCloseKey(key);
+TEST(ThemeWin, TheThreeReadingsOnAScratchKey) {
+    ScratchKey key;
+    ASSERT_TRUE(key.ok());
+    EXPECT_EQ(read_accent_palette(scratch_registry_key), std::nullopt);
+    EXPECT_FALSE(fluent_icon_font_installed(scratch_registry_key));
+    EXPECT_EQ(read_apps_use_light_theme(scratch_registry_key), std::nullopt);
 
-    const wchar_t* fonts_key = L"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Fonts";
-    const wchar_t* font = L"Segoe Fluent Icons (TrueType)";
-    HKEY fonts = nullptr;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, fonts_key, 0, KEY_ALL_ACCESS, &fonts) != ERROR_SUCCESS) {
-        GTEST_SKIP() << "the machine's font list cannot be written here";
-    }
+    std::vector<uint8_t> palette(64);
+    for (size_t i = 0; i < palette.size(); ++i) palette[i] = static_cast<uint8_t>(0x80 + i);
     const wchar_t file[] = L"SegoeIcons.ttf";
-    ASSERT_EQ(RegSetValueExW(fonts, font, 0, REG_SZ, reinterpret_cast<const BYTE*>(file), sizeof(file)), ERROR_SUCCESS);
-    EXPECT_TRUE(fluent_icon_font_installed());
-    RegDeleteValueW(fonts, font);
+    const DWORD light = 1;
+    ASSERT_TRUE(key.set(L"AccentPalette", REG_BINARY, palette.data(), 64));
+    ASSERT_TRUE(key.set(L"Segoe Fluent Icons (TrueType)", REG_SZ, file, sizeof(file)));
+    ASSERT_TRUE(key.set(L"AppsUseLightTheme", REG_DWORD, &light, sizeof(light)));
+    EXPECT_EQ(read_accent_palette(scratch_registry_key), palette);
+    EXPECT_TRUE(fluent_icon_font_installed(scratch_registry_key));
+    EXPECT_EQ(read_apps_use_light_theme(scratch_registry_key), 1u);
+
+    const DWORD dark = 0;
+    ASSERT_TRUE(key.set(L"AccentPalette", REG_BINARY, palette.data(), 31));
+    ASSERT_TRUE(key.set(L"Segoe Fluent Icons (TrueType)", REG_SZ, nullptr, 0));
+    ASSERT_TRUE(key.set(L"AppsUseLightTheme", REG_DWORD, &dark, sizeof(dark)));
+    EXPECT_EQ(read_accent_palette(scratch_registry_key), std::vector<uint8_t>(palette.begin(), palette.begin() + 31));
+    EXPECT_FALSE(fluent_icon_font_installed(scratch_registry_key));
+    EXPECT_EQ(read_apps_use_light_theme(scratch_registry_key), 0u);
+
+    // A DWORD stored as text is not a DWORD.
+    const wchar_t text[] = L"1";
+    ASSERT_TRUE(key.set(L"AppsUseLightTheme", REG_SZ, text, sizeof(text)));
+    EXPECT_EQ(read_apps_use_light_theme(scratch_registry_key), std::nullopt);
+}
+
+TEST(ThemeWin, WinesOwnKeysKeepTheDefaults) {
+    // Wine's prefix has no accent palette, no Fluent font and no AppsUseLightTheme.
+    EXPECT_EQ(read_accent_palette(), std::nullopt);
     EXPECT_FALSE(fluent_icon_font_installed());
-    RegCloseKey(fonts);
+    EXPECT_EQ(read_apps_use_light_theme(), std::nullopt);
 }
