@@ -3,8 +3,10 @@
 
 #include <fmt/format.h>
 
+#include <array>
 #include <functional>
 #include <map>
+#include <unordered_map>
 
 #include "processes/snapshot.h"
 #include "sys/clock.h"
@@ -12,6 +14,34 @@
 namespace {
 
 constexpr int synthetic_processes = 2000;
+
+// A process opened for its GPU statistics on the synthetic PC.
+struct SyntheticGpuProcess final : GpuProcess {
+    explicit SyntheticGpuProcess(uint32_t pid) : pid(pid) {}
+    uint32_t pid;
+};
+
+// Every GPU statistics query a source answers or refuses.
+void count_statistics_queries(GpuSource& source, uint64_t& count) {
+    source.adapter_statistics = [&count, query = source.adapter_statistics](GpuLuid luid) {
+        ++count;
+        return query(luid);
+    };
+    source.segment_aperture = [&count, query = source.segment_aperture](GpuLuid luid, uint32_t segment) {
+        ++count;
+        return query(luid, segment);
+    };
+    source.process_node_time = [&count, query = source.process_node_time](const GpuProcess& p, GpuLuid luid,
+                                                                           uint32_t node) {
+        ++count;
+        return query(p, luid, node);
+    };
+    source.process_segment_bytes = [&count, query = source.process_segment_bytes](const GpuProcess& p, GpuLuid luid,
+                                                                                   uint32_t segment) {
+        ++count;
+        return query(p, luid, segment);
+    };
+}
 
 // A busy PC: Windows' parts, 90 service hosts, three browsers with their sub-processes,
 // script hosts, and programs with helpers, some with windows.
@@ -22,6 +52,9 @@ struct SyntheticPc {
     WindowWalk windows;
     double now = 100;
     uint64_t system_ticks = 0;
+    // Two adapters of 4 and 8 engines; every tenth process runs on two engines of the second.
+    std::unordered_map<uint32_t, std::array<int64_t, 2>> gpu_times;
+    uint64_t gpu_queries = 0;
 
     void add(uint32_t pid, uint32_t parent, std::string name, std::optional<std::string> path = std::nullopt,
              std::optional<std::string> command_line = std::nullopt) {
@@ -35,6 +68,7 @@ struct SyntheticPc {
         r.private_bytes = (1 + pid % 200) * 1'048'576ULL;
         r.session_id = pid < 1000 ? 0 : 1;
         r.base_priority = 8;
+        if (processes.size() % 10 == 0) gpu_times[pid] = {0, 0};
         processes.push_back(std::move(r));
         facts[pid] = {std::move(path), std::move(command_line), false};
     }
@@ -103,6 +137,36 @@ struct SyntheticPc {
             r.cpu_time += r.pid % 7 * 1000;
             r.io_bytes += r.pid % 5 * 4096;
         }
+        advance_gpu();
+    }
+
+    void advance_gpu() {
+        for (auto& [pid, times] : gpu_times) {
+            times[0] += pid % 9 * 100'000;
+            times[1] += pid % 4 * 50'000;
+        }
+    }
+
+    GpuSource gpu_source() {
+        GpuSource s;
+        s.adapters = [] {
+            return std::vector<GpuAdapterReading>{{{1, 0}, 1u, GpuAdapterStatistics{2, 4}},
+                                                  {{2, 0}, 1u, GpuAdapterStatistics{3, 8}}};
+        };
+        s.adapter_info = [](GpuLuid, uint32_t) { return GpuAdapterInfo{}; };
+        s.adapter_statistics = [](GpuLuid) { return std::optional<GpuAdapterStatistics>(); };
+        s.segment_aperture = [](GpuLuid, uint32_t) { return std::optional<uint32_t>(); };
+        s.open_process = [](uint32_t pid, uint64_t) {
+            return GpuProcessOpen{std::make_unique<SyntheticGpuProcess>(pid), 0};
+        };
+        s.process_node_time = [this](const GpuProcess& p, GpuLuid luid, uint32_t node) -> std::optional<int64_t> {
+            const auto found = gpu_times.find(static_cast<const SyntheticGpuProcess&>(p).pid);
+            if (found == gpu_times.end()) return std::nullopt;
+            return luid.low == 2 && node < 2 ? found->second[node] : 0;
+        };
+        s.process_segment_bytes = [](const GpuProcess&, GpuLuid, uint32_t) { return std::optional<uint64_t>(); };
+        count_statistics_queries(s, gpu_queries);
+        return s;
     }
 
     SnapshotSource source() {
@@ -127,6 +191,7 @@ struct SyntheticPc {
         s.network_totals = [this](NetInterfaceState&) {
             return NetworkTotals{static_cast<uint64_t>(now * 1e6), static_cast<uint64_t>(now * 1e5)};
         };
+        s.gpu = gpu_source();
         s.own_pid = processes.back().pid;
         return s;
     }
@@ -138,7 +203,8 @@ double milliseconds(const std::function<void()>& work) {
     return (monotonic_seconds() - start) * 1000;
 }
 
-void report(const char* title, Collector& collector, int passes, const std::function<void()>& before_pass) {
+void report(const char* title, Collector& collector, int passes, const std::function<void()>& before_pass,
+            const std::function<void()>& before_gpu_pass, const uint64_t& gpu_queries) {
     Snapshot first;
     const double first_ms = milliseconds([&] { first = take_snapshot(collector); });
     double total_ms = 0;
@@ -159,6 +225,20 @@ void report(const char* title, Collector& collector, int passes, const std::func
     fmt::print("  first pass (reads every process once): {:.2f} ms\n", first_ms);
     fmt::print("  take_snapshot: {:.3f} ms per pass (mean of {})\n", total_ms / passes, passes);
     fmt::print("  group_apps: {:.3f} ms per call (mean of {})\n", group_ms / passes, passes);
+
+    // The GPU step alone, over the same cache, continuing its probe schedule.
+    const uint64_t queries_before = gpu_queries;
+    double gpu_ms = 0;
+    for (int i = 0; i < passes; ++i) {
+        before_gpu_pass();
+        const PassTiming timing{collector.pass, true, 1.0, collector.cpu_count};
+        gpu_ms += milliseconds([&] {
+            update_gpu_use(collector, timing);
+            gpu_load(collector.gpu, collector.processes);
+        });
+    }
+    fmt::print("  GPU step: {:.3f} ms per pass, {:.1f} statistics queries per pass (mean of {})\n", gpu_ms / passes,
+               static_cast<double>(gpu_queries - queries_before) / passes, passes);
 }
 
 }  // namespace
@@ -168,9 +248,12 @@ int main() {
 
     SyntheticPc pc;
     Collector synthetic = collector_new(cards, pc.source());
-    report("Synthetic PC", synthetic, 100, [&] { pc.advance(); });
+    report("Synthetic PC", synthetic, 100, [&] { pc.advance(); }, [&] { pc.advance_gpu(); }, pc.gpu_queries);
 
-    Collector real = collector_new(cards);
-    report("This PC", real, 20, [] {});
+    uint64_t real_queries = 0;
+    SnapshotSource system = system_snapshot_source();
+    count_statistics_queries(system.gpu, real_queries);
+    Collector real = collector_new(cards, std::move(system));
+    report("This PC", real, 20, [] {}, [] {}, real_queries);
     return 0;
 }

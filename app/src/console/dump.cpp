@@ -14,7 +14,9 @@
 #include "base/wide.h"
 #include "cards/file_check.h"
 #include "console/arguments.h"
+#include "processes/hang.h"
 #include "sys/clock.h"
+#include "sys/elevation.h"
 
 namespace {
 
@@ -66,7 +68,8 @@ struct SignatureLines {
     std::unordered_set<std::string> checked;
 };
 
-void append_line(std::string& out, const AppGroup& line, const CardLibrary& cards, SignatureLines& signatures) {
+void append_line(std::string& out, const Snapshot& snapshot, const AppGroup& line, const CardLibrary& cards,
+                 const HangContext& hang, SignatureLines& signatures) {
     const bool paused = !line.members.empty() && std::all_of(line.members.begin(), line.members.end(),
                                                              [](const ProcessInfo& m) { return m.suspended; });
     out += pad_right(cut_name(printable(line_name(line, cards)), 44, 43), 44);
@@ -77,6 +80,8 @@ void append_line(std::string& out, const AppGroup& line, const CardLibrary& card
 
     for (const ProcessInfo& m : line.members) {
         if (m.pid != line.lead_pid || !m.wait_chain) continue;
+        out += fmt::format("    {}\n", printable(hang_explanation(snapshot.apps, line.key, *m.wait_chain,
+                                                                    hang.elevated, hang.now)));
         out += fmt::format("    wait chain: {}{}\n", wait_chain_text(*m.wait_chain),
                            m.wait_chain->is_cycle ? " (a cycle)" : "");
     }
@@ -128,7 +133,7 @@ std::string member_state_text(bool paused, PriorityClass priority) {
 }
 
 std::string dump_text(const Snapshot& snapshot, const CardLibrary& cards, double first_ms, double second_ms,
-                      const FileChecker& check_file) {
+                      const HangContext& hang, const FileChecker& check_file) {
     SignatureLines signatures{check_file, {}};
     std::string out = "Varnoke by Quembyware: dump\n";
     out += fmt::format("first sample {:.1f} ms (reads every program once), second sample {:.1f} ms, {} cards\n",
@@ -144,7 +149,7 @@ std::string dump_text(const Snapshot& snapshot, const CardLibrary& cards, double
     for (size_t i = 0; i < snapshot.apps.size(); ++i) {
         const AppGroup& line = snapshot.apps[i];
         if (i == 0 || line.kind != snapshot.apps[i - 1].kind) out += fmt::format("\n== {} ==\n", kind_name(line.kind));
-        append_line(out, line, cards, signatures);
+        append_line(out, snapshot, line, cards, hang, signatures);
     }
     return out;
 }
@@ -170,7 +175,7 @@ int run_dump(const std::vector<std::string>& args) {
             return TimedCheck{std::move(check), (monotonic_seconds() - start) * 1000};
         };
     }
-    const std::string text = dump_text(snapshot, *cards, first_ms, second_ms, check_file);
+    const std::string text = dump_text(snapshot, *cards, first_ms, second_ms, {is_elevated(), file_time_now()}, check_file);
     const bool written = std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
     return written && std::fflush(stdout) == 0 ? 0 : 1;
 }

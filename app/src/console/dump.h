@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,14 +24,20 @@ struct TimedCheck {
 };
 using FileChecker = std::function<TimedCheck(const std::string& path)>;
 
+// What the explanation of a program that is not responding needs besides the snapshot.
+struct HangContext {
+    bool elevated = false;  // this process runs with administrator rights
+    uint64_t now = 0;       // file time
+};
+
 // The listing of one snapshot, each line ended by a line feed. The times are the durations of
 // the two samples in milliseconds. With a checker, each program file not checked before in
 // this listing (paths compared lower-cased) gets a "signature:" line after its app line.
 std::string dump_text(const Snapshot& snapshot, const CardLibrary& cards, double first_ms, double second_ms,
-                      const FileChecker& check_file = {});
+                      const HangContext& hang, const FileChecker& check_file = {});
 
-// Text from other programs with each control character (a line feed, an escape sequence)
-// made a blank, so that it cannot break the listing or drive the terminal.
+// Text from other programs made safe to print: each control character becomes a blank (a line
+// feed or an escape sequence would break the listing or drive the terminal).
 std::string printable(std::string_view text);
 
 // A name of more than `longest` characters cut to its first `kept` characters and "…".

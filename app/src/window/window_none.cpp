@@ -2,7 +2,7 @@
 
 #include "window/window.h"
 
-// The Windows tree built here has no Qt, so it has no window.
+// A tree built without Qt (the Windows tree, the sanitizer tree) has no window.
 int run_window(int, char**, const std::vector<std::string>&) {
     std::fputs("This build of Varnoke has no window: it runs only its console modes.\n", stdout);
     std::fflush(stdout);

@@ -173,6 +173,8 @@ TEST(Dump, Layout) {
         "\n"
         "== Apps ==\n"
         "Quemby Editor                                x2      10%    1.0 MB   1.5 MB/s    50%  Edits text.\n"
+        "    It is not responding because two of its parts are waiting for each other. It will not come back by "
+        "itself. It has not responded for 17 seconds.\n"
         "    wait chain: [Thread { pid: 10, tid: 20, state: Blocked }, Object { kind: Mutex, name: \"m\" }] (a cycle)\n"
         "    notes.txt                                        0%      0 MB     0 MB/s  [editor.exe 10] Open window.\n"
         "    Forty characters make this member's nam…       9.9%    2.0 MB     0 MB/s  "
@@ -188,10 +190,10 @@ TEST(Dump, Layout) {
         "    Registry                                         0%      0 MB     0 MB/s  [Registry 100] Registry\n"
         "    System                                           0%      0 MB     0 MB/s  [System 4 priority real time] "
         "System\n";
-    EXPECT_EQ(dump_text(s, cards(), 120.46, 2.96), expected);
+    EXPECT_EQ(dump_text(s, cards(), 120.46, 2.96, {false, 12 * 10'000'000}), expected);
 
     s.net_valid = false;
-    EXPECT_NE(dump_text(s, cards(), 0, 0).find("\nnetwork: not measured\n"), std::string::npos);
+    EXPECT_NE(dump_text(s, cards(), 0, 0, {}).find("\nnetwork: not measured\n"), std::string::npos);
 }
 
 TEST(Dump, ControlCharactersFromOtherProgramsDoNotBreakLines) {
@@ -202,7 +204,7 @@ TEST(Dump, ControlCharactersFromOtherProgramsDoNotBreakLines) {
     line.kind = AppKind::Apps;
     line.members = {member("a\tb", "x.exe", 1, "d\ne"), member("c", "x.exe", 2, "f")};
     s.apps = {line};
-    const std::string text = dump_text(s, cards(), 0, 0);
+    const std::string text = dump_text(s, cards(), 0, 0, {});
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 4 + 2 + 1 + 2);  // head, heading, line, members
     EXPECT_EQ(text.find('\x1b'), std::string::npos);
     EXPECT_EQ(text.find('\r'), std::string::npos);
@@ -234,7 +236,7 @@ TEST(Dump, SignatureLinesWithCheck) {
         if (asked.size() == 1) return TimedCheck{{SignatureVerdict::Signed, "Quemby\nLtd", std::nullopt}, 12.5};
         return TimedCheck{{SignatureVerdict::Unsigned, std::nullopt, std::nullopt}, 3.5};
     };
-    const std::string text = dump_text(s, cards(), 0, 0, check_file);
+    const std::string text = dump_text(s, cards(), 0, 0, {}, check_file);
     EXPECT_EQ(asked, (std::vector<std::string>{R"(C:\Apps\One.exe)", "C:\\Apps\\T\x1bwo.exe"}));
     // After the line and its wait chain, before its members; the whole milliseconds round to even.
     EXPECT_NE(text.find("    wait chain: []\n"
@@ -247,6 +249,6 @@ TEST(Dump, SignatureLinesWithCheck) {
         << text;
 
     asked.clear();
-    EXPECT_EQ(dump_text(s, cards(), 0, 0).find("signature:"), std::string::npos);
+    EXPECT_EQ(dump_text(s, cards(), 0, 0, {}).find("signature:"), std::string::npos);
     EXPECT_TRUE(asked.empty());
 }

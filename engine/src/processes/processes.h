@@ -16,6 +16,7 @@
 #include "cards/cards.h"
 #include "processes/naming.h"
 #include "sys/file_version.h"
+#include "sys/gpu.h"
 #include "sys/process_list.h"
 
 enum class PriorityClass : uint8_t { Idle = 0, BelowNormal = 1, Normal = 2, AboveNormal = 3, High = 4, Realtime = 5 };
@@ -38,7 +39,14 @@ struct ProcessFacts {
 // The cache entry of one running process, keyed by pid.
 struct ProcessEntry {
     uint32_t pid = 0;
-    // The GPU state (GPU use per process) joins here.
+    // GPU use (processes/gpu.h). The handle stays open while the process has GPU statistics
+    // and closes with the entry.
+    std::unique_ptr<GpuProcess> gpu_handle;
+    std::vector<std::pair<uint16_t, uint64_t>> gpu_running;  // engine, last running time (100 ns)
+    std::vector<uint16_t> gpu_used_engines;                   // engines it ran on, first seen first
+    std::vector<std::pair<uint16_t, float>> gpu_shares;       // engine, share above 0, this pass
+    uint64_t gpu_next_probe = 0;                              // the GPU pass of the next full probe
+    bool gpu_refused = false;  // the last attempt to open it was refused with access denied
     ProcessLabel label;  // computed once, when the process is first seen
     std::shared_ptr<const ProcessFacts> facts;
     uint64_t start_time = 0;   // file time; with the pid, the process's identity

@@ -16,6 +16,7 @@ SnapshotSource system_snapshot_source() {
     source.system_times = read_system_times;
     source.memory = read_memory_status;
     source.network_totals = read_network_totals;
+    source.gpu = system_gpu_source();
     source.own_pid = current_process_id();
     return source;
 }
@@ -24,6 +25,7 @@ Collector collector_new(std::shared_ptr<const CardLibrary> cards, SnapshotSource
     Collector c;
     c.windows_dir = windows_folder();
     c.cpu_count = std::max<uint32_t>(processor_count(), 1);
+    if (source.gpu.adapters) c.gpu = collector_gpu(usable_gpu_adapters(source.gpu.adapters()));
     c.created_at = source.clock();
     c.cards = std::move(cards);
     c.source = std::move(source);
@@ -48,10 +50,14 @@ Snapshot take_snapshot(Collector& c) {
     const ProcessCacheUpdate update =
         update_process_cache(c.processes, c.version_cache, list.processes, timing, source.facts, *c.cards);
 
-    // GPU use per process is not read yet: every pass gives what a PC without a GPU engine
-    // gives (no GPU shares, no GPU detail, no GPU load).
+    // GPU use: every entry's engine shares (the entries of ended processes are gone already,
+    // with their handles).
+    update_gpu_use(c, timing);
 
     snapshot.process_detail = track_process_detail(c.thread_track, std::move(list.detail), timing);
+    if (c.gpu_details_wanted && !c.gpu.gpu_engines.empty()) {
+        snapshot.gpu_detail = build_gpu_detail(c.gpu, c.processes, source.gpu);
+    }
 
     // Services, windows and the wait chains of hung windows.
     if (services_due(c.service_age, update.service_host_started, c.services_needed)) {
@@ -75,6 +81,10 @@ Snapshot take_snapshot(Collector& c) {
         snapshot.mem_total = memory->total;
         snapshot.mem_used = memory_used(*memory);
     }
+    const GpuLoad load = gpu_load(c.gpu, c.processes);
+    snapshot.gpu_valid = load.valid;
+    snapshot.gpu_load = load.load;
+    snapshot.gpu_refused = load.refused;
 
     const std::optional<NetworkTotals> totals = source.network_totals(c.net_interfaces);
     const NetworkRates rates = network_rates(c.net_prev, totals, seconds_since(c.created_at, source.clock()));
@@ -90,11 +100,18 @@ Snapshot take_snapshot(Collector& c) {
     return snapshot;
 }
 
+void update_gpu_use(Collector& c, const PassTiming& timing) {
+    ++c.gpu.gpu_pass;
+    c.pass_elapsed = {timing.elapsed_valid, timing.elapsed};
+    for (auto& [pid, entry] : c.processes) gpu_update_process(entry, c.gpu, c.pass_elapsed, c.source.gpu);
+}
+
 PassSamples pass_samples(const Collector& c, WindowWalk& walk) {
     PassSamples pass;
     pass.samples.reserve(c.processes.size());
     for (const auto& [pid, entry] : c.processes) {
         ProcessSample s = process_sample(entry);
+        set_sample_gpu(s, entry, !c.gpu.gpu_engines.empty());
         if (const auto services = c.service_map.find(pid); services != c.service_map.end()) {
             s.services = services->second;
         }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "cards/cards.h"
+#include "processes/gpu.h"
 #include "processes/grouping.h"
 #include "processes/network_totals.h"
 #include "processes/processes.h"
@@ -41,6 +42,8 @@ struct Snapshot {
     std::vector<AppGroup> apps;
     // Present when the collector was asked for it and the process was listed.
     std::optional<ProcessDetail> process_detail;
+    // Present when the collector was asked for the GPU lists and the PC has a GPU engine.
+    std::optional<GpuDetail> gpu_detail;
 };
 
 // Where a collector's readings come from: the system, or a test's or benchmark's stand-ins.
@@ -54,6 +57,7 @@ struct SnapshotSource {
     std::function<std::optional<SystemTimes>()> system_times;
     std::function<std::optional<MemoryStatus>()> memory;
     std::function<std::optional<NetworkTotals>(NetInterfaceState&)> network_totals;
+    GpuSource gpu;         // an empty one gives a PC without GPU engines
     uint32_t own_pid = 0;  // this program's process
 };
 
@@ -69,6 +73,8 @@ struct NetworkPrevious {
 
 struct Collector {
     std::optional<SystemTimes> prev_system_times;
+    PassElapsed pass_elapsed;  // written each pass for the GPU step
+    CollectorGpu gpu;          // adapters and engines, found once; the GPU pass and names
     NetworkPrevious net_prev;
     ThreadTrack thread_track;
     std::string windows_dir;
@@ -82,18 +88,20 @@ struct Collector {
     ServiceMap service_map;
     HangMap hang_map;
     uint64_t pass = 0;  // passes taken; the first is 1
-    // Options, written by the caller before a pass: the expert detail of one process. (The
-    // GPU lists join them with GPU use per process.)
+    // Options, written by the caller before a pass: the expert detail of one process and the
+    // per-engine and per-program GPU lists.
     bool details_wanted = false;
     uint32_t details_pid = 0;
+    bool gpu_details_wanted = false;
     uint32_t cpu_count = 1;
     uint32_t service_age = 0;
     bool services_needed = true;
     SnapshotSource source;
 };
 
-// A collector over the card library, reading the system (or `source`). Never fails: an
-// unreadable Windows folder gives "C:\Windows".
+// A collector over the card library, reading the system (or `source`); it finds the GPU
+// adapters and engines once. Never fails: an unreadable Windows folder gives "C:\Windows", an
+// unreadable GPU no engines.
 Collector collector_new(std::shared_ptr<const CardLibrary> cards, SnapshotSource source = system_snapshot_source());
 
 // A collector over a freshly loaded built-in card library.
@@ -102,6 +110,10 @@ Collector new_collector_with_cards();
 // One pass. The first pass of a collector, and a pass 1 ms or less after the previous one,
 // give no new rates. Never fails: what cannot be read is left out or zero.
 Snapshot take_snapshot(Collector& collector);
+
+// The GPU step of a pass: counts the GPU pass, keeps the pass's elapsed time and updates every
+// cached process's engine shares.
+void update_gpu_use(Collector& collector, const PassTiming& timing);
 
 // The samples of a pass: every cached process with its services, the titles of its program
 // windows (moved out of `walk`) and its wait chain; and whether this program's own process is

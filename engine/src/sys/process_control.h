@@ -78,8 +78,6 @@ std::optional<ControlFailure> set_priority_class(const ProcessHandle& process, u
 // The process's token is elevated (Linux: its effective user is root). False when unreadable.
 bool process_is_elevated(const ProcessHandle& process);
 
-// This program runs with administrator rights.
-bool is_elevated();
 
 // The current folder of a process opened with the rights to query it and read its memory;
 // none when it cannot be read.

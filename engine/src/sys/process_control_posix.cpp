@@ -163,8 +163,6 @@ bool process_is_elevated(const ProcessHandle& process) {
     return first != std::string::npos && uids->substr(first, end - first) == "0";
 }
 
-bool is_elevated() { return geteuid() == 0; }
-
 std::optional<std::string> read_process_parameters(const ProcessHandle& process) {
     char buffer[4096];
     const ssize_t length = readlinkat(fd_of(process), "cwd", buffer, sizeof buffer);

@@ -126,8 +126,6 @@ std::optional<ControlFailure> set_priority_class(const ProcessHandle& process, u
 
 bool process_is_elevated(const ProcessHandle& process) { return token_elevated(handle_of(process)); }
 
-bool is_elevated() { return token_elevated(GetCurrentProcess()); }
-
 std::optional<std::string> read_process_parameters(const ProcessHandle& process) {
     using NtQueryInformationProcessFn = LONG(NTAPI*)(HANDLE, ULONG, PVOID, ULONG, PULONG);
     static const auto query =

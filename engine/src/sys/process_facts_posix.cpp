@@ -31,10 +31,8 @@ std::optional<uint64_t> process_start_time(const ProcessHandle& process) {
 }
 
 std::optional<std::string> process_image_path(const ProcessHandle& process) {
-    char buffer[4096];
-    const ssize_t length = readlinkat(fd_of(process), "exe", buffer, sizeof buffer);
-    if (length <= 0 || static_cast<size_t>(length) >= sizeof buffer) return std::nullopt;
-    return std::string(buffer, static_cast<size_t>(length));
+    const auto link = read_proc_link(fd_of(process), "exe");
+    return link ? exe_link_path(*link) : std::nullopt;
 }
 
 std::optional<std::string> process_command_line(const ProcessHandle& process) {

@@ -140,7 +140,13 @@ ProcessList read_process_list(ProcessListBuffer&, std::optional<uint32_t> detail
 
         ProcessReading p;
         p.pid = *pid;
-        p.name = stat->comm;
+        // comm may be cut or name a memory file: the name comes from the program file, or else
+        // from the command line, which is read only when it can help.
+        const auto exe = read_proc_link(folder.fd(), "exe");
+        const auto exe_path = exe ? exe_link_path(*exe) : std::nullopt;
+        std::optional<std::string> cmdline;
+        if (!exe_path && comm_is_partial(stat->comm)) cmdline = read_proc_file(folder.fd(), "cmdline");
+        p.name = proc_image_name(stat->comm, exe_path, cmdline.value_or(""));
         p.parent_pid = windows_parent_pid(stat->parent_pid);
         const auto session = read_proc_file(folder.fd(), "sessionid");
         p.session_id = session ? login_session_id(*session) : 0;

@@ -82,3 +82,39 @@ int32_t base_priority_from_nice(int32_t nice) {
     if (nice < 10) return 6;
     return 4;
 }
+
+std::optional<std::string> exe_link_path(std::string_view link_target) {
+    constexpr std::string_view deleted = " (deleted)";
+    if (link_target.ends_with(deleted)) {
+        link_target.remove_suffix(deleted.size());
+        if (link_target.starts_with("/memfd:")) return std::nullopt;
+    }
+    if (link_target.empty()) return std::nullopt;
+    return std::string(link_target);
+}
+
+namespace {
+constexpr size_t comm_cut = 15;
+constexpr std::string_view memory_file_comm = "memfd:";
+}  // namespace
+
+bool comm_is_partial(std::string_view comm) {
+    return comm.size() == comm_cut || comm.starts_with(memory_file_comm);
+}
+
+std::optional<std::string> proc_image_name(std::string_view comm, const std::optional<std::string>& exe_path,
+                                           std::string_view cmdline) {
+    const auto file_name = [](std::string_view path) { return path.substr(path.rfind('/') + 1); };
+    if (exe_path) {
+        const std::string_view name = file_name(*exe_path);
+        if (!name.empty()) return std::string(name);
+    }
+    const bool memory_file = comm.starts_with(memory_file_comm);
+    if (comm_is_partial(comm)) {
+        const std::string_view first_word = cmdline.substr(0, cmdline.find_first_of(std::string_view(" \0", 2)));
+        const std::string_view name = file_name(first_word);
+        if (!name.empty() && (memory_file || name.starts_with(comm))) return std::string(name);
+    }
+    if (memory_file) return std::nullopt;
+    return std::string(comm);
+}

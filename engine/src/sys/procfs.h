@@ -46,10 +46,30 @@ uint32_t login_session_id(std::string_view sessionid_text);
 // A Windows base priority for a nice value (0 gives 8, Normal; lower nice, higher priority).
 int32_t base_priority_from_nice(int32_t nice);
 
+// The program file named by the target of a /proc/[pid]/exe link. A target ending in
+// " (deleted)" names a file that no longer exists: the path is the part before the suffix.
+// A process started from an anonymous memory file ("/memfd:name (deleted)") has no program
+// file: none, as Windows gives no path for an image it cannot name.
+std::optional<std::string> exe_link_path(std::string_view link_target);
+
+// Whether comm alone cannot tell the program's file name: the kernel cuts it to 15 bytes, and a
+// program run from an anonymous memory file has the memory file's name ("memfd:…") as comm.
+bool comm_is_partial(std::string_view comm);
+
+// The image name as Windows lists it, whole; none when nothing names the program. From the
+// program file's name when there is one; else, for a partial comm, from the file name of the
+// command line's first word (cmdline holds the arguments, each ended by a NUL) when it begins
+// with comm or when comm names a memory file; else comm, unless it names a memory file.
+std::optional<std::string> proc_image_name(std::string_view comm, const std::optional<std::string>& exe_path,
+                                           std::string_view cmdline);
+
 // ---- Linux tree only ----
 
 // The whole of file `name` under the folder open as `dir_fd`; none when unreadable.
 std::optional<std::string> read_proc_file(int dir_fd, const char* name);
+
+// The target of the symbolic link `name` under the folder open as `dir_fd`; none when unreadable.
+std::optional<std::string> read_proc_link(int dir_fd, const char* name);
 
 // Clock ticks of /proc as 100 ns units.
 uint64_t proc_ticks_to_100ns(uint64_t ticks);

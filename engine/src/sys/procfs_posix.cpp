@@ -24,6 +24,13 @@ std::optional<std::string> read_proc_file(int dir_fd, const char* name) {
     return text;
 }
 
+std::optional<std::string> read_proc_link(int dir_fd, const char* name) {
+    char buffer[4096];
+    const ssize_t length = readlinkat(dir_fd, name, buffer, sizeof buffer);
+    if (length <= 0 || static_cast<size_t>(length) >= sizeof buffer) return std::nullopt;
+    return std::string(buffer, static_cast<size_t>(length));
+}
+
 uint64_t proc_ticks_to_100ns(uint64_t ticks) {
     static const uint64_t hz = [] {
         const long value = sysconf(_SC_CLK_TCK);

@@ -54,6 +54,14 @@ WindowReading read_window(HWND hwnd) {
     w.tid = GetWindowThreadProcessId(hwnd, &pid);
     w.pid = pid;
     if (w.visible) w.hung = IsHungAppWindow(hwnd) != FALSE;
+    w.minimised = IsIconic(hwnd) != FALSE;
+    w.maximised = IsZoomed(hwnd) != FALSE;
+    if (w.owner) w.owner_title = window_text(reinterpret_cast<HWND>(w.owner));
+    if (w.rect_read) {
+        const ScreenRect strip = title_bar_strip({w.left, w.top, w.right, w.bottom});
+        const RECT r{strip.left, strip.top, strip.right, strip.bottom};
+        w.strip_on_monitor = MonitorFromRect(&r, MONITOR_DEFAULTTONULL) != nullptr;
+    }
     if (w.class_name == "ApplicationFrameWindow") {
         if (HWND content = FindWindowExW(hwnd, nullptr, L"Windows.UI.Core.CoreWindow", nullptr)) {
             DWORD content_pid = 0;
@@ -63,6 +71,36 @@ WindowReading read_window(HWND hwnd) {
         }
     }
     return w;
+}
+
+HWND as_hwnd(WindowHandle hwnd) { return reinterpret_cast<HWND>(hwnd); }
+
+// The handle still names a window of pid: its own process, or the process of the content
+// window of a packaged app's frame.
+bool belongs_to(HWND hwnd, uint32_t pid) {
+    if (!IsWindow(hwnd)) return false;
+    DWORD own = 0;
+    if (GetWindowThreadProcessId(hwnd, &own) == 0) return false;
+    if (own == pid) return true;
+    if (class_name(hwnd) != "ApplicationFrameWindow") return false;
+    HWND content = FindWindowExW(hwnd, nullptr, L"Windows.UI.Core.CoreWindow", nullptr);
+    DWORD content_pid = 0;
+    return content && GetWindowThreadProcessId(content, &content_pid) != 0 && content_pid == pid;
+}
+
+// The outcome of the last call, with its error code read at once.
+WindowActionResult outcome(BOOL ok) {
+    if (ok) return {WindowActionResult::Done};
+    return {WindowActionResult::Failed, GetLastError()};
+}
+
+// ShowWindow waits for the window's thread; a hung window gets the request posted instead.
+void show(HWND hwnd, int how, bool hung) {
+    if (hung) {
+        ShowWindowAsync(hwnd, how);
+    } else {
+        ShowWindow(hwnd, how);
+    }
 }
 
 BOOL CALLBACK add_window(HWND hwnd, LPARAM list) {
@@ -82,4 +120,55 @@ std::vector<WindowReading> read_top_level_windows(WindowScope scope) {
         windows.push_back(read_window(hwnd));
     }
     return windows;
+}
+
+WindowHandle foreground_window() { return reinterpret_cast<WindowHandle>(GetForegroundWindow()); }
+
+WindowActionResult pin_window_on_top(WindowHandle handle, uint32_t pid, bool on) {
+    HWND hwnd = as_hwnd(handle);
+    if (!belongs_to(hwnd, pid)) return {};
+    const UINT async = IsHungAppWindow(hwnd) ? SWP_ASYNCWINDOWPOS : 0;
+    SetLastError(0);
+    return outcome(SetWindowPos(hwnd, on ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0, 0, 0,
+                                SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | async));
+}
+
+WindowActionResult ask_window_to_close(WindowHandle handle, uint32_t pid) {
+    HWND hwnd = as_hwnd(handle);
+    if (!belongs_to(hwnd, pid)) return {};
+    SetLastError(0);
+    return outcome(PostMessageW(hwnd, WM_CLOSE, 0, 0));
+}
+
+WindowActionResult bring_window_to_front(WindowHandle handle, uint32_t pid) {
+    HWND hwnd = as_hwnd(handle);
+    if (!belongs_to(hwnd, pid)) return {};
+    const bool hung = IsHungAppWindow(hwnd) != FALSE;
+    if (IsIconic(hwnd)) {
+        show(hwnd, SW_RESTORE, hung);
+    } else if (!IsWindowVisible(hwnd)) {
+        show(hwnd, SW_SHOW, hung);
+    }
+    SetLastError(0);
+    return outcome(SetForegroundWindow(hwnd));
+}
+
+WindowActionResult move_window_onto_screen(WindowHandle handle, uint32_t pid) {
+    HWND hwnd = as_hwnd(handle);
+    if (!belongs_to(hwnd, pid)) return {};
+    const bool hung = IsHungAppWindow(hwnd) != FALSE;
+    if (IsIconic(hwnd)) show(hwnd, SW_RESTORE, hung);
+    RECT rect{};
+    GetWindowRect(hwnd, &rect);
+    MONITORINFO info{};
+    info.cbSize = sizeof info;
+    SetLastError(0);
+    if (!GetMonitorInfoW(MonitorFromWindow(hwnd, MONITOR_DEFAULTTOPRIMARY), &info)) return outcome(FALSE);
+    const ScreenRect target = centred_on_work_area({rect.left, rect.top, rect.right, rect.bottom},
+                                                   {info.rcWork.left, info.rcWork.top, info.rcWork.right,
+                                                    info.rcWork.bottom});
+    SetLastError(0);
+    return outcome(SetWindowPos(hwnd, nullptr, target.left, target.top, target.right - target.left,
+                                target.bottom - target.top,
+                                SWP_NOZORDER | SWP_NOACTIVATE | (hung ? SWP_ASYNCWINDOWPOS : 0)));
 }

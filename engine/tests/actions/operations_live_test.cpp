@@ -13,6 +13,7 @@
 #include "base/unicode.h"
 #include "child_process.h"
 #include "scratch_folder.h"
+#include "sys/elevation.h"
 #include "sys/process_control.h"
 #include "sys/system.h"
 

@@ -9,18 +9,23 @@
 
 #include "base/wide.h"
 #include "processes/processes.h"
+#include "scratch_folder.h"
 #include "sys/clock.h"
 #include "sys/process_facts.h"
 
 #ifdef _WIN32
 #include <windows.h>
 #else
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 extern char** environ;
 #endif
 
@@ -223,5 +228,45 @@ TEST(LiveProcesses, StoppedChildCountsAsSuspended) {
     bool resumed = false;
     for (int i = 0; i < 50 && !(resumed = !suspended()); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_TRUE(resumed);
+}
+#endif
+
+#ifndef _WIN32
+// The kernel cuts a process's comm to 15 bytes; the list names it by its whole file name.
+TEST(LiveProcesses, LongProgramNameIsWhole) {
+    const ScratchFolder folder;
+    const std::string name = "abcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyz01234567";
+    const std::string copy = folder.file(name);
+    std::filesystem::copy_file(spinner_path(), copy);
+    std::filesystem::permissions(copy, std::filesystem::perms::owner_all);
+    const Child child({copy, "120"});
+    ASSERT_NE(child.pid(), 0u);
+    Passes passes;
+    passes.run();
+    ASSERT_TRUE(passes.cache.contains(child.pid()));
+    EXPECT_EQ(passes.cache.at(child.pid()).facts->name, name);
+}
+
+// A program run from an anonymous memory file has no program file, as on Windows a process
+// whose image path cannot be read.
+TEST(LiveProcesses, ProgramInAnonymousMemoryHasNoPath) {
+    const int written = memfd_create("spinner", 0);
+    ASSERT_GE(written, 0);
+    std::ifstream in(spinner_path(), std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_EQ(write(written, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    // A file open for writing cannot be run: the child inherits a read-only descriptor instead.
+    const int memory = open(("/proc/self/fd/" + std::to_string(written)).c_str(), O_RDONLY);
+    close(written);
+    ASSERT_GE(memory, 0);
+    const Child child({"/proc/self/fd/" + std::to_string(memory), "120"});
+    close(memory);
+    ASSERT_NE(child.pid(), 0u);
+    Passes passes;
+    passes.run();
+    ASSERT_TRUE(passes.cache.contains(child.pid()));
+    const ProcessFacts& facts = *passes.cache.at(child.pid()).facts;
+    EXPECT_FALSE(facts.image_path) << *facts.image_path;
+    EXPECT_FALSE(facts.name.starts_with("memfd:")) << facts.name;
 }
 #endif

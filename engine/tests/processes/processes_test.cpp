@@ -211,30 +211,30 @@ TEST(Processes, RatesFollowTheConventions) {
         r.io_bytes = io;
         r.write_bytes = written;
         update_process_cache(cache, versions, {r}, timing(n, elapsed, 2), source, no_cards);
-        return cache.at(10);
+        return &cache.at(10);
     };
 
-    ProcessEntry e = pass(1, 0, 5'000'000, 100, 10);  // first pass: no rate yet
-    EXPECT_EQ(e.cpu_share, 0.0f);
-    EXPECT_EQ(e.io_bytes_per_sec, 0.0);
+    const ProcessEntry* e = pass(1, 0, 5'000'000, 100, 10);  // first pass: no rate yet
+    EXPECT_EQ(e->cpu_share, 0.0f);
+    EXPECT_EQ(e->io_bytes_per_sec, 0.0);
 
     e = pass(2, 0.5, 7'500'000, 1100, 510);  // 0.25 s of processor over 0.5 s on 2 processors
-    EXPECT_FLOAT_EQ(e.cpu_share, 0.25f);
-    EXPECT_DOUBLE_EQ(e.io_bytes_per_sec, 2000.0);
-    EXPECT_DOUBLE_EQ(e.write_bytes_per_sec, 1000.0);
+    EXPECT_FLOAT_EQ(e->cpu_share, 0.25f);
+    EXPECT_DOUBLE_EQ(e->io_bytes_per_sec, 2000.0);
+    EXPECT_DOUBLE_EQ(e->write_bytes_per_sec, 1000.0);
 
     e = pass(3, 0.0005, 9'000'000, 5000, 600);  // within a millisecond: figures kept, counters stored
-    EXPECT_FLOAT_EQ(e.cpu_share, 0.25f);
-    EXPECT_DOUBLE_EQ(e.io_bytes_per_sec, 2000.0);
-    EXPECT_EQ(e.cpu_time, 9'000'000u);
+    EXPECT_FLOAT_EQ(e->cpu_share, 0.25f);
+    EXPECT_DOUBLE_EQ(e->io_bytes_per_sec, 2000.0);
+    EXPECT_EQ(e->cpu_time, 9'000'000u);
 
     e = pass(4, 1.0, 1'000, 10, 5);  // counters went backwards: 0, never negative
-    EXPECT_EQ(e.cpu_share, 0.0f);
-    EXPECT_EQ(e.io_bytes_per_sec, 0.0);
-    EXPECT_EQ(e.write_bytes_per_sec, 0.0);
+    EXPECT_EQ(e->cpu_share, 0.0f);
+    EXPECT_EQ(e->io_bytes_per_sec, 0.0);
+    EXPECT_EQ(e->write_bytes_per_sec, 0.0);
 
     e = pass(5, 1.0, 1'000 + 50'000'000, 10, 5);  // more than the PC has: clamped
-    EXPECT_FLOAT_EQ(e.cpu_share, 1.0f);
+    EXPECT_FLOAT_EQ(e->cpu_share, 1.0f);
     EXPECT_EQ(facts.opens, 1);
 }
 

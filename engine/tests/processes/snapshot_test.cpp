@@ -4,6 +4,8 @@
 
 #include <map>
 
+#include "fake_gpu.h"
+
 namespace {
 
 // A PC whose every reading a test sets.
@@ -16,6 +18,8 @@ struct FakePc {
     std::optional<SystemTimes> times;
     std::optional<MemoryStatus> memory;
     std::optional<NetworkTotals> network;
+    FakeGpu gpu;  // no adapters unless a test adds them
+    std::vector<std::string> events;  // the reads of a pass, in order
     int opens = 0;
     int service_reads = 0;
     int chain_reads = 0;
@@ -24,6 +28,7 @@ struct FakePc {
         SnapshotSource s;
         s.clock = [this] { return now; };
         s.process_list = [this](ProcessListBuffer&, std::optional<uint32_t> details_pid) {
+            events.push_back("process list");
             ProcessList list;
             list.processes = processes;
             for (const ProcessReading& p : processes) {
@@ -48,7 +53,10 @@ struct FakePc {
             age = 0;
             needed = false;
         };
-        s.windows = [this] { return windows; };
+        s.windows = [this] {
+            events.push_back("windows");
+            return windows;
+        };
         s.wait_chain = [this](uint32_t tid) {
             ++chain_reads;
             WaitChainRead read;
@@ -58,6 +66,17 @@ struct FakePc {
         s.system_times = [this] { return times; };
         s.memory = [this] { return memory; };
         s.network_totals = [this](NetInterfaceState&) { return network; };
+        s.gpu = gpu.source();
+        const auto node_time = s.gpu.process_node_time;
+        s.gpu.process_node_time = [this, node_time](const GpuProcess& p, GpuLuid luid, uint32_t node) {
+            events.push_back("GPU engine");
+            return node_time(p, luid, node);
+        };
+        const auto segment_bytes = s.gpu.process_segment_bytes;
+        s.gpu.process_segment_bytes = [this, segment_bytes](const GpuProcess& p, GpuLuid luid, uint32_t segment) {
+            events.push_back("GPU memory");
+            return segment_bytes(p, luid, segment);
+        };
         s.own_pid = 100;
         return s;
     }
@@ -286,6 +305,89 @@ TEST(Snapshot, ProcessDetailOnlyForAListedProcess) {
     pc.now = 11;
     EXPECT_FALSE(take_snapshot(c).process_detail);
     EXPECT_FALSE(c.thread_track.valid);
+}
+
+TEST(Snapshot, WithoutGpuEnginesNoFigureIsMadeUp) {
+    FakePc pc;
+    pc.gpu.add_adapter(1, 2);
+    pc.gpu.adapters[0].type = 4;  // only a software adapter
+    pc.processes = {reading(100, 1, "varnoke.exe"), reading(300, 1, "game.exe")};
+    Collector c = fake_collector(pc);
+    c.gpu_details_wanted = true;
+    take_snapshot(c);
+    pc.now = 11;
+    const Snapshot s = take_snapshot(c);
+    EXPECT_FALSE(s.gpu_valid);
+    EXPECT_EQ(s.gpu_refused, 0u);
+    EXPECT_FALSE(s.gpu_detail);  // even when asked
+    for (const AppGroup& line : s.apps) {
+        EXPECT_FALSE(line.gpu_share) << line.key;
+        for (const ProcessInfo& m : line.members) EXPECT_FALSE(m.gpu_known) << m.pid;
+    }
+    EXPECT_EQ(pc.gpu.opens, 0);  // nothing is probed
+    EXPECT_EQ(c.gpu.gpu_pass, 2u);
+}
+
+TEST(Snapshot, GpuStepsInTheirPlace) {
+    FakePc pc;
+    pc.gpu.add_adapter(1, 2);
+    pc.gpu.adapters[0].info = {true, "Quemby GPU", {GpuNodeMetadata{"", 1}, GpuNodeMetadata{"", 6}}};
+    pc.processes = {reading(100, 1, "varnoke.exe"), reading(300, 1, "game.exe"), reading(400, 1, "render.exe")};
+    for (const uint32_t pid : {300u, 400u}) {
+        pc.gpu.times[{pid, 1, 0}] = 1000;
+        pc.gpu.times[{pid, 1, 1}] = 0;
+    }
+    pc.gpu.committed[{300, 1, 0}] = 1 << 20;
+    Collector c = fake_collector(pc);
+    c.gpu_details_wanted = true;
+
+    // The first pass opens every process and records the running times of the two that have
+    // statistics; no share yet.
+    const Snapshot first = take_snapshot(c);
+    EXPECT_TRUE(first.gpu_valid);
+    EXPECT_EQ(first.gpu_load, 0.0f);
+    EXPECT_EQ(pc.gpu.opens, 3);
+    EXPECT_EQ(pc.gpu.live_handles, 2);
+    ASSERT_TRUE(member(first, 300));
+    EXPECT_TRUE(member(first, 300)->gpu_known);
+    EXPECT_EQ(member(first, 300)->gpu_share, 0.0f);
+
+    // A second later: the shares, the lists and the load of the same pass, read after the
+    // process list and before the windows.
+    pc.now = 11;
+    pc.gpu.times[{300, 1, 0}] = 4'001'000;
+    pc.gpu.times[{400, 1, 0}] = 3'001'000;
+    pc.events.clear();
+    const Snapshot second = take_snapshot(c);
+    EXPECT_EQ(pc.events, (std::vector<std::string>{"process list", "GPU engine", "GPU engine", "GPU memory",
+                                                   "GPU memory", "GPU memory", "GPU memory", "windows"}));
+    EXPECT_FLOAT_EQ(member(second, 300)->gpu_share, 0.4f);
+    EXPECT_FLOAT_EQ(second.gpu_load, 0.7f);
+    ASSERT_TRUE(second.gpu_detail);
+    ASSERT_EQ(second.gpu_detail->engines.size(), 2u);
+    EXPECT_EQ(second.gpu_detail->engines[0].adapter, "Quemby GPU");
+    EXPECT_EQ(second.gpu_detail->engines[0].engine, "3D");
+    EXPECT_FLOAT_EQ(second.gpu_detail->engines[0].busy, 0.7f);
+    ASSERT_EQ(second.gpu_detail->programs.size(), 2u);
+    EXPECT_EQ(second.gpu_detail->programs[0].pid, 300u);
+    EXPECT_EQ(second.gpu_detail->programs[0].dedicated_bytes, 1u << 20);
+
+    // Not asked: no lists.
+    c.gpu_details_wanted = false;
+    pc.now = 12;
+    EXPECT_FALSE(take_snapshot(c).gpu_detail);
+
+    // Process 300 ends and pid 400 passes to a process that refuses to open: neither handle
+    // outlives its entry.
+    pc.processes.erase(pc.processes.begin() + 1);
+    pc.processes[1].start_time = 6000;
+    pc.gpu.open_errors[400] = gpu_access_denied;
+    pc.now = 13;
+    const Snapshot last = take_snapshot(c);
+    EXPECT_EQ(pc.gpu.live_handles, 0);
+    EXPECT_EQ(last.gpu_refused, 1u);
+    EXPECT_FALSE(member(last, 400)->gpu_known);
+    EXPECT_EQ(last.gpu_load, 0.0f);
 }
 
 // The real PC: the Linux tree's /proc, or Wine's process list.

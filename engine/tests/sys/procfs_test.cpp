@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+
 TEST(Procfs, StatLineWithBlanksAndParenthesesInTheName) {
     const char* line =
         "4242 (my (odd) app) S 17 4242 4200 34816 4242 4194304 1500 0 12 0 250 75 0 0 20 -5 3 0 "
@@ -58,4 +61,47 @@ TEST(Procfs, FieldsOfStatusIoAndStatText) {
     EXPECT_FALSE(proc_field(status, "Name"));  // not a number
     EXPECT_EQ(proc_field("rchar: 123\nwchar: 45\n", "wchar"), 45u);
     EXPECT_EQ(proc_field("cpu  1 2 3\nbtime 1700000000\n", "btime"), 1'700'000'000u);
+}
+
+TEST(Procfs, ProgramFileOfTheExeLink) {
+    const struct {
+        const char* target;
+        std::optional<std::string> path;
+    } cases[] = {
+        {"/usr/bin/bash", "/usr/bin/bash"},
+        {"/opt/app/old build (deleted)", "/opt/app/old build"},  // replaced while it runs
+        {"/memfd:jit (deleted)", std::nullopt},                    // no program file at all
+        {"/memfd: (deleted)", std::nullopt},
+        {"/tmp/memfd:not anonymous", "/tmp/memfd:not anonymous"},
+        {"", std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(exe_link_path(c.target), c.path) << c.target;
+}
+
+TEST(Procfs, ImageNameIsWholeThoughCommIsCut) {
+    using namespace std::string_literals;
+    const std::string long_name = "abcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyz01234567";
+    const std::string cut = long_name.substr(0, 15);
+    const struct {
+        std::string comm;
+        std::optional<std::string> exe;
+        std::string cmdline;
+        std::optional<std::string> name;
+    } cases[] = {
+        {cut, "/opt/" + long_name, "", long_name},
+        {"kept", "/usr/bin/renamed-file", "", "renamed-file"},
+        // No readable program file: the command line's first word, when comm begins it.
+        {cut, std::nullopt, "/opt/" + long_name + "\0--flag\0"s, long_name},
+        {cut, std::nullopt, long_name + " worker\0"s, long_name},
+        {cut, std::nullopt, "/usr/bin/other-program-name\0"s, cut},
+        {cut, std::nullopt, "", cut},
+        // A comm shorter than the cut is whole already.
+        {"sshd", std::nullopt, "sshd: someone@pts/0\0"s, "sshd"},
+        {"bash", std::nullopt, "/usr/bin/bashful\0"s, "bash"},
+        // Run from a memory file: comm names the memory file, never the program.
+        {"memfd:sealed-91", std::nullopt, "tools/backend\0--uid\0"s, "backend"},
+        {"memfd:x", std::nullopt, "", std::nullopt},
+        {"memfd:x", std::nullopt, "/\0"s, std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(proc_image_name(c.comm, c.exe, c.cmdline), c.name) << c.comm << " " << c.cmdline;
 }

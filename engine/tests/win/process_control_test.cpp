@@ -11,6 +11,7 @@
 #include "actions/operations.h"
 #include "base/unicode.h"
 #include "child_process.h"
+#include "sys/elevation.h"
 
 namespace {
 

@@ -1,0 +1,41 @@
+#include "console/windows_list.h"
+
+#include <fmt/format.h>
+
+#include <cstdio>
+
+#include "console/dump.h"
+
+namespace {
+
+const char* place_word(const WindowInfo& w) {
+    if (!w.visible || w.cloaked) return "Hidden";
+    if (w.minimised) return "Minimised";
+    return w.on_screen ? "On screen" : "Off screen";
+}
+
+std::string joined(const std::vector<std::string>& words) {
+    std::string text;
+    for (const std::string& word : words) text += (text.empty() ? "" : ", ") + word;
+    return text;
+}
+
+}  // namespace
+
+std::string windows_list_text(const std::vector<WindowInfo>& windows) {
+    std::string out;
+    for (const WindowInfo& w : windows) {
+        if (is_shell_window(w)) continue;
+        out += fmt::format("{:<10} {:<9} pid {:<6} {}  [{}]\n", place_word(w), joined(window_state_word(w)),
+                           w.pid, w.title.empty() ? "A window with no title" : printable(w.title),
+                           window_state_sentence(w));
+    }
+    return out;
+}
+
+int run_windows_list(const std::vector<std::string>&) {
+    const std::string text = windows_list_text(list_windows());
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    std::fflush(stdout);
+    return 0;
+}

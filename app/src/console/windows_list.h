@@ -1,0 +1,15 @@
+#pragma once
+// The "--windows-list" console mode: every top-level window with where it is and its state,
+// for support.
+
+#include <string>
+#include <vector>
+
+#include "processes/window_list.h"
+
+// Lists the windows now, leaving out the shell's own. Always gives 0.
+int run_windows_list(const std::vector<std::string>& args);
+
+// One line per window that is not the shell's, in list order:
+// "{place:<10} {state words:<9} pid {pid:<6} {title}  [{state sentence}]".
+std::string windows_list_text(const std::vector<WindowInfo>& windows);

@@ -1,0 +1,207 @@
+#pragma once
+// The kernel graphics statistics: the PC's graphics adapters, their engines (Windows calls them
+// nodes) and memory segments, and how long each engine ran a process's work. Windows answers
+// through gdi32's D3DKMT functions; the Linux stand-in through DRM's /sys/class/drm and the
+// per-client keys of /proc/<pid>/fdinfo.
+//
+// The Windows records are declared here from their public layouts and read by pure functions
+// over bytes, so the layouts are tested natively.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// An adapter's locally unique id.
+struct GpuLuid {
+    uint32_t low = 0;
+    int32_t high = 0;
+    bool operator==(const GpuLuid&) const = default;
+};
+
+// An adapter statistics query: its memory segments and engines.
+struct GpuAdapterStatistics {
+    uint32_t segment_count = 0;  // NbSegments
+    uint32_t node_count = 0;     // NodeCount
+};
+
+// One adapter as the enumeration found it, before any is kept or skipped.
+struct GpuAdapterReading {
+    GpuLuid luid;
+    std::optional<uint32_t> adapter_type;             // the type flags; none when the query failed
+    std::optional<GpuAdapterStatistics> statistics;  // none when the query failed
+};
+
+// Windows' adapter type flag of a software (render-only, CPU) adapter.
+constexpr uint32_t gpu_software_device_flag = 4;
+
+// The metadata of one engine: its driver's name for it (often empty) and its kind.
+struct GpuNodeMetadata {
+    std::string friendly_name;
+    uint32_t engine_type = 0;  // 1 3D, 2 video decode, 3 video encode, ..., 8 crypto
+};
+
+// What an opened adapter says about itself, for the names of the GPU lists.
+struct GpuAdapterInfo {
+    bool opened = false;
+    std::optional<std::string> adapter_name;              // none when the query failed
+    std::vector<std::optional<GpuNodeMetadata>> nodes;  // per node; none when the query failed
+};
+
+// A process opened for its GPU statistics; closed when its owner lets it go. Tests and the
+// benchmark give their own.
+class GpuProcess {
+public:
+    virtual ~GpuProcess() = default;
+};
+
+struct GpuProcessOpen {
+    std::unique_ptr<GpuProcess> process;  // empty when it could not be opened
+    uint32_t error = 0;                   // the Windows error when it could not
+};
+
+constexpr uint32_t gpu_access_denied = 5;  // ERROR_ACCESS_DENIED
+
+// ---- The readings (Windows: gdi32's D3DKMT functions, each looked up at run time) ----
+
+// Every adapter with its type and statistics; empty when the enumeration fails or finds none
+// (as under Wine, which lacks the enumeration).
+std::vector<GpuAdapterReading> read_gpu_adapters();
+
+// The adapter's name and its engines' metadata.
+GpuAdapterInfo read_gpu_adapter_info(GpuLuid adapter, uint32_t node_count);
+
+std::optional<GpuAdapterStatistics> query_gpu_adapter_statistics(GpuLuid adapter);
+
+// The segment's aperture flag (system memory the GPU reaches through the aperture).
+std::optional<uint32_t> query_gpu_segment_aperture(GpuLuid adapter, uint32_t segment);
+
+// Opens the process for statistics (Windows: PROCESS_QUERY_INFORMATION). A pid that now
+// belongs to a process other than the one started at `start_time` does not open.
+GpuProcessOpen open_process_for_gpu(uint32_t pid, uint64_t start_time);
+
+// The process's running time on one engine, 100 ns units.
+std::optional<int64_t> query_gpu_process_node_time(const GpuProcess& process, GpuLuid adapter, uint32_t node);
+
+// The bytes the process has committed in one segment.
+std::optional<uint64_t> query_gpu_process_segment_bytes(const GpuProcess& process, GpuLuid adapter,
+                                                        uint32_t segment);
+
+// ---- The Windows records (64-bit public layouts; handles and pointers as u64) ----
+
+struct KmtAdapterInfo {  // D3DKMT_ADAPTERINFO
+    uint32_t adapter_handle;
+    uint32_t luid_low;
+    int32_t luid_high;
+    uint32_t source_count;
+    int32_t precise_present_regions_preferred;
+};
+static_assert(sizeof(KmtAdapterInfo) == 20);
+static_assert(offsetof(KmtAdapterInfo, luid_low) == 4);
+
+struct KmtEnumAdapters2 {  // D3DKMT_ENUMADAPTERS2
+    uint32_t adapter_count;
+    uint32_t padding;
+    uint64_t adapters;  // KmtAdapterInfo*
+};
+static_assert(sizeof(KmtEnumAdapters2) == 16);
+
+struct KmtOpenAdapterFromLuid {  // D3DKMT_OPENADAPTERFROMLUID
+    uint32_t luid_low;
+    int32_t luid_high;
+    uint32_t adapter_handle;
+};
+static_assert(sizeof(KmtOpenAdapterFromLuid) == 12);
+
+struct KmtCloseAdapter {  // D3DKMT_CLOSEADAPTER
+    uint32_t adapter_handle;
+};
+static_assert(sizeof(KmtCloseAdapter) == 4);
+
+struct KmtQueryAdapterInfo {  // D3DKMT_QUERYADAPTERINFO
+    uint32_t adapter_handle;
+    uint32_t type;
+    uint64_t data;  // void*
+    uint32_t data_size;
+    uint32_t padding;
+};
+static_assert(sizeof(KmtQueryAdapterInfo) == 24);
+
+constexpr uint32_t kmt_info_registry = 8;    // KMTQAITYPE_ADAPTERREGISTRYINFO
+constexpr uint32_t kmt_info_adapter_type = 15;  // KMTQAITYPE_ADAPTERTYPE
+constexpr uint32_t kmt_info_node_metadata = 25;  // KMTQAITYPE_NODEMETADATA
+
+// D3DKMT_ADAPTERREGISTRYINFO: four texts of 260 UTF-16 units, the adapter's name first.
+constexpr size_t kmt_registry_info_bytes = 4 * 260 * 2;
+static_assert(kmt_registry_info_bytes == 2080);
+
+// D3DKMT_NODEMETADATA, packed: the node index, then DXGK_NODEMETADATA (engine type, a 32-unit
+// friendly name, flags and two flag bytes). Windows checks the size it is given against it.
+constexpr size_t kmt_node_metadata_bytes = 4 + 4 + 32 * 2 + 4 + 1 + 1;
+static_assert(kmt_node_metadata_bytes == 78);
+constexpr size_t kmt_node_engine_type_at = 4;
+constexpr size_t kmt_node_friendly_name_at = 8;
+
+struct KmtQueryStatistics {  // D3DKMT_QUERYSTATISTICS
+    uint32_t type;
+    uint32_t luid_low;
+    int32_t luid_high;
+    uint32_t padding;
+    uint64_t process;                       // HANDLE
+    alignas(8) std::array<std::byte, 776> result;  // D3DKMT_QUERYSTATISTICS_RESULT
+    uint32_t query_id;                      // the segment or node id of the query
+    uint32_t padding2;
+};
+static_assert(sizeof(KmtQueryStatistics) == 0x328);
+static_assert(offsetof(KmtQueryStatistics, process) == 16);
+static_assert(offsetof(KmtQueryStatistics, result) == 24);
+static_assert(offsetof(KmtQueryStatistics, query_id) == 0x320);
+
+constexpr uint32_t kmt_statistics_adapter = 0;
+constexpr uint32_t kmt_statistics_segment = 3;
+constexpr uint32_t kmt_statistics_process_segment = 4;
+constexpr uint32_t kmt_statistics_process_node = 6;
+
+// ---- Parsers of the Windows records (pure, built in both trees) ----
+
+// The adapters that an enumeration wrote: `count` records from the start of `bytes`, as many as
+// fit.
+struct KmtAdapter {
+    uint32_t handle = 0;
+    GpuLuid luid;
+};
+std::vector<KmtAdapter> parse_enumerated_adapters(std::span<const std::byte> bytes, uint32_t count);
+
+// The adapter's name from D3DKMT_ADAPTERREGISTRYINFO: up to its first NUL within 260 units,
+// invalid UTF-16 replaced, trimmed.
+std::string parse_registry_adapter_name(std::span<const std::byte> bytes);
+
+// The engine type and friendly name (up to its first NUL within 32 units, trimmed) of
+// D3DKMT_NODEMETADATA; none when `bytes` is short.
+std::optional<GpuNodeMetadata> parse_node_metadata(std::span<const std::byte> bytes);
+
+// The fields read from a statistics result (the 776 bytes of QueryResult); none when short.
+std::optional<GpuAdapterStatistics> parse_adapter_statistics(std::span<const std::byte> result);
+std::optional<uint32_t> parse_segment_aperture(std::span<const std::byte> result);
+std::optional<uint64_t> parse_process_segment_bytes(std::span<const std::byte> result);
+std::optional<int64_t> parse_process_node_time(std::span<const std::byte> result);
+
+// ---- The Linux stand-in's DRM client keys (pure, built in both trees) ----
+
+// One DRM client of a process, from one /proc/<pid>/fdinfo/<fd> text.
+struct DrmClient {
+    std::string pdev;       // drm-pdev: the card's PCI address
+    uint64_t client_id = 0;  // drm-client-id
+    std::map<std::string, uint64_t> engine_ns;  // drm-engine-<name>: busy nanoseconds
+    uint64_t vram_bytes = 0;                    // drm-memory-vram
+    uint64_t gtt_bytes = 0;                     // drm-memory-gtt
+};
+
+// None for an fdinfo that is not a DRM client's (no drm-pdev or drm-client-id).
+std::optional<DrmClient> parse_drm_fdinfo(std::string_view text);

@@ -1,0 +1,58 @@
+// A helper for the window tests, in a process of its own:
+//   content <frame handle>  a "Windows.UI.Core.CoreWindow" child in the given frame window
+//   hung <title>            a window whose thread never reads its messages
+//   states                  windows on screen, minimised, maximised, on top, off screen, hidden
+// It runs until it is ended.
+#include <windows.h>
+
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+HWND make(const wchar_t* title, DWORD style, DWORD ex_style, int x, int y, int width, int height) {
+    return CreateWindowExW(ex_style, L"STATIC", title, style, x, y, width, height, nullptr, nullptr,
+                           GetModuleHandleW(nullptr), nullptr);
+}
+
+int pump() {
+    MSG msg;
+    while (GetMessageW(&msg, nullptr, 0, 0) > 0) DispatchMessageW(&msg);
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) return 2;
+    const std::string mode = argv[1];
+    if (mode == "content" && argc == 3) {
+        HWND frame = reinterpret_cast<HWND>(static_cast<uintptr_t>(std::strtoull(argv[2], nullptr, 10)));
+        WNDCLASSW wc{};
+        wc.lpfnWndProc = DefWindowProcW;
+        wc.hInstance = GetModuleHandleW(nullptr);
+        wc.lpszClassName = L"Windows.UI.Core.CoreWindow";
+        RegisterClassW(&wc);
+        if (!CreateWindowExW(WS_EX_NOPARENTNOTIFY, wc.lpszClassName, L"Content", WS_CHILD | WS_VISIBLE, 0, 0, 100,
+                             100, frame, nullptr, wc.hInstance, nullptr))
+            return 1;
+        return pump();
+    }
+    if (mode == "hung" && argc == 3) {
+        const std::string title = argv[2];
+        if (!make(std::wstring(title.begin(), title.end()).c_str(), WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 40, 40, 300, 200)) return 1;
+        Sleep(INFINITE);
+        return 0;
+    }
+    if (mode == "states") {
+        const DWORD shown = WS_OVERLAPPEDWINDOW | WS_VISIBLE;
+        make(L"Helper on screen", shown, 0, 20, 20, 300, 200);
+        make(L"Helper on top", shown, WS_EX_TOPMOST, 60, 60, 300, 200);
+        make(L"Helper off screen", shown, 0, -6000, -6000, 300, 200);
+        make(L"Helper hidden", WS_OVERLAPPEDWINDOW, 0, 20, 20, 300, 200);
+        ShowWindow(make(L"Helper minimised", WS_OVERLAPPEDWINDOW, 0, 20, 20, 300, 200), SW_SHOWMINNOACTIVE);
+        ShowWindow(make(L"Helper maximised", WS_OVERLAPPEDWINDOW, 0, 20, 20, 300, 200), SW_SHOWMAXIMIZED);
+        return pump();
+    }
+    return 2;
+}

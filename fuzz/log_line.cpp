@@ -1,0 +1,14 @@
+// One actions.log line: an entry read from a line writes back to one line that reads back to
+// the same entry.
+#include "actions/log.h"
+
+#include "fuzz_check.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const std::optional<LogEntry> entry = parse_log_line(fuzz_text(data, size));
+    if (!entry) return 0;
+    const std::string written = write_log_line(*entry);
+    fuzz_check(written.find_first_of("\r\n") == std::string::npos, "a written entry is one line");
+    fuzz_check(parse_log_line(written) == entry, "a written entry reads back the same");
+    return 0;
+}
