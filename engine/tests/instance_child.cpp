@@ -27,7 +27,7 @@ int main(int argc, char** argv) {
     remove_file(join_path(folder, open_request_file_name));
     bool taken_over = false;
     run_instance_watcher(*claim, folder, launch.stamp, [&](const OpenRequest& request) {
-        std::ofstream out(join_path(folder, "requests.txt"), std::ios::app);
+        std::ofstream out(join_path(folder, "requests.txt"), std::ios::app | std::ios::binary);
         out << "page=" << request.page.value_or("") << " locked=" << request.locked.value_or("")
             << " take-over=" << (request.take_over ? 1 : 0) << "\n";
         if (request.take_over) {
@@ -37,6 +37,6 @@ int main(int argc, char** argv) {
     });
     remove_instance_file_if_own(folder, own_process_id());
     claim.reset();
-    std::ofstream(join_path(folder, "requests.txt"), std::ios::app) << "ended\n";
+    std::ofstream(join_path(folder, "requests.txt"), std::ios::app | std::ios::binary) << "ended\n";
     return taken_over ? 0 : 4;
 }
