@@ -8,6 +8,7 @@
 #include <map>
 #include <unordered_map>
 
+#include "processes/sampler.h"
 #include "processes/snapshot.h"
 #include "sys/clock.h"
 
@@ -241,6 +242,29 @@ void report(const char* title, Collector& collector, int passes, const std::func
                static_cast<double>(gpu_queries - queries_before) / passes, passes);
 }
 
+// One sampler tick without its waits: the snapshot, the bookkeeping and the message.
+void report_sampler_tick(const char* title, Collector& collector, int ticks, const std::function<void()>& before_tick) {
+    SamplerShared shared;  // marks kept in memory: seen.txt is not written
+    BookkeepingState state;
+    take_snapshot(collector);
+    double total_ms = 0;
+    for (int i = 0; i < ticks; ++i) {
+        before_tick();
+        total_ms += milliseconds([&] {
+            SampleMessage message;
+            message.snapshot = take_snapshot(collector);
+            std::lock_guard hold(shared.lock);
+            Bookkeeping done = sampler_bookkeeping(shared, message.snapshot, 1'700'000'000 + i, 19'700, i, state);
+            message.new_today = std::move(done.new_today);
+            message.growing = std::move(done.growing);
+            SampleMessage posted = std::move(message);
+        });
+    }
+    const double per_tick = total_ms / ticks;
+    fmt::print("{}: sampler tick {:.3f} ms (mean of {}), {:.2f}% of one core at one tick a second\n", title, per_tick,
+               ticks, per_tick / 10);
+}
+
 }  // namespace
 
 int main() {
@@ -249,11 +273,13 @@ int main() {
     SyntheticPc pc;
     Collector synthetic = collector_new(cards, pc.source());
     report("Synthetic PC", synthetic, 100, [&] { pc.advance(); }, [&] { pc.advance_gpu(); }, pc.gpu_queries);
+    report_sampler_tick("Synthetic PC", synthetic, 100, [&] { pc.advance(); });
 
     uint64_t real_queries = 0;
     SnapshotSource system = system_snapshot_source();
     count_statistics_queries(system.gpu, real_queries);
     Collector real = collector_new(cards, std::move(system));
     report("This PC", real, 20, [] {}, [] {}, real_queries);
+    report_sampler_tick("This PC", real, 20, [] {});
     return 0;
 }
