@@ -115,6 +115,7 @@ SamplerSources system_sampler_sources(std::shared_ptr<const CardLibrary> cards, 
         if (!*collector) *collector = collector_new(cards);
         (*collector)->details_wanted = options.process_id.has_value();
         (*collector)->details_pid = options.process_id.value_or(0);
+        (*collector)->gpu_details_wanted = options.gpu_detail;
         return take_snapshot(**collector);
     };
     sources.unix_now = [] { return std::max<int64_t>(0, file_time_to_unix_seconds(file_time_now())); };
