@@ -10,6 +10,7 @@
 
 #include "expert/process_pane.h"
 #include "history_bench.h"
+#include "processes/sampler.h"
 #include "processes/snapshot.h"
 #include "sys/clock.h"
 
@@ -262,6 +263,29 @@ void report(const char* title, Collector& collector, int passes, const std::func
     }
 }
 
+// One sampler tick without its waits: the snapshot, the bookkeeping and the message.
+void report_sampler_tick(const char* title, Collector& collector, int ticks, const std::function<void()>& before_tick) {
+    SamplerShared shared;  // marks kept in memory: seen.txt is not written
+    BookkeepingState state;
+    take_snapshot(collector);
+    double total_ms = 0;
+    for (int i = 0; i < ticks; ++i) {
+        before_tick();
+        total_ms += milliseconds([&] {
+            SampleMessage message;
+            message.snapshot = take_snapshot(collector);
+            std::lock_guard hold(shared.lock);
+            Bookkeeping done = sampler_bookkeeping(shared, message.snapshot, 1'700'000'000 + i, 19'700, i, state);
+            message.new_today = std::move(done.new_today);
+            message.growing = std::move(done.growing);
+            SampleMessage posted = std::move(message);
+        });
+    }
+    const double per_tick = total_ms / ticks;
+    fmt::print("{}: sampler tick {:.3f} ms (mean of {}), {:.2f}% of one core at one tick a second\n", title, per_tick,
+               ticks, per_tick / 10);
+}
+
 }  // namespace
 
 int main() {
@@ -270,6 +294,7 @@ int main() {
     SyntheticPc pc;
     Collector synthetic = collector_new(cards, pc.source());
     report("Synthetic PC", synthetic, 100, [&] { pc.advance(); }, [&] { pc.advance_gpu(); }, pc.gpu_queries);
+    report_sampler_tick("Synthetic PC", synthetic, 100, [&] { pc.advance(); });
 
     uint64_t real_queries = 0;
     SnapshotSource system = system_snapshot_source();
@@ -278,5 +303,6 @@ int main() {
     report("This PC", real, 20, [] {}, [] {}, real_queries);
 
     report_history();
+    report_sampler_tick("This PC", real, 20, [] {});
     return 0;
 }

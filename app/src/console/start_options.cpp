@@ -8,6 +8,7 @@
 #include "base/datafolder.h"
 #include "base/unicode.h"
 #include "console/arguments.h"
+#include "settings/instance.h"
 
 namespace {
 
@@ -104,6 +105,9 @@ StartOptions read_start_options(const std::vector<std::string>& args) {
     o.point_window = unchanged(args, "--point-window");
     o.notices = has_flag(args, "--notices");
     o.search = unchanged(args, "--search");
+    const FirstPage first = first_page(trimmed_lower(args, "--page"), trimmed_lower(args, "--tab"));
+    o.page = first.page;
+    o.part = first.part;
     o.metric = metric(trimmed_lower(args, "--metric"));
 
     constexpr std::string_view columns[] = {"processor", "memory", "disk", "gpu"};
@@ -131,4 +135,41 @@ StartOptions read_start_options(const std::vector<std::string>& args) {
     o.nerd = has_flag(args, "--nerd");
     o.traffic_demo = has_flag(args, "--traffic-demo");
     return o;
+}
+
+uint8_t parse_part_name(std::string_view text) {
+    static constexpr std::pair<std::string_view, uint8_t> parts[] = {
+        {"summary", 0}, {"cpu", 1},   {"processor", 1}, {"gpu", 2},    {"graphics", 2},
+        {"graphics card", 2}, {"ram", 3}, {"memory", 3}, {"disks", 4}, {"drive", 4},
+        {"drives", 4},  {"board", 5}, {"network", 6},   {"battery", 7}, {"windows", 8},
+    };
+    const std::string name = unicode_lower(trim_white_space(text));
+    for (const auto& [known, part] : parts)
+        if (name == known) return part;
+    return 255;
+}
+
+FirstPage first_page(const std::optional<std::string>& page_value, const std::optional<std::string>& tab) {
+    FirstPage first;
+    const std::optional<PageId> page = page_value ? page_id_from_name(*page_value) : std::nullopt;
+    std::optional<PageId> monitor_tab;
+    std::optional<uint8_t> part;
+    if (tab) {
+        if (*tab == "now") monitor_tab = PageId::Now;
+        else if (*tab == "history") monitor_tab = PageId::History;
+        else if (*tab == "traffic" || *tab == "disk") monitor_tab = PageId::DiskAndNetwork;
+        else if (*tab == "processes") monitor_tab = PageId::Monitor;
+        else if (const uint8_t kind = parse_part_name(*tab); kind != 255) part = kind;
+    }
+    if (page) {
+        first.page = page;
+        if (monitor_tab && *page_value == "monitor") first.page = monitor_tab;
+        if (part && *page == PageId::SystemInfo) first.part = part;
+    } else if (monitor_tab) {
+        first.page = monitor_tab;
+    } else if (part) {
+        first.page = PageId::SystemInfo;
+        first.part = part;
+    }
+    return first;
 }

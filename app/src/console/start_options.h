@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "actions/log.h"
+#include "base/ui_rows.h"
 
 struct StartOptions {
     bool started_at_sign_in = false;  // --startup: started by the start-with-Windows entry
@@ -31,6 +32,10 @@ struct StartOptions {
     std::optional<std::string> point_window;
     bool notices = false;
     std::optional<std::string> search;
+    // --page and --tab: the page shown first (none: the Monitor page) and, on the System info
+    // page, its part.
+    std::optional<PageId> page;
+    std::optional<uint8_t> part;
     std::optional<uint8_t> metric;  // 0 processor, 1 memory, 2 disk, 3 GPU, 4 network
     std::optional<uint8_t> sort;    // 1 processor, 2 memory, 3 disk, 4 GPU
     uint8_t history_range = 0;      // 1 day, 2 week, 3 month
@@ -53,3 +58,15 @@ struct StartOptions {
 };
 
 StartOptions read_start_options(const std::vector<std::string>& args);
+
+// The System info part a name gives (0 Summary .. 8 Windows), or 255 for none.
+uint8_t parse_part_name(std::string_view text);
+
+// The first page and part from the --page value (a page name) and the --tab value: a Monitor
+// tab ("now", "history", "traffic", "disk", "processes") or a System info part.
+struct FirstPage {
+    std::optional<PageId> page;
+    std::optional<uint8_t> part;
+    bool operator==(const FirstPage&) const = default;
+};
+FirstPage first_page(const std::optional<std::string>& page, const std::optional<std::string>& tab);

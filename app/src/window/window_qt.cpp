@@ -1,21 +1,115 @@
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
+#include <QQuickWindow>
+#include <QTimer>
 
+#include <cstdio>
+
+#include "base/datafolder.h"
+#include "cards/cards.h"
 #include "console/start_options.h"
+#include "settings/instance.h"
 #include "sys/env.h"
+#include "sys/files.h"
+#include "sys/instance.h"
+#include "window/app_life.h"
 #include "window/ui_globals_holder.h"
 #include "window/window.h"
 #include "window/window_setup.h"
 
+namespace {
+
+int fatal(const char* what) {
+    std::fputs("Varnoke could not start: ", stderr);
+    std::fputs(what, stderr);
+    std::fputs(".\n", stderr);
+    return 1;
+}
+
+}  // namespace
+
 int run_window(int argc, char** argv, const std::vector<std::string>& args) {
+    const StartOptions options = read_start_options(args);
+    const std::string folder = data_folder(args);
+    create_folders(folder);
+
+    // One running copy per data folder: a later launch hands its request over and ends.
+    const CopyStamp stamp = running_copy_stamp();
+    InstanceLaunch launch;
+    launch.folder = folder;
+    launch.stamp = stamp;
+    launch.self = {own_process_id(), stamp, own_program_path()};
+    launch.started_at_sign_in = options.started_at_sign_in;
+    launch.asked_admin = options.asked_admin;
+    launch.request = open_request_from_args(args);
+    launch.show_older_copy_message = [] { show_information_message(older_copy_message); };
+    if (!options.asked_admin && !early_instance_check(launch)) return 0;
+    std::unique_ptr<InstanceClaim> claim = claim_single_instance(launch);
+    if (!claim) return 0;
+
     choose_renderer(env_var("VARNOKE_RENDERER"));
     QGuiApplication app(argc, argv);
     QGuiApplication::setApplicationName(QStringLiteral("Varnoke"));
+    QGuiApplication::setQuitOnLastWindowClosed(false);
     // The globals exist before Main.qml loads and outlive the engine that shows them.
     UiGlobalsHolder globals;
     QQmlApplicationEngine engine;
-    QObject::connect(&engine, &QQmlApplicationEngine::objectCreationFailed, &app,
-                     [] { QCoreApplication::exit(1); }, Qt::QueuedConnection);
-    if (!start_main_window(engine, globals, read_start_options(args))) return 1;
-    return app.exec();
+    QQuickWindow* window = start_main_window(engine, globals, options);
+    if (!window) return fatal("the window can be created");
+    const std::shared_ptr<const CardLibrary> cards = load_card_library();
+    if (!cards) return fatal("the built-in card library is valid TOML");
+
+    AppLife life;
+    life.data_folder = folder;
+    life.own_pid = own_process_id();
+    life.claim = std::move(claim);
+    {
+        std::lock_guard hold(life.sampler_shared->lock);
+        life.sampler_shared->marks = load_seen_marks(join_path(folder, "seen.txt"));
+    }
+    auto view = std::make_unique<View>();
+    view->globals = &globals;
+    view->data_folder = folder;
+    view->start = options;
+    view->action_log = load_action_log(join_path(folder, "actions.log"));
+    view->sampler = life.sampler_control;
+    view->quit = [] { QCoreApplication::quit(); };
+    view->show_window = [window] {
+        window->show();
+        if (window->visibility() == QWindow::Minimized) window->showNormal();
+        window->raise();
+        window->requestActivate();
+    };
+    life.ui.set_view(std::move(view));
+    // Started at sign-in, the window starts hidden and the sampler slow.
+    life.sampler_control->fast = !options.started_at_sign_in;
+
+    life.ui.open_posting();
+    if (Result<void> watching = start_instance_watcher(life, stamp); !watching)
+        std::fputs("could not start the instance watcher\n", stderr);
+    if (Result<void> sampling = start_sampler(life, system_sampler_sources(cards, *life.sampler_control)); !sampling)
+        std::fprintf(stderr, "could not start the sampler: %s\n", sampling.error().message.c_str());
+
+    // The sampling rate follows the window: slow while minimised or hidden.
+    QTimer rate_timer;
+    rate_timer.setInterval(500);
+    QObject::connect(&rate_timer, &QTimer::timeout, [&life, window] {
+        bool hidden = false;
+        life.ui.with_view([&](View& view) { hidden = view.window_hidden || !window->isVisible(); });
+        if (update_sampling_rate(*life.sampler_control, window->visibility() == QWindow::Minimized, hidden))
+            life.sampler_control->wake();
+    });
+    rate_timer.start();
+    // Closing the window quits: there is no notification-area icon to stay in yet.
+    // (A closed window is a hidden one; minimising keeps it visible.)
+    QObject::connect(window, &QWindow::visibleChanged, [](bool visible) {
+        if (!visible) QCoreApplication::quit();
+    });
+    if (options.started_at_sign_in) window->showMinimized();
+    else window->show();
+
+    const int code = app.exec();
+    rate_timer.stop();
+    shut_down(life);
+    return code == 0 ? 0 : fatal("the event loop runs");
 }

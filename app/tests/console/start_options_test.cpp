@@ -103,3 +103,39 @@ TEST(StartOptions, InvalidUtf8IsHandled) {
     EXPECT_EQ(o.select, "\xEF\xBF\xBD\xEF\xBF\xBD");
     EXPECT_FALSE(o.select_pid);
 }
+
+TEST(StartOptions, PageAndTabRule) {
+    using Args = std::vector<std::string>;
+    const struct {
+        Args args;
+        std::optional<PageId> page;
+        std::optional<uint8_t> part;
+    } cases[] = {
+        {{}, std::nullopt, std::nullopt},
+        {{"--page", " Rules "}, PageId::Rules, std::nullopt},
+        {{"--page"}, std::nullopt, std::nullopt},
+        {{"--page", "--search", "word"}, std::nullopt, std::nullopt},
+        {{"--page", "nowhere", "--page", "rules"}, std::nullopt, std::nullopt},
+        {{"--page", "monitor", "--tab", "now"}, PageId::Now, std::nullopt},
+        {{"--page", "MONITOR", "--tab", "traffic"}, PageId::DiskAndNetwork, std::nullopt},
+        {{"--page", "processes", "--tab", "history"}, PageId::Monitor, std::nullopt},
+        {{"--page", "rules", "--tab", "disk"}, PageId::Rules, std::nullopt},
+        {{"--page", "system", "--tab", "ram"}, PageId::SystemInfo, 3},
+        {{"--page", "hardware", "--tab", " Graphics Card "}, PageId::SystemInfo, 2},
+        {{"--page", "rules", "--tab", "battery"}, PageId::Rules, std::nullopt},
+        {{"--tab", "history"}, PageId::History, std::nullopt},
+        {{"--tab", "processes"}, PageId::Monitor, std::nullopt},
+        {{"--tab", "drives"}, PageId::SystemInfo, 4},
+        {{"--tab", "windows"}, PageId::SystemInfo, 8},
+        {{"--tab", "elsewhere"}, std::nullopt, std::nullopt},
+        {{"--page", "system", "--tab", "elsewhere"}, PageId::SystemInfo, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const StartOptions options = read_start_options(c.args);
+        EXPECT_EQ(options.page, c.page) << testing::PrintToString(c.args);
+        EXPECT_EQ(options.part, c.part) << testing::PrintToString(c.args);
+    }
+    EXPECT_EQ(parse_part_name(" CPU "), 1);
+    EXPECT_EQ(parse_part_name("board"), 5);
+    EXPECT_EQ(parse_part_name("graphics  card"), 255);
+}

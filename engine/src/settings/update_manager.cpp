@@ -123,11 +123,6 @@ Result<std::string> fetch(const UpdateConfig& config, const UpdateNetwork& netwo
 
 std::filesystem::path fs_path(const std::string& path) { return std::filesystem::path(std::u8string(path.begin(), path.end())); }
 
-void remove_file(const std::string& path) {
-    std::error_code error;
-    std::filesystem::remove(fs_path(path), error);
-}
-
 }  // namespace
 
 std::string feed_address(const UpdateConfig& config) {
@@ -188,7 +183,7 @@ Result<std::string> download_package(const UpdateConfig& config, const UpdateNet
     const std::string path = join_path(store, release.package);
     if (Result<void> written = write_file_atomically(path, *bytes); !written) return written.error();
     if (Result<void> checked = check_package(path, release, signed_ok); !checked) {
-        remove_file(path);
+        (void)remove_file(path);
         return checked.error();
     }
     return path;
@@ -197,7 +192,7 @@ Result<std::string> download_package(const UpdateConfig& config, const UpdateNet
 Result<void> put_package_in_place(const std::string& package, const std::string& target,
                                   const UpdateRelease& release, const PackageSignatureCheck& signed_ok) {
     if (Result<void> checked = check_package(package, release, signed_ok); !checked) {
-        remove_file(package);
+        (void)remove_file(package);
         return checked;
     }
     Result<std::string> bytes = read_file_shared(package);
@@ -211,8 +206,8 @@ Result<void> put_package_in_place(const std::string& package, const std::string&
         std::filesystem::rename(fs_path(old), fs_path(target), error);
         return written;
     }
-    remove_file(old);
-    remove_file(package);
+    (void)remove_file(old);
+    (void)remove_file(package);
     return {};
 }
 

@@ -46,6 +46,8 @@ std::optional<uint64_t> file_created(const std::string& path);
 // What a path names now.
 enum class PathKind : uint8_t { Missing = 0, File = 1, Folder = 2 };
 PathKind path_kind(const std::string& path);
+// Deletes a file; success when it was deleted or did not exist.
+Result<void> remove_file(const std::string& path);
 
 // Creates the folder and any missing parents; success when it exists already.
 Result<void> create_folders(const std::string& folder);

@@ -129,6 +129,11 @@ PathKind path_kind(const std::string& path) {
     return S_ISDIR(st.st_mode) ? PathKind::Folder : PathKind::File;
 }
 
+Result<void> remove_file(const std::string& path) {
+    if (::unlink(path.c_str()) != 0 && errno != ENOENT) return file_error("Could not delete {}.", path);
+    return {};
+}
+
 Result<void> create_folders(const std::string& folder) {
     struct stat st {};
     if (folder.empty() || (::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode))) return {};

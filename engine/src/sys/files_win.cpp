@@ -151,6 +151,13 @@ PathKind path_kind(const std::string& path) {
     return (attributes & FILE_ATTRIBUTE_DIRECTORY) ? PathKind::Folder : PathKind::File;
 }
 
+Result<void> remove_file(const std::string& path) {
+    if (!DeleteFileW(to_wide(path).c_str()) && GetLastError() != ERROR_FILE_NOT_FOUND &&
+        GetLastError() != ERROR_PATH_NOT_FOUND)
+        return file_error("Could not delete {}.", path);
+    return {};
+}
+
 Result<void> create_folders(const std::string& folder) {
     const std::wstring wide = to_wide(folder);
     if (folder.empty() || is_folder(wide)) return {};

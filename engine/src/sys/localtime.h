@@ -9,3 +9,6 @@
 // The local calendar time of a file time, under the zone's rules for that date; a file time
 // of 0, or one that cannot be converted, gives none.
 std::optional<LocalTime> filetime_to_local_time(uint64_t file_time);
+
+// The local calendar time of a Unix time in seconds; none when Windows cannot convert it.
+std::optional<LocalTime> unix_to_local_time(uint64_t seconds);

@@ -1,0 +1,113 @@
+#include "window/app_life.h"
+
+#include "base/times.h"
+#include "sys/env.h"
+#include "sys/files.h"
+#include "window/main_window.h"
+#include "window/ui_globals_holder.h"
+
+namespace {
+
+void push_value(std::deque<float>& series, float value) {
+    series.push_back(value);
+    while (series.size() > live_series_length) series.pop_front();
+}
+
+bool window_gone(const View& view) { return view.globals && view.globals->window_gone(); }
+
+}  // namespace
+
+void apply_sample(View& view, SampleMessage&& message) {
+    if (window_gone(view)) return;
+    view.new_today = std::move(message.new_today);
+    view.growing = std::move(message.growing);
+    const Snapshot& snapshot = message.snapshot;
+    push_value(view.cpu_series, snapshot.cpu_busy);
+    push_value(view.memory_series, snapshot.mem_total == 0 ? 0.0f
+                                                           : static_cast<float>(static_cast<double>(snapshot.mem_used) /
+                                                                                static_cast<double>(snapshot.mem_total)));
+    view.latest = std::move(message.snapshot);
+    // Hidden or slow: the state is kept, nobody sees the pages.
+    if (message.slow || view.window_hidden) return;
+    if (!view.start_applied) {
+        view.start_applied = true;
+        if (view.start.page) {
+            view.system_part = view.start.part;
+            switch_page(view, *view.start.page);
+        }
+    }
+    if (view.globals) view.globals->main_window().set_rows_ready(true);
+}
+
+void switch_page(View& view, PageId page) {
+    view.current_page = page;
+    if (view.globals && !window_gone(view)) view.globals->main_window().set_current_page(static_cast<int>(page));
+}
+
+void apply_open_request(View& view, const OpenRequest& request) {
+    if (request.take_over) {
+        if (view.quit) view.quit();
+        return;
+    }
+    view.window_hidden = false;
+    if (view.show_window) view.show_window();
+    if (view.sampler) view.sampler->wake();
+    if (request.locked) {
+        view.locked_path = request.locked;
+        switch_page(view, PageId::LockedFiles);
+    } else if (request.page) {
+        if (const std::optional<PageId> page = page_id_from_name(*request.page)) switch_page(view, *page);
+    }
+}
+
+bool update_sampling_rate(SamplerControl& control, bool minimised, bool hidden) {
+    if (minimised) {
+        control.fast = false;
+        return false;
+    }
+    return !control.fast.exchange(!hidden) && !hidden;
+}
+
+Result<void> start_sampler(AppLife& life, SamplerSources sources) {
+    Result<NamedThread> thread =
+        start_named_thread("sampler", default_thread_stack, [&life, sources = std::move(sources)] {
+            run_sampler(*life.sampler_control, *life.sampler_shared, sources, [&life](SampleMessage&& message) {
+                auto shared = std::make_shared<SampleMessage>(std::move(message));
+                return life.ui.post_to_ui([shared](View& view) { apply_sample(view, std::move(*shared)); },
+                                          UiThread::Kind::Sample);
+            });
+        });
+    if (!thread) return thread.error();
+    life.sampler_thread = std::move(*thread);
+    return {};
+}
+
+Result<void> start_instance_watcher(AppLife& life, const CopyStamp& self) {
+    if (!life.claim) return {};
+    remove_file(join_path(life.data_folder, open_request_file_name));
+    Result<NamedThread> thread = start_named_thread("instance", 256 * 1024, [&life, self] {
+        run_instance_watcher(*life.claim, life.data_folder, self, [&life](OpenRequest request) {
+            life.ui.post_to_ui([request = std::move(request)](View& view) { apply_open_request(view, request); });
+        });
+    });
+    if (!thread) return thread.error();
+    life.watcher_thread = std::move(*thread);
+    return {};
+}
+
+void shut_down(AppLife& life) {
+    life.ui.close_posting();
+    life.sampler_control->stop();
+    life.sampler_thread.join();
+    life.ui.run_leftovers();
+    {
+        std::lock_guard hold(life.sampler_shared->lock);
+        save_seen_marks(life.sampler_shared->marks, today_day_number());
+    }
+    remove_instance_file_if_own(life.data_folder, life.own_pid);
+    if (life.claim) {
+        life.claim->stop_waiting();
+        life.watcher_thread.join();
+        life.claim.reset();
+    }
+}

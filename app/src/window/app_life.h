@@ -1,0 +1,51 @@
+#pragma once
+// The live loop under the window: each sample applied on the UI thread, page switches, the
+// requests of later launches, the sampling-rate rule, and the orderly shutdown.
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "processes/sampler.h"
+#include "settings/instance.h"
+#include "sys/threads.h"
+#include "window/ui_thread.h"
+#include "window/view.h"
+
+// The per-sample refresh (on the UI thread): the message becomes the View's latest state and
+// the pages' rows. A slow tick or a hidden window keeps the state and skips the page work.
+void apply_sample(View& view, SampleMessage&& message);
+
+// Makes a page current and keeps the main window's page in step.
+void switch_page(View& view, PageId page);
+
+// A later launch's request: a take-over quits; otherwise the window comes forward and the
+// locked path (which wins) or the page is shown.
+void apply_open_request(View& view, const OpenRequest& request);
+
+// The 500 ms sampling-rate rule: fast unless the window is minimised or hidden; true when the
+// sampler went from slow to fast (and should be woken).
+bool update_sampling_rate(SamplerControl& control, bool minimised, bool hidden);
+
+// What the main function holds while the window runs.
+struct AppLife {
+    std::string data_folder;
+    uint32_t own_pid = 0;
+    UiThread ui;
+    std::shared_ptr<SamplerControl> sampler_control = std::make_shared<SamplerControl>();
+    std::shared_ptr<SamplerShared> sampler_shared = std::make_shared<SamplerShared>();
+    NamedThread sampler_thread;
+    std::unique_ptr<InstanceClaim> claim;
+    NamedThread watcher_thread;
+};
+
+// Starts the "sampler" thread over `sources`, posting each message as a sample.
+Result<void> start_sampler(AppLife& life, SamplerSources sources);
+// Starts the "instance" thread watching for later launches' requests.
+Result<void> start_instance_watcher(AppLife& life, const CopyStamp& self);
+
+// The shutdown once the event loop has returned, in order: posting closed; the sampler stopped,
+// woken and joined; the results still queued run (samples dropped); seen.txt saved;
+// instance.txt removed when it names this process; the watcher stopped and the single-instance
+// objects closed.
+void shut_down(AppLife& life);

@@ -1,0 +1,70 @@
+#include "window/ui_thread.h"
+
+#include <QMetaObject>
+
+#include "window/view.h"
+
+UiThread::UiThread() : ui_thread_(QThread::currentThread()), context_(std::make_unique<QObject>()) {}
+
+UiThread::~UiThread() = default;
+
+void UiThread::set_view(std::unique_ptr<View> view) { view_ = std::move(view); }
+
+bool UiThread::with_view(const std::function<void(View&)>& f) {
+    if (QThread::currentThread() != ui_thread_ || borrowed_ || !view_) return false;
+    borrowed_ = true;
+    f(*view_);
+    borrowed_ = false;
+    drain();
+    return true;
+}
+
+bool UiThread::post_to_ui(std::function<void(View&)> f, Kind kind) {
+    {
+        std::lock_guard hold(lock_);
+        if (!open_) return false;
+        queue_.push_back({std::move(f), kind});
+    }
+    // One queued call per post; each drains whatever is waiting, so none is lost or run twice.
+    QMetaObject::invokeMethod(context_.get(), [this] { drain(); }, Qt::QueuedConnection);
+    return true;
+}
+
+void UiThread::open_posting() {
+    std::lock_guard hold(lock_);
+    open_ = true;
+}
+
+void UiThread::close_posting() {
+    std::lock_guard hold(lock_);
+    open_ = false;
+}
+
+void UiThread::drain() {
+    for (;;) {
+        if (borrowed_ || !view_) {
+            // Busy: results wait for the end of the borrow; samples go.
+            std::lock_guard hold(lock_);
+            std::erase_if(queue_, [](const Item& item) { return item.kind == Kind::Sample; });
+            return;
+        }
+        Item item;
+        {
+            std::lock_guard hold(lock_);
+            if (queue_.empty()) return;
+            item = std::move(queue_.front());
+            queue_.pop_front();
+        }
+        borrowed_ = true;
+        item.run(*view_);
+        borrowed_ = false;
+    }
+}
+
+void UiThread::run_leftovers() {
+    {
+        std::lock_guard hold(lock_);
+        std::erase_if(queue_, [](const Item& item) { return item.kind == Kind::Sample; });
+    }
+    drain();
+}

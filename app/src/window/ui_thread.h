@@ -1,0 +1,61 @@
+#pragma once
+// The UI thread's one state cell and the only two ways into it: with_view (on the UI thread,
+// when no one else holds the View) and post_to_ui (from any thread: a worker's result, run on
+// the UI thread as a continuation). A continuation that finds the View busy (a nested event
+// loop further up the stack) waits in order and runs as soon as the outer borrow ends; only a
+// sample finding it busy is dropped, since the next one follows within seconds.
+
+#include <QObject>
+#include <QPointer>
+#include <QThread>
+
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+
+struct View;
+
+class UiThread {
+public:
+    // Made on the UI thread; continuations run in its event loop.
+    UiThread();
+    ~UiThread();
+    UiThread(const UiThread&) = delete;
+    UiThread& operator=(const UiThread&) = delete;
+
+    void set_view(std::unique_ptr<View> view);
+    View* view_for_tests() { return view_.get(); }
+
+    // Runs f with the View when called on the UI thread while no one holds it; false (and
+    // nothing run) otherwise. Continuations that arrived during the borrow run when it ends.
+    bool with_view(const std::function<void(View&)>& f);
+
+    // What a post carries: a worker's result, which is never dropped while the View exists, or
+    // a sample, which is dropped when the View is busy.
+    enum class Kind { Result, Sample };
+    // Queues f for the UI thread; false once posting is closed (the event loop has ended).
+    bool post_to_ui(std::function<void(View&)> f, Kind kind = Kind::Result);
+
+    // Posting opens just before the event loop runs and closes once it has returned.
+    void open_posting();
+    void close_posting();
+    // After the loop: runs the results still queued, in order, and drops the samples.
+    void run_leftovers();
+
+private:
+    struct Item {
+        std::function<void(View&)> run;
+        Kind kind;
+    };
+    void drain();
+
+    QThread* ui_thread_;
+    std::unique_ptr<QObject> context_;  // lives on the UI thread; the queued calls target it
+    std::unique_ptr<View> view_;
+    bool borrowed_ = false;
+
+    std::mutex lock_;  // guards open_ and queue_
+    bool open_ = false;
+    std::deque<Item> queue_;
+};

@@ -1,0 +1,217 @@
+// The UI thread's cell, posting, the per-sample refresh and the shutdown order, offscreen.
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QThread>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "../../../engine/tests/scratch_folder.h"
+#include "sys/clock.h"
+#include "sys/env.h"
+#include "window/app_life.h"
+#include "window/main_window.h"
+#include "window/ui_globals_holder.h"
+#include "window/ui_thread.h"
+#include "window/view.h"
+
+namespace {
+
+// Runs the event loop until done() holds or 10 s pass.
+bool spin_until(const std::function<bool()>& done) {
+    const double deadline = monotonic_seconds() + 10;
+    while (!done() && monotonic_seconds() < deadline) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return done();
+}
+
+AppGroup line(std::string key) {
+    AppGroup group;
+    group.key = std::move(key);
+    group.members.emplace_back();
+    return group;
+}
+
+}  // namespace
+
+TEST(UiThread, PostRunsOnceOnTheUiThreadAndFailsAfterTheLoop) {
+    UiThread ui;
+    ui.set_view(std::make_unique<View>());
+    ui.open_posting();
+    std::atomic<int> runs = 0;
+    QThread* ran_on = nullptr;
+    bool posted = false;
+    std::thread worker([&] {
+        posted = ui.post_to_ui([&](View&) {
+            ++runs;
+            ran_on = QThread::currentThread();
+        });
+    });
+    worker.join();
+    EXPECT_TRUE(posted);
+    ASSERT_TRUE(spin_until([&] { return runs > 0; }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(runs, 1);
+    EXPECT_EQ(ran_on, QCoreApplication::instance()->thread());
+
+    ui.close_posting();
+    EXPECT_FALSE(ui.post_to_ui([&](View&) { ++runs; }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(runs, 1);
+}
+
+TEST(UiThread, WithViewOnAnotherThreadRunsNothing) {
+    UiThread ui;
+    ui.set_view(std::make_unique<View>());
+    bool ran = false, answered = true;
+    std::thread other([&] { answered = ui.with_view([&](View&) { ran = true; }); });
+    other.join();
+    EXPECT_FALSE(answered);
+    EXPECT_FALSE(ran);
+    // Nor does a nested borrow on the UI thread.
+    EXPECT_TRUE(ui.with_view([&](View&) { answered = ui.with_view([&](View&) { ran = true; }); }));
+    EXPECT_FALSE(answered);
+    EXPECT_FALSE(ran);
+}
+
+TEST(UiThread, ResultsArrivingDuringABorrowRunAfterItInOrder) {
+    UiThread ui;
+    ui.set_view(std::make_unique<View>());
+    ui.open_posting();
+    std::vector<std::string> order;
+    ui.with_view([&](View&) {
+        std::thread worker([&] {
+            ui.post_to_ui([&](View&) { order.push_back("first"); });
+            ui.post_to_ui([&](View&) { order.push_back("sample"); }, UiThread::Kind::Sample);
+            ui.post_to_ui([&](View&) { order.push_back("second"); });
+        });
+        worker.join();
+        // A nested event loop, as a dialog would run one: nothing may run inside the borrow.
+        QEventLoop nested;
+        QTimer::singleShot(100, &nested, &QEventLoop::quit);
+        nested.exec();
+        order.push_back("borrow ends");
+    });
+    QCoreApplication::processEvents();
+    EXPECT_EQ(order, (std::vector<std::string>{"borrow ends", "first", "second"}));
+}
+
+TEST(AppLife, SampleAppliesTheStartPageAndShowsRows) {
+    UiGlobalsHolder globals;
+    View view;
+    view.globals = &globals;
+    view.start.page = PageId::Rules;
+    SampleMessage message;
+    message.snapshot.cpu_busy = 0.25f;
+    message.snapshot.mem_used = 1;
+    message.snapshot.mem_total = 4;
+    message.snapshot.apps.push_back(line("notes.exe"));
+    message.new_today.insert("notes.exe");
+    message.slow = true;  // a slow tick keeps the state and skips the page work
+    apply_sample(view, SampleMessage(message));
+    EXPECT_TRUE(view.latest.has_value());
+    EXPECT_TRUE(seen_contains(view.new_today, "notes.exe"));
+    EXPECT_FALSE(globals.main_window().rows_ready());
+    EXPECT_EQ(globals.main_window().current_page(), 0);
+
+    message.slow = false;
+    apply_sample(view, std::move(message));
+    EXPECT_TRUE(globals.main_window().rows_ready());
+    EXPECT_EQ(globals.main_window().current_page(), static_cast<int>(PageId::Rules));
+    EXPECT_EQ(view.cpu_series, (std::deque<float>{0.25f, 0.25f}));
+    EXPECT_EQ(view.memory_series.back(), 0.25f);
+
+    // The start page is applied once; a later switch stays.
+    switch_page(view, PageId::History);
+    apply_sample(view, SampleMessage{});
+    EXPECT_EQ(globals.main_window().current_page(), static_cast<int>(PageId::History));
+}
+
+TEST(AppLife, OpenRequestsShowTheWindowOnTheirPage) {
+    View view;
+    int shown = 0, quits = 0;
+    view.show_window = [&] { ++shown; };
+    view.quit = [&] { ++quits; };
+    view.window_hidden = true;
+    apply_open_request(view, {"rules", std::nullopt, std::nullopt});
+    EXPECT_EQ(view.current_page, PageId::Rules);
+    EXPECT_FALSE(view.window_hidden);
+    apply_open_request(view, {"rules", "C:\\a.txt", std::nullopt});
+    EXPECT_EQ(view.current_page, PageId::LockedFiles);
+    EXPECT_EQ(view.locked_path, "C:\\a.txt");
+    EXPECT_EQ(shown, 2);
+    apply_open_request(view, {"log", std::nullopt, CopyStamp{"2.0", 1}});
+    EXPECT_EQ(quits, 1);
+    EXPECT_EQ(shown, 2);
+    EXPECT_EQ(view.current_page, PageId::LockedFiles);
+}
+
+TEST(AppLife, SamplingRateFollowsTheWindow) {
+    SamplerControl control;
+    EXPECT_FALSE(update_sampling_rate(control, false, false));  // fast stays fast
+    EXPECT_FALSE(update_sampling_rate(control, true, false));   // minimised: slow
+    EXPECT_FALSE(control.fast);
+    EXPECT_TRUE(update_sampling_rate(control, false, false));  // restored: fast, wake it
+    EXPECT_TRUE(control.fast);
+    EXPECT_FALSE(update_sampling_rate(control, false, true));  // hidden: slow
+    EXPECT_FALSE(control.fast);
+}
+
+// The shutdown with a live sampler, a result still queued, and the objects held.
+void run_shutdown(bool record_names_us) {
+    ScratchFolder folder;
+    AppLife life;
+    life.data_folder = folder.path();
+    life.own_pid = own_process_id();
+    const InstanceNames names = instance_object_names(folder.path());
+    ClaimResult claim = try_claim_instance(names.mutex, names.event);
+    ASSERT_EQ(claim.attempt, ClaimAttempt::Claimed);
+    life.claim = std::move(claim.claim);
+    const uint32_t named_pid = record_names_us ? life.own_pid : life.own_pid + 1;
+    write_bytes(folder.file("instance.txt"), instance_record_text({named_pid, {"1.0.0", 1}, ""}));
+    life.sampler_shared->marks.path = folder.file("seen.txt");
+
+    auto view = std::make_unique<View>();
+    view->action_log = load_action_log(folder.file("actions.log"));
+    life.ui.set_view(std::move(view));
+    life.ui.open_posting();
+    ASSERT_TRUE(start_instance_watcher(life, {"1.0.0", 1}).ok());
+
+    std::atomic<int> ticks = 0;
+    SamplerSources sources = system_sampler_sources(nullptr, *life.sampler_control);
+    sources.take = [&](const SamplerOptions&, bool) {
+        ++ticks;
+        Snapshot snapshot;
+        snapshot.apps.push_back(line("app" + std::to_string(ticks.load())));
+        return snapshot;
+    };
+    ASSERT_TRUE(start_sampler(life, sources).ok());
+    ASSERT_TRUE(spin_until([&] { return ticks >= 2; }));
+
+    // A worker's result that writes the action log, queued while the loop is no longer run.
+    life.ui.post_to_ui([](View& view) {
+        LogEntry entry;
+        entry.when = file_time_now();
+        entry.name = "Notes";
+        entry.text = "Repaired the notes cache";
+        log_append(view.action_log, entry);
+    });
+    shut_down(life);
+    const int ticks_at_end = ticks;
+
+    EXPECT_NE(read_bytes(folder.file("actions.log")).find("Repaired the notes cache"), std::string::npos);
+    // Every sample taken before the save is in seen.txt, and none follows it.
+    const std::string seen = read_bytes(folder.file("seen.txt"));
+    for (int i = 1; i <= ticks_at_end; ++i)
+        EXPECT_NE(seen.find("app" + std::to_string(i)), std::string::npos) << i;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+    EXPECT_EQ(ticks, ticks_at_end);
+    EXPECT_EQ(exists(folder.file("instance.txt")), !record_names_us);
+    // The objects are closed: a later launch finds no copy.
+    EXPECT_FALSE(instance_mutex_held(names.mutex));
+}
+
+TEST(AppLife, ShutdownWritesQueuedResultsAndStopsTheSamplerFirst) { run_shutdown(true); }
+
+TEST(AppLife, ShutdownKeepsAnInstanceFileOfAnotherProcess) { run_shutdown(false); }

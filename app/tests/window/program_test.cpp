@@ -1,0 +1,67 @@
+// The Linux program started offscreen with its own data folder: one copy per folder, later
+// launches hand over and end, and a newer build takes over.
+#include <QFile>
+#include <QProcess>
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "../../../engine/tests/scratch_folder.h"
+#include "settings/instance.h"
+#include "sys/clock.h"
+
+namespace {
+
+bool wait_until(const std::function<bool()>& done, double seconds) {
+    const double deadline = monotonic_seconds() + seconds;
+    while (!done()) {
+        if (monotonic_seconds() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return true;
+}
+
+std::optional<InstanceRecord> record_in(const ScratchFolder& folder) {
+    return parse_instance_record(read_bytes(folder.file("data/instance.txt")));
+}
+
+// Starts the program on the folder's data folder with more arguments.
+void start(QProcess& process, const QString& program, const ScratchFolder& folder, QStringList more = {}) {
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process.start(program, QStringList{"--data-dir", QString::fromStdString(folder.file("data"))} + more);
+    ASSERT_TRUE(process.waitForStarted(10'000));
+}
+
+}  // namespace
+
+TEST(Program, OneCopyPerDataFolderAndANewerBuildTakesOver) {
+    ScratchFolder folder;
+    QProcess first;
+    start(first, VARNOKE_PROGRAM, folder);
+    const auto first_pid = static_cast<uint32_t>(first.processId());
+    ASSERT_TRUE(wait_until([&] { return record_in(folder) && record_in(folder)->pid == first_pid; }, 20));
+
+    for (const QStringList& more : {QStringList{}, QStringList{"--page", "rules"}}) {
+        QProcess later;
+        start(later, VARNOKE_PROGRAM, folder, more);
+        ASSERT_TRUE(later.waitForFinished(20'000));
+        EXPECT_EQ(later.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(later.exitCode(), 0);
+    }
+    EXPECT_EQ(first.state(), QProcess::Running);
+    EXPECT_EQ(record_in(folder)->pid, first_pid);
+
+    // A copy of the program is a newer build: the same version, a later program file.
+    const QString newer = QString::fromStdString(folder.file("varnoke-newer"));
+    ASSERT_TRUE(QFile::copy(VARNOKE_PROGRAM, newer));
+    QProcess second;
+    start(second, newer, folder);
+    ASSERT_TRUE(first.waitForFinished(20'000));
+    EXPECT_EQ(first.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(first.exitCode(), 0);
+    EXPECT_TRUE(wait_until(
+        [&] { return record_in(folder) && record_in(folder)->pid == static_cast<uint32_t>(second.processId()); }, 20));
+    EXPECT_EQ(second.state(), QProcess::Running);
+    second.kill();
+    second.waitForFinished(10'000);
+}

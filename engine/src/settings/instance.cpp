@@ -1,0 +1,298 @@
+#include "settings/instance.h"
+
+#include <fmt/format.h>
+
+#include <array>
+#include <chrono>
+#include <thread>
+
+#include "base/datafolder.h"
+#include "base/text.h"
+#include "base/unicode.h"
+#include "base/wide.h"
+#include "settings/versions.h"
+#include "sys/clock.h"
+#include "sys/env.h"
+#include "sys/files.h"
+
+namespace {
+
+uint64_t fnv1a_64(std::string_view bytes) {
+    uint64_t hash = 0xcbf29ce484222325ULL;
+    for (unsigned char byte : bytes) {
+        hash ^= byte;
+        hash *= 0x100000001b3ULL;
+    }
+    return hash;
+}
+
+// Calls `line(key, value)` for each line holding "=", split at its first "=", in file order.
+template <class F>
+void for_each_key_value(std::string_view text, F&& line) {
+    while (!text.empty()) {
+        const size_t end = text.find('\n');
+        std::string_view one = text.substr(0, end);
+        text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+        if (one.ends_with('\r')) one.remove_suffix(1);
+        const size_t equals = one.find('=');
+        if (equals == std::string_view::npos) continue;
+        line(one.substr(0, equals), one.substr(equals + 1));
+    }
+}
+
+size_t char_count(std::string_view text) {
+    size_t count = 0;
+    for (size_t pos = 0; pos < text.size(); ++count) next_code_point(text, pos);
+    return count;
+}
+
+std::optional<CopyStamp> parse_take_over(std::string_view value) {
+    value = trim_white_space(value);
+    const size_t space = value.find(' ');
+    if (space == std::string_view::npos) return std::nullopt;
+    CopyStamp stamp{parse_version_text(value.substr(0, space)), 0};
+    const std::optional<uint64_t> modified = parse_whole_number<uint64_t>(trim_white_space(value.substr(space + 1)));
+    if (stamp.version.empty() || !modified) return std::nullopt;
+    stamp.modified = *modified;
+    return stamp;
+}
+
+}  // namespace
+
+InstanceNames instance_object_names(std::string_view folder) {
+    std::string path = valid_utf8(folder);
+    for (char& c : path)
+        if (c == '/') c = '\\';
+    while (path.ends_with('\\')) path.pop_back();
+    InstanceNames names;
+    names.hash = fmt::format("{:016x}", fnv1a_64(unicode_lower(path)));
+    names.mutex = fmt::format("Local\\{}-{}", "Varnoke", names.hash);
+    names.event = fmt::format("Local\\{}-{}-open", "Varnoke", names.hash);
+    return names;
+}
+
+bool is_newer_copy(const CopyStamp& self, const CopyStamp& other) {
+    const auto order = compare_versions(self.version, other.version);
+    return order > 0 || (order == 0 && self.modified > other.modified);
+}
+
+std::string instance_record_text(const InstanceRecord& record) {
+    return fmt::format("pid={}\nversion={}\nmodified={}\nexe={}\n", record.pid, record.stamp.version,
+                       record.stamp.modified, record.exe);
+}
+
+std::optional<InstanceRecord> parse_instance_record(std::string_view text) {
+    std::optional<uint32_t> pid;
+    InstanceRecord record;
+    for_each_key_value(text, [&](std::string_view key, std::string_view value) {
+        key = trim_white_space(key);
+        value = trim_white_space(value);
+        if (key == "pid") pid = parse_whole_number<uint32_t>(value);
+        else if (key == "exe") record.exe = parse_request_text(value).value_or("");
+        else if (key == "version") record.stamp.version = parse_version_text(value);
+        else if (key == "modified") record.stamp.modified = parse_whole_number<uint64_t>(value).value_or(0);
+    });
+    if (!pid || record.stamp.version.empty()) return std::nullopt;
+    record.pid = *pid;
+    return record;
+}
+
+std::string open_request_text(const OpenRequest& request) {
+    std::string text;
+    if (request.page) text += fmt::format("page={}\n", *request.page);
+    if (request.locked) text += fmt::format("locked={}\n", *request.locked);
+    if (request.take_over)
+        text += fmt::format("take-over={} {}\n", request.take_over->version, request.take_over->modified);
+    return text;
+}
+
+OpenRequest parse_open_request(std::string_view text) {
+    OpenRequest request;
+    for_each_key_value(text, [&](std::string_view key, std::string_view value) {
+        if (key == "page") request.page = parse_page_name(value);
+        else if (key == "locked") request.locked = parse_request_text(value);
+        else if (key == "take-over") request.take_over = parse_take_over(value);
+    });
+    return request;
+}
+
+OpenRequest open_request_from_args(const std::vector<std::string>& args) {
+    OpenRequest request;
+    if (const std::string* page = option_value(args, "--page")) request.page = parse_page_name(*page);
+    if (const std::string* locked = option_value(args, "--locked")) request.locked = parse_request_text(*locked);
+    return request;
+}
+
+std::optional<std::string> parse_page_name(std::string_view text) {
+    static constexpr std::array<std::string_view, 14> names = {
+        "log",     "rules",   "about",   "system",  "locked",   "report",   "monitor",
+        "history", "traffic", "windows", "startup", "hardware", "settings", "processes"};
+    std::string name = unicode_lower(trim_white_space(text));
+    for (std::string_view known : names)
+        if (name == known) return name;
+    return std::nullopt;
+}
+
+std::optional<std::string> parse_request_text(std::string_view text) {
+    text = trim_white_space(text);
+    if (text.empty() || text.find_first_of(std::string_view("\0\r\n", 3)) != std::string_view::npos) return std::nullopt;
+    if (char_count(text) > 32'768) return std::nullopt;
+    return std::string(text);
+}
+
+std::optional<PageId> page_id_from_name(std::string_view name) {
+    static constexpr std::array<std::pair<std::string_view, PageId>, 14> pages = {{
+        {"monitor", PageId::Monitor},
+        {"processes", PageId::Monitor},
+        {"history", PageId::History},
+        {"traffic", PageId::DiskAndNetwork},
+        {"rules", PageId::Rules},
+        {"log", PageId::ActionLog},
+        {"windows", PageId::Windows},
+        {"startup", PageId::Startup},
+        {"system", PageId::SystemInfo},
+        {"hardware", PageId::SystemInfo},
+        {"locked", PageId::LockedFiles},
+        {"report", PageId::Report},
+        {"settings", PageId::Settings},
+        {"about", PageId::About},
+    }};
+    for (const auto& [known, page] : pages)
+        if (name == known) return page;
+    return std::nullopt;
+}
+
+// ---- The hand-over between launches ----
+
+namespace {
+
+constexpr auto retry_pause = std::chrono::milliseconds(100);
+
+std::string last_path_component(std::string_view path) {
+    const size_t slash = path.find_last_of("\\/");
+    return unicode_lower(slash == std::string_view::npos ? path : path.substr(slash + 1));
+}
+
+// Whether the record describes a copy that still runs.
+bool record_is_live(const InstanceRecord& record) {
+    const ProcessLife life = process_life(record.pid);
+    if (life.kind == ProcessLife::Hidden) return true;
+    if (life.kind == ProcessLife::Gone) return false;
+    return !life.image_path || record.exe.empty() ||
+           last_path_component(*life.image_path) == last_path_component(record.exe);
+}
+
+void send_request(const InstanceLaunch& launch) {
+    if (!launch.started_at_sign_in) write_open_request(launch.folder, launch.request);
+}
+
+void show_message(const InstanceLaunch& launch) {
+    if (!launch.started_at_sign_in && launch.show_older_copy_message) launch.show_older_copy_message();
+}
+
+}  // namespace
+
+std::optional<std::string> read_text_file_capped(const std::string& folder, std::string_view name) {
+    const Result<std::string> bytes = read_file_shared(join_path(folder, name));
+    if (!bytes || bytes->size() > instance_file_cap) return std::nullopt;
+    return valid_utf8(*bytes);
+}
+
+Result<void> write_file_atomic(const std::string& folder, std::string_view name, std::string_view text) {
+    create_folders(folder);
+    return write_file_atomically(join_path(folder, name), text);
+}
+
+RunningInstance find_running_instance(const std::string& folder, double patience) {
+    const double deadline = monotonic_seconds() + patience;
+    const InstanceNames names = instance_object_names(folder);
+    for (;;) {
+        if (!instance_mutex_held(names.mutex)) return {};
+        const std::optional<std::string> text = read_text_file_capped(folder, instance_file_name);
+        const std::optional<InstanceRecord> record = text ? parse_instance_record(*text) : std::nullopt;
+        if (record && record_is_live(*record)) return {RunningInstance::Running, record};
+        if (monotonic_seconds() >= deadline) return {RunningInstance::NoRecord, std::nullopt};
+        std::this_thread::sleep_for(retry_pause);
+    }
+}
+
+std::optional<uint32_t> write_open_request(const std::string& folder, const OpenRequest& request) {
+    const std::string text = open_request_text(request);
+    if (!text.empty()) write_file_atomic(folder, open_request_file_name, text);
+    return signal_instance_event(instance_object_names(folder).event);
+}
+
+bool early_instance_check(const InstanceLaunch& launch) {
+    const RunningInstance running = find_running_instance(launch.folder);
+    switch (running.kind) {
+    case RunningInstance::NotRunning:
+        return true;
+    case RunningInstance::Running:
+        if (is_newer_copy(launch.stamp, running.record->stamp)) return true;
+        send_request(launch);
+        return false;
+    case RunningInstance::NoRecord:
+        show_message(launch);
+        return false;
+    }
+    return false;
+}
+
+std::unique_ptr<InstanceClaim> claim_single_instance(const InstanceLaunch& launch) {
+    double waiting = launch.asked_admin ? 10.0 : 0.0;
+    bool took_over = false;
+    const RunningInstance running = find_running_instance(launch.folder);
+    if (running.kind == RunningInstance::Running && is_newer_copy(launch.stamp, running.record->stamp)) {
+        OpenRequest take_over;
+        take_over.take_over = launch.stamp;
+        const std::optional<uint32_t> failed = write_open_request(launch.folder, take_over);
+        if (failed && *failed != instance_error_file_not_found) {
+            show_message(launch);
+            return nullptr;
+        }
+        waiting = 10.0;
+        took_over = true;
+    }
+    const InstanceNames names = instance_object_names(launch.folder);
+    const double deadline = monotonic_seconds() + waiting;
+    for (;;) {
+        ClaimResult claim = try_claim_instance(names.mutex, names.event);
+        if (claim.attempt == ClaimAttempt::Claimed) {
+            write_file_atomic(launch.folder, instance_file_name, instance_record_text(launch.self));
+            return std::move(claim.claim);
+        }
+        // An event that could not be made is not waited for; a mutex held elsewhere is.
+        if (claim.attempt == ClaimAttempt::EventFailed || monotonic_seconds() >= deadline) break;
+        std::this_thread::sleep_for(retry_pause);
+    }
+    if (took_over) show_message(launch);
+    else send_request(launch);
+    return nullptr;
+}
+
+OpenRequest take_open_request(const std::string& folder, const CopyStamp& self) {
+    const std::optional<std::string> text = read_text_file_capped(folder, open_request_file_name);
+    OpenRequest request = text ? parse_open_request(*text) : OpenRequest{};
+    remove_file(join_path(folder, open_request_file_name));
+    if (request.take_over && !is_newer_copy(*request.take_over, self)) request.take_over.reset();
+    return request;
+}
+
+void run_instance_watcher(InstanceClaim& claim, const std::string& folder, const CopyStamp& self,
+                          const std::function<void(OpenRequest)>& post) {
+    while (claim.wait_for_signal()) post(take_open_request(folder, self));
+}
+
+void remove_instance_file_if_own(const std::string& folder, uint32_t pid) {
+    const std::optional<std::string> text = read_text_file_capped(folder, instance_file_name);
+    const std::optional<InstanceRecord> record = text ? parse_instance_record(*text) : std::nullopt;
+    if (record && record->pid == pid) remove_file(join_path(folder, instance_file_name));
+}
+
+CopyStamp running_copy_stamp() {
+    CopyStamp stamp{std::string(program_version), 0};
+    const std::string path = own_program_path();
+    if (!path.empty())
+        if (const Result<FileStamp> facts = file_stamp(path)) stamp.modified = facts->modified;
+    return stamp;
+}

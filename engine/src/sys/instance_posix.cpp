@@ -1,0 +1,179 @@
+#include "sys/instance.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "sys/env.h"
+#include "sys/procfs.h"
+
+namespace {
+
+// The hash part of a name ("Local\Varnoke-<digits>[-open]"): its text after the backslash.
+std::string object_path(std::string_view name, std::string_view suffix) {
+    const size_t slash = name.rfind('\\');
+    const std::string_view base = slash == std::string_view::npos ? name : name.substr(slash + 1);
+    const std::optional<std::string> runtime = env_var("XDG_RUNTIME_DIR");
+    const std::string folder = runtime && !runtime->empty() ? *runtime : temp_folder();
+    return join_path(folder, std::string(base) + std::string(suffix));
+}
+
+bool socket_address(const std::string& path, sockaddr_un& address) {
+    std::memset(&address, 0, sizeof address);
+    address.sun_family = AF_UNIX;
+    if (path.size() >= sizeof address.sun_path) return false;
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    return true;
+}
+
+uint32_t windows_code(int error) {
+    return error == ENOENT || error == ECONNREFUSED ? instance_error_file_not_found : static_cast<uint32_t>(error);
+}
+
+}  // namespace
+
+struct InstanceClaim::Native {
+    int lock_fd = -1;
+    int listen_fd = -1;
+    int stop_pipe[2] = {-1, -1};
+    std::string socket_path;
+
+    ~Native() {
+        if (listen_fd >= 0) {
+            close(listen_fd);
+            unlink(socket_path.c_str());
+        }
+        for (int fd : stop_pipe)
+            if (fd >= 0) close(fd);
+        // The lock file stays: removing it could let two copies lock two different files.
+        if (lock_fd >= 0) close(lock_fd);
+    }
+};
+
+InstanceClaim::InstanceClaim(std::unique_ptr<Native> native) : native_(std::move(native)) {}
+InstanceClaim::InstanceClaim(InstanceClaim&&) noexcept = default;
+InstanceClaim& InstanceClaim::operator=(InstanceClaim&&) noexcept = default;
+InstanceClaim::~InstanceClaim() = default;
+
+bool InstanceClaim::wait_for_signal() {
+    pollfd fds[2] = {{native_->listen_fd, POLLIN, 0}, {native_->stop_pipe[0], POLLIN, 0}};
+    for (;;) {
+        const int ready = poll(fds, 2, -1);
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready < 0 || fds[1].revents != 0 || (fds[0].revents & (POLLERR | POLLHUP | POLLNVAL))) return false;
+        if (!(fds[0].revents & POLLIN)) continue;
+        // Every waiting connection is one signal; together they make one wake, as with an
+        // auto-reset event.
+        bool signalled = false;
+        for (;;) {
+            const int connection = accept4(native_->listen_fd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+            if (connection < 0) break;
+            close(connection);
+            signalled = true;
+        }
+        if (signalled) return true;
+        if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR && errno != ECONNABORTED) return false;
+    }
+}
+
+void InstanceClaim::stop_waiting() {
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t written = write(native_->stop_pipe[1], &byte, 1);
+}
+
+ClaimResult try_claim_instance(std::string_view mutex_name, std::string_view event_name) {
+    ClaimResult result;
+    auto native = std::make_unique<InstanceClaim::Native>();
+    const std::string lock_path = object_path(mutex_name, ".lock");
+    native->lock_fd = open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (native->lock_fd < 0) {
+        result.error = static_cast<uint32_t>(errno);
+        return result;
+    }
+    if (flock(native->lock_fd, LOCK_EX | LOCK_NB) != 0) {
+        result.error = static_cast<uint32_t>(errno);
+        return result;
+    }
+    // The lock is ours: a socket file left by a copy that died is stale.
+    sockaddr_un address;
+    const std::string socket_path = object_path(event_name, ".sock");
+    result.attempt = ClaimAttempt::EventFailed;
+    if (!socket_address(socket_path, address) || pipe2(native->stop_pipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+        result.error = ENAMETOOLONG;
+        return result;
+    }
+    unlink(socket_path.c_str());
+    native->listen_fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (native->listen_fd < 0 || bind(native->listen_fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        listen(native->listen_fd, 16) != 0) {
+        result.error = static_cast<uint32_t>(errno);
+        return result;
+    }
+    native->socket_path = socket_path;
+    result.attempt = ClaimAttempt::Claimed;
+    result.claim = std::make_unique<InstanceClaim>(std::move(native));
+    return result;
+}
+
+bool instance_mutex_held(std::string_view mutex_name) {
+    const std::string lock_path = object_path(mutex_name, ".lock");
+    const int fd = open(lock_path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    // A shared probe fails only while a holder has the exclusive lock.
+    const bool held = flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    close(fd);
+    return held;
+}
+
+std::optional<uint32_t> signal_instance_event(std::string_view event_name) {
+    sockaddr_un address;
+    if (!socket_address(object_path(event_name, ".sock"), address)) return instance_error_file_not_found;
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return static_cast<uint32_t>(errno);
+    const bool connected = connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    const int error = errno;
+    close(fd);
+    if (!connected) return windows_code(error);
+    return std::nullopt;
+}
+
+ProcessLife process_life(uint32_t pid) {
+    const std::string folder = "/proc/" + std::to_string(pid);
+    const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return {errno == EACCES ? ProcessLife::Hidden : ProcessLife::Gone, std::nullopt};
+    ProcessLife life{ProcessLife::Running, std::nullopt};
+    const std::optional<std::string> stat_text = read_proc_file(fd, "stat");
+    const std::optional<ProcStat> stat = stat_text ? parse_proc_stat(*stat_text) : std::nullopt;
+    if (!stat || stat->state == 'Z' || stat->state == 'X') {
+        life.kind = ProcessLife::Gone;
+    } else {
+        char buffer[4096];
+        const ssize_t length = readlinkat(fd, "exe", buffer, sizeof buffer);
+        if (length > 0 && static_cast<size_t>(length) < sizeof buffer)
+            life.image_path = std::string(buffer, static_cast<size_t>(length));
+    }
+    close(fd);
+    return life;
+}
+
+std::string own_program_path() {
+    char buffer[4096];
+    const ssize_t length = readlink("/proc/self/exe", buffer, sizeof buffer);
+    if (length <= 0 || static_cast<size_t>(length) >= sizeof buffer) return {};
+    return std::string(buffer, static_cast<size_t>(length));
+}
+
+uint32_t own_process_id() { return static_cast<uint32_t>(getpid()); }
+
+void show_information_message(std::string_view text) {
+    std::fwrite(text.data(), 1, text.size(), stderr);
+    std::fputc('\n', stderr);
+    std::fflush(stderr);
+}

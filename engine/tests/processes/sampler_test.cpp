@@ -1,0 +1,221 @@
+#include "processes/sampler.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "scratch_folder.h"
+#include "sys/clock.h"
+
+namespace {
+
+constexpr uint64_t mib = 1024 * 1024;
+
+AppGroup line(std::string key, uint64_t memory) {
+    AppGroup group;
+    group.key = std::move(key);
+    group.private_bytes = memory;
+    group.members.emplace_back();
+    return group;
+}
+
+// A sampler run on a made-up clock: each snapshot costs `cost(tick)` seconds, each wait
+// passes in full, and `post` accepts `posts` messages.
+struct FakeRun {
+    double now = 1000;
+    std::vector<std::string> waits;  // "sleep 0.45", "park 0.8", in order
+    std::vector<SamplerOptions> options_seen;
+    std::vector<bool> first_seen;
+    std::vector<SampleMessage> messages;
+    std::function<double(size_t tick)> cost = [](size_t) { return 0.2; };
+    std::function<void(size_t tick)> before_tick = [](size_t) {};  // called before tick 1 onwards
+    size_t posts = 5;
+
+    void run(SamplerControl& control, SamplerShared& shared) {
+        SamplerSources sources;
+        sources.clock = [this] { return now; };
+        sources.take = [this](const SamplerOptions& options, bool first) {
+            now += cost(options_seen.size());
+            options_seen.push_back(options);
+            first_seen.push_back(first);
+            Snapshot snapshot;
+            snapshot.apps.push_back(line("notes.exe", 10 * mib));
+            return snapshot;
+        };
+        sources.unix_now = [this] { return static_cast<int64_t>(now); };
+        sources.today = [] { return int64_t{20000}; };
+        sources.park = [this](double s) {
+            waits.push_back(fmt_wait("park", s));
+            now += s;
+        };
+        sources.sleep = [this](double s) {
+            waits.push_back(fmt_wait("sleep", s));
+            now += s;
+        };
+        run_sampler(control, shared, sources, [this](SampleMessage&& message) {
+            if (messages.size() == posts) return false;
+            messages.push_back(std::move(message));
+            before_tick(messages.size());
+            return true;
+        });
+    }
+
+    static std::string fmt_wait(const char* kind, double seconds) {
+        return std::string(kind) + " " + std::to_string(static_cast<int>(seconds * 1000 + 0.5));
+    }
+};
+
+}  // namespace
+
+TEST(Sampler, PacesTicksFromTheirStart) {
+    SamplerControl control;
+    SamplerShared shared;
+    FakeRun run;
+    run.posts = 6;
+    // Ticks 0-2 fast, tick 3 takes 1.5 s, ticks 4-5 slow.
+    run.cost = [](size_t tick) { return tick == 3 ? 1.5 : 0.2; };
+    run.before_tick = [&](size_t tick) {
+        if (tick == 4) control.fast = false;
+    };
+    run.run(control, shared);
+    EXPECT_EQ(run.waits, (std::vector<std::string>{"sleep 450", "park 800", "park 800", "park 0", "park 9800", "park 9800"}));
+    ASSERT_EQ(run.messages.size(), 6u);
+    for (size_t i = 0; i < run.messages.size(); ++i) {
+        EXPECT_EQ(run.messages[i].not_first, i != 0) << i;
+        EXPECT_EQ(run.messages[i].slow, i >= 4) << i;
+        EXPECT_EQ(run.first_seen[i], i == 0) << i;
+    }
+    // The sixth post was refused: the sampler ended without another snapshot.
+    EXPECT_EQ(run.options_seen.size(), 7u);
+}
+
+TEST(Sampler, OptionsReachTheCollectorInFastTicksOnly) {
+    SamplerControl control;
+    control.set_options({42, true});
+    SamplerShared shared;
+    FakeRun run;
+    run.posts = 3;
+    run.before_tick = [&](size_t tick) { control.fast = tick != 1; };
+    run.run(control, shared);
+    ASSERT_EQ(run.options_seen.size(), 4u);
+    EXPECT_EQ(run.options_seen[0], (SamplerOptions{42, true}));
+    EXPECT_EQ(run.options_seen[1], SamplerOptions{});
+    EXPECT_EQ(run.options_seen[2], (SamplerOptions{42, true}));
+}
+
+TEST(Sampler, StopEndsTheLoopAndItsWaits) {
+    SamplerControl control;
+    SamplerShared shared;
+    std::atomic<int> ticks = 0;
+    SamplerSources sources = system_sampler_sources(nullptr, control);
+    sources.take = [&](const SamplerOptions&, bool) {
+        ++ticks;
+        return Snapshot{};
+    };
+    control.fast = false;  // a 10 s wait after the second tick
+    std::thread sampler([&] { run_sampler(control, shared, sources, [](SampleMessage&&) { return true; }); });
+    while (ticks < 2) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const double stopped_at = monotonic_seconds();
+    control.stop();
+    sampler.join();
+    EXPECT_LT(monotonic_seconds() - stopped_at, 5.0);
+    EXPECT_EQ(ticks, 2);
+}
+
+TEST(SamplerControl, WakesCoalesceAndSleepKeepsThem) {
+    SamplerControl control;
+    control.wake();
+    control.wake();
+    double started = monotonic_seconds();
+    control.park(30);
+    EXPECT_LT(monotonic_seconds() - started, 10.0);
+    // The two wakes made one: the next park runs its full time.
+    started = monotonic_seconds();
+    control.park(0.2);
+    EXPECT_GE(monotonic_seconds() - started, 0.15);
+
+    // A wake during the plain sleep does not shorten it, and ends the next park at once.
+    started = monotonic_seconds();
+    std::thread waker([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        control.wake();
+    });
+    control.sleep(0.2);
+    waker.join();
+    EXPECT_GE(monotonic_seconds() - started, 0.15);
+    started = monotonic_seconds();
+    control.park(30);
+    EXPECT_LT(monotonic_seconds() - started, 10.0);
+}
+
+TEST(MemoryGrowth, SixConsecutiveFinishedBuckets) {
+    const int64_t t0 = 1'700'000'100;  // a multiple of 300
+    ASSERT_EQ(t0 % 300, 0);
+    struct Case {
+        const char* name;
+        std::vector<uint64_t> lows;  // one per bucket from t0, then the current bucket
+        bool growing;
+        std::vector<int64_t> skip = {};  // buckets without a tick
+    };
+    const std::vector<Case> cases = {
+        {"steady rise", {500, 540, 580, 620, 660, 700, 700}, true},
+        {"five finished", {500, 540, 580, 620, 660, 700}, false},
+        {"a dip below 0.99", {500, 540, 530, 620, 660, 700, 700}, false},
+        {"a dip within 0.99", {500, 540, 535, 620, 660, 700, 700}, true},
+        {"under x1.2", {500, 510, 520, 540, 560, 590, 590}, false},
+        {"under +100 MiB", {200, 220, 240, 260, 280, 299, 299}, false},
+        {"exactly x1.2 and +100 MiB", {500, 520, 540, 560, 580, 600, 600}, true},
+        {"a missing bucket", {400, 450, 500, 540, 580, 620, 660, 700, 700}, false, {2}},
+    };
+    for (const Case& c : cases) {
+        GrowthMap growth;
+        GrowingApps last;
+        for (size_t i = 0; i < c.lows.size(); ++i) {
+            if (std::find(c.skip.begin(), c.skip.end(), static_cast<int64_t>(i)) != c.skip.end()) continue;
+            const int64_t bucket = t0 + static_cast<int64_t>(i) * 300;
+            // Two ticks per bucket; the lower figure counts.
+            track_memory_growth(growth, {line("app", (c.lows[i] + 50) * mib)}, bucket + 10);
+            last = track_memory_growth(growth, {line("app", c.lows[i] * mib)}, bucket + 200);
+        }
+        EXPECT_EQ(last.contains("app"), c.growing) << c.name;
+    }
+
+    // The figures, and a gap of 601 s that starts afresh.
+    GrowthMap growth;
+    GrowingApps growing;
+    int64_t now = t0;
+    for (uint64_t low : {500, 540, 580, 620, 660, 700, 700}) {
+        growing = track_memory_growth(growth, {line("app", low * mib), line("other", mib)}, now);
+        now += 300;
+    }
+    ASSERT_EQ(growing.size(), 1u);
+    EXPECT_EQ(growing.at("app"), (MemoryGrowth{500 * mib, 700 * mib, 30}));
+    EXPECT_TRUE(track_memory_growth(growth, {line("app", 700 * mib)}, now - 300 + 299).contains("app"));
+    EXPECT_FALSE(growth.contains("other"));  // absent from a snapshot: its series goes
+    EXPECT_TRUE(track_memory_growth(growth, {line("app", 700 * mib)}, now - 1 + 601).empty());
+    EXPECT_EQ(growth.at("app").buckets.size(), 1u);
+    // The clock going back starts afresh too.
+    track_memory_growth(growth, {line("app", 700 * mib)}, now + 900);
+    track_memory_growth(growth, {line("app", 700 * mib)}, now + 100);
+    EXPECT_EQ(growth.at("app").buckets.size(), 1u);
+}
+
+TEST(SamplerBookkeeping, MarksSeenAndSavesOncePerMinute) {
+    ScratchFolder folder;
+    SamplerShared shared;
+    shared.marks.path = folder.file("seen.txt");
+    BookkeepingState state;
+    Snapshot snapshot;
+    snapshot.apps.push_back(line("notes.exe", mib));
+    sampler_bookkeeping(shared, snapshot, 1'700'000'000, 20000, 10.0, state);
+    EXPECT_TRUE(shared.marks.entries.contains("notes.exe"));
+    EXPECT_TRUE(exists(folder.file("seen.txt")));
+    EXPECT_FALSE(shared.marks.dirty);
+
+    snapshot.apps.push_back(line("paint.exe", mib));
+    sampler_bookkeeping(shared, snapshot, 1'700'000'001, 20000, 69.0, state);
+    EXPECT_TRUE(shared.marks.dirty);  // under a minute: not saved yet
+    sampler_bookkeeping(shared, snapshot, 1'700'000'002, 20000, 70.0, state);
+    EXPECT_FALSE(shared.marks.dirty);
+    EXPECT_NE(read_bytes(folder.file("seen.txt")).find("paint.exe"), std::string::npos);
+}

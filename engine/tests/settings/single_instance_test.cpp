@@ -1,0 +1,180 @@
+// The hand-over between two processes of one data folder, with the real named objects (the
+// Unix stand-ins natively, the Windows mutex and event under Wine).
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <deque>
+#include <functional>
+#include <thread>
+
+#include "child_process.h"
+#include "scratch_folder.h"
+#include "settings/instance.h"
+#include "sys/clock.h"
+#include "sys/env.h"
+
+namespace {
+
+bool wait_until(const std::function<bool()>& done, double seconds) {
+    const double deadline = monotonic_seconds() + seconds;
+    while (!done()) {
+        if (monotonic_seconds() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+std::optional<InstanceRecord> record_in(const ScratchFolder& folder) {
+    return parse_instance_record(read_bytes(folder.file("instance.txt")));
+}
+
+// A running copy of build 1.0.0 with program-file time 100, once it has written instance.txt.
+class RunningCopy {
+public:
+    explicit RunningCopy(const ScratchFolder& folder, const char* version = "1.0.0", const char* modified = "100")
+        : process_(helper_program(INSTANCE_CHILD), {helper_program(INSTANCE_CHILD), folder.path(), version, modified}) {
+        EXPECT_NE(process_.pid(), 0u);
+        EXPECT_TRUE(wait_until(
+            [&] {
+                const std::optional<InstanceRecord> record = record_in(folder);
+                return record && record->stamp.version == version;
+            },
+            10));
+    }
+    void wait() { process_.wait(); }
+
+private:
+    RunningChild process_;  // killed when the test ends early
+};
+
+InstanceLaunch launch_of(const ScratchFolder& folder, CopyStamp stamp, OpenRequest request = {}) {
+    InstanceLaunch launch;
+    launch.folder = folder.path();
+    launch.stamp = stamp;
+    launch.self = {own_process_id(), stamp, own_program_path()};
+    launch.request = std::move(request);
+    return launch;
+}
+
+}  // namespace
+
+TEST(SingleInstance, SecondLaunchHandsItsRequestOver) {
+    ScratchFolder folder;
+    EXPECT_EQ(find_running_instance(folder.path()).kind, RunningInstance::NotRunning);
+    RunningCopy copy(folder);
+    const RunningInstance running = find_running_instance(folder.path());
+    ASSERT_EQ(running.kind, RunningInstance::Running);
+    EXPECT_EQ(running.record->stamp, (CopyStamp{"1.0.0", 100}));
+    EXPECT_NE(running.record->pid, own_process_id());
+
+    // The same build, started plain and then with a page: both launches end and hand over.
+    EXPECT_FALSE(early_instance_check(launch_of(folder, {"1.0.0", 100})));
+    EXPECT_TRUE(wait_until([&] { return read_bytes(folder.file("requests.txt")).size() > 0; }, 10));
+    EXPECT_FALSE(early_instance_check(
+        launch_of(folder, {"1.0.0", 100}, open_request_from_args({"--page", "rules", "--locked", "C:\\a.txt"}))));
+    EXPECT_TRUE(wait_until(
+        [&] {
+            return read_bytes(folder.file("requests.txt")) ==
+                   "page= locked= take-over=0\npage=rules locked=C:\\a.txt take-over=0\n";
+        },
+        10))
+        << read_bytes(folder.file("requests.txt"));
+    EXPECT_FALSE(exists(folder.file("open-request.txt")));
+
+    // An older build neither takes over nor gets the objects; its request still arrives.
+    EXPECT_EQ(claim_single_instance(launch_of(folder, {"0.9.0", 500})), nullptr);
+    EXPECT_TRUE(wait_until([&] { return read_bytes(folder.file("requests.txt")).ends_with("take-over=0\n"); }, 10));
+    EXPECT_EQ(record_in(folder)->stamp.version, "1.0.0");
+}
+
+TEST(SingleInstance, NewerBuildTakesOver) {
+    ScratchFolder folder;
+    RunningCopy copy(folder);
+    // The same version with a newer program file.
+    const double started = monotonic_seconds();
+    std::unique_ptr<InstanceClaim> claim = claim_single_instance(launch_of(folder, {"1.0.0", 101}));
+    ASSERT_NE(claim, nullptr);
+    EXPECT_LT(monotonic_seconds() - started, 10.0);
+    copy.wait();
+    const std::optional<InstanceRecord> record = record_in(folder);
+    ASSERT_TRUE(record.has_value());
+    EXPECT_EQ(record->pid, own_process_id());
+    EXPECT_EQ(record->stamp, (CopyStamp{"1.0.0", 101}));
+    EXPECT_EQ(read_bytes(folder.file("requests.txt")), "page= locked= take-over=1\nended\n");
+
+    // And now this process is the copy a later launch finds.
+    const RunningInstance running = find_running_instance(folder.path());
+    ASSERT_EQ(running.kind, RunningInstance::Running);
+    EXPECT_EQ(running.record->pid, own_process_id());
+    remove_instance_file_if_own(folder.path(), own_process_id() + 1);
+    EXPECT_TRUE(exists(folder.file("instance.txt")));
+    remove_instance_file_if_own(folder.path(), own_process_id());
+    EXPECT_FALSE(exists(folder.file("instance.txt")));
+}
+
+TEST(SingleInstance, RecordOfAnEndedCopyIsStale) {
+    ScratchFolder folder;
+    {
+        // A copy that is killed: Windows (and the kernel) let its objects go, its file stays.
+        RunningChild copy(helper_program(INSTANCE_CHILD), {helper_program(INSTANCE_CHILD), folder.path(), "1.0.0", "1"});
+        ASSERT_TRUE(wait_until([&] { return record_in(folder).has_value(); }, 10));
+    }
+    ASSERT_TRUE(record_in(folder).has_value());
+    const double started = monotonic_seconds();
+    EXPECT_EQ(find_running_instance(folder.path()).kind, RunningInstance::NotRunning);
+    EXPECT_LT(monotonic_seconds() - started, 1.0);
+    EXPECT_TRUE(early_instance_check(launch_of(folder, {"1.0.0", 1})));
+    // The claim goes through and the new record replaces the stale one.
+    ASSERT_NE(claim_single_instance(launch_of(folder, {"1.0.0", 1})), nullptr);
+    EXPECT_EQ(record_in(folder)->pid, own_process_id());
+}
+
+TEST(SingleInstance, StaleRecordWithTheObjectsHeldIsNoRecord) {
+    ScratchFolder folder;
+    // A copy holds the objects but keeps no live record: a build from before the protocol, or a
+    // record whose pid now belongs to another program.
+    const InstanceNames names = instance_object_names(folder.path());
+    ClaimResult held = try_claim_instance(names.mutex, names.event);
+    ASSERT_EQ(held.attempt, ClaimAttempt::Claimed);
+    write_bytes(folder.file("instance.txt"),
+                instance_record_text({own_process_id(), {"1.0.0", 1}, "C:\\Other\\not-varnoke.exe"}));
+
+    int messages = 0;
+    InstanceLaunch launch = launch_of(folder, {"1.0.0", 1});
+    launch.show_older_copy_message = [&] { ++messages; };
+    const double started = monotonic_seconds();
+    EXPECT_FALSE(early_instance_check(launch));
+    EXPECT_GE(monotonic_seconds() - started, 2.0);
+    EXPECT_EQ(messages, 1);
+
+    launch.started_at_sign_in = true;
+    EXPECT_FALSE(early_instance_check(launch));
+    EXPECT_EQ(messages, 1);
+    // And the claim itself does not wait for objects another copy holds.
+    EXPECT_EQ(try_claim_instance(names.mutex, names.event).attempt, ClaimAttempt::Taken);
+}
+
+TEST(SingleInstance, WatcherCoalescesSignalsAndStops) {
+    ScratchFolder folder;
+    const InstanceNames names = instance_object_names(folder.path());
+    ClaimResult held = try_claim_instance(names.mutex, names.event);
+    ASSERT_EQ(held.attempt, ClaimAttempt::Claimed);
+    EXPECT_EQ(signal_instance_event(names.event), std::nullopt);
+    EXPECT_EQ(signal_instance_event(names.event), std::nullopt);
+    EXPECT_TRUE(held.claim->wait_for_signal());
+    std::vector<OpenRequest> seen;
+    std::thread watcher([&] {
+        run_instance_watcher(*held.claim, folder.path(), {"1.0.0", 5}, [&](OpenRequest r) { seen.push_back(r); });
+    });
+    // A take-over from an older or the same build is dropped; the rest of the request stays.
+    write_open_request(folder.path(), {"log", std::nullopt, CopyStamp{"1.0.0", 5}});
+    ASSERT_TRUE(wait_until([&] { return !exists(folder.file("open-request.txt")); }, 10));
+    held.claim->stop_waiting();
+    watcher.join();
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0], (OpenRequest{"log", std::nullopt, std::nullopt}));
+
+    // With the objects closed, a signal finds no copy.
+    held.claim.reset();
+    EXPECT_EQ(signal_instance_event(names.event), instance_error_file_not_found);
+}
