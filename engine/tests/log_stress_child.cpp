@@ -2,7 +2,7 @@
 //   log_stress_child append <folder> <tag> <count> <pause_ms>
 //       appends count entries to <folder>/actions.log, resting between 0 and 2 * pause_ms
 //       milliseconds after each, then writes <folder>/report-<tag>.txt with one line per entry:
-//       its number, the id it got, and 1 when it was not saved.
+//       its number, the id it holds at the end, and 1 when it was not saved when appended.
 //   log_stress_child hold <folder>
 //       holds the log's lock file, makes <folder>/held, and lets go once <folder>/release exists.
 #include <chrono>
@@ -10,6 +10,8 @@
 #include <random>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -24,7 +26,7 @@ int append(const std::string& folder, const std::string& tag, int count, int pau
     ActionLog log = load_action_log(join_path(folder, "actions.log"));
     std::minstd_rand random(static_cast<unsigned>(std::hash<std::string>()(tag)));
     std::uniform_int_distribution<int> rest(0, 2 * pause_ms);
-    std::string report;
+    std::vector<std::pair<uint64_t, bool>> given;  // id, not saved
     for (int i = 0; i < count; ++i) {
         LogEntry entry;
         entry.when = file_time_now();
@@ -36,9 +38,14 @@ int append(const std::string& folder, const std::string& tag, int count, int pau
         entry.text = fmt::format("{} #{}", tag, i);
         entry.note = "Lowered.\tTab, \\ and\nline end inside.";
         const uint64_t id = log_append(log, std::move(entry));
-        report += fmt::format("{}\t{}\t{}\n", i, id, log.not_saved ? 1 : 0);
+        given.emplace_back(id, log.not_saved);
         if (pause_ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(rest(random)));
     }
+    // An entry kept in memory moves to a free id when a later append writes it: report the id
+    // each entry holds now.
+    std::string report;
+    for (size_t i = 0; i < given.size(); ++i)
+        report += fmt::format("{}\t{}\t{}\n", i, log_current_id(log, given[i].first), given[i].second ? 1 : 0);
     return write_file_atomically(join_path(folder, "report-" + tag + ".txt"), report) ? 0 : 2;
 }
 
