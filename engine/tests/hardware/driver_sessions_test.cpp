@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "fake_driver.h"
+#include "hardware/driver_loader.h"
+#include "sys/env.h"
 
 namespace {
 
@@ -247,4 +249,24 @@ TEST(SuperIoReading, WindowsBusyChipAndFailedReads) {
     EXPECT_TRUE(fake.held_mutexes.empty());
     drop_driver_sessions(state);
     EXPECT_TRUE(fake.open_handles.empty());
+}
+
+TEST(DriverLoader, FolderChoice) {
+    const auto has = [](std::initializer_list<std::string> folders) {
+        return [list = std::vector<std::string>(folders)](const std::string& folder) {
+            return std::find(list.begin(), list.end(), folder) != list.end();
+        };
+    };
+    EXPECT_EQ(pick_pawnio_folder("\"C:\\Tools\\PawnIO\"", std::nullopt, has({"C:\\Tools\\PawnIO"})), "C:\\Tools\\PawnIO");
+    const std::string fallback = join_path("C:\\Program Files", "PawnIO");
+    EXPECT_EQ(pick_pawnio_folder("C:\\Empty", "C:\\Program Files", has({fallback})), fallback);
+    EXPECT_EQ(pick_pawnio_folder("\"\"", std::nullopt, has({""})), std::nullopt);
+    EXPECT_EQ(pick_pawnio_folder(std::nullopt, std::nullopt, has({})), std::nullopt);
+    EXPECT_EQ(trim_char("\"\"x\"", '"'), "x");
+}
+
+TEST(DriverLoader, NotInstalledHere) {
+    // No driver is ever installed on the build machines: the finder gives nothing.
+    EXPECT_EQ(find_pawnio_library(), std::nullopt);
+    EXPECT_EQ(std::get<std::string>(load_driver_library("/nonexistent")), "its library could not be checked");
 }
