@@ -4,6 +4,7 @@
 //
 // Input: one byte choosing the reader, then the bytes.
 #include "hardware/processor_figures.h"
+#include "sys/pdh.h"
 
 #include <cmath>
 #include <cstring>

@@ -13,17 +13,11 @@
 #include <vector>
 
 #include "hardware/hardware_sample.h"
+#include "sys/pdh.h"
 
-// One counter array as (instance name, value) pairs, as Windows lists them.
-using CounterArray = std::vector<std::pair<std::string, double>>;
 
 // The array as a map from instance name to value, leaving out every "_Total" instance.
 std::map<std::string, double> counter_values_by_instance(const CounterArray& array);
-
-// Reads a formatted counter array (PDH_FMT_COUNTERVALUE_ITEM_W records: name pointer, status,
-// double) from its buffer; names must point inside the buffer. Values that are not finite are
-// left out. `base` is the address the buffer had when Windows filled it.
-CounterArray parse_counter_array(std::span<const std::byte> buffer, uint64_t base, uint32_t count);
 
 // For each physical core, the "group,number" names of its logical processors, from the records
 // of GetLogicalProcessorInformationEx; cores keep the records' order.
