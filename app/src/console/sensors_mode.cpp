@@ -6,25 +6,18 @@
 
 #include <fmt/format.h>
 
+#include "hardware/driver_install.h"
 #include "hardware/driver_loader.h"
 #include "hardware/hardware_monitor.h"
 #include "hardware/sensor_readings.h"
 #include "sys/elevation.h"
 #include "sys/env.h"
-#include "sys/trust.h"
 
 namespace {
 
 void print(const std::string& text) {
     std::fwrite(text.data(), 1, text.size(), stdout);
     std::fflush(stdout);
-}
-
-std::string signer_text(const std::string& path) {
-    const auto signature = check_file_signature(path);
-    if (!signature) return "no";
-    const std::string& who = signature->organization.empty() ? signature->signer_name : signature->organization;
-    return signature->trusted ? fmt::format("by {}", who) : fmt::format("by {}, not trusted", who);
 }
 
 std::string vendor_word(CpuVendor vendor) {
@@ -39,7 +32,7 @@ std::string vendor_word(CpuVendor vendor) {
 void print_library_state(const std::string& folder) {
     print(fmt::format("Sensor driver: PawnIO is installed in {}\n", folder));
     const std::string path = join_path(folder, "PawnIOLib.dll");
-    print(fmt::format("  {}: signed {}\n", path, signer_text(path)));
+    print(fmt::format("  {}: signed {}\n", path, signature_verdict_text(path)));
     auto loaded = load_driver_library(folder);
     if (const auto* reason = std::get_if<std::string>(&loaded)) {
         print(fmt::format("  {}\n", *reason));
