@@ -236,7 +236,7 @@ std::pair<std::optional<SuperIoSession>, SuperIoStatus> find_superio_chip(const 
     return {std::move(session), {Kind::Found, 0, chip_table[found->first].name}};
 }
 
-void run_driver_setup(DriverState& state, const DriverSetupEnv& env) {
+void setup_driver(DriverState& state, const DriverSetupEnv& env) {
     state.driver_tried = true;
     state.processor_status = {};
     state.superio_status = {};

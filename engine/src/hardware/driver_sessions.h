@@ -78,7 +78,7 @@ struct DriverSetupEnv {
 
 // Runs once after creation and after each reset: finds, checks and opens the driver and its
 // modules, and sets the three states.
-void run_driver_setup(DriverState& state, const DriverSetupEnv& env);
+void setup_driver(DriverState& state, const DriverSetupEnv& env);
 
 // Closes the open sessions (handles, mutexes, library references).
 void drop_driver_sessions(DriverState& state);

@@ -36,7 +36,7 @@ std::optional<double> network_rate(const std::optional<std::pair<std::chrono::st
 
 HardwareSample sample_hardware(HardwareMonitor& monitor, const HardwareInfo& inventory,
                                const std::vector<AdapterLuid>& adapters) {
-    if (!monitor.driver.driver_tried) run_driver_setup(monitor.driver, monitor.setup_env(inventory));
+    if (!monitor.driver.driver_tried) setup_driver(monitor.driver, monitor.setup_env(inventory));
     HardwareSample sample;
     sample.driver = monitor.driver.driver_status;
     sample.cpu_module = monitor.driver.processor_status;

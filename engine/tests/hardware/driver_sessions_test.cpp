@@ -35,7 +35,7 @@ struct DriverBench {
     }
     void run() {
         state.elevated = true;
-        run_driver_setup(state, env());
+        setup_driver(state, env());
     }
 };
 
@@ -50,7 +50,7 @@ TEST(DriverSetup, WithoutTheLibraryOrRights) {
     EXPECT_EQ(s.state.superio_status.kind, SuperIoStatus::Kind::NotTried);
 
     DriverBench admin;
-    run_driver_setup(admin.state, admin.env());
+    setup_driver(admin.state, admin.env());
     EXPECT_EQ(admin.state.driver_status.kind, DriverStatus::Kind::NeedsAdmin);
     EXPECT_TRUE(admin.loads.empty());
     EXPECT_TRUE(admin.fake.calls.empty());
@@ -139,7 +139,7 @@ TEST(DriverSetup, MissingModuleImages) {
     DriverSetupEnv env = s.env();
     env.modules = {};
     s.state.elevated = true;
-    run_driver_setup(s.state, env);
+    setup_driver(s.state, env);
     EXPECT_EQ(s.state.processor_status, (ModuleStatus{ModuleStatus::Kind::Failed, "its module is not in this build"}));
     EXPECT_EQ(s.state.superio_status.text, "its module is not in this build");
 }

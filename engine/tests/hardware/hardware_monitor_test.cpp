@@ -1,5 +1,7 @@
 #include "hardware/hardware_monitor.h"
 
+#include <thread>
+
 #include <gtest/gtest.h>
 
 #include "fake_driver.h"
@@ -11,6 +13,7 @@ TEST(HardwareMonitor, WithoutTheDriverTheSampleStillStands) {
     HardwareInfo inventory;
     inventory.drives.resize(2);
     inventory.drives[1].temperature_c = 41.0f;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));  // processor times move in 10 ms ticks
     const HardwareSample sample = sample_hardware(monitor, inventory, {AdapterLuid{1, 2}});
     EXPECT_TRUE(monitor.driver.driver_tried);
     EXPECT_EQ(sample.driver.kind, DriverStatus::Kind::NotInstalled);
