@@ -9,6 +9,8 @@
 #include <unordered_map>
 
 #include "expert/process_pane.h"
+#include "hardware/hardware_monitor.h"
+#include "hardware/sensor_history.h"
 #include "history_bench.h"
 #include "processes/sampler.h"
 #include "processes/snapshot.h"
@@ -288,6 +290,32 @@ void report_sampler_tick(const char* title, Collector& collector, int ticks, con
 
 }  // namespace
 
+// One hardware sample on this machine, and the sensor history over 200 sensors with full rings.
+void report_sensors() {
+    HardwareMonitor monitor = new_hw_monitor(false);
+    const HardwareInfo inventory;
+    sample_hardware(monitor, inventory, {});
+    const double sample_ms = milliseconds([&] { sample_hardware(monitor, inventory, {}); });
+    fmt::print("sensors:\n  sample_hardware: {:.3f} ms per call\n", sample_ms);
+
+    std::vector<SensorReading> readings;
+    for (int i = 0; i < 200; ++i)
+        readings.push_back({fmt::format("bench.{}", i), "Board", fmt::format("Sensor {}", i), "bench", 40.0 + i % 7,
+                            SensorUnit::Celsius});
+    SensorHistory history;
+    for (int pass = 0; pass < 60; ++pass) record_sensor_readings(history, readings);
+    constexpr int passes = 100;
+    const double record_ms = milliseconds([&] {
+        for (int pass = 0; pass < passes; ++pass) record_sensor_readings(history, readings);
+    });
+    size_t rows = 0;
+    const double rows_ms = milliseconds([&] {
+        for (int pass = 0; pass < passes; ++pass) rows += collect_sensor_rows(history).size();
+    });
+    fmt::print("  record_sensor_readings (200 full rings): {:.3f} ms per call\n", record_ms / passes);
+    fmt::print("  collect_sensor_rows (200 rows): {:.3f} ms per call ({} rows)\n", rows_ms / passes, rows / passes);
+}
+
 int main() {
     const std::shared_ptr<const CardLibrary> cards = load_card_library();
 
@@ -304,5 +332,6 @@ int main() {
 
     report_history();
     report_sampler_tick("This PC", real, 20, [] {});
+    report_sensors();
     return 0;
 }

@@ -8,6 +8,7 @@
 #include "console/arguments.h"
 #include "console/dump.h"
 #include "console/process_check.h"
+#include "console/sensors_mode.h"
 #include "console/startup_modes.h"
 #include "console/windows_list.h"
 #include "sys/console.h"
@@ -58,6 +59,7 @@ int run_console_mode(const ConsoleLaunch& launch, const std::vector<std::string>
     if (launch.mode == ConsoleMode::NerdCheck) return run_process_check(args);
     if (launch.mode == ConsoleMode::WindowsList) return run_windows_list(args);
     if (launch.mode == ConsoleMode::ActOrLog) return static_cast<int>(run_act_command(args, is_elevated()));
+    if (launch.mode == ConsoleMode::Sensors) return run_sensors(args);
     const std::string message = fmt::format("The {} mode is not in this build of Varnoke.\n", launch.word);
     std::fwrite(message.data(), 1, message.size(), stdout);
     return 2;

@@ -1,0 +1,39 @@
+#pragma once
+// The live hardware monitor: the state kept between samples, owned by one thread, and the
+// one-second sample it takes.
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "hardware/driver_sessions.h"
+#include "hardware/hardware_sample.h"
+#include "hardware/inventory.h"
+#include "processes/network_totals.h"
+#include "sys/pdh.h"
+
+struct HardwareMonitor {
+    DriverState driver;  // sessions, the three states, the chip cache, elevated, driver_tried
+    std::vector<std::vector<std::string>> core_map;
+    NetInterfaceState interfaces;
+    std::optional<CounterQuery> counters;
+    std::optional<std::pair<std::chrono::steady_clock::time_point, uint64_t>> previous_network;
+    bool nvidia_tried = false;
+    // How the driver setup reaches the PC; the real one unless a test hands in another.
+    std::function<DriverSetupEnv(const HardwareInfo& inventory)> setup_env;
+};
+
+// The four processor counters, in index order.
+const std::vector<std::string>& processor_counter_paths();
+
+HardwareMonitor new_hw_monitor(bool elevated);
+
+// One sample: the driver setup first when it has not run, then every live figure. Never fails.
+HardwareSample sample_hardware(HardwareMonitor& monitor, const HardwareInfo& inventory,
+                               const std::vector<AdapterLuid>& adapters);
+
+// Network rate from two totals; none when the clock stood still or went back, or the total fell.
+std::optional<double> network_rate(const std::optional<std::pair<std::chrono::steady_clock::time_point, uint64_t>>& previous,
+                                   std::chrono::steady_clock::time_point now, uint64_t total);
