@@ -10,6 +10,7 @@
 #include "startup/startup_page.h"
 #include "startup/startup_switch.h"
 #include "sys/clock.h"
+#include "sys/elevation.h"
 #include "sys/process_control.h"
 
 namespace {
