@@ -11,7 +11,6 @@
 #include "startup/startup_switch.h"
 #include "sys/clock.h"
 #include "sys/elevation.h"
-#include "sys/process_control.h"
 
 namespace {
 
