@@ -8,6 +8,7 @@
 #include <map>
 #include <unordered_map>
 
+#include "report_bench.h"
 #include "processes/snapshot.h"
 #include "sys/clock.h"
 
@@ -255,5 +256,6 @@ int main() {
     count_statistics_queries(system.gpu, real_queries);
     Collector real = collector_new(cards, std::move(system));
     report("This PC", real, 20, [] {}, [] {}, real_queries);
+    report_bench();
     return 0;
 }
