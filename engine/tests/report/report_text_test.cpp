@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "base/numbers.h"
+#include "base/sizes.h"
 #include "base/times.h"
 
 namespace {
@@ -295,4 +297,24 @@ TEST(ReportText, SectionOrder) {
         at = found + 1;
     }
     EXPECT_TRUE(text.ends_with("\n\nEnd of the report.\n"));
+}
+
+// The report's number texts are the shared ones; these are the values the report relies on.
+TEST(ReportText, NumberTexts) {
+    const std::pair<float, std::string_view> percents[] = {{0.0004f, "0%"}, {0.05f, "5.0%"}, {0.5f, "50%"}, {-0.2f, "0%"}};
+    for (const auto& [share, text] : percents) EXPECT_EQ(percent_text(share), text) << share;
+    struct Rate {
+        double bytes;
+        std::string_view disk;
+        std::string_view rate;
+    };
+    const Rate rates[] = {{0, "0 MB/s", "0 KB/s"},
+                          {300, "0 MB/s", "0 KB/s"},
+                          {2048, "0 MB/s", "2 KB/s"},
+                          {1'048'576, "1.0 MB/s", "1.0 MB/s"},
+                          {209'715'200, "200 MB/s", "200 MB/s"}};
+    for (const Rate& r : rates) {
+        EXPECT_EQ(format_mb(r.bytes), r.disk) << r.bytes;
+        EXPECT_EQ(format_kb_mb(r.bytes), r.rate) << r.bytes;
+    }
 }
