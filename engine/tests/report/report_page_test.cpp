@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <future>
+
 #include "sys/shell.h"
 
 namespace {
@@ -89,4 +92,20 @@ TEST(ReportPage, SavedNoticeAndExplorer) {
     EXPECT_FALSE(report_page_data(state).saved);
     show_in_explorer(state, true, open);
     EXPECT_EQ(opened.size(), 2u);
+}
+
+TEST(ReportPage, ReportThreadPostsItsResult) {
+    std::promise<ReportResult> posted;
+    ReportPageState state;
+    state.span = 1;
+    start_report_build(state, ReportRequest{}, report_thread_start([&](ReportResult result) {
+                           posted.set_value(std::move(result));
+                           return true;
+                       }));
+    std::future<ReportResult> result = posted.get_future();
+    ASSERT_EQ(result.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+    ReportResult got = result.get();
+    EXPECT_NE(got.text.find("about the last 2 hours."), std::string::npos);
+    EXPECT_TRUE(finish_report_build(state, std::move(got)));
+    EXPECT_FALSE(state.busy);
 }
