@@ -58,12 +58,23 @@ ReportFileOutcome run(const std::vector<std::string>& args) {
     return report_file(args, one_line_snapshot, fixed_sources());
 }
 
+// The same with one startup entry in place of the PC's own list.
+ReportFileOutcome run_with_one_entry(const std::vector<std::string>& args) {
+    ReportSources sources = fixed_sources();
+    sources.startup_items = [](const StartupKeys&) {
+        StartupItem item;
+        item.name = "Example";
+        return std::vector<StartupItem>{item};
+    };
+    return report_file(args, one_line_snapshot, sources);
+}
+
 }  // namespace
 
 TEST(ReportFile, SavesTheDocument) {
     const DataFolder data;
     const std::string path = data.folder.file("r.txt");
-    const ReportFileOutcome outcome = run(data.args({"--report-file", path, "--startup-root", "Software\\VarnokeTest\\Empty"}));
+    const ReportFileOutcome outcome = run_with_one_entry(data.args({"--report-file", path}));
     ASSERT_EQ(outcome.code, 0) << outcome.text;
 
     const std::string bytes = read_bytes(path);
@@ -81,6 +92,7 @@ TEST(ReportFile, SavesTheDocument) {
     const std::vector<std::string> order = {"Varnoke troubleshooting report\r\nMade on 15 January 2027 at 08:00, about the last 30 minutes.\r\n",
                                             "\r\nTHE PC OVER THE LAST 30 MINUTES\r\n",
                                             "\r\nRIGHT NOW\r\n  About a quarter of the processor is in use, plenty of memory free. 1 processes.\r\n",
+                                            "\r\nSTARTS BY ITSELF\r\n  On:  Example (at sign-in, for you)\r\n  And 0 parts of Windows itself.\r\n",
                                             "\r\nRECENT CRASHES (Windows' own records, last 7 days)\r\n",
                                             "\r\nWHAT VARNOKE DID (last day)\r\n  08:00  Ended Quemby Editor\r\n",
                                             "\r\nEnd of the report.\r\n"};
@@ -90,7 +102,6 @@ TEST(ReportFile, SavesTheDocument) {
         ASSERT_NE(found, std::string::npos) << part;
         at = found + 1;
     }
-    EXPECT_EQ(text.find("STARTS BY ITSELF"), std::string::npos);
     EXPECT_EQ(text.find("EXPERT DETAIL"), std::string::npos);
 }
 
