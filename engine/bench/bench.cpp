@@ -8,8 +8,9 @@
 #include <map>
 #include <unordered_map>
 
-#include "report_bench.h"
+#include "expert/process_pane.h"
 #include "processes/snapshot.h"
+#include "report_bench.h"
 #include "sys/clock.h"
 
 namespace {
@@ -240,6 +241,25 @@ void report(const char* title, Collector& collector, int passes, const std::func
     }
     fmt::print("  GPU step: {:.3f} ms per pass, {:.1f} statistics queries per pass (mean of {})\n", gpu_ms / passes,
                static_cast<double>(gpu_queries - queries_before) / passes, passes);
+
+    // One rebuild of the expert view's process pane, for the lead of the largest line.
+    const AppGroup* largest = nullptr;
+    for (const AppGroup& line : first.apps)
+        if (!largest || line.members.size() > largest->members.size()) largest = &line;
+    if (!largest) return;
+    ProcessPaneInput input;
+    input.snapshot = &first;
+    input.pid = largest->members.front().pid;
+    input.line_key = largest->key;
+    input.local_time = [](uint64_t) { return std::optional<LocalTime>(LocalTime{2026, 1, 1, 0, 0}); };
+    for (const char* tab : {"Process", "Processes"}) {
+        input.tab = tab;
+        const double pane_ms = milliseconds([&] {
+            for (int i = 0; i < passes; ++i) build_process_pane(input);
+        });
+        fmt::print("  process pane ({}, {} processes in its line): {:.3f} ms per rebuild (mean of {})\n", tab,
+                   largest->members.size(), pane_ms / passes, passes);
+    }
 }
 
 }  // namespace

@@ -8,7 +8,10 @@
 
 #include "base/datafolder.h"
 #include "base/text.h"
+#include "expert/expert_table.h"
+#include "expert/process_pane.h"
 #include "processes/process_details.h"
+#include "sys/process_control.h"
 #include "console/dump.h"
 
 std::optional<uint32_t> process_check_pid(const std::vector<std::string>& args) {
@@ -37,6 +40,43 @@ std::optional<std::string> process_check_text(const Snapshot& snapshot, uint32_t
     return std::nullopt;
 }
 
+std::string process_check_details_text(const ProcessCheckReads& reads, const ProcessDetail* detail) {
+    const ProcessDeepDetails& deep = reads.deep;
+    const std::string unknown = "not readable";
+    std::string out;
+    out += printable("User: " + deep.user.value_or(unknown)) + "\n";
+    out += printable("Integrity: " + (deep.integrity ? integrity_text(deep.integrity) : unknown)) + "\n";
+    out += printable("Kind: " + (deep.machine ? machine_text(deep.machine) : unknown)) + "\n";
+    out += printable("Working folder: " + deep.folder.value_or(unknown)) + "\n";
+    if (!detail) return out;
+    out += fmt::format("Threads: {} ({} handles)\n", detail->threads.size(), detail->handle_count);
+    for (size_t i = 0; i < detail->threads.size() && i < 10; ++i) {
+        const ThreadRow& t = detail->threads[i];
+        const auto start = reads.start_addresses.find(t.tid);
+        const uint64_t address = start != reads.start_addresses.end() ? start->second : t.start_address;
+        out += printable(fmt::format("  {:>6} {:>6} {} {}", t.tid, share_percent_text(t.cpu_share),
+                                     thread_state_text(t.state, t.wait_reason), code_address_text(address, &reads.modules))) +
+               "\n";
+    }
+    out += printable("Modules: " + (reads.modules.message ? *reads.modules.message
+                                                          : std::to_string(reads.modules.modules.size()))) +
+           "\n";
+    if (reads.service_tags)
+        out += fmt::format("Service tags read: {} of {} threads\n", reads.service_tags->size(), detail->threads.size());
+    return out;
+}
+
+namespace {
+
+bool hosts_services(const Snapshot& snapshot, uint32_t pid) {
+    for (const AppGroup& line : snapshot.apps)
+        for (const ProcessInfo& m : line.members)
+            if (m.pid == pid) return !m.services.empty();
+    return false;
+}
+
+}  // namespace
+
 int run_process_check(const std::vector<std::string>& args) {
     const std::optional<uint32_t> pid = process_check_pid(args);
     if (!pid) return 2;
@@ -48,7 +88,21 @@ int run_process_check(const std::vector<std::string>& args) {
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     const Snapshot snapshot = take_snapshot(collector);
 
-    const std::optional<std::string> text = process_check_text(snapshot, *pid, collector.source.own_pid);
+    std::optional<std::string> text = process_check_text(snapshot, *pid, collector.source.own_pid);
+    if (text) {
+        const ProcessDetail* detail =
+            snapshot.process_detail && snapshot.process_detail->pid == *pid ? &*snapshot.process_detail : nullptr;
+        ProcessCheckReads reads;
+        reads.deep = read_process_deep_details(*pid);
+        if (detail) {
+            std::vector<uint32_t> ids;
+            for (const ThreadRow& t : detail->threads) ids.push_back(t.tid);
+            reads.start_addresses = thread_start_addresses(ids);
+            reads.modules = list_loaded_modules(*pid, is_elevated());
+            if (hosts_services(snapshot, *pid)) reads.service_tags = thread_service_tags(*pid, ids);
+        }
+        *text += process_check_details_text(reads, detail);
+    }
     const std::string out = text ? *text : fmt::format("No process {} is running.\n", *pid);
     const bool written = std::fwrite(out.data(), 1, out.size(), stdout) == out.size() && std::fflush(stdout) == 0;
     return text && written ? 0 : 1;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "processes/process_details.h"
+
 TEST(ProcessCheck, ProcessIds) {
     struct Case {
         std::vector<std::string> args;
@@ -58,4 +60,43 @@ TEST(ProcessCheck, FirstLines) {
               "Started by: Windows itself, at boot.\n"
               "Family: \n");
     EXPECT_FALSE(process_check_text(s, 77, 1));
+}
+
+TEST(ProcessCheck, DetailLines) {
+    ProcessCheckReads reads;
+    EXPECT_EQ(process_check_details_text(reads, nullptr),
+              "User: not readable\nIntegrity: not readable\nKind: not readable\nWorking folder: not readable\n");
+
+    reads.deep.user = "ann";
+    reads.deep.integrity = 0x2000;
+    reads.deep.machine = std::pair<uint16_t, uint16_t>{0x14C, 0x8664};
+    reads.deep.folder = "C:\\Work";
+    reads.modules.modules = {LoadedModule{"app.exe", "C:\\app.exe", std::nullopt, 0x400000, 0x1000}};
+    ProcessDetail detail;
+    detail.handle_count = 77;
+    for (uint32_t i = 0; i < 40; ++i) detail.threads.push_back(ThreadRow{.tid = 100 + i});
+    detail.threads[0].cpu_share = 0.0004f;
+    detail.threads[0].start_address = 0x400010;
+    detail.threads[1].cpu_share = 0.05f;
+    detail.threads[1].start_address = 0x1234ABC;
+    detail.threads[2].cpu_share = 0.123f;
+    reads.start_addresses = {{102, 0x400FFF}};
+    reads.service_tags = std::map<uint32_t, std::string>{{100, "Spooler"}};
+    const std::string text = process_check_details_text(reads, &detail);
+    const std::string state = thread_state_text(0, 0);
+    const std::string want = "User: ann\nIntegrity: Medium (a normal program)\nKind: 32-bit (x86)\n"
+                             "Working folder: C:\\Work\nThreads: 40 (77 handles)\n"
+                             "     100     0% " + state + " app.exe+0x10\n"
+                             "     101   5.0% " + state + " 0x1234abc\n"
+                             "     102    12% " + state + " app.exe+0xfff\n";
+    EXPECT_EQ(text.substr(0, want.size()), want);
+    size_t thread_lines = 0;
+    for (size_t at = text.find("\n  "); at != std::string::npos; at = text.find("\n  ", at + 1)) ++thread_lines;
+    EXPECT_EQ(thread_lines, 10u);
+    EXPECT_TRUE(text.ends_with("Modules: 1\nService tags read: 1 of 40 threads\n"));
+
+    reads.modules = ModuleListing{{}, std::string("Windows shows its loaded files only for your own programs.")};
+    reads.service_tags.reset();
+    EXPECT_TRUE(process_check_details_text(reads, &detail)
+                    .ends_with("Modules: Windows shows its loaded files only for your own programs.\n"));
 }

@@ -1,9 +1,17 @@
 #pragma once
-// The system's own description of an error code.
+// Windows' own message for an error code, for the action log's expert pane.
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
-// Windows' message for a Windows error code (errno's on the stand-in), without its line break;
-// "error {code}" when the system has none.
+// The system's message for the code, else ntdll's (for status codes), with its line breaks and
+// runs of white space turned into single spaces; empty when neither knows it (and on Linux).
+std::string windows_error_text(uint32_t code);
+
+// The words of a text joined by single spaces.
+std::string squeeze_white_space(std::string_view text);
+
+// The system's description of a failed file operation's code: Windows' message (the C
+// library's for an errno on the stand-in); "error {code}" when there is none.
 std::string system_error_text(uint32_t code);

@@ -1,0 +1,39 @@
+#pragma once
+// The expert view's last pane: what Varnoke itself costs and keeps on disk, and the build line.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "expert/expert_table.h"
+
+// The program's own resource use.
+struct OwnUsage {
+    uint64_t working_set = 0;
+    uint64_t peak_working_set = 0;
+    uint64_t private_bytes = 0;
+    uint64_t processor_time = 0;  // 100-ns units
+    uint64_t handles = 0;
+    uint32_t gdi_objects = 0;
+    uint32_t user_objects = 0;
+};
+
+// One file of the data folder.
+struct DataFolderEntry {
+    std::string name;
+    uint64_t size = 0;  // bytes
+};
+
+// `threads` is the own process's thread count in the latest sample, absent when it is missing.
+ExpertTable build_costs_pane(const OwnUsage& usage, uint32_t own_pid, std::optional<uint32_t> threads, bool elevated,
+                             std::string_view build, std::string_view data_folder,
+                             const std::vector<DataFolderEntry>& listing);
+
+// "1.0.0 from commit 1234567 with changes not yet committed, {toolkit}, software renderer":
+// the OpenGL renderer only when the renderer variable is exactly "opengl", as at start-up.
+std::string build_line(std::string_view toolkit, const std::optional<std::string>& renderer_variable);
+
+// The checkout's seven-digit commit, fixed when the program is built.
+std::string_view source_revision();
