@@ -11,6 +11,7 @@
 #include "expert/expert_table.h"
 #include "expert/process_pane.h"
 #include "processes/process_details.h"
+#include "sys/elevation.h"
 #include "sys/process_control.h"
 #include "console/dump.h"
 
