@@ -3,7 +3,6 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <bit>
 #include <cerrno>
 #include <limits>
 
@@ -17,11 +16,6 @@
 namespace {
 
 constexpr size_t busiest_processes = 15;
-
-int32_t total_order_key(float value) {
-    const auto bits = std::bit_cast<int32_t>(value);
-    return bits < 0 ? bits ^ std::numeric_limits<int32_t>::max() : bits;
-}
 
 std::string process_command(const ProcessInfo& process) {
     if (process.facts && process.facts->command_line) return *process.facts->command_line;

@@ -4,7 +4,6 @@
 #include <fmt/ranges.h>
 
 #include <algorithm>
-#include <bit>
 #include <limits>
 
 #include "base/numbers.h"
@@ -23,12 +22,6 @@ constexpr float busy_share = 0.001f;
 constexpr size_t right_now_rows = 5;
 constexpr size_t log_rows = 30;
 constexpr uint64_t day_seconds = 86'400;
-
-// A float's place in the IEEE total order, as a signed integer that sorts the same way.
-int32_t total_order_key(float value) {
-    const auto bits = std::bit_cast<int32_t>(value);
-    return bits < 0 ? bits ^ std::numeric_limits<int32_t>::max() : bits;
-}
 
 std::optional<LocalTime> local_time_of(const ReportInputs& in, uint64_t file_time) {
     if (!in.clock || !in.clock->local_time) return std::nullopt;
