@@ -4,13 +4,17 @@
 
 #include "console/arguments.h"
 #include "console/console_modes.h"
+#include "console/install_hooks.h"
 #include "sys/console.h"
 #include "window/window.h"
 
 int main(int argc, char** argv) {
     // After a Task Manager launch the Task Manager's own arguments are dropped.
     const std::vector<std::string> args = launch_arguments(program_arguments(argc, argv));
-    // (The installer's hook options belong to the update framework, which comes later.)
+    if (const std::optional<InstallHook> hook = find_install_hook(args)) {
+        run_install_hook(*hook, args);
+        return 0;
+    }
     if (const std::optional<ConsoleLaunch> console = find_console_mode(args)) {
         const int code = run_console_mode(*console, args);
         std::fflush(stdout);

@@ -1,5 +1,5 @@
 // Times a snapshot pass and the grouping of its processes: on a synthetic PC of 2,000
-// processes, and on this machine. Prints the cost of one pass.
+// processes, and on this machine. Prints the cost of one pass, then the history's figures.
 
 #include <fmt/format.h>
 
@@ -9,6 +9,7 @@
 #include <unordered_map>
 
 #include "expert/process_pane.h"
+#include "history_bench.h"
 #include "processes/snapshot.h"
 #include "report_bench.h"
 #include "sys/clock.h"
@@ -276,6 +277,8 @@ int main() {
     count_statistics_queries(system.gpu, real_queries);
     Collector real = collector_new(cards, std::move(system));
     report("This PC", real, 20, [] {}, [] {}, real_queries);
+
+    report_history();
     report_bench();
     return 0;
 }

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "console/act_command.h"
 #include "console/arguments.h"
 #include "console/dump.h"
 #include "console/process_check.h"
@@ -11,6 +12,7 @@
 #include "console/startup_modes.h"
 #include "console/windows_list.h"
 #include "sys/console.h"
+#include "sys/elevation.h"
 
 namespace {
 
@@ -56,6 +58,7 @@ int run_console_mode(const ConsoleLaunch& launch, const std::vector<std::string>
     if (launch.mode == ConsoleMode::StartupTurn) return run_startup_turn(args);
     if (launch.mode == ConsoleMode::NerdCheck) return run_process_check(args);
     if (launch.mode == ConsoleMode::WindowsList) return run_windows_list(args);
+    if (launch.mode == ConsoleMode::ActOrLog) return static_cast<int>(run_act_command(args, is_elevated()));
     if (launch.mode == ConsoleMode::ReportFile) return run_report_file(args);
     const std::string message = fmt::format("The {} mode is not in this build of Varnoke.\n", launch.word);
     std::fwrite(message.data(), 1, message.size(), stdout);

@@ -58,4 +58,28 @@ echo "$explained"
 printf '%s\n' "$explained" | grep -qE '^    It is not responding\. .* (It has not responded for .*|It was already not responding when Varnoke started)\.$' ||
   fail "no explanation line before the wait chain"
 
+# A windowed child asked to close by --act safe-stop closes, and the close is logged.
+"$run" "$helper" closable "Varnoke closable helper" &
+closable=$!
+trap 'kill $states $hung $closable 2>/dev/null; wait' EXIT
+pid=""
+for _ in $(seq 1 30); do
+  pid=$("$run" "$varnoke" --windows-list | sed -nE 's/.*pid ([0-9]+) +Varnoke closable helper .*/\1/p' | head -1)
+  [ -n "$pid" ] && break
+  sleep 1
+done
+if [ -z "$pid" ]; then
+  fail "the closable helper's window is not listed"
+else
+  data=$(mktemp -d)
+  stop=$("$run" "$varnoke" --act safe-stop --pid "$pid" --wait 20 --data-dir "Z:$data")
+  code=$?
+  echo "--act safe-stop (exit code $code):"
+  echo "$stop"
+  [ "$code" = 0 ] || fail "--act safe-stop exit code $code"
+  printf '%s\n' "$stop" | grep -q '^Result: Asked .* to close\. It closed\. It closed by itself\.$' ||
+    fail "no closed result line"
+  rm -rf "$data"
+fi
+
 exit $failed

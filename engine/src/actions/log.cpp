@@ -466,6 +466,11 @@ bool log_reload(ActionLog& log) {
     return merge_file(log, std::move(*read));
 }
 
+uint64_t log_current_id(const ActionLog& log, uint64_t id) {
+    for (auto it = log.renumbered.find(id); it != log.renumbered.end(); it = log.renumbered.find(id)) id = it->second;
+    return id;
+}
+
 uint64_t log_append(ActionLog& log, LogEntry entry) {
     const auto add = [&] {
         const uint64_t id = log.entries.empty() ? 1 : log.entries.back().id + 1;
@@ -490,35 +495,80 @@ uint64_t log_append(ActionLog& log, LogEntry entry) {
     if (!lock) {
         log_reload(log);
         log.not_saved = true;
-        return add();
+        const uint64_t id = add();
+        log.unsaved_ids.insert(id);
+        return id;
     }
 
     // Under the lock the file is always read again: a size and time that look unchanged can
     // hide a rewrite (coarse file times), and the new id must follow every id in the file.
     const bool exists = file_stamp(path).ok();
     std::optional<FileRead> read = exists ? read_log_file(path) : std::nullopt;
+    if (exists && !read) {
+        // A file that exists but cannot be read is never written blind.
+        log.not_saved = true;
+        const uint64_t id = add();
+        log.unsaved_ids.insert(id);
+        return id;
+    }
+
+    // Entries kept in memory may share their ids with entries another process wrote since:
+    // they move to the next free ids after the file's highest before anything is written.
+    std::vector<LogEntry> unsaved;
+    for (const uint64_t old_id : log.unsaved_ids) {
+        const auto it = std::find_if(log.entries.begin(), log.entries.end(),
+                                     [&](const LogEntry& e) { return e.id == old_id; });
+        if (it == log.entries.end()) continue;
+        unsaved.push_back(std::move(*it));
+        log.entries.erase(it);
+        log.own_ids.erase(old_id);
+    }
+    log.unsaved_ids.clear();
     std::vector<LogEntry> on_disk;
+    uint64_t highest = log.entries.empty() ? 0 : log.entries.back().id;
     if (read) {
         on_disk = read->entries;
+        if (!on_disk.empty()) highest = std::max(highest, on_disk.back().id);
         merge_file(log, std::move(*read));
+        if (!log.entries.empty()) highest = std::max(highest, log.entries.back().id);
     }
+    std::map<uint64_t, uint64_t> moved;
+    for (LogEntry& kept : unsaved) {
+        moved[kept.id] = ++highest;
+        if (kept.id != highest) log.renumbered[kept.id] = highest;
+        kept.id = highest;
+    }
+    const auto follow = [&](uint64_t& id) {
+        if (const auto it = moved.find(id); it != moved.end()) id = it->second;
+    };
+    for (LogEntry& kept : unsaved) {
+        follow(kept.undoes);
+        log.own_ids.insert(kept.id);
+        log.entries.push_back(std::move(kept));
+    }
+    entry.undoes = log_current_id(log, entry.undoes);
+    rebuild_index(log);
+    std::vector<uint64_t> to_write;
+    for (const auto& [old_id, new_id] : moved) to_write.push_back(new_id);
     const uint64_t id = add();
+    to_write.push_back(id);
 
     bool written = false;
-    // A file that exists but cannot be read is never written blind.
-    if (!exists || read) {
-        const Result<FileStamp> stamp = file_stamp(path);
-        const bool append =
-            stamp && log.file_entries <= most_entries_to_append && stamp->size <= largest_file_to_append;
-        if (append) {
-            const LogEntry* added = find_entry(log.entries, id);
-            written = append_to_file(path, write_log_line(*added) + "\n").ok();
-            if (written) ++log.file_entries;
-        } else {
-            written = rewrite_file(log, path, on_disk).ok();
-        }
+    const Result<FileStamp> stamp = file_stamp(path);
+    const bool append =
+        stamp && log.file_entries + to_write.size() <= most_entries_to_append + 1 && stamp->size <= largest_file_to_append;
+    if (append) {
+        std::string lines;
+        for (const uint64_t new_id : to_write)
+            if (const LogEntry* added = find_entry(log.entries, new_id)) lines += write_log_line(*added) + "\n";
+        written = append_to_file(path, lines).ok();
+        if (written) log.file_entries += to_write.size();
+    } else {
+        written = rewrite_file(log, path, on_disk).ok();
     }
     log.not_saved = !written;
+    if (!written)
+        for (const uint64_t new_id : to_write) log.unsaved_ids.insert(new_id);
     const Result<FileStamp> after = file_stamp(path);
     log.file_size = after ? std::optional<uint64_t>(after->size) : std::nullopt;
     log.file_time = after ? std::optional<uint64_t>(after->modified) : std::nullopt;

@@ -132,6 +132,8 @@ struct ActionLog {
     std::vector<LogEntry> entries;           // sorted by id, one entry per id
     std::map<uint64_t, uint64_t> undone_by;  // undone entry's id -> the id of the entry that undid it
     std::set<uint64_t> own_ids;              // ids this process appended
+    std::set<uint64_t> unsaved_ids;          // own entries not yet in the file
+    std::map<uint64_t, uint64_t> renumbered; // this run: an unsaved entry's old id -> its id in the file
     std::optional<std::string> path;         // actions.log; absent for a log kept in memory only
     std::optional<uint64_t> file_size;       // the file's size when last read or written here
     std::optional<uint64_t> file_time;       // its last-write time then (a file time)
@@ -145,8 +147,13 @@ ActionLog load_action_log(const std::string& path);
 // Gives the entry the next id, adds it and writes it; returns the id. Never fails: when the file
 // cannot be written, or its lock cannot be had within about a second, the entry stays in memory
 // and not_saved is set. A line is only written under the lock, with an id taken from the file
-// as read under that lock.
+// as read under that lock: entries kept in memory get the next free ids after the file's
+// highest then (their references follow, and renumbered records the move), and are written
+// with the new one.
 uint64_t log_append(ActionLog& log, LogEntry entry);
+
+// The id an entry has now: an id this run gave an entry it could not save yet may have moved.
+uint64_t log_current_id(const ActionLog& log, uint64_t id);
 
 // Re-reads the file when its size or last-write time changed since this process last saw it;
 // true when the set of ids changed. This process's own entries stay as they are in memory.

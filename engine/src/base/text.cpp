@@ -20,3 +20,16 @@ std::string valid_utf8(std::string_view bytes) {
     for (size_t pos = 0; pos < bytes.size();) append_utf8(out, next_code_point(bytes, pos));
     return out;
 }
+
+bool is_valid_utf8(std::string_view bytes) {
+    for (size_t pos = 0; pos < bytes.size();) {
+        if (static_cast<unsigned char>(bytes[pos]) < 0x80) {
+            ++pos;
+            continue;
+        }
+        const size_t start = pos;
+        // A decoded U+FFFD is only valid when the bytes spelled it.
+        if (next_code_point(bytes, pos) == 0xFFFD && bytes.substr(start, pos - start) != "\xEF\xBF\xBD") return false;
+    }
+    return true;
+}

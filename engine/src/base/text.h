@@ -15,6 +15,9 @@ size_t char_count(std::string_view text);
 // The bytes as UTF-8, each invalid sequence replaced by U+FFFD.
 std::string valid_utf8(std::string_view bytes);
 
+// True when the bytes are well-formed UTF-8 (no overlong forms, surrogates or stray bytes).
+bool is_valid_utf8(std::string_view bytes);
+
 // Decimal digits with one optional leading "+" (or "-" for a signed T), nothing else, fitting T.
 template <class T>
 std::optional<T> parse_whole_number(std::string_view text) {

@@ -16,3 +16,7 @@ std::string_view path_separators();
 
 // folder + the platform's separator + name (no doubled separator).
 std::string join_path(std::string_view folder, std::string_view name);
+
+// The full path of the running program file (invalid UTF-16 replaced); empty when the system
+// does not give it.
+std::string program_file_path();

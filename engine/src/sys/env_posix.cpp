@@ -1,6 +1,9 @@
 #include "sys/env.h"
 
 #include <cstdlib>
+#include <filesystem>
+
+#include "base/text.h"
 
 std::optional<std::string> env_var(const char* name) {
     const char* value = std::getenv(name);
@@ -23,3 +26,10 @@ std::string join_path(std::string_view folder, std::string_view name) {
 }
 
 std::string_view path_separators() { return "/"; }
+
+std::string program_file_path() {
+    std::error_code error;
+    const std::filesystem::path path = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (error) return {};
+    return valid_utf8(path.string());
+}

@@ -38,3 +38,15 @@ std::string join_path(std::string_view folder, std::string_view name) {
 }
 
 std::string_view path_separators() { return "\\/"; }
+
+std::string program_file_path() {
+    // Long paths: grow the buffer until the whole path fits.
+    std::vector<wchar_t> buffer(MAX_PATH);
+    while (buffer.size() <= 32768) {
+        const DWORD got = GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+        if (got == 0) return {};
+        if (got < buffer.size()) return from_wide(std::wstring_view(buffer.data(), got));
+        buffer.resize(buffer.size() * 2);
+    }
+    return {};
+}

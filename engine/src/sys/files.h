@@ -43,6 +43,10 @@ Result<FileStamp> file_stamp(const std::string& path);
 // it cannot be read, is not recorded or is zero.
 std::optional<uint64_t> file_created(const std::string& path);
 
+// What a path names now.
+enum class PathKind : uint8_t { Missing = 0, File = 1, Folder = 2 };
+PathKind path_kind(const std::string& path);
+
 // Creates the folder and any missing parents; success when it exists already.
 Result<void> create_folders(const std::string& folder);
 

@@ -123,6 +123,12 @@ std::optional<uint64_t> file_created(const std::string& path) {
     return created;
 }
 
+PathKind path_kind(const std::string& path) {
+    struct stat st {};
+    if (path.empty() || ::stat(path.c_str(), &st) != 0) return PathKind::Missing;
+    return S_ISDIR(st.st_mode) ? PathKind::Folder : PathKind::File;
+}
+
 Result<void> create_folders(const std::string& folder) {
     struct stat st {};
     if (folder.empty() || (::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode))) return {};

@@ -144,6 +144,13 @@ std::optional<uint64_t> file_created(const std::string& path) {
     return created;
 }
 
+PathKind path_kind(const std::string& path) {
+    if (path.empty()) return PathKind::Missing;
+    const DWORD attributes = GetFileAttributesW(to_wide(path).c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) return PathKind::Missing;
+    return (attributes & FILE_ATTRIBUTE_DIRECTORY) ? PathKind::Folder : PathKind::File;
+}
+
 Result<void> create_folders(const std::string& folder) {
     const std::wstring wide = to_wide(folder);
     if (folder.empty() || is_folder(wide)) return {};

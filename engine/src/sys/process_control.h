@@ -106,3 +106,7 @@ uint64_t cpu_list_mask(std::string_view text);
 // The Linux nice value that stands for a priority class, and the class a nice value reads as.
 int32_t nice_for_priority_class(uint32_t priority_class);
 uint32_t priority_class_for_nice(int32_t nice);
+
+// Waits until the process with this id has ended, at most timeout_ms; success when it has
+// ended (or no longer exists).
+Result<void> wait_for_process_end(uint32_t pid, uint32_t timeout_ms);

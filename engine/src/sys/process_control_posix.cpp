@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <thread>
 
 #include "base/text.h"
@@ -199,3 +200,11 @@ Result<uint32_t> start_process(const std::string& path, const std::string& comma
 }
 
 bool post_close_message(WindowHandle) { return false; }
+
+Result<void> wait_for_process_end(uint32_t pid, uint32_t timeout_ms) {
+    for (uint32_t waited = 0;; waited += 50) {
+        if (kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) return {};
+        if (waited >= timeout_ms) return Error{"The program did not end in time.", ETIMEDOUT};
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+}

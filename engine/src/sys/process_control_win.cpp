@@ -209,3 +209,15 @@ Result<uint32_t> start_process(const std::string& path, const std::string& comma
 bool post_close_message(WindowHandle window) {
     return PostMessageW(reinterpret_cast<HWND>(window), WM_CLOSE, 0, 0) != FALSE;
 }
+
+Result<void> wait_for_process_end(uint32_t pid, uint32_t timeout_ms) {
+    UniqueHandle process(OpenProcess(SYNCHRONIZE, FALSE, pid));
+    if (!process) {
+        const DWORD error = GetLastError();
+        if (error == ERROR_INVALID_PARAMETER) return {};  // no such process: it has ended
+        return Error{"Windows would not let Varnoke wait for the program.", error};
+    }
+    const DWORD waited = WaitForSingleObject(process.get(), timeout_ms);
+    if (waited == WAIT_OBJECT_0) return {};
+    return Error{"The program did not end in time.", waited == WAIT_TIMEOUT ? WAIT_TIMEOUT : GetLastError()};
+}

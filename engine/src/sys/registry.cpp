@@ -11,3 +11,8 @@ std::optional<std::string> registry_text(std::u16string_view units) {
     if (trimmed.empty()) return std::nullopt;
     return std::string(trimmed);
 }
+
+std::string registry_value_text(std::u16string_view units) {
+    while (!units.empty() && units.back() == u'\0') units.remove_suffix(1);
+    return utf16_to_utf8(units);
+}

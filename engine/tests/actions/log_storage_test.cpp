@@ -211,8 +211,8 @@ TEST(LogStorage, AReadOnlyFileGivesNotSaved) {
     fs::permissions(fs_path(path), fs::perms::owner_write, fs::perm_options::add);
     EXPECT_EQ(log_append(log, plain("three")), 3u);
     EXPECT_FALSE(log.not_saved);
-    // An append writes only its own line: the unsaved entry waits for the next rewrite.
-    EXPECT_EQ(ids(load_action_log(path).entries), (std::vector<uint64_t>{1, 3}));
+    // The entry kept in memory goes into the file with the next append.
+    EXPECT_EQ(ids(load_action_log(path).entries), (std::vector<uint64_t>{1, 2, 3}));
 }
 
 TEST(LogStorage, ALogWithoutAPathStaysInMemory) {
@@ -302,9 +302,9 @@ TEST(LogStorage, ALockThatCannotBeHadWritesNothing) {
     EXPECT_FALSE(log.not_saved);
 }
 
-// An entry this process could not save keeps its id here, but when another process has since
-// written that id, a rewrite keeps the other process's line: no entry is lost, no id doubled.
-TEST(LogStorage, ARewriteNeverReplacesAnotherProcesssEntryWithAnUnsavedOne) {
+// An entry this process could not save moves to a free id once another process has written its
+// id: on a rewrite, both entries are in the file, each once.
+TEST(LogStorage, ARewriteMovesAnUnsavedEntryPastAnotherProcesssEntry) {
     ScratchFolder folder;
     const std::string path = folder.file("actions.log");
     // 599 timed pauses, still pending: the trims keep them all, so every append rewrites.
@@ -326,14 +326,51 @@ TEST(LogStorage, ARewriteNeverReplacesAnotherProcesssEntryWithAnUnsavedOne) {
     EXPECT_EQ(log_append(console, pause("console")), 600u);
     EXPECT_FALSE(console.not_saved);
 
-    EXPECT_EQ(log_append(window, pause("window, saved")), 601u);
+    EXPECT_EQ(log_append(window, pause("window, saved")), 602u);
     EXPECT_FALSE(window.not_saved);
     const std::vector<LogEntry> in_file = parse_log_text(read_bytes(path));
-    ASSERT_EQ(in_file.size(), 601u);
+    ASSERT_EQ(in_file.size(), 602u);
     EXPECT_EQ(in_file[599].text, "console");
-    EXPECT_EQ(in_file[600].text, "window, saved");
-    // This process still knows its own entry by the id it was given.
-    EXPECT_EQ(log_find_entry(window.entries, 600)->text, "window, not saved");
+    EXPECT_EQ(in_file[600].text, "window, not saved");
+    EXPECT_EQ(in_file[601].text, "window, saved");
+    EXPECT_EQ(log_current_id(window, 600), 601u);
+    EXPECT_EQ(log_find_entry(window.entries, 601)->text, "window, not saved");
+}
+
+// One process appends while another holds the lock, a third appends once it is free, then the
+// first appends an entry that undoes its earlier one: each entry is in the file once, with
+// distinct ids, and the undo names the entry it undid.
+TEST(LogStorage, AnUnsavedEntryKeepsItsUndoAcrossAnotherProcesssAppend) {
+    ScratchFolder folder;
+    const std::string path = folder.file("actions.log");
+    ActionLog first = load_action_log(path);
+    log_append(first, plain("one"));
+    uint64_t paused = 0;
+    {
+        Result<FileLock> held = try_lock_file(folder.file("actions.lock"));
+        ASSERT_TRUE(held);
+        paused = log_append(first, plain("first's pause"));
+        EXPECT_TRUE(first.not_saved);
+    }
+    ActionLog third = load_action_log(path);
+    EXPECT_EQ(log_append(third, plain("third's action")), paused);
+
+    LogEntry undo = plain("first's resume");
+    undo.undoes = paused;
+    const uint64_t resumed = log_append(first, undo);
+    EXPECT_FALSE(first.not_saved);
+
+    const std::vector<LogEntry> in_file = parse_log_text(read_bytes(path));
+    std::vector<std::string> texts;
+    for (const LogEntry& entry : in_file) texts.push_back(entry.text);
+    EXPECT_EQ(texts, (std::vector<std::string>{"one", "third's action", "first's pause", "first's resume"}));
+    EXPECT_EQ(ids(in_file), range(1, 4));
+    EXPECT_EQ(in_file[3].id, resumed);
+    EXPECT_EQ(in_file[3].undoes, in_file[2].id);
+    EXPECT_EQ(log_current_id(first, paused), in_file[2].id);
+    EXPECT_EQ(log_undone_by(first, in_file[2].id)->text, "first's resume");
+    EXPECT_FALSE(log_undone_by(first, paused));
+    EXPECT_EQ(first.own_ids, (std::set<uint64_t>{1, 3, 4}));
 }
 
 TEST(LogTrim, CountTrimRemovesTheOldestEntries) {

@@ -2,6 +2,7 @@
 //   content <frame handle>  a "Windows.UI.Core.CoreWindow" child in the given frame window
 //   hung <title>            a window whose thread never reads its messages
 //   states                  windows on screen, minimised, maximised, on top, off screen, hidden
+//   closable <title>        one window; closing it ends the program
 // It runs until it is ended.
 #include <windows.h>
 
@@ -13,6 +14,11 @@ namespace {
 HWND make(const wchar_t* title, DWORD style, DWORD ex_style, int x, int y, int width, int height) {
     return CreateWindowExW(ex_style, L"STATIC", title, style, x, y, width, height, nullptr, nullptr,
                            GetModuleHandleW(nullptr), nullptr);
+}
+
+LRESULT CALLBACK closable_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+    if (message == WM_DESTROY) PostQuitMessage(0);
+    return DefWindowProcW(window, message, wparam, lparam);
 }
 
 int pump() {
@@ -43,6 +49,18 @@ int main(int argc, char** argv) {
         if (!make(std::wstring(title.begin(), title.end()).c_str(), WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 40, 40, 300, 200)) return 1;
         Sleep(INFINITE);
         return 0;
+    }
+    if (mode == "closable" && argc == 3) {
+        WNDCLASSW wc{};
+        wc.lpfnWndProc = closable_proc;
+        wc.hInstance = GetModuleHandleW(nullptr);
+        wc.lpszClassName = L"VarnokeClosableHelper";
+        RegisterClassW(&wc);
+        const std::string title = argv[2];
+        if (!CreateWindowExW(0, wc.lpszClassName, std::wstring(title.begin(), title.end()).c_str(),
+                             WS_OVERLAPPEDWINDOW | WS_VISIBLE, 80, 80, 300, 200, nullptr, nullptr, wc.hInstance, nullptr))
+            return 1;
+        return pump();
     }
     if (mode == "states") {
         const DWORD shown = WS_OVERLAPPEDWINDOW | WS_VISIBLE;

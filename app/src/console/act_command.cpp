@@ -1,0 +1,429 @@
+#include "console/act_command.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <set>
+#include <thread>
+
+#include "actions/action_checks.h"
+#include "actions/pauses.h"
+#include "base/datafolder.h"
+#include "base/text.h"
+#include "console/arguments.h"
+#include "console/dump.h"
+#include "processes/process_card.h"
+#include "sys/localtime.h"
+#include "sys/env.h"
+#include "sys/process_facts.h"
+#include "sys/system.h"
+
+namespace {
+
+constexpr std::string_view product = "Varnoke";
+constexpr uint64_t longest_wait_seconds = 120;
+constexpr uint32_t look_every_ms = 250;
+
+constexpr ActionKind console_kinds[] = {
+    ActionKind::End,          ActionKind::EndTree,       ActionKind::Pause,
+    ActionKind::Resume,       ActionKind::LimitCores,    ActionKind::RestoreCores,
+    ActionKind::LowerPriority, ActionKind::RestorePriority, ActionKind::SafeStop,
+};
+
+void say(const ConsoleOut& out, const std::string& line) { out(line + "\n"); }
+
+std::string join_numbers(const std::vector<uint32_t>& numbers) {
+    std::string text;
+    for (const uint32_t n : numbers) text += (text.empty() ? "" : ", ") + std::to_string(n);
+    return text;
+}
+
+std::string log_path(const std::vector<std::string>& args) { return join_path(data_folder(args), "actions.log"); }
+
+Snapshot one_snapshot() {
+    Collector collector = new_collector_with_cards();
+    return take_snapshot(collector);
+}
+
+// ---- Listing ----
+
+std::string when_text(uint64_t when) {
+    if (when == 0) return "";
+    const std::optional<LocalTime> local = filetime_to_local_time(when);
+    if (!local) return "";
+    return fmt::format("{}-{:02}-{:02} {:02}:{:02}", local->year, local->month, local->day, local->hour,
+                       local->minute);
+}
+
+std::string entry_label(const ActionLog& log, const LogEntry& entry, const std::set<ProcessId>& running,
+                        const std::set<ProcessId>& suspended) {
+    if (log_undone_by(log, entry.id)) return "  [undone]";
+    const std::optional<std::string_view> verb = undo_verb(entry.undo);
+    if (!verb) return "";
+    const std::string undo = fmt::format("  [undo: {}]", *verb);
+    const auto any_in = [&](const std::set<ProcessId>& set) {
+        return std::any_of(entry.pids.begin(), entry.pids.end(), [&](const ProcessId& id) { return set.count(id); });
+    };
+    const bool any_running = any_in(running);
+    if (std::holds_alternative<UndoResume>(entry.undo)) {
+        if (any_in(suspended)) return undo;
+        return any_running ? "" : "  [ended since]";
+    }
+    if (std::holds_alternative<UndoPriority>(entry.undo) || std::holds_alternative<UndoCores>(entry.undo))
+        return any_running ? undo : "  [ended since]";
+    if (const auto* change = std::get_if<UndoChange>(&entry.undo); change && change->change == ChangeKind::Unpin)
+        return any_running ? undo : "  [ended since]";
+    return undo;
+}
+
+uint32_t list_log(const ConsoleOut& out, const ActionLog& log) {
+    say(out, fmt::format("{} action log: {}", product, printable(log.path.value_or(""))));
+    if (log.entries.empty()) {
+        say(out, "Nothing yet.");
+        return 0;
+    }
+    const Snapshot snapshot = one_snapshot();
+    std::set<ProcessId> running, suspended;
+    for (const AppGroup& line : snapshot.apps) {
+        for (const ProcessInfo& process : line.members) {
+            running.insert({process.pid, process.start_time});
+            if (process.suspended) suspended.insert({process.pid, process.start_time});
+        }
+    }
+    for (auto it = log.entries.rbegin(); it != log.entries.rend(); ++it) {
+        const LogEntry& entry = *it;
+        const std::string action = entry.action ? action_name(entry.action->kind, entry.action->number) : "";
+        say(out, fmt::format("{:<4} {}  {:<16} {}  {}{}", fmt::format("#{}", entry.id), when_text(entry.when), action,
+                             printable(entry.name), printable(entry.text),
+                             entry_label(log, entry, running, suspended)));
+        if (!entry.pids.empty()) {
+            std::vector<uint32_t> pids;
+            for (const ProcessId& id : entry.pids) pids.push_back(id.pid);
+            say(out, fmt::format("       processes {}", join_numbers(pids)));
+        }
+    }
+    return 0;
+}
+
+// ---- Undo ----
+
+uint32_t undo_command(const ConsoleOut& out, ActionContext& context, const std::vector<std::string>& args) {
+    const std::string* value = option_value(args, "--entry");
+    const std::optional<uint64_t> id = value ? parse_whole_number<uint64_t>(*value) : std::nullopt;
+    if (!id) {
+        say(out, "--act undo needs --entry <number>. `varnoke.exe --log` lists the numbers.");
+        return 2;
+    }
+    const std::optional<LogEntry> entry = log_find_entry(context.log.entries, *id);
+    if (!entry) {
+        say(out, fmt::format("The log has no entry {}.", *id));
+        return 1;
+    }
+    say(out, fmt::format("Undo #{}: {}", *id, printable(entry->name)));
+    const std::optional<ActionSummary> summary = undo_entry(context, *id, std::nullopt, false);
+    if (!summary) {
+        say(out, "Nothing to undo: it was undone already, or there is no undo for it.");
+        return 1;
+    }
+    return print_outcome(out, context.log, *summary);
+}
+
+// ---- Acting ----
+
+// The bare name: limit-cores is named with its number.
+std::string bare_name(ActionKind kind) {
+    std::string name = action_name(kind, 1);
+    return name.substr(0, name.find(':'));
+}
+
+std::string kind_list() {
+    std::string text;
+    for (const ActionKind kind : console_kinds) text += bare_name(kind) + ", ";
+    return text;
+}
+
+std::string reaches_text(const Snapshot& snapshot, const std::vector<ProcessId>& ids) {
+    std::string text;
+    for (const ProcessId& id : ids) {
+        std::string name = "?";
+        bool found = false;
+        for (const AppGroup& line : snapshot.apps) {
+            for (const ProcessInfo& process : line.members) {
+                if (process.pid != id.pid) continue;
+                name = process.facts ? process.facts->name : "?";
+                found = true;
+                break;
+            }
+            if (found) break;
+        }
+        text += fmt::format("{}{} {}", text.empty() ? "" : ", ", id.pid, printable(name));
+    }
+    return text;
+}
+
+PriorityClass lowest_priority(const std::vector<const ProcessInfo*>& processes) {
+    if (processes.empty()) return PriorityClass::Normal;
+    PriorityClass lowest = processes.front()->priority_class;
+    for (const ProcessInfo* process : processes) lowest = std::min(lowest, process->priority_class);
+    return lowest;
+}
+
+uint32_t act_command(const ConsoleOut& out, ActionContext& context, const std::vector<std::string>& args,
+                     const std::string& word) {
+    const std::optional<ActionKind> kind = parse_action_name(word);
+    if (kind == ActionKind::StartAgain) {
+        say(out, "Start again is an undo: use --act undo --entry <number>.");
+        return 2;
+    }
+    if (!kind) {
+        say(out, fmt::format("No action called {}. One of: {}undo.", printable(word), kind_list()));
+        return 2;
+    }
+    const std::string* pid_value = option_value(args, "--pid");
+    const std::optional<uint32_t> pid = pid_value ? parse_whole_number<uint32_t>(*pid_value) : std::nullopt;
+    if (!pid) {
+        say(out, fmt::format("--act {} needs --pid <process id>.", word));
+        return 2;
+    }
+
+    const std::shared_ptr<const CardLibrary> cards = load_card_library();
+    Collector collector = collector_new(cards);
+    const Snapshot snapshot = take_snapshot(collector);
+    context.snapshot = &snapshot;
+    context.cards = cards.get();
+    const AppGroup* line = nullptr;
+    const ProcessInfo* member = nullptr;
+    for (const AppGroup& candidate : snapshot.apps) {
+        for (const ProcessInfo& process : candidate.members) {
+            if (process.pid == *pid) member = &process;
+        }
+        if (member) {
+            line = &candidate;
+            break;
+        }
+    }
+    if (!line) {
+        say(out, fmt::format("No process {} is running.", *pid));
+        return 1;
+    }
+    if (has_flag(args, "--app")) member = nullptr;
+
+    const LocalClock clock = system_local_clock();
+    const ProcessCard card = member ? process_card(*line, *member, *cards, SignatureState::NotAsked, {}, clock)
+                                    : line_card(*line, *cards, SignatureState::NotAsked, {}, clock);
+    const ActionFacts facts = action_facts(*line, member, snapshot, context.log, context.own_pid, card.end);
+    const std::vector<ProcessId> reached = target_tree_identities(*line, member, *kind, snapshot.apps);
+    const std::string label = process_in_app_label(*line, member);
+    const std::string image = target_exe_name(*line, member);
+
+    say(out, fmt::format("{}: {} {} ({}, {} process{})", product, action_title(*kind), printable(label),
+                         printable(image), reached.size(), reached.size() == 1 ? "" : "es"));
+    say(out, fmt::format("Verdict: {}. {}", verdict_title(card.end), card.if_ended));
+    say(out, fmt::format("Reaches: {}", reaches_text(snapshot, reached)));
+
+    if (const std::optional<std::string> refused = refusal(*kind, facts)) {
+        say(out, fmt::format("Not offered: {}", *refused));
+        return 3;
+    }
+    if (has_flag(args, "--dry-run")) {
+        say(out, "Dry run: nothing was done.");
+        return 0;
+    }
+    if (*kind == ActionKind::Pause && option_value(args, "--minutes"))
+        say(out, "A timed pause needs the window open to end it. From here it lasts until resumed.");
+    uint32_t value = 0;
+    if (*kind == ActionKind::LimitCores) {
+        const std::string* cores_value = option_value(args, "--cores");
+        const std::optional<uint32_t> cores = cores_value ? parse_whole_number<uint32_t>(*cores_value) : std::nullopt;
+        if (!cores || *cores == 0 || *cores >= facts.cores) {
+            say(out, fmt::format("--act limit-cores needs --cores <n>, fewer than {}. The card offers {}.", facts.cores,
+                                 join_numbers(core_limit_choices(facts.cores))));
+            return 2;
+        }
+        value = *cores;
+    }
+
+    const std::vector<const ProcessInfo*> processes = target_processes(*line, member);
+    const ActionDescriptionInput input{card.if_ended, reached.size(), facts.cores, lowest_priority(processes),
+                                       facts.has_window};
+    say(out, fmt::format("Plan: {}", action_description(*kind, input)));
+    if (needs_confirmation(*kind, facts) && !has_flag(args, "--yes")) {
+        say(out, confirmation_text(*kind, facts));
+        say(out, "Not done. Add --yes to go ahead: the window asks twice too.");
+        return 4;
+    }
+
+    ActionSummary summary;
+    switch (*kind) {
+        case ActionKind::End:
+        case ActionKind::EndTree:
+            summary = act_and_log(context, *kind, 0, label, image, reached,
+                                  restart_candidate(*line, member, snapshot.apps), std::nullopt);
+            break;
+        case ActionKind::Pause:
+        case ActionKind::LowerPriority:
+        case ActionKind::LimitCores:
+            summary = act_and_log(context, *kind, value, label, image, reached, std::nullopt, std::nullopt);
+            break;
+        case ActionKind::Resume:
+        case ActionKind::RestoreCores:
+        case ActionKind::RestorePriority: {
+            const std::optional<LogEntry> entry =
+                log_entry_to_restore(*kind, target_identity_set(*line, member), context.log);
+            if (entry) {
+                const std::optional<ActionSummary> undone = undo_entry(context, entry->id, std::nullopt, false);
+                if (!undone) return 1;
+                summary = *undone;
+            } else {
+                summary = act_and_log(context, ActionKind::Resume, 0, label, image, suspended_process_ids(processes),
+                                      std::nullopt, std::nullopt);
+            }
+            break;
+        }
+        case ActionKind::SafeStop: {
+            ConsoleSafeStop stop;
+            stop.label = label;
+            stop.image = image;
+            for (const ProcessInfo* process : processes) stop.targets.push_back({process->pid, process->start_time});
+            stop.restart_target = restart_candidate(*line, member, snapshot.apps);
+            stop.recovery = recovery_text(cards.get(), image);
+            stop.wait_seconds = safe_stop_wait_option(args);
+            stop.yes = has_flag(args, "--yes");
+            return console_safe_stop(context, out, stop, [](uint32_t ms) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+            });
+        }
+        case ActionKind::StartAgain:
+            return 2;  // refused above
+    }
+    return print_outcome(out, context.log, summary);
+}
+
+}  // namespace
+
+std::string_view action_title(ActionKind kind) {
+    switch (kind) {
+        case ActionKind::End: return "End";
+        case ActionKind::EndTree: return "End with what it started";
+        case ActionKind::Pause: return "Pause";
+        case ActionKind::Resume: return "Resume";
+        case ActionKind::LimitCores: return "Limit cores";
+        case ActionKind::RestoreCores: return "Restore cores";
+        case ActionKind::LowerPriority: return "Lower priority";
+        case ActionKind::RestorePriority: return "Restore priority";
+        case ActionKind::SafeStop: return "Safe stop";
+        case ActionKind::StartAgain: return "Start again";
+    }
+    return "";
+}
+
+std::string_view verdict_title(EndVerdict verdict) {
+    switch (verdict) {
+        case EndVerdict::Unknown: return "Not known";
+        case EndVerdict::Safe: return "Safe to end";
+        case EndVerdict::Care: return "End with care";
+        case EndVerdict::Never: return "Leave it running";
+    }
+    return "Not known";
+}
+
+std::optional<std::string_view> undo_verb(const UndoData& undo) {
+    if (std::holds_alternative<UndoResume>(undo)) return "Resume";
+    if (std::holds_alternative<UndoPriority>(undo)) return "Restore priority";
+    if (std::holds_alternative<UndoCores>(undo)) return "Restore cores";
+    if (std::holds_alternative<UndoStart>(undo)) return "Start again";
+    if (const auto* change = std::get_if<UndoChange>(&undo)) {
+        switch (change->change) {
+            case ChangeKind::On: return "Turn back on";
+            case ChangeKind::Off: return "Turn off again";
+            case ChangeKind::Unpin: return "Unpin";
+        }
+    }
+    return std::nullopt;
+}
+
+uint32_t print_outcome(const ConsoleOut& out, const ActionLog& log, const ActionSummary& summary) {
+    say(out, fmt::format("Result: {} {}", printable(summary.text), printable(summary.note)));
+    if (!log.path || log.not_saved)
+        say(out, fmt::format("Logged as #{} (in memory only: the log file could not be written)", summary.id));
+    else say(out, fmt::format("Logged as #{} in {}", summary.id, printable(*log.path)));
+    if (const std::optional<std::string_view> verb = undo_verb(summary.undo))
+        say(out, fmt::format("Undo: {} (varnoke.exe --act undo --entry {})", *verb, summary.id));
+    if (summary.done == 0) return 1;
+    return summary.failed ? 5 : 0;
+}
+
+uint64_t safe_stop_wait_option(const std::vector<std::string>& args) {
+    const std::string* value = option_value(args, "--wait");
+    const std::optional<uint64_t> seconds = value ? parse_whole_number<uint64_t>(*value) : std::nullopt;
+    return seconds ? std::min(*seconds, longest_wait_seconds) : 10;
+}
+
+uint32_t console_safe_stop(ActionContext& context, const ConsoleOut& out, const ConsoleSafeStop& stop,
+                           const std::function<void(uint32_t)>& sleep_ms) {
+    std::optional<RestartFacts> restart_facts;
+    if (stop.restart_target) restart_facts = context.ops.restart_facts(*stop.restart_target);
+
+    const CloseRequestResult asked = context.ops.ask_to_close(stop.targets, context.own_pid);
+    say(out, fmt::format("Asked {} window{} to close ({} found{}).", asked.posted, asked.posted == 1 ? "" : "s",
+                         asked.windows, asked.any_hung ? ", not responding" : ""));
+    if (asked.posted == 0) {
+        say(out, "Nothing was asked, so nothing will close.");
+        return 1;
+    }
+
+    // Looks before each time test, so a program that closed by the deadline counts as closed.
+    const double started = context.ops.monotonic();
+    for (;;) {
+        if (context.ops.still_running(stop.targets).empty()) {
+            const ActionSummary summary =
+                log_safe_stop_outcome(context, stop.label, stop.image, stop.targets, true, restart_facts);
+            return print_outcome(out, context.log, summary);
+        }
+        const double elapsed = context.ops.monotonic() - started;
+        if (std::floor(std::max(elapsed, 0.0)) >= static_cast<double>(stop.wait_seconds)) break;
+        sleep_ms(look_every_ms);
+    }
+
+    say(out, fmt::format("{} is still running after {} seconds.", printable(stop.label), stop.wait_seconds));
+    say(out, fmt::format("Recovery: {}", stop.recovery));
+    if (stop.yes) {
+        const std::vector<ProcessId> running = context.ops.still_running(stop.targets);
+        std::optional<ProcessId> restart;
+        if (stop.restart_target &&
+            std::find(running.begin(), running.end(), *stop.restart_target) != running.end())
+            restart = stop.restart_target;
+        const ActionSummary summary =
+            act_and_log(context, ActionKind::End, 0, stop.label, stop.image, running, restart, std::nullopt);
+        return print_outcome(out, context.log, summary);
+    }
+    const ActionSummary summary =
+        log_safe_stop_outcome(context, stop.label, stop.image, stop.targets, false, std::nullopt);
+    say(out, "Not ended. Add --yes to end it after the wait.");
+    print_outcome(out, context.log, summary);
+    return 1;
+}
+
+uint32_t run_act_command(const std::vector<std::string>& args, bool elevated, const ConsoleOut& out) {
+    ActionLog log = load_action_log(log_path(args));
+    ActionContext context{log};
+    context.own_pid = current_process_id();
+    context.elevated = elevated;
+    context.ops = system_action_ops();
+
+    const auto act = std::find(args.begin(), args.end(), "--act");
+    if (act == args.end() || act + 1 == args.end()) return list_log(out, log);
+    const std::string& word = *(act + 1);
+    if (word == "undo") return undo_command(out, context, args);
+    return act_command(out, context, args, word);
+}
+
+uint32_t run_act_command(const std::vector<std::string>& args, bool elevated) {
+    return run_act_command(args, elevated, [](std::string_view text) {
+        std::fwrite(text.data(), 1, text.size(), stdout);
+        std::fflush(stdout);
+    });
+}

@@ -1,0 +1,35 @@
+// varnoke-updater: waits for Varnoke to end, checks the downloaded package again, puts it in
+// place of the program file (the old one comes back when that fails), runs the new version's
+// "--hook-updated" and, when asked, starts it with the arguments it was given.
+// Exit codes: 0 done, 1 the package was refused or could not be put in place, 2 bad arguments.
+
+#include "settings/update_manager.h"
+#include "sys/console.h"
+#include "sys/files.h"
+#include "sys/process_control.h"
+#include "sys/process_facts.h"
+
+namespace {
+
+void start(const std::string& program, std::vector<std::string> arguments, bool wait) {
+    arguments.insert(arguments.begin(), program);
+    const Result<uint32_t> started = start_process(program, quote_command_line(arguments), parent_folder(program), false);
+    if (started && wait) (void)wait_for_process_end(*started, 60'000);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::optional<UpdaterArguments> a = parse_updater_command(program_arguments(argc, argv));
+    if (!a) return 2;
+    if (!wait_for_process_end(a->pid, 60'000)) return 1;
+    UpdateRelease release;
+    release.package = a->package;
+    release.size = a->size;
+    release.sha256 = a->sha256;
+    const bool done = put_package_in_place(a->package, a->target, release, signed_by_release_signer).ok();
+    if (done) start(a->target, {"--hook-updated"}, true);
+    // A refused package leaves the old version, which starts again when a restart was asked.
+    if (a->restart) start(a->target, a->arguments, false);
+    return done ? 0 : 1;
+}

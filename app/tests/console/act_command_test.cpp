@@ -1,0 +1,228 @@
+// --act and --log: the texts, the exit codes and the console safe stop's deadline, run on
+// children of the test with the log in a scratch folder.
+#include "console/act_command.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <thread>
+
+#include "actions/fake_action_ops.h"
+#include "child_process.h"
+#include "scratch_folder.h"
+#include "sys/files.h"
+
+namespace {
+
+std::string spinner_path() {
+#ifdef _WIN32
+    std::string path = "Z:" VARNOKE_SPINNER;
+    std::replace(path.begin(), path.end(), '/', '\\');
+    return path;
+#else
+    return std::filesystem::canonical(VARNOKE_SPINNER).string();
+#endif
+}
+
+struct ActRun {
+    uint32_t code = 0;
+    std::string text;
+};
+
+ActRun act(const ScratchFolder& folder, std::vector<std::string> args) {
+    args.insert(args.begin(), {"--data-dir", folder.path()});
+    ActRun run;
+    run.code = run_act_command(args, false, [&](std::string_view text) { run.text += text; });
+    return run;
+}
+
+bool has_line(const std::string& text, const std::string& line) {
+    return ("\n" + text).find("\n" + line + "\n") != std::string::npos;
+}
+
+}  // namespace
+
+TEST(ActWords, TitlesVerdictsAndUndoVerbs) {
+    EXPECT_EQ(action_title(ActionKind::EndTree), "End with what it started");
+    EXPECT_EQ(action_title(ActionKind::RestorePriority), "Restore priority");
+    EXPECT_EQ(verdict_title(EndVerdict::Unknown), "Not known");
+    EXPECT_EQ(verdict_title(EndVerdict::Never), "Leave it running");
+    const std::pair<UndoData, std::optional<std::string_view>> verbs[] = {
+        {UndoNone{}, std::nullopt},
+        {UndoResume{}, "Resume"},
+        {UndoCores{}, "Restore cores"},
+        {UndoStart{}, "Start again"},
+        {UndoChange{ChangeKind::On, "", "", ""}, "Turn back on"},
+        {UndoChange{ChangeKind::Off, "", "", ""}, "Turn off again"},
+        {UndoChange{ChangeKind::Unpin, "", "", ""}, "Unpin"},
+    };
+    for (const auto& [undo, verb] : verbs) EXPECT_EQ(undo_verb(undo), verb);
+}
+
+TEST(ActWords, WaitOption) {
+    const std::pair<std::vector<std::string>, uint64_t> cases[] = {
+        {{}, 10}, {{"--wait"}, 10}, {{"--wait", "0"}, 0}, {{"--wait", "+30"}, 30},
+        {{"--wait", "500"}, 120}, {{"--wait", "abc"}, 10}, {{"--wait", "18446744073709551616"}, 10},
+    };
+    for (const auto& [args, seconds] : cases) EXPECT_EQ(safe_stop_wait_option(args), seconds);
+}
+
+// The console safe stop looks before it gives up: a program that closed by the deadline closed.
+TEST(ConsoleSafeStop, TheDeadlineLooksOnceMore) {
+    struct Case {
+        const char* name;
+        uint64_t wait;
+        double closes_at;  // seconds after the start; negative: never
+        bool yes;
+        CloseRequestResult close;
+        uint32_t code;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {"closed at once, --wait 0", 0, 0, false, {1, 1, false}, 0,
+         {"Asked 1 window to close (1 found).", "Result: Asked Editor to close. It closed. It closed by itself."}},
+        {"closed just before the deadline", 2, 1.9, false, {2, 2, true}, 0,
+         {"Asked 2 windows to close (2 found, not responding)."}},
+        {"still running, no --yes", 0, -1, false, {1, 1, false}, 1,
+         {"Editor is still running after 0 seconds.", "Not ended. Add --yes to end it after the wait.",
+          "Result: Asked Editor to close. It was still running. Left as it was."}},
+        {"still running, --yes", 1, -1, true, {1, 1, false}, 0,
+         {"Editor is still running after 1 seconds.", "Result: Ended Editor. Ended."}},
+        {"nothing asked", 10, -1, false, {0, 0, false}, 1,
+         {"Asked 0 windows to close (0 found).", "Nothing was asked, so nothing will close."}},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        auto fake = std::make_shared<FakeSystem>();
+        fake->close = test.close;
+        fake->monotonic = 0;
+        ActionLog log;
+        ActionContext context(log);
+        context.ops = fake_ops(fake);
+        const ProcessId editor{10, 1010};
+        const auto settle = [&] {
+            if (test.closes_at >= 0 && fake->monotonic >= test.closes_at) fake->gone = {editor};
+        };
+        settle();
+        std::string text;
+        ConsoleSafeStop stop{"Editor", "editor.exe", {editor}, std::nullopt, "It keeps nothing.", test.wait, test.yes};
+        const uint32_t code = console_safe_stop(context, [&](std::string_view t) { text += t; }, stop,
+                                                [&](uint32_t ms) {
+                                                    fake->monotonic += ms / 1000.0;
+                                                    settle();
+                                                });
+        EXPECT_EQ(code, test.code) << text;
+        for (const std::string& line : test.lines) EXPECT_TRUE(has_line(text, line)) << line << "\n" << text;
+        EXPECT_LE(fake->monotonic, test.wait + 0.25);
+    }
+}
+
+TEST(ActCommand, AnEmptyLog) {
+    ScratchFolder folder;
+    const ActRun run = act(folder, {"--log"});
+    EXPECT_EQ(run.code, 0u);
+    EXPECT_EQ(run.text, "Varnoke action log: " + folder.file("actions.log") + "\nNothing yet.\n");
+    EXPECT_EQ(act(folder, {"--pid", "1", "--act"}).text, run.text);
+}
+
+TEST(ActCommand, WrongCommandsExitWithTwo) {
+    ScratchFolder folder;
+    const std::pair<std::vector<std::string>, std::string> cases[] = {
+        {{"--act", "start-again", "--pid", "1"}, "Start again is an undo: use --act undo --entry <number>."},
+        {{"--act", "stop", "--pid", "1"},
+         "No action called stop. One of: end, end-tree, pause, resume, limit-cores, restore-cores, lower-priority, "
+         "restore-priority, safe-stop, undo."},
+        {{"--act", "end", "--pid", "4294967296"}, "--act end needs --pid <process id>."},
+        {{"--act", "end", "--pid", "-5"}, "--act end needs --pid <process id>."},
+        {{"--act", "pause", "--pid"}, "--act pause needs --pid <process id>."},
+        {{"--act", "undo"}, "--act undo needs --entry <number>. `varnoke.exe --log` lists the numbers."},
+        {{"--act", "undo", "--entry", "abc"}, "--act undo needs --entry <number>. `varnoke.exe --log` lists the numbers."},
+        {{"--act", "undo", "--entry", "-3"}, "--act undo needs --entry <number>. `varnoke.exe --log` lists the numbers."},
+    };
+    for (const auto& [args, line] : cases) {
+        const ActRun run = act(folder, args);
+        EXPECT_EQ(run.code, 2u) << run.text;
+        EXPECT_EQ(run.text, line + "\n");
+    }
+    const ActRun missing = act(folder, {"--act", "undo", "--entry", "+7"});
+    EXPECT_EQ(missing.code, 1u);
+    EXPECT_EQ(missing.text, "The log has no entry 7.\n");
+    EXPECT_FALSE(std::filesystem::exists(fs_path(folder.file("actions.log"))));
+}
+
+TEST(ActCommand, PauseListUndoAndUndoAgain) {
+    ScratchFolder folder;
+    RunningChild child(spinner_path(), {spinner_path(), "60"});
+    ASSERT_NE(child.pid(), 0u);
+    const std::string pid = std::to_string(child.pid());
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+
+    const ActRun dry = act(folder, {"--act", "end", "--pid", pid, "--dry-run"});
+    EXPECT_EQ(dry.code, 0u) << dry.text;
+    EXPECT_TRUE(has_line(dry.text, "Dry run: nothing was done.")) << dry.text;
+    EXPECT_FALSE(std::filesystem::exists(fs_path(folder.file("actions.log"))));
+
+    const ActRun paused = act(folder, {"--act", "pause", "--pid", pid, "--minutes", "5"});
+    EXPECT_EQ(paused.code, 0u) << paused.text;
+    EXPECT_TRUE(has_line(paused.text, "A timed pause needs the window open to end it. From here it lasts until resumed."));
+    EXPECT_NE(paused.text.find("\nResult: Paused "), std::string::npos) << paused.text;
+    EXPECT_TRUE(has_line(paused.text, "Logged as #1 in " + folder.file("actions.log"))) << paused.text;
+    EXPECT_TRUE(has_line(paused.text, "Undo: Resume (varnoke.exe --act undo --entry 1)")) << paused.text;
+
+    const ActRun listed = act(folder, {"--log"});
+    EXPECT_EQ(listed.code, 0u);
+    EXPECT_NE(listed.text.find("\n#1   "), std::string::npos) << listed.text;
+    EXPECT_TRUE(has_line(listed.text, "       processes " + pid)) << listed.text;
+
+    const ActRun undone = act(folder, {"--act", "undo", "--entry", "1"});
+    EXPECT_EQ(undone.code, 0u) << undone.text;
+    EXPECT_NE(undone.text.find("Result: Resumed "), std::string::npos) << undone.text;
+    EXPECT_TRUE(has_line(undone.text, "Logged as #2 in " + folder.file("actions.log"))) << undone.text;
+
+    const ActRun again = act(folder, {"--act", "undo", "--entry", "1"});
+    EXPECT_EQ(again.code, 1u);
+    EXPECT_TRUE(has_line(again.text, "Nothing to undo: it was undone already, or there is no undo for it."));
+    EXPECT_NE(act(folder, {"--log"}).text.find("  [undone]\n"), std::string::npos);
+}
+
+TEST(ActCommand, NoSuchProcessAndLimitCoresChoices) {
+    ScratchFolder folder;
+    uint32_t ended_pid = 0;
+    {
+        RunningChild child(spinner_path(), {spinner_path(), "0"});
+        ended_pid = child.pid();
+        child.wait();
+    }
+    const ActRun none = act(folder, {"--act", "end", "--pid", std::to_string(ended_pid)});
+    EXPECT_EQ(none.code, 1u);
+    EXPECT_EQ(none.text, "No process " + std::to_string(ended_pid) + " is running.\n");
+
+    if (std::thread::hardware_concurrency() < 2) GTEST_SKIP() << "one core: limit-cores is refused";
+    RunningChild child(spinner_path(), {spinner_path(), "60"});
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const ActRun limit = act(folder, {"--act", "limit-cores", "--pid", std::to_string(child.pid())});
+    EXPECT_EQ(limit.code, 2u) << limit.text;
+    EXPECT_NE(limit.text.find("--act limit-cores needs --cores <n>, fewer than "), std::string::npos) << limit.text;
+    EXPECT_NE(limit.text.find(". The card offers "), std::string::npos);
+}
+
+// A program whose card says to leave it running is ended only with --yes.
+TEST(ActCommand, EndingAProgramWindowsNeedsAsksForYes) {
+    ScratchFolder folder;
+    const std::string copy = folder.file("nissrv.exe");
+    std::filesystem::copy_file(fs_path(spinner_path()), fs_path(copy));
+    RunningChild child(copy, {copy, "60"});
+    ASSERT_NE(child.pid(), 0u);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const std::string pid = std::to_string(child.pid());
+
+    const ActRun asked = act(folder, {"--act", "end", "--pid", pid});
+    EXPECT_EQ(asked.code, 4u) << asked.text;
+    EXPECT_NE(asked.text.find("\nVerdict: Leave it running. "), std::string::npos) << asked.text;
+    EXPECT_TRUE(has_line(asked.text, "Not done. Add --yes to go ahead: the window asks twice too.")) << asked.text;
+
+    const ActRun ended = act(folder, {"--act", "end", "--pid", pid, "--yes"});
+    EXPECT_EQ(ended.code, 0u) << ended.text;
+    EXPECT_TRUE(has_line(ended.text, "Logged as #1 in " + folder.file("actions.log"))) << ended.text;
+}

@@ -1,0 +1,47 @@
+# cmake -DPARTS=<list> -DTOOLKIT=<paragraph> -DOUTPUT=<file> -P notices.cmake
+# Writes the notices text of the open-source parts a tree links: an introduction whose second
+# line counts the parts, then one section per distinct licence text (the parts that use it
+# with their versions, their licence expression, a blank line, the text), each after a line of
+# 72 "=". PARTS holds "Name|Debian package|licence expression" items; the version and the
+# licence text come from the installed package (its upstream version, its copyright file).
+string(REPEAT "=" 72 rule)
+set(texts "")
+set(count 0)
+foreach(part IN LISTS PARTS)
+  string(REPLACE "|" ";" fields "${part}")
+  list(GET fields 0 name)
+  list(GET fields 1 package)
+  list(GET fields 2 expression)
+  execute_process(COMMAND dpkg-query -W "-f=\${Version}" "${package}" OUTPUT_VARIABLE version
+                  RESULT_VARIABLE failed ERROR_QUIET)
+  set(copyright "/usr/share/doc/${package}/copyright")
+  if(failed OR NOT EXISTS "${copyright}")
+    message(FATAL_ERROR "The notices need the package ${package}: run scripts/install-deps")
+  endif()
+  string(REGEX MATCH "^[0-9][0-9.]*[0-9]" version "${version}")
+  file(READ "${copyright}" text)
+  string(REPLACE "\r" "" text "${text}")
+  string(STRIP "${text}" text)
+  string(SHA256 key "${text}")
+  if(NOT DEFINED parts_${key})
+    list(APPEND texts ${key})
+    set(text_${key} "${text}")
+    set(parts_${key} "${name} ${version}")
+    set(expr_${key} "${expression}")
+  else()
+    set(parts_${key} "${parts_${key}}, ${name} ${version}")
+    if(NOT "; ${expr_${key}};" MATCHES "; ${expression};")
+      set(expr_${key} "${expr_${key}}; ${expression}")
+    endif()
+  endif()
+  math(EXPR count "${count} + 1")
+endforeach()
+
+set(out "Varnoke, by Quembyware: the open-source parts it is built with\n")
+string(APPEND out "${count} parts. Each licence text is written once, under the parts that use it.\n\n")
+string(APPEND out "${TOOLKIT} Where a part offers a choice of licences, the first text below it is the one taken.\n")
+foreach(key IN LISTS texts)
+  string(APPEND out "\n${rule}\n${parts_${key}}\n${expr_${key}}\n\n${text_${key}}\n")
+endforeach()
+file(WRITE "${OUTPUT}.tmp" "${out}")
+file(RENAME "${OUTPUT}.tmp" "${OUTPUT}")

@@ -1,0 +1,149 @@
+// Undo of logged actions.
+#include <fmt/format.h>
+
+#include "actions/action_checks.h"
+#include "actions/carry_out.h"
+
+namespace {
+
+constexpr uint32_t error_file_not_found = 2;
+constexpr uint32_t error_invalid_parameter = 87;
+constexpr uint32_t error_elevation_required = 740;
+
+template <typename T, typename Set>
+ProcessOpResult restore_each(const std::vector<std::pair<ProcessId, T>>& before, const Set& set) {
+    ProcessOpResult result;
+    for (const auto& [id, value] : before) {
+        const std::optional<ControlFailure> failure = set(id, value);
+        if (failure) result.failed.push_back({id, failure->kind, failure->code});
+        else result.done.push_back(id);
+    }
+    return result;
+}
+
+struct StartOutcome {
+    ProcessOpResult result;
+    bool withheld = false;  // administrator rights were withheld
+};
+
+StartOutcome start_entry_again(ActionContext& context, const LogEntry& entry, const UndoStart& start) {
+    StartOutcome outcome;
+    const bool own = context.log.own_ids.count(entry.id) != 0;
+    const bool admin = start.admin && (!context.elevated || own);
+    outcome.withheld = context.elevated && start.admin && !own;
+
+    if (context.ops.path_kind(start.path) != PathKind::File) {
+        outcome.result.failed.push_back({ProcessId{}, FailureKind::Failed, error_file_not_found});
+        return outcome;
+    }
+    std::optional<std::string> folder;
+    if (start.folder && context.ops.path_kind(*start.folder) == PathKind::Folder) {
+        folder = start.folder;
+    } else if (const std::string parent = parent_folder(start.path);
+               !parent.empty() && context.ops.path_kind(parent) == PathKind::Folder) {
+        folder = parent;
+    }
+    const Result<uint32_t> started = context.ops.start(start.path, start.cmd, folder, context.elevated && !admin);
+    if (started) outcome.result.done.push_back({*started, 0});
+    else outcome.result.failed.push_back({ProcessId{}, FailureKind::Failed, started.error().code});
+    return outcome;
+}
+
+std::string start_failure_note(uint32_t code) {
+    if (code == error_elevation_required) return "Windows needs administrator rights to start it.";
+    if (code == error_file_not_found) return "The program file is not there any more.";
+    return "Windows could not start it.";
+}
+
+}  // namespace
+
+std::optional<ActionSummary> undo_entry(ActionContext& context, uint64_t id, const std::optional<std::string>& note,
+                                        bool force) {
+    const std::optional<LogEntry> found = log_find_entry(context.log.entries, id);
+    if (!found || log_undone_by(context.log, id)) return std::nullopt;
+    const LogEntry& entry = *found;
+
+    ActionKind kind = ActionKind::Resume;
+    ProcessOpResult result;
+    bool withheld = false;
+    if (std::holds_alternative<UndoResume>(entry.undo)) {
+        result = context.ops.apply(ActionKind::Resume, 0, entry.pids, std::nullopt, context.own_pid);
+    } else if (const auto* priority = std::get_if<UndoPriority>(&entry.undo)) {
+        kind = ActionKind::RestorePriority;
+        result = restore_each(priority->before, context.ops.set_priority);
+    } else if (const auto* cores = std::get_if<UndoCores>(&entry.undo)) {
+        kind = ActionKind::RestoreCores;
+        result = restore_each(cores->before, [&](const ProcessId& process, uint64_t mask) {
+            if (mask == 0) return std::optional<ControlFailure>(ControlFailure{FailureKind::Failed, error_invalid_parameter});
+            return context.ops.set_cores(process, mask);
+        });
+    } else if (const auto* start = std::get_if<UndoStart>(&entry.undo)) {
+        kind = ActionKind::StartAgain;
+        StartOutcome outcome = start_entry_again(context, entry, *start);
+        result = std::move(outcome.result);
+        withheld = outcome.withheld;
+    } else {
+        return std::nullopt;
+    }
+    // An undo is not undone in turn: its entry keeps no undo data.
+    result.undo = UndoNone{};
+
+    const bool done = !result.done.empty();
+    std::string text;
+    if (done && note) text = *note;
+    else if (kind == ActionKind::StartAgain && !done) text = start_failure_note(result.failed.front().code);
+    else if (kind == ActionKind::StartAgain && withheld)
+        text = "Started without administrator rights: Varnoke gives its rights only to what it ended since it last "
+               "started.";
+    else text = action_outcome_text(kind, 0, result, context.elevated);
+
+    uint32_t error = 0;
+    bool real_failure = false;
+    for (const ProcessFailure& failure : result.failed) {
+        if (failure.kind == FailureKind::Gone) continue;
+        if (!real_failure) error = failure.kind == FailureKind::Denied ? 5 : failure.code;
+        real_failure = true;
+    }
+
+    LogEntry undo;
+    undo.when = context.ops.now();
+    undo.action = LogAction{kind, 0};
+    undo.name = entry.name;
+    undo.image = entry.image;
+    undo.pids = result.done;
+    undo.total = static_cast<uint32_t>(kind == ActionKind::StartAgain ? 1 : result.done.size() + result.failed.size());
+    undo.text = action_headline(kind, 0, entry.name, result.done.size());
+    undo.note = text;
+    undo.undoes = done || force ? entry.id : 0;
+    undo.error = error;
+
+    ActionSummary summary{UndoNone{}, undo.text, undo.note, 0, result.done.size(), !done || real_failure};
+    summary.id = log_append(context.log, std::move(undo));
+    return summary;
+}
+
+void undo_from_ui(ActionContext& context, ActionState& state, std::string_view key, uint32_t pid, ActionKind kind) {
+    const AppGroup* line = nullptr;
+    const ProcessInfo* member = nullptr;
+    if (!context.snapshot || !find_target(*context.snapshot, key, pid, line, member)) return;
+
+    const std::optional<LogEntry> entry = log_entry_to_restore(kind, target_identity_set(*line, member), context.log);
+    if (!entry) {
+        if (kind == ActionKind::Resume) run_action_now(context, state, key, pid, ActionKind::Resume, 0);
+        return;
+    }
+    const std::optional<ActionSummary> summary = undo_entry(context, entry->id, std::nullopt, false);
+    if (!summary) return;
+    state.last = LastOutcome{std::string(key), pid, summary->note, summary->failed};
+    if (context.wake_sampler) context.wake_sampler();
+}
+
+std::optional<ActionSummary> undo_notice_entry(ActionContext& context, ActionState& state) {
+    if (!state.notice || !state.notice->entry) return std::nullopt;
+    const uint64_t id = log_current_id(context.log, *state.notice->entry);
+    const std::optional<ActionSummary> summary = undo_entry(context, id, std::nullopt, false);
+    if (!summary) return std::nullopt;
+    state.notice = action_notice(*summary);
+    if (context.wake_sampler) context.wake_sampler();
+    return summary;
+}

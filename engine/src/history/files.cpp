@@ -1,0 +1,347 @@
+#include "history/files.h"
+
+#include <algorithm>
+#include <limits>
+
+#include <fmt/format.h>
+
+#include "base/numbers.h"
+#include "base/text.h"
+
+namespace {
+
+constexpr std::string_view magic = "VNH1";
+constexpr uint64_t longest_multi_byte_length = 1'048'576;
+
+uint64_t read_le64(std::string_view bytes) {
+    uint64_t value = 0;
+    for (size_t i = 0; i < 8; ++i) value |= static_cast<uint64_t>(static_cast<unsigned char>(bytes[i])) << (8 * i);
+    return value;
+}
+
+// value times scale, or the largest value when it does not fit.
+uint64_t saturating_scale(uint64_t value, uint64_t scale) {
+    return value > std::numeric_limits<uint64_t>::max() / scale ? std::numeric_limits<uint64_t>::max()
+                                                                   : value * scale;
+}
+
+// A share field: capped at 10,000, then back to 0..1.
+float share_of(uint64_t value) { return static_cast<float>(static_cast<double>(std::min<uint64_t>(value, 10'000)) / 10'000.0); }
+
+std::optional<float> gpu_of(uint64_t value) {
+    if (value == 0) return std::nullopt;
+    return share_of(value - 1);
+}
+
+// A network field: 0 none, v stands for (v - 1) * 64 bytes per second.
+std::optional<double> net_of(uint64_t value) {
+    if (value == 0) return std::nullopt;
+    return static_cast<double>(value - 1) * 64.0;
+}
+
+}  // namespace
+
+uint64_t history_period_length(HistoryKind kind) {
+    switch (kind) {
+        case HistoryKind::Fine: return 5;
+        case HistoryKind::Minute: return 60;
+        case HistoryKind::Five: return 300;
+    }
+    return 5;
+}
+
+uint64_t history_file_span(HistoryKind kind) {
+    switch (kind) {
+        case HistoryKind::Fine: return 600;
+        case HistoryKind::Minute: return 7'200;
+        case HistoryKind::Five: return 86'400;
+    }
+    return 600;
+}
+
+std::string_view history_kind_word(HistoryKind kind) {
+    switch (kind) {
+        case HistoryKind::Fine: return "fine";
+        case HistoryKind::Minute: return "minute";
+        case HistoryKind::Five: return "five";
+    }
+    return "fine";
+}
+
+std::string history_file_name(HistoryKind kind, uint64_t number) {
+    return fmt::format("{}-{:010}.vnh", history_kind_word(kind), number);
+}
+
+std::optional<HistoryFileName> parse_history_file_name(std::string_view name) {
+    constexpr std::string_view extension = ".vnh";
+    if (!name.ends_with(extension)) return std::nullopt;
+    name.remove_suffix(extension.size());
+    const size_t hyphen = name.find('-');
+    if (hyphen == std::string_view::npos) return std::nullopt;
+    const std::string_view word = name.substr(0, hyphen);
+    HistoryFileName parsed;
+    if (word == "fine") parsed.kind = HistoryKind::Fine;
+    else if (word == "minute") parsed.kind = HistoryKind::Minute;
+    else if (word == "five") parsed.kind = HistoryKind::Five;
+    else return std::nullopt;
+    const std::optional<uint64_t> number = parse_whole_number<uint64_t>(name.substr(hyphen + 1));
+    if (!number) return std::nullopt;
+    parsed.number = *number;
+    return parsed;
+}
+
+std::string history_file_header(HistoryKind kind, uint64_t number) {
+    std::string header(magic);
+    header += static_cast<char>(kind);
+    header.append(3, '\0');
+    for (int i = 0; i < 8; ++i) header += static_cast<char>((number >> (8 * i)) & 0xFF);
+    return header;
+}
+
+namespace {
+
+// Eight tables for eight bytes at a time: table j holds a byte's effect on the check after j
+// further bytes.
+struct CrcTables {
+    uint16_t t[8][256];
+    constexpr CrcTables() : t{} {
+        for (unsigned b = 0; b < 256; ++b) {
+            uint16_t crc = static_cast<uint16_t>(b << 8);
+            for (int bit = 0; bit < 8; ++bit) crc = (crc & 0x8000) ? static_cast<uint16_t>((crc << 1) ^ 0x1021) : static_cast<uint16_t>(crc << 1);
+            t[0][b] = crc;
+        }
+        for (int j = 1; j < 8; ++j)
+            for (unsigned b = 0; b < 256; ++b)
+                t[j][b] = static_cast<uint16_t>((t[j - 1][b] << 8) ^ t[0][t[j - 1][b] >> 8]);
+    }
+};
+constexpr CrcTables crc_tables;
+
+}  // namespace
+
+uint16_t history_crc16(std::string_view bytes) {
+    const auto& t = crc_tables.t;
+    uint16_t crc = 0xFFFF;
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    size_t left = bytes.size();
+    for (; left >= 8; left -= 8, p += 8) {
+        crc = static_cast<uint16_t>(t[7][p[0] ^ (crc >> 8)] ^ t[6][p[1] ^ (crc & 0xFF)] ^ t[5][p[2]] ^ t[4][p[3]] ^
+                                    t[3][p[4]] ^ t[2][p[5]] ^ t[1][p[6]] ^ t[0][p[7]]);
+    }
+    for (; left > 0; --left, ++p) crc = static_cast<uint16_t>((crc << 8) ^ t[0][(crc >> 8) ^ *p]);
+    return crc;
+}
+
+void put_history_varint(std::string& out, uint64_t value) {
+    while (value >= 0x80) {
+        out += static_cast<char>((value & 0x7F) | 0x80);
+        value >>= 7;
+    }
+    out += static_cast<char>(value);
+}
+
+void put_history_string(std::string& payload, std::string_view text) {
+    put_history_varint(payload, text.size());
+    payload += text;
+}
+
+void write_history_record(std::string& buffer, uint8_t tag, std::string_view payload) {
+    const size_t start = buffer.size();
+    buffer += static_cast<char>(tag);
+    put_history_varint(buffer, payload.size());
+    buffer += payload;
+    const uint16_t check = history_crc16(std::string_view(buffer).substr(start));
+    buffer += static_cast<char>(check & 0xFF);
+    buffer += static_cast<char>(check >> 8);
+}
+
+std::optional<uint64_t> read_history_varint_long(std::string_view& in) {
+    uint64_t value = 0;
+    for (size_t i = 0; i < 10; ++i) {
+        if (i >= in.size()) return std::nullopt;
+        const auto byte = static_cast<unsigned char>(in[i]);
+        // Bits above bit 63 (in the tenth byte) are dropped.
+        value |= static_cast<uint64_t>(byte & 0x7F) << (7 * i);
+        if (!(byte & 0x80)) {
+            in.remove_prefix(i + 1);
+            return value;
+        }
+    }
+    return std::nullopt;  // a tenth byte with its high bit set
+}
+
+std::optional<std::string_view> read_history_string(std::string_view& in) {
+    std::string_view rest = in;
+    const std::optional<uint64_t> length = read_history_varint(rest);
+    if (!length || *length > rest.size()) return std::nullopt;
+    const std::string_view text = rest.substr(0, static_cast<size_t>(*length));
+    if (!is_valid_utf8(text)) return std::nullopt;
+    rest.remove_prefix(text.size());
+    in = rest;
+    return text;
+}
+
+size_t count_history_samples(std::string_view bytes) {
+    if (bytes.size() < history_header_size || bytes.substr(0, 4) != magic) return 0;
+    size_t count = 0;
+    std::string_view rest = bytes.substr(history_header_size);
+    while (rest.size() >= 2) {
+        const bool sample = static_cast<uint8_t>(rest[0]) == history_tag_sample;
+        rest.remove_prefix(1);
+        const std::optional<uint64_t> length = read_history_varint(rest);
+        if (!length || *length > rest.size() || rest.size() - *length < 2) break;
+        rest.remove_prefix(static_cast<size_t>(*length) + 2);
+        count += sample;
+    }
+    return count;
+}
+
+HistoryFileReader::HistoryFileReader(std::string_view bytes) : bytes_(bytes) {
+    if (bytes.size() < history_header_size || bytes.substr(0, 4) != magic) return;
+    number_ = read_le64(bytes.substr(8, 8));
+    position_ = history_header_size;
+}
+
+HistoryFileReader::Item HistoryFileReader::next() {
+    if (!number_ || damaged_) return Item::End;
+    for (;;) {
+        if (bytes_.size() - position_ < 2) return Item::End;
+        std::string_view rest = bytes_.substr(position_);
+        const auto tag = static_cast<uint8_t>(rest[0]);
+        rest.remove_prefix(1);
+        const size_t before_length = rest.size();
+        const std::optional<uint64_t> length = read_history_varint(rest);
+        const size_t length_bytes = before_length - rest.size();
+        if (!length || (length_bytes > 1 && *length > longest_multi_byte_length) || *length > rest.size() ||
+            rest.size() - *length < 2) {
+            damaged_ = true;
+            return Item::End;
+        }
+        const size_t framed = 1 + length_bytes + static_cast<size_t>(*length);
+        const std::string_view payload = rest.substr(0, static_cast<size_t>(*length));
+        const auto low = static_cast<unsigned char>(rest[*length]);
+        const auto high = static_cast<unsigned char>(rest[*length + 1]);
+        if (history_crc16(bytes_.substr(position_, framed)) != static_cast<uint16_t>(low | (high << 8))) {
+            damaged_ = true;
+            return Item::End;
+        }
+        Item item = Item::End;
+        if (tag == history_tag_definition) {
+            if (!decode_definition(payload)) {
+                damaged_ = true;
+                return Item::End;
+            }
+            item = Item::Definition;
+        } else if (tag == history_tag_sample) {
+            if (!decode_sample(payload)) {
+                damaged_ = true;
+                return Item::End;
+            }
+            item = Item::Sample;
+        }
+        position_ += framed + 2;
+        if (item != Item::End) return item;  // other tags are skipped
+    }
+}
+
+bool HistoryFileReader::is_defined(uint32_t id) const {
+    if (id < defined_small_.size()) return defined_small_[id];
+    return id >= 65'536 && defined_big_.contains(id);
+}
+
+bool HistoryFileReader::decode_definition(std::string_view payload) {
+    const std::optional<uint32_t> id = read_history_u32(payload);
+    if (!id) return false;
+    const std::optional<std::string_view> key = read_history_string(payload);
+    if (!key) return false;
+    const std::optional<std::string_view> name = read_history_string(payload);
+    if (!name) return false;
+    const std::optional<std::string_view> path = read_history_string(payload);
+    if (!path) return false;
+    definition_.id = *id;
+    definition_.key = *key;
+    definition_.name = *name;
+    if (path->empty()) definition_.path.reset();
+    else if (*path == "=") definition_.path = *key;
+    else definition_.path = *path;
+    if (*id < 65'536) {
+        if (defined_small_.size() <= *id) defined_small_.resize(*id + 1, false);
+        defined_small_[*id] = true;
+    } else {
+        defined_big_[*id] = true;
+    }
+    return true;
+}
+
+bool HistoryFileReader::read_ids(std::string_view& payload, std::vector<uint32_t>& ids) const {
+    ids.clear();
+    const std::optional<uint32_t> count = read_history_u32(payload);
+    // Reading on past a refused count would take its ids for the next fields.
+    if (!count || *count > history_list_cap) return false;
+    for (uint32_t i = 0; i < *count; ++i) {
+        const std::optional<uint32_t> id = read_history_u32(payload);
+        if (!id || !is_defined(*id)) return false;
+        ids.push_back(*id);
+    }
+    return true;
+}
+
+bool HistoryFileReader::decode_sample(std::string_view payload) {
+    HistoryRecord& s = sample_;
+    const std::optional<uint64_t> offset = read_history_varint(payload);
+    if (!offset || *offset > std::numeric_limits<uint64_t>::max() - *number_) return false;
+    s.time = *number_ + *offset;
+    const std::optional<uint32_t> seconds = read_history_u32(payload);
+    const std::optional<uint64_t> cpu = seconds ? read_history_varint(payload) : std::nullopt;
+    const std::optional<uint64_t> used = cpu ? read_history_varint(payload) : std::nullopt;
+    const std::optional<uint64_t> total = used ? read_history_varint(payload) : std::nullopt;
+    const std::optional<uint64_t> disk = total ? read_history_varint(payload) : std::nullopt;
+    const std::optional<uint64_t> gpu = disk ? read_history_varint(payload) : std::nullopt;
+    if (!gpu) return false;
+    s.seconds = *seconds;
+    s.cpu = share_of(*cpu);
+    s.memory_used = saturating_scale(*used, 1'048'576);
+    s.memory_total = saturating_scale(*total, 1'048'576);
+    s.disk = static_cast<double>(*disk) * 1024.0;
+    s.gpu = gpu_of(*gpu);
+    if (!read_ids(payload, s.started) || !read_ids(payload, s.ended)) return false;
+
+    const std::optional<uint32_t> count = read_history_u32(payload);
+    if (!count || *count > history_list_cap) return false;
+    s.entries.resize(*count);
+    for (HistoryEntry& entry : s.entries) {
+        const std::optional<uint32_t> id = read_history_u32(payload);
+        if (!id || !is_defined(*id)) return false;
+        const std::optional<uint64_t> app_cpu = read_history_varint(payload);
+        const std::optional<uint64_t> memory = app_cpu ? read_history_varint(payload) : std::nullopt;
+        const std::optional<uint64_t> app_disk = memory ? read_history_varint(payload) : std::nullopt;
+        const std::optional<uint64_t> app_gpu = app_disk ? read_history_varint(payload) : std::nullopt;
+        if (!app_gpu) return false;
+        entry.id = *id;
+        entry.cpu = share_of(*app_cpu);
+        entry.memory = saturating_scale(*memory, 65'536);
+        entry.disk = static_cast<double>(*app_disk) * 1024.0;
+        entry.gpu = gpu_of(*app_gpu);
+        entry.net.reset();
+    }
+
+    s.net = false;
+    s.net_down = s.net_up = 0;
+    if (payload.empty()) return true;  // written without the network part
+    const std::optional<uint64_t> down = read_history_varint(payload);
+    const std::optional<uint64_t> up = down ? read_history_varint(payload) : std::nullopt;
+    const std::optional<uint32_t> pairs = up ? read_history_u32(payload) : std::nullopt;
+    if (!pairs) return false;
+    if (*down != 0 && *up != 0) {
+        s.net = true;
+        s.net_down = static_cast<double>(*down - 1) * 64.0;
+        s.net_up = static_cast<double>(*up - 1) * 64.0;
+    }
+    for (uint32_t i = 0; i < *pairs; ++i) {
+        const std::optional<uint32_t> position = read_history_u32(payload);
+        const std::optional<uint64_t> net = position ? read_history_varint(payload) : std::nullopt;
+        if (!net) return false;
+        if (*position < s.entries.size()) s.entries[*position].net = net_of(*net);
+    }
+    return true;
+}

@@ -1,0 +1,151 @@
+#pragma once
+// The history files: names, the 16-byte header, record framing with its CRC-16, the two record
+// types, and a reader that applies every rule a reader must (stop at the first damaged record).
+//
+// A file is "VNH1", the kind byte, three zero bytes and the file's number (u64 LE), then records:
+// tag (1 byte), payload length (varint), payload, CRC-16/IBM-3740 of all before it (LE).
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+// The three resolutions, each with its own series of files.
+enum class HistoryKind : uint8_t { Fine = 0, Minute = 1, Five = 2 };
+constexpr int history_kind_count = 3;
+
+// Seconds per period: 5, 60, 300.
+uint64_t history_period_length(HistoryKind kind);
+// Seconds one file covers at most: 600, 7,200, 86,400.
+uint64_t history_file_span(HistoryKind kind);
+// "fine", "minute", "five".
+std::string_view history_kind_word(HistoryKind kind);
+
+constexpr size_t history_header_size = 16;
+constexpr uint8_t history_tag_definition = 1;
+constexpr uint8_t history_tag_sample = 2;
+// The most entries a started, ended or entry list of one sample may hold.
+constexpr uint32_t history_list_cap = 100'000;
+
+// "fine-0000000001.vnh": the number zero-padded to at least 10 digits.
+std::string history_file_name(HistoryKind kind, uint64_t number);
+
+// The kind and number of a history file name, or none for any other name.
+struct HistoryFileName {
+    HistoryKind kind = HistoryKind::Fine;
+    uint64_t number = 0;
+};
+std::optional<HistoryFileName> parse_history_file_name(std::string_view name);
+
+// The 16-byte header of a new file.
+std::string history_file_header(HistoryKind kind, uint64_t number);
+
+// CRC-16/IBM-3740: polynomial 0x1021, initial 0xFFFF, not reflected, no final XOR.
+uint16_t history_crc16(std::string_view bytes);
+
+// ---- Writing ----
+
+void put_history_varint(std::string& out, uint64_t value);
+// A varint byte length and the UTF-8 bytes.
+void put_history_string(std::string& payload, std::string_view text);
+// Appends one framed record: tag, length varint, payload, check.
+void write_history_record(std::string& buffer, uint8_t tag, std::string_view payload);
+
+// ---- Reading ----
+
+// Each consumes one field from the front of `in`; none when it is cut off or invalid (then `in`
+// is left where it failed).
+std::optional<uint64_t> read_history_varint_long(std::string_view& in);
+inline std::optional<uint64_t> read_history_varint(std::string_view& in) {
+    // Most fields fit one byte.
+    if (!in.empty() && static_cast<unsigned char>(in[0]) < 0x80) {
+        const auto value = static_cast<unsigned char>(in[0]);
+        in.remove_prefix(1);
+        return value;
+    }
+    return read_history_varint_long(in);
+}
+inline std::optional<uint32_t> read_history_u32(std::string_view& in) {
+    std::string_view rest = in;
+    const std::optional<uint64_t> value = read_history_varint(rest);
+    if (!value || *value > 0xFFFF'FFFFu) return std::nullopt;
+    in = rest;
+    return static_cast<uint32_t>(*value);
+}
+std::optional<std::string_view> read_history_string(std::string_view& in);
+
+// How many framed sample records the file's bytes hold, by their framing alone (at least as many
+// as a reader gives).
+size_t count_history_samples(std::string_view bytes);
+
+// An app definition (tag 1).
+struct HistoryDefinition {
+    uint32_t id = 0;
+    std::string_view key;
+    std::string_view name;
+    std::optional<std::string_view> path;  // "=" already turned into the key
+};
+
+// One app entry of a sample record, scaled back.
+struct HistoryEntry {
+    uint32_t id = 0;
+    float cpu = 0;
+    uint64_t memory = 0;
+    double disk = 0;
+    std::optional<float> gpu;
+    std::optional<double> net;
+};
+
+// A sample record (tag 2), scaled back.
+struct HistoryRecord {
+    uint64_t time = 0;
+    uint32_t seconds = 0;
+    float cpu = 0;
+    uint64_t memory_used = 0;
+    uint64_t memory_total = 0;
+    double disk = 0;
+    std::optional<float> gpu;
+    bool net = false;
+    double net_down = 0;
+    double net_up = 0;
+    std::vector<uint32_t> started;
+    std::vector<uint32_t> ended;
+    std::vector<HistoryEntry> entries;
+};
+
+// Walks the records of one file's bytes. The views it hands out point into those bytes and stay
+// valid until the next call of next(); nothing is allocated per record once its lists have grown.
+class HistoryFileReader {
+public:
+    enum class Item { Definition, Sample, End };
+
+    explicit HistoryFileReader(std::string_view bytes);
+
+    // The file's number; none when the file holds nothing (short, or not "VNH1").
+    std::optional<uint64_t> number() const { return number_; }
+    // The next record; End at the end of the file or at the first damaged record.
+    Item next();
+    const HistoryDefinition& definition() const { return definition_; }
+    const HistoryRecord& sample() const { return sample_; }
+    // True when reading stopped at a damaged record rather than at the end.
+    bool damaged() const { return damaged_; }
+    // Bytes of whole, good records (with the header) read so far.
+    size_t good_bytes() const { return position_; }
+
+private:
+    bool decode_definition(std::string_view payload);
+    bool decode_sample(std::string_view payload);
+    bool read_ids(std::string_view& payload, std::vector<uint32_t>& ids) const;
+    bool is_defined(uint32_t id) const;
+
+    std::string_view bytes_;
+    size_t position_ = 0;
+    std::optional<uint64_t> number_;
+    bool damaged_ = false;
+    std::vector<bool> defined_small_;                // ids below 65,536
+    std::unordered_map<uint32_t, bool> defined_big_;  // the rest
+    HistoryDefinition definition_;
+    HistoryRecord sample_;
+};

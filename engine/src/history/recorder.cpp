@@ -1,0 +1,314 @@
+#include "history/recorder.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "base/numbers.h"
+#include "base/unicode.h"
+#include "history/upkeep.h"
+#include "sys/clock.h"
+#include "sys/env.h"
+#include "sys/files.h"
+#include "sys/folders.h"
+
+namespace {
+
+constexpr uint64_t u32_max = std::numeric_limits<uint32_t>::max();
+
+// Figures that are not finite, or negative, count as 0.
+double clean(double value) { return std::isfinite(value) && value > 0 ? value : 0; }
+
+// Rounded down into 64 bits, saturating; not-a-number and negatives give 0.
+uint64_t saturate_u64(double value) {
+    if (!(value > 0)) return 0;
+    if (value >= 18446744073709551615.0) return std::numeric_limits<uint64_t>::max();
+    return static_cast<uint64_t>(value);
+}
+
+uint64_t round_u64(double value) { return saturate_u64(std::round(value)); }
+
+// A share 0..1 as 0..10,000; 0 when not finite.
+uint64_t share_code(float share) {
+    if (!std::isfinite(share)) return 0;
+    return round_u64(static_cast<double>(std::clamp(share, 0.0f, 1.0f)) * 10'000.0);
+}
+
+// A share with its presence: 0 none, else 1 to 10,001 (1 when not finite).
+uint64_t gpu_code(std::optional<float> share) {
+    if (!share) return 0;
+    return share_code(*share) + 1;
+}
+
+// Bytes per second as KiB/s; 0 when not above 0 or not finite.
+uint64_t disk_code(double rate) { return std::isfinite(rate) && rate > 0 ? round_u64(rate / 1024.0) : 0; }
+
+// Bytes per second with presence: 0 none; else rate / 64 rounded, plus 1 (1 when not above 0).
+uint64_t net_code(std::optional<double> rate) {
+    if (!rate) return 0;
+    if (!std::isfinite(*rate) || !(*rate > 0)) return 1;
+    const uint64_t code = round_u64(*rate / 64.0);
+    return code == std::numeric_limits<uint64_t>::max() ? code : code + 1;
+}
+
+// The figures of one app in a closed period.
+struct AppAverage {
+    const AppTotals* totals = nullptr;
+    uint32_t id = 0;
+    float cpu = 0;
+    uint64_t memory = 0;
+    double disk = 0;
+    std::optional<float> gpu;
+    std::optional<double> net;
+};
+
+// An app that is known to the file, idle and with steady memory needs no entry.
+bool needs_entry(const AppAverage& app, const std::unordered_map<uint32_t, double>& last_listed) {
+    const auto last = last_listed.find(app.id);
+    if (last == last_listed.end()) return true;
+    if (app.cpu >= 0.002f || app.disk >= 16'384 || (app.gpu && *app.gpu >= 0.002f) || (app.net && *app.net >= 4'096))
+        return true;
+    const double listed = last->second;
+    const double allowed = std::max(std::floor(listed * 0.02), 2'097'152.0);
+    return std::fabs(static_cast<double>(app.memory) - listed) >= allowed;
+}
+
+void start_history_file(HistoryWriter& writer, HistoryStats& stats, uint64_t start) {
+    flush_history_file(writer, stats);
+    uint64_t number = start;
+    std::string path = join_path(writer.folder, history_file_name(writer.kind, number));
+    // A run never appends to a file that existed before it.
+    while (file_stamp(path).ok() && number < std::numeric_limits<uint64_t>::max()) {
+        ++number;
+        path = join_path(writer.folder, history_file_name(writer.kind, number));
+    }
+    reset_history_writer(writer);
+    writer.current = HistoryCurrentFile{std::move(path), number, false};
+    writer.buffer = history_file_header(writer.kind, number);
+}
+
+void add_tick_to_period(PeriodTotals& period, const HistorySample& sample) {
+    const double w = sample.weight;
+    period.weight += w;
+    period.cpu += clean(sample.cpu) * w;
+    period.memory_used += static_cast<double>(sample.memory_used) * w;
+    period.memory_total = std::max(period.memory_total, sample.memory_total);
+    period.disk += clean(sample.disk) * w;
+    if (sample.gpu) {
+        period.gpu += clean(*sample.gpu) * w;
+        period.has_gpu = true;
+    }
+    if (sample.net) {
+        period.net_down += clean(sample.net_down) * w;
+        period.net_up += clean(sample.net_up) * w;
+        period.has_net = true;
+    }
+    for (const AppSample& app : sample.apps) {
+        auto [found, added] = period.app_index.try_emplace(app.key, period.apps.size());
+        if (added) {
+            period.apps.emplace_back();
+            period.apps.back().key = app.key;
+        }
+        AppTotals& totals = period.apps[found->second];
+        totals.name = app.name;
+        totals.path = app.path;
+        totals.cpu += clean(app.cpu) * w;
+        totals.memory += static_cast<double>(app.memory) * w;
+        totals.disk += clean(app.disk) * w;
+        totals.weight += w;
+        if (app.gpu) {
+            totals.gpu += clean(*app.gpu) * w;
+            totals.has_gpu = true;
+        }
+        if (app.net) {
+            totals.net += clean(*app.net) * w;
+            totals.has_net = true;
+        }
+    }
+}
+
+}  // namespace
+
+uint32_t clamp_keep_days(uint64_t keep_days) { return static_cast<uint32_t>(std::clamp<uint64_t>(keep_days, 1, 30)); }
+
+HistoryRecorder make_history_recorder(std::string folder, uint64_t keep_days) {
+    HistoryRecorder recorder;
+    recorder.folder = std::move(folder);
+    for (int i = 0; i < history_kind_count; ++i) {
+        recorder.writers[i].folder = recorder.folder;
+        recorder.writers[i].kind = static_cast<HistoryKind>(i);
+    }
+    recorder.keep_days = clamp_keep_days(keep_days);
+    recorder.monotonic = monotonic_seconds;
+    return recorder;
+}
+
+void add_history_tick(HistoryRecorder& recorder, const HistorySample& sample, uint64_t now) {
+    const double began = recorder.monotonic();
+    for (HistoryWriter& writer : recorder.writers) {
+        const uint64_t start = now - now % history_period_length(writer.kind);
+        if (writer.open_period && writer.open_period->start != start) record_history_sample(writer, recorder.stats);
+        if (!writer.open_period) {
+            writer.open_period.emplace();
+            writer.open_period->start = start;
+            writer.open_period->memory_total = sample.memory_total;
+        }
+        add_tick_to_period(*writer.open_period, sample);
+    }
+
+    const double flush_check = recorder.monotonic();
+    if (!recorder.last_flush || flush_check - *recorder.last_flush >= 60) {
+        for (HistoryWriter& writer : recorder.writers) flush_history_file(writer, recorder.stats);
+        recorder.last_flush = recorder.monotonic();
+    }
+
+    if (!recorder.last_prune || now < *recorder.last_prune || now - *recorder.last_prune >= 600) {
+        recorder.last_prune = now;
+        prune_history(recorder, now);
+    }
+    recorder.stats.time_spent += std::max(0.0, recorder.monotonic() - began);
+}
+
+void record_history_sample(HistoryWriter& writer, HistoryStats& stats) {
+    if (!writer.open_period) return;
+    const PeriodTotals period = std::move(*writer.open_period);
+    writer.open_period.reset();
+    if (!(period.weight > 0)) return;
+
+    const uint64_t span = history_file_span(writer.kind);
+    if (!writer.current || period.start >= saturating_add(writer.current->number, span) ||
+        period.start < writer.last_period_start)
+        start_history_file(writer, stats, period.start);
+    writer.last_period_start = period.start;
+
+    const double n = std::max(period.weight, 1.0);
+    std::string payload;
+    std::vector<uint32_t> present;
+    std::vector<AppAverage> listed;
+    present.reserve(period.apps.size());
+    for (const AppTotals& totals : period.apps) {
+        AppAverage app;
+        app.totals = &totals;
+        auto [found, added] = writer.ids.try_emplace(totals.key, writer.ids_given);
+        if (added) {
+            ++writer.ids_given;
+            payload.clear();
+            put_history_varint(payload, found->second);
+            put_history_string(payload, totals.key);
+            put_history_string(payload, totals.name);
+            if (!totals.path) put_history_string(payload, "");
+            else if (ascii_iequals(*totals.path, totals.key)) put_history_string(payload, "=");
+            else put_history_string(payload, *totals.path);
+            write_history_record(writer.buffer, history_tag_definition, payload);
+        }
+        app.id = found->second;
+        present.push_back(app.id);
+        app.cpu = static_cast<float>(totals.cpu / n);
+        app.memory = saturate_u64(totals.memory / std::max(totals.weight, 1.0));
+        app.disk = totals.disk / n;
+        if (totals.has_gpu) app.gpu = static_cast<float>(totals.gpu / n);
+        if (totals.has_net) app.net = totals.net / n;
+        if (needs_entry(app, writer.last_listed_memory)) listed.push_back(app);
+    }
+    std::sort(present.begin(), present.end());
+    std::vector<uint32_t> started, ended;
+    std::set_difference(present.begin(), present.end(), writer.previous_ids.begin(), writer.previous_ids.end(),
+                        std::back_inserter(started));
+    std::set_difference(writer.previous_ids.begin(), writer.previous_ids.end(), present.begin(), present.end(),
+                        std::back_inserter(ended));
+
+    payload.clear();
+    const uint64_t number = writer.current->number;
+    put_history_varint(payload, period.start >= number ? period.start - number : 0);
+    put_history_varint(payload, std::min(round_u64(std::max(period.weight, static_cast<double>(history_period_length(writer.kind)))), u32_max));
+    put_history_varint(payload, share_code(static_cast<float>(period.cpu / n)));
+    put_history_varint(payload, saturate_u64(period.memory_used / n) / 1'048'576);
+    put_history_varint(payload, period.memory_total / 1'048'576);
+    put_history_varint(payload, disk_code(period.disk / n));
+    put_history_varint(payload, period.has_gpu ? gpu_code(static_cast<float>(period.gpu / n)) : 0);
+    put_history_varint(payload, started.size());
+    for (const uint32_t id : started) put_history_varint(payload, id);
+    put_history_varint(payload, ended.size());
+    for (const uint32_t id : ended) put_history_varint(payload, id);
+    put_history_varint(payload, listed.size());
+    uint32_t with_net = 0;
+    for (const AppAverage& app : listed) {
+        put_history_varint(payload, app.id);
+        put_history_varint(payload, share_code(app.cpu));
+        put_history_varint(payload, saturating_add(app.memory, 32'768) / 65'536);
+        put_history_varint(payload, disk_code(app.disk));
+        put_history_varint(payload, gpu_code(app.gpu));
+        if (app.net) ++with_net;
+    }
+    put_history_varint(payload, period.has_net ? net_code(period.net_down / n) : 0);
+    put_history_varint(payload, period.has_net ? net_code(period.net_up / n) : 0);
+    put_history_varint(payload, with_net);
+    for (size_t i = 0; i < listed.size(); ++i) {
+        if (!listed[i].net) continue;
+        put_history_varint(payload, i);
+        put_history_varint(payload, net_code(listed[i].net));
+    }
+    write_history_record(writer.buffer, history_tag_sample, payload);
+
+    for (const AppAverage& app : listed) writer.last_listed_memory[app.id] = static_cast<double>(app.memory);
+    for (const uint32_t id : ended) writer.last_listed_memory.erase(id);
+    writer.previous_ids = std::move(present);
+}
+
+void flush_history_file(HistoryWriter& writer, HistoryStats& stats) {
+    if (!writer.current || writer.buffer.empty()) return;
+    if (!writer.current->written && writer.buffer.size() <= history_header_size) return;
+    if (writer.current->written && !file_stamp(writer.current->path).ok()) {
+        // Deleted under us: start a new file with its own header and definitions.
+        reset_history_writer(writer);
+        return;
+    }
+    const bool appended = create_folders(writer.folder).ok() && append_creating(writer.current->path, writer.buffer).ok();
+    if (appended) {
+        stats.bytes_written = saturating_add(stats.bytes_written, writer.buffer.size());
+        writer.current->written = true;
+        stats.last_write_failed = false;
+        writer.buffer.clear();
+        return;
+    }
+    stats.last_write_failed = true;
+    // The dropped records may hold app definitions that later records name, or the append may
+    // have left part of a record in the file: either way the file can take nothing more.
+    reset_history_writer(writer);
+}
+
+void reset_history_writer(HistoryWriter& writer) {
+    writer.current.reset();
+    writer.buffer.clear();
+    writer.ids.clear();
+    writer.ids_given = 0;
+    writer.previous_ids.clear();
+    writer.last_listed_memory.clear();
+}
+
+void flush_history(HistoryRecorder& recorder) {
+    const double began = recorder.monotonic();
+    for (HistoryWriter& writer : recorder.writers) flush_history_file(writer, recorder.stats);
+    recorder.last_flush = recorder.monotonic();
+    recorder.stats.time_spent += std::max(0.0, *recorder.last_flush - began);
+}
+
+void close_history(HistoryRecorder& recorder) {
+    for (HistoryWriter& writer : recorder.writers) record_history_sample(writer, recorder.stats);
+    for (HistoryWriter& writer : recorder.writers) flush_history_file(writer, recorder.stats);
+    recorder.last_flush = recorder.monotonic();
+}
+
+void set_history_keep_days(HistoryRecorder& recorder, uint64_t keep_days) {
+    const uint32_t days = clamp_keep_days(keep_days);
+    if (days == recorder.keep_days) return;
+    recorder.keep_days = days;
+    recorder.last_prune.reset();
+}
+
+uint32_t history_tick_weight(std::optional<double> previous_tick_start, double tick_start) {
+    if (!previous_tick_start) return 1;
+    const double seconds = std::round(tick_start - *previous_tick_start);
+    if (!(seconds >= 1)) return 1;
+    return static_cast<uint32_t>(std::min<double>(seconds, static_cast<double>(u32_max)));
+}

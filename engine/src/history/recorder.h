@@ -1,0 +1,139 @@
+#pragma once
+// The history recorder: sums each tick into the open period of every kind, writes a sample record
+// when a period closes, and appends the buffered records to the kind's file about once a minute.
+// Nothing here locks: the caller holds the shared record's lock around every call.
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "history/files.h"
+
+// One app line's figures in a tick.
+struct AppSample {
+    std::string key;
+    std::string name;
+    std::optional<std::string> path;
+    float cpu = 0;
+    uint64_t memory = 0;
+    double disk = 0;
+    std::optional<float> gpu;
+    std::optional<double> net;
+};
+
+// One tick's figures.
+struct HistorySample {
+    uint32_t weight = 1;  // seconds the tick stands for
+    float cpu = 0;
+    uint64_t memory_used = 0;
+    uint64_t memory_total = 0;
+    double disk = 0;
+    std::optional<float> gpu;
+    bool net = false;  // net_down and net_up were measured
+    double net_down = 0;
+    double net_up = 0;
+    std::vector<AppSample> apps;
+};
+
+struct HistoryStats {
+    double time_spent = 0;  // seconds of history work in this run
+    uint64_t bytes_written = 0;
+    uint64_t folder_size = 0;  // as the last prune found it
+    bool last_write_failed = false;
+};
+
+struct AppTotals {
+    std::string key;
+    std::string name;
+    std::optional<std::string> path;
+    double cpu = 0;
+    double memory = 0;
+    double disk = 0;
+    double gpu = 0;
+    bool has_gpu = false;
+    double net = 0;
+    bool has_net = false;
+    double weight = 0;
+};
+
+struct PeriodTotals {
+    uint64_t start = 0;
+    double weight = 0;
+    double cpu = 0;
+    double memory_used = 0;
+    double disk = 0;
+    uint64_t memory_total = 0;  // the largest seen
+    double gpu = 0;
+    bool has_gpu = false;
+    double net_down = 0;
+    double net_up = 0;
+    bool has_net = false;
+    std::vector<AppTotals> apps;  // in order of first appearance
+    std::unordered_map<std::string, size_t> app_index;
+};
+
+struct HistoryCurrentFile {
+    std::string path;
+    uint64_t number = 0;
+    bool written = false;  // an append to it has succeeded
+};
+
+struct HistoryWriter {
+    std::string folder;
+    HistoryKind kind = HistoryKind::Fine;
+    std::string buffer;
+    std::optional<HistoryCurrentFile> current;
+    std::optional<PeriodTotals> open_period;
+    // Per-file tables, cleared whenever a new file starts.
+    std::unordered_map<std::string, uint32_t> ids;
+    uint32_t ids_given = 0;
+    std::vector<uint32_t> previous_ids;  // sorted
+    std::unordered_map<uint32_t, double> last_listed_memory;
+    uint64_t last_period_start = 0;
+};
+
+struct HistoryRecorder {
+    std::string folder;
+    std::array<HistoryWriter, history_kind_count> writers;
+    HistoryStats stats;
+    std::optional<uint64_t> last_prune;
+    std::optional<double> last_flush;  // monotonic seconds
+    uint32_t keep_days = 7;
+    // The monotonic clock (seconds); tests replace it.
+    std::function<double()> monotonic;
+};
+
+// keep_days as the recorder keeps it: 0 read as 1, above 30 as 30.
+uint32_t clamp_keep_days(uint64_t keep_days);
+
+// A recorder writing into folder (created on the first write).
+HistoryRecorder make_history_recorder(std::string folder, uint64_t keep_days);
+
+// The per-tick step; now is the tick's Unix time from the system clock.
+void add_history_tick(HistoryRecorder& recorder, const HistorySample& sample, uint64_t now);
+
+// Closes the writer's open period into its buffer, starting a new file first when needed.
+void record_history_sample(HistoryWriter& writer, HistoryStats& stats);
+
+// Appends the writer's buffer to its current file.
+void flush_history_file(HistoryWriter& writer, HistoryStats& stats);
+
+// Forgets the current file and its tables and empties the buffer; the open period stays.
+void reset_history_writer(HistoryWriter& writer);
+
+// Flushes every writer (for a reader about to read the folder).
+void flush_history(HistoryRecorder& recorder);
+
+// At shutdown: writes every unfinished period as it stands and flushes every writer.
+void close_history(HistoryRecorder& recorder);
+
+// A new keep-history choice; the next tick prunes with it when it changed.
+void set_history_keep_days(HistoryRecorder& recorder, uint64_t keep_days);
+
+// Seconds a tick stands for: the time since the previous tick started, rounded, 1 to 2^32 - 1;
+// 1 without a previous tick.
+uint32_t history_tick_weight(std::optional<double> previous_tick_start, double tick_start);

@@ -1,0 +1,86 @@
+#include "history/upkeep.h"
+
+#include <algorithm>
+#include <array>
+
+#include "base/numbers.h"
+#include "sys/env.h"
+
+std::optional<HistoryListing> list_history_folder(const std::string& folder) {
+    Result<std::vector<FolderEntry>> entries = list_folder(folder);
+    if (!entries) return std::nullopt;
+    return HistoryListing{folder, std::move(*entries), 0};
+}
+
+std::optional<HistoryFile> next_history_file(HistoryListing& listing) {
+    while (listing.next < listing.entries.size()) {
+        const FolderEntry& entry = listing.entries[listing.next++];
+        if (!entry.valid_name || entry.is_folder) continue;
+        const std::optional<HistoryFileName> name = parse_history_file_name(entry.name);
+        if (!name) continue;
+        return HistoryFile{join_path(listing.folder, entry.name), name->number, name->kind, entry.size};
+    }
+    return std::nullopt;
+}
+
+std::optional<NumberedPath> next_history_file_of_kind(HistoryListing& listing, HistoryKind kind) {
+    while (std::optional<HistoryFile> file = next_history_file(listing)) {
+        if (file->kind == kind) return NumberedPath{file->number, std::move(file->path)};
+    }
+    return std::nullopt;
+}
+
+std::optional<uint64_t> history_file_number(const FolderEntry& entry) {
+    if (!entry.valid_name || entry.is_folder) return std::nullopt;
+    const std::optional<HistoryFileName> name = parse_history_file_name(entry.name);
+    if (!name) return std::nullopt;
+    return name->number;
+}
+
+void sort_history_files(std::vector<HistoryFile>& files) {
+    std::stable_sort(files.begin(), files.end(),
+                     [](const HistoryFile& a, const HistoryFile& b) { return a.number < b.number; });
+}
+
+uint64_t history_age_limit(HistoryKind kind, uint32_t keep_days) {
+    switch (kind) {
+        case HistoryKind::Fine: return 4'200;
+        case HistoryKind::Minute: return 93'600;
+        case HistoryKind::Five: return uint64_t{clamp_keep_days(keep_days)} * 86'400;
+    }
+    return 4'200;
+}
+
+void prune_history(HistoryRecorder& recorder, uint64_t now) {
+    std::optional<HistoryListing> listing = list_history_folder(recorder.folder);
+    if (!listing) {
+        recorder.stats.folder_size = 0;
+        return;
+    }
+    std::vector<HistoryFile> files;
+    while (std::optional<HistoryFile> file = next_history_file(*listing)) {
+        // A failed deletion is tried again at the next prune; the file stops counting now.
+        if (file->number < now && now - file->number > history_age_limit(file->kind, recorder.keep_days)) {
+            (void)delete_file(file->path);
+            continue;
+        }
+        files.push_back(std::move(*file));
+    }
+    uint64_t total = 0;
+    for (const HistoryFile& file : files) total = saturating_add(total, file.size);
+
+    if (total > history_size_cap) {
+        sort_history_files(files);
+        std::array<std::optional<uint64_t>, history_kind_count> newest{};
+        for (const HistoryFile& file : files) {
+            auto& n = newest[static_cast<size_t>(file.kind)];
+            if (!n || file.number > *n) n = file.number;
+        }
+        for (const HistoryFile& file : files) {
+            if (file.number == newest[static_cast<size_t>(file.kind)]) continue;
+            if (delete_file(file.path)) total = total > file.size ? total - file.size : 0;
+            if (total < history_size_target) break;
+        }
+    }
+    recorder.stats.folder_size = total;
+}

@@ -1,0 +1,56 @@
+#pragma once
+// The history folder's upkeep: listing its history files, and pruning those that aged out or
+// that push the folder over its size cap.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "history/files.h"
+#include "history/recorder.h"
+#include "sys/folders.h"
+
+// One folder entry whose name is a history file name.
+struct HistoryFile {
+    std::string path;
+    uint64_t number = 0;
+    HistoryKind kind = HistoryKind::Fine;
+    uint64_t size = 0;  // as the listing reports it
+};
+
+// A folder's entries with a read position.
+struct HistoryListing {
+    std::string folder;
+    std::vector<FolderEntry> entries;
+    size_t next = 0;
+};
+
+// The listing of folder; none when it cannot be listed.
+std::optional<HistoryListing> list_history_folder(const std::string& folder);
+
+// Advances to the next entry that is a history file (valid Unicode name, not a folder).
+std::optional<HistoryFile> next_history_file(HistoryListing& listing);
+
+struct NumberedPath {
+    uint64_t number = 0;
+    std::string path;
+};
+// The same, keeping only files of one kind.
+std::optional<NumberedPath> next_history_file_of_kind(HistoryListing& listing, HistoryKind kind);
+
+// The number of an entry whose name is a history file name of any kind.
+std::optional<uint64_t> history_file_number(const FolderEntry& entry);
+
+// Stable sort by number, smallest first.
+void sort_history_files(std::vector<HistoryFile>& files);
+
+constexpr uint64_t history_size_cap = 33'554'432;
+constexpr uint64_t history_size_target = 30'198'988;
+
+// Seconds after its number at which a file of this kind is too old.
+uint64_t history_age_limit(HistoryKind kind, uint32_t keep_days);
+
+// Deletes the files that aged out, then the oldest ones while the folder is above its cap, and
+// stores the size left as the folder size. now is Unix seconds.
+void prune_history(HistoryRecorder& recorder, uint64_t now);

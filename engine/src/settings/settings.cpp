@@ -1,0 +1,83 @@
+#include "settings/settings.h"
+
+#include <fmt/format.h>
+
+#include "base/text.h"
+#include "base/unicode.h"
+#include "settings/versions.h"
+#include "sys/env.h"
+#include "sys/files.h"
+
+namespace {
+
+constexpr std::string_view header = "# Varnoke's settings. Written by Varnoke; safe to delete.";
+
+void apply_line(std::string_view line, Settings& s) {
+    const size_t eq = line.find('=');
+    if (eq == std::string_view::npos) return;
+    const std::string_view key = trim_white_space(line.substr(0, eq));
+    const std::string_view value = trim_white_space(line.substr(eq + 1));
+    if (key == "keep_running") s.keep_running = value == "1";
+    else if (key == "told_tray") s.told_tray = value == "1";
+    else if (key == "nerd_at_start") s.nerd_at_start = value == "1";
+    else if (key == "promo_dismissed") s.promo_dismissed = value == "1";
+    else if (key == "keep_days") {
+        const auto days = parse_whole_number<uint64_t>(value);
+        if (days && (*days == 7 || *days == 14 || *days == 30)) s.keep_days = *days;
+    } else if (key == "updates") {
+        if (value == "auto") s.updates = UpdatesMode::Auto;
+        else if (value == "tell") s.updates = UpdatesMode::Tell;
+        else if (value == "never") s.updates = UpdatesMode::Never;
+    } else if (key == "skip_version") {
+        s.skip_version = parse_version_text(value);
+    }
+}
+
+std::string_view mode_word(UpdatesMode mode) {
+    switch (mode) {
+        case UpdatesMode::Auto: return "auto";
+        case UpdatesMode::Tell: return "tell";
+        case UpdatesMode::Never: return "never";
+    }
+    return "tell";
+}
+
+}  // namespace
+
+void apply_settings_text(std::string_view bytes, Settings& settings) {
+    const std::string text = valid_utf8(bytes);
+    std::string_view rest = text;
+    while (!rest.empty()) {
+        const size_t lf = rest.find('\n');
+        std::string_view line = rest.substr(0, lf);
+        rest = lf == std::string_view::npos ? std::string_view() : rest.substr(lf + 1);
+        if (lf != std::string_view::npos && line.ends_with('\r')) line.remove_suffix(1);
+        apply_line(line, settings);
+    }
+}
+
+std::string settings_text(const Settings& s) {
+    return fmt::format(
+        "{}\nkeep_running={:d}\ntold_tray={:d}\nnerd_at_start={:d}\nkeep_days={}\npromo_dismissed={:d}\n"
+        "updates={}\nskip_version={}\n",
+        header, s.keep_running, s.told_tray, s.nerd_at_start, s.keep_days, s.promo_dismissed, mode_word(s.updates),
+        s.skip_version);
+}
+
+Settings load_settings(const std::string& data_folder) {
+    Settings settings;
+    settings.path = join_path(data_folder, "settings.txt");
+    const Result<std::string> bytes = read_file_shared(*settings.path);
+    if (bytes) apply_settings_text(*bytes, settings);
+    return settings;
+}
+
+Result<void> save_settings(const Settings& settings) {
+    if (!settings.path) return {};
+    const std::string folder = parent_folder(*settings.path);
+    if (!folder.empty()) {
+        Result<void> made = create_folders(folder);
+        if (!made) return made;
+    }
+    return write_file_atomically(*settings.path, settings_text(settings));
+}

@@ -1,0 +1,45 @@
+#include "settings/settings_page.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+
+#include "base/sizes.h"
+#include "settings/about_page.h"
+
+SettingsPage settings_page_model(const Settings& settings, const SettingsPageInputs& in) {
+    SettingsPage page;
+    page.nerd_out = in.nerd_out;
+    page.nerd_at_start = settings.nerd_at_start;
+    page.start_with_windows = in.start_with_windows;
+    if (in.start_with_windows)
+        page.start_with_windows_note = "Starts in the notification area at sign-in, without administrator rights.";
+    page.keep_running = settings.keep_running;
+    page.keep_history_choice = settings.keep_days == 7 ? 0 : settings.keep_days == 14 ? 1 : 2;
+    page.history_size_text = fmt::format("{} kept now; about {} for {} days, {} MB at most.",
+                                         format_bytes(in.history_folder_bytes),
+                                         format_bytes(settings.keep_days * 71'680), settings.keep_days, 32);
+    page.explorer_menu_on = in.explorer_menu_on;
+    if (in.explorer_menu_on) page.explorer_menu_note = "On Windows 11 it is under \"Show more options\".";
+    page.task_manager_replaced = in.task_manager_replaced;
+    page.task_manager_switchable = !in.machine || in.elevated;
+    const std::string base = in.task_manager_replaced
+                                 ? "On: Ctrl+Shift+Esc and Task Manager's shortcuts open Varnoke. Turn it off to get "
+                                   "Task Manager back."
+                                 : "Off: Ctrl+Shift+Esc opens Task Manager.";
+    page.task_manager_note =
+        in.machine && !in.elevated ? fmt::format("{} Changing it needs administrator rights.", base) : base;
+    page.data_text = fmt::format("{}. Nothing is sent anywhere.", in.data_folder);
+    page.promo_text = promo_line(settings);
+    return page;
+}
+
+std::vector<std::string> history_span_choices(uint64_t keep_days) {
+    std::vector<std::string> choices = {"1 hour", "24 hours", "7 days"};
+    if (keep_days > 7) choices.push_back(fmt::format("{} days", std::min<uint64_t>(keep_days, 30)));
+    return choices;
+}
+
+uint64_t keep_days_for_choice(int64_t choice) {
+    return choice == 0 ? 7 : choice == 1 ? 14 : 30;
+}

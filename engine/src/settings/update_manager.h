@@ -1,0 +1,122 @@
+#pragma once
+// The update framework's plain side: the configuration, the list of versions (the feed), a
+// found release and the installation layout.
+//
+// The feed is one JSON document: {"releases": [{"version": "1.2.0", "notes": "...",
+// "package": "varnoke-1.2.0.exe", "size": 123, "sha256": "<64 hex digits>"}, ...]}.
+// An installation is a folder holding "varnoke-updater.exe", the version in use in "current"
+// and downloaded packages in "packages".
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/result.h"
+
+// The maker's release feed and the name that signs its packages, fixed at build time.
+std::string_view release_feed();
+std::string_view release_signer();
+
+struct UpdateConfig {
+    std::string feed;                 // where the list of versions comes from
+    std::optional<std::string> root;  // an installation to use instead of the program's own (tests)
+    bool operator==(const UpdateConfig&) const = default;
+};
+
+// "--update-feed" when it is not blank (untrimmed), else the maker's feed; "--update-root".
+UpdateConfig update_config(const std::vector<std::string>& args);
+
+// A released version as the feed lists it.
+struct UpdateRelease {
+    std::string version;
+    std::string notes;
+    std::string package;  // the package's file name, no folders
+    uint64_t size = 0;
+    std::string sha256;   // 64 lower-case hex digits
+    bool operator==(const UpdateRelease&) const = default;
+};
+
+// The releases of a feed. Fails with a message holding "json error" when the document is not
+// JSON of that form; entries without a valid version, a plain package file name, a size or a
+// SHA-256 are skipped.
+Result<std::vector<UpdateRelease>> parse_update_feed(std::string_view json);
+
+// The greatest release newer than installed; none when there is none.
+std::optional<UpdateRelease> newest_release(const std::vector<UpdateRelease>& releases, std::string_view installed);
+
+// The installation folder of a program file in "<root>\current\" beside "varnoke-updater.exe";
+// none when the program does not run from an installation.
+std::optional<std::string> installed_root(std::string_view program_path);
+
+// The build's own version: what a look compares against.
+std::string_view installed_version();
+
+// Where the list of versions is read: Url the feed itself, GitHub "releases.json" of the
+// repository's latest release, Folder "releases.json" in that folder.
+std::string feed_address(const UpdateConfig& config);
+// Where a package is read: beside the list of versions.
+std::string package_address(const UpdateConfig& config, std::string_view package);
+
+// How the steps reach the network; tests give their own certificate authority.
+struct UpdateNetwork {
+    std::optional<std::string> ca_file;
+};
+
+// The list of versions: a Url look sends only the agent "Varnoke/{installed}", a GitHub look
+// sends no agent, a Folder look does not go online. Error messages hold the phrases that
+// classify_update_error sorts by.
+Result<std::string> read_feed(const UpdateConfig& config, const UpdateNetwork& network);
+
+// Whether a package file carries a valid signature by the expected signer.
+using PackageSignatureCheck = std::function<bool(const std::string& path)>;
+// Windows' check of the package's Authenticode signature and its signer's name. Linux cannot
+// check a signature, so it accepts no package.
+bool signed_by_release_signer(const std::string& path);
+
+// The folder that downloaded packages wait in.
+std::string package_store(const std::string& root);
+
+// Fetches a release's package into the root's package store. It is kept only when its size and
+// SHA-256 match the list and its signature passes; otherwise nothing is left behind and the
+// message says "package is invalid".
+Result<std::string> download_package(const UpdateConfig& config, const UpdateNetwork& network,
+                                     const std::string& root, const UpdateRelease& release,
+                                     const PackageSignatureCheck& signed_ok);
+
+// Checks a package file against its release again: size, SHA-256 and signature.
+Result<void> check_package(const std::string& path, const UpdateRelease& release,
+                           const PackageSignatureCheck& signed_ok);
+
+// The updater's step: checks the package again and puts it in place of the program file. The
+// old file waits as "<target>.old" until the new one is written and comes back when writing
+// fails. A package that does not match is deleted. The package is removed once in place.
+Result<void> put_package_in_place(const std::string& package, const std::string& target,
+                                  const UpdateRelease& release, const PackageSignatureCheck& signed_ok);
+
+// What the updater is told: the process to wait for, the package and what it must match, the
+// program file to replace, and how to start the new version.
+struct UpdaterArguments {
+    uint32_t pid = 0;
+    std::string package;
+    uint64_t size = 0;
+    std::string sha256;
+    std::string target;
+    bool restart = false;
+    std::vector<std::string> arguments;  // for the restart
+    bool operator==(const UpdaterArguments&) const = default;
+};
+
+// The updater's command line after its own path: "--wait", "--package", "--size", "--sha256",
+// "--target", then "--restart" and the restart's arguments after "--".
+std::vector<std::string> updater_command(const UpdaterArguments& a);
+std::optional<UpdaterArguments> parse_updater_command(const std::vector<std::string>& args);
+
+// Starts the installation's updater for a downloaded release and gives none; the caller must
+// then let the program end. A test root (TestInstall), a copy that is not installed or a
+// missing package gives why not.
+struct UpdateError;
+std::optional<UpdateError> apply_update(const UpdateConfig& config, const UpdateRelease& release, bool restart,
+                                        const std::vector<std::string>& arguments);

@@ -1,0 +1,62 @@
+#include "sys/folders.h"
+
+#include <dirent.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fmt/format.h>
+
+#include "base/text.h"
+#include "sys/env.h"
+
+namespace {
+
+Error errno_error(std::string message) { return Error{std::move(message), static_cast<uint32_t>(errno)}; }
+
+}  // namespace
+
+Result<std::vector<FolderEntry>> list_folder(const std::string& folder) {
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir) return errno_error(fmt::format("Could not list the folder {}.", folder));
+    std::vector<FolderEntry> entries;
+    while (const dirent* item = ::readdir(dir)) {
+        const std::string_view name = item->d_name;
+        if (name == "." || name == "..") continue;
+        FolderEntry entry;
+        entry.name = std::string(name);
+        entry.valid_name = is_valid_utf8(name);
+        struct stat st {};
+        if (::stat(join_path(folder, name).c_str(), &st) == 0) {
+            entry.is_folder = S_ISDIR(st.st_mode);
+            entry.size = st.st_size > 0 ? static_cast<uint64_t>(st.st_size) : 0;
+        }
+        entries.push_back(std::move(entry));
+    }
+    ::closedir(dir);
+    return entries;
+}
+
+Result<void> delete_file(const std::string& path) {
+    if (::unlink(path.c_str()) != 0) return errno_error(fmt::format("Could not delete {}.", path));
+    return {};
+}
+
+Result<void> append_creating(const std::string& path, std::string_view bytes) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0) return errno_error(fmt::format("Could not open {} to add to it.", path));
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            if (n == 0) errno = ENOSPC;
+            Error error = errno_error(fmt::format("Could not add to {}.", path));
+            ::close(fd);
+            return error;
+        }
+        bytes.remove_prefix(static_cast<size_t>(n));
+    }
+    if (::close(fd) != 0) return errno_error(fmt::format("Could not add to {}.", path));
+    return {};
+}

@@ -1,0 +1,77 @@
+#include "sys/folders.h"
+
+#include <fmt/format.h>
+
+#include "sys/env.h"
+#include "sys/win.h"
+
+namespace {
+
+Error last_error(std::string message) { return Error{std::move(message), GetLastError()}; }
+
+// False when the UTF-16 name holds an unpaired surrogate.
+bool valid_utf16(std::wstring_view name) {
+    for (size_t i = 0; i < name.size(); ++i) {
+        const wchar_t c = name[i];
+        if (c >= 0xD800 && c <= 0xDBFF) {
+            if (i + 1 >= name.size() || name[i + 1] < 0xDC00 || name[i + 1] > 0xDFFF) return false;
+            ++i;
+        } else if (c >= 0xDC00 && c <= 0xDFFF) {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+Result<std::vector<FolderEntry>> list_folder(const std::string& folder) {
+    WIN32_FIND_DATAW data{};
+    const std::wstring pattern = to_wide(join_path(folder, "*"));
+    HANDLE find = FindFirstFileW(pattern.c_str(), &data);
+    if (find == INVALID_HANDLE_VALUE) {
+        // An empty folder still lists "." on Windows; a missing one fails here.
+        if (GetLastError() == ERROR_FILE_NOT_FOUND) return std::vector<FolderEntry>{};
+        return last_error(fmt::format("Could not list the folder {}.", folder));
+    }
+    std::vector<FolderEntry> entries;
+    do {
+        const std::wstring_view name = data.cFileName;
+        if (name == L"." || name == L"..") continue;
+        FolderEntry entry;
+        entry.name = from_wide(name);
+        entry.valid_name = valid_utf16(name);
+        entry.is_folder = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+        entry.size = (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+        entries.push_back(std::move(entry));
+        data = WIN32_FIND_DATAW{};
+    } while (FindNextFileW(find, &data));
+    const DWORD ended = GetLastError();
+    FindClose(find);
+    if (ended != ERROR_NO_MORE_FILES) {
+        SetLastError(ended);
+        return last_error(fmt::format("Could not list the folder {}.", folder));
+    }
+    return entries;
+}
+
+Result<void> delete_file(const std::string& path) {
+    if (!DeleteFileW(to_wide(path).c_str())) return last_error(fmt::format("Could not delete {}.", path));
+    return {};
+}
+
+Result<void> append_creating(const std::string& path, std::string_view bytes) {
+    UniqueHandle file(CreateFileW(to_wide(path).c_str(), FILE_APPEND_DATA,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file) return last_error(fmt::format("Could not open {} to add to it.", path));
+    while (!bytes.empty()) {
+        const DWORD chunk = bytes.size() > (1u << 30) ? (1u << 30) : static_cast<DWORD>(bytes.size());
+        DWORD written = 0;
+        if (!WriteFile(file.get(), bytes.data(), chunk, &written, nullptr))
+            return last_error(fmt::format("Could not add to {}.", path));
+        if (written == 0) return Error{fmt::format("Could not add to {}: the disk took nothing.", path), ERROR_DISK_FULL};
+        bytes.remove_prefix(written);
+    }
+    return {};
+}

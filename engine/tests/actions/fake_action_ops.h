@@ -1,0 +1,87 @@
+#pragma once
+// Test helper: ActionOps over a fake system that records what was asked of it.
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "actions/carry_out.h"
+
+struct FakeSystem {
+    struct Applied {
+        ActionKind kind;
+        uint32_t value;
+        std::vector<ProcessId> ids;
+        std::optional<ProcessId> restart;
+        bool operator==(const Applied&) const = default;
+    };
+    struct Started {
+        std::string path;
+        std::optional<std::string> folder;
+        bool as_user = false;
+        bool operator==(const Started&) const = default;
+    };
+    std::vector<Applied> applied;
+    std::vector<Started> started;
+    std::vector<ProcessId> gone;  // processes that have ended
+    std::vector<ProcessFailure> failures;  // added to every apply_process_op result
+    UndoData undo;                         // the undo data an apply gives
+    std::vector<std::string> files, folders;
+    Result<uint32_t> start_result = 4242u;
+    CloseRequestResult close{1, 1, false};
+    uint64_t now = 133'000'000'000'000'000;
+    double monotonic = 100.0;
+    std::optional<RestartFacts> facts;
+
+    bool is_gone(const ProcessId& id) const {
+        for (const ProcessId& g : gone)
+            if (g == id) return true;
+        return false;
+    }
+};
+
+inline ActionOps fake_ops(const std::shared_ptr<FakeSystem>& fake) {
+    ActionOps ops;
+    ops.apply = [fake](ActionKind kind, uint32_t value, const std::vector<ProcessId>& ids,
+                       std::optional<ProcessId> restart, uint32_t) {
+        fake->applied.push_back({kind, value, ids, restart});
+        ProcessOpResult result;
+        result.undo = fake->undo;
+        for (const ProcessId& id : ids) {
+            if (fake->is_gone(id)) result.failed.push_back({id, FailureKind::Gone, 0});
+            else result.done.push_back(id);
+        }
+        for (const ProcessFailure& failure : fake->failures) result.failed.push_back(failure);
+        return result;
+    };
+    const auto set = [fake](const ProcessId& id) -> std::optional<ControlFailure> {
+        if (fake->is_gone(id)) return ControlFailure{FailureKind::Gone, 0};
+        return std::nullopt;
+    };
+    ops.set_priority = [set](const ProcessId& id, uint32_t) { return set(id); };
+    ops.set_cores = [set](const ProcessId& id, uint64_t) { return set(id); };
+    ops.start = [fake](const std::string& path, const std::string&, const std::optional<std::string>& folder,
+                       bool as_user) {
+        fake->started.push_back({path, folder, as_user});
+        return fake->start_result;
+    };
+    ops.path_kind = [fake](const std::string& path) {
+        for (const std::string& f : fake->files)
+            if (f == path) return PathKind::File;
+        for (const std::string& f : fake->folders)
+            if (f == path) return PathKind::Folder;
+        return PathKind::Missing;
+    };
+    ops.still_running = [fake](const std::vector<ProcessId>& ids) {
+        std::vector<ProcessId> running;
+        for (const ProcessId& id : ids)
+            if (!fake->is_gone(id)) running.push_back(id);
+        return running;
+    };
+    ops.ask_to_close = [fake](const std::vector<ProcessId>&, uint32_t) { return fake->close; };
+    ops.restart_facts = [fake](const ProcessId&) { return fake->facts; };
+    ops.now = [fake] { return fake->now; };
+    ops.monotonic = [fake] { return fake->monotonic; };
+    return ops;
+}

@@ -1,0 +1,190 @@
+// Undo of logged actions, over a fake system.
+#include <gtest/gtest.h>
+
+#include "actions/carry_out.h"
+#include "actions/fake_action_ops.h"
+#include "sys/env.h"
+
+namespace {
+
+using K = ActionKind;
+
+struct World {
+    std::shared_ptr<FakeSystem> fake = std::make_shared<FakeSystem>();
+    ActionLog log;
+    ActionContext context{log};
+
+    World() {
+        context.own_pid = 1;
+        context.ops = fake_ops(fake);
+    }
+
+    // An entry written by another run of the program (not in own_ids).
+    uint64_t logged(ActionKind kind, std::vector<ProcessId> pids, UndoData undo) {
+        LogEntry entry;
+        entry.id = log.entries.empty() ? 1 : log.entries.back().id + 1;
+        entry.action = LogAction{kind, kind == K::LimitCores ? 2u : 0u};
+        entry.name = "Editor";
+        entry.image = "editor.exe";
+        entry.pids = std::move(pids);
+        entry.text = "x";
+        entry.undo = std::move(undo);
+        log.entries.push_back(entry);
+        return entry.id;
+    }
+};
+
+const ProcessId a{10, 1}, b{11, 1};
+const std::string program_folder = "C:\\Apps";
+const std::string program = join_path(program_folder, "editor.exe");
+
+}  // namespace
+
+TEST(UndoEntry, ResumesOnceOnly) {
+    World world;
+    const uint64_t paused = world.logged(K::Pause, {a, b}, UndoResume{});
+    const std::optional<ActionSummary> first = undo_entry(world.context, paused, std::nullopt, false);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->text, "Resumed Editor.");
+    EXPECT_EQ(first->done, 2u);
+    EXPECT_FALSE(first->failed);
+    EXPECT_EQ(world.fake->applied.back().kind, K::Resume);
+    const LogEntry& entry = world.log.entries.back();
+    EXPECT_EQ(entry.undoes, paused);
+    EXPECT_EQ(entry.action, (LogAction{K::Resume, 0}));
+    EXPECT_EQ(entry.pids, (std::vector<ProcessId>{a, b}));
+    EXPECT_FALSE(has_undo(entry.undo));
+
+    EXPECT_FALSE(undo_entry(world.context, paused, std::nullopt, false));
+    EXPECT_FALSE(undo_entry(world.context, 99, std::nullopt, false));
+    EXPECT_EQ(world.log.entries.size(), 2u);
+}
+
+TEST(UndoEntry, OneOfTwoEndedStillPutsBackThePriority) {
+    World world;
+    world.fake->gone = {b};
+    const uint64_t lowered =
+        world.logged(K::LowerPriority, {a, b}, UndoPriority{{{a, 0x20}, {b, 0x20}}});
+    const std::optional<ActionSummary> summary = undo_entry(world.context, lowered, std::nullopt, false);
+    ASSERT_TRUE(summary);
+    EXPECT_EQ(summary->text, "Put back the priority of Editor.");
+    EXPECT_EQ(summary->done, 1u);
+    EXPECT_FALSE(summary->failed);
+    EXPECT_EQ(world.log.entries.back().pids, (std::vector<ProcessId>{a}));
+    EXPECT_EQ(world.log.entries.back().error, 0u);
+    EXPECT_TRUE(log_undone_by(world.log, lowered));
+}
+
+TEST(UndoEntry, AllEndedMarksUndoneOnlyWhenForced) {
+    for (const bool force : {false, true}) {
+        SCOPED_TRACE(force);
+        World world;
+        world.fake->gone = {a};
+        const uint64_t paused = world.logged(K::Pause, {a}, UndoResume{});
+        const std::optional<std::string> note = force ? std::optional<std::string>("The pause was over.") : std::nullopt;
+        const std::optional<ActionSummary> summary = undo_entry(world.context, paused, note, force);
+        ASSERT_TRUE(summary);
+        EXPECT_TRUE(summary->failed);
+        EXPECT_EQ(summary->note, "It had already ended.");  // the caller's note only when something was done
+        EXPECT_EQ(log_undone_by(world.log, paused).has_value(), force);
+    }
+}
+
+TEST(UndoEntry, ACoreMaskOfZeroFails) {
+    World world;
+    const uint64_t limited = world.logged(K::LimitCores, {a, b}, UndoCores{{{a, 0}, {b, 0xF}}});
+    const std::optional<ActionSummary> summary = undo_entry(world.context, limited, std::nullopt, false);
+    ASSERT_TRUE(summary);
+    EXPECT_EQ(summary->done, 1u);
+    EXPECT_TRUE(summary->failed);
+    EXPECT_EQ(world.log.entries.back().error, 87u);
+    EXPECT_EQ(world.log.entries.back().action->kind, K::RestoreCores);
+}
+
+TEST(UndoEntry, StartAgain) {
+    struct Case {
+        const char* name;
+        bool file_there;
+        std::optional<std::string> folder;
+        bool folder_there;
+        bool elevated;
+        bool admin;
+        bool own;
+        Result<uint32_t> start;
+        std::optional<FakeSystem::Started> started;
+        std::string note;
+        uint32_t error;
+        bool undone;
+    };
+    const std::string withheld =
+        "Started without administrator rights: Varnoke gives its rights only to what it ended since it last started.";
+    const Case cases[] = {
+        {"plain", true, "C:\\Work", true, false, false, false, 4242u,
+         FakeSystem::Started{program, "C:\\Work", false}, "Started again.", 0, true},
+        {"missing file", false, std::nullopt, false, false, false, false, 4242u, std::nullopt,
+         "The program file is not there any more.", 2, false},
+        {"missing folder: the program's own", true, "C:\\Gone", false, false, false, false, 4242u,
+         FakeSystem::Started{program, program_folder, false}, "Started again.", 0, true},
+        {"elevated, not ours: as the user", true, std::nullopt, false, true, true, false, 4242u,
+         FakeSystem::Started{program, program_folder, true}, withheld, 0, true},
+        {"elevated, ours: with the rights", true, std::nullopt, false, true, true, true, 4242u,
+         FakeSystem::Started{program, program_folder, false}, "Started again.", 0, true},
+        {"elevated, a program without rights: as the user", true, std::nullopt, false, true, false, false, 4242u,
+         FakeSystem::Started{program, program_folder, true}, "Started again.", 0, true},
+        {"needs rights", true, std::nullopt, false, false, true, false, Error{"no", 740},
+         FakeSystem::Started{program, program_folder, false}, "Windows needs administrator rights to start it.", 740,
+         false},
+        {"other failure", true, std::nullopt, false, false, false, false, Error{"no", 5},
+         FakeSystem::Started{program, program_folder, false}, "Windows could not start it.", 5, false},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        World world;
+        world.context.elevated = test.elevated;
+        if (test.file_there) world.fake->files = {program};
+        world.fake->folders = {program_folder};
+        if (test.folder_there) world.fake->folders.push_back(*test.folder);
+        world.fake->start_result = test.start;
+        const uint64_t ended = world.logged(K::End, {a}, UndoStart{program, "editor.exe -x", test.folder, test.admin});
+        if (test.own) world.log.own_ids.insert(ended);
+        const std::optional<ActionSummary> summary = undo_entry(world.context, ended, std::nullopt, false);
+        ASSERT_TRUE(summary);
+        if (test.started) {
+            ASSERT_EQ(world.fake->started.size(), 1u);
+            EXPECT_EQ(world.fake->started[0], *test.started);
+        } else {
+            EXPECT_TRUE(world.fake->started.empty());
+        }
+        EXPECT_EQ(summary->note, test.note);
+        EXPECT_EQ(world.log.entries.back().error, test.error);
+        EXPECT_EQ(log_undone_by(world.log, ended).has_value(), test.undone);
+        EXPECT_EQ(summary->text, test.undone ? "Started Editor again." : "Could not start Editor again.");
+        if (test.undone) {
+            EXPECT_EQ(world.log.entries.back().pids, (std::vector<ProcessId>{{4242, 0}}));
+        }
+    }
+}
+
+TEST(UndoEntry, NothingToUndoForChangesAndNone) {
+    World world;
+    const uint64_t window = world.logged(K::End, {a}, UndoChange{ChangeKind::Unpin, "window", "1", ""});
+    const uint64_t plain = world.logged(K::End, {a}, UndoNone{});
+    EXPECT_FALSE(undo_entry(world.context, window, std::nullopt, false));
+    EXPECT_FALSE(undo_entry(world.context, plain, std::nullopt, false));
+}
+
+// The notice holds the id the entry had when it was shown; the entry may have moved since.
+TEST(UndoEntry, TheNoticeFollowsAMovedEntry) {
+    World world;
+    world.fake->files = {program};
+    world.logged(K::Pause, {b}, UndoResume{});
+    const uint64_t ended = world.logged(K::End, {a}, UndoStart{program, "editor.exe", std::nullopt, false});
+    world.log.renumbered[ended - 1 + 10] = ended;  // shown as id 11, moved to 2
+    ActionState state;
+    state.notice = Notice{"Ended Editor.", "", tone_done, {}, ended - 1 + 10, false};
+    const std::optional<ActionSummary> summary = undo_notice_entry(world.context, state);
+    ASSERT_TRUE(summary);
+    EXPECT_EQ(world.log.entries.back().undoes, ended);
+    EXPECT_EQ(state.notice->title, "Started Editor again.");
+    EXPECT_FALSE(undo_notice_entry(world.context, state));  // the undo's notice has nothing to start
+}

@@ -1,0 +1,258 @@
+#include "history/loader.h"
+
+#include <filesystem>
+#include <random>
+
+#include <gtest/gtest.h>
+
+#include "history_fixture.h"
+
+namespace {
+
+std::string definition(uint32_t id, std::string_view key, std::string_view name) {
+    std::string payload;
+    put_history_varint(payload, id);
+    put_history_string(payload, key);
+    put_history_string(payload, name);
+    put_history_string(payload, "");
+    std::string record;
+    write_history_record(record, history_tag_definition, payload);
+    return record;
+}
+
+// A sample at the file's number plus offset, with the given ids started and listed.
+std::string sample(uint64_t offset, const std::vector<uint32_t>& ids) {
+    std::string p;
+    for (const uint64_t v : {offset, uint64_t{5}, uint64_t{1'000}, uint64_t{1}, uint64_t{2}, uint64_t{0}, uint64_t{0}})
+        put_history_varint(p, v);
+    put_history_varint(p, ids.size());
+    for (const uint32_t id : ids) put_history_varint(p, id);
+    put_history_varint(p, 0);
+    put_history_varint(p, ids.size());
+    for (const uint32_t id : ids) {
+        put_history_varint(p, id);
+        for (int i = 0; i < 4; ++i) put_history_varint(p, 0);
+    }
+    std::string record;
+    write_history_record(record, history_tag_sample, p);
+    return record;
+}
+
+void write_history_file(const std::string& folder, HistoryKind kind, uint64_t number, std::string_view records) {
+    std::filesystem::create_directories(fs_path(folder));
+    write_bytes(join_path(folder, history_file_name(kind, number)), history_file_header(kind, number) + std::string(records));
+}
+
+std::vector<uint64_t> times_of(const LoadedHistory& loaded) {
+    std::vector<uint64_t> times;
+    for (const HistoryPoint& p : loaded.points) times.push_back(p.time);
+    return times;
+}
+
+// The end offsets of the records of a whole file, from its framing.
+std::vector<size_t> record_ends(std::string_view bytes, std::vector<bool>& is_sample) {
+    std::vector<size_t> ends;
+    size_t at = history_header_size;
+    while (at < bytes.size()) {
+        std::string_view rest = bytes.substr(at + 1);
+        const size_t before = rest.size();
+        const uint64_t length = *read_history_varint(rest);
+        is_sample.push_back(bytes[at] == history_tag_sample);
+        at += 1 + (before - rest.size()) + length + 2;
+        ends.push_back(at);
+    }
+    return ends;
+}
+
+}  // namespace
+
+TEST(HistoryLoader, MissingOrEmptyFolder) {
+    ScratchFolder scratch;
+    for (const std::string& folder : {scratch.file("missing"), scratch.path()}) {
+        const LoadedHistory loaded = load_history(folder, HistoryKind::Fine, 0, UINT64_MAX);
+        EXPECT_TRUE(loaded.apps.empty());
+        EXPECT_TRUE(loaded.points.empty());
+        EXPECT_EQ(earliest_history(folder), std::nullopt);
+    }
+}
+
+TEST(HistoryLoader, ChoosesTheFilesThatCanHoldTheRange) {
+    ScratchFolder scratch;
+    const std::string folder = scratch.path();
+    write_history_file(folder, HistoryKind::Fine, 1'000, definition(0, "a", "A") + sample(0, {0}) + sample(500, {}));
+    write_history_file(folder, HistoryKind::Fine, 2'000, definition(0, "a", "A") + sample(0, {0}));
+    write_history_file(folder, HistoryKind::Fine, 3'000, definition(0, "a", "A") + sample(0, {0}));
+    write_history_file(folder, HistoryKind::Minute, 500, definition(0, "a", "A") + sample(0, {0}));
+    write_bytes(join_path(folder, "notes.txt"), "not history");
+    struct Case {
+        uint64_t from, to;
+        std::vector<uint64_t> times;
+    };
+    const Case cases[] = {
+        {0, UINT64_MAX, {1'000, 1'500, 2'000, 3'000}},
+        {1'800, 2'500, {1'000, 1'500, 2'000}},  // from between two numbers: the earlier file too
+        {2'001, 2'999, {2'000}},
+        {3'500, 4'000, {3'000}},                // the last file has no upper bound
+        {0, 999, {}},                           // above `to`: not read
+        {0, 1'000, {1'000, 1'500}},             // points outside the range are not filtered
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(times_of(load_history(folder, HistoryKind::Fine, c.from, c.to)), c.times) << c.from << ".." << c.to;
+    EXPECT_EQ(earliest_history(folder), 500u);
+}
+
+TEST(HistoryLoader, OneAppPerKeyNamedByTheNewestFile) {
+    ScratchFolder scratch;
+    write_history_file(scratch.path(), HistoryKind::Five, 600,
+                       definition(0, "b", "Bee") + definition(1, "a", "Old name") + sample(0, {0, 1}));
+    write_history_file(scratch.path(), HistoryKind::Five, 6'000,
+                       definition(0, "a", "New name") + definition(7, "c", "Sea") + sample(0, {0, 7}));
+    const LoadedHistory loaded = load_history(scratch.path(), HistoryKind::Five, 0, UINT64_MAX);
+    ASSERT_EQ(loaded.apps.size(), 3u);
+    EXPECT_EQ(loaded.apps[0].key, "b");
+    EXPECT_EQ(loaded.apps[1].name, "New name");
+    EXPECT_EQ(loaded.apps[2].key, "c");
+    ASSERT_EQ(loaded.points.size(), 2u);
+    EXPECT_EQ(loaded.points[0].started, (std::vector<uint32_t>{0, 1}));
+    EXPECT_EQ(loaded.points[1].started, (std::vector<uint32_t>{1, 2}));
+    EXPECT_EQ(loaded.points[1].apps[0].app, 1u);
+    EXPECT_TRUE(loaded.points[1].first_in_file);
+}
+
+TEST(HistoryLoader, EqualTimesKeepTheirReadingOrder) {
+    ScratchFolder scratch;
+    write_history_file(scratch.path(), HistoryKind::Fine, 100, definition(0, "a", "A") + sample(50, {0}) + sample(0, {}));
+    write_history_file(scratch.path(), HistoryKind::Fine, 150, definition(0, "b", "B") + sample(0, {0}));
+    const LoadedHistory loaded = load_history(scratch.path(), HistoryKind::Fine, 0, UINT64_MAX);
+    EXPECT_EQ(times_of(loaded), (std::vector<uint64_t>{100, 150, 150}));
+    EXPECT_EQ(loaded.apps[loaded.points[1].apps[0].app].key, "a");
+    EXPECT_EQ(loaded.apps[loaded.points[2].apps[0].app].key, "b");
+}
+
+TEST(HistoryLoader, TenthRecordFailingItsCheck) {
+    ScratchFolder scratch;
+    std::string records = definition(0, "a", "A");
+    for (int i = 0; i < 12; ++i) {
+        std::string record = sample(5 * i, {});
+        if (i == 8) record.back() ^= 0x55;  // the tenth record
+        records += record;
+    }
+    write_history_file(scratch.path(), HistoryKind::Fine, 0, records);
+    write_history_file(scratch.path(), HistoryKind::Fine, 600, definition(0, "a", "A") + sample(0, {0}) + sample(5, {}));
+    const LoadedHistory loaded = load_history(scratch.path(), HistoryKind::Fine, 0, UINT64_MAX);
+    EXPECT_EQ(times_of(loaded), (std::vector<uint64_t>{0, 5, 10, 15, 20, 25, 30, 35, 600, 605}));
+}
+
+TEST(HistoryLoader, LoadJobHalves) {
+    RecorderRig rig;
+    rig.ticks(history_t0, history_t0 + 20, 1, pc_sample({app_sample("a", 0.5f)}));
+    add_history_tick(rig.recorder, pc_sample(), history_t0 + 20);  // closes a period, not yet flushed
+    const std::string folder = history_load_locked_part(rig.recorder);
+    EXPECT_EQ(folder, rig.folder);
+    const uint64_t now = history_t0 + 21;
+    const HistoryLoadResult result = history_load_unlocked_part(folder, HistoryRange::Hour, 3'600, now);
+    EXPECT_EQ(result.from, now - 3'600);
+    EXPECT_EQ(result.to, now);
+    EXPECT_EQ(result.range, HistoryRange::Hour);
+    EXPECT_EQ(result.earliest, history_t0);
+    ASSERT_NE(result.history, nullptr);
+    EXPECT_EQ(result.history->points.size(), 4u);
+    EXPECT_EQ(history_load_unlocked_part(folder, HistoryRange::Day, 86'400, 10).from, 0u);
+}
+
+TEST(HistoryLoader, RangeSpansAndKinds) {
+    EXPECT_EQ(history_range_span(HistoryRange::Hour, 7), 3'600u);
+    EXPECT_EQ(history_range_span(HistoryRange::Day, 7), 86'400u);
+    EXPECT_EQ(history_range_span(HistoryRange::Week, 7), 604'800u);
+    EXPECT_EQ(history_range_span(HistoryRange::KeptDays, 0), 86'400u);
+    EXPECT_EQ(history_range_span(HistoryRange::KeptDays, 14), 14u * 86'400);
+    EXPECT_EQ(history_range_span(HistoryRange::KeptDays, 90), 30u * 86'400);
+    EXPECT_EQ(history_range_kind(HistoryRange::Hour), HistoryKind::Fine);
+    EXPECT_EQ(history_range_kind(HistoryRange::Day), HistoryKind::Minute);
+    EXPECT_EQ(history_range_kind(HistoryRange::KeptDays), HistoryKind::Five);
+}
+
+// A crash or a full disk during the last append of a file costs that append's records at most:
+// every earlier point still reads, and the next file reads whole.
+TEST(HistoryLoader, CrashTable) {
+    RecorderRig rig;
+    const HistorySample busy = pc_sample({app_sample("a", 0.5f), app_sample("b", 0.2f, 300 << 20)});
+    rig.ticks(history_t0, history_t0 + 541, 1, busy);
+    const std::string first = join_path(rig.folder, history_file_name(HistoryKind::Fine, history_t0));
+    const size_t before_last_append = read_bytes(first).size();
+    rig.ticks(history_t0 + 541, history_t0 + 700, 1, busy);  // the file changes at 605
+    close_history(rig.recorder);
+    const std::string whole = read_bytes(first);
+    ASSERT_GT(whole.size(), before_last_append);
+
+    const LoadedHistory full = load_history(rig.folder, HistoryKind::Fine, 0, UINT64_MAX);
+    const std::vector<uint64_t> all_times = times_of(full);
+    const size_t in_second = static_cast<size_t>(std::count_if(all_times.begin(), all_times.end(),
+                                                               [](uint64_t t) { return t >= history_t0 + 600; }));
+    ASSERT_GT(in_second, 0u);
+
+    std::vector<bool> is_sample;
+    const std::vector<size_t> ends = record_ends(whole, is_sample);
+    ASSERT_EQ(ends.back(), whole.size());
+    // Samples in records that end at or before offset.
+    const auto samples_before = [&](size_t offset) {
+        size_t count = 0;
+        for (size_t i = 0; i < ends.size() && ends[i] <= offset; ++i) count += is_sample[i];
+        return count;
+    };
+    const auto expect_prefix = [&](const LoadedHistory& loaded, size_t points_of_first, const std::string& what) {
+        const std::vector<uint64_t> times = times_of(loaded);
+        ASSERT_EQ(times.size(), points_of_first + in_second) << what;
+        EXPECT_TRUE(std::equal(times.begin(), times.begin() + static_cast<ptrdiff_t>(points_of_first), all_times.begin()))
+            << what;
+        EXPECT_TRUE(std::equal(times.end() - static_cast<ptrdiff_t>(in_second), times.end(), all_times.end() - static_cast<ptrdiff_t>(in_second)))
+            << what;
+    };
+
+    for (size_t cut = before_last_append; cut < whole.size(); ++cut) {
+        write_bytes(first, whole.substr(0, cut));
+        expect_prefix(load_history(rig.folder, HistoryKind::Fine, 0, UINT64_MAX), samples_before(cut),
+                      "cut at " + std::to_string(cut));
+    }
+    const size_t last_record_start = ends[ends.size() - 2];
+    for (size_t at = last_record_start; at < whole.size(); ++at) {
+        for (const unsigned char change : {0x01, 0x80, 0xFF}) {
+            std::string damaged = whole;
+            damaged[at] = static_cast<char>(damaged[at] ^ change);
+            write_bytes(first, damaged);
+            expect_prefix(load_history(rig.folder, HistoryKind::Fine, 0, UINT64_MAX), samples_before(last_record_start),
+                          "byte " + std::to_string(at) + " changed");
+        }
+    }
+}
+
+// Whatever the bytes, a load returns, and what it gives is in range.
+TEST(HistoryLoader, DamagedBytesLoadSafely) {
+    RecorderRig rig;
+    rig.ticks(history_t0, history_t0 + 130, 1, pc_sample({app_sample("a", 0.5f), app_sample("b", 0.2f, 300 << 20)}));
+    close_history(rig.recorder);
+    const std::string path = join_path(rig.folder, history_file_name(HistoryKind::Fine, history_t0));
+    const std::string whole = read_bytes(path);
+    std::mt19937 random(27);
+    for (int round = 0; round < 300; ++round) {
+        std::string bytes = whole;
+        const int changes = 1 + static_cast<int>(random() % 8);
+        for (int i = 0; i < changes; ++i) {
+            const size_t at = history_header_size + random() % (bytes.size() - history_header_size);
+            switch (random() % 3) {
+                case 0: bytes[at] = static_cast<char>(random()); break;
+                case 1: bytes.insert(at, 1, static_cast<char>(random())); break;
+                default: bytes.erase(at, 1 + random() % 16); break;
+            }
+        }
+        write_bytes(path, bytes);
+        const LoadedHistory loaded = load_history(rig.folder, HistoryKind::Fine, 0, UINT64_MAX);
+        for (const HistoryPoint& p : loaded.points) {
+            ASSERT_GE(p.cpu, 0.0f);
+            ASSERT_LE(p.cpu, 1.0f);
+            for (const uint32_t app : p.started) ASSERT_LT(app, loaded.apps.size());
+            for (const uint32_t app : p.ended) ASSERT_LT(app, loaded.apps.size());
+            for (const AppPoint& a : p.apps) ASSERT_LT(a.app, loaded.apps.size());
+        }
+    }
+}

@@ -1,0 +1,47 @@
+#!/usr/bin/env python3
+# Test helper: an HTTPS server on loopback that serves the files of one folder by name,
+# answers /status/<n> with that status, and appends each request's path and headers to a log
+# as one JSON line. Prints its port on one line once it listens.
+# Usage: https_server.py <cert.pem> <key.pem> <folder> <log>
+import http.server
+import json
+import os
+import ssl
+import sys
+
+cert, key, folder, log = sys.argv[1:5]
+
+
+class Handler(http.server.BaseHTTPRequestHandler):
+    protocol_version = "HTTP/1.1"
+
+    def answer(self, code, data=b""):
+        self.send_response(code)
+        self.send_header("Content-Length", str(len(data)))
+        self.end_headers()
+        self.wfile.write(data)
+
+    def do_GET(self):
+        with open(log, "a") as out:
+            out.write(json.dumps({"path": self.path, "headers": [[k, v] for k, v in self.headers.items()]}) + "\n")
+        if self.path.startswith("/status/"):
+            self.answer(int(self.path.split("/")[2]))
+            return
+        try:
+            with open(os.path.join(folder, os.path.basename(self.path)), "rb") as f:
+                data = f.read()
+        except OSError:
+            self.answer(404)
+            return
+        self.answer(200, data)
+
+    def log_message(self, *args):
+        pass
+
+
+server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+context.load_cert_chain(cert, key)
+server.socket = context.wrap_socket(server.socket, server_side=True)
+print(server.server_address[1], flush=True)
+server.serve_forever()

@@ -1,0 +1,114 @@
+#include "settings/settings.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "scratch_folder.h"
+
+namespace {
+
+Settings read(std::string_view text) {
+    Settings s;
+    apply_settings_text(text, s);
+    return s;
+}
+
+constexpr std::string_view default_file =
+    "# Varnoke's settings. Written by Varnoke; safe to delete.\n"
+    "keep_running=1\ntold_tray=0\nnerd_at_start=0\nkeep_days=30\npromo_dismissed=0\nupdates=tell\nskip_version=\n";
+
+}  // namespace
+
+TEST(Settings, ReadsEachKeyByItsRule) {
+    const struct {
+        std::string_view text;
+        uint64_t keep_days;
+        bool keep_running;
+        UpdatesMode updates;
+        std::string_view skip;
+    } cases[] = {
+        {"", 30, true, UpdatesMode::Tell, ""},
+        {"keep_days=10", 30, true, UpdatesMode::Tell, ""},
+        {"keep_days=-7", 30, true, UpdatesMode::Tell, ""},
+        {"keep_days=7\nkeep_days=10", 7, true, UpdatesMode::Tell, ""},
+        {"keep_days=+14", 14, true, UpdatesMode::Tell, ""},
+        {"  keep_days \t=  14 ", 14, true, UpdatesMode::Tell, ""},
+        {"keep_days=18446744073709551630", 30, true, UpdatesMode::Tell, ""},
+        {"keep_running=true", 30, false, UpdatesMode::Tell, ""},
+        {"keep_running=", 30, false, UpdatesMode::Tell, ""},
+        {"keep_running=0\nkeep_running=1", 30, true, UpdatesMode::Tell, ""},
+        {"updates=AUTO", 30, true, UpdatesMode::Tell, ""},
+        {"updates= never ", 30, true, UpdatesMode::Never, ""},
+        {"updates=auto\nupdates=never\nupdates=sometimes", 30, true, UpdatesMode::Never, ""},
+        {"skip_version=v1.2.3", 30, true, UpdatesMode::Tell, "v1.2.3"},
+        {"skip_version=1.2 3", 30, true, UpdatesMode::Tell, ""},
+        {"skip_version=1.2=3", 30, true, UpdatesMode::Tell, ""},
+        {"skip_version=1.2\nskip_version=bad version", 30, true, UpdatesMode::Tell, ""},
+        {"keep_days 7\nKeep_Days=7\n=7", 30, true, UpdatesMode::Tell, ""},
+        {"keep_days=\xFF" "7", 30, true, UpdatesMode::Tell, ""},
+    };
+    for (const auto& c : cases) {
+        const Settings s = read(c.text);
+        EXPECT_EQ(s.keep_days, c.keep_days) << c.text;
+        EXPECT_EQ(s.keep_running, c.keep_running) << c.text;
+        EXPECT_EQ(s.updates, c.updates) << c.text;
+        EXPECT_EQ(s.skip_version, c.skip) << c.text;
+    }
+}
+
+TEST(Settings, CarriageReturnsReadLikeLineFeeds) {
+    const std::string lf = "told_tray=1\nnerd_at_start=1\npromo_dismissed=1\nkeep_days=7\nupdates=auto\nskip_version=2.0";
+    std::string crlf;
+    for (char c : lf) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    const Settings a = read(lf);
+    EXPECT_EQ(a, read(crlf + "\r\n"));
+    EXPECT_TRUE(a.told_tray && a.nerd_at_start && a.promo_dismissed);
+    EXPECT_EQ(a.updates, UpdatesMode::Auto);
+    EXPECT_EQ(a.skip_version, "2.0");
+}
+
+TEST(Settings, WritesTheFixedLinesAndReadsThemBack) {
+    EXPECT_EQ(settings_text(Settings{}), default_file);
+    Settings s;
+    s.keep_days = 14;
+    s.keep_running = false;
+    s.told_tray = true;
+    s.updates = UpdatesMode::Never;
+    s.skip_version = "1.4.0-rc.1";
+    EXPECT_EQ(read(settings_text(s)), s);
+}
+
+TEST(Settings, LoadsDefaultsWithoutAFileAndSavesWithLineFeeds) {
+    ScratchFolder folder;
+    const std::string data = folder.file("data");
+    Settings s = load_settings(data);
+    ASSERT_TRUE(s.path);
+    EXPECT_EQ(*s.path, join_path(data, "settings.txt"));
+    Settings defaults;
+    defaults.path = s.path;
+    EXPECT_EQ(s, defaults);
+
+    s.keep_days = 7;
+    ASSERT_TRUE(save_settings(s).ok());  // makes the missing data folder
+    EXPECT_EQ(load_settings(data), s);
+    EXPECT_EQ(read_bytes(*s.path).find('\r'), std::string::npos);
+
+    s.path.reset();
+    EXPECT_TRUE(save_settings(s).ok());
+}
+
+TEST(Settings, AFailedSaveLeavesTheOldFileWhole) {
+    ScratchFolder folder;
+    Settings s = load_settings(folder.path());
+    s.keep_days = 14;
+    ASSERT_TRUE(save_settings(s).ok());
+    const std::string before = read_bytes(*s.path);
+
+    // A folder where the save's sibling file would go makes the write fail before the rename.
+    std::filesystem::create_directory(fs_path(folder.file("settings.tmp")));
+    s.keep_days = 7;
+    EXPECT_FALSE(save_settings(s).ok());
+    EXPECT_EQ(read_bytes(*s.path), before);
+    EXPECT_EQ(load_settings(folder.path()).keep_days, 14u);
+}

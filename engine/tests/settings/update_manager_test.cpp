@@ -1,0 +1,123 @@
+#include "settings/update_manager.h"
+
+#include <gtest/gtest.h>
+
+#include "scratch_folder.h"
+#include "settings/versions.h"
+#include "sys/sha256.h"
+
+namespace {
+
+const std::string hash(64, 'a');
+
+}  // namespace
+
+TEST(UpdateManager, ConfigFromArguments) {
+    EXPECT_EQ(update_config({}), (UpdateConfig{std::string(release_feed()), std::nullopt}));
+    EXPECT_EQ(update_config({"--update-feed", "   "}).feed, release_feed());
+    EXPECT_EQ(update_config({"--update-feed", " https://localhost/feed "}).feed, " https://localhost/feed ");
+    EXPECT_EQ(update_config({"--update-root", "C:\\t"}).root, "C:\\t");
+    EXPECT_EQ(update_config({"--update-root"}).root, std::nullopt);
+}
+
+TEST(UpdateManager, ParsesTheFeed) {
+    const std::string feed = R"({"releases": [
+        {"version": "1.2.0", "notes": "## New", "package": "varnoke-1.2.0.exe", "size": 10, "sha256": ")" + hash + R"("},
+        {"version": "1.10.0", "package": "varnoke-1.10.0.exe", "size": 0, "sha256": ")" + std::string(64, 'F') + R"("},
+        {"version": "bad version", "package": "a.exe", "size": 1, "sha256": ")" + hash + R"("},
+        {"version": "2.0", "package": "..\\varnoke.exe", "size": 1, "sha256": ")" + hash + R"("},
+        {"version": "2.0", "package": "v.exe", "size": -1, "sha256": ")" + hash + R"("},
+        {"version": "2.0", "package": "v.exe", "size": 1, "sha256": "abc"},
+        {"version": "2.0", "package": "v.exe", "size": "1", "sha256": ")" + hash + R"("},
+        7
+    ], "other": true})";
+    const auto releases = parse_update_feed(feed);
+    ASSERT_TRUE(releases.ok());
+    ASSERT_EQ(releases->size(), 2u);
+    EXPECT_EQ((*releases)[0], (UpdateRelease{"1.2.0", "## New", "varnoke-1.2.0.exe", 10, hash}));
+    EXPECT_EQ((*releases)[1].sha256, std::string(64, 'f'));
+
+    EXPECT_EQ(newest_release(*releases, "1.0.0")->version, "1.10.0");
+    EXPECT_EQ(newest_release(*releases, "1.2.0")->version, "1.10.0");
+    EXPECT_EQ(newest_release(*releases, "1.10"), std::nullopt);
+
+    for (std::string_view broken : {"", "{", "[]", R"({"releases": {}})", "{\"releases\": [\"\xFF\"]}", "null"}) {
+        const auto r = parse_update_feed(broken);
+        ASSERT_FALSE(r.ok()) << broken;
+        EXPECT_NE(r.error().message.find("json error"), std::string::npos);
+    }
+}
+
+TEST(UpdateManager, InstalledRootNeedsTheLayout) {
+    ScratchFolder folder;
+    const std::string current = folder.file("current");
+    std::filesystem::create_directories(fs_path(current));
+    const std::string program = join_path(current, "varnoke.exe");
+    EXPECT_EQ(installed_root(program), std::nullopt);  // no updater beside it
+    write_bytes(folder.file("varnoke-updater.exe"), "x");
+    EXPECT_EQ(installed_root(program), folder.path());
+    EXPECT_EQ(installed_root(folder.file("varnoke.exe")), std::nullopt);
+    EXPECT_EQ(installed_root("varnoke.exe"), std::nullopt);
+}
+
+TEST(UpdateManager, PutsOnlyAMatchingPackageInPlace) {
+    const std::string bytes = "MZ new version";
+    const UpdateRelease release{"2.0.0", "", "varnoke-2.0.0.exe", bytes.size(), sha256_hex(bytes)};
+    const auto signed_ok = [](const std::string&) { return true; };
+    const auto not_signed = [](const std::string&) { return false; };
+
+    const struct {
+        const char* what;
+        std::string package_bytes;
+        PackageSignatureCheck check;
+        bool block_write;
+        bool in_place;
+    } cases[] = {
+        {"good", bytes, signed_ok, false, true},
+        {"changed after download", "MZ new versioN", signed_ok, false, false},
+        {"not signed", bytes, not_signed, false, false},
+        {"write fails", bytes, signed_ok, true, false},
+    };
+    for (const auto& c : cases) {
+        ScratchFolder folder;
+        const std::string target = folder.file("varnoke.exe");
+        const std::string package = folder.file("varnoke-2.0.0.exe");
+        write_bytes(target, "MZ old version");
+        write_bytes(package, c.package_bytes);
+        // A folder where the new file's sibling would go makes the write fail.
+        if (c.block_write) std::filesystem::create_directory(fs_path(folder.file("varnoke.tmp")));
+        const Result<void> done = put_package_in_place(package, target, release, c.check);
+        EXPECT_EQ(done.ok(), c.in_place) << c.what;
+        EXPECT_EQ(read_bytes(target), c.in_place ? bytes : "MZ old version") << c.what;
+        EXPECT_FALSE(exists(target + ".old")) << c.what;
+        if (!done.ok() && !c.block_write) {
+            EXPECT_EQ(classify_update_error(done.error().message).kind, UpdateErrorKind::Mismatch) << c.what;
+            EXPECT_FALSE(exists(package)) << c.what;
+        }
+    }
+}
+
+TEST(UpdateManager, UpdaterCommandRoundTrip) {
+    UpdaterArguments a{4321, "C:\\V\\packages\\varnoke-2.0.0.exe", 12, std::string(64, 'b'), "C:\\V\\current\\varnoke.exe",
+                       true, {"--data-dir", "D", "--", "x"}};
+    EXPECT_EQ(parse_updater_command(updater_command(a)), a);
+    a.restart = false;
+    a.arguments.clear();
+    EXPECT_EQ(parse_updater_command(updater_command(a)), a);
+
+    std::vector<std::string> command = updater_command(a);
+    command[1] = "-1";
+    EXPECT_EQ(parse_updater_command(command), std::nullopt);
+    command = updater_command(a);
+    command[7] = "not a checksum";
+    EXPECT_EQ(parse_updater_command(command), std::nullopt);
+    EXPECT_EQ(parse_updater_command({"--wait", "1"}), std::nullopt);
+}
+
+TEST(UpdateManager, ATestRootIsNeverPutInPlace) {
+    EXPECT_EQ(apply_update(UpdateConfig{"x", "C:\\t"}, UpdateRelease{}, true, {}),
+              (UpdateError{UpdateErrorKind::TestInstall, {}}));
+    // This test program is not installed.
+    EXPECT_EQ(apply_update(UpdateConfig{"x", std::nullopt}, UpdateRelease{}, true, {}),
+              (UpdateError{UpdateErrorKind::NotInstalled, {}}));
+}

@@ -1,0 +1,215 @@
+// The look and the download against a real HTTPS server on loopback, with a certificate for
+// localhost that the test makes.
+#include "settings/updates.h"
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "scratch_folder.h"
+#include "sys/sha256.h"
+
+#ifndef _WIN32
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace {
+
+// The server script, running until the test ends.
+class HttpsServer {
+public:
+    HttpsServer(const std::string& cert, const std::string& key, const std::string& folder, const std::string& log) {
+        int fds[2];
+        if (pipe(fds) != 0) return;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+        posix_spawn_file_actions_addclose(&actions, fds[0]);
+        const std::string script = VARNOKE_TESTS_DIR "/https_server.py";
+        std::vector<std::string> args = {"python3", script, cert, key, folder, log};
+        std::vector<char*> argv;
+        for (auto& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        if (posix_spawnp(&pid_, "python3", &actions, nullptr, argv.data(), environ) != 0) pid_ = 0;
+        posix_spawn_file_actions_destroy(&actions);
+        close(fds[1]);
+        std::string line;
+        char c = 0;
+        while (read(fds[0], &c, 1) == 1 && c != '\n') line += c;
+        close(fds[0]);
+        port_ = line;
+    }
+    ~HttpsServer() {
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    std::string url(std::string_view path) const { return "https://localhost:" + port_ + std::string(path); }
+    bool running() const { return pid_ > 0 && !port_.empty(); }
+
+private:
+    pid_t pid_ = 0;
+    std::string port_;
+};
+
+class UpdateSteps : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const std::string command = "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 2 -subj /CN=localhost "
+                                    "-addext subjectAltName=DNS:localhost -keyout '" + folder.file("key.pem") +
+                                    "' -out '" + folder.file("cert.pem") + "' 2>/dev/null";
+        ASSERT_EQ(std::system(command.c_str()), 0);
+        std::filesystem::create_directories(fs_path(served()));
+        server.emplace(folder.file("cert.pem"), folder.file("key.pem"), served(), folder.file("requests.log"));
+        ASSERT_TRUE(server->running());
+        network.ca_file = folder.file("cert.pem");
+    }
+
+    std::string served() const { return folder.file("served"); }
+    std::string root() const { return folder.file("install"); }
+
+    // Serves a list of one version with the package's bytes.
+    UpdateRelease serve(const std::string& version, const std::string& package_bytes) {
+        UpdateRelease release{version, "- Faster", "varnoke-" + version + ".exe", package_bytes.size(),
+                              sha256_hex(package_bytes)};
+        nlohmann::json feed = {{"releases",
+                                {{{"version", release.version},
+                                  {"notes", release.notes},
+                                  {"package", release.package},
+                                  {"size", release.size},
+                                  {"sha256", release.sha256}}}}};
+        write_bytes(join_path(served(), "releases"), feed.dump());
+        write_bytes(join_path(served(), release.package), package_bytes);
+        return release;
+    }
+
+    LookResult look(const std::string& feed) {
+        return update_look_step(LookRequest{UpdateConfig{feed, root()}, 1, true}, network);
+    }
+
+    std::vector<nlohmann::json> requests() const {
+        std::vector<nlohmann::json> lines;
+        std::istringstream in(read_bytes(folder.file("requests.log")));
+        for (std::string line; std::getline(in, line);) lines.push_back(nlohmann::json::parse(line));
+        return lines;
+    }
+
+    ScratchFolder folder;
+    std::optional<HttpsServer> server;
+    UpdateNetwork network;
+};
+
+std::optional<UpdateErrorKind> kind_of(const LookResult& r) {
+    if (!r.error) return std::nullopt;
+    return r.error->kind;
+}
+
+}  // namespace
+
+TEST_F(UpdateSteps, LooksSortTheirAnswers) {
+    serve("9.0.0", "package");
+    const LookResult newer = look(server->url("/releases"));
+    ASSERT_EQ(kind_of(newer), std::nullopt);
+    ASSERT_TRUE(newer.release);
+    EXPECT_EQ(newer.release->version, "9.0.0");
+    EXPECT_EQ(newer.installed_version, installed_version());
+
+    // Through the state machine: newer offers, equal is up to date.
+    UpdateEnv env{[] { return uint64_t{100}; }, [] { return std::string("09:05"); }, [](LookRequest) { return true; },
+                  [](DownloadRequest) { return true; }, {}, {}, {}};
+    Settings settings;
+    UpdateFields f = initial_update_fields(UpdateConfig{server->url("/releases"), root()}, true, settings, 0);
+    start_update_check(f, env, true);
+    LookResult r = newer;
+    r.generation = f.generation;
+    on_look_result(f, settings, env, r);
+    EXPECT_EQ(f.state.kind, UpdateStateKind::Offered);
+
+    serve(std::string(installed_version()), "package");
+    start_update_check(f, env, false);
+    r = look(server->url("/releases"));
+    r.generation = f.generation;
+    on_look_result(f, settings, env, r);
+    EXPECT_EQ(f.state.kind, UpdateStateKind::UpToDate);
+
+    write_bytes(join_path(served(), "broken"), "{\"releases\": [");
+    const struct {
+        std::string path;
+        UpdateErrorKind kind;
+    } failures[] = {
+        {"/status/404", UpdateErrorKind::NotFound},
+        {"/missing", UpdateErrorKind::NotFound},
+        {"/status/429", UpdateErrorKind::AskedToWait},
+        {"/broken", UpdateErrorKind::Unreadable},
+    };
+    for (const auto& c : failures) EXPECT_EQ(kind_of(look(server->url(c.path))), c.kind) << c.path;
+}
+
+TEST_F(UpdateSteps, AUrlLookSendsOnlyTheAgent) {
+    serve("9.0.0", "package");
+    ASSERT_FALSE(look(server->url("/releases")).error);
+    const auto lines = requests();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0]["path"], "/releases");
+    for (const auto& header : lines[0]["headers"]) {
+        const std::string name = header[0];
+        EXPECT_TRUE(name == "Host" || name == "User-Agent" || name == "Accept") << name;
+        if (name == "User-Agent") {
+            EXPECT_EQ(header[1], "Varnoke/" + std::string(installed_version()));
+        }
+    }
+}
+
+TEST_F(UpdateSteps, PlainAddressesAndOfflineLooks) {
+    const LookResult plain = look("http://localhost:1/releases");
+    ASSERT_TRUE(plain.error);
+    EXPECT_EQ(plain.error->kind, UpdateErrorKind::Other);
+    EXPECT_NE(plain.error->message.find("only secure (https) addresses"), std::string::npos);
+
+    EXPECT_EQ(kind_of(look("https://nowhere.invalid/releases")), UpdateErrorKind::NoConnection);
+    EXPECT_EQ(kind_of(look("https://localhost:1/releases")), UpdateErrorKind::NoConnection);
+    EXPECT_TRUE(requests().empty());
+}
+
+TEST_F(UpdateSteps, OnlyAMatchingSignedPackageIsKept) {
+    const UpdateRelease release = serve("9.0.0", "MZ package bytes");
+    const UpdateConfig config{server->url("/releases"), root()};
+    const auto signed_ok = [](const std::string&) { return true; };
+    const auto unsigned_package = [](const std::string&) { return false; };
+    const std::string staged = join_path(package_store(root()), release.package);
+
+    UpdateRelease changed = release;
+    changed.sha256 = sha256_hex("other bytes");
+    UpdateRelease longer = release;
+    longer.size += 1;
+    const struct {
+        const char* what;
+        UpdateRelease release;
+        PackageSignatureCheck check;
+    } mismatches[] = {
+        {"changed", changed, signed_ok},
+        {"size", longer, signed_ok},
+        {"unsigned or wrongly signed", release, unsigned_package},
+    };
+    for (const auto& c : mismatches) {
+        const DownloadResult r = update_download_step(DownloadRequest{config, c.release, 3}, network, c.check);
+        ASSERT_TRUE(r.error) << c.what;
+        EXPECT_EQ(r.error->kind, UpdateErrorKind::Mismatch) << c.what;
+        EXPECT_FALSE(exists(staged)) << c.what;
+        EXPECT_FALSE(exists(staged + ".tmp")) << c.what;
+    }
+    // The real check: this build's own signer check accepts no unsigned package.
+    EXPECT_TRUE(update_download_step(DownloadRequest{config, release, 3}, network, signed_by_release_signer).error);
+    EXPECT_FALSE(exists(staged));
+
+    const DownloadResult good = update_download_step(DownloadRequest{config, release, 4}, network, signed_ok);
+    EXPECT_FALSE(good.error);
+    EXPECT_EQ(good.generation, 4u);
+    EXPECT_EQ(read_bytes(staged), "MZ package bytes");
+}
+#endif
