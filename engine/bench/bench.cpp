@@ -14,6 +14,7 @@
 #include "history_bench.h"
 #include "processes/sampler.h"
 #include "processes/snapshot.h"
+#include "report_bench.h"
 #include "sys/clock.h"
 
 namespace {
@@ -333,5 +334,6 @@ int main() {
     report_history();
     report_sampler_tick("This PC", real, 20, [] {});
     report_sensors();
+    report_bench();
     return 0;
 }

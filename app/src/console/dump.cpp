@@ -20,12 +20,6 @@
 
 namespace {
 
-size_t char_count(std::string_view text) {
-    size_t count = 0;
-    for (size_t pos = 0; pos < text.size(); ++count) next_code_point(text, pos);
-    return count;
-}
-
 // Left-aligned in `width` characters (not bytes: names are UTF-8).
 std::string pad_right(std::string text, size_t width) {
     const size_t count = char_count(text);

@@ -8,6 +8,12 @@ std::string truncate_chars(std::string_view text, size_t n) {
     return std::string(text.substr(0, pos));
 }
 
+size_t char_count(std::string_view text) {
+    size_t count = 0;
+    for (size_t pos = 0; pos < text.size(); ++count) next_code_point(text, pos);
+    return count;
+}
+
 std::string valid_utf8(std::string_view bytes) {
     std::string out;
     out.reserve(bytes.size());

@@ -10,6 +10,9 @@
 // The first n characters (code points) of text, never splitting an encoded character.
 std::string truncate_chars(std::string_view text, size_t n);
 
+// The number of characters (code points) of text; an invalid sequence counts as one.
+size_t char_count(std::string_view text);
+
 // The bytes as UTF-8, each invalid sequence replaced by U+FFFD.
 std::string valid_utf8(std::string_view bytes);
 

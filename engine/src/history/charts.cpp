@@ -83,12 +83,6 @@ std::string tick_text(double number, const char* unit) {
     return fmt::format("{:.1f}{}", number, unit);
 }
 
-size_t char_count(std::string_view text) {
-    size_t count = 0;
-    for (size_t pos = 0; pos < text.size(); ++count) next_code_point(text, pos);
-    return count;
-}
-
 }  // namespace
 
 float estimate_text_width(std::string_view text, float font_size) {

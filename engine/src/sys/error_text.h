@@ -11,3 +11,7 @@ std::string windows_error_text(uint32_t code);
 
 // The words of a text joined by single spaces.
 std::string squeeze_white_space(std::string_view text);
+
+// The system's description of a failed file operation's code: Windows' message (the C
+// library's for an errno on the stand-in); "error {code}" when there is none.
+std::string system_error_text(uint32_t code);

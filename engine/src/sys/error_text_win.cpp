@@ -22,3 +22,8 @@ std::string windows_error_text(uint32_t code) {
     }
     return text;
 }
+
+std::string system_error_text(uint32_t code) {
+    std::string text = windows_error_text(code);
+    return text.empty() ? "error " + std::to_string(code) : text;
+}

@@ -63,3 +63,11 @@ TEST(Numbers, DurationText) {
     };
     for (const auto& c : cases) EXPECT_EQ(duration_text(c.ticks), c.text) << c.ticks;
 }
+
+TEST(Numbers, TotalOrderKey) {
+    const float inf = std::numeric_limits<float>::infinity();
+    const float ordered[] = {-std::numeric_limits<float>::quiet_NaN(), -inf, -1.0f, -0.0f, 0.0f, 1e-30f, 0.5f, inf,
+                             std::numeric_limits<float>::quiet_NaN()};
+    for (size_t i = 1; i < std::size(ordered); ++i)
+        EXPECT_LT(total_order_key(ordered[i - 1]), total_order_key(ordered[i])) << i;
+}

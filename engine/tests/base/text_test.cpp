@@ -37,3 +37,10 @@ TEST(Text, TrimWhiteSpace) {
     };
     for (const auto& c : cases) EXPECT_EQ(trim_white_space(c.text), c.out) << c.text;
 }
+
+TEST(Text, CharCount) {
+    EXPECT_EQ(char_count(""), 0u);
+    EXPECT_EQ(char_count("Zo\u00eb \u2026"), 5u);
+    EXPECT_EQ(char_count("\xF0\x9F\x98\x80"), 1u);
+    EXPECT_EQ(char_count("a\xFF"), 2u);  // an invalid byte counts once
+}

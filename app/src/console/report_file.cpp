@@ -1,0 +1,55 @@
+#include "console/report_file.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+#include "actions/log.h"
+#include "base/datafolder.h"
+#include "base/text.h"
+#include "console/arguments.h"
+#include "console/startup_modes.h"
+#include "sys/env.h"
+#include "sys/error_text.h"
+
+uint32_t report_minutes(const std::vector<std::string>& args) {
+    const std::string* value = option_value(args, "--minutes");
+    const std::optional<uint32_t> minutes = value ? parse_whole_number<uint32_t>(*value) : std::nullopt;
+    if (!minutes) return 30;
+    return std::clamp<uint32_t>(*minutes, 5, 1440);
+}
+
+ReportFileOutcome report_file(const std::vector<std::string>& args, const std::function<Snapshot()>& sample,
+                              const ReportSources& sources) {
+    const std::string* path = option_value(args, "--report-file");
+    if (!path) return {"", 2};
+    const uint32_t minutes = report_minutes(args);
+    const std::string folder = data_folder(args);
+
+    ReportRequest request;
+    request.snapshot = sample();
+    request.log_entries = load_action_log(join_path(folder, "actions.log")).entries;
+    request.history_folder = join_path(folder, "history");
+    request.startup_keys = startup_console_keys(args);
+    request.expert = has_flag(args, "--nerd");
+
+    const std::string text = build_report(minutes, std::move(request), sources);
+    const Result<void> saved = join_crlf(*path, text);
+    if (!saved.ok()) return {fmt::format("Could not save it: {}\n", system_error_text(saved.error().code)), 1};
+    return {fmt::format("Saved the report as {} ({} lines).\n", *path, report_line_count(text)), 0};
+}
+
+int run_report_file(const std::vector<std::string>& args) {
+    const auto sample = [] {
+        Collector collector = collector_new(load_card_library());
+        take_snapshot(collector);  // the first pass gives no rates
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        return take_snapshot(collector);
+    };
+    const ReportFileOutcome outcome = report_file(args, sample);
+    const bool written = std::fwrite(outcome.text.data(), 1, outcome.text.size(), stdout) == outcome.text.size();
+    return written && std::fflush(stdout) == 0 ? outcome.code : 1;
+}

@@ -1,0 +1,26 @@
+#pragma once
+// The "--report-file" console mode: the troubleshooting report written to a file, without the
+// window.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "processes/snapshot.h"
+#include "report/report_build.h"
+
+// --minutes: 5 to 1,440; missing, empty or not a 32-bit decimal number (one leading "+"
+// allowed) reads as 30.
+uint32_t report_minutes(const std::vector<std::string>& args);
+
+struct ReportFileOutcome {
+    std::string text;
+    int code = 0;  // 0 saved, 1 not saved, 2 no file named
+};
+
+// The mode's work, with the sample taken by `sample`. `sources` as build_report reads them.
+ReportFileOutcome report_file(const std::vector<std::string>& args, const std::function<Snapshot()>& sample,
+                              const ReportSources& sources = system_report_sources());
+
+int run_report_file(const std::vector<std::string>& args);

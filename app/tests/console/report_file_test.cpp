@@ -1,0 +1,183 @@
+#include "console/report_file.h"
+
+#include <gtest/gtest.h>
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
+#include "actions/log.h"
+#include "base/times.h"
+#include "scratch_folder.h"
+
+namespace {
+
+constexpr uint64_t now_unix = 1'800'000'000;
+
+ReportSources fixed_sources() {
+    ReportSources sources = system_report_sources();
+    sources.now = [] { return now_unix * 10'000'000 + unix_epoch_file_time; };
+    sources.clock.local_time = [](uint64_t) -> std::optional<LocalTime> { return LocalTime{2027, 1, 15, 8, 0}; };
+    return sources;
+}
+
+Snapshot one_line_snapshot() {
+    Snapshot s;
+    s.process_count = 1;
+    s.mem_total = 100;
+    s.mem_used = 10;
+    s.cpu_busy = 0.25f;
+    AppGroup line;
+    line.name = "Editor";
+    ProcessInfo p;
+    p.pid = 42;
+    p.cpu_share = 0.25f;
+    line.members.push_back(p);
+    line.cpu_share = 0.25f;
+    s.apps.push_back(line);
+    return s;
+}
+
+// A data folder holding an action log of one entry.
+struct DataFolder {
+    ScratchFolder folder;
+    DataFolder() {
+        LogEntry entry;
+        entry.id = 1;
+        entry.when = (now_unix - 60) * 10'000'000 + unix_epoch_file_time;
+        entry.text = "Ended Quemby Editor";
+        write_bytes(folder.file("actions.log"), write_log_line(entry) + "\n");
+    }
+    std::vector<std::string> args(std::vector<std::string> more) const {
+        more.insert(more.end(), {"--data-dir", folder.path()});
+        return more;
+    }
+};
+
+ReportFileOutcome run(const std::vector<std::string>& args) {
+    return report_file(args, one_line_snapshot, fixed_sources());
+}
+
+// The same with one startup entry in place of the PC's own list.
+ReportFileOutcome run_with_one_entry(const std::vector<std::string>& args) {
+    ReportSources sources = fixed_sources();
+    sources.startup_items = [](const StartupKeys&) {
+        StartupItem item;
+        item.name = "Example";
+        return std::vector<StartupItem>{item};
+    };
+    return report_file(args, one_line_snapshot, sources);
+}
+
+}  // namespace
+
+TEST(ReportFile, SavesTheDocument) {
+    const DataFolder data;
+    const std::string path = data.folder.file("r.txt");
+    const ReportFileOutcome outcome = run_with_one_entry(data.args({"--report-file", path}));
+    ASSERT_EQ(outcome.code, 0) << outcome.text;
+
+    const std::string bytes = read_bytes(path);
+    ASSERT_TRUE(bytes.starts_with("\xEF\xBB\xBF"));
+    std::string text = bytes.substr(3);
+    size_t lines = 0;
+    for (size_t at = 0; at < text.size(); ++lines) {
+        const size_t end = text.find("\r\n", at);
+        ASSERT_NE(end, std::string::npos);
+        EXPECT_EQ(text.substr(at, end - at).find_first_of("\r\n"), std::string::npos);
+        at = end + 2;
+    }
+    EXPECT_EQ(outcome.text, fmt::format("Saved the report as {} ({} lines).\n", path, lines));
+
+    const std::vector<std::string> order = {"Varnoke troubleshooting report\r\nMade on 15 January 2027 at 08:00, about the last 30 minutes.\r\n",
+                                            "\r\nTHE PC OVER THE LAST 30 MINUTES\r\n",
+                                            "\r\nRIGHT NOW\r\n  About a quarter of the processor is in use, plenty of memory free. 1 processes.\r\n",
+                                            "\r\nSTARTS BY ITSELF\r\n  On:  Example (at sign-in, for you)\r\n  And 0 parts of Windows itself.\r\n",
+                                            "\r\nRECENT CRASHES (Windows' own records, last 7 days)\r\n",
+                                            "\r\nWHAT VARNOKE DID (last day)\r\n  08:00  Ended Quemby Editor\r\n",
+                                            "\r\nEnd of the report.\r\n"};
+    size_t at = 0;
+    for (const std::string& part : order) {
+        const size_t found = text.find(part, at);
+        ASSERT_NE(found, std::string::npos) << part;
+        at = found + 1;
+    }
+    EXPECT_EQ(text.find("EXPERT DETAIL"), std::string::npos);
+}
+
+TEST(ReportFile, Minutes) {
+    const std::pair<std::vector<std::string>, uint32_t> cases[] = {
+        {{}, 30},
+        {{"--minutes", "2"}, 5},
+        {{"--minutes", "5000"}, 1440},
+        {{"--minutes", "x"}, 30},
+        {{"--minutes", ""}, 30},
+        {{"--minutes", "+120"}, 120},
+        {{"--minutes", "-60"}, 30},
+        {{"--minutes", "+-60"}, 30},
+        {{"--minutes", "++60"}, 30},
+        {{"--minutes", "4294967296"}, 30},
+        {{"--minutes", "60 "}, 30},
+        {{"--minutes"}, 30},
+    };
+    for (const auto& [args, minutes] : cases) EXPECT_EQ(report_minutes(args), minutes) << ::testing::PrintToString(args);
+
+    const DataFolder data;
+    const std::string path = data.folder.file("r.txt");
+    ASSERT_EQ(run(data.args({"--report-file", path, "--minutes", "2"})).code, 0);
+    EXPECT_NE(read_bytes(path).find("about the last 5 minutes.\r\n"), std::string::npos);
+}
+
+TEST(ReportFile, NerdAppendsTheExpertDetail) {
+    const DataFolder data;
+    const std::string path = data.folder.file("r.txt");
+    ASSERT_EQ(run(data.args({"--report-file", path, "--nerd"})).code, 0);
+    EXPECT_TRUE(read_bytes(path).ends_with(
+        "End of the report.\r\n\r\nEXPERT DETAIL (NERD OUT)\r\n\r\nTotals\r\n  1 processes, 0 threads, 0 handles\r\n\r\n"
+        "Busiest processes (id, parent, threads, handles, processor, memory, command line)\r\n  42 0 0 0 25% 0 MB \r\n"));
+}
+
+TEST(ReportFile, Failures) {
+    const DataFolder data;
+    const ReportFileOutcome missing = run(data.args({"--report-file", data.folder.file("gone/r.txt")}));
+    EXPECT_EQ(missing.code, 1);
+    EXPECT_TRUE(missing.text.starts_with("Could not save it: ")) << missing.text;
+    EXPECT_GT(missing.text.size(), std::string_view("Could not save it: \n").size());
+    EXPECT_FALSE(exists(data.folder.file("gone")));
+
+    bool sampled = false;
+    const ReportFileOutcome last = report_file({"--minutes", "5", "--report-file"}, [&] {
+        sampled = true;
+        return Snapshot{};
+    });
+    EXPECT_EQ(last.code, 2);
+    EXPECT_EQ(last.text, "");
+    EXPECT_FALSE(sampled);
+}
+
+#ifdef _WIN32
+// A Run value under a test key shows as its row, with Windows' own entries counted after it.
+TEST(ReportFile, RunValueUnderTestKey) {
+    const wchar_t* root = L"Software\\VarnokeTest\\Report";
+    RegDeleteTreeW(HKEY_CURRENT_USER, root);
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, L"Software\\VarnokeTest\\Report\\Run", 0, nullptr, 0, KEY_ALL_ACCESS,
+                              nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    const std::wstring command = L"C:\\windows\\notepad.exe /report";
+    RegSetValueExW(key, L"Report Test", 0, REG_SZ, reinterpret_cast<const BYTE*>(command.c_str()),
+                   static_cast<DWORD>((command.size() + 1) * sizeof(wchar_t)));
+    RegCloseKey(key);
+
+    const DataFolder data;
+    const std::string path = data.folder.file("r.txt");
+    const ReportFileOutcome outcome = run(data.args({"--report-file", path, "--startup-root", "Software\\VarnokeTest\\Report"}));
+    RegDeleteTreeW(HKEY_CURRENT_USER, root);
+    ASSERT_EQ(outcome.code, 0) << outcome.text;
+    const std::string text = read_bytes(path);
+    const size_t heading = text.find("\r\nSTARTS BY ITSELF\r\n");
+    ASSERT_NE(heading, std::string::npos);
+    EXPECT_NE(text.find("\r\n  On:  Report Test", heading), std::string::npos) << text.substr(heading, 2000);
+    EXPECT_NE(text.find("(at sign-in, for you)\r\n", heading), std::string::npos);
+}
+#endif

@@ -1,0 +1,138 @@
+#include "report/report_build.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <limits>
+
+#include "base/numbers.h"
+#include "base/sizes.h"
+#include "startup/startup_list.h"
+#include "sys/clock.h"
+#include "sys/files.h"
+#include "sys/thread_name.h"
+
+namespace {
+
+constexpr size_t busiest_processes = 15;
+
+std::string process_command(const ProcessInfo& process) {
+    if (process.facts && process.facts->command_line) return *process.facts->command_line;
+    return process.facts ? process.facts->name : process.name;
+}
+
+}  // namespace
+
+ReportSources system_report_sources() {
+    ReportSources sources;
+    sources.now = file_time_now;
+    sources.clock = system_local_clock();
+    sources.startup_items = [](const StartupKeys& keys) { return list_startup_items(keys, {}); };
+    return sources;
+}
+
+std::string build_report(uint32_t minutes, ReportRequest request, const ReportSources& sources) {
+    const uint64_t now_ft = sources.now();
+    const uint64_t now = now_ft < unix_epoch_file_time ? 0 : (now_ft - unix_epoch_file_time) / 10'000'000;
+    const uint64_t span = uint64_t{minutes} * 60;
+    const std::vector<StartupItem> startup = sources.startup_items(request.startup_keys);
+
+    ReportInputs inputs;
+    inputs.startup_items = startup;
+    inputs.log_entries = request.log_entries;
+    inputs.clock = &sources.clock;
+    inputs.version = std::string(report_version);
+    inputs.span_start = now > span ? now - span : 0;
+    inputs.span_end = now;
+    inputs.snapshot = request.snapshot ? &*request.snapshot : nullptr;
+    if (sources.clock.local_time) inputs.made_at = sources.clock.local_time(now_ft).value_or(LocalTime{});
+    inputs.span_minutes = minutes;
+
+    std::string text = report_sections(inputs);
+    if (request.expert) text += expert_detail_text(inputs.snapshot);
+    return text;
+}
+
+std::string expert_detail_text(const Snapshot* snapshot) {
+    std::string out = "\nEXPERT DETAIL (NERD OUT)\n";
+    if (!snapshot) return out;
+    out += fmt::format("\nTotals\n  {} processes, {} threads, {} handles\n", snapshot->process_count,
+                       thousands_text(snapshot->thread_total), thousands_text(snapshot->handle_total));
+
+    std::vector<const ProcessInfo*> processes;
+    for (const AppGroup& line : snapshot->apps) {
+        for (const ProcessInfo& member : line.members) processes.push_back(&member);
+    }
+    const size_t shown = std::min(busiest_processes, processes.size());
+    std::partial_sort(processes.begin(), processes.begin() + static_cast<ptrdiff_t>(shown), processes.end(),
+                      [](const ProcessInfo* a, const ProcessInfo* b) {
+                          const int32_t ka = total_order_key(a->cpu_share);
+                          const int32_t kb = total_order_key(b->cpu_share);
+                          if (ka != kb) return ka > kb;
+                          return a->private_bytes > b->private_bytes;
+                      });
+    out += "\nBusiest processes (id, parent, threads, handles, processor, memory, command line)\n";
+    for (size_t i = 0; i < shown; ++i) {
+        const ProcessInfo& p = *processes[i];
+        out += fmt::format("  {} {} {} {} {} {} {}\n", p.pid, p.parent_pid, p.threads, p.handles,
+                           percent_text(p.cpu_share), format_bytes(p.private_bytes), process_command(p));
+    }
+    return out;
+}
+
+size_t report_line_count(std::string_view text) {
+    const size_t breaks = static_cast<size_t>(std::count(text.begin(), text.end(), '\n'));
+    return breaks + (text.empty() || text.back() == '\n' ? 0 : 1);
+}
+
+Result<void> join_crlf(const std::string& path, std::string_view text) {
+    std::string bytes = "\xEF\xBB\xBF";
+    bytes.reserve(3 + text.size() + static_cast<size_t>(std::count(text.begin(), text.end(), '\n')));
+    for (char c : text) {
+        if (c == '\n') bytes += '\r';
+        bytes += c;
+    }
+    return write_file_atomically(path, bytes);
+}
+
+std::string windows_save_error_sentence(uint32_t windows_error) {
+    switch (windows_error) {
+    case 2:  // file not found
+    case 3:  // path not found
+        return "That folder is not there.";
+    case 39:   // handle disk full
+    case 112:  // disk full
+        return "The drive is full.";
+    case 5:  // access denied
+        return "Windows did not allow writing there.";
+    case 32:  // sharing violation
+    case 33:  // lock violation
+        return "Another program has that file open.";
+    default: return "Windows could not write the file there.";
+    }
+}
+
+std::string posix_save_error_sentence(int error_number) {
+    switch (error_number) {
+    case ENOENT: return "That folder is not there.";
+    case EACCES:
+    case EPERM: return "Windows did not allow writing there.";
+    case ENOSPC: return "The drive is full.";
+    default: return "Windows could not write the file there.";
+    }
+}
+
+std::string save_error_sentence(const Error& error) {
+#ifdef _WIN32
+    return windows_save_error_sentence(error.code);
+#else
+    return posix_save_error_sentence(static_cast<int>(error.code));
+#endif
+}
+
+void run_report_build(uint32_t minutes, ReportRequest request, uint64_t generation, const ReportPost& post,
+                      const ReportSources& sources) {
+    set_thread_name("report");
+    post(ReportResult{build_report(minutes, std::move(request), sources), generation});
+}

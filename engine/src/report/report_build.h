@@ -1,0 +1,71 @@
+#pragma once
+// Gathering the troubleshooting report, its expert detail, the "report" worker and saving the
+// file that users send.
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "actions/log.h"
+#include "base/result.h"
+#include "base/when_text.h"
+#include "processes/snapshot.h"
+#include "report/report_text.h"
+#include "startup/startup_items.h"
+
+// The program's version as the report names it.
+inline constexpr std::string_view report_version = "1.0.0";
+
+// Copies of what a report is made from; moved into build_report.
+struct ReportRequest {
+    std::optional<Snapshot> snapshot;  // the latest sample; none before the first
+    std::vector<LogEntry> log_entries;  // the action log, oldest first
+    StartupKeys startup_keys;           // the real keys or a test key
+    std::optional<std::string> history_folder;
+    bool expert = false;  // the expert view is open: add the expert detail
+};
+
+// Where build_report reads the moment, the local clock and the startup list.
+struct ReportSources {
+    std::function<uint64_t()> now;  // file time
+    LocalClock clock;
+    std::function<std::vector<StartupItem>(const StartupKeys&)> startup_items;
+};
+ReportSources system_report_sources();
+
+// The report over the last `minutes`, with the expert detail when asked. Never fails: a source
+// that cannot be read is told in words or leaves its section out.
+std::string build_report(uint32_t minutes, ReportRequest request, const ReportSources& sources = system_report_sources());
+
+// The block appended after "End of the report." when the expert view is open.
+std::string expert_detail_text(const Snapshot* snapshot);
+
+// The lines of a text: separated by LF, a last line without one counts, an empty last piece not.
+size_t report_line_count(std::string_view text);
+
+// Writes the report as users send it: a UTF-8 byte-order mark, every LF written as CR LF. The
+// file is replaced whole through a ".tmp" sibling, so a failed write leaves an earlier file as
+// it was.
+Result<void> join_crlf(const std::string& path, std::string_view text);
+
+// The sentence the window shows for a failed save, from the code of join_crlf's error.
+std::string windows_save_error_sentence(uint32_t windows_error);
+std::string posix_save_error_sentence(int error_number);
+std::string save_error_sentence(const Error& error);  // by the platform the program runs on
+
+// ---- The "report" worker ----
+
+struct ReportResult {
+    std::string text;
+    uint64_t generation = 0;
+};
+
+// Hands a result to the UI thread; false when it could not be posted (the text is dropped).
+using ReportPost = std::function<bool(ReportResult)>;
+
+// The thread body: builds the report and posts it with its generation.
+void run_report_build(uint32_t minutes, ReportRequest request, uint64_t generation, const ReportPost& post,
+                      const ReportSources& sources = system_report_sources());

@@ -1,0 +1,59 @@
+#include "report/report_page.h"
+
+#include <fmt/format.h>
+
+#include <memory>
+#include <system_error>
+#include <thread>
+
+ReportPageData report_page_data(const ReportPageState& state) {
+    return ReportPageData{state.span, state.busy, state.report_text, state.notice, state.saved_path.has_value()};
+}
+
+uint32_t report_span_minutes(int32_t span) {
+    if (span == 1) return 120;
+    if (span == 2) return 1440;
+    return 30;
+}
+
+ReportThreadStart report_thread_start(ReportPost post) {
+    return [post = std::move(post)](ReportBuildJob job) {
+        try {
+            std::thread([post, job = std::make_shared<ReportBuildJob>(std::move(job))] {
+                run_report_build(job->minutes, std::move(job->request), job->generation, post);
+            }).detach();
+            return true;
+        } catch (const std::system_error&) {
+            return false;
+        }
+    };
+}
+
+void start_report_build(ReportPageState& state, ReportRequest request, const ReportThreadStart& start) {
+    ++state.generation;
+    state.busy = true;
+    if (!start(ReportBuildJob{report_span_minutes(state.span), std::move(request), state.generation})) state.busy = false;
+}
+
+bool finish_report_build(ReportPageState& state, ReportResult result) {
+    if (result.generation != state.generation) return false;
+    state.busy = false;
+    state.report_text = std::move(result.text);
+    return true;
+}
+
+void set_saved_notice(ReportPageState& state, const std::optional<std::string>& path,
+                      const std::optional<std::string>& error) {
+    if (!path) return;
+    if (error) {
+        state.notice = fmt::format("It could not be saved there. {}", *error);
+        state.saved_path.reset();
+    } else {
+        state.notice = fmt::format("Saved as {}", *path);
+        state.saved_path = *path;
+    }
+}
+
+void show_in_explorer(const ReportPageState& state, bool select_in_folder, const ShellOpen& open) {
+    if (state.saved_path) open(*state.saved_path, select_in_folder);
+}
