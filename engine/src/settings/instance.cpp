@@ -40,12 +40,6 @@ void for_each_key_value(std::string_view text, F&& line) {
     }
 }
 
-size_t char_count(std::string_view text) {
-    size_t count = 0;
-    for (size_t pos = 0; pos < text.size(); ++count) next_code_point(text, pos);
-    return count;
-}
-
 std::optional<CopyStamp> parse_take_over(std::string_view value) {
     value = trim_white_space(value);
     const size_t space = value.find(' ');
