@@ -69,7 +69,7 @@ std::optional<float> share_of(std::optional<double> percent) {
 
 bool processor_name_before(std::string_view a, std::string_view b) { return processor_numbers(a) < processor_numbers(b); }
 
-std::vector<CoreFigures> core_figures(const std::vector<InstanceMap>& maps) {
+std::vector<LogicalCoreFigures> core_figures(const std::vector<InstanceMap>& maps) {
     std::vector<std::string> names;
     for (size_t index : {size_t{2}, size_t{0}})
         if (index < maps.size())
@@ -78,9 +78,9 @@ std::vector<CoreFigures> core_figures(const std::vector<InstanceMap>& maps) {
     std::sort(names.begin(), names.end());
     names.erase(std::unique(names.begin(), names.end()), names.end());
     std::stable_sort(names.begin(), names.end(), processor_name_before);
-    std::vector<CoreFigures> cores;
+    std::vector<LogicalCoreFigures> cores;
     for (const std::string& name : names) {
-        CoreFigures c;
+        LogicalCoreFigures c;
         c.name = name;
         const auto performance = value_of(maps, 0, name);
         const auto frequency = value_of(maps, 1, name);

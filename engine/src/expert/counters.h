@@ -26,7 +26,7 @@ InstanceMap counter_values_by_instance(InstanceValues values);
 InstanceMap counter_values_without_total(InstanceValues values);
 
 // One logical processor.
-struct CoreFigures {
+struct LogicalCoreFigures {
     std::string name;  // "0,3": core 3 of processor group 0
     std::optional<uint32_t> clock_mhz;
     std::optional<float> busy;
@@ -34,7 +34,7 @@ struct CoreFigures {
     std::optional<float> dpc;
     std::optional<float> interrupts;
     uint8_t parked = 2;  // 0 awake, 1 parked, 2 no state read
-    bool operator==(const CoreFigures&) const = default;
+    bool operator==(const LogicalCoreFigures&) const = default;
 };
 
 // One physical disk.
@@ -51,7 +51,7 @@ struct DiskFigures {
 
 // The processor maps in path order (7); a map that was not read is empty. One row per name that
 // % Processor Time or % Processor Performance reports, ordered by processor group and number.
-std::vector<CoreFigures> core_figures(const std::vector<InstanceMap>& maps);
+std::vector<LogicalCoreFigures> core_figures(const std::vector<InstanceMap>& maps);
 
 // The disk maps in path order (6). One row per name that Disk Reads/sec reports, by name bytes.
 std::vector<DiskFigures> disk_figures(const std::vector<InstanceMap>& maps);
@@ -90,6 +90,6 @@ void fill_memory_counters(MemoryFigures& figures, const std::vector<std::optiona
 // What the counters worker posts.
 struct CounterReadings {
     MemoryFigures memory;
-    std::vector<CoreFigures> cores;
+    std::vector<LogicalCoreFigures> cores;
     std::vector<DiskFigures> disks;
 };

@@ -5,12 +5,12 @@
 
 #include <fmt/format.h>
 
-std::optional<OverviewMeter> overview_meter(const SensorHistory& history, const std::string& id, std::string label,
+std::optional<SensorMeter> overview_meter(const SensorHistory& history, const std::string& id, std::string label,
                                             double lo, double hi, std::optional<double> mark, MeterLimits limits) {
     const auto found = history.rings.find(id);
     if (found == history.rings.end()) return std::nullopt;
     const SensorRing& ring = found->second;
-    OverviewMeter meter;
+    SensorMeter meter;
     meter.id = id;
     meter.label = std::move(label);
     if (limits.on) {
@@ -24,7 +24,7 @@ std::optional<OverviewMeter> overview_meter(const SensorHistory& history, const 
         return static_cast<float>(std::clamp((value - bottom) / range, 0.0, 1.0));
     };
     meter.now = format_sensor_value(ring.unit, ring.last);
-    MeterStats stats;
+    SensorMeterStats stats;
     stats.min_text = short_sensor_value(ring.unit, ring.min);
     stats.max_text = short_sensor_value(ring.unit, ring.max);
     stats.lowest_text = fmt::format("{} lowest", stats.min_text);
@@ -37,15 +37,15 @@ std::optional<OverviewMeter> overview_meter(const SensorHistory& history, const 
     return meter;
 }
 
-OverviewMeter gap_line(std::string label, std::string reason) {
-    OverviewMeter line;
+SensorMeter gap_line(std::string label, std::string reason) {
+    SensorMeter line;
     line.label = std::move(label);
     line.note = std::move(reason);
     return line;
 }
 
-OverviewMeter information_line(std::string label, std::string text) {
-    OverviewMeter line;
+SensorMeter information_line(std::string label, std::string text) {
+    SensorMeter line;
     line.label = std::move(label);
     line.now = std::move(text);
     return line;

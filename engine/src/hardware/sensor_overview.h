@@ -15,12 +15,12 @@ struct OverviewTile {
     std::string sensor_id;  // the ring the tile charts; empty when none
 };
 
-struct CoreBar {
+struct SensorCoreBar {
     std::vector<float> thread_loads;
     std::string clock;  // "4.2" for 4200 MHz; empty without a clock
 };
 
-struct MeterStats {
+struct SensorMeterStats {
     std::string lowest_text;  // "{} lowest"
     std::string highest_text;
     std::string min_text;
@@ -31,12 +31,12 @@ struct MeterStats {
     float mark_pos = -1;  // -1 without a mark
 };
 
-struct OverviewMeter {
+struct SensorMeter {
     std::string id;  // empty for a text line
     std::string label;
     std::string now;
     std::string note;  // a gap line's reason
-    std::optional<MeterStats> stats;
+    std::optional<SensorMeterStats> stats;
     int32_t level = 0;  // 0 normal, 2 warm, 3 hot
 };
 
@@ -48,12 +48,12 @@ struct MeterLimits {
 
 enum class SensorAction { None = 0, SetUpSensors = 1, RestartAsAdmin = 2 };
 
-struct OverviewSection {
+struct SensorSection {
     std::string title;
     std::string subtitle;
-    std::vector<CoreBar> cores;
+    std::vector<SensorCoreBar> cores;
     std::string busiest;
-    std::vector<OverviewMeter> meters;
+    std::vector<SensorMeter> meters;
     std::string note;
     std::optional<std::string> status;
     std::string action_note;
@@ -66,8 +66,8 @@ struct SensorOverview {
     std::string sentence;
     uint32_t level = 0;
     std::vector<OverviewTile> tiles;
-    std::vector<OverviewSection> sections;
-    std::vector<OverviewSection> gpu_sections;
+    std::vector<SensorSection> sections;
+    std::vector<SensorSection> gpu_sections;
 };
 
 // The driver installer's progress as the app keeps it.
@@ -79,10 +79,10 @@ struct DriverInstallState {
 };
 
 // One meter line from a sensor's ring, its scale widened to the values seen; none without a ring.
-std::optional<OverviewMeter> overview_meter(const SensorHistory& history, const std::string& id, std::string label,
+std::optional<SensorMeter> overview_meter(const SensorHistory& history, const std::string& id, std::string label,
                                             double lo, double hi, std::optional<double> mark, MeterLimits limits);
 
 // A line where a value is missing, with the reason.
-OverviewMeter gap_line(std::string label, std::string reason);
+SensorMeter gap_line(std::string label, std::string reason);
 // A line of plain information.
-OverviewMeter information_line(std::string label, std::string text);
+SensorMeter information_line(std::string label, std::string text);

@@ -17,14 +17,8 @@
 #include <vector>
 
 #include "processes/marks.h"
+#include "processes/sampler_options.h"
 #include "processes/snapshot.h"
-
-// What the expert view asks the sampler for; copied into the collector in fast ticks only.
-struct SamplerOptions {
-    std::optional<uint32_t> process_id;  // the process whose threads to read
-    bool gpu_detail = false;
-    bool operator==(const SamplerOptions&) const = default;
-};
 
 // A program's icon, extracted once per run.
 struct ProgramIcon {

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/ui_rows.h"
 #include "settings/settings.h"
 
 struct AboutPage {
@@ -15,14 +16,6 @@ struct AboutPage {
     std::string credits;
     std::string promo;  // empty once dismissed
     bool operator==(const AboutPage&) const = default;
-};
-
-// One row of the licences view.
-struct LicenceSection {
-    std::string body;        // the licence text; empty for the introduction
-    std::string subheading;  // the licence expression; the introduction's paragraph
-    std::string heading;     // the parts covered; the introduction's title
-    bool operator==(const LicenceSection&) const = default;
 };
 
 // The notices text compiled into the program (THIRD-PARTY-NOTICES.txt).

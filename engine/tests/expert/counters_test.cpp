@@ -37,7 +37,7 @@ TEST(ExpertCounters, CoreFiguresFromTheMaps) {
     maps[1] = {{"0,2", 3000}, {"0,3", 0}};
     maps[3] = {{"0,2", 0.5}, {"0,10", 0.49}};
     maps[4] = {{"0,2", 100}};
-    const std::vector<CoreFigures> cores = core_figures(maps);
+    const std::vector<LogicalCoreFigures> cores = core_figures(maps);
     ASSERT_EQ(cores.size(), 4u);
     EXPECT_EQ(cores[0].name, "0,2");
     EXPECT_EQ(cores[0].clock_mhz, 3600u);

@@ -12,7 +12,7 @@ SensorHistory history_of(std::vector<double> values, SensorUnit unit = SensorUni
 
 }  // namespace
 
-TEST(OverviewMeter, ScaleWidensToTheValuesSeen) {
+TEST(SensorMeter, ScaleWidensToTheValuesSeen) {
     const auto meter =
         overview_meter(history_of({60, 104}), "cpu.temp", "Temperature", 20, 100, 80.0, {true, 80, 95});
     ASSERT_TRUE(meter);
@@ -26,13 +26,13 @@ TEST(OverviewMeter, ScaleWidensToTheValuesSeen) {
     EXPECT_EQ(meter->stats->highest_text, "104° highest");
 }
 
-TEST(OverviewMeter, LevelsMarksAndMissingRings) {
+TEST(SensorMeter, LevelsMarksAndMissingRings) {
     const auto history = history_of({85});
     EXPECT_EQ(overview_meter(history, "cpu.temp", "T", 20, 100, std::nullopt, {true, 80, 95})->level, 2);
     EXPECT_EQ(overview_meter(history, "cpu.temp", "T", 20, 100, std::nullopt, {})->level, 0);
     EXPECT_EQ(overview_meter(history, "cpu.temp", "T", 20, 100, std::nullopt, {})->stats->mark_pos, -1.0f);
     EXPECT_FALSE(overview_meter(history, "gpu0.temp", "T", 20, 100, std::nullopt, {}));
-    const OverviewMeter gap = gap_line("Temperature", "needs the sensor driver");
+    const SensorMeter gap = gap_line("Temperature", "needs the sensor driver");
     EXPECT_TRUE(gap.id.empty());
     EXPECT_TRUE(gap.now.empty());
     EXPECT_FALSE(gap.stats);
