@@ -24,3 +24,8 @@ std::optional<T> parse_whole_number(std::string_view text) {
     if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
     return value;
 }
+
+// The one-character initial shown in place of a missing program icon: the first ASCII letter or
+// digit, or alphabetic (from U+00AA) or numeric (from U+00B2) character, upper-cased (fully, so
+// "ß" gives "SS"); "?" when there is none.
+std::string name_initial(std::string_view name);
