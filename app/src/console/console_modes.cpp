@@ -6,6 +6,7 @@
 
 #include "console/arguments.h"
 #include "console/dump.h"
+#include "console/locked_check.h"
 #include "console/process_check.h"
 #include "sys/console.h"
 
@@ -50,6 +51,7 @@ int run_console_mode(const ConsoleLaunch& launch, const std::vector<std::string>
     prepare_console_output();
     if (launch.mode == ConsoleMode::Dump) return run_dump(args);
     if (launch.mode == ConsoleMode::NerdCheck) return run_process_check(args);
+    if (launch.mode == ConsoleMode::LockedCheck) return run_locked_check(args);
     const std::string message = fmt::format("The {} mode is not in this build of Varnoke.\n", launch.word);
     std::fwrite(message.data(), 1, message.size(), stdout);
     return 2;
