@@ -68,7 +68,7 @@ std::vector<std::string> collect_files(const std::string& folder, const LockedRe
 bool always_continue(uint64_t, uint64_t) { return true; }
 
 LockedReader system_locked_reader() {
-    return {path_is_folder, list_folder, restart_manager_holders, pids_using_file, native_separator};
+    return {path_is_folder, list_folder, restart_manager_holders, pids_using_file, cache_open_files, native_separator};
 }
 
 std::string normalize_locked_path(std::string_view text) {
@@ -97,6 +97,7 @@ LockedResult find_locked_files(std::string_view path_text, uint32_t own_pid, con
     result.is_folder = *folder;
     const std::vector<std::string> files =
         result.is_folder ? collect_files(result.path, reader, result.truncated) : std::vector{result.path};
+    if (reader.cache_open_files) reader.cache_open_files(true);
 
     std::vector<std::pair<std::string, std::vector<uint32_t>>> found;
     for (size_t at = 0; at < files.size(); at += locked_batch_size) {
@@ -123,6 +124,7 @@ LockedResult find_locked_files(std::string_view path_text, uint32_t own_pid, con
         auto pids = reader.pids_using_file(result.path);
         if (pids && !pids->empty()) found.emplace_back(result.path, std::move(*pids));
     }
+    if (reader.cache_open_files) reader.cache_open_files(false);
 
     for (const auto& [file, pids] : found) {
         for (const uint32_t pid : pids) {

@@ -48,6 +48,7 @@ struct LockedReader {
     std::function<void(const std::string&, const std::function<bool(const FolderEntry&)>&)> list_folder;
     std::function<std::optional<std::vector<RmHolder>>(std::span<const std::string>)> restart_manager;
     std::function<std::optional<std::vector<uint32_t>>(const std::string&)> pids_using_file;
+    std::function<void(bool on)> cache_open_files;  // brackets the lookup; may be empty
     char separator = native_separator;
 };
 LockedReader system_locked_reader();

@@ -50,6 +50,11 @@ std::optional<std::vector<RmHolder>> restart_manager_holders(std::span<const std
 // it cannot be opened for the query or the query fails.
 std::optional<std::vector<uint32_t>> pids_using_file(const std::string& path);
 
+// Brackets one lookup (true at its start, false at its end): on Linux the open files of every
+// process are then read from /proc once for the whole lookup instead of once per query. Nothing
+// on Windows, whose queries each ask the system.
+void cache_open_files(bool on);
+
 // ---- Plain readers of Windows' buffers (both trees) ----
 
 // RM_PROCESS_INFO as Windows lays it out (668 bytes).

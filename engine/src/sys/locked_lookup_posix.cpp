@@ -1,6 +1,6 @@
 // Linux stand-ins: /proc/<pid>/fd links name the files a process has open, /proc/<pid>/cwd its
-// working folder. The Restart Manager's stand-in reads /proc once per batch and keeps the
-// index for that batch's per-file queries, which the lookup makes next on the same thread.
+// working folder. Within one lookup (cache_open_files) /proc is read once and its index serves
+// every batch and per-file query; outside one, each query reads /proc afresh.
 #include "sys/locked_lookup.h"
 
 #include <dirent.h>
@@ -10,18 +10,24 @@
 
 #include <algorithm>
 #include <unordered_map>
-#include <unordered_set>
 
 #include "base/text.h"
 #include "sys/procfs.h"
 
 namespace {
 
+// Who has what open: path → pids in /proc order, each once.
 struct OpenFiles {
-    std::unordered_set<std::string> batch;                         // the paths indexed
-    std::unordered_map<std::string, std::vector<uint32_t>> users;  // path → pids, /proc order
+    bool built = false;
+    std::unordered_map<std::string, std::vector<uint32_t>> files;
+    std::unordered_map<std::string, std::vector<uint32_t>> working_folders;
 };
-thread_local OpenFiles batch_index;
+thread_local bool caching = false;
+thread_local OpenFiles cache;
+
+void add(std::vector<uint32_t>& pids, uint32_t pid) {
+    if (std::find(pids.begin(), pids.end(), pid) == pids.end()) pids.push_back(pid);
+}
 
 // Calls f(pid, folder fd) for each process folder of /proc.
 template <class F>
@@ -56,22 +62,48 @@ void for_each_open_file(int process_fd, F f) {
     closedir(dir);
 }
 
-RmHolder holder_of(uint32_t pid, int process_fd) {
+OpenFiles read_open_files() {
+    OpenFiles index;
+    index.built = true;
+    for_each_process([&](uint32_t pid, int fd) {
+        for_each_open_file(fd, [&](const std::string& target) { add(index.files[target], pid); });
+        if (auto cwd = read_proc_link(fd, "cwd")) add(index.working_folders[*cwd], pid);
+    });
+    return index;
+}
+
+const OpenFiles& open_files() {
+    if (caching && cache.built) return cache;
+    cache = read_open_files();
+    return cache;
+}
+
+// The process as the process list names it, with its start time.
+RmHolder holder_of(uint32_t pid) {
     RmHolder h;
     h.pid = pid;
-    const auto stat_text = read_proc_file(process_fd, "stat");
+    const int fd = open(("/proc/" + std::to_string(pid)).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return h;
+    const auto stat_text = read_proc_file(fd, "stat");
     const auto stat = stat_text ? parse_proc_stat(*stat_text) : std::nullopt;
-    if (!stat) return h;
-    const auto exe = read_proc_link(process_fd, "exe");
-    const auto exe_path = exe ? exe_link_path(*exe) : std::nullopt;
-    std::optional<std::string> cmdline;
-    if (!exe_path && comm_is_partial(stat->comm)) cmdline = read_proc_file(process_fd, "cmdline");
-    h.app_name = proc_image_name(stat->comm, exe_path, cmdline.value_or("")).value_or("");
-    h.start_time = proc_start_file_time(stat->start_ticks);
+    if (stat) {
+        const auto exe = read_proc_link(fd, "exe");
+        const auto exe_path = exe ? exe_link_path(*exe) : std::nullopt;
+        std::optional<std::string> cmdline;
+        if (!exe_path && comm_is_partial(stat->comm)) cmdline = read_proc_file(fd, "cmdline");
+        h.app_name = proc_image_name(stat->comm, exe_path, cmdline.value_or("")).value_or("");
+        h.start_time = proc_start_file_time(stat->start_ticks);
+    }
+    close(fd);
     return h;
 }
 
 }  // namespace
+
+void cache_open_files(bool on) {
+    caching = on;
+    cache = {};
+}
 
 std::optional<bool> path_is_folder(const std::string& path) {
     struct stat st {};
@@ -96,35 +128,27 @@ void list_folder(const std::string& folder, const std::function<bool(const Folde
 }
 
 std::optional<std::vector<RmHolder>> restart_manager_holders(std::span<const std::string> paths) {
-    batch_index = {};
-    batch_index.batch.insert(paths.begin(), paths.end());
+    const OpenFiles& index = open_files();
+    std::vector<uint32_t> pids;
+    for (const std::string& path : paths) {
+        const auto users = index.files.find(path);
+        if (users == index.files.end()) continue;
+        for (const uint32_t pid : users->second) add(pids, pid);
+    }
     std::vector<RmHolder> holders;
-    for_each_process([&](uint32_t pid, int fd) {
-        bool holds = false;
-        for_each_open_file(fd, [&](const std::string& target) {
-            if (!batch_index.batch.contains(target)) return;
-            auto& users = batch_index.users[target];
-            if (std::find(users.begin(), users.end(), pid) == users.end()) users.push_back(pid);
-            holds = true;
-        });
-        if (holds) holders.push_back(holder_of(pid, fd));
-    });
+    for (const uint32_t pid : pids) holders.push_back(holder_of(pid));
     return holders;
 }
 
 std::optional<std::vector<uint32_t>> pids_using_file(const std::string& path) {
     struct stat st {};
     if (stat(path.c_str(), &st) != 0) return std::nullopt;
-    if (!S_ISDIR(st.st_mode) && batch_index.batch.contains(path)) {
-        const auto found = batch_index.users.find(path);
-        return found == batch_index.users.end() ? std::vector<uint32_t>{} : found->second;
-    }
+    const OpenFiles& index = open_files();
     std::vector<uint32_t> pids;
-    for_each_process([&](uint32_t pid, int fd) {
-        bool uses = false;
-        for_each_open_file(fd, [&](const std::string& target) { uses = uses || target == path; });
-        if (S_ISDIR(st.st_mode) && read_proc_link(fd, "cwd") == path) uses = true;
-        if (uses) pids.push_back(pid);
-    });
+    if (const auto users = index.files.find(path); users != index.files.end()) pids = users->second;
+    if (S_ISDIR(st.st_mode)) {
+        if (const auto users = index.working_folders.find(path); users != index.working_folders.end())
+            for (const uint32_t pid : users->second) add(pids, pid);
+    }
     return pids;
 }

@@ -51,6 +51,8 @@ std::optional<std::vector<RmHolder>> session_list(const RestartManager& rm, DWOR
 
 }  // namespace
 
+void cache_open_files(bool) {}
+
 std::optional<bool> path_is_folder(const std::string& path) {
     UniqueHandle file(CreateFileW(to_wide(path).c_str(), FILE_READ_ATTRIBUTES,
                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
