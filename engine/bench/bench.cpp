@@ -1,13 +1,16 @@
 // Times a snapshot pass and the grouping of its processes: on a synthetic PC of 2,000
-// processes, and on this machine. Prints the cost of one pass, then the history's figures.
+// processes, and on this machine. Prints the cost of one pass, then the other areas' figures.
 
 #include <fmt/format.h>
 
 #include <array>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <unordered_map>
 
+#include "activity/locked_files.h"
 #include "expert/process_pane.h"
 #include "hardware/hardware_monitor.h"
 #include "hardware/sensor_history.h"
@@ -16,6 +19,8 @@
 #include "processes/snapshot.h"
 #include "report_bench.h"
 #include "sys/clock.h"
+#include "sys/connections.h"
+#include "sys/env.h"
 
 namespace {
 
@@ -289,6 +294,28 @@ void report_sampler_tick(const char* title, Collector& collector, int ticks, con
                ticks, per_tick / 10);
 }
 
+// The locked-file lookup on a folder of 3,000 files (compare: lsof +D <folder>, on Linux) and
+// the connection table (compare: ss -tuanp).
+void report_activity() {
+    namespace fs = std::filesystem;
+    const fs::path folder = fs::path(temp_folder()) / fmt::format("varnoke-bench-{}", monotonic_seconds());
+    fs::create_directories(folder);
+    for (int i = 0; i < 3000; ++i) std::ofstream(folder / fmt::format("f{}.txt", i)) << "x";
+    LockedResult result;
+    const double locked_ms = milliseconds([&] { result = find_locked_files(folder.string(), 0, always_continue); });
+    fmt::print("Activity: find_locked_files on {} files: {:.1f} ms ({} holders)\n", result.files_checked, locked_ms,
+               result.holders.size());
+    std::error_code error;
+    fs::remove_all(folder, error);
+
+    constexpr int reads = 20;
+    size_t rows = 0;
+    const double table_ms = milliseconds([&] {
+        for (int i = 0; i < reads; ++i) rows = list_connections().value_or(ConnectionTable{}).size();
+    });
+    fmt::print("  list_connections: {:.2f} ms per read, {} rows (mean of {})\n", table_ms / reads, rows, reads);
+}
+
 }  // namespace
 
 // One hardware sample on this machine, and the sensor history over 200 sensors with full rings.
@@ -335,5 +362,6 @@ int main() {
     report_sampler_tick("This PC", real, 20, [] {});
     report_sensors();
     report_bench();
+    report_activity();
     return 0;
 }

@@ -7,6 +7,7 @@
 #include "console/act_command.h"
 #include "console/arguments.h"
 #include "console/dump.h"
+#include "console/locked_check.h"
 #include "console/process_check.h"
 #include "console/report_file.h"
 #include "console/sensors_mode.h"
@@ -62,6 +63,7 @@ int run_console_mode(const ConsoleLaunch& launch, const std::vector<std::string>
     if (launch.mode == ConsoleMode::ActOrLog) return static_cast<int>(run_act_command(args, is_elevated()));
     if (launch.mode == ConsoleMode::Sensors) return run_sensors(args);
     if (launch.mode == ConsoleMode::ReportFile) return run_report_file(args);
+    if (launch.mode == ConsoleMode::LockedCheck) return run_locked_check(args);
     const std::string message = fmt::format("The {} mode is not in this build of Varnoke.\n", launch.word);
     std::fwrite(message.data(), 1, message.size(), stdout);
     return 2;

@@ -1,5 +1,6 @@
 #include "base/text.h"
 
+#include "base/unicode.h"
 #include "base/wide.h"
 
 std::string truncate_chars(std::string_view text, size_t n) {

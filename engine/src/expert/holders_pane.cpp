@@ -23,7 +23,7 @@ ExpertTable build_holders_pane(const std::optional<HolderCheck>& check, const Lo
         table.empty_text = "Check a file or folder first.";
         return table;
     }
-    for (const HolderRecord& h : check->holders) {
+    for (const PaneHolderRecord& h : check->holders) {
         const std::string started =
             h.start_time != 0 && local_time ? date_time_text(local_time(h.start_time)) : std::string();
         table.rows.push_back({{std::to_string(h.pid), h.program, fmt::format("{} ({})", holder_kind_text(h.kind), h.kind),

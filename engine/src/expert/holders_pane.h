@@ -11,7 +11,7 @@
 
 // ---- The locked-file check's result, until the locked-file reader lands with its own ----
 
-struct HolderRecord {
+struct PaneHolderRecord {
     uint32_t pid = 0;
     std::string program;
     uint32_t kind = 0;  // Windows' application type
@@ -21,7 +21,7 @@ struct HolderRecord {
 };
 
 struct HolderCheck {
-    std::vector<HolderRecord> holders;
+    std::vector<PaneHolderRecord> holders;
     uint64_t asked = 0;       // files asked about
     bool more_files = false;  // the folder had more files than were asked about
 };

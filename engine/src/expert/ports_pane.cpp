@@ -7,7 +7,7 @@
 
 #include "processes/search.h"
 
-std::string address_text(const SocketAddress& a) {
+std::string address_text(const PaneSocketAddress& a) {
     const auto& b = a.bytes;
     if (!a.v6) return fmt::format("{}.{}.{}.{}", b[0], b[1], b[2], b[3]);
     std::array<uint16_t, 8> groups{};
@@ -44,7 +44,7 @@ std::string address_text(const SocketAddress& a) {
     return text;
 }
 
-std::string address_port_text(const SocketAddress& a) {
+std::string address_port_text(const PaneSocketAddress& a) {
     if (a.v6) return fmt::format("[{}]:{}", address_text(a), a.port);
     return fmt::format("{}:{}", address_text(a), a.port);
 }

@@ -15,7 +15,7 @@
 
 // ---- The connection table's entries, until the connection reader lands with its own ----
 
-struct SocketAddress {
+struct PaneSocketAddress {
     std::array<uint8_t, 16> bytes{};  // IPv4 in the first 4
     bool v6 = false;
     uint16_t port = 0;
@@ -24,8 +24,8 @@ struct SocketAddress {
 enum class Protocol : uint8_t { Tcp = 0, Udp = 1 };
 
 struct ConnectionEntry {
-    SocketAddress local;
-    std::optional<SocketAddress> remote;
+    PaneSocketAddress local;
+    std::optional<PaneSocketAddress> remote;
     uint32_t pid = 0;
     Protocol protocol = Protocol::Tcp;
     uint8_t state = 0;  // 0 Listening, 1 Connecting, 2 Open, 3 Closing
@@ -33,10 +33,10 @@ struct ConnectionEntry {
 
 
 // "192.168.1.4", or IPv6 in its shortened form ("2001:db8::1").
-std::string address_text(const SocketAddress& address);
+std::string address_text(const PaneSocketAddress& address);
 
 // "192.168.1.4:443", "[2001:db8::1]:443".
-std::string address_port_text(const SocketAddress& address);
+std::string address_port_text(const PaneSocketAddress& address);
 
 // A seconds figure as milliseconds: "0 ms", "0.4 ms", "12 ms".
 std::string milliseconds_text(double seconds);

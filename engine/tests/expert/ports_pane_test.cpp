@@ -6,15 +6,15 @@
 
 namespace {
 
-SocketAddress v4(uint8_t a, uint8_t b, uint8_t c, uint8_t d, uint16_t port) {
-    SocketAddress s;
+PaneSocketAddress v4(uint8_t a, uint8_t b, uint8_t c, uint8_t d, uint16_t port) {
+    PaneSocketAddress s;
     s.bytes = {a, b, c, d};
     s.port = port;
     return s;
 }
 
-SocketAddress v6(std::array<uint16_t, 8> groups, uint16_t port) {
-    SocketAddress s;
+PaneSocketAddress v6(std::array<uint16_t, 8> groups, uint16_t port) {
+    PaneSocketAddress s;
     s.v6 = true;
     for (size_t i = 0; i < 8; ++i) {
         s.bytes[2 * i] = static_cast<uint8_t>(groups[i] >> 8);
@@ -26,7 +26,7 @@ SocketAddress v6(std::array<uint16_t, 8> groups, uint16_t port) {
 
 TEST(PortsPane, AddressTexts) {
     struct Case {
-        SocketAddress address;
+        PaneSocketAddress address;
         const char* text;
     };
     const Case cases[] = {

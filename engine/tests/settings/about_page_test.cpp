@@ -35,10 +35,10 @@ TEST(AboutPage, SplitsTheNoticesIntoRows) {
                                 "Qt 6.4.2\nLGPL-3.0-only" + rule + "Lone heading";
     const std::vector<LicenceSection> rows = licence_sections(notices);
     const std::vector<LicenceSection> want = {
-        {"", "3 parts. Each licence.   A paragraph.", "Varnoke parts"},
-        {"Permission is granted.", "MIT", "  fmt 9.1.0, toml++ 3.3.0"},
-        {"", "LGPL-3.0-only", "Qt 6.4.2"},
-        {"", "", "Lone heading"},
+        {"Varnoke parts", "3 parts. Each licence.   A paragraph.", ""},
+        {"  fmt 9.1.0, toml++ 3.3.0", "MIT", "Permission is granted."},
+        {"Qt 6.4.2", "LGPL-3.0-only", ""},
+        {"Lone heading", "", ""},
     };
     EXPECT_EQ(rows, want);
     EXPECT_EQ(licence_sections("No separators\nat all").size(), 1u);

@@ -1,0 +1,134 @@
+#include "console/locked_check.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class TempFolder {
+public:
+    TempFolder() {
+        std::random_device random;
+        path_ = fs::temp_directory_path() / ("varnoke-locked-" + std::to_string(random()) + std::to_string(random()));
+        fs::create_directories(path_);
+    }
+    ~TempFolder() {
+        std::error_code error;
+        fs::remove_all(path_, error);
+    }
+    std::string text() const { return path_.string(); }
+    std::string file(const std::string& name) const {
+        std::ofstream(path_ / name) << "x";
+        return (path_ / name).string();
+    }
+
+private:
+    fs::path path_;
+};
+
+// Runs the mode and gives its exit code and what it printed.
+std::pair<int, std::string> run(const std::vector<std::string>& args) {
+    testing::internal::CaptureStdout();
+    const int code = run_locked_check(args);
+    return {code, testing::internal::GetCapturedStdout()};
+}
+
+}  // namespace
+
+TEST(LockedCheck, Lines) {
+    const LockedResult folder{"C:\\Work",
+                              {{"Editor", "", {"C:\\Work\\a.txt", "C:\\Work\\b.txt"}, 5, 100, 1},
+                               {"", "", {"C:\\Work"}, 0, 200, 0}},
+                              3, true, false, false, false};
+    EXPECT_EQ(locked_check_text(folder),
+              "2 programs hold this folder open.\n"
+              "  process 100 Editor An app with a window\n"
+              "    Holds a.txt and b.txt.\n"
+              "  process 200  \n"
+              "    Holds the folder itself, often as its working folder.\n");
+    const LockedResult file{"C:\\a.txt", {{"Line\nbreak", "", {}, 5, 100, 3}}, 1, false, false, false, false};
+    EXPECT_EQ(locked_check_text(file), "1 program holds this file open.\n  process 100 Line break A Windows service\n");
+}
+
+TEST(LockedCheck, MissingFileAndFolder) {
+    EXPECT_EQ(run({"--locked-check"}), (std::pair<int, std::string>{2, ""}));
+    EXPECT_EQ(run({"--dump", "--locked-check"}), (std::pair<int, std::string>{2, ""}));
+    EXPECT_EQ(run({}), (std::pair<int, std::string>{2, ""}));
+
+    TempFolder folder;
+    EXPECT_EQ(run({"--locked-check", folder.text() + "/gone"}),
+              (std::pair<int, std::string>{0, "Nothing is there. Check the path; it may have moved or been deleted.\n"}));
+    const std::string file = folder.file("a.txt");
+    EXPECT_EQ(run({"--locked-check", file}),
+              (std::pair<int, std::string>{
+                  0, "Nothing holds this file open. If Windows still says it is in use, try again in a moment.\n"}));
+    EXPECT_EQ(run({"--locked-check", folder.text()}),
+              (std::pair<int, std::string>{
+                  0, "Nothing holds this folder open. If Windows still says it is in use, try again in a moment.\n"}));
+}
+
+#ifndef _WIN32
+namespace {
+
+// A "sleep" child that holds the files open and, when given, works in the folder.
+pid_t holding_child(const std::vector<std::string>& files, const std::string& folder = "") {
+    const pid_t pid = fork();
+    if (pid == 0) {
+        for (const std::string& f : files) open(f.c_str(), O_RDONLY);
+        if (!folder.empty() && chdir(folder.c_str()) != 0) _exit(1);
+        execlp("sleep", "sleep", "30", static_cast<char*>(nullptr));
+        _exit(1);
+    }
+    return pid;
+}
+
+}  // namespace
+
+TEST(LockedCheck, ChildrenHoldingAFolder) {
+    TempFolder folder;
+    const std::string a = folder.file("a.txt"), b = folder.file("b.txt"), c = folder.file("c.txt");
+    const std::string x = folder.file("x.txt");
+    const pid_t many = holding_child({a, b, c});
+    const pid_t one = holding_child({x, x});
+    const pid_t working = holding_child({}, folder.text());
+    // Until each child runs "sleep" with its files open.
+    for (int tries = 0; tries < 200; ++tries) {
+        const auto r = find_locked_files(folder.text(), 0, always_continue);
+        if (r.holders.size() == 3 && r.holders[0].app_name == "sleep" && r.holders[1].app_name == "sleep") break;
+        usleep(10000);
+    }
+    const auto [code, out] = run({"--locked-check", folder.text()});
+    for (const pid_t p : {many, one, working}) {
+        kill(p, SIGKILL);
+        waitpid(p, nullptr, 0);
+    }
+    EXPECT_EQ(code, 0);
+    std::vector<std::string> lines;
+    for (size_t at = 0; at < out.size();) {
+        const size_t end = out.find('\n', at);
+        lines.push_back(out.substr(at, end - at));
+        at = end + 1;
+    }
+    ASSERT_EQ(lines.size(), 7u) << out;
+    EXPECT_EQ(lines[0], "3 programs hold this folder open.");
+    EXPECT_EQ(lines[1], "  process " + std::to_string(many) + " sleep ");
+    EXPECT_TRUE(lines[2].starts_with("    Holds ") && lines[2].ends_with(".txt and 2 more.")) << lines[2];
+    EXPECT_EQ(lines[3], "  process " + std::to_string(one) + " sleep ");
+    EXPECT_EQ(lines[4], "    Holds x.txt.");
+    // Found only by asking about the folder itself: no name from the Restart Manager's stand-in.
+    EXPECT_EQ(lines[5], "  process " + std::to_string(working) + "  ");
+    EXPECT_EQ(lines[6], "    Holds the folder itself, often as its working folder.");
+}
+#endif

@@ -1,0 +1,75 @@
+#pragma once
+// The Locked files page as plain records: its state, the lookup's start and continuations, the
+// worker's body, and the holder rows built from the answer and the latest snapshot.
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "activity/locked_files.h"
+#include "base/ui_rows.h"
+#include "processes/snapshot.h"
+
+// What the page shows.
+struct LockedPageValues {
+    bool looking = false;  // a lookup runs
+    bool dragging = false;  // a file is dragged over the window
+    std::string path;
+    std::string status_text;
+    std::vector<LockedHolderRow> holders;
+    bool operator==(const LockedPageValues&) const = default;
+};
+
+using StopFlag = std::shared_ptr<std::atomic<bool>>;
+
+// The page's state, kept by the app.
+struct LockedPageState {
+    std::optional<LockedResult> result;  // the last answer
+    std::optional<std::string> pending;  // a path handed over from outside, started by the next build
+    StopFlag stop;                       // the running lookup's; none when none runs
+    uint64_t done = 0;                   // the last progress report
+    uint64_t total = 0;
+    bool busy = false;
+    uint32_t own_pid = 0;
+    LockedPageValues page;
+};
+
+// What the app supplies: starting the worker thread "locked" (false when it cannot be
+// created) and the icon URL of an app line (empty when the icon cache has none).
+struct LockedPageHooks {
+    std::function<bool(const std::string& path, StopFlag stop, uint32_t own_pid)> start_worker;
+    std::function<std::string(const AppGroup& line)> icon_for;
+};
+
+// A typed, pasted, dropped or picked path: starts a lookup unless it is empty or one runs.
+void start_locked_lookup(LockedPageState& state, std::string_view path, const Snapshot* latest,
+                         const LockedPageHooks& hooks);
+// Brings the page values up to date (and starts a pending path).
+void build_locked_holders(LockedPageState& state, const Snapshot* latest, const LockedPageHooks& hooks);
+void set_locked_page_value(LockedPageState& state, bool dragging);
+
+// The continuations of the worker, on the UI thread.
+void apply_locked_progress(LockedPageState& state, uint64_t done, uint64_t total, const Snapshot* latest,
+                           const LockedPageHooks& hooks);
+// Holders that only the per-file query found get the start time their process has in the
+// latest snapshot, so that a pid reused later is never taken for them.
+void apply_locked_result(LockedPageState& state, LockedResult result, const Snapshot* latest,
+                         const LockedPageHooks& hooks);
+
+// How the worker reaches the UI thread.
+struct LockedPoster {
+    std::function<void(uint64_t done, uint64_t total)> progress;
+    std::function<void(LockedResult result)> result;
+};
+// The progress callback: posts the report and answers whether to go on.
+bool locked_lookup_progress(const StopFlag& stop, uint64_t done, uint64_t total, const LockedPoster& post);
+// The body of the worker thread "locked".
+void locked_lookup_worker(const std::string& path, const StopFlag& stop, uint32_t own_pid, const LockedPoster& post,
+                          const LockedReader& reader = system_locked_reader());
+
+// The role line of a holder: "{kind}. {description}", "{kind}." or the description alone.
+std::string holder_role_text(std::string_view kind, std::string_view description);
