@@ -31,7 +31,9 @@ function(varnoke_add_test target)
     set_tests_properties(${target} PROPERTIES
       FIXTURES_REQUIRED wine
       ENVIRONMENT "VARNOKE_WINEPREFIX=${VARNOKE_WINEPREFIX}"
-      TIMEOUT 600)
+      TIMEOUT 600
+      # The binaries share the prefix's registry and scratch keys: one at a time.
+      RESOURCE_LOCK wine_registry)
   else()
     gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60
       PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
