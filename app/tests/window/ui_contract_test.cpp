@@ -509,9 +509,9 @@ TEST(UiContract, QmlReadsAndCallsEveryNameWithItsStartValue) {
             }
             expected_calls.append(QStringLiteral("%1.%2(%3)").arg(name.global, name.name, samples.join(',')));
         } else if (type == "method") {
-            const QString spec = QString::fromLatin1(name.start);
-            const std::string_view result_type = spec.contains(QStringLiteral("->bool")) ? "b" : "c";
-            EXPECT_EQ(shown(object->property(property), result_type), spec.section('=', 1))
+            const QString call = QString::fromLatin1(name.start);
+            const std::string_view result_type = call.contains(QStringLiteral("->bool")) ? "b" : "c";
+            EXPECT_EQ(shown(object->property(property), result_type), call.section('=', 1))
                 << name.global << '.' << name.name;
         } else {
             EXPECT_EQ(shown(object->property(property), type), QString::fromLatin1(name.start))
