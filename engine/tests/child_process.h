@@ -3,6 +3,7 @@
 // (keep them in a std::deque: a ChildProcess does not move). A RunningChild is killed when it
 // goes, unless something ended it first.
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -23,6 +24,19 @@
 #include <climits>
 
 extern char** environ;
+#endif
+
+#ifdef VARNOKE_SPINNER
+// The spinner's path as the system names it: under Wine on drive Z:, which maps to "/".
+inline std::string spinner_path() {
+#ifdef _WIN32
+    std::string path = "Z:" VARNOKE_SPINNER;
+    for (char& c : path) c = c == '/' ? '\\' : c;
+    return path;
+#else
+    return std::filesystem::canonical(VARNOKE_SPINNER).string();
+#endif
+}
 #endif
 
 // The full path of the program name in the test binary's own folder.

@@ -15,16 +15,6 @@
 
 namespace {
 
-std::string spinner_path() {
-#ifdef _WIN32
-    std::string path = "Z:" VARNOKE_SPINNER;
-    std::replace(path.begin(), path.end(), '/', '\\');
-    return path;
-#else
-    return std::filesystem::canonical(VARNOKE_SPINNER).string();
-#endif
-}
-
 struct ActRun {
     uint32_t code = 0;
     std::string text;

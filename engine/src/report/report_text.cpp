@@ -12,6 +12,7 @@
 #include "base/unicode.h"
 #include "base/wide.h"
 #include "startup/startup_list.h"
+#include "startup/startup_page.h"
 
 namespace {
 
@@ -131,22 +132,6 @@ void write_right_now(std::string& out, const Snapshot& snap) {
     out += "\n";
 }
 
-std::string_view location_words(const StartupItem& item) {
-    switch (item.kind) {
-    case StartupKind::RunUser: return "At sign-in, for you";
-    case StartupKind::RunMachine:
-    case StartupKind::RunMachine32: return "At sign-in, for everyone";
-    case StartupKind::RunOnceUser:
-    case StartupKind::RunOnceMachine: return "Once, at the next sign-in";
-    case StartupKind::FolderUser: return "Startup folder, for you";
-    case StartupKind::FolderCommon: return "Startup folder, for everyone";
-    case StartupKind::Task: return item.at_boot ? "Scheduled task, when Windows starts" : "Scheduled task, at sign-in";
-    case StartupKind::Service:
-        return item.delayed ? "Service, starts shortly after Windows" : "Service, starts with Windows";
-    }
-    return "";
-}
-
 void write_startup(std::string& out, const ReportInputs& in) {
     const std::vector<StartupItem> items(in.startup_items.begin(), in.startup_items.end());
     const StartupGroups groups = group_startup_items(items);
@@ -156,7 +141,7 @@ void write_startup(std::string& out, const ReportInputs& in) {
             const bool has_company = item->company && !trim_white_space(*item->company).empty();
             out += fmt::format("  {} {}{} ({})\n", item->on ? "On: " : "Off:", startup_display_name(item->name),
                                has_company ? ", " + *item->company : std::string(),
-                               lower_first_char(location_words(*item)));
+                               lower_first_char(startup_kind_caption(*item)));
         }
     }
     out += fmt::format("  And {} parts of Windows itself.\n", groups.windows_own.size());

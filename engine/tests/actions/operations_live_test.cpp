@@ -19,17 +19,6 @@
 
 namespace {
 
-// The spinner's path as the system names it: under Wine, on drive Z:, which maps to "/".
-std::string spinner_path() {
-#ifdef _WIN32
-    std::string path = "Z:" VARNOKE_SPINNER;
-    std::replace(path.begin(), path.end(), '/', '\\');
-    return path;
-#else
-    return std::filesystem::canonical(VARNOKE_SPINNER).string();
-#endif
-}
-
 ProcessId identity(uint32_t pid) {
     const ProcessHandle process = open_process_for_query(pid);
     return {pid, process ? process_start_time(process).value_or(0) : 0};

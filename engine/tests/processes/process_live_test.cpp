@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "base/wide.h"
+#include "child_process.h"
 #include "processes/processes.h"
 #include "scratch_folder.h"
 #include "sys/clock.h"
@@ -30,17 +31,6 @@ extern char** environ;
 #endif
 
 namespace {
-
-// The spinner's path as the system names it: under Wine, on drive Z:, which maps to "/".
-std::string spinner_path() {
-#ifdef _WIN32
-    std::string path = "Z:" VARNOKE_SPINNER;
-    std::replace(path.begin(), path.end(), '/', '\\');
-    return path;
-#else
-    return std::filesystem::canonical(VARNOKE_SPINNER).string();
-#endif
-}
 
 uint32_t own_pid() {
 #ifdef _WIN32

@@ -89,16 +89,6 @@ TEST(ProcessDeep, RefusalWording) {
               "Windows does not show its loaded files for this process, even to an administrator.");
 }
 
-std::string spinner_path() {
-#ifdef _WIN32
-    std::string path = "Z:" VARNOKE_SPINNER;
-    std::replace(path.begin(), path.end(), '/', '\\');
-    return path;
-#else
-    return std::filesystem::canonical(VARNOKE_SPINNER).string();
-#endif
-}
-
 // Waits until the child runs its own program (a spawn returns before it does on Linux).
 void wait_started(uint32_t pid) {
     for (int i = 0; i < 500; ++i) {

@@ -15,12 +15,6 @@
 
 namespace {
 
-std::string spinner_path() {
-    std::string path = "Z:" VARNOKE_SPINNER;
-    std::replace(path.begin(), path.end(), '/', '\\');
-    return path;
-}
-
 std::optional<std::string> folder_of_child_in(const std::string& folder) {
     RunningChild child(spinner_path(), {spinner_path(), "30"}, folder);
     EXPECT_NE(child.pid(), 0u);
