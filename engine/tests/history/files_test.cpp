@@ -293,7 +293,8 @@ TEST(HistoryFiles, ScaledValuesSaturate) {
                     varint(0) + varint(0);
     std::string record;
     write_history_record(record, history_tag_sample, p);
-    HistoryFileReader reader(file_with(definition(0, "a", "A", "") + record));
+    const std::string bytes = file_with(definition(0, "a", "A", "") + record);
+    HistoryFileReader reader(bytes);
     reader.next();
     ASSERT_EQ(reader.next(), HistoryFileReader::Item::Sample);
     const HistoryRecord& s = reader.sample();
