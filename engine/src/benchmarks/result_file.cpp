@@ -1,0 +1,60 @@
+#include "benchmarks/result_file.h"
+
+#include <algorithm>
+
+#include <fmt/format.h>
+
+#include "sys/files.h"
+
+namespace {
+
+std::string_view trimmed(std::string_view text) {
+    constexpr std::string_view blank = " \t\r\n\f\v";
+    const size_t first = text.find_first_not_of(blank);
+    if (first == std::string_view::npos) return {};
+    return text.substr(first, text.find_last_not_of(blank) - first + 1);
+}
+
+}  // namespace
+
+std::vector<std::string> read_result_lines(const std::string& path) {
+    const Result<std::string> text = read_file_shared(path);
+    if (!text) return {};
+    std::vector<std::string> lines;
+    std::string_view rest = *text;
+    while (!rest.empty()) {
+        const size_t end = rest.find('\n');
+        std::string_view line = rest.substr(0, end);
+        if (line.ends_with('\r')) line.remove_suffix(1);
+        lines.emplace_back(line);
+        if (end == std::string_view::npos) break;
+        rest.remove_prefix(end + 1);
+    }
+    return lines;
+}
+
+Result<void> write_result_lines(const std::string& path, const std::vector<std::string>& lines) {
+    const std::string folder = parent_folder(path);
+    if (!folder.empty()) {
+        if (Result<void> made = create_folders(folder); !made) return made;
+    }
+    std::string bytes;
+    for (const std::string& line : lines) {
+        bytes += line;
+        bytes += '\n';
+    }
+    return write_file_atomically(path, bytes);
+}
+
+std::string join_names(const std::vector<std::string>& names) {
+    std::vector<std::string_view> kept;
+    for (const std::string& name : names) {
+        const std::string_view text = trimmed(name);
+        if (!text.empty() && std::find(kept.begin(), kept.end(), text) == kept.end()) kept.push_back(text);
+    }
+    if (kept.empty()) return {};
+    std::string joined(kept.front());
+    for (size_t i = 1; i + 1 < kept.size(); ++i) joined += fmt::format(", {}", kept[i]);
+    if (kept.size() > 1) joined = fmt::format("{} and {}", joined, kept.back());
+    return joined;
+}
