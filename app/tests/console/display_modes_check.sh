@@ -1,5 +1,5 @@
 #!/bin/sh
-# --windows-list and --dump beside helper windows, on a display (ctest runs this under
+# --windows-list, --dump and --alert-test beside helper windows, on a display (ctest runs this under
 # cmake/with-display). Arguments: the Wine runner, varnoke.exe and window_helper.exe.
 set -u
 run="$1"
@@ -81,5 +81,12 @@ else
     fail "no closed result line"
   rm -rf "$data"
 fi
+
+# On a display the shell takes the test balloon.
+alert=$("$run" "$varnoke" --alert-test)
+code=$?
+echo "--alert-test (exit code $code): $alert"
+[ "$code" = 0 ] || fail "--alert-test exit code $code"
+[ "$alert" = "Windows took the alert." ] || fail "the alert was not taken"
 
 exit $failed

@@ -1,5 +1,7 @@
 #include "base/wide.h"
 
+#include <algorithm>
+
 namespace {
 constexpr char32_t replacement = 0xFFFD;
 
@@ -93,4 +95,12 @@ std::u16string utf8_to_utf16(std::string_view text) {
         }
     }
     return out;
+}
+
+void copy_wide_truncated(char16_t* destination, size_t capacity, std::string_view text) {
+    if (capacity == 0) return;
+    const std::u16string wide = utf8_to_utf16(text);
+    const size_t count = std::min(wide.size(), capacity - 1);
+    std::copy_n(wide.begin(), count, destination);
+    destination[count] = 0;
 }

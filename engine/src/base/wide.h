@@ -17,3 +17,7 @@ void append_utf8(std::string& out, char32_t cp);
 // Decodes the code point at text[pos] and advances pos past it; an invalid sequence gives
 // U+FFFD and advances past its longest valid prefix (at least one byte).
 char32_t next_code_point(std::string_view text, size_t& pos);
+
+// Fills a fixed UTF-16 array of a Windows record: the first capacity − 1 code units of text,
+// then a zero; the rest of the array is left as it was. Nothing is written when capacity is 0.
+void copy_wide_truncated(char16_t* destination, size_t capacity, std::string_view text);

@@ -181,3 +181,13 @@ std::string process_name_by_pid(const std::vector<AppGroup>& lines, uint32_t pid
     if (found.line->subtitle && !found.line->subtitle->empty() && found.line->kind != AppKind::Apps) return *found.line->subtitle;
     return found.line->name;
 }
+
+const ProcessInfo* pick_hung_member(const AppGroup& line) {
+    if (line.members.size() < 2) return nullptr;
+    const auto hung = [](const ProcessInfo& m) { return m.wait_chain != nullptr; };
+    for (const ProcessInfo& m : line.members)
+        if (hung(m) && m.pid == line.lead_pid) return nullptr;
+    for (const ProcessInfo& m : line.members)
+        if (hung(m)) return &m;
+    return nullptr;
+}

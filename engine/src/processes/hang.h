@@ -44,3 +44,8 @@ std::string hang_explanation(const std::vector<AppGroup>& lines, std::string_vie
 // own name within that line, else its line's subtitle (outside Apps) or name; "another
 // program" when no line holds it.
 std::string process_name_by_pid(const std::vector<AppGroup>& lines, uint32_t pid, std::string_view line_key);
+
+// The member of a line that its detail panel names when one of the line's windows does not
+// respond: none for a line of one member, or when the line's own recorded member hangs (the
+// panel then speaks of it); else the first member, in line order, with a hung window.
+const ProcessInfo* pick_hung_member(const AppGroup& line);

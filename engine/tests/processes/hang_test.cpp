@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -212,4 +213,31 @@ TEST(Hang, ExplanationDuration) {
     at_start.hung_at_start = true;
     EXPECT_EQ(hang_explanation(lines, "editor", at_start, false, start + 7195 * second),
               busy + "It was already not responding when Varnoke started.");
+}
+
+TEST(Hang, PickHungMember) {
+    const auto member = [](uint32_t pid, bool hung) {
+        ProcessInfo m;
+        m.pid = pid;
+        if (hung) m.wait_chain = std::make_shared<const WaitChain>();
+        return m;
+    };
+    const struct {
+        std::vector<ProcessInfo> members;
+        uint32_t lead;
+        std::optional<uint32_t> picked;
+    } cases[] = {
+        {{member(1, true)}, 1, std::nullopt},                                  // one member: the program itself
+        {{member(1, true), member(2, true)}, 1, std::nullopt},                 // the recorded member hangs
+        {{member(1, false), member(2, true), member(3, true)}, 1, 2u},         // the first hung one
+        {{member(1, false), member(2, false)}, 1, std::nullopt},               // nothing hangs
+        {{member(1, false), member(2, false), member(3, true)}, 9, 3u},        // recorded pid not among them
+    };
+    for (const auto& c : cases) {
+        AppGroup line;
+        line.members = c.members;
+        line.lead_pid = c.lead;
+        const ProcessInfo* picked = pick_hung_member(line);
+        EXPECT_EQ(picked ? std::optional<uint32_t>(picked->pid) : std::nullopt, c.picked);
+    }
 }
