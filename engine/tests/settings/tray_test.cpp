@@ -57,3 +57,83 @@ TEST(Tray, WideTextIsCutToItsField) {
     copy_wide_truncated(field.data(), 64, "Varnoke");
     EXPECT_EQ(std::u16string(field.data()), u"Varnoke");
 }
+
+TEST(Tray, SeriesKeepTheLastMinute) {
+    TraySeries series;
+    for (int i = 0; i < 61; ++i) push_tray_series(series, i == 60 ? NAN : 1.5, 2, 0);
+    ASSERT_EQ(series.processor.size(), 60u);
+    EXPECT_EQ(series.processor.back(), 0.0);  // not a number
+    EXPECT_EQ(series.processor.front(), 1.0);  // clamped
+    EXPECT_EQ(series.memory.back(), 0.0);  // no memory total
+}
+
+TEST(Tray, Tooltip) {
+    TrayTooltipFacts full;
+    full.processor_percent = 23;
+    full.busiest_name = "Browser";
+    full.busiest_share = 0.126;
+    full.memory_percent = 50;
+    full.memory_total = 1ull << 30;  // 1 GiB: shown in GB
+    full.memory_used = 1ull << 29;
+    full.gpu_load = 0.07;
+    full.disk_bytes_per_second = 0;
+    full.processor_celsius = 51.4;
+    EXPECT_EQ(tray_tooltip(full),
+              "Varnoke\nProcessor 23%. Busiest: Browser 13%\nMemory 50%: 0.5 of 1.0 GB\nGPU 7%. Disk 0 MB/s\n"
+              "Processor 51 °C");
+
+    TrayTooltipFacts small = full;
+    small.busiest_share = 0.004;  // rounds to 0: no busiest part
+    small.memory_total = (1ull << 30) - (1ull << 20);
+    small.gpu_load.reset();
+    small.processor_celsius.reset();
+    EXPECT_EQ(tray_tooltip(small), "Varnoke\nProcessor 23%\nMemory 50%: 512 of 1023 MB\nDisk 0 MB/s");
+
+    TrayTooltipFacts none;
+    EXPECT_EQ(tray_tooltip(none), "Varnoke");
+
+    // Too long for Windows: the last lines go, "Varnoke" stays.
+    TrayTooltipFacts long_name = full;
+    long_name.busiest_name = std::string(90, 'n');
+    const std::string fitted = tray_tooltip(long_name);
+    EXPECT_LE(utf8_to_utf16(fitted).size(), 127u);
+    EXPECT_TRUE(fitted.starts_with("Varnoke\nProcessor 23%. Busiest: nnn"));
+    long_name.busiest_name = std::string(130, 'n');
+    EXPECT_EQ(tray_tooltip(long_name), "Varnoke");
+}
+
+TEST(Tray, LoadSentence) {
+    const struct {
+        bool rates;
+        double processor;
+        uint64_t used, total;
+        std::string sentence;
+    } cases[] = {
+        {false, 0.5, 1, 2, "Reading what is running."},
+        {true, 0.079, 39, 100, "The processor is nearly idle, plenty of memory free."},
+        {true, 0.2, 40, 100, "About a quarter of the processor is in use, memory is comfortably free."},
+        {true, 0.61, 84, 100, "About half of the processor is in use, memory is getting full."},
+        {true, 0.85, 85, 100, "The processor is flat out, memory is nearly full."},
+        {true, 0.7, 0, 0, "Most of the processor is in use."},
+    };
+    for (const auto& c : cases) EXPECT_EQ(load_sentence_text(c.rates, c.processor, c.used, c.total), c.sentence);
+}
+
+TEST(Tray, GraphColourAndPoints) {
+    EXPECT_EQ(tray_graph_colour(84), (TrayColour{232, 163, 46}));
+    EXPECT_EQ(tray_graph_colour(85), (TrayColour{239, 91, 80}));
+    EXPECT_EQ(tray_graph_colour(49), (TrayColour{77, 159, 240}));
+    EXPECT_EQ(tray_graph_colour(50), (TrayColour{232, 163, 46}));
+    EXPECT_EQ(tray_graph_colour(std::nullopt), (TrayColour{77, 159, 240}));
+
+    // n = 31: a step of 1 pixel, the baseline at 29.5, the top at 4.96.
+    EXPECT_EQ(tray_graph_points({}, 31), (std::vector<TrayPoint>{{1, 29.5}, {30, 29.5}}));
+    EXPECT_EQ(tray_graph_points({0.0}, 31), (std::vector<TrayPoint>{{29, 29.5}, {30, 29.5}}));
+    std::deque<double> many(40, 1.0);
+    many.back() = 0;
+    const std::vector<TrayPoint> points = tray_graph_points(many, 31);
+    ASSERT_EQ(points.size(), 30u);
+    EXPECT_DOUBLE_EQ(points.front().x, 1);
+    EXPECT_NEAR(points.front().y, 4.96, 1e-9);
+    EXPECT_EQ(points.back(), (TrayPoint{30, 29.5}));
+}
