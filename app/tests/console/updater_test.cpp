@@ -5,18 +5,12 @@
 #include <fstream>
 #include <sstream>
 
+#include "child_process.h"
 #include "settings/update_manager.h"
 #include "sys/env.h"
 #include "sys/process_facts.h"
 #include "sys/sha256.h"
 
-#ifdef _WIN32
-#include <windows.h>
-
-#include "base/wide.h"
-#else
-#include <sys/wait.h>
-#endif
 
 namespace {
 
@@ -28,31 +22,7 @@ std::string slurp(const std::filesystem::path& path) {
 }
 
 // Runs the updater with the arguments and gives its exit code (-1 when it did not run).
-int run_updater(const std::vector<std::string>& args) {
-    std::vector<std::string> all = {VARNOKE_UPDATER};
-    all.insert(all.end(), args.begin(), args.end());
-    const std::string line = quote_command_line(all);
-#ifdef _WIN32
-    const std::u16string wide = utf8_to_utf16(line);
-    std::wstring command(wide.begin(), wide.end());
-    STARTUPINFOW startup{};
-    startup.cb = sizeof(startup);
-    PROCESS_INFORMATION process{};
-    if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
-        return -1;
-    WaitForSingleObject(process.hProcess, 60'000);
-    DWORD code = 0;
-    GetExitCodeProcess(process.hProcess, &code);
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
-    return static_cast<int>(code);
-#else
-    std::string shell;
-    for (const std::string& a : all) shell += "'" + a + "' ";
-    const int status = std::system(shell.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-#endif
-}
+int run_updater(const std::vector<std::string>& args) { return ChildProcess(VARNOKE_UPDATER, args).wait(); }
 
 }  // namespace
 
