@@ -9,20 +9,52 @@
 #include "scratch_folder.h"
 #include "sys/sha256.h"
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <cstdlib>
+#else
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 extern char** environ;
+#endif
 
 namespace {
 
+#ifdef _WIN32
+// The server that the run's fixture started (cmake/https-fixture), trusted by the prefix; each
+// test starts with nothing served and an empty request log.
+class HttpsServer {
+public:
+    HttpsServer() {
+        const char* folder = std::getenv("VARNOKE_HTTPS_SERVER");
+        if (!folder || !*folder) return;
+        folder_ = std::string("Z:") + folder;
+        for (char& c : folder_)
+            if (c == '/') c = '\\';
+        std::filesystem::remove_all(fs_path(served()));
+        std::filesystem::create_directories(fs_path(served()));
+        write_bytes(log(), "");
+        port_ = read_bytes(join_path(folder_, "port"));
+        while (!port_.empty() && (port_.back() == '\n' || port_.back() == '\r')) port_.pop_back();
+    }
+    std::string served() const { return join_path(folder_, "served"); }
+    std::string log() const { return join_path(folder_, "requests.log"); }
+    std::string url(std::string_view path) const { return "https://localhost:" + port_ + std::string(path); }
+    bool running() const { return !port_.empty(); }
+
+private:
+    std::string folder_;
+    std::string port_;
+};
+#else
 // The server script, running until the test ends.
 class HttpsServer {
 public:
-    HttpsServer(const std::string& cert, const std::string& key, const std::string& folder, const std::string& log) {
+    HttpsServer(const std::string& cert, const std::string& key, const std::string& folder, const std::string& log)
+        : served_(folder), log_(log) {
+        std::filesystem::create_directories(fs_path(folder));
         int fds[2];
         if (pipe(fds) != 0) return;
         posix_spawn_file_actions_t actions;
@@ -49,28 +81,38 @@ public:
             waitpid(pid_, nullptr, 0);
         }
     }
+    std::string served() const { return served_; }
+    std::string log() const { return log_; }
     std::string url(std::string_view path) const { return "https://localhost:" + port_ + std::string(path); }
     bool running() const { return pid_ > 0 && !port_.empty(); }
 
 private:
     pid_t pid_ = 0;
+    std::string served_;
+    std::string log_;
     std::string port_;
 };
+#endif
 
 class UpdateSteps : public ::testing::Test {
 protected:
     void SetUp() override {
+#ifdef _WIN32
+        server.emplace();
+        if (!server->running()) GTEST_SKIP() << "VARNOKE_HTTPS_SERVER is not set (ctest sets it)";
+#else
         const std::string command = "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 2 -subj /CN=localhost "
                                     "-addext subjectAltName=DNS:localhost -keyout '" + folder.file("key.pem") +
                                     "' -out '" + folder.file("cert.pem") + "' 2>/dev/null";
         ASSERT_EQ(std::system(command.c_str()), 0);
-        std::filesystem::create_directories(fs_path(served()));
-        server.emplace(folder.file("cert.pem"), folder.file("key.pem"), served(), folder.file("requests.log"));
+        server.emplace(folder.file("cert.pem"), folder.file("key.pem"), folder.file("served"),
+                       folder.file("requests.log"));
         ASSERT_TRUE(server->running());
         network.ca_file = folder.file("cert.pem");
+#endif
     }
 
-    std::string served() const { return folder.file("served"); }
+    std::string served() const { return server->served(); }
     std::string root() const { return folder.file("install"); }
 
     // Serves a list of one version with the package's bytes.
@@ -94,7 +136,7 @@ protected:
 
     std::vector<nlohmann::json> requests() const {
         std::vector<nlohmann::json> lines;
-        std::istringstream in(read_bytes(folder.file("requests.log")));
+        std::istringstream in(read_bytes(server->log()));
         for (std::string line; std::getline(in, line);) lines.push_back(nlohmann::json::parse(line));
         return lines;
     }
@@ -158,7 +200,8 @@ TEST_F(UpdateSteps, AUrlLookSendsOnlyTheAgent) {
     EXPECT_EQ(lines[0]["path"], "/releases");
     for (const auto& header : lines[0]["headers"]) {
         const std::string name = header[0];
-        EXPECT_TRUE(name == "Host" || name == "User-Agent" || name == "Accept") << name;
+        // Transport headers (WinHTTP adds Connection) carry nothing about the user.
+        EXPECT_TRUE(name == "Host" || name == "User-Agent" || name == "Accept" || name == "Connection") << name;
         if (name == "User-Agent") {
             EXPECT_EQ(header[1], "Varnoke/" + std::string(installed_version()));
         }
@@ -212,4 +255,3 @@ TEST_F(UpdateSteps, OnlyAMatchingSignedPackageIsKept) {
     EXPECT_EQ(good.generation, 4u);
     EXPECT_EQ(read_bytes(staged), "MZ package bytes");
 }
-#endif
