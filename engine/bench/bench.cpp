@@ -18,6 +18,7 @@
 #include "processes/sampler.h"
 #include "processes/snapshot.h"
 #include "report_bench.h"
+#include "rules_bench.h"
 #include "sys/clock.h"
 #include "sys/connections.h"
 #include "sys/env.h"
@@ -362,6 +363,7 @@ int main() {
     report_sampler_tick("This PC", real, 20, [] {});
     report_sensors();
     report_bench();
+    rules_bench();
     report_activity();
     return 0;
 }

@@ -1,6 +1,9 @@
 #include "window/app_life.h"
 
+#include <algorithm>
+
 #include "base/times.h"
+#include "sys/clock.h"
 #include "sys/env.h"
 #include "sys/files.h"
 #include "window/main_window.h"
@@ -15,6 +18,28 @@ void push_value(std::deque<float>& series, float value) {
 
 bool window_gone(const View& view) { return view.globals && view.globals->window_gone(); }
 
+void show_rules_page(View& view) {
+    const RulesPageModel model = rules_page_model(view.rules, view.latest ? &*view.latest : nullptr,
+                                                  view.rule_context.own_pid, view.rule_choices, system_local_clock());
+    if (!view.globals) return;
+    MainWindow& window = view.globals->main_window();
+    window.rule_rows().rewrite(model.rows);
+    window.rule_suggestions().rewrite(model.suggestions);
+    window.rule_targets().rewrite(model.targets);
+    window.set_rules_note(QString::fromStdString(model.note));
+}
+
+// The rules after a sample with rates; the Rules page follows what fired or was put back.
+void run_rules(View& view) {
+    if (view.rules.rules.empty() && view.rule_engine.held.empty()) return;
+    view.rule_context.now = static_cast<uint64_t>(std::max<int64_t>(file_time_to_unix_seconds(file_time_now()), 0));
+    const RuleEvaluation result =
+        evaluate_rules(view.rule_engine, view.rules, view.action_log, *view.latest, view.rule_context);
+    if (!result.changed) return;
+    if (view.sampler) view.sampler->wake();
+    if (view.current_page == PageId::Rules && !view.window_hidden) show_rules_page(view);
+}
+
 }  // namespace
 
 void apply_sample(View& view, SampleMessage&& message) {
@@ -27,6 +52,7 @@ void apply_sample(View& view, SampleMessage&& message) {
                                                            : static_cast<float>(static_cast<double>(snapshot.mem_used) /
                                                                                 static_cast<double>(snapshot.mem_total)));
     view.latest = std::move(message.snapshot);
+    if (message.not_first) run_rules(view);
     // Hidden or slow: the state is kept, nobody sees the pages.
     if (message.slow || view.window_hidden) return;
     if (!view.start_applied) {
@@ -41,6 +67,7 @@ void apply_sample(View& view, SampleMessage&& message) {
 
 void switch_page(View& view, PageId page) {
     view.current_page = page;
+    if (page == PageId::Rules && !window_gone(view)) show_rules_page(view);
     if (view.globals && !window_gone(view)) view.globals->main_window().set_current_page(static_cast<int>(page));
 }
 

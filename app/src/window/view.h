@@ -9,6 +9,7 @@
 #include <string>
 
 #include "actions/log.h"
+#include "actions/rule_engine.h"
 #include "base/ui_rows.h"
 #include "console/start_options.h"
 #include "processes/sampler.h"
@@ -36,6 +37,10 @@ struct View {
     std::deque<float> memory_series;  // memory in use, share of the total
 
     ActionLog action_log;
+    RuleStore rules;                  // rules.txt
+    RuleEngine rule_engine;
+    RuleProgramChoices rule_choices;  // the rule editor's "who" entries
+    RuleContext rule_context;         // who the rules act as; the time is set for each sample
     std::shared_ptr<SamplerControl> sampler;  // wakes the sampler; null before it starts
     std::function<void()> quit;               // asks the event loop to quit
     std::function<void()> show_window;        // brings the main window back and forward

@@ -9,6 +9,7 @@
 #include "cards/cards.h"
 #include "console/start_options.h"
 #include "settings/instance.h"
+#include "sys/elevation.h"
 #include "sys/env.h"
 #include "sys/files.h"
 #include "sys/instance.h"
@@ -72,6 +73,11 @@ int run_window(int argc, char** argv, const std::vector<std::string>& args) {
     view->data_folder = folder;
     view->start = options;
     view->action_log = load_action_log(join_path(folder, "actions.log"));
+    view->rules = load_rules(join_path(folder, "rules.txt"));
+    view->rule_context.own_pid = life.own_pid;
+    view->rule_context.elevated = is_elevated();
+    view->rule_context.cards = cards;
+    view->rule_context.ops = system_action_ops();
     view->sampler = life.sampler_control;
     view->quit = [] { QCoreApplication::quit(); };
     view->show_window = [window] {

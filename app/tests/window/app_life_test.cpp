@@ -128,6 +128,33 @@ TEST(AppLife, SampleAppliesTheStartPageAndShowsRows) {
     EXPECT_EQ(globals.main_window().current_page(), static_cast<int>(PageId::History));
 }
 
+TEST(AppLife, SamplesWithRatesRunTheRulesAndTheRulesPageShowsThem) {
+    const ScratchFolder folder;
+    UiGlobalsHolder globals;
+    View view;
+    view.globals = &globals;
+    view.rules.path = folder.file("rules.txt");
+    Rule rule;
+    rule.who.kind = RuleWho::Pc;
+    rule.on = true;
+    add_rule(view.rules, rule);
+
+    SampleMessage message;
+    message.snapshot.cpu_busy = 0.9f;
+    apply_sample(view, SampleMessage(message));  // the first sample has no rates
+    EXPECT_TRUE(view.rule_engine.holding.empty());
+    message.not_first = true;
+    apply_sample(view, std::move(message));
+    EXPECT_EQ(view.rule_engine.holding.size(), 1u);
+
+    switch_page(view, PageId::Rules);
+    ASSERT_EQ(globals.main_window().rule_rows().rows().size(), 1u);
+    EXPECT_EQ(globals.main_window().rule_rows().rows()[0].who, "the PC");
+    EXPECT_EQ(globals.main_window().rule_suggestions().rows().size(), 5u);
+    EXPECT_EQ(globals.main_window().rule_targets().rows(), (std::vector<std::string>{"any program", "the PC"}));
+    EXPECT_EQ(globals.main_window().rules_note(), QString());
+}
+
 TEST(AppLife, OpenRequestsShowTheWindowOnTheirPage) {
     View view;
     int shown = 0, quits = 0;

@@ -1,0 +1,323 @@
+#include "actions/rule_engine.h"
+
+#include <algorithm>
+#include <limits>
+#include <set>
+
+#include <fmt/format.h>
+
+#include "actions/action_checks.h"
+#include "actions/operations.h"
+#include "base/times.h"
+#include "processes/process_card.h"
+
+namespace {
+
+constexpr std::string_view pc_key = "::pc";
+constexpr std::string_view pc_name = "The PC";
+constexpr uint64_t gap_seconds = 36;
+constexpr uint64_t guard_seconds = 1800;
+constexpr uint64_t calm_seconds = 300;
+constexpr size_t kept_firings = 5;
+constexpr uint32_t pause_minutes = 5;
+
+bool gathered(std::string_view key) { return key == "::windows" || key == "::services"; }
+
+const AppGroup* find_line(const Snapshot& latest, std::string_view key) {
+    for (const AppGroup& line : latest.apps)
+        if (line.key == key) return &line;
+    return nullptr;
+}
+
+struct Candidate {
+    const std::string& key;
+    const std::string& name;
+    const AppGroup* line;  // null for the PC
+};
+
+std::vector<Candidate> candidates_of(const Rule& rule, const Snapshot& latest) {
+    static const std::string pc_key_text(pc_key), pc_name_text(pc_name);
+    std::vector<Candidate> candidates;
+    switch (rule.who.kind) {
+        case RuleWho::Any:
+            for (const AppGroup& line : latest.apps)
+                if (!gathered(line.key)) candidates.push_back({line.key, line.name, &line});
+            break;
+        case RuleWho::Pc: candidates.push_back({pc_key_text, pc_name_text, nullptr}); break;
+        case RuleWho::App:
+            if (const AppGroup* line = find_line(latest, rule.who.key)) candidates.push_back({line->key, line->name, line});
+            break;
+    }
+    return candidates;
+}
+
+std::string quoted_rule(std::string_view sentence) { return fmt::format("From the rule \u201c{}\u201d", sentence); }
+
+void log_rule_entry(ActionLog& log, uint64_t now, std::string name, std::string text, std::string note, uint64_t rule) {
+    LogEntry entry;
+    entry.when = unix_seconds_to_file_time(static_cast<int64_t>(std::min<uint64_t>(now, std::numeric_limits<int64_t>::max())));
+    entry.name = std::move(name);
+    entry.text = std::move(text);
+    entry.note = std::move(note);
+    entry.rule = rule;
+    log_append(log, std::move(entry));
+}
+
+bool wants_trace(const Rule& rule, const RuleContext& context) {
+    return context.elevated && (rule.resource == RuleResource::Disk || rule.resource == RuleResource::Network);
+}
+
+ActionKind action_of(RuleAct act) {
+    switch (act) {
+        case RuleAct::LowerPriority: return ActionKind::LowerPriority;
+        case RuleAct::LimitCores: return ActionKind::LimitCores;
+        case RuleAct::Pause: return ActionKind::Pause;
+        case RuleAct::Tell:
+        case RuleAct::End: break;
+    }
+    return ActionKind::End;
+}
+
+// The session of this program's own process in the snapshot; none when absent or 0.
+std::optional<uint32_t> own_session(const Snapshot& latest, uint32_t own_pid) {
+    for (const AppGroup& line : latest.apps)
+        for (const ProcessInfo& member : line.members)
+            if (member.pid == own_pid) return member.session_id == 0 ? std::nullopt : std::optional(member.session_id);
+    return std::nullopt;
+}
+
+struct Firing {
+    const Rule& rule;
+    const Candidate& candidate;
+    std::string fired_text;
+    std::string sentence;
+};
+
+void tell(const Firing& firing, ActionLog& log, const RuleContext& context, RuleEvaluation& result) {
+    const std::string name = firing.candidate.name;
+    log_rule_entry(log, context.now, name, firing.fired_text, quoted_rule(firing.sentence), firing.rule.id);
+    result.notices.push_back({firing.fired_text, "A rule asked Varnoke to tell you. Click to see it.",
+                              fmt::format("From your rule \u201c{}\u201d", firing.sentence), firing.candidate.key});
+    if (wants_trace(firing.rule, context)) result.traces.push_back({firing.rule.id, firing.candidate.key});
+}
+
+void act(const Firing& firing, RuleEngine& engine, const RuleStore& store, ActionLog& log, const Snapshot& latest,
+         const RuleContext& context, RuleEvaluation& result) {
+    const Rule& rule = firing.rule;
+    const AppGroup* line = firing.candidate.line;
+    if (!line) return;
+    const auto refuse = [&](std::string_view why) {
+        log_rule_entry(log, context.now, line->name, firing.fired_text,
+                       fmt::format("{} {}", why, quoted_rule(firing.sentence)), rule.id);
+    };
+
+    static const CardLibrary no_cards;
+    const EndVerdict verdict =
+        line_card(*line, context.cards ? *context.cards : no_cards, SignatureState::NotAsked, {}, LocalClock{}).end;
+    const bool critical = std::any_of(line->members.begin(), line->members.end(),
+                                      [](const ProcessInfo& p) { return p.facts && p.facts->critical; });
+    if (gathered(line->key)) return refuse("Rules do not act on the lines that gather Windows' parts.");
+    if (line->lead_pid == context.own_pid) return refuse("Rules do not act on Varnoke.");
+    if (verdict == EndVerdict::Never || critical) return refuse("Windows needs it, so the rule did not touch it.");
+
+    const ActionKind kind = action_of(rule.act);
+    const ActionFacts facts = action_facts(*line, nullptr, latest, log, context.own_pid, verdict);
+    if (refusal(kind, facts)) return;
+
+    std::vector<ProcessId> ids = target_tree_identities(*line, nullptr, kind, latest.apps);
+    if (context.elevated && !is_fresh_rule(store, rule.id)) {
+        std::set<ProcessId> mine;
+        if (const std::optional<uint32_t> session = own_session(latest, context.own_pid))
+            for (const AppGroup& other : latest.apps)
+                for (const ProcessInfo& member : other.members)
+                    if (member.session_id == *session) mine.insert(ProcessId{member.pid, member.start_time});
+        std::erase_if(ids, [&](const ProcessId& id) { return mine.count(id) == 0; });
+        if (ids.empty())
+            return refuse(
+                "The rule was set up before Varnoke last started, so with administrator rights it acts only on "
+                "programs in your own session. Turn it off and on again on the Rules page to let it reach the rest.");
+    }
+
+    uint32_t value = 0;
+    if (kind == ActionKind::LimitCores) value = std::max<uint32_t>(facts.cores / 2, 1);
+    if (kind == ActionKind::Pause) value = pause_minutes;
+    const std::optional<ProcessId> restart =
+        kind == ActionKind::End ? restart_candidate(*line, nullptr, latest.apps) : std::nullopt;
+
+    ActionContext action{log};
+    action.snapshot = &latest;
+    action.own_pid = context.own_pid;
+    action.elevated = context.elevated;
+    action.ops = context.ops;
+    action.cards = context.cards.get();
+    const ActionSummary summary = act_and_log(action, kind, value, process_in_app_label(*line, nullptr),
+                                              target_exe_name(*line, nullptr), ids, restart,
+                                              RuleRef{firing.sentence, rule.id});
+
+    std::string_view after;
+    if (kind == ActionKind::LowerPriority || kind == ActionKind::LimitCores) {
+        after = " It is put back when it calms down.";
+        if (summary.id != 0 && has_undo(summary.undo)) {
+            hold_rule_action(engine.held, line->key, rule.id, summary.id);
+            if (wants_trace(rule, context)) result.traces.push_back({rule.id, line->key});
+        }
+    } else if (kind == ActionKind::Pause) {
+        after = " It resumes by itself in 5 minutes.";
+    }
+    const std::string text = firing.fired_text + std::string(after);
+    result.notices.push_back({summary.text, text, text, line->key});
+}
+
+void put_back_held(RuleEngine& engine, const RuleStore& store, ActionLog& log, const Snapshot& latest,
+                   const RuleContext& context, RuleEvaluation& result) {
+    std::vector<RulePutBack> put_back;
+    const HeldActionCheck check{log, latest, store.rules, context.now, put_back};
+    std::erase_if(engine.held, [&](HeldRuleAction& held) { return !keep_held_action(held, check); });
+    if (put_back.empty()) return;
+
+    ActionContext action{log};
+    action.snapshot = &latest;
+    action.own_pid = context.own_pid;
+    action.elevated = context.elevated;
+    action.ops = context.ops;
+    action.cards = context.cards.get();
+    for (const RulePutBack& entry : put_back) {
+        const std::string note = entry.rule_removed ? "Its rule was removed, so Varnoke put it back."
+                                                    : "It calmed down, so the rule put it back.";
+        if (undo_entry(action, log_current_id(log, entry.entry_id), note, true)) result.changed = true;
+    }
+}
+
+}  // namespace
+
+std::optional<double> rule_measure(RuleResource resource, const Snapshot& latest, const AppGroup* line) {
+    switch (resource) {
+        case RuleResource::Processor: return line ? line->cpu_share : latest.cpu_busy;
+        case RuleResource::Memory:
+            if (latest.mem_total == 0) return std::nullopt;
+            return static_cast<double>(line ? line->private_bytes : latest.mem_used) / static_cast<double>(latest.mem_total);
+        case RuleResource::Disk: return line ? line->io_bytes_per_sec : latest.io_per_sec;
+        case RuleResource::Gpu:
+            if (line) return line->gpu_share ? std::optional<double>(*line->gpu_share) : std::nullopt;
+            return latest.gpu_valid ? std::optional<double>(latest.gpu_load) : std::nullopt;
+        case RuleResource::Network:
+            if (line || !latest.net_valid) return std::nullopt;
+            return latest.net_recv_per_sec + latest.net_sent_per_sec;
+    }
+    return std::nullopt;
+}
+
+RuleEvaluation evaluate_rules(RuleEngine& engine, RuleStore& store, ActionLog& log, const Snapshot& latest,
+                              const RuleContext& context) {
+    RuleEvaluation result;
+    const uint64_t now = context.now;
+    if (!engine.last_eval || now < *engine.last_eval || now - *engine.last_eval >= gap_seconds) engine.holding.clear();
+    if (engine.last_eval && now < *engine.last_eval)
+        for (auto& [key, time] : engine.last_fired) time = std::min(time, now);
+    engine.last_eval = now;
+
+    std::map<RuleTargetKey, uint64_t> holding;
+    bool fired_any = false;
+    for (size_t r = 0; r < store.rules.size(); ++r) {
+        const Rule rule = store.rules[r];  // a copy: the firing below adds to the stored rule
+        if (!rule.on || (rule.act == RuleAct::End && !rule.end_confirmed)) continue;
+        const double step = rule_step_value(rule.resource, rule.amount);
+        for (const Candidate& candidate : candidates_of(rule, latest)) {
+            const std::optional<double> value = rule_measure(rule.resource, latest, candidate.line);
+            if (!value || !(*value > step)) continue;
+            RuleTargetKey key{rule.id, candidate.key};
+            const auto held = engine.holding.find(key);
+            const uint64_t since = held == engine.holding.end() ? now : held->second;
+            holding.emplace(key, since);
+            if (now - since < uint64_t{rule.minutes} * 60) continue;
+            const auto last = engine.last_fired.find(key);
+            if (last != engine.last_fired.end() && now - last->second < guard_seconds) continue;
+
+            engine.last_fired[key] = now;
+            std::vector<RuleFiring>& fired = store.rules[r].fired;
+            if (fired.size() >= kept_firings) fired.erase(fired.begin());
+            fired.push_back({now, candidate.name});
+            fired_any = true;
+
+            const Firing firing{rule, candidate,
+                                fmt::format("{} used more than {} of {} for {}.", candidate.name,
+                                            amount_word(rule.resource, rule.amount), resource_phrase(rule.resource),
+                                            minutes_phrase(rule.minutes)),
+                                rule_sentence(rule)};
+            if (rule.act == RuleAct::Tell) tell(firing, log, context, result);
+            else act(firing, engine, store, log, latest, context, result);
+        }
+    }
+    engine.holding = std::move(holding);
+    if (fired_any) {
+        save_rules(store);
+        result.changed = true;
+    }
+    put_back_held(engine, store, log, latest, context, result);
+    return result;
+}
+
+void forget_rule_state(RuleEngine& engine, uint64_t rule_id) {
+    std::erase_if(engine.holding, [rule_id](const auto& entry) { return entry.first.first == rule_id; });
+}
+
+void hold_rule_action(std::vector<HeldRuleAction>& held, std::string app_key, uint64_t rule_id, uint64_t entry_id) {
+    held.push_back({std::nullopt, std::move(app_key), rule_id, entry_id});
+}
+
+bool keep_held_action(HeldRuleAction& held, const HeldActionCheck& check) {
+    if (log_undone_by(check.log, log_current_id(check.log, held.entry_id))) return false;
+    const AppGroup* line = find_line(check.latest, held.app_key);
+    if (!line) return false;
+    const auto rule = std::find_if(check.rules.begin(), check.rules.end(),
+                                   [&](const Rule& r) { return r.id == held.rule_id; });
+    if (rule == check.rules.end()) {
+        check.put_back.push_back({held.entry_id, true});
+        return false;
+    }
+    const std::optional<double> value = rule_measure(rule->resource, check.latest, line);
+    if (value && *value > rule_step_value(rule->resource, rule->amount)) {
+        held.calm_since.reset();
+        return true;
+    }
+    if (!held.calm_since) {
+        held.calm_since = check.now;
+        return true;
+    }
+    const uint64_t calm = check.now > *held.calm_since ? check.now - *held.calm_since : 0;
+    if (calm < calm_seconds) return true;
+    check.put_back.push_back({held.entry_id, false});
+    return false;
+}
+
+std::vector<RuleStateRow> rule_rows(const RuleStore& store, const RuleEngine& engine, const Snapshot* latest) {
+    std::vector<RuleStateRow> rows;
+    for (const Rule& rule : store.rules) {
+        RuleStateRow row{rule.id, rule_sentence(rule), write_rule_line(rule), rule.on, {}};
+        std::map<std::string, RuleStateTarget> targets;
+        const auto target = [&](const std::string& key) -> RuleStateTarget& {
+            RuleStateTarget& t = targets[key];
+            t.key = key;
+            return t;
+        };
+        for (auto it = engine.holding.lower_bound({rule.id, ""}); it != engine.holding.end() && it->first.first == rule.id; ++it)
+            target(it->first.second).held_since = it->second;
+        for (auto it = engine.last_fired.lower_bound({rule.id, ""});
+             it != engine.last_fired.end() && it->first.first == rule.id; ++it)
+            target(it->first.second).last_fired = it->second;
+        for (const HeldRuleAction& held : engine.held) {
+            if (held.rule_id != rule.id) continue;
+            RuleStateTarget& t = target(held.app_key);
+            if (t.has_hold) continue;
+            t.has_hold = true;
+            t.calm_since = held.calm_since;
+        }
+        for (auto& [key, t] : targets) {
+            const AppGroup* line = latest ? find_line(*latest, key) : nullptr;
+            t.name = key == pc_key ? std::string(pc_name) : line ? line->name : key;
+            row.targets.push_back(std::move(t));
+        }
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}

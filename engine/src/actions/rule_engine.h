@@ -1,0 +1,118 @@
+#pragma once
+// The rule engine: after every sample it decides which rules fire and for whom, tells the user
+// or acts through the same action path as the window (never on Windows' parts or on Varnoke),
+// logs every step with its rule, and later puts back a lowered priority or a core limit once
+// the program has calmed down. It reads no clock: the caller passes the time.
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "actions/carry_out.h"
+#include "actions/log.h"
+#include "actions/rule_wording.h"
+#include "actions/rules.h"
+#include "cards/cards.h"
+#include "processes/snapshot.h"
+
+// A lower-priority or limit-cores action a rule took that is not yet put back.
+struct HeldRuleAction {
+    std::optional<uint64_t> calm_since;  // start of the current calm spell; absent while above the amount
+    std::string app_key;                 // the app line the rule acted on
+    uint64_t rule_id = 0;
+    uint64_t entry_id = 0;  // the action's log entry; read it through log_current_id
+    bool operator==(const HeldRuleAction&) const = default;
+};
+
+// (rule id, candidate key); the PC's key is "::pc".
+using RuleTargetKey = std::pair<uint64_t, std::string>;
+
+// What the engine remembers between samples; memory only.
+struct RuleEngine {
+    std::optional<uint64_t> last_eval;                // Unix seconds of the previous evaluation
+    std::map<RuleTargetKey, uint64_t> holding;        // since when each condition has held
+    std::map<RuleTargetKey, uint64_t> last_fired;     // when each rule last fired for each candidate
+    std::vector<HeldRuleAction> held;                 // in the order they were taken
+};
+
+struct RuleContext {
+    uint64_t now = 0;  // whole Unix seconds
+    uint32_t own_pid = 0;
+    bool elevated = false;
+    std::shared_ptr<const CardLibrary> cards;
+    ActionOps ops;  // system_action_ops() in the program
+};
+
+// A request to trace what a firing disk or network rule's program does for a few seconds.
+struct RuleTraceRequest {
+    uint64_t rule_id = 0;
+    std::string key;
+    bool operator==(const RuleTraceRequest&) const = default;
+};
+
+struct RuleEvaluation {
+    std::vector<RuleNotice> notices;
+    std::vector<RuleTraceRequest> traces;
+    bool changed = false;  // a rule fired or an action was put back
+};
+
+// One evaluation over the latest snapshot (a sample with rates): holds, firings, telling and
+// acting, then the put-back of held actions.
+RuleEvaluation evaluate_rules(RuleEngine& engine, RuleStore& store, ActionLog& log, const Snapshot& latest,
+                              const RuleContext& context);
+
+// After a rule was changed: its conditions start holding again from zero.
+void forget_rule_state(RuleEngine& engine, uint64_t rule_id);
+
+// Appends a held action, not calm.
+void hold_rule_action(std::vector<HeldRuleAction>& held, std::string app_key, uint64_t rule_id, uint64_t entry_id);
+
+// An entry to undo, and why.
+struct RulePutBack {
+    uint64_t entry_id = 0;
+    bool rule_removed = false;  // else the program calmed down
+    bool operator==(const RulePutBack&) const = default;
+};
+
+// What the per-sample test of a held action reads.
+struct HeldActionCheck {
+    const ActionLog& log;
+    const Snapshot& latest;
+    const std::vector<Rule>& rules;
+    uint64_t now = 0;
+    std::vector<RulePutBack>& put_back;
+};
+
+// Whether the held action stays held: false when its entry was undone or its line is gone
+// (quietly), when its rule was removed, or after 300 calm seconds (both added to put_back).
+bool keep_held_action(HeldRuleAction& held, const HeldActionCheck& check);
+
+// The value a rule measures for a line (null: the whole PC); none when there is no figure.
+std::optional<double> rule_measure(RuleResource resource, const Snapshot& latest, const AppGroup* line);
+
+// How one rule stands for one candidate, for the expert view.
+struct RuleStateTarget {
+    std::string key;
+    std::string name;  // the line's name now, "The PC", or the key when the line is gone
+    std::optional<uint64_t> held_since;
+    std::optional<uint64_t> last_fired;
+    bool has_hold = false;               // an action of the rule waits to be put back
+    std::optional<uint64_t> calm_since;  // of that action
+    bool operator==(const RuleStateTarget&) const = default;
+};
+
+struct RuleStateRow {
+    uint64_t id = 0;
+    std::string sentence;
+    std::string line;  // as written in rules.txt
+    bool on = false;
+    std::vector<RuleStateTarget> targets;  // by key
+    bool operator==(const RuleStateRow&) const = default;
+};
+
+// One row per rule in store order; latest may be null.
+std::vector<RuleStateRow> rule_rows(const RuleStore& store, const RuleEngine& engine, const Snapshot* latest);

@@ -1,0 +1,261 @@
+#include "actions/rules.h"
+
+#include <algorithm>
+#include <array>
+#include <optional>
+
+#include <fmt/format.h>
+
+#include "actions/log.h"
+#include "base/text.h"
+#include "sys/files.h"
+
+namespace {
+
+constexpr std::array<std::string_view, 3> who_words = {"any", "pc", "app"};
+constexpr std::array<std::string_view, 5> resource_words = {"processor", "memory", "disk", "gpu", "network"};
+constexpr std::array<std::string_view, 5> act_words = {"tell", "lower-priority", "limit-cores", "pause", "end"};
+constexpr std::array<uint32_t, 4> minute_choices = {1, 5, 15, 60};
+
+template <size_t N>
+std::optional<uint8_t> word_index(const std::array<std::string_view, N>& words, std::string_view word) {
+    for (size_t i = 0; i < N; ++i)
+        if (words[i] == word) return static_cast<uint8_t>(i);
+    return std::nullopt;
+}
+
+bool valid_minutes(uint32_t minutes) {
+    return std::find(minute_choices.begin(), minute_choices.end(), minutes) != minute_choices.end();
+}
+
+// A rule on any program or the PC, or on a network figure, can only tell.
+void tell_unless_app(Rule& rule) {
+    if (rule.resource == RuleResource::Network) rule.who = RuleWho{RuleWho::Pc, {}, {}};
+    if (rule.who.kind != RuleWho::App) rule.act = RuleAct::Tell;
+}
+
+std::optional<Rule> parse_rule_line(std::string_view line) {
+    Rule rule;
+    std::optional<std::string> who_word;
+    std::string key, name;
+
+    size_t start = 0;
+    while (true) {
+        const size_t tab = line.find('\t', start);
+        const std::string_view field = line.substr(start, tab == std::string_view::npos ? std::string_view::npos : tab - start);
+        const size_t eq = field.find('=');
+        if (eq == std::string_view::npos) return std::nullopt;
+        const std::string_view name_part = field.substr(0, eq);
+        std::string value = unescape_log_value(field.substr(eq + 1));
+
+        if (name_part == "id" || name_part == "amount") {
+            const std::optional<uint64_t> number = parse_whole_number<uint64_t>(value);
+            if (!number) return std::nullopt;
+            (name_part == "id" ? rule.id : rule.amount) = *number;
+        } else if (name_part == "who") {
+            who_word = std::move(value);
+        } else if (name_part == "resource") {
+            const std::optional<uint8_t> index = word_index(resource_words, value);
+            if (!index) return std::nullopt;
+            rule.resource = static_cast<RuleResource>(*index);
+        } else if (name_part == "minutes") {
+            const std::optional<uint32_t> number = parse_whole_number<uint32_t>(value);
+            if (!number) return std::nullopt;
+            rule.minutes = *number;
+        } else if (name_part == "act") {
+            const std::optional<uint8_t> index = word_index(act_words, value);
+            if (!index) return std::nullopt;
+            rule.act = static_cast<RuleAct>(*index);
+        } else if (name_part == "on") {
+            rule.on = value == "1";
+        } else if (name_part == "end-confirmed") {
+            rule.end_confirmed = value == "1";
+        } else if (name_part == "key") {
+            key = std::move(value);
+        } else if (name_part == "name") {
+            name = std::move(value);
+        } else if (name_part == "fired") {
+            const size_t colon = value.find(':');
+            if (colon == std::string::npos) return std::nullopt;
+            const std::optional<uint64_t> time = parse_whole_number<uint64_t>(std::string_view(value).substr(0, colon));
+            if (!time) return std::nullopt;
+            rule.fired.push_back({*time, value.substr(colon + 1)});
+        }
+        if (tab == std::string_view::npos) break;
+        start = tab + 1;
+    }
+
+    const std::optional<uint8_t> who = who_word ? word_index(who_words, *who_word) : std::nullopt;
+    if (!who) return std::nullopt;
+    rule.who.kind = static_cast<RuleWho::Kind>(*who);
+    if (rule.who.kind == RuleWho::App) {
+        if (key.empty()) return std::nullopt;
+        rule.who.key = std::move(key);
+        rule.who.name = std::move(name);
+    }
+    if (rule.id == 0 || rule.amount > 2 || !valid_minutes(rule.minutes)) return std::nullopt;
+    tell_unless_app(rule);
+    return rule;
+}
+
+Rule* find_rule(RuleStore& store, uint64_t id) {
+    if (id == 0) return nullptr;
+    for (Rule& rule : store.rules)
+        if (rule.id == id) return &rule;
+    return nullptr;
+}
+
+}  // namespace
+
+std::vector<Rule> parse_rules_text(std::string_view text) {
+    std::vector<Rule> rules;
+    size_t start = 0;
+    while (start < text.size()) {
+        const size_t lf = text.find('\n', start);
+        std::string_view line = text.substr(start, lf == std::string_view::npos ? std::string_view::npos : lf - start);
+        start = lf == std::string_view::npos ? text.size() : lf + 1;
+        while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.remove_suffix(1);
+        if (line.empty() || line.front() == '#') continue;
+        if (std::optional<Rule> rule = parse_rule_line(line)) rules.push_back(std::move(*rule));
+    }
+    return rules;
+}
+
+RuleStore load_rules(const std::string& path) {
+    RuleStore store;
+    store.path = path;
+    const Result<std::string> bytes = read_file_shared(path);
+    if (!bytes) return store;
+    store.rules = parse_rules_text(valid_utf8(*bytes));
+    std::stable_sort(store.rules.begin(), store.rules.end(), [](const Rule& a, const Rule& b) { return a.id < b.id; });
+    const auto last = std::unique(store.rules.begin(), store.rules.end(),
+                                  [](const Rule& a, const Rule& b) { return a.id == b.id; });
+    store.rules.erase(last, store.rules.end());
+    return store;
+}
+
+std::string write_rule_line(const Rule& rule) {
+    std::string line;
+    const auto field = [&](std::string_view key, std::string_view value) {
+        if (!line.empty()) line += '\t';
+        line += key;
+        line += '=';
+        line += escape_log_value(value);
+    };
+    field("id", fmt::format("{}", rule.id));
+    field("who", who_words[std::min<size_t>(rule.who.kind, who_words.size() - 1)]);
+    field("amount", fmt::format("{}", rule.amount));
+    field("resource", resource_words[std::min<size_t>(static_cast<size_t>(rule.resource), resource_words.size() - 1)]);
+    field("minutes", fmt::format("{}", rule.minutes));
+    field("act", act_words[std::min<size_t>(static_cast<size_t>(rule.act), act_words.size() - 1)]);
+    field("on", rule.on ? "1" : "0");
+    if (rule.who.kind == RuleWho::App) {
+        field("key", rule.who.key);
+        field("name", rule.who.name);
+    }
+    if (rule.end_confirmed) field("end-confirmed", "1");
+    for (const RuleFiring& firing : rule.fired) field("fired", fmt::format("{}:{}", firing.time, firing.name));
+    return line;
+}
+
+std::string rules_text(const std::vector<Rule>& rules) {
+    std::string text(rules_header);
+    text += '\n';
+    for (const Rule& rule : rules) {
+        text += write_rule_line(rule);
+        text += '\n';
+    }
+    return text;
+}
+
+void save_rules(RuleStore& store) {
+    const std::string folder = parent_folder(store.path);
+    const bool written = (folder.empty() || create_folders(folder)) &&
+                         write_file_atomically(store.path, rules_text(store.rules));
+    store.not_saved = !written;
+}
+
+void normalize_rule(Rule& rule) {
+    if (rule.resource == RuleResource::Network) {
+        tell_unless_app(rule);
+    } else if (rule.who.kind != RuleWho::App) {
+        rule.act = RuleAct::Tell;
+    }
+    if (rule.act != RuleAct::End || rule.who.kind != RuleWho::App) rule.end_confirmed = false;
+    if (rule.who.kind != RuleWho::App) {
+        rule.who.key.clear();
+        rule.who.name.clear();
+    }
+    rule.amount = std::min<uint64_t>(rule.amount, 2);
+    if (!valid_minutes(rule.minutes)) rule.minutes = 5;
+}
+
+uint64_t add_rule(RuleStore& store, Rule rule) {
+    uint64_t largest = 0;
+    for (const Rule& r : store.rules) largest = std::max(largest, r.id);
+    rule.id = largest + 1;
+    normalize_rule(rule);
+    store.rules.push_back(std::move(rule));
+    store.fresh_ids.insert(largest + 1);
+    save_rules(store);
+    return largest + 1;
+}
+
+bool is_fresh_rule(const RuleStore& store, uint64_t id) { return store.fresh_ids.count(id) != 0; }
+
+void remove_rule(RuleStore& store, uint64_t id) {
+    std::erase_if(store.rules, [id](const Rule& rule) { return rule.id == id; });
+    save_rules(store);
+}
+
+bool set_rule_on(RuleStore& store, uint64_t id, bool on) {
+    Rule* rule = find_rule(store, id);
+    if (!rule) return false;
+    rule->on = on;
+    store.fresh_ids.insert(id);
+    save_rules(store);
+    return true;
+}
+
+bool answer_end_question(RuleStore& store, uint64_t id, bool keep) {
+    Rule* rule = find_rule(store, id);
+    if (!rule) return false;
+    if (keep) rule->end_confirmed = true;
+    else rule->act = RuleAct::Tell;
+    normalize_rule(*rule);
+    store.fresh_ids.insert(id);
+    save_rules(store);
+    return true;
+}
+
+bool change_rule_field(RuleStore& store, uint64_t id, int32_t field, int32_t index, const RuleProgramChoices& choices) {
+    Rule* rule = find_rule(store, id);
+    if (!rule) return false;
+    const Rule before = *rule;
+    const size_t at = static_cast<size_t>(std::max(index, 0));
+    switch (field) {
+        case 0:
+            if (at < choices.size()) {
+                const RuleWho& chosen = choices[at];
+                if (chosen.kind != rule->who.kind || chosen.key != rule->who.key) rule->end_confirmed = false;
+                rule->who = chosen;
+            }
+            break;
+        case 1: rule->amount = std::min<size_t>(at, 2); break;
+        case 2:
+            if (at < resource_words.size()) rule->resource = static_cast<RuleResource>(at);
+            break;
+        case 3:
+            if (at < minute_choices.size()) rule->minutes = minute_choices[at];
+            break;
+        case 4:
+            if (at < (rule->who.kind == RuleWho::App ? act_words.size() : 1)) rule->act = static_cast<RuleAct>(at);
+            break;
+        default: break;
+    }
+    normalize_rule(*rule);
+    if (*rule == before) return false;
+    store.fresh_ids.insert(id);
+    save_rules(store);
+    return true;
+}

@@ -1,0 +1,114 @@
+#pragma once
+// The user's rules ("when this program uses more than this much for this long, tell me or act
+// on it"): their records, the file rules.txt that keeps them between runs, the normal form of
+// a rule, and the small operations through which the window changes the store. Every change
+// saves the whole file at once.
+
+#include <cstdint>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Whom a rule watches: any program (every app line but the two that gather Windows' parts), the
+// whole PC, or one app line by its key. key and name are empty unless kind is App.
+struct RuleWho {
+    enum Kind : uint8_t { Any = 0, Pc = 1, App = 2 };
+    Kind kind = Any;
+    std::string key;   // the app line's key
+    std::string name;  // the app's display name when the rule was made; may be empty
+
+    bool operator==(const RuleWho&) const = default;
+};
+
+// What a rule measures; the values are its order in the editor.
+enum class RuleResource : uint8_t { Processor = 0, Memory = 1, Disk = 2, Gpu = 3, Network = 4 };
+
+// What a rule does when it fires; the values are its order in the editor.
+enum class RuleAct : uint8_t { Tell = 0, LowerPriority = 1, LimitCores = 2, Pause = 3, End = 4 };
+
+// One time a rule fired.
+struct RuleFiring {
+    uint64_t time = 0;  // Unix seconds
+    std::string name;   // what it fired on; "The PC" for a rule on the PC
+
+    bool operator==(const RuleFiring&) const = default;
+};
+
+struct Rule {
+    uint64_t id = 0;  // 1 or more, unique in the store
+    RuleWho who;
+    uint64_t amount = 1;  // the step of the resource's amount scale: 0, 1 or 2
+    RuleResource resource = RuleResource::Processor;
+    uint32_t minutes = 5;  // how long the condition must hold: 1, 5, 15 or 60
+    RuleAct act = RuleAct::Tell;
+    bool on = false;
+    bool end_confirmed = false;     // the user answered "Keep it" to an end rule's question
+    std::vector<RuleFiring> fired;  // oldest first; a firing keeps at most five
+
+    bool operator==(const Rule&) const = default;
+};
+
+// The app's rules, in ascending id order, and where they are kept.
+struct RuleStore {
+    std::vector<Rule> rules;
+    std::string path;                // rules.txt in the data folder
+    std::set<uint64_t> fresh_ids;    // rules added, switched, answered or edited since this start
+    bool not_saved = false;          // the last save failed; the rules live only in memory
+};
+
+// The program choices the rule editor offers for "who": any program, the PC, then apps.
+using RuleProgramChoices = std::vector<RuleWho>;
+
+// The first line of rules.txt.
+inline constexpr std::string_view rules_header =
+    "# Varnoke rules. One rule per line. Written by Varnoke; safe to delete.";
+
+// The rules of the text's valid lines, in file order; a line that fails any check is skipped
+// whole. Lines may end in LF or CR LF.
+std::vector<Rule> parse_rules_text(std::string_view text);
+
+// The store of the file at path: its rules sorted by id, the first line of each id kept; an
+// unreadable or missing file gives no rules. Never writes.
+RuleStore load_rules(const std::string& path);
+
+// The rule's line of rules.txt, without its line end.
+std::string write_rule_line(const Rule& rule);
+
+// The whole file: the header, then each rule's line, each ended by LF.
+std::string rules_text(const std::vector<Rule>& rules);
+
+// Writes the whole file through rules.tmp and a rename; sets not_saved on failure (the file
+// stays as it was) and clears it on success.
+void save_rules(RuleStore& store);
+
+// Brings a rule into normal form: a network rule watches the PC and tells; a rule on any
+// program or the PC tells; end_confirmed only on an end rule for an app; amount at most 2;
+// minutes 1, 5, 15 or 60 (else 5).
+void normalize_rule(Rule& rule);
+
+// Gives the rule the next id (the largest plus 1), normalises it, appends it, marks it fresh
+// and saves; returns the id.
+uint64_t add_rule(RuleStore& store, Rule rule);
+
+bool is_fresh_rule(const RuleStore& store, uint64_t id);
+
+// Removes every rule with the id and saves, whether or not one had it.
+void remove_rule(RuleStore& store, uint64_t id);
+
+// The operations below leave the store and the file alone when no rule has the id. Each gives
+// true when it changed the rule and saved the store; the caller then forgets the rule's state
+// in the rule engine.
+
+// Switches the rule on or off and marks it fresh.
+bool set_rule_on(RuleStore& store, uint64_t id, bool on);
+
+// The end question: keep sets end_confirmed, otherwise the rule tells from now on. Marks it
+// fresh.
+bool answer_end_question(RuleStore& store, uint64_t id, bool keep);
+
+// One field from the rule editor (0 program, 1 amount, 2 resource, 3 minutes, 4 act) set to the
+// entry at index (negative counts as 0; an index past the field's choices changes nothing),
+// then normalised. Only a rule that differs afterwards is marked fresh and saved. Choosing
+// another program takes back the consent to end.
+bool change_rule_field(RuleStore& store, uint64_t id, int32_t field, int32_t index, const RuleProgramChoices& choices);

@@ -1,0 +1,447 @@
+// The rule engine on synthetic snapshots, stepping the time by hand.
+#include "actions/rule_engine.h"
+
+#include <gtest/gtest.h>
+
+#include "actions/fake_action_ops.h"
+#include "scratch_folder.h"
+
+namespace {
+
+ProcessInfo process(uint32_t pid, uint32_t session = 1, bool critical = false) {
+    ProcessInfo p;
+    p.pid = pid;
+    p.start_time = 5000 + pid;
+    p.session_id = session;
+    auto facts = std::make_shared<ProcessFacts>();
+    facts->name = fmt::format("p{}.exe", pid);
+    facts->critical = critical;
+    p.facts = facts;
+    return p;
+}
+
+AppGroup line_of(std::string key, std::string name, std::vector<ProcessInfo> members) {
+    AppGroup line;
+    line.key = std::move(key);
+    line.name = std::move(name);
+    line.members = std::move(members);
+    line.lead_pid = line.members.front().pid;
+    line.facts = line.members.front().facts;
+    return line;
+}
+
+Rule rule_on(RuleWho who, RuleAct act, uint32_t minutes = 1, RuleResource resource = RuleResource::Processor) {
+    Rule rule;
+    rule.who = std::move(who);
+    rule.act = act;
+    rule.minutes = minutes;
+    rule.resource = resource;
+    rule.amount = 1;  // half; 50 MB/s of the disk
+    rule.on = true;
+    rule.end_confirmed = act == RuleAct::End;
+    return rule;
+}
+
+RuleWho app(std::string key) { return RuleWho{RuleWho::App, std::move(key), "Named then"}; }
+const RuleWho any{RuleWho::Any, {}, {}};
+const RuleWho pc{RuleWho::Pc, {}, {}};
+
+struct World {
+    ScratchFolder folder;
+    std::shared_ptr<FakeSystem> fake = std::make_shared<FakeSystem>();
+    ActionLog log;
+    RuleStore store;
+    RuleEngine engine;
+    Snapshot snapshot;
+    RuleContext context;
+
+    World() {
+        store.path = folder.file("rules.txt");
+        snapshot.cpu_count = 8;
+        snapshot.mem_total = 1000;
+        snapshot.apps = {line_of("::windows", "Windows", {process(4)}), line_of("::services", "Services", {process(8)}),
+                         line_of("self", "Varnoke", {process(1)}), line_of("editor", "Editor", {process(10), process(11)}),
+                         line_of("player", "Player", {process(20)})};
+        context.own_pid = 1;
+        context.ops = fake_ops(fake);
+        context.cards = std::make_shared<CardLibrary>();
+        fake->undo = UndoPriority{{{ProcessId{10, 5010}, 32}}};
+    }
+
+    uint64_t add(Rule rule) {
+        rule.id = store.rules.empty() ? 1 : store.rules.back().id + 1;
+        store.rules.push_back(rule);
+        return rule.id;
+    }
+    AppGroup& line(std::string_view key) {
+        for (AppGroup& l : snapshot.apps)
+            if (l.key == key) return l;
+        throw std::logic_error("no such line");
+    }
+    RuleEvaluation at(uint64_t now) {
+        context.now = now;
+        return evaluate_rules(engine, store, log, snapshot, context);
+    }
+    // Samples every 10 seconds from `from`; gives the evaluation at `to`.
+    RuleEvaluation sample_until(uint64_t from, uint64_t to) {
+        for (uint64_t t = from; t < to; t += 10) at(t);
+        return at(to);
+    }
+    // Samples every `step` seconds from `from` to `to`, the line's processor share at `share`;
+    // gives the times at which something fired.
+    std::vector<uint64_t> run(uint64_t from, uint64_t to, uint64_t step, std::string_view key, float share) {
+        std::vector<uint64_t> fired;
+        for (AppGroup& l : snapshot.apps)
+            if (l.key == key) l.cpu_share = share;
+        for (uint64_t t = from; t <= to; t += step)
+            if (at(t).changed) fired.push_back(t);
+        return fired;
+    }
+};
+
+using Times = std::vector<uint64_t>;
+
+}  // namespace
+
+TEST(RuleEngine, HoldsThenFiresOncePerGuard) {
+    struct Stretch {
+        uint64_t from, to, step;
+        float share;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Stretch> stretches;
+        Times fired;
+    };
+    const Case cases[] = {
+        {"fires after a whole minute, not before", {{1000, 1100, 1, 0.6f}}, {1060}},
+        {"exactly the amount never holds", {{1000, 1200, 1, 0.5f}}, {}},
+        {"one sample under starts the hold again", {{1000, 1050, 1, 0.6f}, {1051, 1051, 1, 0.4f}, {1052, 1200, 1, 0.6f}}, {1112}},
+        {"a gap of 36 s starts every hold again", {{1000, 1050, 10, 0.6f}, {1086, 1200, 10, 0.6f}}, {1146}},
+        {"a gap of 35 s does not", {{1000, 1050, 10, 0.6f}, {1085, 1200, 10, 0.6f}}, {1085}},
+        {"the guard alone spaces firings", {{1000, 3000, 20, 0.6f}}, {1060, 2860}},
+        {"a clock that went back keeps the guard", {{5000, 5060, 10, 0.6f}, {4000, 6000, 10, 0.6f}}, {5060, 5800}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        World world;
+        world.add(rule_on(any, RuleAct::Tell));
+        Times fired;
+        for (const Stretch& s : c.stretches) {
+            const Times some = world.run(s.from, s.to, s.step, "editor", s.share);
+            fired.insert(fired.end(), some.begin(), some.end());
+        }
+        EXPECT_EQ(fired, c.fired);
+    }
+}
+
+TEST(RuleEngine, CandidatesOfEachRule) {
+    struct Case {
+        const char* name;
+        Rule rule;
+        std::vector<std::string> told;  // the candidates' keys, in order
+    };
+    Rule unconfirmed = rule_on(app("player"), RuleAct::End);
+    unconfirmed.end_confirmed = false;
+    Rule off = rule_on(any, RuleAct::Tell);
+    off.on = false;
+    const Case cases[] = {
+        {"any program: never the two Windows lines", rule_on(any, RuleAct::Tell), {"self", "editor", "player"}},
+        {"an app rule on a Windows line measures it", rule_on(app("::windows"), RuleAct::Tell), {"::windows"}},
+        {"an app that is not running", rule_on(app("gone"), RuleAct::Tell), {}},
+        {"the PC", rule_on(pc, RuleAct::Tell), {"::pc"}},
+        {"network on a line has no figure", rule_on(app("player"), RuleAct::Tell, 1, RuleResource::Network), {}},
+        {"an end rule not yet confirmed", unconfirmed, {}},
+        {"a rule that is off", off, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        World world;
+        world.snapshot.cpu_busy = 0.9f;
+        world.snapshot.net_valid = true;
+        world.snapshot.net_recv_per_sec = 20 * 1048576.0;
+        for (AppGroup& line : world.snapshot.apps) line.cpu_share = 0.9f;
+        world.add(c.rule);
+        const RuleEvaluation result = world.sample_until(1000, 1060);
+        std::vector<std::string> told;
+        for (const RuleNotice& notice : result.notices) told.push_back(notice.key);
+        EXPECT_EQ(told, c.told);
+    }
+}
+
+TEST(RuleEngine, MeasuresEachResource) {
+    World world;
+    Snapshot& s = world.snapshot;
+    AppGroup& editor = world.line("editor");
+    s.cpu_busy = 0.3f;
+    s.mem_used = 600;
+    s.io_per_sec = 7;
+    s.gpu_valid = true;
+    s.gpu_load = 0.4f;
+    s.net_valid = true;
+    s.net_recv_per_sec = 1;
+    s.net_sent_per_sec = 2;
+    editor.cpu_share = 0.2f;
+    editor.private_bytes = 250;
+    editor.io_bytes_per_sec = 9;
+    editor.gpu_share = 0.1f;
+    struct Case {
+        RuleResource resource;
+        std::optional<double> pc, line;
+    };
+    const Case cases[] = {
+        {RuleResource::Processor, 0.3f, 0.2f}, {RuleResource::Memory, 0.6, 0.25}, {RuleResource::Disk, 7, 9},
+        {RuleResource::Gpu, 0.4f, 0.1f},       {RuleResource::Network, 3, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(rule_measure(c.resource, s, nullptr), c.pc);
+        EXPECT_EQ(rule_measure(c.resource, s, &editor), c.line);
+    }
+    s.mem_total = 0;
+    s.gpu_valid = false;
+    s.net_valid = false;
+    editor.gpu_share.reset();
+    for (const RuleResource r : {RuleResource::Memory, RuleResource::Gpu, RuleResource::Network}) {
+        EXPECT_EQ(rule_measure(r, s, nullptr), std::nullopt);
+        EXPECT_EQ(rule_measure(r, s, &editor), std::nullopt);
+    }
+}
+
+TEST(RuleEngine, TellingLogsSavesAndKeepsFiveFirings) {
+    World world;
+    world.context.elevated = true;
+    Rule disk = rule_on(any, RuleAct::Tell, 5, RuleResource::Disk);
+    disk.fired = std::vector<RuleFiring>(7, RuleFiring{1, "Long ago"});  // read from a file with more than five
+    const uint64_t id = world.add(disk);
+    world.line("player").io_bytes_per_sec = 60 * 1048576.0;
+
+    const RuleEvaluation result = world.sample_until(1000, 1300);
+    const std::string text = "Player used more than 50 MB/s of the disk for 5 minutes.";
+    const std::string sentence = "When any program uses more than 50 MB/s of the disk for 5 minutes, tell me.";
+    ASSERT_EQ(result.notices.size(), 1u);
+    EXPECT_EQ(result.notices[0], (RuleNotice{text, "A rule asked Varnoke to tell you. Click to see it.",
+                                             "From your rule \u201c" + sentence + "\u201d", "player"}));
+    EXPECT_EQ(result.traces, (std::vector<RuleTraceRequest>{{id, "player"}}));
+    EXPECT_TRUE(result.changed);
+
+    ASSERT_EQ(world.log.entries.size(), 1u);
+    const LogEntry& entry = world.log.entries[0];
+    EXPECT_EQ(entry.name, "Player");
+    EXPECT_EQ(entry.text, text);
+    EXPECT_EQ(entry.note, "From the rule \u201c" + sentence + "\u201d");
+    EXPECT_EQ(entry.rule, id);
+    EXPECT_EQ(entry.when, unix_seconds_to_file_time(1300));
+    EXPECT_FALSE(entry.action);
+
+    const std::vector<RuleFiring>& fired = world.store.rules[0].fired;
+    EXPECT_EQ(fired.size(), 7u);  // the oldest dropped, the new one added
+    EXPECT_EQ(fired.back(), (RuleFiring{1300, "Player"}));
+    EXPECT_EQ(load_rules(world.store.path).rules, world.store.rules);
+
+    // A sixth firing of a rule with five drops the oldest; no trace without administrator rights.
+    World plain;
+    Rule five = rule_on(pc, RuleAct::Tell, 1, RuleResource::Disk);
+    for (uint64_t t = 1; t <= 5; ++t) five.fired.push_back({t, "The PC"});
+    plain.add(five);
+    plain.snapshot.io_per_sec = 60 * 1048576.0;
+    EXPECT_TRUE(plain.sample_until(1000, 1060).traces.empty());
+    const std::vector<RuleFiring> expected = {{2, "The PC"}, {3, "The PC"}, {4, "The PC"}, {5, "The PC"}, {1060, "The PC"}};
+    EXPECT_EQ(plain.store.rules[0].fired, expected);
+}
+
+TEST(RuleEngine, ActingRefusesOrLeavesTheLineAlone) {
+    const CardLibrary keeper_cards{{Card{{"keeper.exe"}, "Keeper", "", "", EndVerdict::Never, "", ""}}, {{"keeper.exe", 0}}};
+    struct Case {
+        const char* name;
+        RuleAct act;
+        std::string key;
+        std::function<void(World&)> setup;
+        std::string refusal;  // empty: nothing logged
+    };
+    const Case cases[] = {
+        {"a line that gathers Windows' parts", RuleAct::LowerPriority, "::windows", [](World&) {},
+         "Rules do not act on the lines that gather Windows' parts."},
+        {"Varnoke itself, even when critical", RuleAct::Pause, "self",
+         [](World& w) { w.line("self").members.push_back(process(2, 1, true)); }, "Rules do not act on Varnoke."},
+        {"a critical member", RuleAct::End, "editor",
+         [](World& w) { w.line("editor").members.push_back(process(12, 1, true)); },
+         "Windows needs it, so the rule did not touch it."},
+        {"a card that says never", RuleAct::LimitCores, "player",
+         [&](World& w) {
+             w.context.cards = std::make_shared<CardLibrary>(keeper_cards);
+             auto facts = std::make_shared<ProcessFacts>(*w.line("player").facts);
+             facts->name = "keeper.exe";
+             w.line("player").facts = facts;
+         },
+         "Windows needs it, so the rule did not touch it."},
+        {"an old rule on another session", RuleAct::LowerPriority, "player",
+         [](World& w) {
+             w.context.elevated = true;
+             w.line("player").members[0].session_id = 2;
+         },
+         "The rule was set up before Varnoke last started, so with administrator rights it acts only on programs in "
+         "your own session. Turn it off and on again on the Rules page to let it reach the rest."},
+        {"an old rule when Varnoke's session is unknown", RuleAct::LowerPriority, "player",
+         [](World& w) {
+             w.context.elevated = true;
+             w.line("self").members[0].session_id = 0;
+         },
+         "The rule was set up before Varnoke last started, so with administrator rights it acts only on programs in "
+         "your own session. Turn it off and on again on the Rules page to let it reach the rest."},
+        {"a pause rule on a paused program", RuleAct::Pause, "player",
+         [](World& w) { w.line("player").members[0].suspended = true; }, ""},
+        {"a one-core PC has nothing to limit", RuleAct::LimitCores, "player", [](World& w) { w.snapshot.cpu_count = 1; },
+         ""},
+        {"already lowest", RuleAct::LowerPriority, "player",
+         [](World& w) { w.line("player").members[0].priority_class = PriorityClass::Idle; }, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        World world;
+        c.setup(world);
+        world.line(c.key).cpu_share = 0.9f;
+        Rule rule = rule_on(app(c.key), c.act);
+        const uint64_t id = world.add(rule);
+        const RuleEvaluation result = world.sample_until(1000, 1060);
+        EXPECT_TRUE(world.fake->applied.empty());
+        EXPECT_TRUE(result.notices.empty());
+        EXPECT_TRUE(world.engine.held.empty());
+        EXPECT_EQ(world.store.rules[0].fired.size(), 1u);  // it still counts as fired
+        if (c.refusal.empty()) {
+            EXPECT_TRUE(world.log.entries.empty());
+            continue;
+        }
+        ASSERT_EQ(world.log.entries.size(), 1u);
+        const std::string sentence = rule_sentence(rule);
+        EXPECT_EQ(world.log.entries[0].note, c.refusal + " From the rule \u201c" + sentence + "\u201d");
+        EXPECT_EQ(world.log.entries[0].rule, id);
+        EXPECT_FALSE(world.log.entries[0].action);
+    }
+}
+
+TEST(RuleEngine, ActingThroughTheActionPath) {
+    struct Case {
+        const char* name;
+        RuleAct act;
+        bool fresh;
+        ActionKind kind;
+        uint32_t value;
+        std::vector<ProcessId> ids;
+        bool held;
+        std::string after;
+    };
+    const std::vector<ProcessId> editor = {{10, 5010}, {11, 5011}};
+    const Case cases[] = {
+        {"lower priority", RuleAct::LowerPriority, true, ActionKind::LowerPriority, 0, editor, true,
+         " It is put back when it calms down."},
+        {"limit to half the cores", RuleAct::LimitCores, true, ActionKind::LimitCores, 4, editor, true,
+         " It is put back when it calms down."},
+        {"a pause of 5 minutes", RuleAct::Pause, true, ActionKind::Pause, 5, editor, false,
+         " It resumes by itself in 5 minutes."},
+        {"end, once confirmed", RuleAct::End, true, ActionKind::End, 0, editor, false, ""},
+        {"an old rule reaches only Varnoke's session", RuleAct::LowerPriority, false, ActionKind::LowerPriority, 0,
+         {{10, 5010}}, true, " It is put back when it calms down."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        World world;
+        world.context.elevated = true;  // a fresh rule reaches every session
+        world.line("editor").members[1].session_id = 3;
+        world.line("editor").cpu_share = 0.9f;
+        const uint64_t id = world.add(rule_on(app("editor"), c.act));
+        if (c.fresh) world.store.fresh_ids.insert(id);
+        const RuleEvaluation result = world.sample_until(1000, 1060);
+
+        ASSERT_EQ(world.fake->applied.size(), 1u);
+        EXPECT_EQ(world.fake->applied[0].kind, c.kind);
+        EXPECT_EQ(world.fake->applied[0].value, c.value);
+        EXPECT_EQ(world.fake->applied[0].ids, c.ids);
+        ASSERT_EQ(world.log.entries.size(), 1u);
+        const LogEntry& entry = world.log.entries[0];
+        EXPECT_EQ(entry.rule, id);
+        EXPECT_TRUE(entry.note.ends_with(" From the rule \u201cWhen Named then uses more than half of the processor "
+                                         "for 1 minute, " + act_phrase(c.act) + ".\u201d"));
+        EXPECT_EQ(world.engine.held.size(), c.held ? 1u : 0u);
+        ASSERT_EQ(result.notices.size(), 1u);
+        EXPECT_EQ(result.notices[0].title, entry.text);
+        EXPECT_EQ(result.notices[0].body, "Editor used more than half of the processor for 1 minute." + c.after);
+        EXPECT_EQ(result.notices[0].key, "editor");
+        EXPECT_TRUE(result.traces.empty());  // a processor rule
+    }
+}
+
+TEST(RuleEngine, PutsBackALoweredPriority) {
+    struct Stretch {
+        uint64_t from, to;
+        float share;
+    };
+    struct Case {
+        const char* name;
+        std::function<void(World&)> then;  // once the program is calm, at 1070
+        std::vector<Stretch> after;        // samples every second
+        Times put_back;
+        std::string note;
+    };
+    const std::vector<Stretch> calm = {{1080, 2000, 0.1f}};
+    const Case cases[] = {
+        {"after 300 calm seconds", [](World&) {}, calm, {1370}, "It calmed down, so the rule put it back."},
+        {"299 calm seconds, then a rise", [](World&) {}, {{1080, 1369, 0.1f}, {1370, 1370, 0.9f}, {1371, 2000, 0.1f}},
+         {1671}, "It calmed down, so the rule put it back."},
+        {"its rule removed", [](World& w) { remove_rule(w.store, 1); }, calm, {1080},
+         "Its rule was removed, so Varnoke put it back."},
+        {"a vanished line",
+         [](World& w) { std::erase_if(w.snapshot.apps, [](const AppGroup& l) { return l.key == "editor"; }); }, calm, {},
+         ""},
+        {"undone by hand",
+         [](World& w) {
+             ActionContext action{w.log};
+             action.ops = w.context.ops;
+             EXPECT_TRUE(undo_entry(action, w.log.entries[0].id, std::nullopt, false));
+         },
+         calm, {}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        World world;
+        world.add(rule_on(app("editor"), RuleAct::LowerPriority));
+        world.run(1000, 1060, 10, "editor", 0.9f);
+        ASSERT_EQ(world.engine.held.size(), 1u);
+        const uint64_t entry_id = world.engine.held[0].entry_id;
+        world.run(1070, 1070, 1, "editor", 0.1f);
+        c.then(world);
+        const size_t before = world.log.entries.size();
+        Times changed;
+        for (const Stretch& s : c.after) {
+            const Times some = world.run(s.from, s.to, 1, "editor", s.share);
+            changed.insert(changed.end(), some.begin(), some.end());
+        }
+        EXPECT_EQ(changed, c.put_back);
+        ASSERT_EQ(world.log.entries.size(), before + c.put_back.size());
+        for (size_t i = before; i < world.log.entries.size(); ++i) {
+            EXPECT_EQ(world.log.entries[i].undoes, entry_id);
+            EXPECT_EQ(world.log.entries[i].note, c.note);
+        }
+        EXPECT_TRUE(world.engine.held.empty());
+    }
+}
+
+TEST(RuleEngine, ForgettingAndTheExpertRows) {
+    World world;
+    const uint64_t id = world.add(rule_on(app("editor"), RuleAct::LowerPriority));
+    world.add(rule_on(pc, RuleAct::Tell, 5));
+    world.snapshot.cpu_busy = 0.9f;
+    world.run(1000, 1060, 10, "editor", 0.9f);
+    world.at(1070);
+
+    const std::vector<RuleStateRow> rows = rule_rows(world.store, world.engine, &world.snapshot);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].line, write_rule_line(world.store.rules[0]));
+    EXPECT_EQ(rows[0].targets, (std::vector<RuleStateTarget>{{"editor", "Editor", 1000, 1060, true, std::nullopt}}));
+    EXPECT_EQ(rows[1].targets, (std::vector<RuleStateTarget>{{"::pc", "The PC", 1000, std::nullopt, false, std::nullopt}}));
+
+    // A changed rule holds again from zero; its last firing and its held action stay.
+    forget_rule_state(world.engine, id);
+    const std::vector<RuleStateRow> after = rule_rows(world.store, world.engine, nullptr);
+    EXPECT_EQ(after[0].targets, (std::vector<RuleStateTarget>{{"editor", "editor", std::nullopt, 1060, true, std::nullopt}}));
+    EXPECT_EQ(after[1].targets[0].held_since, 1000u);
+}

@@ -1,0 +1,193 @@
+// Rules acting on real children of this test through the system's operations: natively and
+// under Wine. The snapshots are synthetic (a real one reads every process idle under Wine), and
+// each test acts only on processes it started.
+#include "actions/rule_engine.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "child_process.h"
+#include "scratch_folder.h"
+#include "sys/process_control.h"
+#include "sys/system.h"
+
+namespace {
+
+ProcessId identity(uint32_t pid) {
+    const ProcessHandle process = open_process_for_query(pid);
+    return {pid, process ? process_start_time(process).value_or(0) : 0};
+}
+
+// The identity of a child once it runs its program (a spawn returns before that on Linux).
+ProcessId started(uint32_t pid) {
+    for (int i = 0; i < 500; ++i) {
+        const ProcessHandle process = open_process_for_query(pid);
+        if (process && process_command_line(process)) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return identity(pid);
+}
+
+template <class Read>
+auto read_through(const ProcessId& id, Read read) {
+    const CheckedProcess opened = open_process_checked(id.pid, id.start_time, process_query_limited_information);
+    EXPECT_TRUE(opened);
+    return read(opened.handle);
+}
+
+uint64_t file_size(const std::string& path) {
+    std::error_code error;
+    const auto size = std::filesystem::file_size(fs_path(path), error);
+    return error ? 0 : size;
+}
+
+bool grows_past(const std::string& path, uint64_t size) {
+    for (int i = 0; i < 500; ++i) {
+        if (file_size(path) > size) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
+// A rule on the child's line, evaluated every 10 seconds of a made-up clock.
+struct LiveRule {
+    ScratchFolder folder;
+    ActionLog log;
+    RuleStore store;
+    RuleEngine engine;
+    Snapshot snapshot;
+    RuleContext context;
+    uint64_t now = 1'000'000;
+
+    LiveRule(const ProcessId& child, RuleAct act) {
+        store.path = folder.file("rules.txt");
+        snapshot.cpu_count = 8;
+        ProcessInfo member;
+        member.pid = child.pid;
+        member.start_time = child.start_time;
+        auto facts = std::make_shared<ProcessFacts>();
+        facts->name = "spinner.exe";
+        member.facts = facts;
+        AppGroup line;
+        line.key = "spinner";
+        line.name = "Spinner";
+        line.lead_pid = child.pid;
+        line.facts = facts;
+        line.members = {member};
+        snapshot.apps = {line};
+        context.own_pid = current_process_id();
+        context.cards = std::make_shared<CardLibrary>();
+        context.ops = system_action_ops();
+        Rule rule;
+        rule.who = RuleWho{RuleWho::App, "spinner", "Spinner"};
+        rule.act = act;
+        rule.minutes = 1;
+        rule.on = true;
+        add_rule(store, rule);
+    }
+    // Evaluations for `seconds` with the child's processor share at `share`; whether anything
+    // fired or was put back.
+    bool run(uint64_t seconds, float share) {
+        snapshot.apps[0].cpu_share = share;
+        bool changed = false;
+        for (const uint64_t end = now + seconds; now < end; now += 10) {
+            context.now = now;
+            changed = evaluate_rules(engine, store, log, snapshot, context).changed || changed;
+        }
+        return changed;
+    }
+};
+
+}  // namespace
+
+TEST(LiveRules, LowersThePriorityAndPutsItBackOnce) {
+    RunningChild child(spinner_path(), {spinner_path(), "60"});
+    ASSERT_NE(child.pid(), 0u);
+    const ProcessId id = started(child.pid());
+    LiveRule live(id, RuleAct::LowerPriority);
+
+    EXPECT_TRUE(live.run(70, 0.9f));
+    ASSERT_EQ(live.log.entries.size(), 1u);
+    const LogEntry acted = live.log.entries[0];
+    EXPECT_EQ(acted.rule, 1u);
+    EXPECT_EQ(acted.pids, std::vector<ProcessId>{id});
+    EXPECT_TRUE(acted.note.ends_with(
+        "From the rule \u201cWhen Spinner uses more than half of the processor for 1 minute, lower its priority.\u201d"));
+    EXPECT_EQ(read_through(id, read_priority_class), below_normal_priority_class);
+    ASSERT_EQ(live.engine.held.size(), 1u);
+
+    // Calm from the next sample on: 290 calm seconds keep it; at 300 it is put back, once.
+    EXPECT_FALSE(live.run(300, 0.1f));
+    EXPECT_TRUE(live.run(10, 0.1f));
+    EXPECT_FALSE(live.run(600, 0.1f));
+    ASSERT_EQ(live.log.entries.size(), 2u);
+    const LogEntry& put_back = live.log.entries[1];
+    EXPECT_EQ(put_back.undoes, acted.id);
+    if (put_back.pids.empty()) {
+        // Raising a priority again needs root on Linux: the put-back is logged with the refusal.
+        EXPECT_NE(put_back.note, "It calmed down, so the rule put it back.");
+        EXPECT_EQ(read_through(id, read_priority_class), below_normal_priority_class);
+    } else {
+        EXPECT_EQ(put_back.note, "It calmed down, so the rule put it back.");
+        EXPECT_EQ(read_through(id, read_priority_class), normal_priority_class);
+    }
+}
+
+TEST(LiveRules, LimitsCoresAndPausesUntilItsTimer) {
+    const ScratchFolder folder;
+    const std::string ticks = folder.file("ticks.txt");
+    RunningChild child(spinner_path(), {spinner_path(), "60", "--append", ticks});
+    ASSERT_NE(child.pid(), 0u);
+    ASSERT_TRUE(grows_past(ticks, 0));
+    const ProcessId id = started(child.pid());
+
+    const auto before = read_through(id, read_affinity);
+    ASSERT_TRUE(before.has_value());
+    if (std::popcount(before->system) >= 2) {
+        LiveRule limit(id, RuleAct::LimitCores);
+        limit.snapshot.cpu_count = static_cast<uint32_t>(std::popcount(before->system));
+        EXPECT_TRUE(limit.run(70, 0.9f));
+        ASSERT_EQ(limit.log.entries.size(), 1u);
+        EXPECT_EQ(limit.log.entries[0].action, (LogAction{ActionKind::LimitCores, limit.snapshot.cpu_count / 2}));
+        EXPECT_EQ(std::popcount(read_through(id, read_affinity)->process), static_cast<int>(limit.snapshot.cpu_count / 2));
+        EXPECT_EQ(limit.engine.held.size(), 1u);
+    }
+
+    LiveRule pause(id, RuleAct::Pause);
+    EXPECT_TRUE(pause.run(70, 0.9f));
+    ASSERT_EQ(pause.log.entries.size(), 1u);
+    const LogEntry& paused = pause.log.entries[0];
+    EXPECT_EQ(paused.action, (LogAction{ActionKind::Pause, 5}));
+    EXPECT_NE(paused.until, 0u);  // the window's pause timer resumes it
+    EXPECT_TRUE(pause.engine.held.empty());
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const uint64_t frozen = file_size(ticks);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(file_size(ticks), frozen);
+
+    // Calm or not, the rule leaves the pause to its timer.
+    EXPECT_FALSE(pause.run(900, 0.0f));
+    EXPECT_EQ(pause.log.entries.size(), 1u);
+}
+
+TEST(LiveRules, EndsOnlyAfterKeepIt) {
+    RunningChild child(spinner_path(), {spinner_path(), "60"});
+    ASSERT_NE(child.pid(), 0u);
+    const ProcessId id = started(child.pid());
+    LiveRule live(id, RuleAct::End);
+
+    EXPECT_FALSE(live.run(300, 0.9f));
+    EXPECT_TRUE(live.log.entries.empty());
+    EXPECT_EQ(still_running({id}), std::vector<ProcessId>{id});
+
+    ASSERT_TRUE(answer_end_question(live.store, 1, true));
+    EXPECT_TRUE(live.run(70, 0.9f));
+    ASSERT_EQ(live.log.entries.size(), 1u);
+    EXPECT_EQ(live.log.entries[0].pids, std::vector<ProcessId>{id});
+    child.wait();
+    EXPECT_TRUE(still_running({id}).empty());
+}

@@ -1,0 +1,297 @@
+// The rules file and the store's operations.
+#include "actions/rules.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "scratch_folder.h"
+
+namespace {
+
+constexpr std::string_view header = "# Varnoke rules. One rule per line. Written by Varnoke; safe to delete.\n";
+
+Rule app_rule(uint64_t id, std::string key, std::string name, RuleAct act) {
+    Rule rule;
+    rule.id = id;
+    rule.who = RuleWho{RuleWho::App, std::move(key), std::move(name)};
+    rule.act = act;
+    rule.on = true;
+    return rule;
+}
+
+std::vector<uint64_t> ids_of(const std::vector<Rule>& rules) {
+    std::vector<uint64_t> ids;
+    for (const Rule& rule : rules) ids.push_back(rule.id);
+    return ids;
+}
+
+}  // namespace
+
+TEST(RulesFile, ReadsEachLineOrSkipsItWhole) {
+    const std::string base = "id=4\twho=any\tamount=1\tresource=processor\tminutes=5\tact=tell\ton=1";
+    struct Case {
+        const char* name;
+        std::string line;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"the written form", base, true},
+        {"a plus sign before a number", "id=+4\twho=pc\tamount=+0\tresource=memory\tminutes=+15\tact=tell\ton=1", true},
+        {"an unknown key is ignored", base + "\tcolour=red", true},
+        {"amount 3", "id=4\twho=any\tamount=3\tresource=processor\tminutes=5\tact=tell", false},
+        {"minutes 10", "id=4\twho=any\tamount=1\tresource=processor\tminutes=10\tact=tell", false},
+        {"id 0", "id=0\twho=any", false},
+        {"no id", "who=any", false},
+        {"no who", "id=4", false},
+        {"another who word", "id=4\twho=everyone", false},
+        {"an app with no key", "id=4\twho=app\tname=Editor", false},
+        {"an app with an empty key", "id=4\twho=app\tkey=\tname=Editor", false},
+        {"a field without =", base + "\tstray", false},
+        {"two TABs in a row", "id=4\t\twho=any", false},
+        {"a TAB at the end", base + "\t", false},
+        {"a bad resource word", "id=4\twho=any\tresource=Processor", false},
+        {"a bad act word", "id=4\twho=any\tact=stop", false},
+        {"an id past 64 bits", "id=18446744073709551616\twho=any", false},
+        {"minutes past 32 bits", "id=4\twho=any\tminutes=4294967301", false},
+        {"a minus sign", "id=-4\twho=any", false},
+        {"a fired time that is no number", base + "\tfired=soon:Editor", false},
+        {"a fired value without a colon", base + "\tfired=1700000000", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(parse_rules_text(c.line).size(), c.kept ? 1u : 0u);
+    }
+}
+
+TEST(RulesFile, ReadsTheFieldsAsWritten) {
+    const std::string text = std::string(header) +
+                             "\n# a comment\n"
+                             "id=2\twho=app\tamount=2\tresource=disk\tminutes=60\tact=pause\ton=yes\tkey=c:\\\\tools\\\\ed.exe"
+                             "\tname=Ed\\titor\tend-confirmed=1\tfired=1700000000:A: B\tfired=+5:\r\n"
+                             "id=3\twho=app\tamount=0\tresource=network\tminutes=1\tact=end\ton=1\tkey=k\tname=N\r\r\n"
+                             "id=9\twho=any\tact=end\tkey=ignored\ton=1\tid=8";
+    const std::vector<Rule> rules = parse_rules_text(text);
+    ASSERT_EQ(rules.size(), 3u);
+
+    Rule first = app_rule(2, "c:\\tools\\ed.exe", "Ed\titor", RuleAct::Pause);
+    first.amount = 2;
+    first.resource = RuleResource::Disk;
+    first.minutes = 60;
+    first.on = false;  // only "1" is on
+    first.end_confirmed = true;  // kept as read
+    first.fired = {{1700000000, "A: B"}, {5, ""}};
+    EXPECT_EQ(rules[0], first);
+
+    // A network rule watches the PC and tells, whatever the line says.
+    EXPECT_EQ(rules[1].who, (RuleWho{RuleWho::Pc, {}, {}}));
+    EXPECT_EQ(rules[1].act, RuleAct::Tell);
+    EXPECT_EQ(rules[1].minutes, 1u);
+
+    // A key given twice keeps its last value; a rule on any program tells and has no key.
+    EXPECT_EQ(rules[2].id, 8u);
+    EXPECT_EQ(rules[2].who, (RuleWho{RuleWho::Any, {}, {}}));
+    EXPECT_EQ(rules[2].act, RuleAct::Tell);
+}
+
+TEST(RulesFile, WritesTheExactBytes) {
+    Rule any;
+    any.id = 3;
+    any.on = true;
+    Rule app = app_rule(12, "key\\with\ttab", "Line\nbreak\r", RuleAct::End);
+    app.end_confirmed = true;
+    app.amount = 0;
+    app.resource = RuleResource::Gpu;
+    app.minutes = 15;
+    app.on = false;
+    app.fired = {{100, "Old"}, {200, "a:b\tc"}};
+
+    EXPECT_EQ(write_rule_line(any), "id=3\twho=any\tamount=1\tresource=processor\tminutes=5\tact=tell\ton=1");
+    EXPECT_EQ(rules_text({}), header);
+    EXPECT_EQ(rules_text({any, app}),
+              std::string(header) +
+                  "id=3\twho=any\tamount=1\tresource=processor\tminutes=5\tact=tell\ton=1\n"
+                  "id=12\twho=app\tamount=0\tresource=gpu\tminutes=15\tact=end\ton=0\tkey=key\\\\with\\ttab"
+                  "\tname=Line\\nbreak\\r\tend-confirmed=1\tfired=100:Old\tfired=200:a:b\\tc\n");
+    EXPECT_EQ(parse_rules_text(rules_text({any, app})), (std::vector<Rule>{any, app}));
+}
+
+TEST(RulesFile, LoadsSortedWithTheFirstOfEachId) {
+    ScratchFolder folder;
+    struct Case {
+        const char* name;
+        std::optional<std::string> bytes;  // none: no file
+        std::vector<uint64_t> ids;
+    };
+    const Case cases[] = {
+        {"missing", std::nullopt, {}},
+        {"empty", "", {}},
+        {"header only", std::string(header), {}},
+        {"sorted, first of equal ids kept",
+         "id=9\twho=any\tname=x\nid=7\twho=pc\nid=2\twho=any\nid=7\twho=any\n", {2, 7, 9}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = folder.file("rules.txt");
+        std::filesystem::remove(fs_path(path));
+        if (c.bytes) write_bytes(path, *c.bytes);
+        const RuleStore store = load_rules(path);
+        EXPECT_EQ(ids_of(store.rules), c.ids);
+        EXPECT_EQ(store.path, path);
+        EXPECT_TRUE(store.fresh_ids.empty());
+    }
+    const RuleStore store = load_rules(folder.file("rules.txt"));
+    EXPECT_EQ(store.rules[1].who.kind, RuleWho::Pc);  // the first line with id 7
+
+    // A name that is not valid UTF-8 reads as U+FFFD and the line is kept.
+    write_bytes(folder.file("rules.txt"), "id=1\twho=app\tkey=k\tname=A\xff" "B\n");
+    EXPECT_EQ(load_rules(folder.file("rules.txt")).rules.at(0).who.name, "A\xEF\xBF\xBD" "B");
+}
+
+TEST(RulesFile, SavesWholeAndSaysWhenItCouldNot) {
+    ScratchFolder folder;
+    RuleStore store;
+    store.path = folder.file("data/sub/rules.txt");  // missing folders are made
+    EXPECT_EQ(add_rule(store, app_rule(0, "k", "Editor", RuleAct::Tell)), 1u);
+    EXPECT_FALSE(store.not_saved);
+    EXPECT_EQ(read_bytes(store.path), rules_text(store.rules));
+    EXPECT_FALSE(exists(folder.file("data/sub/rules.tmp")));
+    EXPECT_EQ(read_bytes(store.path).find('\r'), std::string::npos);
+
+    // A folder that cannot be made: the rules stay in memory, the flag is set, and the next good
+    // save clears it.
+    write_bytes(folder.file("blocker"), "a file, not a folder");
+    RuleStore blocked;
+    blocked.path = folder.file("blocker/rules.txt");
+    add_rule(blocked, Rule{});
+    EXPECT_TRUE(blocked.not_saved);
+    EXPECT_EQ(blocked.rules.size(), 1u);
+    blocked.path = folder.file("rules.txt");
+    set_rule_on(blocked, 1, false);
+    EXPECT_FALSE(blocked.not_saved);
+    EXPECT_EQ(load_rules(blocked.path).rules, blocked.rules);
+}
+
+TEST(RuleNormalForm, MendsWhatReadingDrops) {
+    struct Case {
+        const char* name;
+        Rule in;
+        Rule out;
+    };
+    const auto with = [](Rule rule, auto change) {
+        change(rule);
+        return rule;
+    };
+    const Rule end_app = with(app_rule(1, "k", "N", RuleAct::End), [](Rule& r) { r.end_confirmed = true; });
+    const Case cases[] = {
+        {"amount 3 and minutes 10", with(Rule{}, [](Rule& r) { r.amount = 3; r.minutes = 10; }),
+         with(Rule{}, [](Rule& r) { r.amount = 2; r.minutes = 5; })},
+        {"an end rule on an app keeps its consent", end_app, end_app},
+        {"network on an app becomes a telling rule on the PC",
+         with(end_app, [](Rule& r) { r.resource = RuleResource::Network; }),
+         with(Rule{}, [](Rule& r) { r.id = 1; r.on = true; r.who.kind = RuleWho::Pc; r.resource = RuleResource::Network; })},
+        {"acting needs an app", with(Rule{}, [](Rule& r) { r.who.kind = RuleWho::Pc; r.act = RuleAct::Pause; }),
+         with(Rule{}, [](Rule& r) { r.who.kind = RuleWho::Pc; })},
+        {"consent only for ending", with(end_app, [](Rule& r) { r.act = RuleAct::LimitCores; }),
+         with(end_app, [](Rule& r) { r.act = RuleAct::LimitCores; r.end_confirmed = false; })},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rule rule = c.in;
+        normalize_rule(rule);
+        EXPECT_EQ(rule, c.out);
+    }
+}
+
+TEST(RuleStoreOperations, AddGivesTheNextIdAndMarksItFresh) {
+    ScratchFolder folder;
+    RuleStore store;
+    store.path = folder.file("rules.txt");
+    EXPECT_EQ(add_rule(store, Rule{}), 1u);
+    store.rules = {app_rule(2, "a", "A", RuleAct::Tell), app_rule(9, "b", "B", RuleAct::Tell)};
+    EXPECT_EQ(add_rule(store, Rule{}), 10u);
+    EXPECT_TRUE(is_fresh_rule(store, 10));
+    EXPECT_FALSE(is_fresh_rule(store, 9));
+    EXPECT_EQ(ids_of(store.rules), (std::vector<uint64_t>{2, 9, 10}));
+
+    // Removing saves even for an unknown id, and a removed highest id can come back.
+    std::filesystem::remove(fs_path(store.path));
+    remove_rule(store, 77);
+    EXPECT_EQ(read_bytes(store.path), rules_text(store.rules));
+    remove_rule(store, 10);
+    EXPECT_EQ(add_rule(store, Rule{}), 10u);
+}
+
+TEST(RuleStoreOperations, ChangeSavesOnlyWhatDiffers) {
+    const RuleProgramChoices choices = {RuleWho{RuleWho::Any, {}, {}}, RuleWho{RuleWho::Pc, {}, {}},
+                                        RuleWho{RuleWho::App, "a", "Alpha"}, RuleWho{RuleWho::App, "b", "Beta"},
+                                        RuleWho{RuleWho::App, "a", "Alpha renamed"}};
+    Rule confirmed = app_rule(5, "a", "Alpha", RuleAct::End);
+    confirmed.end_confirmed = true;
+    Rule on_any;
+    on_any.id = 5;
+    struct Case {
+        const char* name;
+        Rule before;
+        int32_t field;
+        int32_t index;
+        bool changed;
+        std::function<void(Rule&)> expect;  // applied to before
+    };
+    const Case cases[] = {
+        {"the same program again", confirmed, 0, 2, false, [](Rule&) {}},
+        {"another program takes back the consent", confirmed, 0, 3, true,
+         [](Rule& r) { r.who = {RuleWho::App, "b", "Beta"}; r.end_confirmed = false; }},
+        {"a new name of the same program keeps it", confirmed, 0, 4, true, [](Rule& r) { r.who.name = "Alpha renamed"; }},
+        {"any program: acting goes", confirmed, 0, 0, true,
+         [](Rule& r) { r.who = {RuleWho::Any, {}, {}}; r.act = RuleAct::Tell; r.end_confirmed = false; }},
+        {"a program past the choices", confirmed, 0, 5, false, [](Rule&) {}},
+        {"another amount keeps the consent", confirmed, 1, 0, true, [](Rule& r) { r.amount = 0; }},
+        {"an amount past 2 is 2", confirmed, 1, 9, true, [](Rule& r) { r.amount = 2; }},
+        {"a negative index counts as 0", confirmed, 2, -3, false, [](Rule&) {}},
+        {"resource 5", confirmed, 2, 5, false, [](Rule&) {}},
+        {"network", confirmed, 2, 4, true,
+         [](Rule& r) { r.who = {RuleWho::Pc, {}, {}}; r.resource = RuleResource::Network; r.act = RuleAct::Tell; r.end_confirmed = false; }},
+        {"an hour", confirmed, 3, 3, true, [](Rule& r) { r.minutes = 60; }},
+        {"minutes 4", confirmed, 3, 4, false, [](Rule&) {}},
+        {"end on any program", on_any, 4, 4, false, [](Rule&) {}},
+        {"pause on an app", confirmed, 4, 3, true, [](Rule& r) { r.act = RuleAct::Pause; r.end_confirmed = false; }},
+        {"an unknown field", confirmed, 7, 0, false, [](Rule&) {}},
+    };
+    ScratchFolder folder;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RuleStore store;
+        store.path = folder.file("rules.txt");
+        store.rules = {c.before};
+        std::filesystem::remove(fs_path(store.path));
+        EXPECT_EQ(change_rule_field(store, 5, c.field, c.index, choices), c.changed);
+        Rule expected = c.before;
+        c.expect(expected);
+        EXPECT_EQ(store.rules.at(0), expected);
+        EXPECT_EQ(is_fresh_rule(store, 5), c.changed);
+        EXPECT_EQ(exists(store.path), c.changed);
+    }
+}
+
+TEST(RuleStoreOperations, SwitchAndAnswer) {
+    ScratchFolder folder;
+    RuleStore store;
+    store.path = folder.file("rules.txt");
+    store.rules = {app_rule(3, "a", "Alpha", RuleAct::End), app_rule(4, "b", "Beta", RuleAct::End)};
+
+    // An unknown id changes nothing and writes nothing.
+    EXPECT_FALSE(set_rule_on(store, 0, false));
+    EXPECT_FALSE(answer_end_question(store, 8, true));
+    EXPECT_TRUE(store.fresh_ids.empty());
+    EXPECT_FALSE(exists(store.path));
+
+    EXPECT_TRUE(answer_end_question(store, 3, true));
+    EXPECT_TRUE(store.rules[0].end_confirmed);
+    EXPECT_TRUE(answer_end_question(store, 4, false));
+    EXPECT_EQ(store.rules[1].act, RuleAct::Tell);
+    EXPECT_TRUE(set_rule_on(store, 3, false));
+    EXPECT_FALSE(store.rules[0].on);
+    EXPECT_EQ(store.fresh_ids, (std::set<uint64_t>{3, 4}));
+    EXPECT_EQ(load_rules(store.path).rules, store.rules);
+}
