@@ -8,8 +8,8 @@
 #   GET  /10GB.bin            206 with the bytes of its Range header
 #   GET  /__status/N          that status
 #   GET  /__set?key=value...  changes the switches below for the requests that follow
-# Switches: status=N answers every transfer request with N; limit=B and limited=K: the first K
-# connections answer 429 once B bytes went through them; slow=S sleeps S seconds after the
+# Switches: status=N answers every transfer request with N; limit=B and limited=K: the next K
+# connections after the switch answer 429 once B bytes went through them; slow=S sleeps S seconds after the
 # headers of a download.
 # Usage: speedtest_server.py <cert.pem> <key.pem> <folder> [port]; prints its port once it listens.
 import http.server
@@ -22,7 +22,7 @@ import urllib.parse
 
 cert, key, folder = sys.argv[1:4]
 port = int(sys.argv[4]) if len(sys.argv) > 4 else 0
-switches = {"status": 0, "limit": 0, "limited": 0, "slow": 0.0}
+switches = {"status": 0, "limit": 0, "limited": 0, "slow": 0.0, "first_limited": 0}
 lock = threading.Lock()
 connections = [0]
 BLOCK = bytes(65536)
@@ -50,7 +50,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if switches["status"]:
             self.answer(switches["status"])
             return True
-        if self.number <= switches["limited"] and self.moved >= switches["limit"]:
+        first = switches["first_limited"]
+        if first <= self.number < first + switches["limited"] and self.moved >= switches["limit"]:
             self.answer(429)
             return True
         return False
@@ -76,6 +77,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if url.path == "/__set":
             for name, values in query.items():
                 switches[name] = float(values[0]) if name == "slow" else int(values[0])
+            with lock:
+                switches["first_limited"] = connections[0] + 1
             self.answer(200, b"ok")
         elif url.path.startswith("/__status/"):
             self.answer(int(url.path.split("/")[2]))

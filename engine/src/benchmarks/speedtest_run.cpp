@@ -160,6 +160,10 @@ SpeedOutcome run_speed_test(const SpeedOptions& options, const std::atomic<bool>
         if (std::holds_alternative<std::string>(opened)) servers.clear();
     }
     if (servers.empty()) opened = open_delay_target(given, endpoints.port, stop);
+    if (stop.load()) {
+        run.stopped = true;
+        return run;
+    }
     if (const auto* failed = std::get_if<std::string>(&opened)) return SpeedFailure{options.host, *failed};
     SpeedSession& session = std::get<SpeedSession>(opened);
     const std::string delay_path =
