@@ -48,29 +48,65 @@ TEST(SpeedClient, UploadPayload) {
     for (size_t i = 0; i < std::size(first); ++i) EXPECT_EQ(static_cast<unsigned char>(payload[i]), first[i]) << i;
 }
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <cstdlib>
+#include <fstream>
+#else
 #include "scratch_folder.h"
 #include "speedtest_server.h"
+#endif
 
 namespace {
 
+#ifdef _WIN32
+// ctest starts the server before the tests and has the prefix trust its certificate.
+class LoopbackServer {
+public:
+    LoopbackServer() {
+        const char* folder = std::getenv("VARNOKE_SPEED_SERVER");
+        if (!folder || !*folder) return;
+        std::string path = std::string("Z:") + folder + "/port";
+        for (char& c : path) c = c == '/' ? '\\' : c;
+        std::ifstream in(path);
+        int port = 0;
+        in >> port;
+        port_ = static_cast<uint16_t>(port);
+    }
+    uint16_t port() const { return port_; }
+
+private:
+    uint16_t port_ = 0;
+};
+#else
+class LoopbackServer {
+public:
+    LoopbackServer() {
+        if (!make_localhost_certificate(folder_)) return;
+        process_.emplace(folder_.file("cert.pem"), folder_.file("key.pem"), folder_.path());
+        set_speed_test_ca_file(folder_.file("cert.pem"));
+    }
+    ~LoopbackServer() { set_speed_test_ca_file(""); }
+    uint16_t port() const { return process_ ? process_->port() : 0; }
+    std::string served(std::string_view name) const { return folder_.file(name); }
+
+private:
+    ScratchFolder folder_;
+    std::optional<SpeedServerProcess> process_;
+};
+#endif
+
 class SpeedLoopback : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        folder = new ScratchFolder;
-        if (!make_localhost_certificate(*folder)) return;
-        server = new SpeedServerProcess(folder->file("cert.pem"), folder->file("key.pem"), folder->path());
-        set_speed_test_ca_file(folder->file("cert.pem"));
-    }
+    static void SetUpTestSuite() { server = new LoopbackServer; }
     static void TearDownTestSuite() {
-        set_speed_test_ca_file("");
         delete server;
-        delete folder;
         server = nullptr;
-        folder = nullptr;
     }
     void SetUp() override {
-        ASSERT_TRUE(server && server->port() != 0);
+#ifdef _WIN32
+        if (server->port() == 0) GTEST_SKIP() << "VARNOKE_SPEED_SERVER is not set (ctest sets it)";
+#endif
+        ASSERT_NE(server->port(), 0);
         ASSERT_TRUE(get("/__set?status=0&limit=0&limited=0&slow=0"));
     }
 
@@ -91,14 +127,12 @@ protected:
         return c;
     }
 
-    static ScratchFolder* folder;
-    static SpeedServerProcess* server;
+    static LoopbackServer* server;
     std::atomic<bool> stop{false};
     std::vector<SpeedProgress> reports;
 };
 
-ScratchFolder* SpeedLoopback::folder = nullptr;
-SpeedServerProcess* SpeedLoopback::server = nullptr;
+LoopbackServer* SpeedLoopback::server = nullptr;
 
 }  // namespace
 
@@ -168,6 +202,8 @@ TEST_F(SpeedLoopback, DelayProbes) {
     EXPECT_EQ(std::get<std::string>(stopped), "the test was stopped");
 }
 
+// Wine never times out a server that stops answering: natively only.
+#ifndef _WIN32
 TEST_F(SpeedLoopback, SlowAnswerTimesOut) {
     ASSERT_TRUE(get("/__set?slow=2"));
     Result<SpeedSession> session = open_speed_session("localhost", server->port(), 1'000, 300);
@@ -181,6 +217,7 @@ TEST_F(SpeedLoopback, SlowAnswerTimesOut) {
     ASSERT_FALSE(got);
     EXPECT_EQ(got.error().message, "it did not answer in time");
 }
+#endif
 
 TEST_F(SpeedLoopback, RequestsGrowFourfold) {
     const PhaseResult p = phase(1, 1, {5.0, 2'100'000, 1});
@@ -277,9 +314,10 @@ TEST_F(SpeedLoopback, WholeRunOnAGivenHost) {
     EXPECT_TRUE(std::get<SpeedRun>(stopped).download.workers.empty());
 }
 
+#ifndef _WIN32
 TEST_F(SpeedLoopback, ServerListThroughTheSite) {
     const std::string answer = R"([{"url":"https://ipv4-c001.nflxvideo.net/speedtest?a=1","location":{"city":"LYON"}}])";
-    ASSERT_TRUE(std::system(("printf '%s' '" + answer + "' > '" + folder->file("servers.json") + "'").c_str()) == 0);
+    ASSERT_TRUE(std::system(("printf '%s' '" + answer + "' > '" + server->served("servers.json") + "'").c_str()) == 0);
     SpeedEndpoints endpoints = config().endpoints;
     endpoints.site_host = endpoints.api_host = "localhost";
     endpoints.service_domain = ".nflxvideo.net";
