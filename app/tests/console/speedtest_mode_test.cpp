@@ -1,8 +1,6 @@
 // The --speedtest console mode: its print-out, exit codes and results file.
 #include "console/speedtest_mode.h"
 
-#include <regex>
-
 #include <gtest/gtest.h>
 
 #include "scratch_folder.h"
@@ -23,7 +21,19 @@ Printed run_mode(const std::vector<std::string>& args, const SpeedConfig& config
 
 // The text with every "{digits}.{digit} s" made "#.# s".
 std::string without_seconds(const std::string& text) {
-    return std::regex_replace(text, std::regex(R"(\d+\.\d s\b)"), "#.# s");
+    std::string out;
+    for (size_t i = 0; i < text.size();) {
+        size_t digits = i;
+        while (digits < text.size() && std::isdigit(static_cast<unsigned char>(text[digits]))) ++digits;
+        if (digits > i && text.compare(digits, 1, ".") == 0 && digits + 1 < text.size() &&
+            std::isdigit(static_cast<unsigned char>(text[digits + 1])) && text.compare(digits + 2, 2, " s") == 0) {
+            out += "#.# s";
+            i = digits + 4;
+        } else {
+            out += text[i++];
+        }
+    }
+    return out;
 }
 
 std::string twelve_lines() {

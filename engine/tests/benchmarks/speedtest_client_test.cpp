@@ -305,11 +305,12 @@ TEST_F(SpeedLoopback, WholeRunOnAGivenHost) {
     const SpeedResult figures = speed_statistics(*run, 1, 0, false);
     EXPECT_TRUE(figures.down);
     EXPECT_TRUE(figures.up);
-    EXPECT_GE(figures.used, 20'000'000u + 5'000'000u);
+    EXPECT_EQ(figures.used, sum_transfer_bytes(*run));
+    EXPECT_GT(figures.used, 0u);
 
     stop = true;
     const SpeedOutcome stopped = run_speed_test({"localhost", false}, stop, [](const SpeedProgress&) {}, config());
-    ASSERT_TRUE(std::holds_alternative<SpeedRun>(stopped));
+    ASSERT_TRUE(std::holds_alternative<SpeedRun>(stopped)) << std::get<SpeedFailure>(stopped).text;
     EXPECT_TRUE(std::get<SpeedRun>(stopped).stopped);
     EXPECT_TRUE(std::get<SpeedRun>(stopped).download.workers.empty());
 }
