@@ -16,6 +16,7 @@
 #include "benchmarks/speedtest_wording.h"
 #include "sys/env.h"
 #include "sys/files.h"
+#include "sys/thread_name.h"
 
 namespace {
 
@@ -34,6 +35,7 @@ class StopTimer {
 public:
     StopTimer(std::atomic<bool>& stop, double seconds)
         : thread_([this, &stop, seconds] {
+              set_thread_name("speed-test-stop");
               std::unique_lock lock(mutex_);
               if (!ended_.wait_for(lock, std::chrono::duration<double>(seconds), [this] { return done_; })) stop = true;
           }) {}

@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "sys/speedtest.h"
+#include "sys/thread_name.h"
 
 namespace {
 
@@ -238,6 +239,7 @@ PhaseResult run_transfer_phase(const std::vector<WorkerTask>& tasks, SpeedPhase 
     for (size_t i = 0; i < tasks.size(); ++i) {
         try {
             threads.emplace_back([&, i] {
+                set_thread_name(fmt::format("speed-test-{}", i));
                 results[i] = transfer_worker(tasks[i], shared, payload, phase);
                 --shared.active;
             });

@@ -7,6 +7,7 @@
 
 #include "base/text.h"
 #include "sys/speedtest.h"
+#include "sys/thread_name.h"
 
 namespace {
 
@@ -95,6 +96,7 @@ std::optional<std::string> choose_location(const SpeedEndpoints& endpoints, cons
     for (size_t i = 0; i < times.size(); ++i) {
         try {
             threads.emplace_back([&, i] {
+                set_thread_name(fmt::format("speed-test-{}", hetzner_locations[i].code));
                 auto probe = hetzner_latency(std::string(hetzner_locations[i].code), endpoints, stop);
                 if (const auto* ok = std::get_if<DelayProbe>(&probe)) times[i] = ok->ms;
             });
