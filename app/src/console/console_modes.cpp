@@ -12,6 +12,7 @@
 #include "console/process_check.h"
 #include "console/report_file.h"
 #include "console/sensors_mode.h"
+#include "console/speedtest_mode.h"
 #include "console/startup_modes.h"
 #include "console/windows_list.h"
 #include "sys/console.h"
@@ -63,6 +64,7 @@ int run_console_mode(const ConsoleLaunch& launch, const std::vector<std::string>
     if (launch.mode == ConsoleMode::WindowsList) return run_windows_list(args);
     if (launch.mode == ConsoleMode::ActOrLog) return static_cast<int>(run_act_command(args, is_elevated()));
     if (launch.mode == ConsoleMode::Sensors) return run_sensors(args);
+    if (launch.mode == ConsoleMode::Speedtest) return run_speedtest(args);
     if (launch.mode == ConsoleMode::ReportFile) return run_report_file(args);
     if (launch.mode == ConsoleMode::LockedCheck) return run_locked_check(args);
     if (launch.mode == ConsoleMode::AlertTest) return run_alert_test();
