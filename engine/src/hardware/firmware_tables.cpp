@@ -67,6 +67,7 @@ std::optional<MemoryStick> memory_stick(const Structure& s) {
     } else {
         stick.size_bytes = static_cast<uint64_t>(size) << 20;
     }
+    if (stick.size_bytes == 0) return std::nullopt;  // 0x8000 or an Extended Size of 0: no stick either
     if (length >= 17) stick.slot = s.text(0x10);
     if (length >= 18) stick.bank = s.text(0x11);
     if (length >= 19) stick.kind = memory_kind(byte_at(a, 0x12));

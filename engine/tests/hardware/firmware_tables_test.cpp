@@ -95,6 +95,7 @@ TEST(SmbiosWalk, MemorySizesAndSpeeds) {
     put32(extended, 0x1C, 0x8000'0000u | 16'384);
     auto extended_short = stick(30, 0x7FFF);  // too short for the Extended Size: skipped
     auto empty_slot = stick(40, 0);
+    auto zero_kib = stick(40, 0x8000);  // a size of 0 KiB is no stick either
     auto unknown = stick(40, 0xFFFF);
     auto full = stick(92, 8192);
     full[0x10] = 1;
@@ -112,7 +113,7 @@ TEST(SmbiosWalk, MemorySizesAndSpeeds) {
     put16(speed_84, 0x15, 0xFFFF);  // the Extended Speed needs 88 bytes
 
     Table t;
-    t.add(17, kib).add(17, extended).add(17, extended_short).add(17, empty_slot).add(17, unknown);
+    t.add(17, kib).add(17, extended).add(17, extended_short).add(17, empty_slot).add(17, unknown).add(17, zero_kib);
     t.add(17, full, {"DIMM_A1", "BANK 0", "Kingston"}).add(17, speed_84);
     const FirmwareFacts facts = parse_smbios_structures(t.bytes);
     ASSERT_EQ(facts.memory_sticks.size(), 4u);
