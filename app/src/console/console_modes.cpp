@@ -8,6 +8,7 @@
 #include "console/alert_test.h"
 #include "console/arguments.h"
 #include "console/dump.h"
+#include "console/hardware_mode.h"
 #include "console/locked_check.h"
 #include "console/process_check.h"
 #include "console/report_file.h"
@@ -63,6 +64,7 @@ int run_console_mode(const ConsoleLaunch& launch, const std::vector<std::string>
     if (launch.mode == ConsoleMode::NerdCheck) return run_process_check(args);
     if (launch.mode == ConsoleMode::WindowsList) return run_windows_list(args);
     if (launch.mode == ConsoleMode::ActOrLog) return static_cast<int>(run_act_command(args, is_elevated()));
+    if (launch.mode == ConsoleMode::Hardware) return run_hardware(args);
     if (launch.mode == ConsoleMode::Sensors) return run_sensors(args);
     if (launch.mode == ConsoleMode::Speedtest) return run_speedtest(args);
     if (launch.mode == ConsoleMode::ReportFile) return run_report_file(args);

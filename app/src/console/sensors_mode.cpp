@@ -9,6 +9,8 @@
 #include "hardware/driver_install.h"
 #include "hardware/driver_loader.h"
 #include "hardware/hardware_monitor.h"
+#include "hardware/inventory_collect.h"
+#include "hardware/sensor_sections.h"
 #include "hardware/sensor_readings.h"
 #include "sys/elevation.h"
 #include "sys/env.h"
@@ -80,20 +82,22 @@ int run_sensors(const std::vector<std::string>&) {
     const CpuIdentity cpu = cpu_vendor_family();
     print(fmt::format("Processor: {}, family {:X}h\n", vendor_word(cpu.vendor), cpu.family));
 
-    // The inventory collection is not in this build: the monitor samples with an empty one.
-    const HardwareInfo inventory;
+    auto [inventory, keys] = collect_hardware_info();
     HardwareMonitor monitor = new_hw_monitor(elevated);
     SensorHistory history;
     std::optional<HardwareSample> last;
     for (int i = 0; i < 3; ++i) {
         std::this_thread::sleep_for(std::chrono::seconds(1));
-        last = sample_hardware(monitor, inventory, {});
+        refresh_live_hardware(inventory, keys, nullptr);
+        last = sample_hardware(monitor, inventory, keys.adapter_luids);
         record_sensor_readings(history, sensor_readings(*last, inventory));
     }
     if (last) {
         print(sensors_driver_line(last->driver, last->cpu_module, last->superio));
         if (monitor.driver.driver && monitor.driver.driver->version)
             print(fmt::format("PawnIOLib version: {}\n", *monitor.driver.driver->version));
+        const SensorOverview overview = build_sensor_overview(*last, inventory, history, DriverInstallState{}, elevated, false);
+        print(fmt::format("\n{} {}\n", overview.headline, overview.sentence));
     }
     print(sensors_table_text(collect_sensor_rows(history)));
     return 0;

@@ -62,7 +62,7 @@ WindowsFacts read_windows_facts() {
 void hardware_reader_worker(std::shared_ptr<std::atomic<bool>> reset, std::shared_ptr<std::atomic<bool>> stop,
                             bool elevated, const HardwareReaderEnv& env) {
     HardwareMonitor monitor = env.new_monitor(elevated);
-    HardwareInfo inventory = env.collect_inventory();
+    auto [inventory, keys] = env.collect_inventory();
     WindowsFacts facts = env.read_facts();
     if (stopped_within(*stop, std::chrono::milliseconds(300))) {
         drop_driver_sessions(monitor.driver);
@@ -72,7 +72,8 @@ void hardware_reader_worker(std::shared_ptr<std::atomic<bool>> reset, std::share
         facts.uptime_ms = uptime_ms();
         if (reset->exchange(false)) reset_driver(monitor.driver);
         HardwareSampleMessage message;
-        message.sample = env.sample(monitor, inventory);
+        if (env.refresh) env.refresh(inventory, keys);
+        message.sample = env.sample(monitor, inventory, keys);
         message.facts = facts;
         message.inventory = inventory;
         if (monitor.driver.driver) message.monitor_text = monitor.driver.driver->version;

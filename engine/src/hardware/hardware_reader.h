@@ -13,6 +13,7 @@
 #include "hardware/hardware_monitor.h"
 #include "hardware/hardware_sample.h"
 #include "hardware/inventory.h"
+#include "hardware/inventory_collect.h"
 
 enum class FastStartup { On, Off, Unknown };
 
@@ -52,10 +53,16 @@ struct HardwareSampleMessage {
 // What the thread needs of the program; the real one reads the PC and posts to the UI thread.
 struct HardwareReaderEnv {
     std::function<HardwareMonitor(bool elevated)> new_monitor = new_hw_monitor;
-    std::function<HardwareInfo()> collect_inventory = [] { return HardwareInfo{}; };
+    std::function<std::pair<HardwareInfo, HardwareKeys>()> collect_inventory = collect_hardware_info;
+    // Brings the inventory's live figures up to date before each sample.
+    std::function<void(HardwareInfo&, const HardwareKeys&)> refresh = [](HardwareInfo& info, const HardwareKeys& keys) {
+        refresh_live_hardware(info, keys, nullptr);
+    };
     std::function<WindowsFacts()> read_facts = read_windows_facts;
-    std::function<HardwareSample(HardwareMonitor&, const HardwareInfo&)> sample =
-        [](HardwareMonitor& monitor, const HardwareInfo& inventory) { return sample_hardware(monitor, inventory, {}); };
+    std::function<HardwareSample(HardwareMonitor&, const HardwareInfo&, const HardwareKeys&)> sample =
+        [](HardwareMonitor& monitor, const HardwareInfo& inventory, const HardwareKeys& keys) {
+            return sample_hardware(monitor, inventory, keys.adapter_luids);
+        };
     // Gives false when the message could not be posted; the thread then ends.
     std::function<bool(HardwareSampleMessage)> post;
 };

@@ -178,6 +178,13 @@ struct KmtAdapter {
 };
 std::vector<KmtAdapter> parse_enumerated_adapters(std::span<const std::byte> bytes, uint32_t count);
 
+// Every adapter the enumeration gives, each with an open handle that the caller closes with
+// close_gpu_adapter; empty without the enumeration (Wine) or when it fails.
+std::vector<KmtAdapter> enum_gpu_adapters();
+// One D3DKMTQueryAdapterInfo of `type` into `data`; false when refused.
+bool query_gpu_adapter_info(uint32_t adapter_handle, uint32_t type, std::span<std::byte> data);
+void close_gpu_adapter(uint32_t adapter_handle);
+
 // The adapter's name from D3DKMT_ADAPTERREGISTRYINFO: up to its first NUL within 260 units,
 // invalid UTF-16 replaced, trimmed.
 std::string parse_registry_adapter_name(std::span<const std::byte> bytes);

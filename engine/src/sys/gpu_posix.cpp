@@ -130,6 +130,11 @@ std::vector<DrmClient> card_clients(const GpuProcess& process, const DrmCard& ca
 
 }  // namespace
 
+// No graphics-kernel handles here.
+std::vector<KmtAdapter> enum_gpu_adapters() { return {}; }
+bool query_gpu_adapter_info(uint32_t, uint32_t, std::span<std::byte>) { return false; }
+void close_gpu_adapter(uint32_t) {}
+
 std::vector<GpuAdapterReading> read_gpu_adapters() {
     std::vector<DrmCard> cards = find_cards();
     std::vector<GpuAdapterReading> readings;

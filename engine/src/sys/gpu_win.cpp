@@ -81,6 +81,26 @@ constexpr uint32_t max_adapters = 64;
 
 }  // namespace
 
+std::vector<KmtAdapter> enum_gpu_adapters() {
+    const auto enumerate = kmt().enum_adapters2;
+    if (!enumerate) return {};
+    KmtEnumAdapters2 count{};
+    if (enumerate(&count) < 0 || count.adapter_count == 0 || count.adapter_count > max_adapters) return {};
+    std::vector<KmtAdapterInfo> infos(count.adapter_count);
+    std::memset(infos.data(), 0, infos.size() * sizeof(KmtAdapterInfo));
+    KmtEnumAdapters2 list{};
+    list.adapter_count = count.adapter_count;
+    list.adapters = reinterpret_cast<uintptr_t>(infos.data());
+    if (enumerate(&list) < 0) return {};
+    return parse_enumerated_adapters(std::as_bytes(std::span(infos)), std::min(count.adapter_count, list.adapter_count));
+}
+
+bool query_gpu_adapter_info(uint32_t adapter_handle, uint32_t type, std::span<std::byte> data) {
+    return query_adapter_info(adapter_handle, type, data);
+}
+
+void close_gpu_adapter(uint32_t adapter_handle) { close_adapter(adapter_handle); }
+
 std::vector<GpuAdapterReading> read_gpu_adapters() {
     std::vector<GpuAdapterReading> readings;
     const auto enumerate = kmt().enum_adapters2;

@@ -42,6 +42,10 @@ std::optional<double> read_number(const std::string& path) {
     return value;
 }
 
+std::string cache_key(unsigned level, const std::string& type, const std::string& shared) {
+    return std::to_string(level) + "/" + type + "/" + shared;
+}
+
 enum class Counter { Busy, Performance, Frequency, Other };
 
 Counter counter_kind(const std::string& path) {
@@ -135,6 +139,34 @@ std::vector<std::byte> logical_processor_info() {
         std::memcpy(record + 30, &groups, 2);
         std::memcpy(record + 32, &mask, 8);
         out.insert(out.end(), record, record + sizeof record);
+    }
+    // One RelationCache record per distinct data or unified cache: a cache shared by several
+    // processors is counted once.
+    std::set<std::string> caches;
+    for (const auto& [cpu, times] : read_cpu_times()) {
+        const std::string base = "/sys/devices/system/cpu/cpu" + std::to_string(cpu) + "/cache/index";
+        for (int index = 0; index < 16; ++index) {
+            const std::string folder = base + std::to_string(index) + "/";
+            std::ifstream level_file(folder + "level"), type_file(folder + "type"), size_file(folder + "size"),
+                shared_file(folder + "shared_cpu_list");
+            unsigned level = 0;
+            std::string type, size_text, shared;
+            if (!(level_file >> level) || !(type_file >> type) || !(size_file >> size_text)) break;
+            std::getline(shared_file, shared);
+            if (type == "Instruction" || !caches.insert(cache_key(level, type, shared)).second) continue;
+            uint64_t kib = 0;
+            if (size_text.ends_with('K')) kib = parse_whole_number<uint64_t>(size_text.substr(0, size_text.size() - 1)).value_or(0);
+            else if (size_text.ends_with('M')) kib = parse_whole_number<uint64_t>(size_text.substr(0, size_text.size() - 1)).value_or(0) * 1024;
+            std::byte record[56] = {};
+            const uint32_t relationship = 2, record_size = sizeof record;
+            const auto cache_level = static_cast<uint8_t>(level);
+            const auto bytes = static_cast<uint32_t>(std::min<uint64_t>(kib * 1024, UINT32_MAX));
+            std::memcpy(record, &relationship, 4);
+            std::memcpy(record + 4, &record_size, 4);
+            std::memcpy(record + 8, &cache_level, 1);
+            std::memcpy(record + 12, &bytes, 4);
+            out.insert(out.end(), record, record + sizeof record);
+        }
     }
     return out;
 }

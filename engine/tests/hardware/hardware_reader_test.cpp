@@ -43,6 +43,8 @@ HardwareReaderEnv quiet_env() {
         return monitor;
     };
     env.read_facts = [] { return WindowsFacts{}; };
+    env.collect_inventory = [] { return std::pair<HardwareInfo, HardwareKeys>{}; };
+    env.refresh = nullptr;
     return env;
 }
 
@@ -51,7 +53,7 @@ HardwareReaderEnv quiet_env() {
 TEST(HardwareReader, EndsWhenAPostFails) {
     HardwareReaderEnv env = quiet_env();
     int samples = 0;
-    env.sample = [&](HardwareMonitor&, const HardwareInfo&) {
+    env.sample = [&](HardwareMonitor&, const HardwareInfo&, const HardwareKeys&) {
         ++samples;
         return HardwareSample{};
     };
@@ -79,7 +81,7 @@ TEST(HardwareReader, StopFlagEndsTheWaitAndResetReopensTheDriver) {
         };
         return monitor;
     };
-    env.sample = [](HardwareMonitor& monitor, const HardwareInfo& inventory) {
+    env.sample = [](HardwareMonitor& monitor, const HardwareInfo& inventory, const HardwareKeys&) {
         return sample_hardware(monitor, inventory, {});
     };
     auto reset = std::make_shared<std::atomic<bool>>(false);

@@ -1,0 +1,38 @@
+#pragma once
+// The inventory put into words for an ordinary user: one section per part of the PC, each row a
+// fact with a short note, and one sentence that sums the PC up.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/ui_rows.h"
+#include "hardware/inventory.h"
+
+PartSection processor_section(const ProcessorInfo& processor);
+PartSection graphics_section(const GraphicsCard& card);
+PartSection drive_section(const DriveInfo& drive);
+PartSection network_section(const NetworkAdapter& adapter);
+PartSection display_section(const DisplayInfo& display);
+PartSection battery_section(const BatteryInfo& battery);
+// None when neither the board nor the firmware gives a row.
+std::optional<PartSection> board_section(const HardwareInfo& info);
+PartSection memory_section(const HardwareInfo& info);
+
+// How the memory sticks fill the channels, guessed from their slot and bank labels.
+struct ChannelGuess {
+    enum class Kind { Single, SingleBySlotNames, Channels, LikelyDual, Unknown };
+    Kind kind = Kind::Unknown;
+    uint32_t channels = 0;  // Channels: 2 or more; LikelyDual: 2
+    bool operator==(const ChannelGuess&) const = default;
+};
+ChannelGuess memory_channel_guess(const std::vector<MemoryStick>& sticks);
+
+// The network adapters worth a section: connected wired and Wi-Fi ones, or all of them when none is.
+std::vector<const NetworkAdapter*> shown_network_adapters(const std::vector<NetworkAdapter>& adapters);
+
+// Every part's section in the page's order.
+std::vector<PartSection> hardware_part_sections(const HardwareInfo& info);
+// "This PC has a 8-core processor, 16 GB of memory, <card> and 2 drives."; empty when nothing is known.
+std::string hardware_summary_line(const HardwareInfo& info);

@@ -1,0 +1,71 @@
+// The inventory readers' byte parsers, fed any bytes: the EDID name, the storage descriptor,
+// the temperature property, the NVMe health log, the interface table, the processor records
+// and the battery answer read only the block they are given and give plausible values.
+//
+// Input: one byte choosing the parser, then the bytes.
+#include "hardware/inventory_parsers.h"
+
+#include <cstring>
+#include <memory>
+
+#include "base/text.h"
+#include "base/unicode.h"
+#include "fuzz_check.h"
+
+namespace {
+
+void check_text(const std::string& text) {
+    fuzz_check(valid_utf8(text) == text, "a text is valid UTF-8");
+    fuzz_check(trim_white_space(text) == text, "a text is trimmed");
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size < 1) return 0;
+    const size_t n = size - 1;
+    const auto block = std::make_unique<std::byte[]>(n);
+    if (n > 0) std::memcpy(block.get(), data + 1, n);
+    const std::span<const std::byte> bytes(block.get(), n);
+    switch (data[0] % 7) {
+        case 0: check_text(edid_monitor_name(bytes)); break;
+        case 1: {
+            const StorageDescriptor d = parse_storage_descriptor(bytes);
+            check_text(d.vendor);
+            check_text(d.product);
+            check_text(d.revision);
+            break;
+        }
+        case 2:
+            if (const auto t = storage_temperature(bytes)) fuzz_check(*t >= 1 && *t <= 149, "a drive temperature is plausible");
+            break;
+        case 3:
+            if (const auto log = nvme_log_in_answer(bytes)) {
+                fuzz_check(log->data() >= bytes.data() && log->data() + log->size() == bytes.data() + bytes.size(),
+                           "the log lies inside the answer");
+                const auto health = drive_health_from_log(*log);
+                fuzz_check(health.has_value(), "a found log gives a health");
+                if (const auto t = nvme_log_temperature(*log)) fuzz_check(*t >= 1 && *t <= 149, "a log temperature is plausible");
+            }
+            break;
+        case 4:
+            for (const InterfaceRow& row : parse_interface_table(bytes)) {
+                check_text(row.alias);
+                check_text(row.description);
+                fuzz_check(row.guid.size() == 38, "a GUID text has 38 characters");
+            }
+            break;
+        case 5: {
+            const ProcessorCounts counts = processor_counts(bytes);
+            fuzz_check(counts.performance_cores + counts.efficient_cores <= n / 8, "each core has a record");
+            break;
+        }
+        case 6:
+            if (const auto battery = battery_from_information(bytes, "")) {
+                fuzz_check(battery->design_capacity_mwh != 0, "a battery has a design capacity");
+                fuzz_check(battery->name == "Battery", "a nameless battery is called Battery");
+            }
+            break;
+    }
+    return 0;
+}
