@@ -259,6 +259,25 @@ std::optional<ProcessListPage> build_process_list(ProcessListState& state, const
     return page;
 }
 
+std::string load_sentence(const Snapshot& snapshot, bool has_rates) {
+    if (!has_rates) return "Reading what is running.";
+    const float p = snapshot.cpu_busy * 100.0f;  // in single precision, as the percent texts
+    const char* processor = p < 8    ? "The processor is nearly idle"
+                            : p < 20 ? "The processor is lightly used"
+                            : p < 38 ? "About a quarter of the processor is in use"
+                            : p < 62 ? "About half of the processor is in use"
+                            : p < 85 ? "Most of the processor is in use"
+                                     : "The processor is flat out";
+    // Without a memory total there is nothing to say about memory.
+    if (snapshot.mem_total == 0) return fmt::format("{}.", processor);
+    const double m = static_cast<double>(snapshot.mem_used) / static_cast<double>(snapshot.mem_total) * 100;
+    const char* memory = m < 40   ? "plenty of memory free"
+                         : m < 70 ? "memory is comfortably free"
+                         : m < 85 ? "memory is getting full"
+                                  : "memory is nearly full";
+    return fmt::format("{}, {}.", processor, memory);
+}
+
 // ---- Handlers ----
 
 ListEffect change_selection(ProcessListState& state, RowTarget target) {
@@ -294,6 +313,29 @@ ListEffect clear_selection(ProcessListState& state) {
     state.pending.reset();
     state.last_outcome.reset();
     return {true, true, false, false};
+}
+
+DetailCommandResult detail_command(ProcessListState& state, const Snapshot* snapshot, int32_t code) {
+    DetailCommandResult result;
+    if (code == 41) {
+        if (state.blocker) result.effect = select_row_key(state, *state.blocker);
+        return result;
+    }
+    if (!state.selected) return result;
+    const RowTarget selected = *state.selected;
+    if (code >= 1 && code <= 10) {
+        result.effect = select_process(state, selected, code);
+    } else if (code == 40) {
+        if (const AppGroup* line = snapshot ? find_app_by_key(snapshot->apps, selected.key) : nullptr) {
+            result.rule_for = RowTarget{line->key, 0};
+            result.rule_name = line->name;
+        }
+        result.page = PageId::Rules;
+    } else if (code == 42) {
+        result.traffic_app = selected.key;
+        result.page = PageId::DiskAndNetwork;
+    }
+    return result;
 }
 
 ListEffect sort_by(ProcessListState& state, int32_t column) {

@@ -56,6 +56,7 @@ struct ProcessListState {
     std::optional<PendingConfirm> pending;
     std::optional<LastOutcome> last_outcome;
     std::string detail_summary;  // the detail line's note: the detail card's size signature
+    std::optional<RowTarget> blocker;  // the row the selected one waits on, shown by "Show {}"
 };
 
 // What a rebuild reads besides the state.
@@ -102,6 +103,10 @@ std::optional<ProcessListPage> build_process_list(ProcessListState& state, const
 ProcessRow build_line_row(const AppGroup& line, std::string note, bool expanded, bool selected,
                           const ProcessListState& state, const ProcessListInputs& in);
 
+// The state of the PC in one sentence: "Reading what is running." before the first rates,
+// then the processor phrase and the memory phrase.
+std::string load_sentence(const Snapshot& snapshot, bool has_rates);
+
 // ---- Handlers ----
 
 // What the window does after a handler changed the state.
@@ -120,6 +125,19 @@ ListEffect select_process(ProcessListState& state, RowTarget target, int32_t pic
 // Shows a given line or process, opening its line for a process.
 ListEffect select_row_key(ProcessListState& state, RowTarget target);
 ListEffect clear_selection(ProcessListState& state);
+
+// What a detail card command asks beyond the list: a page to show, a rule to make for an app
+// line (its key and name), an app for the Disk and network page.
+struct DetailCommandResult {
+    ListEffect effect;
+    std::optional<PageId> page;
+    std::optional<RowTarget> rule_for;
+    std::optional<std::string> rule_name;
+    std::optional<std::string> traffic_app;
+};
+// 1..10 ask about that action, 40 makes a rule, 41 shows the line waited on, 42 opens the Disk
+// and network page; any other code does nothing.
+DetailCommandResult detail_command(ProcessListState& state, const Snapshot* snapshot, int32_t code);
 
 // A sort header: a column outside 0..4 counts as 0; the sorting column flips its direction,
 // another sorts ascending for 0 and descending for the figures.

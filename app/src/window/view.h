@@ -4,6 +4,7 @@
 
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -12,6 +13,7 @@
 #include "base/ui_rows.h"
 #include "console/start_options.h"
 #include "processes/sampler.h"
+#include "window/process_list.h"
 
 class UiGlobalsHolder;
 
@@ -29,11 +31,21 @@ struct View {
     std::optional<std::string> locked_path;  // the Locked files page's path
     bool window_hidden = false;              // hidden in the notification area
 
+    uint32_t own_pid = 0;
+    bool elevated = false;
+
     std::optional<Snapshot> latest;
     SeenKeySet new_today;
     GrowingApps growing;
     std::deque<float> cpu_series;     // processor busy share, 0..1
     std::deque<float> memory_series;  // memory in use, share of the total
+
+    // The process list: its state, the program icons by lower-cased path, the live-chart
+    // series by line key and the rows shown.
+    ProcessListState list;
+    std::map<std::string, std::string> program_icons;
+    std::map<std::string, int32_t> chart_marks;
+    std::vector<ProcessRow> shown_rows;
 
     ActionLog action_log;
     std::shared_ptr<SamplerControl> sampler;  // wakes the sampler; null before it starts

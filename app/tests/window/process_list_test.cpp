@@ -363,3 +363,75 @@ TEST(ProcessList, NoSnapshotBuildsNothing) {
     EXPECT_FALSE(build_process_list(state, {}));
     EXPECT_TRUE(state.selected);
 }
+
+TEST(ProcessList, DetailCommands) {
+    struct Case {
+        const char* label;
+        bool selected;
+        bool app_in_sample;
+        int code;
+        bool rebuild;
+        std::optional<PageId> page;
+        bool rule;
+        bool traffic;
+        std::optional<uint8_t> pending;
+    };
+    const Case cases[] = {
+        {"1 asks about End", true, true, 1, true, std::nullopt, false, false, 0},
+        {"10 asks about Start again", true, true, 10, true, std::nullopt, false, false, 9},
+        {"1 without a selection", false, true, 1, false, std::nullopt, false, false, std::nullopt},
+        {"40 makes a rule", true, true, 40, false, PageId::Rules, true, false, std::nullopt},
+        {"40, app gone: only the page", true, false, 40, false, PageId::Rules, false, false, std::nullopt},
+        {"40 without a selection", false, true, 40, false, std::nullopt, false, false, std::nullopt},
+        {"42 opens Disk and network", true, true, 42, false, PageId::DiskAndNetwork, false, true, std::nullopt},
+        {"0 does nothing", true, true, 0, false, std::nullopt, false, false, std::nullopt},
+        {"43 does nothing", true, true, 43, false, std::nullopt, false, false, std::nullopt},
+        {"11 does nothing", true, true, 11, false, std::nullopt, false, false, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        Fixture f;
+        if (!c.app_in_sample) f.snapshot.apps.erase(f.snapshot.apps.begin() + 2);
+        if (c.selected) f.state.selected = RowTarget{"sync", 0};
+        const DetailCommandResult result = detail_command(f.state, &f.snapshot, c.code);
+        EXPECT_EQ(result.effect.rebuild, c.rebuild) << c.label;
+        EXPECT_EQ(result.page, c.page) << c.label;
+        EXPECT_EQ(result.rule_for.has_value(), c.rule) << c.label;
+        if (c.rule) {
+            EXPECT_EQ(result.rule_name, "Sync") << c.label;
+        }
+        EXPECT_EQ(result.traffic_app.has_value(), c.traffic) << c.label;
+        EXPECT_EQ(f.state.pending ? std::optional<uint8_t>(f.state.pending->kind) : std::nullopt, c.pending) << c.label;
+    }
+    // 41 shows the line the selected one waits on, opening it for a process.
+    Fixture f;
+    f.state.blocker = RowTarget{"mail", 11};
+    EXPECT_TRUE(detail_command(f.state, &f.snapshot, 41).effect.rebuild);
+    EXPECT_EQ(f.state.selected, (RowTarget{"mail", 11}));
+    EXPECT_TRUE(f.state.expanded_lines.count("mail"));
+}
+
+TEST(ProcessList, LoadSentence) {
+    struct Case {
+        float cpu;
+        uint64_t used;
+        uint64_t total;
+        bool rates;
+        const char* text;
+    };
+    const Case cases[] = {
+        {0.5f, 1, 2, false, "Reading what is running."},
+        {0.0799f, 399, 1000, true, "The processor is nearly idle, plenty of memory free."},
+        {0.08f, 400, 1000, true, "The processor is lightly used, memory is comfortably free."},
+        {0.2f, 700, 1000, true, "About a quarter of the processor is in use, memory is getting full."},
+        {0.38f, 850, 1000, true, "About half of the processor is in use, memory is nearly full."},
+        {0.62f, 0, 1000, true, "Most of the processor is in use, plenty of memory free."},
+        {0.85f, 0, 0, true, "The processor is flat out."},
+    };
+    for (const Case& c : cases) {
+        Snapshot snapshot;
+        snapshot.cpu_busy = c.cpu;
+        snapshot.mem_used = c.used;
+        snapshot.mem_total = c.total;
+        EXPECT_EQ(load_sentence(snapshot, c.rates), c.text) << c.cpu;
+    }
+}
