@@ -6,6 +6,19 @@
 
 #include "window/main_window.h"
 
+namespace {
+
+// The first item of the visual tree below `from` with that object name.
+QQuickItem* find_item(QQuickItem* from, const QString& name) {
+    for (QQuickItem* child : from->childItems()) {
+        if (child->objectName() == name) return child;
+        if (QQuickItem* found = find_item(child, name)) return found;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
 WindowKeys::WindowKeys(QQuickWindow& window, MainWindow& main_window)
     : QObject(&window), window_(window), main_(main_window) {
     window.installEventFilter(this);
@@ -19,7 +32,7 @@ bool WindowKeys::eventFilter(QObject* watched, QEvent* event) {
             main_.set_current_page(0);
             emit main_.page_changed(0);
         }
-        if (auto* input = window_.contentItem()->findChild<QQuickItem*>(QStringLiteral("searchInput")))
+        if (auto* input = find_item(window_.contentItem(), QStringLiteral("searchInput")))
             input->forceActiveFocus(Qt::ShortcutFocusReason);
         return true;
     }
@@ -31,7 +44,10 @@ bool WindowKeys::eventFilter(QObject* watched, QEvent* event) {
         emit main_.search_changed(QString());
     } else if (main_.has_selection()) {
         emit main_.clear_selection();
-    } else if (auto* scope = window_.contentItem()->findChild<QQuickItem*>(QStringLiteral("keyScope"))) {
+    } else if (auto* scope = find_item(window_.contentItem(), QStringLiteral("keyScope"))) {
+        // Nothing inside keeps the focus: the scope takes it itself.
+        for (QQuickItem* item = window_.activeFocusItem(); item && item != scope; item = item->parentItem())
+            if (item->hasFocus()) item->setFocus(false);
         scope->forceActiveFocus(Qt::OtherFocusReason);
     }
     return true;

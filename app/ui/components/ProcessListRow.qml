@@ -157,6 +157,7 @@ Item {
         id: touch
         anchors.fill: parent
         hoverEnabled: true
+        onPressed: row.forceActiveFocus()
         onClicked: row.select_line()
     }
     MouseArea {

@@ -204,6 +204,7 @@ Item {
                 anchors.fill: parent
                 clip: true
                 focus: true
+                keyNavigationEnabled: false
                 boundsBehavior: Flickable.StopAtBounds
                 model: MainWindow.process_rows
                 reuseItems: true
@@ -216,11 +217,6 @@ Item {
                 }
                 Accessible.role: Accessible.List
                 Accessible.name: "Processes"
-                MouseArea {
-                    anchors.fill: parent
-                    z: -1
-                    onPressed: (mouse) => { list_area.forceActiveFocus(); mouse.accepted = false }
-                }
             }
             Text {
                 objectName: "ReadingNote"
