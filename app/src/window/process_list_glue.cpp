@@ -3,6 +3,9 @@
 #include <QTimer>
 
 #include "actions/log.h"
+#include "base/when_text.h"
+#include "sys/clock.h"
+#include "window/process_detail.h"
 #include "window/app_life.h"
 #include "window/expert_view_data.h"
 #include "window/main_window.h"
@@ -63,7 +66,45 @@ void refresh_process_list(View& view) {
     std::optional<ProcessListPage> page = build_process_list(view.list, in);
     if (!page) return;
     view.shown_rows = page->rows;
-    if (MainWindow* window = live_window(view)) write_page(view, *window, *page);
+    MainWindow* window = live_window(view);
+    if (window) write_page(view, *window, *page);
+    refresh_process_detail(view);
+}
+
+void refresh_process_detail(View& view) {
+    MainWindow* window = live_window(view);
+    if (!window || !view.latest) return;
+    if (!view.list.selected) {
+        window->set_has_selection(false);
+        return;
+    }
+    const LocalClock clock = system_local_clock();
+    DetailInputs in;
+    in.snapshot = &*view.latest;
+    in.cards = view.cards.get();
+    in.log = &view.action_log;
+    in.own_pid = view.own_pid;
+    in.elevated = view.elevated;
+    in.new_today = &view.new_today;
+    in.growing = &view.growing;
+    in.clock = &clock;
+    in.now = file_time_now();
+    const std::optional<DetailModel> model = process_detail_model(view.list, in);
+    if (!model) return;
+    window->set_process_detail(model->panel);
+    window->detail_lines().rewrite(model->facts);
+    window->detail_actions_a().replace(model->actions);
+    window->detail_actions_b().replace(model->buttons);
+    window->set_has_selection(true);
+    // A change of the card's size rewrites its line, so the list measures it again.
+    if (model->summary == view.list.detail_summary) return;
+    view.list.detail_summary = model->summary;
+    for (size_t i = 0; i < view.shown_rows.size(); ++i) {
+        if (view.shown_rows[i].kind != 3) continue;
+        view.shown_rows[i].note = model->summary;
+        window->process_rows().rewrite(view.shown_rows);
+        break;
+    }
 }
 
 void connect_process_list(UiThread& ui, MainWindow& window) {

@@ -10,5 +10,8 @@ struct View;
 // there is one).
 void refresh_process_list(View& view);
 
+// Rebuilds the detail card of the selected row and writes it.
+void refresh_process_detail(View& view);
+
 // Connects MainWindow's list callbacks and key handler to the View held by ui.
 void connect_process_list(UiThread& ui, MainWindow& window);

@@ -33,6 +33,7 @@ struct View {
 
     uint32_t own_pid = 0;
     bool elevated = false;
+    std::shared_ptr<const CardLibrary> cards;
 
     std::optional<Snapshot> latest;
     SeenKeySet new_today;

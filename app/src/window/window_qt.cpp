@@ -84,6 +84,7 @@ int run_window(int argc, char** argv, const std::vector<std::string>& args) {
         window->requestActivate();
     };
     view->own_pid = life.own_pid;
+    view->cards = cards;
     view->elevated = is_elevated();
     globals.main_window().set_admin_note(view->elevated ? QString()
                                                         : QStringLiteral("Without administrator rights, Windows hides some details."));
