@@ -165,6 +165,7 @@ std::optional<ProcessListPage> build_process_list(ProcessListState& state, const
 
     ProcessListPage page;
     std::vector<ProcessRow>& rows = page.rows;
+    rows.reserve(kept.size() + 4);
     size_t total = 0;
     size_t matched = 0;
     for (const AppGroup& line : lines) total += line.members.size();

@@ -65,9 +65,8 @@ void refresh_process_list(View& view) {
     in.chart_marks = &view.chart_marks;
     std::optional<ProcessListPage> page = build_process_list(view.list, in);
     if (!page) return;
-    view.shown_rows = page->rows;
-    MainWindow* window = live_window(view);
-    if (window) write_page(view, *window, *page);
+    if (MainWindow* window = live_window(view)) write_page(view, *window, *page);
+    view.shown_rows = std::move(page->rows);
     refresh_process_detail(view);
 }
 
