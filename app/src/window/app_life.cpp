@@ -43,6 +43,7 @@ void apply_sample(View& view, SampleMessage&& message) {
         window.set_rows_ready(true);
     }
     if (view.current_page == PageId::Monitor) refresh_process_list(view);
+    if (view.sample_applied) view.sample_applied();
 }
 
 void switch_page(View& view, PageId page) {

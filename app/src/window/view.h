@@ -52,4 +52,5 @@ struct View {
     std::shared_ptr<SamplerControl> sampler;  // wakes the sampler; null before it starts
     std::function<void()> quit;               // asks the event loop to quit
     std::function<void()> show_window;        // brings the main window back and forward
+    std::function<void()> sample_applied;     // after each sample's refresh (the probe counts them)
 };
