@@ -219,12 +219,12 @@ std::optional<DetailModel> process_detail_model(ProcessListState& state, const D
 
     // The question of the action picked for this very row.
     if (state.pending && state.pending->key == line->key && state.pending->pid == selected_pid) {
-        const auto kind = static_cast<ActionKind>(state.pending->kind);
+        const ActionKind kind = state.pending->kind;
         panel.confirming = true;
         if (const std::optional<std::string> refused = refusal(kind, facts)) {
             panel.question = *refused;
             model.buttons = {{"OK", 0, false}};
-        } else if (state.pending->second_ask) {
+        } else if (state.pending->armed) {
             panel.question = confirmation_text(kind, facts);
             const bool ends = kind == ActionKind::End || kind == ActionKind::EndTree;
             model.buttons = {{ends ? "End it anyway" : "Go ahead anyway", 101, true}, {"Cancel", 0, false}};
@@ -287,7 +287,7 @@ std::optional<DetailModel> process_detail_model(ProcessListState& state, const D
     panel.state_notes = state_notes(in, processes);
     if (state.last_outcome && state.last_outcome->key == line->key && state.last_outcome->pid == selected_pid) {
         panel.outcome = state.last_outcome->text;
-        panel.outcome_kind = state.last_outcome->kind;
+        panel.outcome_kind = state.last_outcome->failed ? 2 : 1;
     }
     model.summary = detail_signature(model);
     return model;

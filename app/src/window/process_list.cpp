@@ -293,7 +293,7 @@ ListEffect change_selection(ProcessListState& state, RowTarget target) {
 
 ListEffect select_process(ProcessListState& state, RowTarget target, int32_t pick) {
     if (pick < 1 || pick > 10) return {};
-    state.pending = PendingConfirm{target.key, false, target.pid, static_cast<uint8_t>(pick - 1)};
+    state.pending = PendingAction{target.key, target.pid, static_cast<ActionKind>(pick - 1), false, 0};
     state.selected = std::move(target);
     state.last_outcome.reset();
     state.scroll_to_selection = true;

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "actions/carry_out.h"
 #include "base/process_id.h"
 #include "base/ui_rows.h"
 #include "processes/row_order.h"
@@ -25,22 +26,6 @@ struct RowTarget {
     bool operator==(const RowTarget&) const = default;
 };
 
-// The action the user picked in the detail card, waiting for its answer.
-struct PendingConfirm {
-    std::string key;
-    bool second_ask = false;
-    uint32_t pid = 0;
-    uint8_t kind = 0;  // ActionKind number
-};
-
-// How the last action on a target went.
-struct LastOutcome {
-    std::string key;
-    uint32_t pid = 0;
-    std::string text;
-    uint8_t kind = 0;
-};
-
 // What the list remembers between samples.
 struct ProcessListState {
     std::string search_text;
@@ -53,8 +38,8 @@ struct ProcessListState {
     std::optional<RowTarget> selected;
     std::optional<RowTarget> focused;
     bool scroll_to_selection = false;
-    std::optional<PendingConfirm> pending;
-    std::optional<LastOutcome> last_outcome;
+    std::optional<PendingAction> pending;  // the action picked, waiting for its answer
+    std::optional<LastOutcome> last_outcome;  // how the last action on the selected row went
     std::string detail_summary;  // the detail line's note: the detail card's size signature
     std::optional<RowTarget> blocker;  // the row the selected one waits on, shown by "Show {}"
 };

@@ -31,7 +31,7 @@ struct Fixture {
         return *process_detail_model(state, in);
     }
     void pick(RowTarget target, uint8_t kind, bool second = false) {
-        state.pending = PendingConfirm{target.key, second, target.pid, kind};
+        state.pending = PendingAction{target.key, target.pid, static_cast<ActionKind>(kind), second, 0};
     }
 };
 
@@ -155,7 +155,7 @@ TEST(ProcessDetail, NotesOutcomeAndSignature) {
     f.in.new_today = &new_today;
     f.in.growing = &growing;
     f.snapshot.apps[0].members[0].suspended = true;
-    f.state.last_outcome = LastOutcome{"mail", 0, "Ended 3 processes.", 1};
+    f.state.last_outcome = LastOutcome{"mail", 0, "Ended 3 processes.", false};
     const DetailModel model = f.build({"mail", 0});
     EXPECT_EQ(model.panel.notes,
               "New since this morning: it started today, and Varnoke has not seen it before. Its memory keeps growing: "

@@ -279,7 +279,7 @@ TEST(ProcessList, SelectProcessPicks) {
     ProcessListState state;
     select_process(state, {"mail", 0}, 3);
     ASSERT_TRUE(state.pending);
-    EXPECT_EQ(state.pending->kind, 2);  // Pause
+    EXPECT_EQ(state.pending->kind, ActionKind::Pause);
 }
 
 TEST(ProcessList, Keys) {
@@ -339,7 +339,7 @@ TEST(ProcessList, LineKeysAct) {
     EXPECT_EQ(f.state.selected, (RowTarget{"sync", 0}));
     EXPECT_TRUE(list_key_pressed(f.state, rows, &f.snapshot, "\x7F").handled);
     ASSERT_TRUE(f.state.pending);
-    EXPECT_EQ(f.state.pending->kind, 0);  // End
+    EXPECT_EQ(f.state.pending->kind, ActionKind::End);
     EXPECT_TRUE(f.state.scroll_to_selection);
     // With no rows every key is refused.
     ProcessListState empty;
@@ -400,7 +400,9 @@ TEST(ProcessList, DetailCommands) {
             EXPECT_EQ(result.rule_name, "Sync") << c.label;
         }
         EXPECT_EQ(result.traffic_app.has_value(), c.traffic) << c.label;
-        EXPECT_EQ(f.state.pending ? std::optional<uint8_t>(f.state.pending->kind) : std::nullopt, c.pending) << c.label;
+        EXPECT_EQ(f.state.pending ? std::optional<uint8_t>(static_cast<uint8_t>(f.state.pending->kind)) : std::nullopt,
+                  c.pending)
+            << c.label;
     }
     // 41 shows the line the selected one waits on, opening it for a process.
     Fixture f;
