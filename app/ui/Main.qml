@@ -1,26 +1,121 @@
 import QtQuick
 import QtQuick.Window
 import Varnoke
+import "components"
+import "pages"
 
 Window {
     id: root
     objectName: "mainWindow"
-    title: "Varnoke"
-    width: 1000
-    height: 580
+    title: MainWindow.update_note === "" ? "Varnoke" : "Varnoke \u00b7 " + MainWindow.update_note
+    width: 1200
+    height: 800
     minimumWidth: 1000
     minimumHeight: 580
     color: ThemeData.window_background
 
-    Text {
-        objectName: "appName"
-        anchors.centerIn: parent
-        text: "Varnoke"
-        textFormat: Text.PlainText
-        font.family: ThemeData.text_font
-        font.pixelSize: 24
-        color: ThemeData.text
-        Accessible.role: Accessible.StaticText
-        Accessible.name: text
+    readonly property int current_page: MainWindow.current_page
+    readonly property alias monitor: monitor
+
+    // Every page change sets current_page first, then tells the app, also for the page shown.
+    function show_page(page) {
+        MainWindow.current_page = page
+        MainWindow.page_changed(page)
+    }
+
+    FocusScope {
+        id: key_scope
+        objectName: "keyScope"
+        anchors.fill: parent
+        focus: true
+
+        NavSidebar {
+            id: sidebar
+            height: root.height
+            product_name: MainWindow.app_name
+            selected_page: [0, 12, 1, 2].indexOf(root.current_page) >= 0 ? 0 : root.current_page
+            nerd_out_on: ExpertViewData.nerd_out
+            update_badge: MainWindow.update_badge
+            onNavigate: (page) => root.show_page(page === 0 ? [0, 12, 1, 2][MainWindow.monitor_tab] ?? 0 : page)
+            onOpen_settings: {
+                root.show_page(10)
+                MainWindow.settings_scroll_y = 0
+            }
+            onNerd_out_clicked: MainWindow.toggle_nerd_out()
+        }
+
+        Item {
+            id: content
+            objectName: "contentColumn"
+            x: 196
+            width: root.width - 196
+            height: root.height
+
+            MonitorPage {
+                id: monitor
+                width: content.width
+                height: content.height
+                visible: [0, 12, 1, 2].indexOf(root.current_page) >= 0
+                onPage_chosen: (page) => root.show_page(page)
+            }
+
+            Repeater {
+                model: [
+                    {page: 3, title: "Rules", description: MainWindow.rules_explanation, second: "",
+                     empty: MainWindow.no_rules_title},
+                    {page: 4, title: "Action log", description: MainWindow.action_log_note, second: "",
+                     empty: MainWindow.action_log_empty_text},
+                    {page: 5, title: "Windows", description: "", second: "", empty: ""},
+                    {page: 6, title: "Startup", description: "", second: MainWindow.admin_note, empty: ""},
+                    {page: 7, title: "System info", description: "", second: "", empty: ""},
+                    {page: 8, title: "Locked files", description: "What holds a file or folder open.", second: "",
+                     empty: ""},
+                    {page: 9, title: "Troubleshooting report", description: "", second: "", empty: ""},
+                    {page: 10, title: "Settings", description: "", second: "", empty: ""},
+                    {page: 11, title: "About", description: "", second: "", empty: ""}
+                ]
+                Item {
+                    objectName: "page" + modelData.page
+                    width: content.width
+                    height: content.height
+                    visible: root.current_page === modelData.page
+                    PageHeader {
+                        id: page_header
+                        x: 28
+                        y: 26
+                        width: parent.width - 56
+                        title: modelData.title
+                        description: modelData.description
+                    }
+                    Text {
+                        x: 28
+                        anchors.top: page_header.bottom
+                        anchors.topMargin: 4
+                        width: parent.width - 56
+                        visible: text !== ""
+                        wrapMode: Text.Wrap
+                        text: modelData.second
+                        textFormat: Text.PlainText
+                        font.family: ThemeData.text_font
+                        font.pixelSize: 12
+                        color: ThemeData.text_muted
+                    }
+                    Text {
+                        x: 28
+                        y: page_header.y + page_header.height + 44
+                        width: parent.width - 56
+                        visible: text !== ""
+                        wrapMode: Text.Wrap
+                        text: modelData.empty
+                        textFormat: Text.PlainText
+                        font.family: ThemeData.text_font
+                        font.pixelSize: 13
+                        color: ThemeData.text_secondary
+                        Accessible.role: Accessible.StaticText
+                        Accessible.name: text
+                    }
+                }
+            }
+        }
     }
 }

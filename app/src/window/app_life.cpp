@@ -7,6 +7,7 @@
 #include "sys/env.h"
 #include "sys/files.h"
 #include "window/main_window.h"
+#include "window/process_list_glue.h"
 #include "window/ui_globals_holder.h"
 
 namespace {
@@ -62,13 +63,20 @@ void apply_sample(View& view, SampleMessage&& message) {
             switch_page(view, *view.start.page);
         }
     }
-    if (view.globals) view.globals->main_window().set_rows_ready(true);
+    if (view.globals) {
+        MainWindow& window = view.globals->main_window();
+        window.set_load_sentence(QString::fromStdString(load_sentence(*view.latest, message.not_first)));
+        window.set_rows_ready(true);
+    }
+    if (view.current_page == PageId::Monitor) refresh_process_list(view);
+    if (view.sample_applied) view.sample_applied();
 }
 
 void switch_page(View& view, PageId page) {
     view.current_page = page;
     if (page == PageId::Rules && !window_gone(view)) show_rules_page(view);
     if (view.globals && !window_gone(view)) view.globals->main_window().set_current_page(static_cast<int>(page));
+    if (page == PageId::Monitor) refresh_process_list(view);
 }
 
 void apply_open_request(View& view, const OpenRequest& request) {

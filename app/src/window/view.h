@@ -4,6 +4,7 @@
 
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -13,6 +14,7 @@
 #include "base/ui_rows.h"
 #include "console/start_options.h"
 #include "processes/sampler.h"
+#include "window/process_list.h"
 
 class UiGlobalsHolder;
 
@@ -30,11 +32,22 @@ struct View {
     std::optional<std::string> locked_path;  // the Locked files page's path
     bool window_hidden = false;              // hidden in the notification area
 
+    uint32_t own_pid = 0;
+    bool elevated = false;
+    std::shared_ptr<const CardLibrary> cards;
+
     std::optional<Snapshot> latest;
     SeenKeySet new_today;
     GrowingApps growing;
     std::deque<float> cpu_series;     // processor busy share, 0..1
     std::deque<float> memory_series;  // memory in use, share of the total
+
+    // The process list: its state, the program icons by lower-cased path, the live-chart
+    // series by line key and the rows shown.
+    ProcessListState list;
+    std::map<std::string, std::string> program_icons;
+    std::map<std::string, int32_t> chart_marks;
+    std::vector<ProcessRow> shown_rows;
 
     ActionLog action_log;
     RuleStore rules;                  // rules.txt
@@ -44,4 +57,5 @@ struct View {
     std::shared_ptr<SamplerControl> sampler;  // wakes the sampler; null before it starts
     std::function<void()> quit;               // asks the event loop to quit
     std::function<void()> show_window;        // brings the main window back and forward
+    std::function<void()> sample_applied;     // after each sample's refresh (the probe counts them)
 };

@@ -13,7 +13,10 @@
 #include "sys/env.h"
 #include "sys/files.h"
 #include "sys/instance.h"
+#include "sys/elevation.h"
 #include "window/app_life.h"
+#include "window/main_window.h"
+#include "window/process_list_glue.h"
 #include "window/ui_globals_holder.h"
 #include "window/window.h"
 #include "window/window_setup.h"
@@ -86,7 +89,13 @@ int run_window(int argc, char** argv, const std::vector<std::string>& args) {
         window->raise();
         window->requestActivate();
     };
+    view->own_pid = life.own_pid;
+    view->cards = cards;
+    view->elevated = is_elevated();
+    globals.main_window().set_admin_note(view->elevated ? QString()
+                                                        : QStringLiteral("Without administrator rights, Windows hides some details."));
     life.ui.set_view(std::move(view));
+    connect_process_list(life.ui, globals.main_window());
     // Started at sign-in, the window starts hidden and the sampler slow.
     life.sampler_control->fast = !options.started_at_sign_in;
 

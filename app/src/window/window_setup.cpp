@@ -11,6 +11,7 @@
 #include "window/main_window.h"
 #include "window/theme_data.h"
 #include "window/ui_globals_holder.h"
+#include "window/window_keys.h"
 
 Q_IMPORT_QML_PLUGIN(VarnokePlugin)
 
@@ -36,6 +37,7 @@ QQuickWindow* load_main_window(QQmlApplicationEngine& engine, UiGlobalsHolder& h
     if (engine.rootObjects().isEmpty()) return nullptr;
     auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().first());
     holder.attach_window(window);
+    if (window) new WindowKeys(*window, holder.main_window());
     return window;
 }
 

@@ -27,6 +27,11 @@
 #include <cstdio>
 
 #include "accessibility_tree.h"
+#include "base/text.h"
+#include "cards/cards.h"
+#include "sys/instance.h"
+#include "window/app_life.h"
+#include "window/process_list_glue.h"
 #include "console/arguments.h"
 #include "console/start_options.h"
 #include "sys/console.h"
@@ -174,9 +179,33 @@ int main(int argc, char** argv) {
     QQuickWindow* window = start_main_window(engine, globals, read_start_options(args));
     if (!window) return exit_loaded_nothing;
 
+    // With VARNOKE_PROBE_SAMPLES=N the sampler runs as in the program, and the files are written
+    // once the refresh of the Nth applied sample has been drawn.
+    const std::optional<std::string> samples_variable = env_var("VARNOKE_PROBE_SAMPLES");
+    const int wanted = samples_variable ? parse_whole_number<int>(*samples_variable).value_or(0) : 0;
+    int applied = 0;
+    AppLife life;
+    const std::shared_ptr<const CardLibrary> cards = wanted > 0 ? load_card_library() : nullptr;
+    if (cards) {
+        life.own_pid = own_process_id();
+        auto view = std::make_unique<View>();
+        view->globals = &globals;
+        view->own_pid = life.own_pid;
+        view->cards = cards;
+        view->sampler = life.sampler_control;
+        view->sample_applied = [&] {
+            ++applied;
+            window->update();
+        };
+        life.ui.set_view(std::move(view));
+        connect_process_list(life.ui, globals.main_window());
+        life.ui.open_posting();
+        if (!start_sampler(life, system_sampler_sources(cards, *life.sampler_control))) return exit_loaded_nothing;
+    }
+
     bool written = false;
     QObject::connect(window, &QQuickWindow::frameSwapped, &app, [&] {
-        if (written) return;
+        if (written || applied < wanted) return;
         written = true;
         if (write_probe_files(folder, *window, globals)) {
             QCoreApplication::exit(0);
@@ -190,5 +219,12 @@ int main(int argc, char** argv) {
         QCoreApplication::exit(exit_no_frame);
     });
     window->show();
-    return app.exec();
+    const int code = app.exec();
+    if (cards) {
+        life.ui.close_posting();
+        life.sampler_control->stop();
+        life.sampler_thread.join();
+        life.ui.run_leftovers();
+    }
+    return code;
 }

@@ -44,7 +44,7 @@ TEST(Probe, WritesContractObjectsAccessibleTreeAndPixels) {
 
     const QJsonObject contract = QJsonDocument::fromJson(read_file(folder.filePath("contract.json"))).object();
     EXPECT_EQ(contract["window"]["title"].toString(), "Varnoke");
-    EXPECT_EQ(contract["window"]["width"].toInt(), 1000);
+    EXPECT_EQ(contract["window"]["width"].toInt(), 1200);
     const QJsonObject globals = contract["globals"].toObject();
     EXPECT_EQ(globals.size(), 16);
     const QJsonObject root = globals["MainWindow"]["properties"].toObject();
@@ -70,7 +70,7 @@ TEST(Probe, WritesContractObjectsAccessibleTreeAndPixels) {
     EXPECT_TRUE(QString::fromUtf8(read_file(folder.filePath("accessible.txt"))).split('\n').contains("text\tVarnoke\t\treadonly"));
     const QImage pixels(folder.filePath(QStringLiteral("window.png")));
     ASSERT_FALSE(pixels.isNull());
-    EXPECT_EQ(pixels.pixelColor(5, 5), QColor("#0E1318"));
+    EXPECT_EQ(pixels.pixelColor(1000, 5), QColor("#0E1318"));
 }
 
 TEST(Probe, WithoutAWritableFolderItWritesNothing) {

@@ -179,7 +179,7 @@ TEST(Theme, StartUpOptions) {
         EXPECT_EQ(shown(theme.accent_strong_light_scheme()), "#245EC8");
         EXPECT_EQ(theme.icon_font(), "Segoe MDL2 Assets");
         window->show();
-        EXPECT_EQ(shown(window->grabWindow().pixelColor(5, 5)), c.background);
+        EXPECT_EQ(shown(window->grabWindow().pixelColor(1000, 5)), c.background);  // right of the sidebar
     }
     const QStringList warnings = take_qt_warnings();
     EXPECT_TRUE(warnings.isEmpty()) << warnings.join('\n').toStdString();

@@ -35,4 +35,48 @@ std::string name_initial(std::string_view text) {
     return "?";
 }
 
+namespace {
+
+// Walks a text's lower-cased code points one at a time.
+class FoldedReader {
+public:
+    explicit FoldedReader(std::string_view text) : text_(text) {}
+    // The next code point, or none at the end.
+    bool next(char32_t& out) {
+        while (held_at_ >= held_.size()) {
+            if (pos_ >= text_.size()) return false;
+            const char32_t cp = next_code_point(text_, pos_);
+            held_at_ = 0;
+            if (cp < 0x80) {
+                held_.assign(1, cp >= U'A' && cp <= U'Z' ? cp - U'A' + U'a' : cp);
+            } else {
+                held_ = unicode_lower_char(cp);
+            }
+        }
+        out = held_[held_at_++];
+        return true;
+    }
+
+private:
+    std::string_view text_;
+    size_t pos_ = 0;
+    std::u32string held_;
+    size_t held_at_ = 0;
+};
+
+}  // namespace
+
+int compare_folded(std::string_view a, std::string_view b) {
+    FoldedReader left(a);
+    FoldedReader right(b);
+    for (;;) {
+        char32_t x = 0;
+        char32_t y = 0;
+        const bool has_x = left.next(x);
+        const bool has_y = right.next(y);
+        if (!has_x || !has_y) return has_x ? 1 : (has_y ? -1 : 0);
+        if (x != y) return x < y ? -1 : 1;
+    }
+}
+
 std::string int_text(int64_t value) { return fmt::format("{}", value); }

@@ -9,5 +9,10 @@
 // no icon; "?" when the name has none.
 std::string name_initial(std::string_view text);
 
+// Orders two names ignoring case: each character is replaced by its full lower-case mapping
+// (ASCII letters by ASCII folding), then the code points compare in order, a prefix first.
+// Negative when a comes first, 0 when equal, positive otherwise. Accents and widths count.
+int compare_folded(std::string_view a, std::string_view b);
+
 // A signed number as decimal text: "-" before a negative number, no other sign, no padding.
 std::string int_text(int64_t value);

@@ -33,3 +33,29 @@ TEST(Wording, IntText) {
     EXPECT_EQ(int_text(std::numeric_limits<int64_t>::min()), "-9223372036854775808");
     EXPECT_EQ(int_text(std::numeric_limits<int64_t>::max()), "9223372036854775807");
 }
+
+TEST(Wording, CompareFolded) {
+    struct Case {
+        const char* a;
+        const char* b;
+        int sign;
+    };
+    const Case cases[] = {
+        {"apple", "Apple", 0},
+        {"Zebra", "apple", 1},
+        {"Note", "Notepad", -1},          // a prefix comes first
+        {"", "", 0},
+        {"\u1e9e", "SS", 1},              // capital sharp s lowers to one ß, not to "ss"
+        {"\u00c9t\u00e9", "\u00e9T\u00c9", 0},
+        {"e", "\u00e9", -1},              // accents stay
+        {"\u0130", "i\u0307", 0},         // İ lowers to i and a dot above
+        {"\u03a3", "\u03c3", 0},          // no final-sigma rule for a lone letter
+        {"b", "A", 1},
+    };
+    for (const Case& c : cases) {
+        const int got = compare_folded(c.a, c.b);
+        EXPECT_EQ((got > 0) - (got < 0), c.sign) << c.a << " / " << c.b;
+        const int back = compare_folded(c.b, c.a);
+        EXPECT_EQ((back > 0) - (back < 0), -c.sign) << c.b << " / " << c.a;
+    }
+}

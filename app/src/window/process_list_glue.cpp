@@ -1,0 +1,170 @@
+#include "window/process_list_glue.h"
+
+#include <QTimer>
+
+#include "actions/log.h"
+#include "base/when_text.h"
+#include "sys/clock.h"
+#include "window/process_detail.h"
+#include "window/app_life.h"
+#include "window/expert_view_data.h"
+#include "window/main_window.h"
+#include "window/settings_page_data.h"
+#include "window/ui_globals_holder.h"
+#include "window/ui_thread.h"
+#include "window/view.h"
+
+namespace {
+
+MainWindow* live_window(View& view) {
+    if (!view.globals || view.globals->window_gone()) return nullptr;
+    return &view.globals->main_window();
+}
+
+void write_page(View& view, MainWindow& window, const ProcessListPage& page) {
+    window.set_list_summary(QString::fromStdString(page.list_summary));
+    window.set_no_match_text(QString::fromStdString(page.no_match_text));
+    window.set_sort_column(static_cast<int>(view.list.sort_column));
+    window.set_sort_descending(view.list.sort_descending);
+    window.process_rows().rewrite(page.rows);
+    window.set_has_selection(view.list.selected.has_value());
+    if (!page.scroll) return;
+    window.set_follow_selection(true);
+    const ScrollBand band = *page.scroll;
+    QTimer::singleShot(40, &window, [&window, band] { emit window.clamp_scroll_offset(band.top, band.height); });
+    QTimer::singleShot(900, &window, [&window] { window.set_follow_selection(false); });
+}
+
+// Runs f on the View now, or, when it is borrowed further up the stack, once it is free.
+void with_view_or_later(UiThread& ui, std::function<void(View&)> f) {
+    if (!ui.with_view(f)) ui.post_to_ui(std::move(f));
+}
+
+void apply_effect(View& view, const ListEffect& effect) {
+    if (effect.rebuild) refresh_process_list(view);
+    if (effect.scroll_focus)
+        if (MainWindow* window = live_window(view))
+            if (const std::optional<ScrollBand> band = focus_band(view.list, view.shown_rows, window->detail_height()))
+                emit window->clamp_scroll_offset(band->top, band->height);
+    if (effect.wake_sampler && view.sampler) view.sampler->wake();
+}
+
+}  // namespace
+
+void refresh_process_list(View& view) {
+    const std::set<ProcessId> lowered = log_held_processes(view.action_log, ActionKind::LowerPriority);
+    const std::set<ProcessId> limited = log_held_processes(view.action_log, ActionKind::LimitCores);
+    ProcessListInputs in;
+    in.snapshot = view.latest ? &*view.latest : nullptr;
+    in.own_pid = view.own_pid;
+    in.new_today = &view.new_today;
+    in.growing = &view.growing;
+    in.lowered = &lowered;
+    in.limited = &limited;
+    in.icons = &view.program_icons;
+    in.chart_marks = &view.chart_marks;
+    std::optional<ProcessListPage> page = build_process_list(view.list, in);
+    if (!page) return;
+    if (MainWindow* window = live_window(view)) write_page(view, *window, *page);
+    view.shown_rows = std::move(page->rows);
+    refresh_process_detail(view);
+}
+
+void refresh_process_detail(View& view) {
+    MainWindow* window = live_window(view);
+    if (!window || !view.latest) return;
+    if (!view.list.selected) {
+        window->set_has_selection(false);
+        return;
+    }
+    const LocalClock clock = system_local_clock();
+    DetailInputs in;
+    in.snapshot = &*view.latest;
+    in.cards = view.cards.get();
+    in.log = &view.action_log;
+    in.own_pid = view.own_pid;
+    in.elevated = view.elevated;
+    in.new_today = &view.new_today;
+    in.growing = &view.growing;
+    in.clock = &clock;
+    in.now = file_time_now();
+    const std::optional<DetailModel> model = process_detail_model(view.list, in);
+    if (!model) return;
+    window->set_process_detail(model->panel);
+    window->detail_lines().rewrite(model->facts);
+    window->detail_actions_a().replace(model->actions);
+    window->detail_actions_b().replace(model->buttons);
+    window->set_has_selection(true);
+    // A change of the card's size rewrites its line, so the list measures it again.
+    if (model->summary == view.list.detail_summary) return;
+    view.list.detail_summary = model->summary;
+    for (size_t i = 0; i < view.shown_rows.size(); ++i) {
+        if (view.shown_rows[i].kind != 3) continue;
+        view.shown_rows[i].note = model->summary;
+        window->process_rows().rewrite(view.shown_rows);
+        break;
+    }
+}
+
+void connect_process_list(UiThread& ui, MainWindow& window) {
+    UiThread* thread = &ui;
+    const auto on_view = [thread](auto handler) {
+        return [thread, handler](auto... args) {
+            with_view_or_later(*thread, [handler, args...](View& view) { apply_effect(view, handler(view, args...)); });
+        };
+    };
+    QObject::connect(&window, &MainWindow::search_changed, &window, on_view([](View& view, const QString& text) {
+        return search_changed(view.list, text.toStdString());
+    }));
+    QObject::connect(&window, &MainWindow::sort_by, &window,
+                     on_view([](View& view, int column) { return sort_by(view.list, column); }));
+    QObject::connect(&window, &MainWindow::line_selected, &window, on_view([](View& view, const QString& key, int pid) {
+        return change_selection(view.list, RowTarget{key.toStdString(), static_cast<uint32_t>(std::max(pid, 0))});
+    }));
+    QObject::connect(&window, &MainWindow::detail_tab_opened, &window,
+                     on_view([](View& view, const QString& key, int pid, int tab) {
+                         return select_process(view.list,
+                                               RowTarget{key.toStdString(), static_cast<uint32_t>(std::max(pid, 0))}, tab);
+                     }));
+    QObject::connect(&window, &MainWindow::group_toggled, &window, on_view([](View& view, const QString& key) {
+        return toggle_group_expanded(view.list, view.latest ? &*view.latest : nullptr, key.toStdString());
+    }));
+    QObject::connect(&window, &MainWindow::clear_selection, &window,
+                     on_view([](View& view) { return clear_selection(view.list); }));
+    QObject::connect(&window, &MainWindow::page_changed, &window, on_view([](View& view, int page) {
+        switch_page(view, static_cast<PageId>(page));
+        return ListEffect{};
+    }));
+    QObject::connect(&window, &MainWindow::toggle_nerd_out, &window, on_view([](View& view) {
+        const bool on = !view.list.nerd_out;
+        if (view.globals) {
+            view.globals->settings_page_data().set_nerd_out(on);
+            view.globals->expert_view_data().set_nerd_out(on);
+        }
+        return set_list_nerd_out(view.list, on);
+    }));
+    // The question's answers are carried out with the notice bar; until then every answer
+    // drops the pending question.
+    QObject::connect(&window, &MainWindow::action_requested, &window, on_view([](View& view, int) {
+        view.list.pending.reset();
+        return ListEffect{true, true, false, false};
+    }));
+    QObject::connect(&window, &MainWindow::detail_command, &window, on_view([](View& view, int code) {
+        const DetailCommandResult result = detail_command(view.list, view.latest ? &*view.latest : nullptr, code);
+        // The rule itself is made by the Rules page's model once it exists; the page is shown.
+        if (result.traffic_app)
+            if (MainWindow* window = live_window(view)) window->set_traffic_view(0);
+        if (result.page) switch_page(view, *result.page);
+        return result.effect;
+    }));
+    window.set_list_key_handler([thread](const QString& key) {
+        bool handled = false;
+        thread->with_view([&](View& view) {
+            const ListEffect effect = list_key_pressed(view.list, view.shown_rows,
+                                                       view.latest ? &*view.latest : nullptr, key.toStdString());
+            handled = effect.handled;
+            apply_effect(view, effect);
+        });
+        return handled;
+    });
+}

@@ -1,0 +1,196 @@
+#include "window/process_detail.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "sample_lines.h"
+
+namespace {
+
+struct Fixture {
+    Snapshot snapshot;
+    ProcessListState state;
+    ActionLog log;
+    DetailInputs in;
+    Fixture() {
+        std::vector<ProcessInfo> mail = {sample_process("Mail", 10), sample_process("Renderer", 11),
+                                         sample_process("Helper", 12)};
+        mail[1].parent_pid = 10;
+        snapshot = sample_snapshot({sample_line("mail", "Mail", AppKind::Apps, mail),
+                                    sample_line("self", "Varnoke", AppKind::Apps, {sample_process("Varnoke", 30)}),
+                                    sample_line("::services", "Services", AppKind::Windows,
+                                                {sample_process("Service host", 40), sample_process("Service host", 41)})});
+        snapshot.cpu_count = 8;
+        in.snapshot = &snapshot;
+        in.log = &log;
+        in.own_pid = 30;
+    }
+    DetailModel build(RowTarget target) {
+        state.selected = target;
+        return *process_detail_model(state, in);
+    }
+    void pick(RowTarget target, uint8_t kind, bool second = false) {
+        state.pending = PendingAction{target.key, target.pid, static_cast<ActionKind>(kind), second, 0};
+    }
+};
+
+std::vector<std::string> labels(const std::vector<RowAction>& actions) {
+    std::vector<std::string> out;
+    for (const RowAction& action : actions) out.push_back(action.label);
+    return out;
+}
+
+}  // namespace
+
+TEST(ProcessDetail, OwnProgramAndGatheringLine) {
+    Fixture f;
+    const DetailModel own = f.build({"self", 0});
+    EXPECT_EQ(own.panel.what, "The task manager you are looking at. It shows what runs on this PC and what each program is.");
+    EXPECT_EQ(own.panel.more, "It keeps its history on this PC only and sends nothing anywhere.");
+    EXPECT_EQ(own.panel.verdict_word, "Safe to end");
+    EXPECT_EQ(own.panel.if_ended, "Varnoke closes, and its history has a gap until it runs again.");
+    EXPECT_EQ(own.panel.notice, "This is Varnoke. Close its window to end it.");
+    EXPECT_TRUE(own.actions.empty());
+
+    const DetailModel services = f.build({"::services", 0});
+    EXPECT_EQ(services.panel.notice,
+              "This line gathers many parts of Windows. Open it to act on one part at a time.");
+    EXPECT_TRUE(services.actions.empty());
+}
+
+TEST(ProcessDetail, ActionsAndCommands) {
+    Fixture f;
+    const DetailModel line = f.build({"mail", 0});
+    EXPECT_TRUE(line.panel.notice.empty());
+    ASSERT_GE(line.actions.size(), 3u);
+    EXPECT_EQ(line.actions.front(), (RowAction{"End", 1, false}));
+    EXPECT_EQ(line.actions[line.actions.size() - 2], (RowAction{"Make a rule", 40, false}));
+    EXPECT_EQ(line.actions.back(), (RowAction{"Disk and network", 42, false}));
+    // A process has no "Make a rule".
+    const std::vector<std::string> process = labels(f.build({"mail", 11}).actions);
+    EXPECT_EQ(std::count(process.begin(), process.end(), "Make a rule"), 0);
+    EXPECT_EQ(process.back(), "Disk and network");
+}
+
+TEST(ProcessDetail, PriorityFact) {
+    struct Case {
+        PriorityClass first;
+        PriorityClass second;
+        std::optional<std::string> fact;
+    };
+    const Case cases[] = {
+        {PriorityClass::Normal, PriorityClass::Normal, std::nullopt},
+        {PriorityClass::High, PriorityClass::High, "High"},
+        {PriorityClass::Idle, PriorityClass::Idle, "Low"},
+        {PriorityClass::High, PriorityClass::Normal, std::nullopt},  // the line's processes differ
+    };
+    for (const Case& c : cases) {
+        Fixture f;
+        for (ProcessInfo& process : f.snapshot.apps[0].members) process.priority_class = c.first;
+        f.snapshot.apps[0].members[2].priority_class = c.second;
+        std::optional<std::string> found;
+        for (const DetailFactRow& fact : f.build({"mail", 0}).facts)
+            if (fact.label == "Priority") found = fact.value;
+        EXPECT_EQ(found, c.fact);
+    }
+}
+
+TEST(ProcessDetail, Questions) {
+    struct Case {
+        const char* label;
+        RowTarget target;
+        uint8_t kind;
+        bool second;
+        bool critical;
+        uint32_t cores;
+        std::string question;  // empty: only checked to be non-empty
+        std::vector<std::string> buttons;
+        bool asks_twice;
+    };
+    const Case cases[] = {
+        {"pause a critical process", {"mail", 11}, 2, false, true, 8,
+         "Varnoke does not pause programs Windows needs. Paused, they can stop the whole PC responding.", {"OK"},
+         false},
+        {"limit cores on one core", {"mail", 11}, 4, false, false, 1,
+         "This PC has one core, so there is nothing to limit.", {"OK"}, false},
+        {"resume what is not paused", {"mail", 11}, 3, false, false, 8, "It is not paused.", {"OK"}, false},
+        {"end what it started, on a line", {"mail", 0}, 1, false, false, 8,
+         "Ending an app already ends everything it started.", {"OK"}, false},
+        {"pause: three lengths", {"mail", 11}, 2, false, false, 8, "",
+         {"Until I resume it", "For 5 minutes", "For an hour", "Cancel"}, false},
+        {"end one process", {"mail", 12}, 0, false, false, 8, "", {"End it", "Cancel"}, false},
+        {"end a line", {"mail", 0}, 0, false, false, 8, "", {"End them", "Cancel"}, false},
+        {"end a critical process asks twice", {"mail", 11}, 0, false, true, 8, "", {"End it", "Cancel"}, true},
+        {"second ask", {"mail", 11}, 0, true, true, 8,
+         "Windows marks it as critical: the PC stops with an error and restarts. Work not saved anywhere is lost.",
+         {"End it anyway", "Cancel"}, true},
+        {"second ask to lower", {"mail", 11}, 6, true, true, 8,
+         "Windows needs this one to keep up. Slowing it can make the whole PC slow. Go ahead anyway?",
+         {"Go ahead anyway", "Cancel"}, true},
+    };
+    for (const Case& c : cases) {
+        Fixture f;
+        f.snapshot.cpu_count = c.cores;
+        if (c.critical) {
+            auto facts = std::make_shared<ProcessFacts>();
+            facts->name = "renderer.exe";
+            facts->critical = true;
+            f.snapshot.apps[0].members[1].facts = facts;
+        }
+        f.pick(c.target, c.kind, c.second);
+        const DetailModel model = f.build(c.target);
+        EXPECT_TRUE(model.panel.confirming) << c.label;
+        if (c.question.empty()) EXPECT_FALSE(model.panel.question.empty()) << c.label;
+        else EXPECT_EQ(model.panel.question, c.question) << c.label;
+        EXPECT_EQ(labels(model.buttons), c.buttons) << c.label;
+        EXPECT_EQ(model.panel.asks_twice, c.asks_twice) << c.label;
+    }
+}
+
+TEST(ProcessDetail, NotesOutcomeAndSignature) {
+    Fixture f;
+    SeenKeySet new_today = {"mail"};
+    GrowingApps growing = {{"mail", MemoryGrowth{100u << 20, 300u << 20, 30}}};
+    f.in.new_today = &new_today;
+    f.in.growing = &growing;
+    f.snapshot.apps[0].members[0].suspended = true;
+    f.state.last_outcome = LastOutcome{"mail", 0, "Ended 3 processes.", false};
+    const DetailModel model = f.build({"mail", 0});
+    EXPECT_EQ(model.panel.notes,
+              "New since this morning: it started today, and Varnoke has not seen it before. Its memory keeps growing: "
+              "from 100 MB to 300 MB over the last 30 minutes, never dropping back. A program that only ever takes "
+              "memory may have a leak; restarting it gives the memory back.");
+    EXPECT_EQ(model.panel.state_notes,
+              "Paused, not by Varnoke. Windows pauses some apps while they are in the background.");
+    EXPECT_EQ(model.panel.outcome, "Ended 3 processes.");
+    EXPECT_EQ(model.panel.outcome_kind, 1);
+    EXPECT_EQ(model.summary, detail_signature(model));
+    // Another row's outcome is not shown.
+    EXPECT_TRUE(f.build({"mail", 11}).panel.outcome.empty());
+}
+
+TEST(ProcessDetail, SignatureAndPaths) {
+    DetailModel model;
+    model.facts = {{"File", "C:\\a.exe", true}, {"Publisher", "Quill", false}};
+    model.panel.what = "abc";
+    model.panel.question = "de";
+    model.actions = {{"End", 1, false}};
+    EXPECT_EQ(detail_signature(model), "2:13:5:1:0");
+    struct Case {
+        const char* value;
+        bool path;
+    };
+    const Case cases[] = {{"\\\\server\\share", true}, {"C:\\x", true}, {"d:/x", true}, {"C:", false},
+                          {"1:\\x", false},          {"Quill", false}, {"", false}};
+    for (const Case& c : cases) EXPECT_EQ(looks_like_path(c.value), c.path) << c.value;
+}
+
+TEST(ProcessDetail, NoSelectionOrMissingTarget) {
+    Fixture f;
+    EXPECT_FALSE(process_detail_model(f.state, f.in));
+    f.state.selected = RowTarget{"gone", 0};
+    EXPECT_FALSE(process_detail_model(f.state, f.in));
+    f.state.selected = RowTarget{"mail", 99};
+    EXPECT_FALSE(process_detail_model(f.state, f.in));
+}

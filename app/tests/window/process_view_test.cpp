@@ -1,0 +1,313 @@
+// The Monitor page's Processes view in a real offscreen window fed with synthetic samples:
+// search, sorting, selection kept across reordering samples, the window keys, accessibility.
+#include <QCoreApplication>
+#include <QQmlApplicationEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSet>
+#include <QSignalSpy>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <fmt/format.h>
+
+#include "accessibility_tree.h"
+#include "qt_test_support.h"
+#include "sample_lines.h"
+#include "window/app_life.h"
+#include "window/expert_view_data.h"
+#include "window/main_window.h"
+#include "window/process_list_glue.h"
+#include "window/theme_data.h"
+#include "window/ui_globals_holder.h"
+#include "window/ui_thread.h"
+#include "window/view.h"
+
+namespace {
+
+// 50 lines of 5 processes (20 apps, 20 background, 10 of Windows); the second process of the
+// first 12 lines is a "Tab". `shift` moves every line's memory so that a memory sort reorders.
+Snapshot big_sample(int shift, int first_line = 0, int lines = 50) {
+    std::vector<AppGroup> apps;
+    for (int i = first_line; i < first_line + lines; ++i) {
+        std::vector<ProcessInfo> members;
+        for (int m = 0; m < 5; ++m) {
+            const auto pid = static_cast<uint32_t>(1000 + i * 10 + m);
+            const uint64_t bytes = static_cast<uint64_t>(((i * 7 + shift) % 50) + 1) << 20;
+            members.push_back(sample_process(m == 1 && i < 12 ? "Tab" : fmt::format("Worker {}", m), pid, 0.001f, bytes));
+        }
+        const AppKind kind = i < 20 ? AppKind::Apps : (i < 40 ? AppKind::Background : AppKind::Windows);
+        apps.push_back(sample_line(fmt::format("app{:02}", i), fmt::format("Program {:02}", i), kind, members));
+    }
+    Snapshot snapshot = sample_snapshot(std::move(apps));
+    snapshot.cpu_busy = 0.1f;
+    snapshot.mem_total = 16ull << 30;
+    snapshot.mem_used = 4ull << 30;
+    return snapshot;
+}
+
+struct ViewWindow {
+    UiGlobalsHolder holder;
+    QQmlApplicationEngine engine;
+    QQuickWindow* window = nullptr;
+    UiThread ui;
+
+    ViewWindow() {
+        window = load_main_window(engine, holder);
+        auto view = std::make_unique<View>();
+        view->globals = &holder;
+        ui.set_view(std::move(view));
+        ui.open_posting();
+        connect_process_list(ui, holder.main_window());
+        window->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
+    }
+    ~ViewWindow() { ui.close_posting(); }
+
+    MainWindow& main() { return holder.main_window(); }
+    const std::vector<ProcessRow>& rows() { return main().process_rows().rows(); }
+    void feed(Snapshot snapshot) {
+        ui.with_view([&](View& view) {
+            SampleMessage message;
+            message.snapshot = std::move(snapshot);
+            message.not_first = true;
+            apply_sample(view, std::move(message));
+        });
+        settle();
+    }
+    void settle() {
+        QCoreApplication::processEvents();
+        QTest::qWait(20);
+    }
+    // The first shown item in the visual tree with that object name (and text, when given).
+    QQuickItem* item(const char* object_name, const QString& text = {}, QQuickItem* from = nullptr) {
+        if (!from) from = window->contentItem();
+        for (QQuickItem* child : from->childItems()) {
+            if (child->objectName() == QLatin1String(object_name) && child->isVisible() &&
+                (text.isEmpty() || child->property("text").toString() == text))
+                return child;
+            if (QQuickItem* found = item(object_name, text, child)) return found;
+        }
+        return nullptr;
+    }
+    bool shown(const char* object_name) { return item(object_name) != nullptr; }
+    void click(QQuickItem* target, QPointF at = {-1, -1}) {
+        ASSERT_NE(target, nullptr);
+        if (at.x() < 0) at = QPointF(target->width() / 2, target->height() / 2);
+        QTest::mouseClick(window, Qt::LeftButton, {}, target->mapToScene(at).toPoint());
+        settle();
+    }
+    // The list entry showing the row at index.
+    QQuickItem* entry(int index) {
+        auto* list = item("ProcessList");
+        QQuickItem* found = nullptr;
+        QMetaObject::invokeMethod(list, "positionViewAtIndex", Q_ARG(int, index), Q_ARG(int, 0));
+        QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem*, found), Q_ARG(int, index));
+        return found;
+    }
+};
+
+int index_of(const std::vector<ProcessRow>& rows, const std::string& key, int kind = 1) {
+    for (size_t i = 0; i < rows.size(); ++i)
+        if (rows[i].key == key && rows[i].kind == kind) return static_cast<int>(i);
+    return -1;
+}
+
+size_t headings(const std::vector<ProcessRow>& rows) {
+    return static_cast<size_t>(std::count_if(rows.begin(), rows.end(), [](const ProcessRow& r) { return r.kind == 0; }));
+}
+
+}  // namespace
+
+TEST(ProcessView, SearchSortSelectAndKeepTheSelectionAcrossSamples) {
+    take_qt_warnings();
+    ViewWindow w;
+    ASSERT_NE(w.window, nullptr);
+    EXPECT_TRUE(w.shown("ReadingNote"));
+    w.feed(big_sample(0));
+    EXPECT_EQ(w.main().list_summary(), "250 processes");
+    EXPECT_EQ(w.rows().size(), 53u);  // 50 lines and 3 headings
+    EXPECT_EQ(w.main().load_sentence(), "The processor is lightly used, plenty of memory free.");
+    EXPECT_FALSE(w.shown("ReadingNote"));
+
+    // Typing in the search box filters the rows.
+    QTest::keyClick(w.window, Qt::Key_F, Qt::ControlModifier);
+    for (Qt::Key key : {Qt::Key_T, Qt::Key_A, Qt::Key_B}) QTest::keyClick(w.window, key);
+    w.settle();
+    EXPECT_EQ(w.main().search_text(), "tab");
+    EXPECT_EQ(w.main().list_summary(), "12 of 250 processes");
+    EXPECT_EQ(w.rows().size(), 1u + 12u * 2u);  // the Apps heading, 12 open lines with their Tab
+    QTest::keyClick(w.window, Qt::Key_Escape);
+    w.settle();
+    EXPECT_EQ(w.main().search_text(), "");
+    EXPECT_EQ(w.rows().size(), 53u);
+
+    // "Memory" twice: largest first, then smallest first, without headings; "Name" groups again.
+    w.click(w.item("SortableColumnHeader", "Memory"));
+    EXPECT_EQ(w.main().sort_column(), 2);
+    EXPECT_TRUE(w.main().sort_descending());
+    EXPECT_EQ(headings(w.rows()), 0u);
+    EXPECT_EQ(w.rows().front().memory, "250 MB");
+    w.click(w.item("SortableColumnHeader", "Memory"));
+    EXPECT_FALSE(w.main().sort_descending());
+    EXPECT_EQ(w.rows().front().memory, "5.0 MB");
+    w.click(w.item("SortableColumnHeader", "Name"));
+    EXPECT_EQ(w.main().sort_column(), 0);
+    EXPECT_EQ(headings(w.rows()), 3u);
+    w.click(w.item("SortableColumnHeader", "Memory"));
+
+    // Clicking a line selects it; its card opens under it.
+    const int at = index_of(w.rows(), "app07");
+    ASSERT_GE(at, 0);
+    w.click(w.entry(at), QPointF(400, 19));
+    ASSERT_TRUE(w.main().has_selection());
+    int selected = index_of(w.rows(), "app07");
+    ASSERT_LT(static_cast<size_t>(selected + 1), w.rows().size());
+    EXPECT_TRUE(w.rows()[static_cast<size_t>(selected)].selected);
+    EXPECT_EQ(w.rows()[static_cast<size_t>(selected) + 1].kind, 3);
+    EXPECT_NE(w.item("DetailCard"), nullptr);
+
+    // Two more samples reorder the lines, drop some and add others: the same line stays
+    // selected with its card under it, and only the rows that changed are rewritten.
+    QSignalSpy changed(w.main().process_rows_model(), &QAbstractItemModel::dataChanged);
+    QSignalSpy reset(w.main().process_rows_model(), &QAbstractItemModel::modelReset);
+    for (const Snapshot& next : {big_sample(3, 0, 48), big_sample(9, 2, 50)}) {
+        const std::vector<ProcessRow> before = w.rows();
+        changed.clear();
+        w.feed(next);
+        const std::vector<ProcessRow>& after = w.rows();
+        selected = index_of(after, "app07");
+        ASSERT_GE(selected, 0);
+        EXPECT_TRUE(after[static_cast<size_t>(selected)].selected);
+        EXPECT_EQ(after[static_cast<size_t>(selected) + 1].kind, 3);
+        size_t differing = 0;
+        for (size_t i = 0; i < std::min(before.size(), after.size()); ++i) differing += before[i] == after[i] ? 0 : 1;
+        EXPECT_EQ(static_cast<size_t>(changed.count()), differing);
+    }
+    // The same sample again rewrites nothing.
+    changed.clear();
+    w.feed(big_sample(9, 2, 50));
+    EXPECT_EQ(changed.count(), 0);
+    EXPECT_EQ(reset.count(), 0);
+    EXPECT_TRUE(w.main().has_selection());
+
+    // Escape closes the card, then leaves the list.
+    QTest::keyClick(w.window, Qt::Key_Escape);
+    w.settle();
+    EXPECT_FALSE(w.main().has_selection());
+
+    // The window is drawn: several colours, the sidebar's at the left; the picture is kept.
+    const QImage pixels = w.window->grabWindow();
+    pixels.save(QCoreApplication::applicationDirPath() + "/process_view.png");
+    EXPECT_EQ(pixels.pixelColor(5, 400), w.holder.theme_data().sidebar_background());
+    QSet<QRgb> colours;
+    for (int y = 0; y < pixels.height(); y += 7)
+        for (int x = 0; x < pixels.width(); x += 7) colours.insert(pixels.pixel(x, y));
+    EXPECT_GT(colours.size(), 8);
+
+    const QStringList warnings = take_qt_warnings();
+    EXPECT_TRUE(warnings.isEmpty()) << warnings.join('\n').toStdString();
+}
+
+TEST(ProcessView, WindowKeys) {
+    ViewWindow w;
+    w.feed(big_sample(0));
+    QSignalSpy pages(&w.main(), &MainWindow::page_changed);
+    QSignalSpy answers(&w.main(), &MainWindow::action_requested);
+    QSignalSpy cleared(&w.main(), &MainWindow::clear_selection);
+
+    // Ctrl+F and Ctrl+Shift+F from another page come back to the list's search box.
+    for (Qt::KeyboardModifiers modifiers : {Qt::KeyboardModifiers(Qt::ControlModifier),
+                                            Qt::KeyboardModifiers(Qt::ControlModifier | Qt::ShiftModifier)}) {
+        w.main().set_current_page(5);
+        pages.clear();
+        QTest::keyClick(w.window, Qt::Key_F, modifiers);
+        w.settle();
+        EXPECT_EQ(w.main().current_page(), 0);
+        ASSERT_EQ(pages.count(), 1);
+        EXPECT_EQ(pages.front().front().toInt(), 0);
+        EXPECT_TRUE(w.item("searchInput")->hasActiveFocus());
+    }
+    // On the Processes tab Ctrl+F only moves the focus.
+    pages.clear();
+    QTest::keyClick(w.window, Qt::Key_F, Qt::ControlModifier);
+    EXPECT_EQ(pages.count(), 0);
+    // F and Alt+F reach the search box as text.
+    QTest::keyClick(w.window, Qt::Key_F);
+    QTest::keyClick(w.window, Qt::Key_F, Qt::AltModifier);
+    w.settle();
+    EXPECT_TRUE(w.main().search_text().startsWith("f")) << w.main().search_text().toStdString();
+
+    // Escape, one step at a time: the question, the search, the selection, the focus.
+    w.ui.with_view([](View& view) {
+        change_selection(view.list, {"app03", 0});
+        refresh_process_list(view);
+    });
+    DetailPanel asking;
+    asking.confirming = true;
+    w.main().set_process_detail(asking);
+    QTest::keyClick(w.window, Qt::Key_Escape, Qt::ShiftModifier);
+    EXPECT_EQ(answers.count(), 1);
+    EXPECT_EQ(answers.front().front().toInt(), 0);
+    EXPECT_FALSE(w.main().search_text().isEmpty());
+    w.main().set_process_detail({});
+    QTest::keyClick(w.window, Qt::Key_Escape);
+    w.settle();
+    EXPECT_TRUE(w.main().search_text().isEmpty());
+    EXPECT_EQ(cleared.count(), 0);
+    w.ui.with_view([](View& view) {
+        change_selection(view.list, {"app03", 0});
+        refresh_process_list(view);
+    });
+    QTest::keyClick(w.window, Qt::Key_Escape, Qt::ControlModifier);
+    w.settle();
+    EXPECT_EQ(cleared.count(), 1);
+    EXPECT_FALSE(w.main().has_selection());
+    QTest::keyClick(w.window, Qt::Key_Escape);
+    EXPECT_FALSE(w.item("searchInput")->hasActiveFocus());
+    EXPECT_FALSE(w.shown("NoMatch"));
+    EXPECT_EQ(answers.count(), 1);
+    EXPECT_EQ(cleared.count(), 1);
+}
+
+TEST(ProcessView, ListKeysAndAccessibility) {
+    ViewWindow w;
+    w.feed(big_sample(0));
+    // Focus on the list puts the cursor on the first line; Down moves it.
+    w.click(w.entry(1), QPointF(400, 19));
+    QTest::keyClick(w.window, Qt::Key_Down);
+    w.settle();
+    const int current = static_cast<int>(std::find_if(w.rows().begin(), w.rows().end(),
+                                                      [](const ProcessRow& r) { return r.current; }) -
+                                         w.rows().begin());
+    EXPECT_EQ(w.rows()[static_cast<size_t>(current)].key, "app01");
+
+    w.ui.with_view([](View& view) { set_list_nerd_out(view.list, true); });
+    w.holder.expert_view_data().set_nerd_out(true);
+    w.settle();
+    const std::vector<AccessibleNode> nodes = accessible_tree(*w.window);
+    const AccessibleNode* monitor = find_accessible(nodes, QAccessible::PageTab, "Monitor");
+    ASSERT_NE(monitor, nullptr);
+    EXPECT_TRUE(monitor->states.contains("selected"));
+    const AccessibleNode* rules = find_accessible(nodes, QAccessible::PageTab, "Rules");
+    ASSERT_NE(rules, nullptr);
+    EXPECT_TRUE(rules->states.contains("selectable"));
+    EXPECT_FALSE(rules->states.contains("selected"));
+    EXPECT_NE(find_accessible(nodes, QAccessible::CheckBox, "Nerd out"), nullptr);
+    EXPECT_NE(find_accessible(nodes, QAccessible::EditableText, "Search"), nullptr);
+    EXPECT_NE(find_accessible(nodes, QAccessible::StaticText, "Ctrl+F"), nullptr);
+    EXPECT_NE(find_accessible(nodes, QAccessible::ColumnHeader, "PID"), nullptr);
+    for (const char* caption : {"Name", "Processor", "Memory", "Disk", "GPU"})
+        EXPECT_NE(find_accessible(nodes, QAccessible::ColumnHeader, caption), nullptr) << caption;
+    const AccessibleNode* line = find_accessible(nodes, QAccessible::ListItem, "Program 00. Program 00 line");
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(line->description, "Processor 0.5%, memory 5.0 MB, disk 0 MB/s");
+    EXPECT_TRUE(line->states.contains("selected"));
+
+    // The card's "Close" closes it, as a click and as a screen reader's press.
+    QQuickItem* close = w.item("CloseButton");
+    ASSERT_NE(close, nullptr);
+    EXPECT_TRUE(do_accessible_default_action(*w.window, QAccessible::Button, "Close"));
+    w.settle();
+    EXPECT_FALSE(w.main().has_selection());
+}

@@ -1,0 +1,18 @@
+import QtQuick
+import Varnoke
+
+// The line of advice at the top of a Monitor tab.
+Text {
+    objectName: "HintLine"
+    height: 44
+    leftPadding: 28
+    rightPadding: 28
+    verticalAlignment: Text.AlignVCenter
+    textFormat: Text.PlainText
+    elide: Text.ElideRight
+    font.family: ThemeData.text_font
+    font.pixelSize: 13
+    color: ThemeData.text_secondary
+    Accessible.role: Accessible.StaticText
+    Accessible.name: text
+}

@@ -1,0 +1,34 @@
+import QtQuick
+import Varnoke
+
+// A page's title and its one-line description.
+Column {
+    id: header
+    objectName: "PageHeader"
+    property string title
+    property string description
+    spacing: 4
+    Text {
+        width: header.width
+        text: header.title
+        textFormat: Text.PlainText
+        font.family: ThemeData.display_font
+        font.pixelSize: 26
+        font.weight: Font.DemiBold
+        color: ThemeData.text
+        Accessible.role: Accessible.Heading
+        Accessible.name: text
+    }
+    Text {
+        width: header.width
+        visible: text !== ""
+        text: header.description
+        textFormat: Text.PlainText
+        wrapMode: Text.Wrap
+        font.family: ThemeData.text_font
+        font.pixelSize: 13
+        color: ThemeData.text_secondary
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
+    }
+}

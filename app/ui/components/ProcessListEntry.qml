@@ -1,0 +1,37 @@
+import QtQuick
+import Varnoke
+
+// One entry of the process list: a heading, a line, or the detail card, by the row's kind.
+Item {
+    id: entry
+    objectName: "ProcessListEntry"
+    property var r: ({})
+    property real name_column_width: 250
+    property bool list_has_focus: false
+    property bool nerd_out: false
+    height: r.kind === 3 ? card.height + 8 : 38
+
+    ProcessSectionHeader {
+        visible: entry.r.kind === 0
+        width: entry.width
+        text: entry.r.kind === 0 ? entry.r.name : ""
+    }
+    ProcessListRow {
+        visible: entry.r.kind === 1 || entry.r.kind === 2
+        width: entry.width
+        r: entry.r
+        name_column_width: entry.name_column_width
+        list_has_focus: entry.list_has_focus
+        nerd_out: entry.nerd_out
+        onSelect_line: MainWindow.line_selected(entry.r.key, entry.r.pid)
+        onToggle_group: MainWindow.group_toggled(entry.r.key)
+    }
+    Loader {
+        id: card
+        active: entry.r.kind === 3
+        x: 12
+        width: entry.width - 24
+        height: active && item ? item.height : 0
+        sourceComponent: DetailCard { width: card.width }
+    }
+}

@@ -1,0 +1,176 @@
+import QtQuick
+import Varnoke
+
+// One line of the process list: an app line (kind 1) or one of its processes (kind 2).
+Item {
+    id: row
+    objectName: "ProcessListRow"
+    property var r: ({})
+    property real name_column_width: 250
+    property bool list_has_focus: false
+    property bool nerd_out: false
+    signal select_line()
+    signal toggle_group()
+    readonly property bool line: r.kind === 1
+    readonly property real info_width: width - 48 - name_column_width - (nerd_out ? 64 : 0) - 92 - 96 - 96 - 72
+    height: 38
+
+    Rectangle {
+        x: 12
+        y: 1
+        width: row.width - 24
+        height: 36
+        radius: 3
+        color: row.r.selected ? ThemeData.highlight_background
+                              : (touch.containsMouse ? ThemeData.hover_background : "transparent")
+        border.width: row.r.current && row.list_has_focus ? 2 : 0
+        border.color: ThemeData.accent
+    }
+    Rectangle {
+        visible: row.r.chart_mark > 0
+        x: 13; y: 10; width: 4; height: 18; radius: 2
+        color: row.r.chart_mark > 0 ? CategoryPalette.category_color(row.r.chart_mark) : "transparent"
+    }
+    Row {
+        id: name_line
+        objectName: "nameLine"
+        x: 24
+        width: row.name_column_width
+        height: 38
+        spacing: 9
+        Text {
+            width: 14
+            height: 38
+            horizontalAlignment: Text.AlignHCenter
+            verticalAlignment: Text.AlignVCenter
+            text: row.r.expandable ? (row.r.expanded ? "\ue70d" : "\ue76c") : ""
+            textFormat: Text.PlainText
+            font.family: ThemeData.icon_font
+            font.pixelSize: 8
+            color: ThemeData.text_secondary
+        }
+        RowIcon {
+            visible: row.line
+            y: 9
+            source: row.r.icon || ""
+            has_icon: row.r.has_icon || false
+            initial: row.r.initial || ""
+        }
+        Item {
+            visible: !row.line
+            width: 20
+            height: 38
+            Rectangle { x: 7.5; y: 16.5; width: 5; height: 5; radius: 2.5; color: ThemeData.text_muted }
+        }
+        Text {
+            id: name_text
+            objectName: "nameText"
+            width: Math.min(implicitWidth, row.name_column_width - x - 8 - (count.visible ? count.width + 9 : 0))
+            height: 38
+            verticalAlignment: Text.AlignVCenter
+            elide: Text.ElideRight
+            text: row.r.name || ""
+            textFormat: Text.PlainText
+            font.family: ThemeData.text_font
+            font.pixelSize: 13
+            font.weight: row.line ? Font.DemiBold : Font.Normal
+            color: row.line || row.r.selected ? ThemeData.text : ThemeData.text_muted
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
+        }
+        Rectangle {
+            id: count
+            visible: row.line && row.r.count >= 2
+            y: 10
+            width: count_text.implicitWidth + 14
+            height: 18
+            radius: 9
+            color: ThemeData.shade_a
+            Text {
+                id: count_text
+                anchors.centerIn: parent
+                text: String(row.r.count)
+                textFormat: Text.PlainText
+                font.family: ThemeData.text_font
+                font.pixelSize: 11
+                color: ThemeData.text_secondary
+            }
+        }
+    }
+    Text {
+        x: 24 + row.name_column_width
+        width: Math.max(row.info_width, 0)
+        height: 38
+        verticalAlignment: Text.AlignVCenter
+        elide: Text.ElideRight
+        text: row.r.note || ""
+        textFormat: Text.PlainText
+        font.family: ThemeData.text_font
+        font.pixelSize: 12
+        color: row.line ? ThemeData.text_muted : ThemeData.text_secondary
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
+    }
+    Text {
+        visible: row.nerd_out
+        x: 24 + row.name_column_width + Math.max(row.info_width, 0)
+        width: 64
+        height: 38
+        verticalAlignment: Text.AlignVCenter
+        text: row.r.pid_text || ""
+        textFormat: Text.PlainText
+        font.family: ThemeData.text_font
+        font.pixelSize: 12
+        color: ThemeData.text_secondary
+    }
+    Item {
+        id: figures
+        x: row.width - 24 - 72 - 96 - 96 - 92
+        width: 92 + 96 + 96 + 72
+        height: 38
+        Rectangle {
+            visible: row.r.cpu_level > 0
+            x: 10; y: 17; width: 28; height: 4; radius: 2
+            color: ThemeData.shade_a
+            Rectangle { width: Math.max(28 * row.r.cpu_level, 4); height: 4; radius: 2; color: ThemeData.accent }
+        }
+        Repeater {
+            model: [{x: 0, w: 84, t: row.r.cpu, dim: row.r.cpu_idle}, {x: 92, w: 96, t: row.r.memory, dim: row.r.no_memory},
+                    {x: 188, w: 96, t: row.r.disk, dim: row.r.disk_idle}, {x: 284, w: 72, t: row.r.gpu, dim: row.r.gpu_idle}]
+            Text {
+                x: modelData.x
+                width: modelData.w - 12
+                height: 38
+                horizontalAlignment: Text.AlignRight
+                verticalAlignment: Text.AlignVCenter
+                text: modelData.t || ""
+                textFormat: Text.PlainText
+                font.family: ThemeData.text_font
+                font.pixelSize: 12
+                color: modelData.dim ? ThemeData.text_secondary : ThemeData.text
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
+            }
+        }
+    }
+    MouseArea {
+        id: touch
+        anchors.fill: parent
+        hoverEnabled: true
+        onPressed: row.forceActiveFocus()
+        onClicked: row.select_line()
+    }
+    MouseArea {
+        x: 17
+        width: row.r.expandable ? 28 : 0
+        height: 38
+        enabled: row.r.expandable || false
+        onClicked: row.toggle_group()
+    }
+    Accessible.role: Accessible.ListItem
+    Accessible.name: (r.name || "") + ". " + (r.note || "")
+    Accessible.description: "Processor " + (r.cpu || "") + ", memory " + (r.memory || "") + ", disk " + (r.disk || "")
+    Accessible.selectable: true
+    Accessible.selected: r.selected || false
+    Accessible.onPressAction: select_line()
+}

@@ -1,0 +1,28 @@
+import QtQuick
+import Varnoke
+
+// The sidebar's update badge: shown while there is an update; opens Settings.
+Rectangle {
+    id: pill
+    objectName: "UpdatePill"
+    property string text
+    signal clicked()
+    visible: text !== ""
+    width: label.implicitWidth + 20
+    height: 24
+    radius: 12
+    color: ThemeData.accent
+    Text {
+        id: label
+        anchors.centerIn: parent
+        text: pill.text
+        textFormat: Text.PlainText
+        font.family: ThemeData.text_font
+        font.pixelSize: 12
+        color: ThemeData.text_on_accent
+    }
+    MouseArea { anchors.fill: parent; onClicked: pill.clicked() }
+    Accessible.role: Accessible.Button
+    Accessible.name: text
+    Accessible.onPressAction: clicked()
+}

@@ -1,0 +1,277 @@
+import QtQuick
+import Varnoke
+import "../components"
+
+// The Monitor page: its header with the load line and the tab strip, and its four tabs; the
+// Processes tab holds the search, the column captions and the process list.
+Item {
+    id: page
+    objectName: "MonitorPage"
+    readonly property int current_page: MainWindow.current_page
+    readonly property bool nerd_out: ExpertViewData.nerd_out
+    readonly property real name_column_width: Math.max(0.34 * width, 250)
+    readonly property alias search_input: search.input
+    readonly property alias list: list
+    signal page_chosen(int page)
+
+    // Header row: the title block and the tab strip.
+    Item {
+        id: header
+        width: page.width
+        height: Math.max(title_block.height, 30) + 44
+        Column {
+            id: title_block
+            x: 28
+            y: 26
+            width: page.width - 56 - tabs.width - 16
+            spacing: 4
+            Text {
+                text: "Monitor"
+                textFormat: Text.PlainText
+                font.family: ThemeData.display_font
+                font.pixelSize: 26
+                font.weight: Font.DemiBold
+                color: ThemeData.text
+                Accessible.role: Accessible.Heading
+                Accessible.name: text
+            }
+            Row {
+                objectName: "LoadLine"
+                visible: MainWindow.load_sentence !== "" || ChartsPageData.busy_caption !== ""
+                spacing: 8
+                LoadBadge {
+                    visible: ChartsPageData.busy_caption !== ""
+                    y: 1
+                    text: ChartsPageData.busy_caption
+                    level: ChartsPageData.busy_level
+                }
+                Text {
+                    text: MainWindow.load_sentence
+                    textFormat: Text.PlainText
+                    font.family: ThemeData.text_font
+                    font.pixelSize: 13
+                    color: ThemeData.text_secondary
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
+                }
+            }
+            Text {
+                objectName: "AdminNote"
+                visible: MainWindow.admin_note !== ""
+                width: title_block.width
+                wrapMode: Text.Wrap
+                text: MainWindow.admin_note
+                textFormat: Text.PlainText
+                font.family: ThemeData.text_font
+                font.pixelSize: 12
+                color: ThemeData.text_muted
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
+            }
+        }
+        TabStrip {
+            id: tabs
+            x: page.width - 28 - width
+            y: 26 + Math.max(header.height - 44 - 30, 0) / 2
+            labels: ["Processes", "Now", "History", "Disk and network"]
+            current: MainWindow.monitor_tab
+            onChosen: (index) => {
+                MainWindow.monitor_tab = index
+                page.page_chosen([0, 12, 1, 2][index])
+            }
+        }
+    }
+
+    // Processes tab.
+    Item {
+        id: processes
+        y: header.height
+        width: page.width
+        height: page.height - header.height
+        visible: page.current_page === 0
+
+        Item {
+            id: toolbar
+            width: parent.width
+            height: 44
+            Text {
+                x: 28
+                width: parent.width - 56 - 280 - 16
+                height: 32
+                verticalAlignment: Text.AlignVCenter
+                elide: Text.ElideRight
+                text: MainWindow.list_summary
+                textFormat: Text.PlainText
+                font.family: ThemeData.text_font
+                font.pixelSize: 13
+                color: ThemeData.text_secondary
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
+            }
+            SearchField {
+                id: search
+                x: parent.width - 28 - 280
+                text: MainWindow.search_text
+                onEdited: (text) => {
+                    MainWindow.search_text = text
+                    MainWindow.search_changed(text)
+                }
+            }
+        }
+        Item {
+            id: captions
+            y: 44
+            width: parent.width
+            height: 46
+            readonly property real info_width: width - 48 - page.name_column_width - (page.nerd_out ? 64 : 0) - 92 - 96 - 96 - 72
+            SortableColumnHeader {
+                x: 24 + 52
+                y: 14
+                width: page.name_column_width - 52
+                text: "Name"; column: 0
+                sort_column: MainWindow.sort_column; sort_descending: MainWindow.sort_descending
+                onSort: (column) => MainWindow.sort_by(column)
+            }
+            Text {
+                x: 24 + page.name_column_width
+                y: 14
+                width: Math.max(captions.info_width, 0)
+                height: 32
+                verticalAlignment: Text.AlignVCenter
+                text: "What it is"
+                textFormat: Text.PlainText
+                font.family: ThemeData.text_font
+                font.pixelSize: 12
+                color: ThemeData.text_secondary
+                Accessible.role: Accessible.ColumnHeader
+                Accessible.name: text
+            }
+            Text {
+                objectName: "PidHeader"
+                visible: page.nerd_out
+                x: 24 + page.name_column_width + Math.max(captions.info_width, 0)
+                y: 14
+                width: 64
+                height: 32
+                verticalAlignment: Text.AlignVCenter
+                text: "PID"
+                textFormat: Text.PlainText
+                font.family: ThemeData.text_font
+                font.pixelSize: 12
+                color: ThemeData.text_secondary
+                Accessible.role: Accessible.ColumnHeader
+                Accessible.name: text
+            }
+            Repeater {
+                model: [{t: "Processor", c: 1, x: 0, w: 84}, {t: "Memory", c: 2, x: 92, w: 96},
+                        {t: "Disk", c: 3, x: 188, w: 96}, {t: "GPU", c: 4, x: 284, w: 72}]
+                SortableColumnHeader {
+                    x: captions.width - 24 - 356 + modelData.x
+                    y: 14
+                    width: modelData.w
+                    align_right: true
+                    text: modelData.t; column: modelData.c
+                    sort_column: MainWindow.sort_column; sort_descending: MainWindow.sort_descending
+                    onSort: (column) => MainWindow.sort_by(column)
+                }
+            }
+            Rectangle {
+                x: 24
+                y: 45
+                width: captions.width - 48
+                height: 1
+                color: ThemeData.border
+            }
+        }
+        FocusScope {
+            id: list_area
+            y: 90
+            width: parent.width
+            height: parent.height - 90
+            onActiveFocusChanged: if (activeFocus) MainWindow.list_key_pressed("")
+            Keys.onPressed: (event) => {
+                const keys = {}
+                keys[Qt.Key_Down] = "\uf701"; keys[Qt.Key_Up] = "\uf700"; keys[Qt.Key_Home] = "\uf729"
+                keys[Qt.Key_End] = "\uf72b"; keys[Qt.Key_PageDown] = "\uf72d"; keys[Qt.Key_PageUp] = "\uf72c"
+                keys[Qt.Key_Right] = "\uf703"; keys[Qt.Key_Left] = "\uf702"; keys[Qt.Key_Delete] = "\u007f"
+                keys[Qt.Key_Space] = " "; keys[Qt.Key_Return] = "\n"; keys[Qt.Key_Enter] = "\n"
+                const text = keys[event.key]
+                if (text !== undefined) event.accepted = MainWindow.list_key_pressed(text)
+            }
+            ListView {
+                id: list
+                objectName: "ProcessList"
+                anchors.fill: parent
+                clip: true
+                focus: true
+                keyNavigationEnabled: false
+                boundsBehavior: Flickable.StopAtBounds
+                model: MainWindow.process_rows
+                reuseItems: true
+                delegate: ProcessListEntry {
+                    width: list.width
+                    r: model
+                    name_column_width: page.name_column_width
+                    list_has_focus: list_area.activeFocus
+                    nerd_out: page.nerd_out
+                }
+                Accessible.role: Accessible.List
+                Accessible.name: "Processes"
+            }
+            Text {
+                objectName: "ReadingNote"
+                visible: !MainWindow.rows_ready
+                x: 28
+                y: 16
+                text: "Reading what is running."
+                textFormat: Text.PlainText
+                font.family: ThemeData.text_font
+                font.pixelSize: 13
+                color: ThemeData.text_secondary
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
+            }
+            Text {
+                objectName: "NoMatch"
+                visible: MainWindow.rows_ready && MainWindow.no_match_text !== ""
+                x: 28
+                y: 16
+                width: parent.width - 56
+                wrapMode: Text.Wrap
+                text: MainWindow.no_match_text
+                textFormat: Text.PlainText
+                font.family: ThemeData.text_font
+                font.pixelSize: 13
+                color: ThemeData.text_secondary
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
+            }
+            Connections {
+                target: MainWindow
+                // Brings a band of the list into view, never past the list's ends.
+                function onClamp_scroll_offset(top, height) {
+                    let y = list.contentY - list.originY
+                    if (top < y) y = top
+                    else if (top + height > y + list.height) y = top + height - list.height
+                    y = Math.max(0, Math.min(y, list.contentHeight - list.height))
+                    list.contentY = y + list.originY
+                }
+            }
+        }
+    }
+
+    // The Now tab and the Disk and network tab show their hint lines; their bodies come later.
+    HintLine {
+        objectName: "HintLine"
+        y: header.height
+        width: page.width
+        visible: page.current_page === 12
+        text: "The tiles choose what the graph shows."
+    }
+    HintLine {
+        y: header.height
+        width: page.width
+        visible: page.current_page === 2
+        text: ""
+    }
+}
