@@ -78,9 +78,9 @@ std::string tray_tooltip(const TrayTooltipFacts& f) {
     return joined(lines, "\n");
 }
 
-std::string load_sentence_text(bool has_rates, double processor_share, uint64_t memory_used, uint64_t memory_total) {
+std::string load_sentence_text(bool has_rates, float processor_share, uint64_t memory_used, uint64_t memory_total) {
     if (!has_rates) return "Reading what is running.";
-    const double p = share(processor_share) * 100;
+    const float p = std::isnan(processor_share) ? 0.0f : processor_share * 100.0f;
     const char* processor = p < 8    ? "The processor is nearly idle"
                             : p < 20 ? "The processor is lightly used"
                             : p < 38 ? "About a quarter of the processor is in use"

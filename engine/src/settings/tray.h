@@ -49,8 +49,9 @@ struct TrayTooltipFacts {
 std::string tray_tooltip(const TrayTooltipFacts& facts);
 
 // The main window's load sentence: "Reading what is running." before the first rates, else a
-// processor phrase and a memory phrase.
-std::string load_sentence_text(bool has_rates, double processor_share, uint64_t memory_used, uint64_t memory_total);
+// processor phrase and a memory phrase. The share is read in single precision, as the
+// snapshot's percent texts are.
+std::string load_sentence_text(bool has_rates, float processor_share, uint64_t memory_used, uint64_t memory_total);
 
 // The icon's graph, drawn by the window for an icon of edge n (8..256): its colour by the
 // processor mean (RGB) and the points of its line, oldest first.

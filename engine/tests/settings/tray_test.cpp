@@ -105,16 +105,16 @@ TEST(Tray, Tooltip) {
 TEST(Tray, LoadSentence) {
     const struct {
         bool rates;
-        double processor;
+        float processor;
         uint64_t used, total;
         std::string sentence;
     } cases[] = {
-        {false, 0.5, 1, 2, "Reading what is running."},
-        {true, 0.079, 39, 100, "The processor is nearly idle, plenty of memory free."},
-        {true, 0.2, 40, 100, "About a quarter of the processor is in use, memory is comfortably free."},
-        {true, 0.61, 84, 100, "About half of the processor is in use, memory is getting full."},
-        {true, 0.85, 85, 100, "The processor is flat out, memory is nearly full."},
-        {true, 0.7, 0, 0, "Most of the processor is in use."},
+        {false, 0.5f, 1, 2, "Reading what is running."},
+        {true, 0.079f, 39, 100, "The processor is nearly idle, plenty of memory free."},
+        {true, 0.2f, 40, 100, "About a quarter of the processor is in use, memory is comfortably free."},
+        {true, 0.61f, 84, 100, "About half of the processor is in use, memory is getting full."},
+        {true, 0.85f, 85, 100, "The processor is flat out, memory is nearly full."},
+        {true, 0.7f, 0, 0, "Most of the processor is in use."},
     };
     for (const auto& c : cases) EXPECT_EQ(load_sentence_text(c.rates, c.processor, c.used, c.total), c.sentence);
 }
