@@ -1,13 +1,14 @@
 #include "sys/trace.h"
 
-#include <evntcons.h>
+// clang-format off
+#include "sys/win.h"
 #include <evntrace.h>
+#include <evntcons.h>
+// clang-format on
 
-#include <cstring>
-#include <memory>
+#include <algorithm>
 
 #include "sys/threads.h"
-#include "sys/win.h"
 
 namespace {
 
