@@ -36,3 +36,12 @@ std::string name_initial(std::string_view text) {
 }
 
 std::string int_text(int64_t value) { return fmt::format("{}", value); }
+
+std::string fold_for_search(std::string_view text) {
+    std::string kept;
+    for (size_t pos = 0; pos < text.size();) {
+        const char32_t cp = next_code_point(text, pos);
+        if (is_alphabetic(cp) || is_numeric(cp)) append_utf8(kept, cp);
+    }
+    return unicode_lower(kept);
+}
