@@ -21,6 +21,7 @@
 #include "sys/clock.h"
 #include "sys/connections.h"
 #include "sys/env.h"
+#include "trace_bench.h"
 
 namespace {
 
@@ -363,5 +364,6 @@ int main() {
     report_sensors();
     report_bench();
     report_activity();
+    report_trace_events();
     return 0;
 }
