@@ -373,4 +373,7 @@ TEST(WindowsCount, ThisSystemGivesNoCount) {
     const auto answer = app_network_usage(0, 1);
     ASSERT_FALSE(answer);
     EXPECT_EQ(answer.error().message, "Windows did not give its count.");
+#ifdef _WIN32
+    EXPECT_EQ(answer.error().code, 0x80040154u);  // Wine has no NetworkInformation class
+#endif
 }
