@@ -22,6 +22,7 @@
 #include "sys/clock.h"
 #include "sys/connections.h"
 #include "sys/env.h"
+#include "trace_bench.h"
 
 namespace {
 
@@ -365,5 +366,6 @@ int main() {
     report_bench();
     rules_bench();
     report_activity();
+    report_trace_events();
     return 0;
 }

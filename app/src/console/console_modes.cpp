@@ -15,6 +15,7 @@
 #include "console/sensors_mode.h"
 #include "console/speedtest_mode.h"
 #include "console/startup_modes.h"
+#include "console/trace_test.h"
 #include "console/windows_list.h"
 #include "sys/console.h"
 #include "sys/elevation.h"
@@ -70,6 +71,7 @@ int run_console_mode(const ConsoleLaunch& launch, const std::vector<std::string>
     if (launch.mode == ConsoleMode::ReportFile) return run_report_file(args);
     if (launch.mode == ConsoleMode::LockedCheck) return run_locked_check(args);
     if (launch.mode == ConsoleMode::AlertTest) return run_alert_test();
+    if (launch.mode == ConsoleMode::TraceTest) return run_trace_test(args);
     const std::string message = fmt::format("The {} mode is not in this build of Varnoke.\n", launch.word);
     std::fwrite(message.data(), 1, message.size(), stdout);
     return 2;

@@ -17,6 +17,10 @@ constexpr int32_t total_order_key(float value) {
     const auto bits = std::bit_cast<int32_t>(value);
     return bits < 0 ? bits ^ std::numeric_limits<int32_t>::max() : bits;
 }
+constexpr int64_t total_order_key(double value) {
+    const auto bits = std::bit_cast<int64_t>(value);
+    return bits < 0 ? bits ^ std::numeric_limits<int64_t>::max() : bits;
+}
 
 // A share (1.0 = 100 %) as "0%", "3.4%" below 9.95 %, else "57%". Negative and not-a-number
 // shares count as 0; there is no upper limit.

@@ -80,3 +80,12 @@ int compare_folded(std::string_view a, std::string_view b) {
 }
 
 std::string int_text(int64_t value) { return fmt::format("{}", value); }
+
+std::string fold_for_search(std::string_view text) {
+    std::string kept;
+    for (size_t pos = 0; pos < text.size();) {
+        const char32_t cp = next_code_point(text, pos);
+        if (is_alphabetic(cp) || is_numeric(cp)) append_utf8(kept, cp);
+    }
+    return unicode_lower(kept);
+}

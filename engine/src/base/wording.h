@@ -16,3 +16,6 @@ int compare_folded(std::string_view a, std::string_view b);
 
 // A signed number as decimal text: "-" before a negative number, no other sign, no padding.
 std::string int_text(int64_t value);
+
+// The search key of a text: its letters and digits only, in Unicode lower case.
+std::string fold_for_search(std::string_view text);
