@@ -398,3 +398,29 @@ bool HistoryFileReader::decode_sample(std::string_view payload) {
     }
     return true;
 }
+
+HistorySizes history_sizes(std::string_view bytes) {
+    HistorySizes sizes;
+    if (bytes.size() < history_header_size || bytes.substr(0, 4) != magic) return sizes;
+    std::string_view rest = bytes.substr(history_header_size);
+    while (rest.size() >= 2) {
+        const bool sample = static_cast<uint8_t>(rest[0]) == history_tag_sample;
+        rest.remove_prefix(1);
+        const std::optional<uint64_t> length = read_history_varint(rest);
+        if (!length || *length > rest.size() || rest.size() - *length < 2) break;
+        const std::string_view payload = rest.substr(0, static_cast<size_t>(*length));
+        rest.remove_prefix(static_cast<size_t>(*length) + 2);
+        if (!sample) continue;
+        ++sizes.samples;
+        // The list lengths, each no more than the payload could hold.
+        HistoryFieldCursor in(payload);
+        for (int field = 0; field < 7; ++field) in.varint();
+        for (int list = 0; list < 2; ++list) {
+            const uint64_t count = std::min<uint64_t>(in.varint(), payload.size());
+            sizes.ids += static_cast<size_t>(count);
+            for (uint64_t i = 0; i < count && in.ok(); ++i) in.varint();
+        }
+        sizes.entries += static_cast<size_t>(std::min<uint64_t>(in.varint(), payload.size() / 5));
+    }
+    return sizes;
+}

@@ -80,6 +80,16 @@ std::optional<std::string_view> read_history_string(std::string_view& in);
 // as a reader gives).
 size_t count_history_samples(std::string_view bytes);
 
+// What the framed sample records of a file's bytes hold, read without their checks: at least as
+// many samples, list ids and app entries as a reader gives, and never more than the bytes could
+// hold. For sizing storage before reading.
+struct HistorySizes {
+    size_t samples = 0;
+    size_t ids = 0;  // started and ended
+    size_t entries = 0;
+};
+HistorySizes history_sizes(std::string_view bytes);
+
 // An app definition (tag 1).
 struct HistoryDefinition {
     uint32_t id = 0;
