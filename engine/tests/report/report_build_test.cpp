@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "base/times.h"
+#include "history/history_fixture.h"
 #include "scratch_folder.h"
 
 namespace {
@@ -174,4 +175,28 @@ TEST(ReportBuild, WorkerPostsWithItsGeneration) {
     ASSERT_TRUE(posted);
     EXPECT_EQ(posted->generation, 7u);
     EXPECT_NE(posted->text.find("about the last hour."), std::string::npos);
+}
+
+TEST(ReportBuild, HistoryFolderAndCrashRecords) {
+    RecorderRig rig;
+    rig.ticks(history_t0, history_t0 + 600, 1, pc_sample({app_sample("editor", 0.5f)}));
+    close_history(rig.recorder);
+    // Only the fine files are left: a span of an hour reads them, a longer one the minute files.
+    for (const auto& entry : std::filesystem::directory_iterator(rig.folder))
+        if (entry.path().filename().string().starts_with("minute-")) std::filesystem::remove(entry.path());
+
+    const auto report = [&](uint32_t minutes) {
+        ReportRequest request;
+        request.history_folder = rig.folder;
+        ReportSources sources = fixed_sources(history_t0 + 900);
+        sources.problems = [] { return std::vector<ProblemEvent>{{"editor.exe", 0, ProblemKind::AppCrashed}}; };
+        return build_report(minutes, std::move(request), sources);
+    };
+    const std::string hour = report(60);
+    EXPECT_NE(hour.find("\n  Processor: 25% on average, 25% at the busiest (13:05).\n"), std::string::npos) << hour;
+    EXPECT_NE(hour.find("\n    App editor                                  50%    50%\n"), std::string::npos) << hour;
+    EXPECT_NE(hour.find("\n  13 December 2026 13:05  editor.exe stopped working.\n"), std::string::npos) << hour;
+    const std::string longer = report(61);
+    EXPECT_NE(longer.find("\n  Varnoke was not recording then."), std::string::npos) << longer;
+    EXPECT_EQ(longer.find("PROGRAMS THAT USED THE MOST"), std::string::npos);
 }
