@@ -50,8 +50,8 @@ std::string expert_detail_text(const Snapshot* snapshot);
 size_t report_line_count(std::string_view text);
 
 // Writes the report as users send it: a UTF-8 byte-order mark, every LF written as CR LF. The
-// file is replaced whole through a ".tmp" sibling, so a failed write leaves an earlier file as
-// it was.
+// file is replaced whole through a sibling made for this write, so a failed write leaves an
+// earlier file as it was and no other file is touched.
 Result<void> join_crlf(const std::string& path, std::string_view text);
 
 // The sentence the window shows for a failed save, from the code of join_crlf's error.

@@ -7,6 +7,7 @@
 #include "base/times.h"
 #include "history/history_fixture.h"
 #include "scratch_folder.h"
+#include "sys/files.h"
 
 namespace {
 
@@ -123,14 +124,27 @@ TEST(ReportBuild, JoinCrlfBytes) {
     ASSERT_TRUE(join_crlf(path, "c\n").ok());
     EXPECT_EQ(read_bytes(path), "\xEF\xBB\xBF" "c\r\n");
     EXPECT_FALSE(exists(folder.file("r.tmp")));
+    EXPECT_FALSE(exists(folder.file("r.txt.0.tmp")));
+}
+
+TEST(ReportBuild, SaveLeavesTheUsersOtherFilesAlone) {
+    ScratchFolder folder;
+    const std::string path = folder.file("r.txt");
+    // Files of the user's with the names a save might pick for its own.
+    for (const char* name : {"r.tmp", "r.txt.tmp", "r.txt.0.tmp"}) write_bytes(folder.file(name), name);
+    ASSERT_TRUE(join_crlf(path, "a\n").ok());
+    EXPECT_EQ(read_bytes(path), "\xEF\xBB\xBF" "a\r\n");
+    for (const char* name : {"r.tmp", "r.txt.tmp", "r.txt.0.tmp"}) EXPECT_EQ(read_bytes(folder.file(name)), name);
+    EXPECT_FALSE(exists(folder.file("r.txt.1.tmp")));
 }
 
 TEST(ReportBuild, FailedSaveKeepsTheOldFile) {
     ScratchFolder folder;
-    // The write cannot start: its sibling name is taken by a folder.
+    // The write cannot start: every name it may take is taken by a folder.
     const std::string path = folder.file("kept.txt");
     write_bytes(path, "earlier report");
-    std::filesystem::create_directories(fs_path(folder.file("kept.tmp")));
+    for (int i = 0; i < new_sibling_attempts; ++i)
+        std::filesystem::create_directories(fs_path(new_sibling_name(path, i)));
     EXPECT_FALSE(join_crlf(path, "new\n").ok());
     EXPECT_EQ(read_bytes(path), "earlier report");
 
@@ -139,7 +153,7 @@ TEST(ReportBuild, FailedSaveKeepsTheOldFile) {
     std::filesystem::create_directories(fs_path(folder.file("blocked.txt")));
     write_bytes(folder.file("blocked.txt/inside"), "x");
     EXPECT_FALSE(join_crlf(blocked, "new\n").ok());
-    EXPECT_FALSE(exists(folder.file("blocked.tmp")));
+    EXPECT_FALSE(exists(new_sibling_name(blocked, 0)));
     EXPECT_EQ(read_bytes(folder.file("blocked.txt/inside")), "x");
 
     // A missing folder: the error says so and nothing is made.
