@@ -14,6 +14,8 @@ namespace {
 struct Read {
     std::vector<std::string> definitions;  // written back, one record each
     size_t samples = 0;
+    size_t ids = 0;  // started and ended
+    size_t entries = 0;
     size_t good_bytes = 0;
     bool damaged = false;
 };
@@ -43,6 +45,8 @@ Read read_file(std::string_view bytes) {
         }
         const HistoryRecord& s = reader.sample();
         ++read.samples;
+        read.ids += s.started.size() + s.ended.size();
+        read.entries += s.entries.size();
         fuzz_check(in_share_range(s.cpu), "the processor share is 0..1");
         fuzz_check(!s.gpu || in_share_range(*s.gpu), "the GPU share is 0..1");
         fuzz_check(s.started.size() <= history_list_cap && s.ended.size() <= history_list_cap &&
@@ -68,6 +72,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const Read read = read_file(bytes);
     fuzz_check(read.good_bytes <= bytes.size(), "good bytes lie within the file");
     fuzz_check(count_history_samples(bytes) >= read.samples, "the framing count covers every sample");
+    const HistorySizes sizes = history_sizes(bytes);
+    fuzz_check(sizes.samples >= read.samples && sizes.ids >= read.ids && sizes.entries >= read.entries &&
+                   sizes.ids <= 2 * bytes.size() && sizes.entries * 5 <= bytes.size(),
+               "the sizes cover what is read and no more than the bytes hold");
     if (!HistoryFileReader(bytes).number()) return 0;
 
     const Read again = read_file(bytes.substr(0, read.good_bytes));

@@ -7,9 +7,11 @@
 
 namespace {
 
-// 60 app lines of 5 processes each, 40 startup entries and a day of action-log entries.
+// 60 app lines of 5 processes each, a day of minute points with the same 60 apps, 40 startup
+// entries and a day of action-log entries.
 struct SyntheticReport {
     Snapshot snapshot;
+    LoadedHistory history;
     std::vector<StartupItem> startup;
     std::vector<LogEntry> log;
     LocalClock clock;
@@ -47,10 +49,28 @@ struct SyntheticReport {
             log.push_back(entry);
         }
         clock = system_local_clock();
+
+        const uint64_t end = (file_time_now() - unix_epoch_file_time) / 10'000'000;
+        for (const AppGroup& line : snapshot.apps) history.apps.push_back({line.name, line.name, {}});
+        for (uint64_t m = 0; m < 1440; ++m) {
+            HistoryPoint point;
+            point.time = end - 86'400 + m * 60;
+            point.seconds = 60;
+            point.cpu = static_cast<float>(m % 13) / 20.0f;
+            point.memory_used = (8ULL + m % 5) << 30;
+            point.memory_total = 16ULL << 30;
+            point.disk = static_cast<double>(m % 17) * 100'000;
+            HistoryPointLists lists;
+            for (uint32_t a = 0; a < 60; ++a)
+                lists.apps.push_back(AppPoint{a, static_cast<float>((a + m) % 9) / 100.0f, uint64_t{a} << 24,
+                                              static_cast<double>((a * m) % 7) * 50'000, std::nullopt, std::nullopt});
+            add_history_point(history, point, lists);
+        }
     }
 
     ReportInputs inputs() const {
         ReportInputs in;
+        in.history = &history;
         in.startup_items = startup;
         in.log_entries = log;
         in.clock = &clock;
@@ -73,7 +93,7 @@ void report_bench() {
     const double start = monotonic_seconds();
     for (int i = 0; i < rounds; ++i) bytes += report_sections(inputs).size();
     const double sections_ms = (monotonic_seconds() - start) * 1000 / rounds;
-    fmt::print("Report sections (60 app lines, 40 startup entries, 200 log entries): {:.3f} ms, {} bytes\n",
+    fmt::print("Report sections (a day of minute points and 60 app lines, 40 startup entries, 200 log entries): {:.3f} ms, {} bytes\n",
                sections_ms, bytes / rounds);
 
     const double build_start = monotonic_seconds();

@@ -245,103 +245,182 @@ HistoryFileReader::Item HistoryFileReader::next() {
 }
 
 bool HistoryFileReader::is_defined(uint32_t id) const {
-    if (id < defined_small_.size()) return defined_small_[id];
+    if (id < defined_small_.size()) return defined_small_[id] != 0;
     return id >= 65'536 && defined_big_.contains(id);
 }
 
+// Reads the fields of one payload in order. The first field that is cut off or invalid makes
+// every later read give 0 and ok() false, so a decoder checks once per group of fields.
+class HistoryFieldCursor {
+public:
+    explicit HistoryFieldCursor(std::string_view payload)
+        : p_(reinterpret_cast<const unsigned char*>(payload.data())), end_(p_ + payload.size()) {}
+
+    bool ok() const { return ok_; }
+    bool empty() const { return p_ == end_; }
+
+    uint64_t varint() {
+        if (p_ != end_ && *p_ < 0x80) [[likely]]
+            return *p_++;
+        return varint_long();
+    }
+    uint32_t u32() {
+        const uint64_t value = varint();
+        if (value > 0xFFFF'FFFFu) fail();
+        return static_cast<uint32_t>(value);
+    }
+    std::string_view text() {
+        const uint64_t length = varint();
+        if (!ok_ || length > static_cast<uint64_t>(end_ - p_)) return fail(), std::string_view();
+        const std::string_view value(reinterpret_cast<const char*>(p_), static_cast<size_t>(length));
+        if (!is_valid_utf8(value)) return fail(), std::string_view();
+        p_ += length;
+        return value;
+    }
+
+private:
+    // The same rules as read_history_varint_long.
+    uint64_t varint_long() {
+        uint64_t value = 0;
+        for (size_t i = 0; i < 10 && p_ + i != end_; ++i) {
+            const unsigned char byte = p_[i];
+            value |= static_cast<uint64_t>(byte & 0x7F) << (7 * i);
+            if (!(byte & 0x80)) {
+                p_ += i + 1;
+                return value;
+            }
+        }
+        fail();
+        return 0;
+    }
+    void fail() {
+        ok_ = false;
+        p_ = end_;
+    }
+
+    const unsigned char* p_;
+    const unsigned char* end_;
+    bool ok_ = true;
+};
+
 bool HistoryFileReader::decode_definition(std::string_view payload) {
-    const std::optional<uint32_t> id = read_history_u32(payload);
-    if (!id) return false;
-    const std::optional<std::string_view> key = read_history_string(payload);
-    if (!key) return false;
-    const std::optional<std::string_view> name = read_history_string(payload);
-    if (!name) return false;
-    const std::optional<std::string_view> path = read_history_string(payload);
-    if (!path) return false;
-    definition_.id = *id;
-    definition_.key = *key;
-    definition_.name = *name;
-    if (path->empty()) definition_.path.reset();
-    else if (*path == "=") definition_.path = *key;
-    else definition_.path = *path;
-    if (*id < 65'536) {
-        if (defined_small_.size() <= *id) defined_small_.resize(*id + 1, false);
-        defined_small_[*id] = true;
+    HistoryFieldCursor in(payload);
+    const uint32_t id = in.u32();
+    const std::string_view key = in.text();
+    const std::string_view name = in.text();
+    const std::string_view path = in.text();
+    if (!in.ok()) return false;
+    definition_.id = id;
+    definition_.key = key;
+    definition_.name = name;
+    if (path.empty()) definition_.path.reset();
+    else if (path == "=") definition_.path = key;
+    else definition_.path = path;
+    if (id < 65'536) {
+        if (defined_small_.size() <= id) defined_small_.resize(id + 1, 0);
+        defined_small_[id] = 1;
     } else {
-        defined_big_[*id] = true;
+        defined_big_[id] = true;
     }
     return true;
 }
 
-bool HistoryFileReader::read_ids(std::string_view& payload, std::vector<uint32_t>& ids) const {
+bool HistoryFileReader::read_ids(HistoryFieldCursor& in, std::vector<uint32_t>& ids) const {
     ids.clear();
-    const std::optional<uint32_t> count = read_history_u32(payload);
+    const uint32_t count = in.u32();
     // Reading on past a refused count would take its ids for the next fields.
-    if (!count || *count > history_list_cap) return false;
-    for (uint32_t i = 0; i < *count; ++i) {
-        const std::optional<uint32_t> id = read_history_u32(payload);
-        if (!id || !is_defined(*id)) return false;
-        ids.push_back(*id);
+    if (!in.ok() || count > history_list_cap) return false;
+    for (uint32_t i = 0; i < count; ++i) {
+        const uint32_t id = in.u32();
+        if (!in.ok() || !is_defined(id)) return false;
+        ids.push_back(id);
     }
     return true;
 }
 
 bool HistoryFileReader::decode_sample(std::string_view payload) {
     HistoryRecord& s = sample_;
-    const std::optional<uint64_t> offset = read_history_varint(payload);
-    if (!offset || *offset > std::numeric_limits<uint64_t>::max() - *number_) return false;
-    s.time = *number_ + *offset;
-    const std::optional<uint32_t> seconds = read_history_u32(payload);
-    const std::optional<uint64_t> cpu = seconds ? read_history_varint(payload) : std::nullopt;
-    const std::optional<uint64_t> used = cpu ? read_history_varint(payload) : std::nullopt;
-    const std::optional<uint64_t> total = used ? read_history_varint(payload) : std::nullopt;
-    const std::optional<uint64_t> disk = total ? read_history_varint(payload) : std::nullopt;
-    const std::optional<uint64_t> gpu = disk ? read_history_varint(payload) : std::nullopt;
-    if (!gpu) return false;
-    s.seconds = *seconds;
-    s.cpu = share_of(*cpu);
-    s.memory_used = saturating_scale(*used, 1'048'576);
-    s.memory_total = saturating_scale(*total, 1'048'576);
-    s.disk = static_cast<double>(*disk) * 1024.0;
-    s.gpu = gpu_of(*gpu);
-    if (!read_ids(payload, s.started) || !read_ids(payload, s.ended)) return false;
+    HistoryFieldCursor in(payload);
+    const uint64_t offset = in.varint();
+    if (!in.ok() || offset > std::numeric_limits<uint64_t>::max() - *number_) return false;
+    s.time = *number_ + offset;
+    const uint32_t seconds = in.u32();
+    const uint64_t cpu = in.varint();
+    const uint64_t used = in.varint();
+    const uint64_t total = in.varint();
+    const uint64_t disk = in.varint();
+    const uint64_t gpu = in.varint();
+    if (!in.ok()) return false;
+    s.seconds = seconds;
+    s.cpu = share_of(cpu);
+    s.memory_used = saturating_scale(used, 1'048'576);
+    s.memory_total = saturating_scale(total, 1'048'576);
+    s.disk = static_cast<double>(disk) * 1024.0;
+    s.gpu = gpu_of(gpu);
+    if (!read_ids(in, s.started) || !read_ids(in, s.ended)) return false;
 
-    const std::optional<uint32_t> count = read_history_u32(payload);
-    if (!count || *count > history_list_cap) return false;
-    s.entries.resize(*count);
+    const uint32_t count = in.u32();
+    if (!in.ok() || count > history_list_cap) return false;
+    s.entries.resize(count);
     for (HistoryEntry& entry : s.entries) {
-        const std::optional<uint32_t> id = read_history_u32(payload);
-        if (!id || !is_defined(*id)) return false;
-        const std::optional<uint64_t> app_cpu = read_history_varint(payload);
-        const std::optional<uint64_t> memory = app_cpu ? read_history_varint(payload) : std::nullopt;
-        const std::optional<uint64_t> app_disk = memory ? read_history_varint(payload) : std::nullopt;
-        const std::optional<uint64_t> app_gpu = app_disk ? read_history_varint(payload) : std::nullopt;
-        if (!app_gpu) return false;
-        entry.id = *id;
-        entry.cpu = share_of(*app_cpu);
-        entry.memory = saturating_scale(*memory, 65'536);
-        entry.disk = static_cast<double>(*app_disk) * 1024.0;
-        entry.gpu = gpu_of(*app_gpu);
+        const uint32_t id = in.u32();
+        if (!in.ok() || !is_defined(id)) return false;
+        const uint64_t app_cpu = in.varint();
+        const uint64_t memory = in.varint();
+        const uint64_t app_disk = in.varint();
+        const uint64_t app_gpu = in.varint();
+        if (!in.ok()) return false;
+        entry.id = id;
+        entry.cpu = share_of(app_cpu);
+        entry.memory = saturating_scale(memory, 65'536);
+        entry.disk = static_cast<double>(app_disk) * 1024.0;
+        entry.gpu = gpu_of(app_gpu);
         entry.net.reset();
     }
 
     s.net = false;
     s.net_down = s.net_up = 0;
-    if (payload.empty()) return true;  // written without the network part
-    const std::optional<uint64_t> down = read_history_varint(payload);
-    const std::optional<uint64_t> up = down ? read_history_varint(payload) : std::nullopt;
-    const std::optional<uint32_t> pairs = up ? read_history_u32(payload) : std::nullopt;
-    if (!pairs) return false;
-    if (*down != 0 && *up != 0) {
+    if (in.empty()) return true;  // written without the network part
+    const uint64_t down = in.varint();
+    const uint64_t up = in.varint();
+    const uint32_t pairs = in.u32();
+    if (!in.ok()) return false;
+    if (down != 0 && up != 0) {
         s.net = true;
-        s.net_down = static_cast<double>(*down - 1) * 64.0;
-        s.net_up = static_cast<double>(*up - 1) * 64.0;
+        s.net_down = static_cast<double>(down - 1) * 64.0;
+        s.net_up = static_cast<double>(up - 1) * 64.0;
     }
-    for (uint32_t i = 0; i < *pairs; ++i) {
-        const std::optional<uint32_t> position = read_history_u32(payload);
-        const std::optional<uint64_t> net = position ? read_history_varint(payload) : std::nullopt;
-        if (!net) return false;
-        if (*position < s.entries.size()) s.entries[*position].net = net_of(*net);
+    for (uint32_t i = 0; i < pairs; ++i) {
+        const uint32_t position = in.u32();
+        const uint64_t net = in.varint();
+        if (!in.ok()) return false;
+        if (position < s.entries.size()) s.entries[position].net = net_of(net);
     }
     return true;
+}
+
+HistorySizes history_sizes(std::string_view bytes) {
+    HistorySizes sizes;
+    if (bytes.size() < history_header_size || bytes.substr(0, 4) != magic) return sizes;
+    std::string_view rest = bytes.substr(history_header_size);
+    while (rest.size() >= 2) {
+        const bool sample = static_cast<uint8_t>(rest[0]) == history_tag_sample;
+        rest.remove_prefix(1);
+        const std::optional<uint64_t> length = read_history_varint(rest);
+        if (!length || *length > rest.size() || rest.size() - *length < 2) break;
+        const std::string_view payload = rest.substr(0, static_cast<size_t>(*length));
+        rest.remove_prefix(static_cast<size_t>(*length) + 2);
+        if (!sample) continue;
+        ++sizes.samples;
+        // The list lengths, each no more than the payload could hold.
+        HistoryFieldCursor in(payload);
+        for (int field = 0; field < 7; ++field) in.varint();
+        for (int list = 0; list < 2; ++list) {
+            const uint64_t count = std::min<uint64_t>(in.varint(), payload.size());
+            sizes.ids += static_cast<size_t>(count);
+            for (uint64_t i = 0; i < count && in.ok(); ++i) in.varint();
+        }
+        sizes.entries += static_cast<size_t>(std::min<uint64_t>(in.varint(), payload.size() / 5));
+    }
+    return sizes;
 }

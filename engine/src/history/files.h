@@ -80,6 +80,16 @@ std::optional<std::string_view> read_history_string(std::string_view& in);
 // as a reader gives).
 size_t count_history_samples(std::string_view bytes);
 
+// What the framed sample records of a file's bytes hold, read without their checks: at least as
+// many samples, list ids and app entries as a reader gives, and never more than the bytes could
+// hold. For sizing storage before reading.
+struct HistorySizes {
+    size_t samples = 0;
+    size_t ids = 0;  // started and ended
+    size_t entries = 0;
+};
+HistorySizes history_sizes(std::string_view bytes);
+
 // An app definition (tag 1).
 struct HistoryDefinition {
     uint32_t id = 0;
@@ -115,6 +125,8 @@ struct HistoryRecord {
     std::vector<HistoryEntry> entries;
 };
 
+class HistoryFieldCursor;
+
 // Walks the records of one file's bytes. The views it hands out point into those bytes and stay
 // valid until the next call of next(); nothing is allocated per record once its lists have grown.
 class HistoryFileReader {
@@ -137,14 +149,14 @@ public:
 private:
     bool decode_definition(std::string_view payload);
     bool decode_sample(std::string_view payload);
-    bool read_ids(std::string_view& payload, std::vector<uint32_t>& ids) const;
+    bool read_ids(HistoryFieldCursor& in, std::vector<uint32_t>& ids) const;
     bool is_defined(uint32_t id) const;
 
     std::string_view bytes_;
     size_t position_ = 0;
     std::optional<uint64_t> number_;
     bool damaged_ = false;
-    std::vector<bool> defined_small_;                // ids below 65,536
+    std::vector<uint8_t> defined_small_;              // ids below 65,536
     std::unordered_map<uint32_t, bool> defined_big_;  // the rest
     HistoryDefinition definition_;
     HistoryRecord sample_;

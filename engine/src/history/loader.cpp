@@ -55,7 +55,14 @@ private:
     std::unordered_map<uint32_t, uint32_t> big_;
 };
 
-void read_file_into(std::string_view bytes, AppTable& apps, std::vector<HistoryPoint>& points) {
+// How long each point's lists are, in reading order; their places in the shared storage follow.
+struct ListLengths {
+    uint32_t started = 0;
+    uint32_t ended = 0;
+    uint32_t apps = 0;
+};
+
+void read_file_into(std::string_view bytes, AppTable& apps, LoadedHistory& loaded, std::vector<ListLengths>& lengths) {
     HistoryFileReader reader(bytes);
     IdTable ids;
     bool first = true;
@@ -67,7 +74,7 @@ void read_file_into(std::string_view bytes, AppTable& apps, std::vector<HistoryP
             continue;
         }
         const HistoryRecord& record = reader.sample();
-        HistoryPoint& point = points.emplace_back();
+        HistoryPoint& point = loaded.points.emplace_back();
         point.time = record.time;
         point.seconds = record.seconds;
         point.cpu = record.cpu;
@@ -78,15 +85,30 @@ void read_file_into(std::string_view bytes, AppTable& apps, std::vector<HistoryP
         point.net = record.net;
         point.net_down = record.net_down;
         point.net_up = record.net_up;
-        point.started.reserve(record.started.size());
-        for (const uint32_t id : record.started) point.started.push_back(ids.at(id));
-        point.ended.reserve(record.ended.size());
-        for (const uint32_t id : record.ended) point.ended.push_back(ids.at(id));
-        point.apps.reserve(record.entries.size());
-        for (const HistoryEntry& entry : record.entries)
-            point.apps.push_back(AppPoint{ids.at(entry.id), entry.cpu, entry.memory, entry.disk, entry.gpu, entry.net});
         point.first_in_file = first;
         first = false;
+        for (const uint32_t id : record.started) loaded.point_ids.push_back(ids.at(id));
+        for (const uint32_t id : record.ended) loaded.point_ids.push_back(ids.at(id));
+        for (const HistoryEntry& entry : record.entries)
+            loaded.point_apps.push_back(AppPoint{ids.at(entry.id), entry.cpu, entry.memory, entry.disk, entry.gpu, entry.net});
+        lengths.push_back({static_cast<uint32_t>(record.started.size()), static_cast<uint32_t>(record.ended.size()),
+                           static_cast<uint32_t>(record.entries.size())});
+    }
+}
+
+// Points the lists of the points, in reading order, at their places in the shared storage.
+void place_lists(LoadedHistory& loaded, const std::vector<ListLengths>& lengths) {
+    const std::span<const uint32_t> ids(loaded.point_ids);
+    const std::span<const AppPoint> figures(loaded.point_apps);
+    size_t id_at = 0, app_at = 0;
+    for (size_t i = 0; i < loaded.points.size(); ++i) {
+        HistoryPoint& point = loaded.points[i];
+        point.started = ids.subspan(id_at, lengths[i].started);
+        id_at += lengths[i].started;
+        point.ended = ids.subspan(id_at, lengths[i].ended);
+        id_at += lengths[i].ended;
+        point.apps = figures.subspan(app_at, lengths[i].apps);
+        app_at += lengths[i].apps;
     }
 }
 
@@ -122,23 +144,66 @@ LoadedHistory load_history(const std::string& folder, HistoryKind kind, uint64_t
                      [](const NumberedPath& a, const NumberedPath& b) { return a.number < b.number; });
 
     std::vector<std::string> contents;
-    size_t samples = 0;
+    HistorySizes sizes;
     for (size_t i = 0; i < files.size(); ++i) {
         // A file's later periods reach up to the next file's number.
         if (files[i].number > to || (i + 1 < files.size() && files[i + 1].number < from)) continue;
         Result<std::string> bytes = read_file_shared(files[i].path);
         if (!bytes) continue;  // deleted or locked meanwhile
-        samples += count_history_samples(*bytes);
+        const HistorySizes file_sizes = history_sizes(*bytes);
+        sizes.samples += file_sizes.samples;
+        sizes.ids += file_sizes.ids;
+        sizes.entries += file_sizes.entries;
         contents.push_back(std::move(*bytes));
     }
-    // One allocation for the points: growing a large list page by page costs more than reading.
-    loaded.points.reserve(samples);
+    // One allocation for each list: growing a large list page by page costs more than reading.
+    loaded.points.reserve(sizes.samples);
+    loaded.point_ids.reserve(sizes.ids);
+    loaded.point_apps.reserve(sizes.entries);
+    std::vector<ListLengths> lengths;
+    lengths.reserve(sizes.samples);
     AppTable apps(loaded.apps);
-    for (const std::string& bytes : contents) read_file_into(bytes, apps, loaded.points);
+    for (const std::string& bytes : contents) read_file_into(bytes, apps, loaded, lengths);
+    place_lists(loaded, lengths);
     const auto earlier = [](const HistoryPoint& a, const HistoryPoint& b) { return a.time < b.time; };
     if (!std::is_sorted(loaded.points.begin(), loaded.points.end(), earlier))
         std::stable_sort(loaded.points.begin(), loaded.points.end(), earlier);
     return loaded;
+}
+
+void add_history_point(LoadedHistory& history, HistoryPoint point, const HistoryPointLists& lists) {
+    // Growing the storage moves it: note where every point's lists sit, then point them again.
+    struct Places {
+        size_t started, ended, apps;
+    };
+    const auto place = [](auto list, const auto& storage) -> size_t {
+        return list.empty() ? 0 : static_cast<size_t>(list.data() - storage.data());
+    };
+    std::vector<Places> places;
+    places.reserve(history.points.size());
+    for (const HistoryPoint& p : history.points)
+        places.push_back({place(p.started, history.point_ids), place(p.ended, history.point_ids),
+                          place(p.apps, history.point_apps)});
+    const size_t started = history.point_ids.size();
+    history.point_ids.insert(history.point_ids.end(), lists.started.begin(), lists.started.end());
+    const size_t ended = history.point_ids.size();
+    history.point_ids.insert(history.point_ids.end(), lists.ended.begin(), lists.ended.end());
+    const size_t apps = history.point_apps.size();
+    history.point_apps.insert(history.point_apps.end(), lists.apps.begin(), lists.apps.end());
+    point.started = lists.started;  // only their lengths count below
+    point.ended = lists.ended;
+    point.apps = lists.apps;
+    history.points.push_back(point);
+    places.push_back({started, ended, apps});
+
+    const std::span<const uint32_t> ids(history.point_ids);
+    const std::span<const AppPoint> figures(history.point_apps);
+    for (size_t i = 0; i < history.points.size(); ++i) {
+        HistoryPoint& p = history.points[i];
+        p.started = ids.subspan(places[i].started, p.started.size());
+        p.ended = ids.subspan(places[i].ended, p.ended.size());
+        p.apps = figures.subspan(places[i].apps, p.apps.size());
+    }
 }
 
 std::optional<uint64_t> earliest_history(const std::string& folder) {

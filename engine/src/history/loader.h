@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -35,30 +36,52 @@ struct AppPoint {
     std::optional<double> net;
 };
 
-// One sample record: one period of the kind read.
+// One sample record: one period of the kind read. Its lists view the storage of the
+// LoadedHistory that holds it.
 struct HistoryPoint {
     uint64_t time = 0;  // Unix seconds at which the period starts
-    uint32_t seconds = 0;
-    float cpu = 0;
     uint64_t memory_used = 0;
     uint64_t memory_total = 0;
     double disk = 0;
-    std::optional<float> gpu;
-    bool net = false;  // net_down and net_up are figures
     double net_down = 0;
     double net_up = 0;
-    std::vector<uint32_t> started;  // indexes into apps
-    std::vector<uint32_t> ended;
-    std::vector<AppPoint> apps;
+    uint32_t seconds = 0;
+    float cpu = 0;
+    std::optional<float> gpu;
+    std::span<const uint32_t> started;  // indexes into apps
+    std::span<const uint32_t> ended;
+    std::span<const AppPoint> apps;
+    bool net = false;  // net_down and net_up are figures
     bool first_in_file = false;
 };
 
 // An app present in a point's file without an AppPoint was idle, with the memory of its last
 // AppPoint in the same file; the present set restarts at each first_in_file point.
+//
+// The points' lists live in two shared lists rather than in lists of their own, which keeps a
+// month of points in a few allocations. Moving keeps the views valid; a copy would not, so
+// there is none.
 struct LoadedHistory {
     std::vector<HistoryApp> apps;       // in order of first definition
     std::vector<HistoryPoint> points;   // by time, reading order kept for equal times
+    std::vector<uint32_t> point_ids;    // what started and ended view
+    std::vector<AppPoint> point_apps;   // what apps views
+
+    LoadedHistory() = default;
+    LoadedHistory(LoadedHistory&&) = default;
+    LoadedHistory& operator=(LoadedHistory&&) = default;
+    LoadedHistory(const LoadedHistory&) = delete;
+    LoadedHistory& operator=(const LoadedHistory&) = delete;
 };
+
+// A point's lists, for a history built by hand.
+struct HistoryPointLists {
+    std::vector<uint32_t> started = {};
+    std::vector<uint32_t> ended = {};
+    std::vector<AppPoint> apps = {};
+};
+// Appends point with copies of the lists; the views of the points already there stay valid.
+void add_history_point(LoadedHistory& history, HistoryPoint point, const HistoryPointLists& lists = {});
 
 LoadedHistory load_history(const std::string& folder, HistoryKind kind, uint64_t from, uint64_t to);
 

@@ -29,6 +29,7 @@ ReportSources system_report_sources() {
     sources.now = file_time_now;
     sources.clock = system_local_clock();
     sources.startup_items = [](const StartupKeys& keys) { return list_startup_items(keys, {}); };
+    sources.problems = [] { return recent_problem_events(7); };
     return sources;
 }
 
@@ -36,14 +37,21 @@ std::string build_report(uint32_t minutes, ReportRequest request, const ReportSo
     const uint64_t now_ft = sources.now();
     const uint64_t now = now_ft < unix_epoch_file_time ? 0 : (now_ft - unix_epoch_file_time) / 10'000'000;
     const uint64_t span = uint64_t{minutes} * 60;
+    const uint64_t start = now > span ? now - span : 0;
+    LoadedHistory history;
+    if (request.history_folder)
+        history = load_history(*request.history_folder, minutes <= 60 ? HistoryKind::Fine : HistoryKind::Minute, start, now);
     const std::vector<StartupItem> startup = sources.startup_items(request.startup_keys);
+    const std::vector<ProblemEvent> problems = sources.problems ? sources.problems() : std::vector<ProblemEvent>{};
 
     ReportInputs inputs;
+    inputs.history = &history;
+    inputs.problems = problems;
     inputs.startup_items = startup;
     inputs.log_entries = request.log_entries;
     inputs.clock = &sources.clock;
     inputs.version = std::string(report_version);
-    inputs.span_start = now > span ? now - span : 0;
+    inputs.span_start = start;
     inputs.span_end = now;
     inputs.snapshot = request.snapshot ? &*request.snapshot : nullptr;
     if (sources.clock.local_time) inputs.made_at = sources.clock.local_time(now_ft).value_or(LocalTime{});
@@ -93,7 +101,7 @@ Result<void> join_crlf(const std::string& path, std::string_view text) {
         if (c == '\n') bytes += '\r';
         bytes += c;
     }
-    return write_file_atomically(path, bytes);
+    return write_file_through_new_sibling(path, bytes);
 }
 
 std::string windows_save_error_sentence(uint32_t windows_error) {

@@ -24,20 +24,23 @@ struct ReportRequest {
     std::optional<Snapshot> snapshot;  // the latest sample; none before the first
     std::vector<LogEntry> log_entries;  // the action log, oldest first
     StartupKeys startup_keys;           // the real keys or a test key
-    std::optional<std::string> history_folder;
+    std::optional<std::string> history_folder;  // read for the span when given
     bool expert = false;  // the expert view is open: add the expert detail
 };
 
-// Where build_report reads the moment, the local clock and the startup list.
+// Where build_report reads the moment, the local clock, the startup list and Windows' crash
+// records.
 struct ReportSources {
     std::function<uint64_t()> now;  // file time
     LocalClock clock;
     std::function<std::vector<StartupItem>(const StartupKeys&)> startup_items;
+    std::function<std::vector<ProblemEvent>()> problems;  // the last 7 days, newest first
 };
 ReportSources system_report_sources();
 
 // The report over the last `minutes`, with the expert detail when asked. Never fails: a source
-// that cannot be read is told in words or leaves its section out.
+// that cannot be read is told in words or leaves its section out. The history folder is read at
+// the fine resolution for spans up to 60 minutes and at the minute resolution beyond.
 std::string build_report(uint32_t minutes, ReportRequest request, const ReportSources& sources = system_report_sources());
 
 // The block appended after "End of the report." when the expert view is open.
@@ -47,8 +50,8 @@ std::string expert_detail_text(const Snapshot* snapshot);
 size_t report_line_count(std::string_view text);
 
 // Writes the report as users send it: a UTF-8 byte-order mark, every LF written as CR LF. The
-// file is replaced whole through a ".tmp" sibling, so a failed write leaves an earlier file as
-// it was.
+// file is replaced whole through a sibling made for this write, so a failed write leaves an
+// earlier file as it was and no other file is touched.
 Result<void> join_crlf(const std::string& path, std::string_view text);
 
 // The sentence the window shows for a failed save, from the code of join_crlf's error.

@@ -22,6 +22,7 @@ constexpr size_t size_width = 9;
 constexpr float busy_share = 0.001f;
 constexpr size_t right_now_rows = 5;
 constexpr size_t log_rows = 30;
+constexpr size_t crash_rows = 25;
 constexpr uint64_t day_seconds = 86'400;
 
 std::optional<LocalTime> local_time_of(const ReportInputs& in, uint64_t file_time) {
@@ -52,13 +53,193 @@ void write_header(std::string& out, const ReportInputs& in) {
     out += "\n";
 }
 
-void write_pc_over(std::string& out, const ReportInputs& in) {
+constexpr size_t program_rows = 8;
+constexpr size_t disk_and_gpu_rows = 5;
+constexpr double busy_disk = 102'400;
+constexpr float busy_gpu = 0.05f;
+
+std::string date_and_time(const ReportInputs& in, uint64_t file_time) {
+    const std::optional<LocalTime> time = local_time_of(in, file_time);
+    return time ? report_date_text(*time) + " " + report_time_text(*time) : std::string();
+}
+
+// The weighted average and the first peak of one figure over the records of the span.
+class Figure {
+public:
+    void add(double value, double weight, uint64_t time) {
+        sum_ += weight * value;
+        if (!seen_ || value > peak_) {
+            peak_ = value;
+            peak_time_ = time;
+            seen_ = true;
+        }
+    }
+    double average(double total_weight) const { return sum_ / total_weight; }
+    double peak() const { return peak_; }
+    uint64_t peak_time() const { return peak_time_; }
+
+private:
+    double sum_ = 0;
+    double peak_ = 0;
+    uint64_t peak_time_ = 0;
+    bool seen_ = false;
+};
+
+double memory_share(const HistoryPoint& p) {
+    return p.memory_total == 0 ? 0 : static_cast<double>(p.memory_used) / static_cast<double>(p.memory_total);
+}
+
+double point_weight(const HistoryPoint& p) { return static_cast<double>(std::max<uint32_t>(p.seconds, 1)); }
+
+std::vector<const HistoryPoint*> points_in_span(const ReportInputs& in) {
+    std::vector<const HistoryPoint*> points;
+    if (!in.history) return points;
+    for (const HistoryPoint& p : in.history->points)
+        if (p.time >= in.span_start && p.time <= in.span_end) points.push_back(&p);
+    return points;
+}
+
+void write_pc_over(std::string& out, const ReportInputs& in, const std::vector<const HistoryPoint*>& points) {
     std::string heading = "THE PC OVER " + span_words(in.span_minutes);
     std::transform(heading.begin(), heading.end(), heading.begin(),
                    [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; });
     out += heading + "\n";
-    out += "  Varnoke was not recording then. Keep it running, or turn on Start with Windows, and the\n";
-    out += "  next report will say what happened.\n";
+    if (points.empty()) {
+        out += "  Varnoke was not recording then. Keep it running, or turn on Start with Windows, and the\n";
+        out += "  next report will say what happened.\n";
+        out += "\n";
+        return;
+    }
+    Figure cpu, memory, disk, gpu, network;
+    double total_weight = 0;
+    bool any_gpu = false, any_network = false;
+    for (const HistoryPoint* p : points) {
+        const double w = point_weight(*p);
+        total_weight += w;
+        cpu.add(p->cpu, w, p->time);
+        memory.add(memory_share(*p), w, p->time);
+        disk.add(p->disk, w, p->time);
+        gpu.add(p->gpu.value_or(0), w, p->time);
+        network.add(p->net ? p->net_down + p->net_up : 0, w, p->time);
+        any_gpu = any_gpu || p->gpu.has_value();
+        any_network = any_network || p->net;
+    }
+    const auto share = [](double value) { return percent_text(static_cast<float>(value)); };
+    const auto at = [&](const Figure& f) { return time_of_day(in, report_file_time(f.peak_time())); };
+    out += fmt::format("  Processor: {} on average, {} at the busiest ({}).\n", share(cpu.average(total_weight)),
+                       share(cpu.peak()), at(cpu));
+    out += fmt::format("  Memory: {} in use on average, {} at the most ({}), of {}.\n",
+                       share(memory.average(total_weight)), share(memory.peak()), at(memory),
+                       format_bytes(points.back()->memory_total));
+    out += fmt::format("  Disk: {} on average, {} at the busiest ({}).\n", format_mb(disk.average(total_weight)),
+                       format_mb(disk.peak()), at(disk));
+    if (any_gpu)
+        out += fmt::format("  GPU: {} on average, {} at the busiest ({}).\n", share(gpu.average(total_weight)),
+                           share(gpu.peak()), at(gpu));
+    if (any_network)
+        out += fmt::format("  Network: {} on average, {} at the busiest ({}).\n",
+                           format_kb_mb(network.average(total_weight)), format_kb_mb(network.peak()), at(network));
+    const uint64_t first = points.front()->time, last = points.back()->time;
+    const uint64_t minutes = last > first ? (last - first) / 60 : 0;
+    if (minutes + 2 < in.span_minutes) out += fmt::format("  Varnoke recorded only {} of those minutes.\n", minutes);
+    out += "\n";
+}
+
+struct ProgramUse {
+    std::string_view name;
+    uint64_t most_memory = 0;
+    double disk_average = 0;
+    float processor_average = 0;
+    float processor_peak = 0;
+    float gpu_peak = 0;
+};
+
+std::vector<ProgramUse> program_uses(const LoadedHistory& history, const std::vector<const HistoryPoint*>& points) {
+    struct Sums {
+        double processor = 0;
+        double disk = 0;
+        uint64_t most_memory = 0;
+        float processor_peak = 0;
+        float gpu_peak = 0;
+        bool met = false;
+    };
+    std::vector<Sums> sums(history.apps.size());
+    double total_weight = 0;
+    for (const HistoryPoint* p : points) {
+        const double w = point_weight(*p);
+        total_weight += w;
+        for (const AppPoint& f : p->apps) {
+            if (f.app >= sums.size()) continue;
+            Sums& s = sums[f.app];
+            s.met = true;
+            s.processor += w * f.cpu;
+            s.disk += w * f.disk;
+            s.most_memory = std::max(s.most_memory, f.memory);
+            s.processor_peak = std::max(s.processor_peak, f.cpu);
+            s.gpu_peak = std::max(s.gpu_peak, f.gpu.value_or(0));
+        }
+    }
+    std::vector<ProgramUse> uses;
+    for (size_t i = 0; i < sums.size(); ++i) {
+        const Sums& s = sums[i];
+        if (!s.met) continue;
+        uses.push_back({history.apps[i].name, s.most_memory, s.disk / total_weight,
+                        static_cast<float>(s.processor / total_weight), s.processor_peak, s.gpu_peak});
+    }
+    return uses;
+}
+
+template <class Key>
+std::vector<const ProgramUse*> highest_first(const std::vector<ProgramUse>& uses, Key key) {
+    std::vector<const ProgramUse*> sorted;
+    for (const ProgramUse& use : uses) sorted.push_back(&use);
+    std::stable_sort(sorted.begin(), sorted.end(), [&](const ProgramUse* a, const ProgramUse* b) { return key(*a) > key(*b); });
+    return sorted;
+}
+
+void write_programs(std::string& out, const LoadedHistory& history, const std::vector<const HistoryPoint*>& points) {
+    const std::vector<ProgramUse> uses = program_uses(history, points);
+    out += "PROGRAMS THAT USED THE MOST\n";
+
+    out += "  By processor (average, busiest):\n";
+    size_t rows = 0;
+    for (const ProgramUse* use : highest_first(uses, [](const ProgramUse& u) { return total_order_key(u.processor_average); })) {
+        if (rows == program_rows) break;
+        if (use->processor_average < busy_share) continue;
+        out += fmt::format("    {} {} {}\n", name_cell(use->name), right_aligned(percent_text(use->processor_average), percent_width),
+                           right_aligned(percent_text(use->processor_peak), percent_width));
+        ++rows;
+    }
+
+    out += "  By memory (the most it held):\n";
+    const std::vector<const ProgramUse*> by_memory = highest_first(uses, [](const ProgramUse& u) { return u.most_memory; });
+    for (size_t i = 0; i < by_memory.size() && i < program_rows; ++i)
+        out += fmt::format("    {} {}\n", name_cell(by_memory[i]->name),
+                           right_aligned(format_bytes(by_memory[i]->most_memory), size_width));
+
+    const auto busy_on_disk = [](const ProgramUse& u) { return u.disk_average >= busy_disk; };
+    if (std::any_of(uses.begin(), uses.end(), busy_on_disk)) {
+        out += "  By disk (average):\n";
+        rows = 0;
+        for (const ProgramUse* use : highest_first(uses, [](const ProgramUse& u) { return u.disk_average; })) {
+            if (rows == disk_and_gpu_rows) break;
+            if (!busy_on_disk(*use)) continue;
+            out += fmt::format("    {} {}\n", name_cell(use->name), right_aligned(format_kb_mb(use->disk_average), size_width));
+            ++rows;
+        }
+    }
+
+    const auto busy_on_gpu = [](const ProgramUse& u) { return u.gpu_peak >= busy_gpu; };
+    if (std::any_of(uses.begin(), uses.end(), busy_on_gpu)) {
+        out += "  By GPU (busiest):\n";
+        rows = 0;
+        for (const ProgramUse* use : highest_first(uses, [](const ProgramUse& u) { return total_order_key(u.gpu_peak); })) {
+            if (rows == disk_and_gpu_rows) break;
+            if (!busy_on_gpu(*use)) continue;
+            out += fmt::format("    {} {}\n", name_cell(use->name), right_aligned(percent_text(use->gpu_peak), percent_width));
+            ++rows;
+        }
+    }
     out += "\n";
 }
 
@@ -148,9 +329,21 @@ void write_startup(std::string& out, const ReportInputs& in) {
     out += "\n";
 }
 
-void write_crashes(std::string& out) {
+std::string problem_words(const ProblemEvent& event) {
+    switch (event.kind) {
+        case ProblemKind::AppCrashed: return event.text + " stopped working.";
+        case ProblemKind::AppHung: return event.text + " stopped responding and was closed.";
+        case ProblemKind::StopError: return "Windows stopped with an error screen.";
+        case ProblemKind::LostPower: return "Windows restarted without shutting down first.";
+    }
+    return {};
+}
+
+void write_crashes(std::string& out, const ReportInputs& in) {
     out += "RECENT CRASHES (Windows' own records, last 7 days)\n";
-    out += "  None recorded.\n";
+    if (in.problems.empty()) out += "  None recorded.\n";
+    for (size_t i = 0; i < in.problems.size() && i < crash_rows; ++i)
+        out += fmt::format("  {}  {}\n", date_and_time(in, in.problems[i].time), problem_words(in.problems[i]));
     out += "\n";
 }
 
@@ -211,10 +404,12 @@ uint64_t report_file_time(uint64_t unix_seconds) {
 std::string report_sections(const ReportInputs& in) {
     std::string out;
     write_header(out, in);
-    write_pc_over(out, in);
+    const std::vector<const HistoryPoint*> points = points_in_span(in);
+    write_pc_over(out, in, points);
+    if (!points.empty()) write_programs(out, *in.history, points);
     if (in.snapshot) write_right_now(out, *in.snapshot);
     if (!in.startup_items.empty()) write_startup(out, in);
-    write_crashes(out);
+    write_crashes(out, in);
     write_log(out, in);
     out += "End of the report.\n";
     return out;

@@ -10,14 +10,18 @@
 #include <vector>
 
 #include "actions/log.h"
+#include "activity/events.h"
 #include "base/times.h"
 #include "base/when_text.h"
+#include "history/loader.h"
 #include "processes/snapshot.h"
 #include "startup/startup_items.h"
 
 // Everything the document is written from; the caller owns what it points to.
 struct ReportInputs {
+    const LoadedHistory* history = nullptr;      // the history read for the span; none reads as empty
     std::span<const StartupItem> startup_items;  // as the startup list gives them
+    std::span<const ProblemEvent> problems;      // Windows' crash records of the last 7 days, newest first
     std::span<const LogEntry> log_entries;       // the action log, oldest first
     const LocalClock* clock = nullptr;           // file times to local time; none gives empty times
     std::string version;

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include <fmt/format.h>
+
 #include "base/unicode.h"
 #include "sys/env.h"
 
@@ -32,3 +34,5 @@ FileLock& FileLock::operator=(FileLock&& other) noexcept {
     }
     return *this;
 }
+
+std::string new_sibling_name(std::string_view path, int attempt) { return fmt::format("{}.{}.tmp", path, attempt); }

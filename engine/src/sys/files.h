@@ -23,6 +23,14 @@ std::string sibling_with_extension(std::string_view path, std::string_view exten
 // this call created it.
 Result<void> write_file_atomically(const std::string& path, std::string_view bytes);
 
+// As write_file_atomically, through a sibling made for this write alone: "{path}.{n}.tmp" with
+// the first n from 0 whose file does not exist yet, created exclusively. For files in folders
+// the user chooses, where a ".tmp" sibling may be a file of the user's.
+Result<void> write_file_through_new_sibling(const std::string& path, std::string_view bytes);
+// The name of that sibling at one attempt, and how many names are tried.
+std::string new_sibling_name(std::string_view path, int attempt);
+constexpr int new_sibling_attempts = 100;
+
 // The whole file, opened so that other processes may write, delete or rename over it meanwhile.
 Result<std::string> read_file_shared(const std::string& path);
 

@@ -58,10 +58,11 @@ bool write_all(int fd, std::string_view bytes) {
 
 }  // namespace
 
-Result<void> write_file_atomically(const std::string& path, std::string_view bytes) {
-    const std::string temp = sibling_with_extension(path, ".tmp");
-    Descriptor fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
-    if (!fd) return file_error("Could not save {}: the file {} could not be made.", path, temp);
+namespace {
+
+// Writes bytes through the open file temp, flushes it and renames it over path; temp is removed
+// on failure.
+Result<void> finish_through(const std::string& path, const std::string& temp, Descriptor& fd, std::string_view bytes) {
     if (!write_all(fd.get(), bytes) || ::fsync(fd.get()) != 0 || !fd.close()) {
         Error error = file_error("Could not save {}: writing {} failed. The old file is unchanged.", path, temp);
         ::unlink(temp.c_str());
@@ -73,6 +74,25 @@ Result<void> write_file_atomically(const std::string& path, std::string_view byt
         return error;
     }
     return {};
+}
+
+}  // namespace
+
+Result<void> write_file_atomically(const std::string& path, std::string_view bytes) {
+    const std::string temp = sibling_with_extension(path, ".tmp");
+    Descriptor fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+    if (!fd) return file_error("Could not save {}: the file {} could not be made.", path, temp);
+    return finish_through(path, temp, fd, bytes);
+}
+
+Result<void> write_file_through_new_sibling(const std::string& path, std::string_view bytes) {
+    for (int attempt = 0;; ++attempt) {
+        const std::string temp = new_sibling_name(path, attempt);
+        Descriptor fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+        if (fd) return finish_through(path, temp, fd, bytes);
+        if (errno != EEXIST || attempt + 1 == new_sibling_attempts)
+            return file_error("Could not save {}: the file {} could not be made.", path, temp);
+    }
 }
 
 Result<std::string> read_file_shared(const std::string& path) {

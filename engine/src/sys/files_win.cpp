@@ -55,12 +55,13 @@ bool replace_file(const std::wstring& temp, const std::wstring& target) {
 
 }  // namespace
 
-Result<void> write_file_atomically(const std::string& path, std::string_view bytes) {
-    const std::string temp = sibling_with_extension(path, ".tmp");
+namespace {
+
+// Writes bytes through the open file temp, flushes it and puts it in place of path; temp is
+// removed on failure unless it holds the only copy of the text.
+Result<void> finish_through(const std::string& path, const std::string& temp, UniqueHandle& file,
+                            std::string_view bytes) {
     const std::wstring wide_temp = to_wide(temp);
-    UniqueHandle file(CreateFileW(wide_temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file) return file_error("Could not save {}: the file {} could not be made.", path, temp);
     const bool written = write_all(file.get(), bytes) && FlushFileBuffers(file.get());
     if (!written) {
         Error error = file_error("Could not save {}: writing {} failed. The old file is unchanged.", path, temp);
@@ -85,6 +86,28 @@ Result<void> write_file_atomically(const std::string& path, std::string_view byt
                      code};
     }
     return {};
+}
+
+}  // namespace
+
+Result<void> write_file_atomically(const std::string& path, std::string_view bytes) {
+    const std::string temp = sibling_with_extension(path, ".tmp");
+    UniqueHandle file(CreateFileW(to_wide(temp).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file) return file_error("Could not save {}: the file {} could not be made.", path, temp);
+    return finish_through(path, temp, file, bytes);
+}
+
+Result<void> write_file_through_new_sibling(const std::string& path, std::string_view bytes) {
+    for (int attempt = 0;; ++attempt) {
+        const std::string temp = new_sibling_name(path, attempt);
+        UniqueHandle file(CreateFileW(to_wide(temp).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (file) return finish_through(path, temp, file, bytes);
+        const DWORD refused = GetLastError();
+        if ((refused != ERROR_FILE_EXISTS && refused != ERROR_ALREADY_EXISTS) || attempt + 1 == new_sibling_attempts)
+            return file_error("Could not save {}: the file {} could not be made.", path, temp);
+    }
 }
 
 Result<std::string> read_file_shared(const std::string& path) {

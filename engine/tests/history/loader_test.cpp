@@ -9,6 +9,8 @@
 
 namespace {
 
+std::vector<uint32_t> ids_of(std::span<const uint32_t> ids) { return {ids.begin(), ids.end()}; }
+
 std::string definition(uint32_t id, std::string_view key, std::string_view name) {
     std::string payload;
     put_history_varint(payload, id);
@@ -113,8 +115,8 @@ TEST(HistoryLoader, OneAppPerKeyNamedByTheNewestFile) {
     EXPECT_EQ(loaded.apps[1].name, "New name");
     EXPECT_EQ(loaded.apps[2].key, "c");
     ASSERT_EQ(loaded.points.size(), 2u);
-    EXPECT_EQ(loaded.points[0].started, (std::vector<uint32_t>{0, 1}));
-    EXPECT_EQ(loaded.points[1].started, (std::vector<uint32_t>{1, 2}));
+    EXPECT_EQ(ids_of(loaded.points[0].started), (std::vector<uint32_t>{0, 1}));
+    EXPECT_EQ(ids_of(loaded.points[1].started), (std::vector<uint32_t>{1, 2}));
     EXPECT_EQ(loaded.points[1].apps[0].app, 1u);
     EXPECT_TRUE(loaded.points[1].first_in_file);
 }
@@ -253,6 +255,31 @@ TEST(HistoryLoader, DamagedBytesLoadSafely) {
             for (const uint32_t app : p.started) ASSERT_LT(app, loaded.apps.size());
             for (const uint32_t app : p.ended) ASSERT_LT(app, loaded.apps.size());
             for (const AppPoint& a : p.apps) ASSERT_LT(a.app, loaded.apps.size());
+        }
+    }
+}
+
+TEST(HistoryLoader, PointsAddedByHandKeepTheirLists) {
+    // Every addition may move the shared storage; each point must still see its own lists.
+    LoadedHistory history;
+    for (uint32_t i = 0; i < 100; ++i) {
+        HistoryPoint point;
+        point.time = i;
+        HistoryPointLists lists;
+        for (uint32_t k = 0; k < i % 7; ++k) lists.started.push_back(i * 10 + k);
+        if (i % 3 == 0) lists.ended = {i};
+        for (uint32_t k = 0; k < i % 5; ++k) lists.apps.push_back(AppPoint{i, 0, uint64_t{k}, 0, std::nullopt, std::nullopt});
+        add_history_point(history, point, lists);
+    }
+    for (uint32_t i = 0; i < 100; ++i) {
+        const HistoryPoint& p = history.points[i];
+        ASSERT_EQ(p.started.size(), i % 7);
+        for (uint32_t k = 0; k < p.started.size(); ++k) EXPECT_EQ(p.started[k], i * 10 + k);
+        EXPECT_EQ(ids_of(p.ended), i % 3 == 0 ? std::vector<uint32_t>{i} : std::vector<uint32_t>{});
+        ASSERT_EQ(p.apps.size(), i % 5);
+        for (uint32_t k = 0; k < p.apps.size(); ++k) {
+            EXPECT_EQ(p.apps[k].app, i);
+            EXPECT_EQ(p.apps[k].memory, k);
         }
     }
 }

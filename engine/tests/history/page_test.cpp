@@ -115,15 +115,15 @@ TEST(HistoryPage, RankingAndChoice) {
     LoadedHistory loaded = with_apps(6);
     HistoryPoint p = point(1'000, 60);
     p.first_in_file = true;
-    p.started = {0, 1, 2, 3, 4, 5};
-    p.apps = {figures(0, 0.006f), figures(1, 0.004f), figures(2, 0.2f), figures(3, 0.2f)};
-    loaded.points = {p};
+    add_history_point(loaded, p,
+                      {.started = {0, 1, 2, 3, 4, 5},
+                       .apps = {figures(0, 0.006f), figures(1, 0.004f), figures(2, 0.2f), figures(3, 0.2f)}});
     const std::vector<AppShare> ranking = rank_history_apps(loaded, 1'000, 2'000, ChartMetric::Processor);
     ASSERT_EQ(ranking.size(), 4u);
     EXPECT_EQ(ranking[0].app, 2u);  // equal averages: the lower index first
     EXPECT_EQ(ranking[1].app, 3u);
 
-    auto shared = std::make_shared<const LoadedHistory>(loaded);
+    auto shared = std::make_shared<const LoadedHistory>(std::move(loaded));
     HistoryPageKept kept;
     build_history_page(input_for(shared, 1'000, 2'000), kept);
     EXPECT_EQ(names_of(kept.chosen), (Names{"App C", "App D", "App A"}));  // 0.6% in, 0.4% out
@@ -154,12 +154,12 @@ TEST(HistoryPage, RankingAndChoice) {
 TEST(HistoryPage, ChosenAppsStayWhileTheyScoreAQuarterMore) {
     for (const auto& [newcomer, stays] : {std::pair{0.12f, true}, std::pair{0.13f, false}}) {
         LoadedHistory loaded = with_apps(5);
-        HistoryPoint p = point(1'000, 60);
-        p.apps = {figures(0, 0.5f), figures(1, 0.4f), figures(2, 0.3f), figures(3, 0.1f), figures(4, newcomer)};
-        loaded.points = {p};
+        add_history_point(loaded, point(1'000, 60),
+                          {.apps = {figures(0, 0.5f), figures(1, 0.4f), figures(2, 0.3f), figures(3, 0.1f),
+                                    figures(4, newcomer)}});
         HistoryPageKept kept;
         kept.series_slots.assign({"key0", "key1", "key2", "key3"});
-        build_history_page(input_for(std::make_shared<const LoadedHistory>(loaded), 1'000, 2'000), kept);
+        build_history_page(input_for(std::make_shared<const LoadedHistory>(std::move(loaded)), 1'000, 2'000), kept);
         EXPECT_EQ(kept.series_slots.contains("key3"), stays) << newcomer;
     }
 }
@@ -170,18 +170,18 @@ TEST(HistoryPage, MemoryKeepsTheLastListedFigure) {
     first.first_in_file = true;
     first.memory_total = 1'000 << 20;
     first.memory_used = 400 << 20;
-    first.started = {0, 1};
-    first.apps = {figures(0, 0, 500 << 20), figures(1, 0, 100 << 20)};
+    add_history_point(loaded, first, {.started = {0, 1}, .apps = {figures(0, 0, 500 << 20), figures(1, 0, 100 << 20)}});
     HistoryPoint quiet = point(1'060, 60);
     quiet.memory_total = 1'000 << 20;
     quiet.memory_used = 400 << 20;
+    add_history_point(loaded, quiet);
     HistoryPoint ended = quiet;
     ended.time = 1'120;
-    ended.ended = {1};
+    add_history_point(loaded, ended, {.ended = {1}});
     HistoryPoint new_file = quiet;
     new_file.time = 1'180;
     new_file.first_in_file = true;  // neither app is listed again: neither counts
-    loaded.points = {first, quiet, ended, new_file};
+    add_history_point(loaded, new_file);
     const std::vector<AppShare> ranking = rank_history_apps(loaded, 1'000, 1'240, ChartMetric::Memory);
     ASSERT_EQ(ranking.size(), 2u);
     EXPECT_DOUBLE_EQ(ranking[0].value, 0.5 * 3 / 4);
@@ -201,9 +201,9 @@ TEST(HistoryPage, BucketsAndSeries) {
     EXPECT_EQ(history_bucket_count(600, 0.1f), 50u);  // scale at least 0.5
 
     LoadedHistory loaded = with_apps(1);
-    HistoryPoint longer = point(1'000, 200, 0.2f);  // buckets 0 and 1 of 100 s each
-    longer.apps = {figures(0, 0.5f)};               // more than the PC: the rest reads 0
-    loaded.points = {longer, point(1'300, 100, 0.4f)};
+    // Buckets 0 and 1 of 100 s each; more than the PC: the rest reads 0.
+    add_history_point(loaded, point(1'000, 200, 0.2f), {.apps = {figures(0, 0.5f)}});
+    add_history_point(loaded, point(1'300, 100, 0.4f));
     const std::vector<ChosenSeries> chosen = {{1, 0, "App A"}};
     const std::vector<ChartSeries> series = history_chart_series(loaded, 1'000, 1'400, ChartMetric::Processor, chosen, 4);
     ASSERT_EQ(series.size(), 2u);
@@ -256,10 +256,8 @@ TEST(HistoryPage, EventLabels) {
     LoadedHistory loaded = with_apps(2);
     HistoryPoint first = point(0, 60);
     first.first_in_file = true;
-    first.started = {0};  // the first point of a file: never labelled
-    HistoryPoint later = point(50'000, 60);
-    later.started = {1};
-    loaded.points = {first, later};
+    add_history_point(loaded, first, {.started = {0}});  // the first point of a file: never labelled
+    add_history_point(loaded, point(50'000, 60), {.started = {1}});
     const std::vector<ChosenSeries> chosen = {{1, 0, "App A"}, {2, 1, "App B"}};
     const std::vector<HistoryAction> actions = {
         {"Closed Editor", file_time(90'000), false},
@@ -326,13 +324,12 @@ TEST(HistoryPage, MomentAtTheCursor) {
     LoadedHistory loaded = with_apps(3);
     HistoryPoint a = point(ten, 60, 0.5f);
     a.first_in_file = true;
-    a.started = {0, 1, 2};
-    a.apps = {figures(0, 0.3f, 200 << 20), figures(1, 0.1f, 50 << 20), figures(2, 0, 10 << 20)};
-    a.apps[1].gpu = 0.2f;
-    HistoryPoint b = point(ten + 60, 60, 0.2f);
-    b.apps = {figures(0, 0.3f, 200 << 20)};  // the others idle
-    loaded.points = {a, b};
-    auto shared = std::make_shared<const LoadedHistory>(loaded);
+    AppPoint with_gpu = figures(1, 0.1f, 50 << 20);
+    with_gpu.gpu = 0.2f;
+    add_history_point(loaded, a,
+                      {.started = {0, 1, 2}, .apps = {figures(0, 0.3f, 200 << 20), with_gpu, figures(2, 0, 10 << 20)}});
+    add_history_point(loaded, point(ten + 60, 60, 0.2f), {.apps = {figures(0, 0.3f, 200 << 20)}});  // the others idle
+    auto shared = std::make_shared<const LoadedHistory>(std::move(loaded));
 
     struct Case {
         std::optional<uint64_t> cursor;
@@ -396,12 +393,13 @@ TEST(HistoryPage, NetworkSharesAndSixtyRows) {
     p.net = true;
     p.net_down = 1'024;
     p.net_up = 1'024;
+    HistoryPointLists lists;
     for (uint32_t i = 0; i < 70; ++i) {
-        p.started.push_back(i);
-        p.apps.push_back(figures(i, 0, uint64_t{i} << 20));
+        lists.started.push_back(i);
+        lists.apps.push_back(figures(i, 0, uint64_t{i} << 20));
     }
-    loaded.points = {p};
-    HistoryPageInput input = input_for(std::make_shared<const LoadedHistory>(loaded), 1'000, 2'000);
+    add_history_point(loaded, p, lists);
+    HistoryPageInput input = input_for(std::make_shared<const LoadedHistory>(std::move(loaded)), 1'000, 2'000);
     input.metric = ChartMetric::Network;
     input.cursor = 1'010;
     HistoryPageKept kept;
@@ -417,11 +415,11 @@ TEST(HistoryPage, EmptyNoticeAndSelection) {
     LoadedHistory loaded;
     loaded.points = {point(1'000, 0)};  // raw end 1,000: nothing after `from`
     HistoryPageKept kept;
-    HistoryPage page = build_history_page(input_for(std::make_shared<const LoadedHistory>(loaded), 1'000, 2'000), kept);
+    HistoryPage page =
+        build_history_page(input_for(std::make_shared<const LoadedHistory>(std::move(loaded)), 1'000, 2'000), kept);
     EXPECT_FALSE(page.history_empty_note.empty());
     EXPECT_EQ(page.tiles[0].value, "10%");  // but it overlaps for the tiles: it counts one second
-    loaded.points = {};
-    page = build_history_page(input_for(std::make_shared<const LoadedHistory>(loaded), 1'000, 2'000), kept);
+    page = build_history_page(input_for(std::make_shared<const LoadedHistory>(), 1'000, 2'000), kept);
     EXPECT_EQ(page.history_cursor_text, "Nothing recorded yet");
     EXPECT_EQ(page.tiles[3].value, "Unknown");
 

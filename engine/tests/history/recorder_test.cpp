@@ -70,7 +70,7 @@ TEST(HistoryRecorder, AveragesRoundTrip) {
     EXPECT_EQ(p.net_down, 6'400.0);
     EXPECT_EQ(p.net_up, 640.0);
     EXPECT_TRUE(p.first_in_file);
-    EXPECT_EQ(p.started, std::vector<uint32_t>{0});
+    EXPECT_EQ(std::vector<uint32_t>(p.started.begin(), p.started.end()), std::vector<uint32_t>{0});
     ASSERT_EQ(p.apps.size(), 1u);
     EXPECT_FLOAT_EQ(p.apps[0].cpu, 0.25f);       // (0.1 + 0.9) / 4
     EXPECT_EQ(p.apps[0].memory, 250u << 20);      // (100 + 900) / 4 MiB

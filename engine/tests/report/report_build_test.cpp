@@ -5,7 +5,9 @@
 #include <filesystem>
 
 #include "base/times.h"
+#include "history/history_fixture.h"
 #include "scratch_folder.h"
+#include "sys/files.h"
 
 namespace {
 
@@ -122,14 +124,27 @@ TEST(ReportBuild, JoinCrlfBytes) {
     ASSERT_TRUE(join_crlf(path, "c\n").ok());
     EXPECT_EQ(read_bytes(path), "\xEF\xBB\xBF" "c\r\n");
     EXPECT_FALSE(exists(folder.file("r.tmp")));
+    EXPECT_FALSE(exists(folder.file("r.txt.0.tmp")));
+}
+
+TEST(ReportBuild, SaveLeavesTheUsersOtherFilesAlone) {
+    ScratchFolder folder;
+    const std::string path = folder.file("r.txt");
+    // Files of the user's with the names a save might pick for its own.
+    for (const char* name : {"r.tmp", "r.txt.tmp", "r.txt.0.tmp"}) write_bytes(folder.file(name), name);
+    ASSERT_TRUE(join_crlf(path, "a\n").ok());
+    EXPECT_EQ(read_bytes(path), "\xEF\xBB\xBF" "a\r\n");
+    for (const char* name : {"r.tmp", "r.txt.tmp", "r.txt.0.tmp"}) EXPECT_EQ(read_bytes(folder.file(name)), name);
+    EXPECT_FALSE(exists(folder.file("r.txt.1.tmp")));
 }
 
 TEST(ReportBuild, FailedSaveKeepsTheOldFile) {
     ScratchFolder folder;
-    // The write cannot start: its sibling name is taken by a folder.
+    // The write cannot start: every name it may take is taken by a folder.
     const std::string path = folder.file("kept.txt");
     write_bytes(path, "earlier report");
-    std::filesystem::create_directories(fs_path(folder.file("kept.tmp")));
+    for (int i = 0; i < new_sibling_attempts; ++i)
+        std::filesystem::create_directories(fs_path(new_sibling_name(path, i)));
     EXPECT_FALSE(join_crlf(path, "new\n").ok());
     EXPECT_EQ(read_bytes(path), "earlier report");
 
@@ -138,7 +153,7 @@ TEST(ReportBuild, FailedSaveKeepsTheOldFile) {
     std::filesystem::create_directories(fs_path(folder.file("blocked.txt")));
     write_bytes(folder.file("blocked.txt/inside"), "x");
     EXPECT_FALSE(join_crlf(blocked, "new\n").ok());
-    EXPECT_FALSE(exists(folder.file("blocked.tmp")));
+    EXPECT_FALSE(exists(new_sibling_name(blocked, 0)));
     EXPECT_EQ(read_bytes(folder.file("blocked.txt/inside")), "x");
 
     // A missing folder: the error says so and nothing is made.
@@ -174,4 +189,28 @@ TEST(ReportBuild, WorkerPostsWithItsGeneration) {
     ASSERT_TRUE(posted);
     EXPECT_EQ(posted->generation, 7u);
     EXPECT_NE(posted->text.find("about the last hour."), std::string::npos);
+}
+
+TEST(ReportBuild, HistoryFolderAndCrashRecords) {
+    RecorderRig rig;
+    rig.ticks(history_t0, history_t0 + 600, 1, pc_sample({app_sample("editor", 0.5f)}));
+    close_history(rig.recorder);
+    // Only the fine files are left: a span of an hour reads them, a longer one the minute files.
+    for (const auto& entry : std::filesystem::directory_iterator(rig.folder))
+        if (entry.path().filename().string().starts_with("minute-")) std::filesystem::remove(entry.path());
+
+    const auto report = [&](uint32_t minutes) {
+        ReportRequest request;
+        request.history_folder = rig.folder;
+        ReportSources sources = fixed_sources(history_t0 + 900);
+        sources.problems = [] { return std::vector<ProblemEvent>{{"editor.exe", 0, ProblemKind::AppCrashed}}; };
+        return build_report(minutes, std::move(request), sources);
+    };
+    const std::string hour = report(60);
+    EXPECT_NE(hour.find("\n  Processor: 25% on average, 25% at the busiest (13:05).\n"), std::string::npos) << hour;
+    EXPECT_NE(hour.find("\n    App editor                                  50%    50%\n"), std::string::npos) << hour;
+    EXPECT_NE(hour.find("\n  13 December 2026 13:05  editor.exe stopped working.\n"), std::string::npos) << hour;
+    const std::string longer = report(61);
+    EXPECT_NE(longer.find("\n  Varnoke was not recording then."), std::string::npos) << longer;
+    EXPECT_EQ(longer.find("PROGRAMS THAT USED THE MOST"), std::string::npos);
 }

@@ -46,6 +46,8 @@ struct Fixture {
     Snapshot snapshot;
     std::vector<StartupItem> startup;
     std::vector<LogEntry> log;
+    LoadedHistory history;
+    std::vector<ProblemEvent> problems;
     bool with_snapshot = false;
 
     ReportInputs inputs(uint32_t minutes = 30) const {
@@ -58,6 +60,8 @@ struct Fixture {
         in.made_at = LocalTime{2023, 3, 5, 9, 5};
         in.startup_items = startup;
         in.log_entries = log;
+        in.history = &history;
+        in.problems = problems;
         in.snapshot = with_snapshot ? &snapshot : nullptr;
         return in;
     }
@@ -82,6 +86,25 @@ std::string section(const std::string& text, std::string_view heading) {
 }
 
 constexpr uint64_t mb = 1'048'576;
+
+HistoryPoint history_point(uint64_t time, float cpu, uint64_t used, uint64_t total, double disk) {
+    HistoryPoint p;
+    p.time = time;
+    p.seconds = 60;
+    p.cpu = cpu;
+    p.memory_used = used;
+    p.memory_total = total;
+    p.disk = disk;
+    return p;
+}
+
+AppPoint app_figures(uint32_t app, float cpu, uint64_t memory, double disk = 0, std::optional<float> gpu = {}) {
+    return AppPoint{app, cpu, memory, disk, gpu, std::nullopt};
+}
+
+ProblemEvent problem(std::string name, uint64_t unix_seconds, ProblemKind kind) {
+    return ProblemEvent{std::move(name), report_file_time(unix_seconds), kind};
+}
 
 }  // namespace
 
@@ -317,4 +340,114 @@ TEST(ReportText, NumberTexts) {
         EXPECT_EQ(format_mb(r.bytes), r.disk) << r.bytes;
         EXPECT_EQ(format_kb_mb(r.bytes), r.rate) << r.bytes;
     }
+}
+
+TEST(ReportText, HistorySections) {
+    Fixture f;
+    const std::string long_name(60, 'L');
+    for (const char* name : {"Editor", "Browser", long_name.c_str(), "Idle tool"}) f.history.apps.push_back({name, name, {}});
+    const uint64_t gib = 1'073'741'824, start = noon - 30 * 60;
+    // One second before the span and one after: left out, though they would be the peaks.
+    add_history_point(f.history, history_point(start - 1, 1.0f, 16 * gib, 16 * gib, 50 * mb));
+    add_history_point(f.history, history_point(start, 0.2f, 4 * gib, 16 * gib, 1 * mb),
+                      {.apps = {app_figures(0, 0.4f, 300 * mb, 204'800), app_figures(1, 0.1f, 800 * mb, 400'000),
+                                app_figures(2, 0.002f, 10 * mb, 0, 0.3f)}});
+    HistoryPoint busy = history_point(start + 600, 0.6f, 8 * gib, 16 * gib, 0);
+    busy.gpu = 0.25f;
+    busy.net = true;
+    busy.net_down = 1'000;
+    busy.net_up = 48;
+    add_history_point(f.history, busy, {.apps = {app_figures(1, 0.1f, 900 * mb, 400'000)}});
+    // As busy again, later: the peak keeps the earlier moment.
+    add_history_point(f.history, history_point(start + 1'200, 0.6f, 4 * gib, 16 * gib, 0),
+                      {.apps = {app_figures(3, 0, 0), app_figures(9, 0.9f, 999 * mb)}});  // 9 is no app
+    add_history_point(f.history, history_point(noon + 1, 1.0f, 16 * gib, 16 * gib, 50 * mb));
+
+    const std::string text = report_sections(f.inputs());
+    EXPECT_EQ(section(text, "THE PC OVER THE LAST 30 MINUTES"),
+              "THE PC OVER THE LAST 30 MINUTES\n"
+              "  Processor: 47% on average, 60% at the busiest (11:40).\n"
+              "  Memory: 33% in use on average, 50% at the most (11:40), of " + format_bytes(16 * gib) + ".\n"
+              "  Disk: 0.3 MB/s on average, 1.0 MB/s at the busiest (11:30).\n"
+              "  GPU: 8.3% on average, 25% at the busiest (11:40).\n"
+              "  Network: 0 KB/s on average, 1 KB/s at the busiest (11:40).\n"
+              "  Varnoke recorded only 20 of those minutes.\n");
+    EXPECT_EQ(section(text, "PROGRAMS THAT USED THE MOST"),
+              "PROGRAMS THAT USED THE MOST\n"
+              "  By processor (average, busiest):\n"
+              "    Editor                                      13%    40%\n"
+              "    Browser                                    6.7%    10%\n"
+              "  By memory (the most it held):\n"
+              "    Browser                                     900 MB\n"
+              "    Editor                                      300 MB\n"
+              "    " + std::string(39, 'L') + "\u2026   10.0 MB\n"
+              "    Idle tool                                     0 MB\n"
+              "  By disk (average):\n"
+              "    Browser                                   260 KB/s\n"
+              "  By GPU (busiest):\n"
+              "    " + std::string(39, 'L') + "\u2026    30%\n");
+    const size_t programs = text.find("PROGRAMS THAT USED THE MOST");
+    EXPECT_LT(text.find("THE PC OVER"), programs);
+    EXPECT_LT(programs, text.find("RECENT CRASHES"));
+}
+
+TEST(ReportText, HistoryEdges) {
+    const uint64_t start = noon - 30 * 60;
+    struct Case {
+        const char* what;
+        std::vector<std::pair<HistoryPoint, HistoryPointLists>> points;
+        std::vector<std::string> present;
+        std::vector<std::string> absent;
+    };
+    HistoryPoint no_seconds = history_point(start + 60, 0.3f, 1, 4, 0);
+    no_seconds.seconds = 0;
+    const HistoryPoint quiet = history_point(start, 0, 0, 0, 0);
+    const Case cases[] = {
+        {"one point of 0 seconds",
+         {{no_seconds, {}}},
+         {"  Processor: 30% on average, 30% at the busiest (11:31).", "  Memory: 25% in use on average"},
+         {"  GPU:", "  Network:"}},
+        {"a memory total of 0 reads as 0%", {{quiet, {}}}, {"  Memory: 0% in use on average, 0% at the most (11:30), of 0 MB."}, {}},
+        {"27 minutes recorded",
+         {{quiet, {}}, {history_point(start + 27 * 60, 0, 0, 0, 0), {}}},
+         {"  Varnoke recorded only 27 of those minutes."},
+         {}},
+        {"28 minutes recorded", {{quiet, {}}, {history_point(start + 28 * 60, 0, 0, 0, 0), {}}}, {}, {"recorded only"}},
+        {"present in half the points at 0.4",
+         {{quiet, {.apps = {app_figures(0, 0.4f, 0)}}}, {history_point(start + 60, 0, 0, 0, 0), {}}},
+         {"    App                                         20%    40%"},
+         {}},
+        {"nothing busy: headings stand, memory rows at 0 bytes, no disk or GPU lists",
+         {{quiet, {.apps = {app_figures(0, 0.0009f, 0, 102'399, 0.049f)}}}},
+         {"  By processor (average, busiest):\n  By memory (the most it held):\n    App                                           0 MB\n\n"},
+         {"By disk", "By GPU"}},
+    };
+    for (const Case& c : cases) {
+        Fixture f;
+        f.history.apps.push_back({"app", "App", {}});
+        for (const auto& [point, lists] : c.points) add_history_point(f.history, point, lists);
+        const std::string text = report_sections(f.inputs());
+        for (const std::string& line : c.present) EXPECT_NE(text.find(line), std::string::npos) << c.what << "\n" << text;
+        for (const std::string& line : c.absent) EXPECT_EQ(text.find(line), std::string::npos) << c.what << "\n" << text;
+    }
+}
+
+TEST(ReportText, CrashRecords) {
+    Fixture f;
+    f.problems = {problem("editor.exe", noon - 60, ProblemKind::AppCrashed),
+                  problem("game.exe", noon - 120, ProblemKind::AppHung),
+                  problem("", noon - 180, ProblemKind::StopError),
+                  problem("", noon - 240, ProblemKind::LostPower),
+                  ProblemEvent{"nowhen.exe", 0, ProblemKind::AppCrashed}};  // no time: an empty date
+    for (int i = 0; i < 40; ++i) f.problems.push_back(problem("old.exe", noon - 86'400, ProblemKind::AppCrashed));
+    const std::string crashes = section(report_sections(f.inputs()), "RECENT CRASHES (Windows' own records, last 7 days)");
+    EXPECT_EQ(crashes.substr(0, crashes.find("  4 March")),
+              "RECENT CRASHES (Windows' own records, last 7 days)\n"
+              "  5 March 2023 11:59  editor.exe stopped working.\n"
+              "  5 March 2023 11:58  game.exe stopped responding and was closed.\n"
+              "  5 March 2023 11:57  Windows stopped with an error screen.\n"
+              "  5 March 2023 11:56  Windows restarted without shutting down first.\n"
+              "    nowhen.exe stopped working.\n");
+    // The newest 25 only.
+    EXPECT_EQ(std::count(crashes.begin(), crashes.end(), '\n'), 26);
 }
