@@ -8,6 +8,7 @@
 #include "console/arguments.h"
 #include "console/dump.h"
 #include "console/locked_check.h"
+#include "console/memtest_mode.h"
 #include "console/process_check.h"
 #include "console/report_file.h"
 #include "console/sensors_mode.h"
@@ -64,6 +65,7 @@ int run_console_mode(const ConsoleLaunch& launch, const std::vector<std::string>
     if (launch.mode == ConsoleMode::Sensors) return run_sensors(args);
     if (launch.mode == ConsoleMode::ReportFile) return run_report_file(args);
     if (launch.mode == ConsoleMode::LockedCheck) return run_locked_check(args);
+    if (launch.mode == ConsoleMode::Memtest) return run_memtest(args);
     const std::string message = fmt::format("The {} mode is not in this build of Varnoke.\n", launch.word);
     std::fwrite(message.data(), 1, message.size(), stdout);
     return 2;

@@ -95,6 +95,10 @@ Result<std::vector<DriveResult>> append_drive_result(const std::string& path, co
     return append_test_result(path, result, parse_drive_line, format_drive_line);
 }
 
+std::string keep_drive_result(const std::string& path, const DriveResult& result, std::vector<DriveResult>& shown) {
+    return keep_shown_result(append_drive_result(path, result), result, shown);
+}
+
 std::vector<DriveChoice> drive_test_choices(const HardwareInfo* inventory) {
     std::vector<DriveChoice> choices;
     if (!inventory) return choices;

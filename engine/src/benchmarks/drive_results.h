@@ -44,6 +44,9 @@ std::string format_drive_speeds(const DriveSpeeds& speeds);
 
 Result<std::vector<DriveResult>> append_drive_result(const std::string& path, const DriveResult& result);
 
+// Keeps a finished test's result in the file and in shown; the notice, empty when it was kept.
+std::string keep_drive_result(const std::string& path, const DriveResult& result, std::vector<DriveResult>& shown);
+
 struct DriveChoice {
     std::string volume;
     std::string model;

@@ -67,3 +67,11 @@ std::string format_memory_line(const MemoryResult& result) {
 Result<std::vector<MemoryResult>> append_memory_result(const std::string& path, const MemoryResult& result) {
     return append_test_result(path, result, parse_memory_line, format_memory_line);
 }
+
+MemoryResult memory_result(const MemoryRates& rates, std::optional<MemoryEstimate> estimate, uint64_t now) {
+    return {now, rates.read, rates.write, rates.copy, rates.threads, std::move(estimate)};
+}
+
+std::string keep_memory_result(const std::string& path, const MemoryResult& result, std::vector<MemoryResult>& shown) {
+    return keep_shown_result(append_memory_result(path, result), result, shown);
+}

@@ -30,3 +30,10 @@ std::string format_memory_line(const MemoryResult& result);
 
 // Adds the result and rewrites the file; the list as written, or why it could not be kept.
 Result<std::vector<MemoryResult>> append_memory_result(const std::string& path, const MemoryResult& result);
+
+// A finished test's result: its rates, the estimate of the sticks now (none while the inventory
+// is not known) and the time now.
+MemoryResult memory_result(const MemoryRates& rates, std::optional<MemoryEstimate> estimate, uint64_t now);
+
+// Keeps a finished test's result in the file and in shown; the notice, empty when it was kept.
+std::string keep_memory_result(const std::string& path, const MemoryResult& result, std::vector<MemoryResult>& shown);

@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "sys/error_text.h"
 #include "sys/files.h"
 
 namespace {
@@ -86,4 +87,10 @@ std::string join_names(const std::vector<std::string>& names) {
     for (size_t i = 1; i + 1 < kept.size(); ++i) joined += fmt::format(", {}", kept[i]);
     if (kept.size() > 1) joined = fmt::format("{} and {}", joined, kept.back());
     return joined;
+}
+
+std::string result_error_text(const Error& error) {
+    std::string text = error.code != 0 ? system_error_text(error.code) : error.message;
+    while (!text.empty() && (text.back() == '.' || text.back() == ' ')) text.pop_back();
+    return text;
 }

@@ -28,6 +28,15 @@ Result<std::vector<std::string>> read_result_lines_to_append(const std::string& 
 std::optional<double> parse_rate(std::string_view text);
 std::string whole_number_text(double value);
 
+// Why a result could not be kept, for "The result could not be kept: {}.": the system's text
+// for the error, without a closing full stop.
+std::string result_error_text(const Error& error);
+
+// Adds result to shown: the file's new list when it could be written, else shown plus the
+// result. Gives the notice: empty, or why the result could not be kept.
+template <class T>
+std::string keep_shown_result(Result<std::vector<T>> kept, const T& result, std::vector<T>& shown);
+
 // Drops the oldest results so that at most the last ten remain.
 template <class T>
 void keep_last_results(std::vector<T>& results) {
@@ -55,4 +64,14 @@ Result<std::vector<T>> append_test_result(const std::string& path, const T& resu
     for (const T& kept : results) written.push_back(format(kept));
     if (Result<void> saved = write_result_lines(path, written); !saved) return saved.error();
     return results;
+}
+
+template <class T>
+std::string keep_shown_result(Result<std::vector<T>> kept, const T& result, std::vector<T>& shown) {
+    if (kept) {
+        shown = std::move(*kept);
+        return {};
+    }
+    shown.push_back(result);
+    return "The result could not be kept: " + result_error_text(kept.error()) + ".";
 }

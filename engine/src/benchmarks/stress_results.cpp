@@ -139,12 +139,7 @@ std::string record_stress_test(const std::string& path, const StressResult& resu
     std::string notice;
     if (result.planned > result.seconds + 1)
         notice = fmt::format("Stopped after {}; the result covers that.", stress_duration_text(result.seconds));
-    Result<std::vector<StressResult>> kept = append_test_result(path, result, parse_stress_line, format_stress_line);
-    if (kept) {
-        shown = std::move(*kept);
-    } else {
-        shown.push_back(result);
-        notice = fmt::format("The result could not be kept: {}.", kept.error().message);
-    }
-    return notice;
+    const std::string failed =
+        keep_shown_result(append_test_result(path, result, parse_stress_line, format_stress_line), result, shown);
+    return failed.empty() ? notice : failed;
 }

@@ -78,4 +78,14 @@ TEST(MemoryResults, AppendCreatesTheFolderAndRefusesAFileItCannotRead) {
     ASSERT_TRUE(create_folders(blocked));
     EXPECT_FALSE(append_memory_result(blocked, {1, 1.0, std::nullopt, std::nullopt, 1, std::nullopt}));
     EXPECT_EQ(path_kind(blocked), PathKind::Folder);
+
+    std::vector<MemoryResult> shown;
+    const MemoryResult result = memory_result({2.0, 3.0, 4.0, 8}, std::nullopt, 77);
+    EXPECT_EQ(keep_memory_result(path, result, shown), "");
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown.back(), (MemoryResult{77, 2.0, 3.0, 4.0, 8, std::nullopt}));
+    const std::string notice = keep_memory_result(blocked, result, shown);
+    EXPECT_TRUE(notice.starts_with("The result could not be kept: ")) << notice;
+    EXPECT_FALSE(notice.ends_with("..")) << notice;
+    EXPECT_EQ(shown.size(), 3u);
 }
