@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include <fmt/format.h>
 
@@ -15,7 +16,8 @@ std::string one_decimal(float value) { return fmt::format("{:.1f}", static_cast<
 
 std::optional<float> reading(std::string_view value) {
     const std::optional<double> number = parse_rate(value);
-    if (!number) return std::nullopt;
+    // Too large for single precision counts as not finite.
+    if (!number || *number > std::numeric_limits<float>::max()) return std::nullopt;
     return static_cast<float>(*number);
 }
 
