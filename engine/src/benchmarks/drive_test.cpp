@@ -89,12 +89,6 @@ DriveOutcome failure(std::string text) { return {DriveTestEnd::Failed, {}, {}, s
 
 }  // namespace
 
-bool ProgressThrottle::due(double now_seconds) {
-    if (last_ && now_seconds - *last_ < 0.25) return false;
-    last_ = now_seconds;
-    return true;
-}
-
 std::string drive_test_folder(const std::string& volume, const std::string& temp_folder) {
     if (!volume.empty() && temp_folder.size() >= volume.size() &&
         std::equal(volume.begin(), volume.end(), temp_folder.begin(),

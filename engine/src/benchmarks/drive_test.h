@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "benchmarks/drive_results.h"
+#include "benchmarks/progress_throttle.h"
 
 enum class DriveStage : uint8_t { TestFile = 0, Test = 1 };
 
@@ -50,15 +51,6 @@ struct DriveTestSize {
 // Runs the whole test on the calling thread; stop is read between requests.
 DriveOutcome run_drive_test(const std::string& volume, const std::atomic<bool>& stop,
                             const std::function<void(const DriveProgress&)>& progress, const DriveTestSize& size = {});
-
-// Passes progress on, but not sooner than 250 ms after the last report passed on.
-class ProgressThrottle {
-public:
-    bool due(double now_seconds);
-
-private:
-    std::optional<double> last_;
-};
 
 // The notice the panel shows for a drive test's end that kept nothing.
 std::string drive_test_notice(const DriveOutcome& outcome);
