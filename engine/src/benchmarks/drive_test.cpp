@@ -46,8 +46,8 @@ struct RowRun {
 // Keeps the test's requests in flight for the row time, then lets them finish.
 RowRun run_row(DriveFile& file, unsigned char* buffers, uint64_t file_bytes, const DriveTestKind& kind, bool write,
                double row_seconds, const std::atomic<bool>& stop, const std::function<void(double, double)>& report) {
-    const uint64_t blocks = file_bytes / kind.block_bytes;
-    Xorshift random{0x9E3779B97F4A7C15ULL};
+    const uint64_t blocks = std::max<uint64_t>(file_bytes / kind.block_bytes, 1);
+    Xorshift random{kind.block_bytes ^ (write ? 1u : 0u) ^ 0x2545F4914F6CDD1DULL};
     uint64_t next_block = 0;
     auto next_offset = [&] {
         const uint64_t block = kind.random ? random.next() % blocks : next_block++ % blocks;
@@ -107,10 +107,13 @@ DriveOutcome run_drive_test(const std::string& volume, const std::atomic<bool>& 
     MemoryBlock buffers = MemoryBlock::allocate(drive_file_slots * buffer_bytes);
     const uint64_t file_bytes = size.file_bytes / buffer_bytes * buffer_bytes;
     if (!buffers || file_bytes == 0) return failure("the test could not be set up");
-    Xorshift fill{0x2545F4914F6CDD1DULL};
-    for (size_t i = 0; i + 8 <= buffers.size(); i += 8) {
-        const uint64_t word = fill.next();
-        std::memcpy(buffers.data() + i, &word, 8);
+    // Written data cannot be compressed: each buffer holds its own pseudo-random sequence.
+    for (uint64_t i = 0; i < drive_file_slots; ++i) {
+        Xorshift fill{(i + 1) ^ 0x9E3779B97F4A7C15ULL};
+        for (uint64_t at = 0; at < buffer_bytes; at += 8) {
+            const uint64_t word = fill.next();
+            std::memcpy(buffers.data() + i * buffer_bytes + at, &word, 8);  // x86 is little-endian
+        }
     }
 
     DriveFileRefusal refusal = DriveFileRefusal::None;
@@ -121,6 +124,7 @@ DriveOutcome run_drive_test(const std::string& volume, const std::atomic<bool>& 
     }
     DriveFile& file = *opened;
     Reporter report{progress, {}};
+    report({DriveStage::TestFile, 0, 0, 0, 0});
 
     // The write phase: the whole file in 1 MB writes, 8 in flight.
     const uint64_t writes = file_bytes / buffer_bytes;
@@ -156,6 +160,7 @@ DriveOutcome run_drive_test(const std::string& volume, const std::atomic<bool>& 
     for (uint8_t pass = 0; pass < 2; ++pass) {
         for (uint8_t test = 0; test < drive_test_kinds.size(); ++test) {
             const double parts_before = 1 + pass * 8 + test * 2;
+            report({DriveStage::Test, pass, test, 0, static_cast<float>(parts_before / 17)});
             const RowRun row = run_row(file, buffers.data(), file_bytes, drive_test_kinds[test], pass == 1, size.row_seconds,
                                        stop, [&](double t, double rate) {
                                            const double share = std::min(t / size.row_seconds, 1.0);
