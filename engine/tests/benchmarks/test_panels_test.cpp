@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "base/times.h"
+#include "scratch_folder.h"
+#include "sys/files.h"
 
 namespace {
 
@@ -210,4 +212,31 @@ TEST(TestPanels, StressPanel) {
         r.clock_last = c.last;
         EXPECT_EQ(stress_test_panel({r}, "", 0, std::nullopt, 8, "SSE2", clock).notes.size(), c.notes) << c.seconds;
     }
+}
+
+TEST(TestPanels, BuiltFromSeededFiles) {
+    ScratchFolder folder;
+    const LocalClock clock = fixed_clock();
+    ASSERT_TRUE(write_file_atomically(folder.file("memorytests.txt"),
+                                      "1 read=25400000000 write=20100000000 threads=8\nnot a line\n"
+                                      "2 read=38200000000 write=30000000000 copy=15000000000 threads=8 peak=51200000000 "
+                                      "kind=DDR4 mts=3200 channels=2\n"));
+    ASSERT_TRUE(write_file_atomically(folder.file("drivetests.txt"), "1 volume=C: model=Disk_A r=1,2,3,4 w=-\r\n"));
+    ASSERT_TRUE(write_file_atomically(folder.file("stresstests.txt"),
+                                      "1 seconds=60 planned=60 threads=8 errors=0 kind=SSE2\n"
+                                      "2 seconds=90 planned=300 threads=8 errors=3 kind=SSE2 temp=91.0\n"));
+    const BenchView memory =
+        memory_test_panel(read_memory_results(folder.file("memorytests.txt")), "", std::nullopt, nullptr, {}, clock);
+    EXPECT_EQ(memory.tiles[0].note, "75% of the most");
+    EXPECT_EQ(memory.history, (std::vector<BenchHistoryRow>{{"Read 25.4, write 20.1, copy - GB/s", when}}));
+    const BenchView drive =
+        drive_test_panel(read_drive_results(folder.file("drivetests.txt")), "", std::nullopt, std::nullopt, nullptr, clock);
+    EXPECT_EQ(drive.latest, std::string("Latest test: ") + when + ", C: Disk A");
+    EXPECT_TRUE(drive.history.empty());
+    const BenchView stress =
+        stress_test_panel(parse_stress_log(folder.file("stresstests.txt")), "", 0, std::nullopt, 8, "SSE2", clock);
+    EXPECT_EQ(stress.latest, std::string("Latest test: ") + when + ", 1 minute");
+    EXPECT_EQ(stress.tiles[1], (BenchTile{"91", "HIGHEST TEMPERATURE", "", "°C"}));
+    EXPECT_EQ(stress.notes.size(), 2u);
+    EXPECT_EQ(stress.history, (std::vector<BenchHistoryRow>{{"1 minute, 0 errors", when}}));
 }
