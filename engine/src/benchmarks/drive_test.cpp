@@ -80,6 +80,10 @@ RowRun run_row(DriveFile& file, unsigned char* buffers, uint64_t file_bytes, con
         if (!file.start(done->slot, write, next_offset(), buffers + done->slot * buffer_bytes, kind.block_bytes))
             failed = true;
     }
+    if (file.in_flight() > 0) {  // a wait failed or took too long
+        file.cancel_all();
+        return {RowEnd::Done, std::nullopt};
+    }
     const double seconds = last_done - start;
     if (failed || seconds <= 0) return {RowEnd::Done, std::nullopt};
     return {RowEnd::Done, static_cast<double>(bytes) / seconds};
@@ -154,6 +158,10 @@ DriveOutcome run_drive_test(const std::string& volume, const std::atomic<bool>& 
             }
             ++started;
         }
+    }
+    if (file.in_flight() > 0) {  // a wait failed or took too long
+        file.cancel_all();
+        return failure("the test file could not be written");
     }
 
     DriveOutcome outcome;

@@ -35,7 +35,8 @@ public:
 
     // Starts one read or write in a free slot.
     Result<void> start(size_t slot, bool write, uint64_t offset, void* buffer, uint32_t length);
-    // Waits for the next request to finish; none when nothing is in flight.
+    // Waits up to 10 s for the next request to finish; none when nothing is in flight or the
+    // wait failed or timed out (in_flight() then stays above 0).
     std::optional<DriveCompletion> wait();
     // Cancels every request in flight and waits until they have all finished.
     void cancel_all();

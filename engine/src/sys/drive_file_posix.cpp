@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -118,7 +119,7 @@ std::optional<DriveCompletion> DriveFile::wait() {
     Native& n = *native_;
     std::unique_lock lock(n.mutex);
     if (n.in_flight == 0) return std::nullopt;
-    n.changed.wait(lock, [&] { return !n.finished.empty(); });
+    if (!n.changed.wait_for(lock, std::chrono::seconds(10), [&] { return !n.finished.empty(); })) return std::nullopt;
     const DriveCompletion completion = n.finished.front();
     n.finished.pop_front();
     --n.in_flight;

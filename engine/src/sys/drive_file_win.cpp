@@ -25,8 +25,8 @@ struct DriveFile::Native {
         DWORD bytes = 0;
         ULONG_PTR key = 0;
         OVERLAPPED* request = nullptr;
-        const BOOL ok = GetQueuedCompletionStatus(port, &bytes, &key, &request, INFINITE);
-        if (!request) return std::nullopt;  // the port itself failed
+        const BOOL ok = GetQueuedCompletionStatus(port, &bytes, &key, &request, 10'000);
+        if (!request) return std::nullopt;  // timed out, or the port itself failed
         --in_flight;
         const auto slot = static_cast<size_t>(request - requests.data());
         return DriveCompletion{slot, ok && bytes == lengths[slot]};
