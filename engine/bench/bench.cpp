@@ -15,6 +15,7 @@
 #include "hardware/hardware_monitor.h"
 #include "hardware/sensor_history.h"
 #include "history_bench.h"
+#include "memory_bench.h"
 #include "processes/sampler.h"
 #include "processes/snapshot.h"
 #include "report_bench.h"
@@ -363,5 +364,6 @@ int main() {
     report_sensors();
     report_bench();
     report_activity();
+    memory_bench();
     return 0;
 }
