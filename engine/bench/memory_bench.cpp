@@ -45,6 +45,7 @@ void memory_bench() {
     MemoryBlock block = MemoryBlock::allocate(static_cast<size_t>(slice * plan.workers));
     if (!block) return;
     unsigned char* base = block.data();
+    std::memset(base, 1, block.size());  // every page touched before any timed round, as the test's warm-up does
     std::atomic<uint64_t> sink{0};
     const double write = best_rate(plan.workers, slice, [&](uint32_t i) { std::memset(base + i * slice, 0x5A, slice); });
     const double copy = best_rate(plan.workers, slice, [&](uint32_t i) {
