@@ -42,7 +42,7 @@ DriveSpeeds parse_drive_speeds(std::string_view value) {
     DriveSpeeds speeds;
     for (size_t i = 0; i < speeds.size(); ++i) {
         const size_t comma = value.find(',');
-        speeds[i] = parse_rate(trim_white_space(value.substr(0, comma)));
+        speeds[i] = parse_result_rate(trim_white_space(value.substr(0, comma)));
         if (comma == std::string_view::npos) break;
         value.remove_prefix(comma + 1);
     }
@@ -81,7 +81,7 @@ std::string format_drive_speeds(const DriveSpeeds& speeds) {
     std::string value;
     for (size_t i = 0; i < speeds.size(); ++i) {
         if (i > 0) value += ',';
-        value += speeds[i] ? whole_number_text(*speeds[i]) : "-";
+        value += speeds[i] ? result_number_text(*speeds[i]) : "-";
     }
     return value;
 }

@@ -33,13 +33,13 @@ std::optional<MemoryResult> parse_memory_line(std::string_view line) {
         const std::string_view key = words[i].substr(0, equals);
         const std::string_view value = words[i].substr(equals + 1);
         const uint32_t whole = parse_whole_number<uint32_t>(value).value_or(0);
-        if (key == "read") result.read = parse_rate(value);
-        else if (key == "write") result.write = parse_rate(value);
-        else if (key == "copy") result.copy = parse_rate(value);
+        if (key == "read") result.read = parse_result_rate(value);
+        else if (key == "write") result.write = parse_result_rate(value);
+        else if (key == "copy") result.copy = parse_result_rate(value);
         else if (key == "threads") result.threads = whole;
         else if (key == "mts") mts = whole;
         else if (key == "channels") channels = whole;
-        else if (key == "peak") peak = parse_rate(value).value_or(0);
+        else if (key == "peak") peak = parse_result_rate(value).value_or(0);
         else if (key == "kind") kind = std::string(value);
         else if (key == "guessed") guessed = value == "1";
     }
@@ -50,12 +50,12 @@ std::optional<MemoryResult> parse_memory_line(std::string_view line) {
 
 std::string format_memory_line(const MemoryResult& result) {
     std::string line = fmt::format("{}", result.time);
-    if (result.read) line += " read=" + whole_number_text(*result.read);
-    if (result.write) line += " write=" + whole_number_text(*result.write);
-    if (result.copy) line += " copy=" + whole_number_text(*result.copy);
+    if (result.read) line += " read=" + result_number_text(*result.read);
+    if (result.write) line += " write=" + result_number_text(*result.write);
+    if (result.copy) line += " copy=" + result_number_text(*result.copy);
     line += fmt::format(" threads={}", result.threads);
     if (const std::optional<MemoryEstimate>& estimate = result.estimate) {
-        line += " peak=" + whole_number_text(estimate->peak);
+        line += " peak=" + result_number_text(estimate->peak);
         if (!estimate->kind.empty() && split_white_space(estimate->kind) == std::vector<std::string_view>{estimate->kind})
             line += " kind=" + estimate->kind;
         line += fmt::format(" mts={} channels={}", estimate->mts, estimate->channels);

@@ -50,7 +50,7 @@ Result<std::vector<std::string>> read_result_lines_to_append(const std::string& 
     return split_lines(*text);
 }
 
-std::optional<double> parse_rate(std::string_view text) {
+std::optional<double> parse_result_rate(std::string_view text) {
     double value = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (text.empty() || error != std::errc() || end != text.data() + text.size()) return std::nullopt;
@@ -58,7 +58,7 @@ std::optional<double> parse_rate(std::string_view text) {
     return value;
 }
 
-std::string whole_number_text(double value) {
+std::string result_number_text(double value) {
     if (!std::isfinite(value) || value < 0) value = 0;
     return fmt::format("{:.0f}", value);
 }

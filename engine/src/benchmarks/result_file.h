@@ -25,8 +25,8 @@ Result<std::vector<std::string>> read_result_lines_to_append(const std::string& 
 
 // Words of a result line: a decimal number read as a rate, present when it is finite and not
 // negative; a number written whole (rounded, no decimal point).
-std::optional<double> parse_rate(std::string_view text);
-std::string whole_number_text(double value);
+std::optional<double> parse_result_rate(std::string_view text);
+std::string result_number_text(double value);
 
 // Why a result could not be kept, for "The result could not be kept: {}.": the system's text
 // for the error, without a closing full stop.

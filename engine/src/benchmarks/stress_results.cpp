@@ -15,7 +15,7 @@ namespace {
 std::string one_decimal(float value) { return fmt::format("{:.1f}", static_cast<double>(value)); }
 
 std::optional<float> reading(std::string_view value) {
-    const std::optional<double> number = parse_rate(value);
+    const std::optional<double> number = parse_result_rate(value);
     // Too large for single precision counts as not finite.
     if (!number || *number > std::numeric_limits<float>::max()) return std::nullopt;
     return static_cast<float>(*number);
@@ -52,9 +52,9 @@ std::optional<StressResult> parse_stress_line(std::string_view line) {
         const std::string_view key = words[i].substr(0, equals);
         const std::string_view value = words[i].substr(equals + 1);
         if (key == "seconds") {
-            result.seconds = parse_rate(value).value_or(0);
+            result.seconds = parse_result_rate(value).value_or(0);
             has_seconds = true;
-        } else if (key == "planned") result.planned = parse_rate(value).value_or(0);
+        } else if (key == "planned") result.planned = parse_result_rate(value).value_or(0);
         else if (key == "threads") result.threads = parse_whole_number<uint32_t>(value).value_or(0);
         else if (key == "errors") result.errors = parse_whole_number<uint64_t>(value).value_or(0);
         else if (key == "kind") {
@@ -76,8 +76,8 @@ std::string format_stress_line(const StressResult& result) {
     std::replace(kind.begin(), kind.end(), ' ', '_');
     // Whole seconds, a tie to the even one: the default rounding of the floating-point unit.
     std::string line = fmt::format("{} seconds={} planned={} threads={} errors={} kind={}", result.time,
-                                   whole_number_text(std::nearbyint(result.seconds)),
-                                   whole_number_text(std::nearbyint(result.planned)), result.threads, result.errors, kind);
+                                   result_number_text(std::nearbyint(result.seconds)),
+                                   result_number_text(std::nearbyint(result.planned)), result.threads, result.errors, kind);
     if (result.temp) line += " temp=" + one_decimal(*result.temp);
     if (result.power) line += " power=" + one_decimal(*result.power);
     if (result.clock_low) line += fmt::format(" clock_low={}", *result.clock_low);
