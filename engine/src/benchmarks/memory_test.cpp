@@ -3,9 +3,10 @@
 #include <emmintrin.h>
 
 #include <algorithm>
-#include <barrier>
+#include <condition_variable>
 #include <cmath>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 #include <fmt/format.h>
@@ -20,6 +21,32 @@ namespace {
 
 constexpr size_t block_bytes = 64;
 
+// A reusable barrier for a fixed number of parties. (libstdc++'s std::barrier can miss a wake-up
+// where there is no futex, as on Windows.)
+class Gate {
+public:
+    explicit Gate(uint32_t parties) : parties_(parties) {}
+    void arrive_and_wait() {
+        std::unique_lock lock(mutex_);
+        const uint64_t generation = generation_;
+        if (++arrived_ == parties_) {
+            arrived_ = 0;
+            ++generation_;
+            lock.unlock();
+            opened_.notify_all();
+            return;
+        }
+        opened_.wait(lock, [&] { return generation_ != generation; });
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable opened_;
+    const uint32_t parties_;
+    uint32_t arrived_ = 0;
+    uint64_t generation_ = 0;
+};
+
 enum Mode : uint32_t { Read = 0, Write = 1, Copy = 2, Quit = 3 };
 
 // What the measuring thread shares with its workers for one run.
@@ -27,8 +54,8 @@ struct Shared {
     std::atomic<uint32_t> mode{Write};
     std::atomic<uint32_t> active{0};
     std::atomic<uint64_t> sink{0};
-    std::atomic<std::barrier<>*> start_gate{nullptr};
-    std::atomic<std::barrier<>*> end_gate{nullptr};
+    std::atomic<Gate*> start_gate{nullptr};
+    std::atomic<Gate*> end_gate{nullptr};
 };
 
 void read_slice(const unsigned char* slice, uint64_t blocks, std::atomic<uint64_t>& sink) {
@@ -74,8 +101,8 @@ void copy_slice(unsigned char* slice, uint64_t blocks) {
 
 void memory_test_worker(Shared& shared, unsigned char* slice, uint64_t blocks, uint32_t index) {
     while (!shared.end_gate.load(std::memory_order_acquire)) std::this_thread::yield();
-    std::barrier<>& start_gate = *shared.start_gate.load(std::memory_order_acquire);
-    std::barrier<>& end_gate = *shared.end_gate.load(std::memory_order_acquire);
+    Gate& start_gate = *shared.start_gate.load(std::memory_order_acquire);
+    Gate& end_gate = *shared.end_gate.load(std::memory_order_acquire);
     for (;;) {
         start_gate.arrive_and_wait();
         const uint32_t mode = shared.mode.load(std::memory_order_relaxed);
@@ -122,8 +149,8 @@ MemoryOutcome run_memory_test(const std::atomic<bool>& stop, const std::function
     if (workers.empty()) return {MemoryTestEnd::NoWorkers, {}};
 
     const auto started = static_cast<uint32_t>(workers.size());
-    std::barrier<> start_gate(started + 1);
-    std::barrier<> end_gate(started + 1);
+    Gate start_gate(started + 1);
+    Gate end_gate(started + 1);
     shared.start_gate.store(&start_gate, std::memory_order_release);
     shared.end_gate.store(&end_gate, std::memory_order_release);
     auto round = [&](uint32_t mode, uint32_t active) {
