@@ -15,6 +15,7 @@
 #include "hardware/hardware_monitor.h"
 #include "hardware/sensor_history.h"
 #include "history_bench.h"
+#include "memory_bench.h"
 #include "processes/sampler.h"
 #include "processes/snapshot.h"
 #include "report_bench.h"
@@ -367,5 +368,6 @@ int main() {
     rules_bench();
     report_activity();
     report_trace_events();
+    memory_bench();
     return 0;
 }

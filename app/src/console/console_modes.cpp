@@ -10,6 +10,7 @@
 #include "console/dump.h"
 #include "console/hardware_mode.h"
 #include "console/locked_check.h"
+#include "console/memtest_mode.h"
 #include "console/process_check.h"
 #include "console/report_file.h"
 #include "console/sensors_mode.h"
@@ -72,6 +73,7 @@ int run_console_mode(const ConsoleLaunch& launch, const std::vector<std::string>
     if (launch.mode == ConsoleMode::LockedCheck) return run_locked_check(args);
     if (launch.mode == ConsoleMode::AlertTest) return run_alert_test();
     if (launch.mode == ConsoleMode::TraceTest) return run_trace_test(args);
+    if (launch.mode == ConsoleMode::Memtest) return run_memtest(args);
     const std::string message = fmt::format("The {} mode is not in this build of Varnoke.\n", launch.word);
     std::fwrite(message.data(), 1, message.size(), stdout);
     return 2;

@@ -1,9 +1,12 @@
 #include "benchmarks/result_file.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
 
 #include <fmt/format.h>
 
+#include "sys/error_text.h"
 #include "sys/files.h"
 
 namespace {
@@ -17,11 +20,10 @@ std::string_view trimmed(std::string_view text) {
 
 }  // namespace
 
-std::vector<std::string> read_result_lines(const std::string& path) {
-    const Result<std::string> text = read_file_shared(path);
-    if (!text) return {};
+namespace {
+
+std::vector<std::string> split_lines(std::string_view rest) {
     std::vector<std::string> lines;
-    std::string_view rest = *text;
     while (!rest.empty()) {
         const size_t end = rest.find('\n');
         std::string_view line = rest.substr(0, end);
@@ -31,6 +33,34 @@ std::vector<std::string> read_result_lines(const std::string& path) {
         rest.remove_prefix(end + 1);
     }
     return lines;
+}
+
+}  // namespace
+
+std::vector<std::string> read_result_lines(const std::string& path) {
+    const Result<std::string> text = read_file_shared(path);
+    if (!text) return {};
+    return split_lines(*text);
+}
+
+Result<std::vector<std::string>> read_result_lines_to_append(const std::string& path) {
+    if (path_kind(path) == PathKind::Missing) return std::vector<std::string>{};
+    const Result<std::string> text = read_file_shared(path);
+    if (!text) return text.error();
+    return split_lines(*text);
+}
+
+std::optional<double> parse_result_rate(std::string_view text) {
+    double value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    if (!std::isfinite(value) || value < 0) return std::nullopt;
+    return value;
+}
+
+std::string result_number_text(double value) {
+    if (!std::isfinite(value) || value < 0) value = 0;
+    return fmt::format("{:.0f}", value);
 }
 
 Result<void> write_result_lines(const std::string& path, const std::vector<std::string>& lines) {
@@ -57,4 +87,10 @@ std::string join_names(const std::vector<std::string>& names) {
     for (size_t i = 1; i + 1 < kept.size(); ++i) joined += fmt::format(", {}", kept[i]);
     if (kept.size() > 1) joined = fmt::format("{} and {}", joined, kept.back());
     return joined;
+}
+
+std::string result_error_text(const Error& error) {
+    std::string text = error.code != 0 ? system_error_text(error.code) : error.message;
+    while (!text.empty() && (text.back() == '.' || text.back() == ' ')) text.pop_back();
+    return text;
 }

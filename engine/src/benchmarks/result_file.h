@@ -2,7 +2,9 @@
 // The test result files (speed, memory, drive, stress): one result per line, oldest first, the
 // last ten kept, the whole file rewritten on every append.
 
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/result.h"
@@ -17,6 +19,24 @@ std::vector<std::string> read_result_lines(const std::string& path);
 // file whole. The old file stays as it was when writing fails.
 Result<void> write_result_lines(const std::string& path, const std::vector<std::string>& lines);
 
+// The file's lines for an append: none when the file is missing, the read error when it exists
+// but cannot be read (so that the caller leaves it alone rather than overwrite it).
+Result<std::vector<std::string>> read_result_lines_to_append(const std::string& path);
+
+// Words of a result line: a decimal number read as a rate, present when it is finite and not
+// negative; a number written whole (rounded, no decimal point).
+std::optional<double> parse_result_rate(std::string_view text);
+std::string result_number_text(double value);
+
+// Why a result could not be kept, for "The result could not be kept: {}.": the system's text
+// for the error, without a closing full stop.
+std::string result_error_text(const Error& error);
+
+// Adds result to shown: the file's new list when it could be written, else shown plus the
+// result. Gives the notice: empty, or why the result could not be kept.
+template <class T>
+std::string keep_shown_result(Result<std::vector<T>> kept, const T& result, std::vector<T>& shown);
+
 // Drops the oldest results so that at most the last ten remain.
 template <class T>
 void keep_last_results(std::vector<T>& results) {
@@ -27,3 +47,31 @@ void keep_last_results(std::vector<T>& results) {
 // Distinct names, trimmed, empty ones left out, in the order first seen, as one text:
 // "A", "A and B", "A, B and C".
 std::string join_names(const std::vector<std::string>& names);
+
+// Reads the file's results, adds result, keeps the last ten and rewrites the file whole; the
+// list as written, or why the result could not be kept (the file then stays as it was).
+template <class T, class Parse, class Format>
+Result<std::vector<T>> append_test_result(const std::string& path, const T& result, Parse parse, Format format) {
+    Result<std::vector<std::string>> lines = read_result_lines_to_append(path);
+    if (!lines) return lines.error();
+    std::vector<T> results;
+    for (const std::string& line : *lines) {
+        if (std::optional<T> parsed = parse(line)) results.push_back(std::move(*parsed));
+    }
+    results.push_back(result);
+    keep_last_results(results);
+    std::vector<std::string> written;
+    for (const T& kept : results) written.push_back(format(kept));
+    if (Result<void> saved = write_result_lines(path, written); !saved) return saved.error();
+    return results;
+}
+
+template <class T>
+std::string keep_shown_result(Result<std::vector<T>> kept, const T& result, std::vector<T>& shown) {
+    if (kept) {
+        shown = std::move(*kept);
+        return {};
+    }
+    shown.push_back(result);
+    return "The result could not be kept: " + result_error_text(kept.error()) + ".";
+}

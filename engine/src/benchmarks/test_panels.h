@@ -1,0 +1,58 @@
+#pragma once
+// The memory, drive and stress test panels as the window shows them, built whole from the
+// results, the running test, the notices and the inventory.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/ui_rows.h"
+#include "base/when_text.h"
+#include "benchmarks/drive_test.h"
+#include "benchmarks/memory_results.h"
+#include "benchmarks/stress_results.h"
+
+// A kept result's time (seconds since 1970 UTC) in words; empty when it has no local time.
+std::string result_when_text(uint64_t time, const LocalClock& clock);
+
+// A tile of a rate in GB/s; without a rate, an empty value and "not measured".
+BenchTile gbps_tile(std::string label, std::optional<double> rate, std::string note);
+
+// A drive speed in MB/s: "3,512", "412", "61.2", "1.23".
+std::string format_drive_speed(double bytes_per_second);
+
+// The last progress of a running memory test.
+struct MemoryRunState {
+    uint8_t phase = 0;
+    float fraction = 0;
+    double best = 0;
+};
+
+// sticks and channels are the current inventory's; none while it is not known.
+BenchView memory_test_panel(const std::vector<MemoryResult>& results, const std::string& notice,
+                            const std::optional<MemoryRunState>& run, const std::vector<MemoryStick>* sticks,
+                            const ChannelLayout& channels, const LocalClock& clock);
+
+// A running drive test: its last progress and what it runs on.
+struct DriveRunState {
+    DriveProgress progress;
+    std::string volume;
+    std::string model;
+};
+
+BenchView drive_test_panel(const std::vector<DriveResult>& results, const std::string& notice,
+                           const std::optional<std::string>& chosen_volume, const std::optional<DriveRunState>& run,
+                           const HardwareInfo* inventory, const LocalClock& clock);
+
+// A running stress test: its last progress and the readings followed since it started.
+struct StressRunState {
+    double elapsed = 0;
+    uint64_t errors = 0;
+    StressReadings readings;
+};
+
+// logical_processors as the system reports them (0 when it cannot tell); kind_name from
+// stress_kind_name().
+BenchView stress_test_panel(const std::vector<StressResult>& results, const std::string& notice, uint32_t length_choice,
+                            const std::optional<StressRunState>& run, uint32_t logical_processors,
+                            const std::string& kind_name, const LocalClock& clock);

@@ -1,0 +1,93 @@
+#include "sys/drive_file.h"
+
+#include <array>
+
+#include "sys/win.h"
+
+struct DriveFile::Native {
+    HANDLE file = INVALID_HANDLE_VALUE;
+    HANDLE port = nullptr;
+    std::array<OVERLAPPED, drive_file_slots> requests{};
+    std::array<uint32_t, drive_file_slots> lengths{};
+    size_t in_flight = 0;
+
+    ~Native() {
+        if (in_flight > 0) {
+            CancelIoEx(file, nullptr);
+            drain();
+        }
+        if (port) CloseHandle(port);
+        if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
+    }
+
+    std::optional<DriveCompletion> next() {
+        if (in_flight == 0) return std::nullopt;
+        DWORD bytes = 0;
+        ULONG_PTR key = 0;
+        OVERLAPPED* request = nullptr;
+        const BOOL ok = GetQueuedCompletionStatus(port, &bytes, &key, &request, 10'000);
+        if (!request) return std::nullopt;  // timed out, or the port itself failed
+        --in_flight;
+        const auto slot = static_cast<size_t>(request - requests.data());
+        return DriveCompletion{slot, ok && bytes == lengths[slot]};
+    }
+
+    void drain() {
+        while (next()) {
+        }
+    }
+};
+
+DriveFile::DriveFile() = default;
+DriveFile::DriveFile(std::unique_ptr<Native> native) : native_(std::move(native)) {}
+DriveFile::DriveFile(DriveFile&&) noexcept = default;
+DriveFile& DriveFile::operator=(DriveFile&&) noexcept = default;
+DriveFile::~DriveFile() = default;
+
+Result<DriveFile> DriveFile::create(const std::string& path, DriveFileRefusal& refusal) {
+    refusal = DriveFileRefusal::None;
+    auto native = std::make_unique<Native>();
+    native->file = CreateFileW(to_wide(path).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                               FILE_FLAG_NO_BUFFERING | FILE_FLAG_OVERLAPPED | FILE_FLAG_DELETE_ON_CLOSE |
+                                   FILE_ATTRIBUTE_TEMPORARY,
+                               nullptr);
+    if (native->file == INVALID_HANDLE_VALUE) {
+        const DWORD code = GetLastError();
+        refusal = code == ERROR_ACCESS_DENIED || code == ERROR_WRITE_PROTECT ? DriveFileRefusal::AccessDenied
+                                                                             : DriveFileRefusal::Other;
+        return Error{"The test file could not be made.", code};
+    }
+    native->port = CreateIoCompletionPort(native->file, nullptr, 0, 1);
+    if (!native->port) return Error{"The test could not be set up.", GetLastError()};
+    return DriveFile(std::move(native));
+}
+
+Result<void> DriveFile::start(size_t slot, bool write, uint64_t offset, void* buffer, uint32_t length) {
+    OVERLAPPED& request = native_->requests[slot];
+    request = OVERLAPPED{};
+    request.Offset = static_cast<DWORD>(offset);
+    request.OffsetHigh = static_cast<DWORD>(offset >> 32);
+    native_->lengths[slot] = length;
+    const BOOL done = write ? WriteFile(native_->file, buffer, length, nullptr, &request)
+                            : ReadFile(native_->file, buffer, length, nullptr, &request);
+    if (!done && GetLastError() != ERROR_IO_PENDING) return Error{"The request could not start.", GetLastError()};
+    // A request that finished at once still posts its completion to the port.
+    ++native_->in_flight;
+    return {};
+}
+
+std::optional<DriveCompletion> DriveFile::wait() { return native_->next(); }
+
+void DriveFile::cancel_all() {
+    if (native_->in_flight == 0) return;
+    CancelIoEx(native_->file, nullptr);
+    native_->drain();
+}
+
+size_t DriveFile::in_flight() const { return native_ ? native_->in_flight : 0; }
+
+std::optional<uint64_t> free_bytes_at(const std::string& folder) {
+    ULARGE_INTEGER available{};
+    if (!GetDiskFreeSpaceExW(to_wide(folder).c_str(), &available, nullptr, nullptr)) return std::nullopt;
+    return available.QuadPart;
+}
