@@ -120,7 +120,7 @@ SpeedRunEnd finish_speed_run(const SpeedOutcome& outcome, const std::string& res
     } else {
         end.kind = SpeedRunEndKind::NotKept;
         end.keep_error = kept.error();
-        end.notice = fmt::format("The result could not be kept: {}.", kept.error().message);
+        end.notice = fmt::format("The result could not be kept: {}.", result_error_text(kept.error()));
         results.push_back(result);
         keep_last_results(results);
     }

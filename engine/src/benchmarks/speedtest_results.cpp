@@ -138,22 +138,6 @@ std::string format_speed_line(const SpeedResult& r) {
 std::vector<SpeedResult> read_speed_results(const std::string& path) { return results_of(read_result_lines(path)); }
 
 Result<std::vector<SpeedResult>> append_speed_result(const std::string& path, const SpeedResult& result) {
-    std::vector<SpeedResult> results;
-    if (path_kind(path) != PathKind::Missing) {
-        Result<std::string> text = read_file_shared(path);
-        if (!text) return text.error();
-        std::vector<std::string> lines;
-        for (std::string_view line : split_at(*text, '\n')) {
-            if (line.ends_with('\r')) line.remove_suffix(1);
-            lines.emplace_back(line);
-        }
-        if (!lines.empty() && lines.back().empty()) lines.pop_back();
-        results = results_of(lines);
-    }
-    results.push_back(result);
-    keep_last_results(results);
-    std::vector<std::string> lines;
-    for (const SpeedResult& r : results) lines.push_back(format_speed_line(r));
-    if (Result<void> written = write_result_lines(path, lines); !written) return written.error();
-    return results;
+    return append_test_result(
+        path, result, [](const std::string& line) { return parse_speed_line(valid_utf8(line)); }, format_speed_line);
 }
