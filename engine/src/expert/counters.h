@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "sys/pdh.h"
+
 // English counter paths, in index order within each set.
 extern const std::vector<std::string_view> processor_counter_paths;
 extern const std::vector<std::string_view> memory_counter_paths;
@@ -93,3 +95,21 @@ struct CounterReadings {
     std::vector<LogicalCoreFigures> cores;
     std::vector<DiskFigures> disks;
 };
+
+// The three counter sets, each open while wanted and Windows opened its query; a slot that
+// Windows refused stays empty and the set stays usable.
+struct ExpertCounters {
+    std::optional<CounterQuery> processor;
+    std::optional<CounterQuery> memory;
+    std::optional<CounterQuery> disk;
+};
+
+// Opens the wanted sets by their English paths; none when no set opened.
+std::optional<ExpertCounters> open_expert_counters(bool processor, bool memory, bool disk);
+
+// The memory figures: the memory set's counters (when open; the caller has collected it), the
+// caller's compressed figure unchanged, and Windows' memory calls.
+MemoryFigures read_memory_figures(ExpertCounters* counters, std::optional<uint64_t> compressed);
+
+// Collects every open set once and builds one reading.
+CounterReadings read_counter_readings(ExpertCounters& counters);
