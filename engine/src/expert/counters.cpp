@@ -9,14 +9,14 @@
 #include "sys/memory_info.h"
 #include "sys/system.h"
 
-const std::vector<std::string_view> processor_counter_paths = {
+const std::vector<std::string_view> expert_processor_paths = {
     "\\Processor Information(*)\\% Processor Performance", "\\Processor Information(*)\\Processor Frequency",
     "\\Processor Information(*)\\% Processor Time",        "\\Processor Information(*)\\Parking Status",
     "\\Processor Information(*)\\% Performance Limit",     "\\Processor Information(*)\\% DPC Time",
     "\\Processor Information(*)\\% Interrupt Time",
 };
 
-const std::vector<std::string_view> memory_counter_paths = {
+const std::vector<std::string_view> expert_memory_paths = {
     "\\Memory\\Modified Page List Bytes",
     "\\Memory\\Standby Cache Core Bytes",
     "\\Memory\\Standby Cache Normal Priority Bytes",
@@ -26,7 +26,7 @@ const std::vector<std::string_view> memory_counter_paths = {
     "\\Memory\\System Cache Resident Bytes",
 };
 
-const std::vector<std::string_view> disk_counter_paths = {
+const std::vector<std::string_view> expert_disk_paths = {
     "\\PhysicalDisk(*)\\Disk Reads/sec",          "\\PhysicalDisk(*)\\Disk Writes/sec",
     "\\PhysicalDisk(*)\\Avg. Disk sec/Read",      "\\PhysicalDisk(*)\\Avg. Disk sec/Write",
     "\\PhysicalDisk(*)\\Current Disk Queue Length", "\\PhysicalDisk(*)\\% Idle Time",
@@ -158,9 +158,9 @@ std::vector<InstanceMap> set_maps(CounterQuery& query, size_t count, Reduce redu
 
 std::optional<ExpertCounters> open_expert_counters(bool processor, bool memory, bool disk) {
     ExpertCounters counters;
-    counters.processor = open_set(processor, processor_counter_paths);
-    counters.memory = open_set(memory, memory_counter_paths);
-    counters.disk = open_set(disk, disk_counter_paths);
+    counters.processor = open_set(processor, expert_processor_paths);
+    counters.memory = open_set(memory, expert_memory_paths);
+    counters.disk = open_set(disk, expert_disk_paths);
     if (!counters.processor && !counters.memory && !counters.disk) return std::nullopt;
     return counters;
 }
@@ -169,7 +169,7 @@ MemoryFigures read_memory_figures(ExpertCounters* counters, std::optional<uint64
     MemoryFigures figures;
     std::vector<std::optional<double>> values;
     if (counters && counters->memory)
-        for (size_t i = 0; i < memory_counter_paths.size(); ++i) values.push_back(pdh_counter_value(*counters->memory, i));
+        for (size_t i = 0; i < expert_memory_paths.size(); ++i) values.push_back(pdh_counter_value(*counters->memory, i));
     fill_memory_counters(figures, values, compressed);
     figures.installed = installed_memory();
     if (const auto status = read_memory_status()) {
@@ -191,9 +191,9 @@ CounterReadings read_counter_readings(ExpertCounters& counters) {
         if (*set) collect_pdh_query(**set);
     CounterReadings readings;
     if (counters.processor)
-        readings.cores = core_figures(set_maps(*counters.processor, processor_counter_paths.size(), counter_values_by_instance));
+        readings.cores = core_figures(set_maps(*counters.processor, expert_processor_paths.size(), counter_values_by_instance));
     readings.memory = read_memory_figures(&counters, std::nullopt);
     if (counters.disk)
-        readings.disks = disk_figures(set_maps(*counters.disk, disk_counter_paths.size(), counter_values_without_total));
+        readings.disks = disk_figures(set_maps(*counters.disk, expert_disk_paths.size(), counter_values_without_total));
     return readings;
 }

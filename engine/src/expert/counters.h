@@ -14,9 +14,9 @@
 #include "sys/pdh.h"
 
 // English counter paths, in index order within each set.
-extern const std::vector<std::string_view> processor_counter_paths;
-extern const std::vector<std::string_view> memory_counter_paths;
-extern const std::vector<std::string_view> disk_counter_paths;
+extern const std::vector<std::string_view> expert_processor_paths;
+extern const std::vector<std::string_view> expert_memory_paths;
+extern const std::vector<std::string_view> expert_disk_paths;
 
 using InstanceValues = std::vector<std::pair<std::string, double>>;
 using InstanceMap = std::unordered_map<std::string, double>;
