@@ -39,7 +39,9 @@ TEST(PowerRequests, TheToolRunsOnlyOnWindows) {
 #else
     // Wine has no powercfg.exe; Windows runs it. Either way the answer is a value.
     const Result<std::string> output = run_power_requests_tool();
-    if (!output) EXPECT_EQ(output.error().message, "Windows' power settings tool did not run.");
+    if (!output) {
+        EXPECT_EQ(output.error().message, "Windows' power settings tool did not run.");
+    }
 #endif
 }
 
