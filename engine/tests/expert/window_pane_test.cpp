@@ -63,3 +63,12 @@ TEST(WindowPane, APickedWindow) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(WindowDetailsReader, AWindowWindowsDoesNotKnowHasNoDetails) {
+    EXPECT_FALSE(read_window_details(0));
+    EXPECT_FALSE(read_window_details(0x7FFFFFF0));
+}
+
+}  // namespace
