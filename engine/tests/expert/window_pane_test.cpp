@@ -43,6 +43,7 @@ TEST(WindowPane, APickedWindow) {
     d.style = 0xC0000000;
     d.ex_style = 0x00080008;
     d.alpha_used = true;
+    d.awareness = 0;
     struct Case {
         uint8_t alpha;
         const char* text;
