@@ -32,13 +32,6 @@ const std::vector<std::string_view> expert_disk_paths = {
     "\\PhysicalDisk(*)\\Current Disk Queue Length", "\\PhysicalDisk(*)\\% Idle Time",
 };
 
-InstanceMap counter_values_by_instance(InstanceValues values) {
-    InstanceMap map;
-    for (auto& [name, value] : values)
-        if (name.find("_Total") == std::string::npos) map[std::move(name)] = value;
-    return map;
-}
-
 InstanceMap counter_values_without_total(InstanceValues values) {
     InstanceMap map;
     for (auto& [name, value] : values)
@@ -191,7 +184,7 @@ CounterReadings read_counter_readings(ExpertCounters& counters) {
         if (*set) collect_pdh_query(**set);
     CounterReadings readings;
     if (counters.processor)
-        readings.cores = core_figures(set_maps(*counters.processor, expert_processor_paths.size(), counter_values_by_instance));
+        readings.cores = core_figures(set_maps(*counters.processor, expert_processor_paths.size(), [](const CounterArray& a) { return counter_values_by_instance(a); }));
     readings.memory = read_memory_figures(&counters, std::nullopt);
     if (counters.disk)
         readings.disks = disk_figures(set_maps(*counters.disk, expert_disk_paths.size(), counter_values_without_total));

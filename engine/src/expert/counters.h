@@ -4,13 +4,14 @@
 // per-disk figures built from those maps in instance-name order, and the memory figures.
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
+#include "hardware/processor_figures.h"
 #include "sys/pdh.h"
 
 // English counter paths, in index order within each set.
@@ -18,11 +19,9 @@ extern const std::vector<std::string_view> expert_processor_paths;
 extern const std::vector<std::string_view> expert_memory_paths;
 extern const std::vector<std::string_view> expert_disk_paths;
 
-using InstanceValues = std::vector<std::pair<std::string, double>>;
-using InstanceMap = std::unordered_map<std::string, double>;
-
-// Leaves out every instance whose name contains "_Total" (the processor counters' totals).
-InstanceMap counter_values_by_instance(InstanceValues values);
+// The processor counters' maps come from counter_values_by_instance (every "_Total" left out).
+using InstanceValues = CounterArray;
+using InstanceMap = std::map<std::string, double>;
 
 // Leaves out only the instance named exactly "_Total" (the disk counters).
 InstanceMap counter_values_without_total(InstanceValues values);
