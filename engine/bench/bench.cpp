@@ -12,6 +12,7 @@
 
 #include "activity/locked_files.h"
 #include "expert/process_pane.h"
+#include "expert/whole_pc.h"
 #include "hardware/hardware_monitor.h"
 #include "hardware/sensor_history.h"
 #include "history_bench.h"
@@ -272,6 +273,11 @@ void report(const char* title, Collector& collector, int passes, const std::func
         fmt::print("  process pane ({}, {} processes in its line): {:.3f} ms per rebuild (mean of {})\n", tab,
                    largest->members.size(), pane_ms / passes, passes);
     }
+    const ExpertState expert;
+    const double card_ms = milliseconds([&] {
+        for (int i = 0; i < passes; ++i) whole_pc_card(first, expert, 1, 2);
+    });
+    fmt::print("  whole-PC card: {:.3f} ms per rebuild (mean of {})\n", card_ms / passes, passes);
 }
 
 // One sampler tick without its waits: the snapshot, the bookkeeping and the message.

@@ -2,10 +2,12 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <thread>
 
+#include "activity/handles.h"
 #include "base/datafolder.h"
 #include "base/text.h"
 #include "expert/expert_table.h"
@@ -103,6 +105,8 @@ int run_process_check(const std::vector<std::string>& args) {
             if (hosts_services(snapshot, *pid)) reads.service_tags = thread_service_tags(*pid, ids);
         }
         *text += process_check_details_text(reads, detail);
+        if (std::find(args.begin(), args.end(), "--handles") != args.end())
+            *text += handle_lines_text(list_open_handles(*pid, 100'000));
     }
     const std::string out = text ? *text : fmt::format("No process {} is running.\n", *pid);
     const bool written = std::fwrite(out.data(), 1, out.size(), stdout) == out.size() && std::fflush(stdout) == 0;

@@ -30,5 +30,5 @@ std::string process_check_details_text(const ProcessCheckReads& reads, const Pro
 
 // Takes two samples 500 ms apart, asking for the process's detail, and prints its check.
 // Gives 0, 1 when the process is not running (or output fails), 2 for a missing or malformed
-// id (printing nothing). "--handles" is accepted.
+// id (printing nothing). "--handles" adds the process's open handles.
 int run_process_check(const std::vector<std::string>& args);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "processes/process_details.h"
+#include "sys/system.h"
 
 TEST(ProcessCheck, ProcessIds) {
     struct Case {
@@ -99,4 +100,18 @@ TEST(ProcessCheck, DetailLines) {
     reads.service_tags.reset();
     EXPECT_TRUE(process_check_details_text(reads, &detail)
                     .ends_with("Modules: Windows shows its loaded files only for your own programs.\n"));
+}
+
+TEST(ProcessCheck, HandlesOnlyWhenAsked) {
+    const std::string own = std::to_string(current_process_id());
+    testing::internal::CaptureStdout();
+    const int plain = run_process_check({"--nerd-check", own});
+    const std::string without = testing::internal::GetCapturedStdout();
+    testing::internal::CaptureStdout();
+    const int asked = run_process_check({"--nerd-check", own, "--handles"});
+    const std::string with = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(plain, 0);
+    EXPECT_EQ(asked, 0);
+    EXPECT_EQ(without.find("\nHandles: "), std::string::npos);
+    EXPECT_NE(with.find("\nHandles: "), std::string::npos) << with;
 }

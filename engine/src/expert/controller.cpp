@@ -235,3 +235,14 @@ void counters_worker(const StopFlag& stop, CounterChoice choice, const CounterSo
         }
     }
 }
+
+CounterSource system_counter_source() {
+    auto counters = std::make_shared<std::optional<ExpertCounters>>();
+    CounterSource source;
+    source.open = [counters](CounterChoice choice) {
+        *counters = open_expert_counters(choice.processor, choice.memory, choice.disk);
+        return counters->has_value();
+    };
+    source.read = [counters] { return *counters ? read_counter_readings(**counters) : CounterReadings{}; };
+    return source;
+}

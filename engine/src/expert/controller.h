@@ -212,6 +212,9 @@ struct CounterSource {
     std::function<CounterReadings()> read;
 };
 
+// The PC's counter sets: `open` opens the chosen ones, `read` collects them and builds a reading.
+CounterSource system_counter_source();
+
 // Hands one reading to the window's queue (tests call back directly); false when the post
 // failed, which ends the worker.
 using CountersPost = std::function<bool(CounterReadings readings, StopFlag flag)>;

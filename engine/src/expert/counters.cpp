@@ -6,15 +6,17 @@
 
 #include "base/numbers.h"
 #include "base/text.h"
+#include "sys/memory_info.h"
+#include "sys/system.h"
 
-const std::vector<std::string_view> processor_counter_paths = {
+const std::vector<std::string_view> expert_processor_paths = {
     "\\Processor Information(*)\\% Processor Performance", "\\Processor Information(*)\\Processor Frequency",
     "\\Processor Information(*)\\% Processor Time",        "\\Processor Information(*)\\Parking Status",
     "\\Processor Information(*)\\% Performance Limit",     "\\Processor Information(*)\\% DPC Time",
     "\\Processor Information(*)\\% Interrupt Time",
 };
 
-const std::vector<std::string_view> memory_counter_paths = {
+const std::vector<std::string_view> expert_memory_paths = {
     "\\Memory\\Modified Page List Bytes",
     "\\Memory\\Standby Cache Core Bytes",
     "\\Memory\\Standby Cache Normal Priority Bytes",
@@ -24,18 +26,11 @@ const std::vector<std::string_view> memory_counter_paths = {
     "\\Memory\\System Cache Resident Bytes",
 };
 
-const std::vector<std::string_view> disk_counter_paths = {
+const std::vector<std::string_view> expert_disk_paths = {
     "\\PhysicalDisk(*)\\Disk Reads/sec",          "\\PhysicalDisk(*)\\Disk Writes/sec",
     "\\PhysicalDisk(*)\\Avg. Disk sec/Read",      "\\PhysicalDisk(*)\\Avg. Disk sec/Write",
     "\\PhysicalDisk(*)\\Current Disk Queue Length", "\\PhysicalDisk(*)\\% Idle Time",
 };
-
-InstanceMap counter_values_by_instance(InstanceValues values) {
-    InstanceMap map;
-    for (auto& [name, value] : values)
-        if (name.find("_Total") == std::string::npos) map[std::move(name)] = value;
-    return map;
-}
 
 InstanceMap counter_values_without_total(InstanceValues values) {
     InstanceMap map;
@@ -136,4 +131,62 @@ void fill_memory_counters(MemoryFigures& figures, const std::vector<std::optiona
     figures.driver_resident = read(5);
     figures.system_cache_resident = read(6);
     figures.compressed = compressed;
+}
+
+namespace {
+
+std::optional<CounterQuery> open_set(bool wanted, const std::vector<std::string_view>& paths) {
+    if (!wanted) return std::nullopt;
+    return open_pdh_query(std::vector<std::string>(paths.begin(), paths.end()));
+}
+
+template <class Reduce>
+std::vector<InstanceMap> set_maps(CounterQuery& query, size_t count, Reduce reduce) {
+    std::vector<InstanceMap> maps;
+    for (size_t i = 0; i < count; ++i) maps.push_back(reduce(pdh_counter_array(query, i)));
+    return maps;
+}
+
+}  // namespace
+
+std::optional<ExpertCounters> open_expert_counters(bool processor, bool memory, bool disk) {
+    ExpertCounters counters;
+    counters.processor = open_set(processor, expert_processor_paths);
+    counters.memory = open_set(memory, expert_memory_paths);
+    counters.disk = open_set(disk, expert_disk_paths);
+    if (!counters.processor && !counters.memory && !counters.disk) return std::nullopt;
+    return counters;
+}
+
+MemoryFigures read_memory_figures(ExpertCounters* counters, std::optional<uint64_t> compressed) {
+    MemoryFigures figures;
+    std::vector<std::optional<double>> values;
+    if (counters && counters->memory)
+        for (size_t i = 0; i < expert_memory_paths.size(); ++i) values.push_back(pdh_counter_value(*counters->memory, i));
+    fill_memory_counters(figures, values, compressed);
+    figures.installed = installed_memory();
+    if (const auto status = read_memory_status()) {
+        figures.total_physical = status->total;
+        figures.available_physical = status->available;
+    }
+    if (const auto commit = read_commit_figures()) {
+        figures.commit_total = commit->commit_total;
+        figures.commit_limit = commit->commit_limit;
+        figures.commit_peak = commit->commit_peak;
+        figures.kernel_paged = commit->kernel_paged;
+        figures.kernel_nonpaged = commit->kernel_nonpaged;
+    }
+    return figures;
+}
+
+CounterReadings read_counter_readings(ExpertCounters& counters) {
+    for (auto* set : {&counters.processor, &counters.memory, &counters.disk})
+        if (*set) collect_pdh_query(**set);
+    CounterReadings readings;
+    if (counters.processor)
+        readings.cores = core_figures(set_maps(*counters.processor, expert_processor_paths.size(), [](const CounterArray& a) { return counter_values_by_instance(a); }));
+    readings.memory = read_memory_figures(&counters, std::nullopt);
+    if (counters.disk)
+        readings.disks = disk_figures(set_maps(*counters.disk, expert_disk_paths.size(), counter_values_without_total));
+    return readings;
 }

@@ -4,23 +4,24 @@
 // per-disk figures built from those maps in instance-name order, and the memory figures.
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
+#include "hardware/processor_figures.h"
+#include "sys/pdh.h"
+
 // English counter paths, in index order within each set.
-extern const std::vector<std::string_view> processor_counter_paths;
-extern const std::vector<std::string_view> memory_counter_paths;
-extern const std::vector<std::string_view> disk_counter_paths;
+extern const std::vector<std::string_view> expert_processor_paths;
+extern const std::vector<std::string_view> expert_memory_paths;
+extern const std::vector<std::string_view> expert_disk_paths;
 
-using InstanceValues = std::vector<std::pair<std::string, double>>;
-using InstanceMap = std::unordered_map<std::string, double>;
-
-// Leaves out every instance whose name contains "_Total" (the processor counters' totals).
-InstanceMap counter_values_by_instance(InstanceValues values);
+// The processor counters' maps come from counter_values_by_instance (every "_Total" left out).
+using InstanceValues = CounterArray;
+using InstanceMap = std::map<std::string, double>;
 
 // Leaves out only the instance named exactly "_Total" (the disk counters).
 InstanceMap counter_values_without_total(InstanceValues values);
@@ -93,3 +94,21 @@ struct CounterReadings {
     std::vector<LogicalCoreFigures> cores;
     std::vector<DiskFigures> disks;
 };
+
+// The three counter sets, each open while wanted and Windows opened its query; a slot that
+// Windows refused stays empty and the set stays usable.
+struct ExpertCounters {
+    std::optional<CounterQuery> processor;
+    std::optional<CounterQuery> memory;
+    std::optional<CounterQuery> disk;
+};
+
+// Opens the wanted sets by their English paths; none when no set opened.
+std::optional<ExpertCounters> open_expert_counters(bool processor, bool memory, bool disk);
+
+// The memory figures: the memory set's counters (when open; the caller has collected it), the
+// caller's compressed figure unchanged, and Windows' memory calls.
+MemoryFigures read_memory_figures(ExpertCounters* counters, std::optional<uint64_t> compressed);
+
+// Collects every open set once and builds one reading.
+CounterReadings read_counter_readings(ExpertCounters& counters);

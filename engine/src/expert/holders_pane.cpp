@@ -2,8 +2,8 @@
 
 #include <fmt/format.h>
 
-std::string holder_kind_text(uint32_t kind) {
-    switch (kind) {
+std::string holder_kind_word(uint32_t app_type) {
+    switch (app_type) {
         case 0: return "Only the file said";
         case 1: return "A window";
         case 2: return "Other windows";
@@ -15,7 +15,7 @@ std::string holder_kind_text(uint32_t kind) {
     }
 }
 
-ExpertTable build_holders_pane(const std::optional<HolderCheck>& check, const LocalTimeOf& local_time) {
+ExpertTable build_holders_pane(const LockedResult* check, const LocalTimeOf& local_time) {
     ExpertTable table;
     table.title = "Holders, inside";
     set_columns(table, {"PID", "Program", "Kind", "Service", "Started", "Files"}, {3, 10, 7, 5, 6, 3});
@@ -23,16 +23,17 @@ ExpertTable build_holders_pane(const std::optional<HolderCheck>& check, const Lo
         table.empty_text = "Check a file or folder first.";
         return table;
     }
-    for (const PaneHolderRecord& h : check->holders) {
+    for (const HolderRecord& h : check->holders) {
         const std::string started =
             h.start_time != 0 && local_time ? date_time_text(local_time(h.start_time)) : std::string();
-        table.rows.push_back({{std::to_string(h.pid), h.program, fmt::format("{} ({})", holder_kind_text(h.kind), h.kind),
-                               h.service, started, std::to_string(h.files)},
+        table.rows.push_back({{std::to_string(h.pid), h.app_name,
+                               fmt::format("{} ({})", holder_kind_word(h.app_type), h.app_type), h.service_name, started,
+                               std::to_string(h.paths.size())},
                               "",
                               0});
     }
-    table.summary = fmt::format("{} asked about{}.", counted_text(check->asked, "file", "files"),
-                                check->more_files ? ", the folder had more" : "");
+    table.summary = fmt::format("{} asked about{}.", counted_text(check->files_checked, "file", "files"),
+                                check->truncated ? ", the folder had more" : "");
     table.empty_text = "Nothing holds it.";
     return table;
 }

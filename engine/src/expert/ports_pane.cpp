@@ -7,46 +7,9 @@
 
 #include "processes/search.h"
 
-std::string address_text(const PaneSocketAddress& a) {
-    const auto& b = a.bytes;
-    if (!a.v6) return fmt::format("{}.{}.{}.{}", b[0], b[1], b[2], b[3]);
-    std::array<uint16_t, 8> groups{};
-    for (size_t i = 0; i < 8; ++i) groups[i] = static_cast<uint16_t>(b[2 * i] << 8 | b[2 * i + 1]);
-    // An IPv4-mapped address keeps its dotted tail.
-    if (std::all_of(groups.begin(), groups.begin() + 5, [](uint16_t g) { return g == 0; }) && groups[5] == 0xFFFF)
-        return fmt::format("::ffff:{}.{}.{}.{}", b[12], b[13], b[14], b[15]);
-    // The longest run of two or more zero groups (the first of equal runs) becomes "::".
-    size_t best_start = 8, best_length = 0;
-    for (size_t i = 0; i < 8;) {
-        if (groups[i] != 0) {
-            ++i;
-            continue;
-        }
-        size_t j = i;
-        while (j < 8 && groups[j] == 0) ++j;
-        if (j - i > best_length) {
-            best_start = i;
-            best_length = j - i;
-        }
-        i = j;
-    }
-    if (best_length < 2) best_start = 8;
-    std::string text;
-    for (size_t i = 0; i < 8; ++i) {
-        if (i == best_start) {
-            text += "::";
-            i += best_length - 1;
-            continue;
-        }
-        if (!text.empty() && !text.ends_with(':')) text += ':';
-        text += fmt::format("{:x}", groups[i]);
-    }
-    return text;
-}
-
-std::string address_port_text(const PaneSocketAddress& a) {
-    if (a.v6) return fmt::format("[{}]:{}", address_text(a), a.port);
-    return fmt::format("{}:{}", address_text(a), a.port);
+std::string address_port_text(const SocketAddress& a) {
+    if (a.ip.v6) return fmt::format("[{}]:{}", ip_text(a.ip), a.port);
+    return fmt::format("{}:{}", ip_text(a.ip), a.port);
 }
 
 std::string milliseconds_text(double seconds) {
@@ -77,7 +40,7 @@ std::string program_name(const Snapshot& snapshot, uint32_t pid) {
     return pid == 4 ? "System" : "";
 }
 
-void connections_table(const Snapshot& snapshot, const std::vector<ConnectionEntry>* connections, bool listening,
+void connections_table(const Snapshot& snapshot, const ConnectionTable* connections, bool listening,
                        std::string_view filter_text, ExpertTable& table) {
     table.filtered = true;
     if (!connections) {
@@ -86,12 +49,12 @@ void connections_table(const Snapshot& snapshot, const std::vector<ConnectionEnt
     }
     if (!listening) table.lead = "Names are never looked up here.";
     struct Kept {
-        const ConnectionEntry* entry;
+        const ConnectionRow* entry;
         std::string local, program, pid, remote;
     };
     std::vector<Kept> kept;
-    for (const ConnectionEntry& e : *connections) {
-        const bool is_listening = e.state == 0 || !e.remote;
+    for (const ConnectionRow& e : *connections) {
+        const bool is_listening = e.state == ConnState::Listening || !e.remote;
         if (is_listening != listening) continue;
         Kept k{&e, address_port_text(e.local), program_name(snapshot, e.pid), std::to_string(e.pid),
                e.remote ? address_port_text(*e.remote) : ""};
@@ -107,14 +70,14 @@ void connections_table(const Snapshot& snapshot, const std::vector<ConnectionEnt
     else
         set_columns(table, {"Protocol", "Here", "There", "State", "Program", "PID"}, {7, 18, 22, 11, 16, 7});
     for (Kept& k : kept) {
-        const ConnectionEntry& e = *k.entry;
-        const std::string protocol = e.protocol == Protocol::Udp ? "UDP" : "TCP";
+        const ConnectionRow& e = *k.entry;
+        const std::string protocol = e.protocol == protocol_udp ? "UDP" : "TCP";
         ExpertTableRow row;
         if (listening)
-            row.cells = {std::to_string(e.local.port), protocol, address_text(e.local), k.program, k.pid};
+            row.cells = {std::to_string(e.local.port), protocol, ip_text(e.local.ip), k.program, k.pid};
         else
             row.cells = {protocol, k.local, k.remote,
-                         std::string(e.state < std::size(state_names) ? state_names[e.state] : ""), k.program, k.pid};
+                         std::string(state_names[static_cast<uint8_t>(e.state) & 3]), k.program, k.pid};
         table.rows.push_back(std::move(row));
     }
     table.summary = table.rows.size() == 1 ? "1 line." : fmt::format("{} lines.", table.rows.size());
@@ -142,7 +105,7 @@ void disks_table(const std::vector<DiskFigures>* disks, ExpertTable& table) {
 
 }  // namespace
 
-ExpertTable build_ports_pane(const Snapshot& snapshot, const std::vector<ConnectionEntry>* connections,
+ExpertTable build_ports_pane(const Snapshot& snapshot, const ConnectionTable* connections,
                              const std::vector<DiskFigures>* disks, std::string_view sub_tab,
                              std::string_view filter_text) {
     ExpertTable table;

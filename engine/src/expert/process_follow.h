@@ -32,7 +32,7 @@ struct ProcessPaneState {
     std::optional<std::pair<uint32_t, ProcessDeepDetails>> deep;
     std::optional<std::pair<uint32_t, uint64_t>> crashes;
     std::optional<std::pair<uint32_t, ModuleListing>> modules;
-    std::optional<std::pair<uint32_t, HandleListing>> handles;
+    std::optional<std::pair<uint32_t, HandlesAnswer>> handles;
     std::set<std::pair<std::string, uint32_t>> pending_reads;
     std::map<uint32_t, uint64_t> start_addresses;
     std::map<uint32_t, std::string> thread_services;

@@ -159,17 +159,18 @@ void handles_table(const ProcessPaneInput& input, ExpertTable& table) {
         table.empty_text = "Reading the handles.";
         return;
     }
-    if (input.handles->error) {
-        table.empty_text = *input.handles->error;
+    if (const auto* denied = std::get_if<std::string>(input.handles)) {
+        table.empty_text = *denied;
         return;
     }
-    const HandleListing& listing = *input.handles;
+    const HandleList& listing = std::get<HandleList>(*input.handles);
     std::vector<std::string_view> kinds;
-    for (const OpenHandle& h : listing.entries) {
-        kinds.push_back(h.kind);
+    for (const HandleRow& h : listing.rows) {
+        kinds.push_back(h.type_name);
         std::string points_at = points_at_text(h.name, input.snapshot);
-        if (!text_matches_query(input.filter_text, {h.kind, points_at})) continue;
-        table.rows.push_back({{upper_hex_text(h.handle), h.kind, std::move(points_at), upper_hex_text(h.access)}, "", 0});
+        if (!text_matches_query(input.filter_text, {h.type_name, points_at})) continue;
+        table.rows.push_back(
+            {{upper_hex_text(h.handle), h.type_name, std::move(points_at), upper_hex_text(h.access)}, "", 0});
     }
     std::vector<std::string> tally;
     for (const NameCount& c : tally_names(kinds)) {
@@ -177,10 +178,10 @@ void handles_table(const ProcessPaneInput& input, ExpertTable& table) {
         tally.push_back(fmt::format("{} {}", c.name, c.count));
     }
     table.summary = fmt::format("{} handles: {}.", thousands_text(listing.total), fmt::join(tally, ", "));
-    if (listing.skipped > 0)
-        table.summary += fmt::format(" {} pipes or files not named: asking could hang.", listing.skipped);
-    if (listing.entries.size() < listing.total)
-        table.summary += fmt::format(" The first {} are listed.", thousands_text(listing.entries.size()));
+    if (listing.unnamed > 0)
+        table.summary += fmt::format(" {} pipes or files not named: asking could hang.", listing.unnamed);
+    if (listing.rows.size() < listing.total)
+        table.summary += fmt::format(" The first {} are listed.", thousands_text(listing.rows.size()));
     table.empty_text = "Nothing matches the filter.";
 }
 

@@ -9,27 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "activity/handles.h"
 #include "base/times.h"
 #include "expert/expert_table.h"
 #include "processes/snapshot.h"
 #include "sys/process_deep.h"
-
-// ---- Open handles, until the handle reader lands with its own declaration ----
-
-struct OpenHandle {
-    std::string kind;  // "File", "Key", "Event", ...
-    std::string name;  // what it points at
-    uint64_t handle = 0;
-    uint32_t access = 0;
-};
-
-// The handles of one process, or an error message.
-struct HandleListing {
-    std::vector<OpenHandle> entries;
-    uint64_t total = 0;    // the process's number of handles
-    uint64_t skipped = 0;  // pipes and files left unnamed because asking could hang
-    std::optional<std::string> error;
-};
 
 // ---- The pane's input ----
 
@@ -53,7 +37,7 @@ struct ProcessPaneInput {
     const ProcessDetail* measured = nullptr;  // read only when its pid is `pid`
     const ProcessDeepDetails* deep = nullptr;
     const ModuleListing* modules = nullptr;
-    const HandleListing* handles = nullptr;
+    const HandlesAnswer* handles = nullptr;
     const GpuDetail* gpu = nullptr;
     uint32_t pid = 0;
     uint32_t own_pid = 0;

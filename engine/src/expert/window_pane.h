@@ -6,6 +6,7 @@
 #include <string>
 
 #include "expert/expert_table.h"
+#include "sys/window_details.h"
 
 // What the pane reads of the picked window's entry in the window list.
 struct PickedWindow {
@@ -21,19 +22,6 @@ struct PickedWindow {
     int32_t width = 0;
     int32_t height = 0;
     bool cloaked = false;
-};
-
-// What Windows says of a window beyond the list.
-struct WindowDetails {
-    uint32_t thread_id = 0;
-    uint32_t style = 0;
-    uint32_t ex_style = 0;
-    uint32_t awareness = 0;  // 0 unaware, 1 system aware, 2 per monitor
-    bool per_monitor_v2 = false;
-    uint32_t dpi = 0;
-    bool alpha_used = false;
-    uint8_t alpha = 0;
-    bool capture_blocked = false;
 };
 
 ExpertTable build_window_pane(const std::optional<PickedWindow>& window, const std::optional<WindowDetails>& details,

@@ -13,7 +13,7 @@
 std::map<std::string, double> counter_values_by_instance(const CounterArray& array) {
     std::map<std::string, double> values;
     for (const auto& [name, value] : array)
-        if (name.find("_Total") == std::string::npos) values.emplace(name, value);
+        if (name.find("_Total") == std::string::npos) values.insert_or_assign(name, value);
     return values;
 }
 

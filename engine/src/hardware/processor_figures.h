@@ -16,7 +16,8 @@
 #include "sys/pdh.h"
 
 
-// The array as a map from instance name to value, leaving out every "_Total" instance.
+// The array as a map from instance name to value, leaving out every "_Total" instance; a later
+// pair with the same name replaces the earlier one.
 std::map<std::string, double> counter_values_by_instance(const CounterArray& array);
 
 // For each physical core, the "group,number" names of its logical processors, from the records

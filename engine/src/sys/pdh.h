@@ -39,6 +39,10 @@ bool collect_pdh_query(CounterQuery& query);
 // The (instance name, value) pairs of the counter at index; empty when anything fails.
 CounterArray pdh_counter_array(CounterQuery& query, size_t index);
 
+// The value of the single-instance counter at index as a double; none when the slot is empty,
+// Windows refuses, or the value is not finite.
+std::optional<double> pdh_counter_value(CounterQuery& query, size_t index);
+
 // Reads a formatted counter array (PDH_FMT_COUNTERVALUE_ITEM_W records: name pointer, status,
 // double) from its buffer; names must point inside the buffer. Values that are not finite are
 // left out. `base` is the address the buffer had when Windows filled it.

@@ -109,6 +109,8 @@ CounterArray pdh_counter_array(CounterQuery& query, size_t index) {
     return out;
 }
 
+std::optional<double> pdh_counter_value(CounterQuery&, size_t) { return std::nullopt; }
+
 std::vector<std::byte> logical_processor_info() {
     // One RelationProcessorCore record per distinct sibling set (group 0).
     std::vector<std::byte> out;

@@ -1,5 +1,7 @@
 #include "sys/pdh.h"
 
+#include <cmath>
+
 #include "sys/win.h"
 
 namespace {
@@ -11,6 +13,16 @@ using AddCounterFn = LONG(WINAPI*)(PdhQuery, LPCWSTR, DWORD_PTR, PdhCounter*);
 using CollectFn = LONG(WINAPI*)(PdhQuery);
 using ArrayFn = LONG(WINAPI*)(PdhCounter, DWORD, LPDWORD, LPDWORD, void*);
 using CloseFn = LONG(WINAPI*)(PdhQuery);
+
+// PDH_FMT_COUNTERVALUE with its double member.
+struct FormattedValue {
+    DWORD status;
+    double value;
+};
+using ValueFn = LONG(WINAPI*)(PdhCounter, DWORD, LPDWORD, FormattedValue*);
+static_assert(sizeof(FormattedValue) == 16);
+
+constexpr DWORD fmt_double = 0x200;
 
 constexpr DWORD fmt_double_nocap100 = 0x8200;
 constexpr size_t largest_buffer = 4 * 1024 * 1024;
@@ -69,6 +81,16 @@ CounterArray pdh_counter_array(CounterQuery& query, size_t index) {
     if (array(counters[index], fmt_double_nocap100, &asked, &count, buffer.data()) != 0) return {};
     const auto* bytes = reinterpret_cast<const std::byte*>(buffer.data());
     return parse_counter_array(std::span(bytes, buffer.size() * 8), reinterpret_cast<uintptr_t>(bytes), count);
+}
+
+std::optional<double> pdh_counter_value(CounterQuery& query, size_t index) {
+    const auto& counters = query.state().counters;
+    if (index >= counters.size() || counters[index] == nullptr) return std::nullopt;
+    const auto value = pdh<ValueFn>("PdhGetFormattedCounterValue");
+    if (!value) return std::nullopt;
+    FormattedValue out{};
+    if (value(counters[index], fmt_double, nullptr, &out) != 0 || !std::isfinite(out.value)) return std::nullopt;
+    return out.value;
 }
 
 std::vector<std::byte> logical_processor_info() {

@@ -4,6 +4,10 @@
 
 #include <cmath>
 #include <limits>
+#include <thread>
+
+#include "sys/memory_info.h"
+#include "sys/system.h"
 
 namespace {
 
@@ -101,6 +105,32 @@ TEST(ExpertCounters, MemoryFigures) {
     MemoryFigures none;
     fill_memory_counters(none, {}, std::nullopt);
     EXPECT_EQ(none, MemoryFigures{});
+}
+
+TEST(ExpertCounters, OpenAndReadThePcsSets) {
+    EXPECT_FALSE(open_expert_counters(false, false, false));
+    auto counters = open_expert_counters(true, true, true);
+    ASSERT_TRUE(counters);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));  // rates need time between collections
+    const CounterReadings readings = read_counter_readings(*counters);
+    EXPECT_GT(readings.memory.total_physical, 0u);
+    EXPECT_LE(readings.memory.available_physical, readings.memory.total_physical);
+    for (const LogicalCoreFigures& core : readings.cores) EXPECT_NE(core.name.find(','), std::string::npos) << core.name;
+#ifndef _WIN32
+    // The Linux stand-in gives one core per processor, and the commit figures of /proc/meminfo.
+    EXPECT_EQ(readings.cores.size(), processor_count());
+    EXPECT_GT(readings.memory.commit_limit, 0u);
+    EXPECT_FALSE(readings.memory.installed);
+    EXPECT_TRUE(readings.disks.empty());
+#endif
+}
+
+TEST(ExpertCounters, MeminfoCommitFigures) {
+    EXPECT_EQ(parse_meminfo_commit("MemTotal: 100 kB\nCommitLimit:   2 kB\nCommitted_AS:    3 kB\n"),
+              (CommitFigures{3072, 2048, 0, 0, 0}));
+    EXPECT_FALSE(parse_meminfo_commit("CommitLimit: 2 kB\n"));
+    EXPECT_FALSE(parse_meminfo_commit("CommitLimit: x kB\nCommitted_AS: 3 kB"));
+    EXPECT_FALSE(parse_meminfo_commit("CommitLimitX: 2 kB\nCommitted_AS: 3 kB"));
 }
 
 }  // namespace

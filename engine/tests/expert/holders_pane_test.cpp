@@ -6,24 +6,28 @@ namespace {
 
 TEST(HoldersPane, RowsAndSummary) {
     const LocalTimeOf local_time = [](uint64_t) { return std::optional<LocalTime>(LocalTime{2026, 2, 3, 4, 5}); };
-    EXPECT_EQ(build_holders_pane(std::nullopt, local_time).empty_text, "Check a file or folder first.");
+    EXPECT_EQ(build_holders_pane(nullptr, local_time).empty_text, "Check a file or folder first.");
 
-    HolderCheck check;
-    check.asked = 1;
-    ExpertTable t = build_holders_pane(check, local_time);
+    LockedResult check;
+    check.files_checked = 1;
+    ExpertTable t = build_holders_pane(&check, local_time);
     EXPECT_TRUE(t.rows.empty());
     EXPECT_EQ(t.summary, "1 file asked about.");
     EXPECT_EQ(t.empty_text, "Nothing holds it.");
 
-    check.asked = 40;
-    check.more_files = true;
-    check.holders = {{12, "Indexer", 1000, "WSearch", 0, 3}, {14, "Editor", 1, "", 99, 1}, {16, "Odd", 7, "", 0, 1}};
-    t = build_holders_pane(check, local_time);
+    check.files_checked = 40;
+    check.truncated = true;
+    check.holders = {{"Indexer", "WSearch", {"a", "b", "c"}, 0, 12, 1000},
+                     {"Editor", "", {"a"}, 99, 14, 1},
+                     {"", "", {"b"}, 0, 16, 0},
+                     {"Odd", "", {}, 0, 18, 7}};
+    t = build_holders_pane(&check, local_time);
     EXPECT_EQ(t.summary, "40 files asked about, the folder had more.");
-    ASSERT_EQ(t.rows.size(), 3u);
+    ASSERT_EQ(t.rows.size(), 4u);
     EXPECT_EQ(t.rows[0].cells, (std::vector<std::string>{"12", "Indexer", "Windows needs it (1000)", "WSearch", "", "3"}));
     EXPECT_EQ(t.rows[1].cells[4], "2026-02-03 04:05");
-    EXPECT_EQ(t.rows[2].cells[2], "Not known (7)");
+    EXPECT_EQ(t.rows[2].cells, (std::vector<std::string>{"16", "", "Only the file said (0)", "", "", "1"}));
+    EXPECT_EQ(t.rows[3].cells[2], "Not known (7)");
 }
 
 TEST(ReportSectionsPane, ThreeAddedFactsSplitTwoAndOne) {

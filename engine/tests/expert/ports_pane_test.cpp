@@ -6,19 +6,19 @@
 
 namespace {
 
-PaneSocketAddress v4(uint8_t a, uint8_t b, uint8_t c, uint8_t d, uint16_t port) {
-    PaneSocketAddress s;
-    s.bytes = {a, b, c, d};
+SocketAddress v4(uint8_t a, uint8_t b, uint8_t c, uint8_t d, uint16_t port) {
+    SocketAddress s;
+    s.ip = IpAddress::v4(a, b, c, d);
     s.port = port;
     return s;
 }
 
-PaneSocketAddress v6(std::array<uint16_t, 8> groups, uint16_t port) {
-    PaneSocketAddress s;
-    s.v6 = true;
+SocketAddress v6(std::array<uint16_t, 8> groups, uint16_t port) {
+    SocketAddress s;
+    s.ip.v6 = true;
     for (size_t i = 0; i < 8; ++i) {
-        s.bytes[2 * i] = static_cast<uint8_t>(groups[i] >> 8);
-        s.bytes[2 * i + 1] = static_cast<uint8_t>(groups[i] & 0xFF);
+        s.ip.bytes[2 * i] = static_cast<uint8_t>(groups[i] >> 8);
+        s.ip.bytes[2 * i + 1] = static_cast<uint8_t>(groups[i] & 0xFF);
     }
     s.port = port;
     return s;
@@ -26,7 +26,7 @@ PaneSocketAddress v6(std::array<uint16_t, 8> groups, uint16_t port) {
 
 TEST(PortsPane, AddressTexts) {
     struct Case {
-        PaneSocketAddress address;
+        SocketAddress address;
         const char* text;
     };
     const Case cases[] = {
@@ -54,12 +54,12 @@ Snapshot sample() {
 
 TEST(PortsPane, ListeningAndConnections) {
     const Snapshot s = sample();
-    const std::vector<ConnectionEntry> table = {
-        {v4(0, 0, 0, 0, 443), std::nullopt, 300, Protocol::Tcp, 0},
-        {v4(0, 0, 0, 0, 80), std::nullopt, 300, Protocol::Tcp, 0},
-        {v6({0, 0, 0, 0, 0, 0, 0, 0}, 80), std::nullopt, 4, Protocol::Tcp, 0},
-        {v4(0, 0, 0, 0, 5353), std::nullopt, 900, Protocol::Udp, 2},
-        {v4(10, 0, 0, 2, 50000), v4(93, 184, 216, 34, 443), 300, Protocol::Tcp, 3},
+    const ConnectionTable table = {
+        {v4(0, 0, 0, 0, 443), std::nullopt, 300, protocol_tcp, ConnState::Listening},
+        {v4(0, 0, 0, 0, 80), std::nullopt, 300, protocol_tcp, ConnState::Listening},
+        {v6({0, 0, 0, 0, 0, 0, 0, 0}, 80), std::nullopt, 4, protocol_tcp, ConnState::Listening},
+        {v4(0, 0, 0, 0, 5353), std::nullopt, 900, protocol_udp, ConnState::Open},
+        {v4(10, 0, 0, 2, 50000), v4(93, 184, 216, 34, 443), 300, protocol_tcp, ConnState::Closing},
     };
     ExpertTable t = build_ports_pane(s, &table, nullptr, "Listening", "");
     EXPECT_EQ(t.lead, "");

@@ -236,12 +236,13 @@ TEST(ProcessPane, HandlesNameTheProcessesTheyPointAt) {
     const Snapshot s = sample();
     ProcessPaneInput input = input_for(s, 10, "Handles");
     EXPECT_EQ(build_process_pane(input).empty_text, "Reading the handles.");
-    HandleListing handles;
-    handles.entries = {{"Process", "Process 20", 0x1A4, 0x1FFFFF},
-                       {"Process", "Process 2x", 0x1A8, 0x1000},
-                       {"File", "C:\\x", 0x1B0, 0x1}};
-    handles.total = 5000;
-    handles.skipped = 2;
+    HandleList list;
+    list.rows = {{"Process", "Process 20", 0x1A4, 0x1FFFFF},
+                 {"Process", "Process 2x", 0x1A8, 0x1000},
+                 {"File", "C:\\x", 0x1B0, 0x1}};
+    list.total = 5000;
+    list.unnamed = 2;
+    HandlesAnswer handles = list;
     input.handles = &handles;
     const ExpertTable t = build_process_pane(input);
     ASSERT_EQ(t.rows.size(), 3u);

@@ -43,6 +43,7 @@ TEST(WindowPane, APickedWindow) {
     d.style = 0xC0000000;
     d.ex_style = 0x00080008;
     d.alpha_used = true;
+    d.awareness = 0;
     struct Case {
         uint8_t alpha;
         const char* text;
@@ -60,6 +61,15 @@ TEST(WindowPane, APickedWindow) {
     EXPECT_EQ(value(t, "See-through"), "No");
     EXPECT_EQ(value(t, "Scaling"), "Follows each screen's scaling (per monitor v2); 0 dpi");
     EXPECT_EQ(style_words(0, 0), "plain");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(WindowDetailsReader, AWindowWindowsDoesNotKnowHasNoDetails) {
+    EXPECT_FALSE(read_window_details(0));
+    EXPECT_FALSE(read_window_details(0x7FFFFFF0));
 }
 
 }  // namespace

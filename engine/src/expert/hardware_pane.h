@@ -1,0 +1,38 @@
+#pragma once
+// The expert view's "Honest numbers" pane on the System info page: sensors, logical
+// processors, memory, disks, GPU engines and programs, and the internet speed test's steps.
+
+#include <array>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "expert/counters.h"
+#include "expert/expert_table.h"
+#include "hardware/sensor_history.h"
+#include "processes/snapshot.h"
+
+// One memory breakdown row: label, figure, explanation.
+using MemoryBreakdownRow = std::array<std::string, 3>;
+
+// What the pane is built from; a pointer is null while its reading has not come.
+struct HardwarePaneInput {
+    std::vector<std::pair<std::string, std::string>> driver_lines;  // (name, state)
+    std::vector<SensorRow> sensor_rows;
+    const Snapshot* snapshot = nullptr;
+    const std::vector<LogicalCoreFigures>* cores = nullptr;
+    // The memory breakdown's rows over the latest memory figures; absent while not read.
+    std::optional<std::vector<MemoryBreakdownRow>> memory_rows;
+    const std::vector<DiskFigures>* disks = nullptr;
+    const GpuDetail* gpu = nullptr;
+    bool speed_tab = false;      // offer "Speed test"
+    bool speed_running = false;  // a speed test runs now
+};
+
+// Builds the sub-tab named `tab_name` exactly; a name not offered shows Sensors.
+ExpertTable build_hardware_pane(const HardwarePaneInput& input, std::string_view tab_name);
+
+// The Cores summary: parked cores, held-back cores, and drivers' share when it is 5 % or more.
+std::string cores_summary(const std::vector<LogicalCoreFigures>& cores);

@@ -1,0 +1,51 @@
+#include "sys/power_tool.h"
+
+#include "sys/system.h"
+#include "sys/win.h"
+
+namespace {
+
+constexpr size_t largest_output = 1024 * 1024;
+
+Error not_run(DWORD code) { return Error{"Windows' power settings tool did not run.", code}; }
+
+}  // namespace
+
+Result<std::string> run_power_requests_tool() {
+    const std::wstring tool = to_wide(windows_folder()) + L"\\System32\\powercfg.exe";
+    std::wstring command = L"\"" + tool + L"\" /requests";
+
+    SECURITY_ATTRIBUTES inherit{};
+    inherit.nLength = sizeof(inherit);
+    inherit.bInheritHandle = TRUE;
+    HANDLE read_end = nullptr, write_end = nullptr;
+    if (!CreatePipe(&read_end, &write_end, &inherit, 0)) return not_run(GetLastError());
+    SetHandleInformation(read_end, HANDLE_FLAG_INHERIT, 0);
+
+    STARTUPINFOW startup{};
+    startup.cb = sizeof(startup);
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdOutput = write_end;
+    startup.hStdError = write_end;
+    PROCESS_INFORMATION process{};
+    const BOOL started = CreateProcessW(tool.c_str(), command.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW,
+                                        nullptr, nullptr, &startup, &process);
+    const DWORD start_error = started ? 0 : GetLastError();
+    CloseHandle(write_end);
+    if (!started) {
+        CloseHandle(read_end);
+        return not_run(start_error);
+    }
+    CloseHandle(process.hThread);
+
+    std::string output;
+    char buffer[4096];
+    DWORD got = 0;
+    while (ReadFile(read_end, buffer, sizeof(buffer), &got, nullptr) && got > 0) {
+        if (output.size() < largest_output) output.append(buffer, got);
+    }
+    CloseHandle(read_end);
+    WaitForSingleObject(process.hProcess, 5000);
+    CloseHandle(process.hProcess);
+    return output;
+}

@@ -1,0 +1,105 @@
+#include "expert/hardware_pane.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+LogicalCoreFigures core(const char* name, uint8_t parked, std::optional<float> allowed, float dpc = 0) {
+    LogicalCoreFigures c;
+    c.name = name;
+    c.clock_mhz = 3200;
+    c.busy = 0.5f;
+    c.parked = parked;
+    c.speed_allowed = allowed;
+    c.dpc = dpc;
+    return c;
+}
+
+TEST(HardwarePane, TabChoiceAndSensors) {
+    HardwarePaneInput input;
+    input.driver_lines = {{"Driver", "running"}, {"Processor module", "reading"}};
+    input.sensor_rows = {{"CPU", "Package", "51 °C", "40 °C", "45 °C", "60 °C", "Chip"}};
+    ExpertTable t = build_hardware_pane(input, "Speed test");  // not offered: Sensors
+    EXPECT_EQ(t.title, "Honest numbers");
+    EXPECT_EQ(t.sub_tabs.size(), 6u);
+    EXPECT_EQ(t.sub_tab, 0u);
+    EXPECT_EQ(t.summary, "Driver: running. Processor module: reading.");
+    ASSERT_EQ(t.rows.size(), 1u);
+    EXPECT_EQ(t.rows[0].cells.size(), 7u);
+    EXPECT_FALSE(t.filtered);
+
+    input.speed_tab = true;
+    t = build_hardware_pane(input, "Speed test");
+    EXPECT_EQ(t.sub_tab, 6u);
+    EXPECT_EQ(t.empty_text, "No test since Varnoke started.");
+    input.speed_running = true;
+    EXPECT_EQ(build_hardware_pane(input, "Speed test").empty_text, "The test is running. Its figures come when it ends.");
+}
+
+TEST(HardwarePane, CoresTonesAndSummary) {
+    HardwarePaneInput input;
+    EXPECT_EQ(build_hardware_pane(input, "Cores").empty_text, "Reading the processor counters.");
+    const std::vector<LogicalCoreFigures> cores = {core("0,0", 0, 1.0f), core("0,1", 1, 0.99f), core("0,2", 1, 1.0f),
+                                                   core("0,3", 2, std::nullopt)};
+    input.cores = &cores;
+    const ExpertTable t = build_hardware_pane(input, "Cores");
+    ASSERT_EQ(t.rows.size(), 4u);
+    EXPECT_EQ(t.rows[0].cells, (std::vector<std::string>{"0,0", "3200 MHz", "50%", "Awake", "100%", "0%", ""}));
+    EXPECT_EQ(t.rows[1].tone, 2);  // held back wins over parked
+    EXPECT_EQ(t.rows[2].tone, 3);
+    EXPECT_EQ(t.rows[3].cells[3], "");
+    EXPECT_EQ(t.rows[3].tone, 0);
+
+    struct Case {
+        std::vector<LogicalCoreFigures> cores;
+        const char* summary;
+    };
+    const Case cases[] = {
+        {{core("0,0", 0, 1.0f)}, "No core is parked. None is held back."},
+        {{core("0,0", 1, 1.0f), core("0,1", 0, 0.5f)},
+         "Core 0,0 is parked (asleep to save power). One is held back to as little as 50% of top speed (heat, power or "
+         "a power plan)."},
+        {{core("0,0", 1, 0.8f), core("0,1", 1, 0.6f, 0.1f)},
+         "2 cores are parked (asleep to save power). 2 are held back to as little as 60% of top speed (heat, power or "
+         "a power plan). Drivers take 5.0% of the processor: worth a look."},
+        {{core("0,0", 0, 1.0f, 0.04f), core("0,1", 0, 1.0f, 0.04f)}, "No core is parked. None is held back."},
+    };
+    for (const Case& c : cases) EXPECT_EQ(cores_summary(c.cores), c.summary);
+}
+
+TEST(HardwarePane, MemoryDisksAndGpu) {
+    HardwarePaneInput input;
+    ExpertTable t = build_hardware_pane(input, "Memory");
+    EXPECT_EQ(t.facts, (std::vector<ExpertFact>{{"Reading", "Asking Windows.", 0}}));
+    input.memory_rows = std::vector<MemoryBreakdownRow>{{"In use", "8.0 GB", "Programs and Windows."}};
+    t = build_hardware_pane(input, "Memory");
+    EXPECT_EQ(t.facts[0].value, "8.0 GB\nPrograms and Windows.");
+    EXPECT_TRUE(t.columns.empty());
+
+    const std::vector<DiskFigures> disks = {{"0 C:", 1, 2, 0.2, 0, 0, 0.5f}};
+    input.disks = &disks;
+    t = build_hardware_pane(input, "Disks");
+    EXPECT_EQ(t.title, "Honest numbers");
+    EXPECT_EQ(t.sub_tab, 3u);
+    EXPECT_EQ(t.sub_tabs.size(), 6u);
+    ASSERT_EQ(t.rows.size(), 1u);
+    EXPECT_EQ(t.rows[0].tone, 2);
+
+    EXPECT_EQ(build_hardware_pane(input, "GPU engines").empty_text, "Reading the graphics processor.");
+    GpuDetail gpu;
+    gpu.engines = {{"Card", "3D", 0.5f}, {"Card", "Copy", 0.0004f}};
+    gpu.programs = {{{"Card"}, {{"3D", 0.5f}, {"Copy", 0.0004f}}, 1 << 20, 0, 4}};
+    gpu.refused = 3;
+    input.gpu = &gpu;
+    t = build_hardware_pane(input, "GPU engines");
+    EXPECT_EQ(t.rows[1].cells[2], "0%");
+    EXPECT_EQ(t.rows[1].tone, 3);
+    EXPECT_EQ(t.summary, "3 processes are hidden by Windows and not counted.");
+    t = build_hardware_pane(input, "GPU programs");
+    ASSERT_EQ(t.rows.size(), 1u);
+    EXPECT_EQ(t.rows[0].cells[0], "System");  // id 4, not in the sample
+    EXPECT_EQ(t.rows[0].cells[3], "3D 50%");
+    EXPECT_EQ(t.summary, "Windows hides 3 processes from Varnoke without administrator rights.");
+}
+
+}  // namespace
