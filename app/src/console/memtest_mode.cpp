@@ -8,6 +8,8 @@
 #include "base/times.h"
 #include "benchmarks/memory_results.h"
 #include "benchmarks/result_file.h"
+#include "hardware/inventory_collect.h"
+#include "hardware/part_sections.h"
 #include "sys/clock.h"
 #include "sys/env.h"
 #include "sys/system.h"
@@ -36,6 +38,7 @@ MemtestSources system_memtest_sources() {
         return run_memory_test(never, progress);
     };
     sources.logical_processors = processor_count();
+    sources.sticks = collect_hardware_info().first.memory_sticks;
     sources.now_unix = [] { return static_cast<uint64_t>(std::max<int64_t>(file_time_to_unix_seconds(file_time_now()), 0)); };
     return sources;
 }
@@ -55,8 +58,9 @@ int memtest(const std::vector<std::string>& args, const MemtestSources& sources,
     std::optional<MemoryEstimate> estimate;
     std::vector<BenchNote> advice;
     if (sources.sticks) {
-        estimate = memory_peak_estimate(sources.sticks->first, sources.sticks->second);
-        advice = memory_test_advice(sources.sticks->first, sources.sticks->second);
+        const ChannelGuess channels = memory_channel_guess(*sources.sticks);
+        estimate = memory_peak_estimate(*sources.sticks, channels);
+        advice = memory_test_advice(*sources.sticks, channels);
     }
     const MemoryResult result = memory_result(outcome.rates, estimate, sources.now_unix());
     print(fmt::format("\nRead:  {}\nWrite: {}\nCopy:  {} (reading and writing at once)\n", rate_text(result.read),

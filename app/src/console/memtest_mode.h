@@ -28,8 +28,8 @@ struct MemtestSources {
     std::function<MemoryOutcome(const std::function<void(const MemoryProgress&)>&)> run;
     uint32_t logical_processors = 0;
     std::function<uint64_t()> now_unix;
-    // The memory sticks and their channels; none while the inventory is not known.
-    std::optional<std::pair<std::vector<MemoryStick>, ChannelLayout>> sticks;
+    // The memory sticks; none while the inventory is not known.
+    std::optional<std::vector<MemoryStick>> sticks;
 };
 
 MemtestSources system_memtest_sources();

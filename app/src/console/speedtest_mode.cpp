@@ -14,6 +14,7 @@
 #include "benchmarks/speedtest_figures.h"
 #include "benchmarks/speedtest_panel.h"
 #include "benchmarks/speedtest_wording.h"
+#include "hardware/inventory_collect.h"
 #include "sys/env.h"
 #include "sys/files.h"
 #include "sys/thread_name.h"
@@ -198,10 +199,10 @@ int speedtest_mode(const std::vector<std::string>& args, const SpeedConfig& conf
     print(phase_lines("Download", run.download));
     print(phase_lines("Upload", run.upload));
 
-    // The network adapter's link is not read yet: no link, not Wi-Fi.
     const std::string path = join_path(data_folder(args), "speedtests.txt");
     std::vector<SpeedResult> results;
-    const SpeedRunEnd end = finish_speed_run(outcome, path, results, now_unix(), 0, false);
+    const SpeedLink link = speed_test_link(connected_network_adapters());
+    const SpeedRunEnd end = finish_speed_run(outcome, path, results, now_unix(), link.bits_per_second, link.wifi);
     if (end.kind == SpeedRunEndKind::NothingMeasured) {
         print(fmt::format("\n{}\n", end.notice));
         return 1;
@@ -210,7 +211,7 @@ int speedtest_mode(const std::vector<std::string>& args, const SpeedConfig& conf
     if (end.kind == SpeedRunEndKind::Kept)
         print(fmt::format("Kept in {}.\n", path));
     else
-        print(fmt::format("Not kept: {}.\n", end.keep_error ? end.keep_error->message : std::string()));
+        print(fmt::format("Not kept: {}.\n", end.keep_error ? result_error_text(*end.keep_error) : std::string()));
     return 0;
 }
 

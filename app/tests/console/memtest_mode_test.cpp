@@ -53,7 +53,7 @@ TEST(Memtest, EstimateAdviceAndFailures) {
     stick.kind = "DDR4";
     stick.speed_mts = 3200;
     stick.configured_mts = 2666;
-    sources.sticks = std::make_pair(std::vector<MemoryStick>{stick}, ChannelLayout{StickChannels::OneStick, 0});
+    sources.sticks = std::vector<MemoryStick>{stick};
     sources.logical_processors = 1;
     std::string out;
     EXPECT_EQ(memtest({"--data-dir", folder.path()}, sources, [&](std::string_view text) { out += text; }), 0);

@@ -208,7 +208,7 @@ std::string memory_test_notice(MemoryTestEnd end) {
     return {};
 }
 
-std::optional<MemoryEstimate> memory_peak_estimate(const std::vector<MemoryStick>& sticks, const ChannelLayout& channels) {
+std::optional<MemoryEstimate> memory_peak_estimate(const std::vector<MemoryStick>& sticks, const ChannelGuess& channels) {
     uint32_t mts = 0;
     for (const MemoryStick& stick : sticks) {
         if (stick.configured_mts != 0 && (mts == 0 || stick.configured_mts < mts)) mts = stick.configured_mts;
@@ -223,24 +223,24 @@ std::optional<MemoryEstimate> memory_peak_estimate(const std::vector<MemoryStick
         }
     }
     if (ascii_istarts_with(estimate.kind, "LP")) return std::nullopt;
-    switch (channels.layout) {
-        case StickChannels::OneStick:
-        case StickChannels::OneChannel: estimate.channels = 1; break;
-        case StickChannels::Counted: estimate.channels = channels.count; break;
-        case StickChannels::LikelyTwo:
+    switch (channels.kind) {
+        case ChannelGuess::Kind::Single:
+        case ChannelGuess::Kind::SingleBySlotNames: estimate.channels = 1; break;
+        case ChannelGuess::Kind::Channels: estimate.channels = channels.channels; break;
+        case ChannelGuess::Kind::LikelyDual:
             estimate.channels = 2;
             estimate.guessed = true;
             break;
-        case StickChannels::Unknown: return std::nullopt;
+        case ChannelGuess::Kind::Unknown: return std::nullopt;
     }
     estimate.mts = mts;
     estimate.peak = static_cast<double>(estimate.channels) * static_cast<double>(mts) * 1'000'000.0 * 8.0;
     return estimate;
 }
 
-std::vector<BenchNote> memory_test_advice(const std::vector<MemoryStick>& sticks, const ChannelLayout& channels) {
+std::vector<BenchNote> memory_test_advice(const std::vector<MemoryStick>& sticks, const ChannelGuess& channels) {
     std::vector<BenchNote> notes;
-    if (channels.layout == StickChannels::OneStick)
+    if (channels.kind == ChannelGuess::Kind::Single)
         notes.push_back({"One stick uses one channel. A second, matching stick in the right slot would about double this.", 2});
     uint32_t rated = 0, configured = 0;
     for (const MemoryStick& stick : sticks) {

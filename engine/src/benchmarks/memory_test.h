@@ -11,6 +11,7 @@
 
 #include "base/ui_rows.h"
 #include "hardware/inventory.h"
+#include "hardware/part_sections.h"
 
 // The block is cut into 64-byte blocks; 8,388,608 of them make 512 MB.
 constexpr uint64_t memory_test_blocks = 8'388'608;
@@ -61,13 +62,6 @@ MemoryOutcome run_memory_test(const std::atomic<bool>& stop, const std::function
 // The sentence the panel shows for a test that ended without rates; empty for a stop.
 std::string memory_test_notice(MemoryTestEnd end);
 
-// What the inventory says about the memory channels the sticks use.
-enum class StickChannels : uint8_t { Unknown, OneStick, OneChannel, Counted, LikelyTwo };
-struct ChannelLayout {
-    StickChannels layout = StickChannels::Unknown;
-    uint32_t count = 0;  // with Counted and LikelyTwo
-};
-
 // What the sticks promise: the most the memory can move.
 struct MemoryEstimate {
     std::string kind;  // DDR5, ... or empty
@@ -79,10 +73,10 @@ struct MemoryEstimate {
 };
 
 // None without a configured speed, for LPDDR memory and when the channels are not known.
-std::optional<MemoryEstimate> memory_peak_estimate(const std::vector<MemoryStick>& sticks, const ChannelLayout& channels);
+std::optional<MemoryEstimate> memory_peak_estimate(const std::vector<MemoryStick>& sticks, const ChannelGuess& channels);
 
 // Advice about the sticks: a lone stick, sticks running below their rating. Every note has kind 2.
-std::vector<BenchNote> memory_test_advice(const std::vector<MemoryStick>& sticks, const ChannelLayout& channels);
+std::vector<BenchNote> memory_test_advice(const std::vector<MemoryStick>& sticks, const ChannelGuess& channels);
 
 // "DDR5 at 4800 MT/s in two channels (probably)".
 std::string memory_summary_line(const MemoryEstimate& estimate);

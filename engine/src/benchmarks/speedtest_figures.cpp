@@ -143,3 +143,11 @@ SpeedResult speed_statistics(const SpeedRun& run, uint64_t time, uint64_t link, 
     r.wifi = wifi;
     return r;
 }
+
+SpeedLink speed_test_link(const std::vector<NetworkAdapter>& adapters) {
+    for (const NetworkAdapter& a : adapters) {
+        if (a.connected && a.link_bits_per_second != 0 && a.kind != AdapterKind::Other)
+            return {a.link_bits_per_second, a.kind == AdapterKind::WiFi};
+    }
+    return {};
+}

@@ -7,8 +7,17 @@
 
 #include "benchmarks/speedtest_results.h"
 #include "benchmarks/speedtest_run.h"
+#include "hardware/inventory.h"
 
 SpeedResult speed_statistics(const SpeedRun& run, uint64_t time, uint64_t link, bool wifi);
+
+// The line a result names: the first connected adapter with a known link speed that is wired
+// or Wi-Fi; none found gives link 0, not Wi-Fi.
+struct SpeedLink {
+    uint64_t bits_per_second = 0;
+    bool wifi = false;
+};
+SpeedLink speed_test_link(const std::vector<NetworkAdapter>& adapters);
 
 // Bits per second over the phase's measuring window; none without a window.
 std::optional<double> phase_average_speed(const PhaseResult& phase);

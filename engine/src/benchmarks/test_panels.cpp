@@ -48,7 +48,7 @@ std::string format_drive_speed(double bytes_per_second) {
 
 BenchView memory_test_panel(const std::vector<MemoryResult>& results, const std::string& notice,
                             const std::optional<MemoryRunState>& run, const std::vector<MemoryStick>* sticks,
-                            const ChannelLayout& channels, const LocalClock& clock) {
+                            const ChannelGuess& channels, const LocalClock& clock) {
     BenchView view;
     view.start_text = "Measure memory speed";
     view.description = fmt::format("Reads, writes and copies a 512 MB block on every core, about {} seconds.", 7);

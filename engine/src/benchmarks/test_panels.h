@@ -31,7 +31,7 @@ struct MemoryRunState {
 // sticks and channels are the current inventory's; none while it is not known.
 BenchView memory_test_panel(const std::vector<MemoryResult>& results, const std::string& notice,
                             const std::optional<MemoryRunState>& run, const std::vector<MemoryStick>* sticks,
-                            const ChannelLayout& channels, const LocalClock& clock);
+                            const ChannelGuess& channels, const LocalClock& clock);
 
 // A running drive test: its last progress and what it runs on.
 struct DriveRunState {

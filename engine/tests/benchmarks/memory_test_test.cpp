@@ -78,22 +78,22 @@ MemoryStick stick(std::string kind, uint32_t rated, uint32_t configured) {
 }  // namespace
 
 TEST(MemoryTest, PeakEstimate) {
-    const ChannelLayout two{StickChannels::Counted, 2};
+    const ChannelGuess two{ChannelGuess::Kind::Channels, 2};
     const struct {
         std::vector<MemoryStick> sticks;
-        ChannelLayout channels;
+        ChannelGuess channels;
         std::optional<MemoryEstimate> estimate;
     } cases[] = {
         {{stick("DDR4", 3200, 3200), stick("DDR4", 3200, 3200)}, two, MemoryEstimate{"DDR4", 51.2e9, 3200, 2, false}},
-        {{stick(" ", 0, 0), stick(" DDR5 ", 0, 5600), stick("DDR4", 0, 4800)}, {StickChannels::LikelyTwo, 2},
+        {{stick(" ", 0, 0), stick(" DDR5 ", 0, 5600), stick("DDR4", 0, 4800)}, {ChannelGuess::Kind::LikelyDual, 2},
          MemoryEstimate{"DDR5", 76.8e9, 4800, 2, true}},
-        {{stick("DDR4", 2666, 2666)}, {StickChannels::OneStick, 0}, MemoryEstimate{"DDR4", 21.328e9, 2666, 1, false}},
-        {{stick("", 0, 3000)}, {StickChannels::OneChannel, 0}, MemoryEstimate{"", 24e9, 3000, 1, false}},
+        {{stick("DDR4", 2666, 2666)}, {ChannelGuess::Kind::Single, 0}, MemoryEstimate{"DDR4", 21.328e9, 2666, 1, false}},
+        {{stick("", 0, 3000)}, {ChannelGuess::Kind::SingleBySlotNames, 0}, MemoryEstimate{"", 24e9, 3000, 1, false}},
         {{stick("LPDDR5", 6400, 6400), stick("LPDDR5", 6400, 6400)}, two, std::nullopt},
         {{stick("lpddr4x", 4266, 4266)}, two, std::nullopt},
         {{stick("DDR4", 3200, 0)}, two, std::nullopt},
-        {{stick("DDR4", 3200, 3200)}, {StickChannels::Unknown, 0}, std::nullopt},
-        {{}, {StickChannels::Unknown, 0}, std::nullopt},
+        {{stick("DDR4", 3200, 3200)}, {ChannelGuess::Kind::Unknown, 0}, std::nullopt},
+        {{}, {ChannelGuess::Kind::Unknown, 0}, std::nullopt},
     };
     for (const auto& c : cases) EXPECT_EQ(memory_peak_estimate(c.sticks, c.channels), c.estimate);
 }
@@ -105,13 +105,13 @@ TEST(MemoryTest, Advice) {
                            "settings would make memory about {}% faster.",
                            faster);
     };
-    const ChannelLayout two{StickChannels::Counted, 2};
+    const ChannelGuess two{ChannelGuess::Kind::Channels, 2};
     EXPECT_TRUE(memory_test_advice({stick("DDR4", 3200, 3100)}, two).empty());
     const auto twenty = memory_test_advice({stick("DDR4", 3200, 2666), stick("DDR4", 3600, 3000)}, two);
     ASSERT_EQ(twenty.size(), 1u);
     EXPECT_EQ(twenty[0].text, fmt::format(fmt::runtime(slow(20)), 3200, 2666));
     EXPECT_EQ(twenty[0].kind, 2);
-    const auto both = memory_test_advice({stick("DDR5", 6000, 4800)}, {StickChannels::OneStick, 0});
+    const auto both = memory_test_advice({stick("DDR5", 6000, 4800)}, {ChannelGuess::Kind::Single, 0});
     ASSERT_EQ(both.size(), 2u);
     EXPECT_EQ(both[0].text, one);
     EXPECT_EQ(both[1].text, fmt::format(fmt::runtime(slow(25)), 6000, 4800));

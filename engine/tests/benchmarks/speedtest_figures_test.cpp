@@ -83,3 +83,30 @@ TEST(SpeedFigures, CutShortBy429) {
     run.download.workers[0].error = "the service answered 429";
     EXPECT_EQ(speed_statistics(run, 7, 0, false).down_cut_s, std::nullopt);
 }
+
+TEST(SpeedFigures, TheLineComesFromTheFirstConnectedWiredOrWiFiAdapter) {
+    const auto adapter = [](bool connected, uint64_t link, AdapterKind kind) {
+        NetworkAdapter a;
+        a.connected = connected;
+        a.link_bits_per_second = link;
+        a.kind = kind;
+        return a;
+    };
+    const struct {
+        std::vector<NetworkAdapter> adapters;
+        uint64_t link;
+        bool wifi;
+    } cases[] = {
+        {{}, 0, false},
+        {{adapter(false, 1'000'000'000, AdapterKind::Wired), adapter(true, 0, AdapterKind::Wired),
+          adapter(true, 100'000'000, AdapterKind::Other), adapter(true, 866'000'000, AdapterKind::WiFi),
+          adapter(true, 1'000'000'000, AdapterKind::Wired)},
+         866'000'000, true},
+        {{adapter(true, 1'000'000'000, AdapterKind::Wired)}, 1'000'000'000, false},
+    };
+    for (const auto& c : cases) {
+        const SpeedLink link = speed_test_link(c.adapters);
+        EXPECT_EQ(link.bits_per_second, c.link);
+        EXPECT_EQ(link.wifi, c.wifi);
+    }
+}

@@ -64,7 +64,7 @@ TEST(TestPanels, MemoryPanelResult) {
     MemoryStick lone;
     lone.configured_mts = 3200;
     const std::vector<MemoryStick> sticks = {lone};
-    const BenchView view = memory_test_panel(results, "", std::nullopt, &sticks, {StickChannels::OneStick, 0}, clock);
+    const BenchView view = memory_test_panel(results, "", std::nullopt, &sticks, {ChannelGuess::Kind::Single, 0}, clock);
     EXPECT_TRUE(view.has_result);
     EXPECT_EQ(view.latest, std::string("Latest test: ") + when);
     ASSERT_EQ(view.tiles.size(), 4u);
@@ -77,7 +77,7 @@ TEST(TestPanels, MemoryPanelResult) {
     EXPECT_EQ(view.history[0], (BenchHistoryRow{"Read 25.4, write 20.1, copy - GB/s", when}));
 
     // Kept without an estimate: not known, whatever the inventory says now.
-    const BenchView older = memory_test_panel({results[0]}, "", std::nullopt, &sticks, {StickChannels::OneStick, 0}, clock);
+    const BenchView older = memory_test_panel({results[0]}, "", std::nullopt, &sticks, {ChannelGuess::Kind::Single, 0}, clock);
     EXPECT_EQ(older.tiles[3], (BenchTile{"", "THE MOST IT CAN MOVE", "", "not known"}));
     EXPECT_EQ(older.tiles[0].note, "");
     EXPECT_TRUE(older.history.empty());
