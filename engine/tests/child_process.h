@@ -3,11 +3,14 @@
 // (keep them in a std::deque: a ChildProcess does not move). A RunningChild is killed when it
 // goes, unless something ended it first.
 
+#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "base/process_id.h"
 #include "sys/process_facts.h"
 
 #ifdef _WIN32
@@ -38,6 +41,23 @@ inline std::string spinner_path() {
 #endif
 }
 #endif
+
+// A process's identity now: its pid and start time (0 when that cannot be read).
+inline ProcessId process_identity(uint32_t pid) {
+    const ProcessHandle process = open_process_for_query(pid);
+    return {pid, process ? process_start_time(process).value_or(0) : 0};
+}
+
+// The identity of a child once it has started its program: on Linux a spawn returns before the
+// new program's command line can be read.
+inline ProcessId started_identity(uint32_t pid) {
+    for (int i = 0; i < 500; ++i) {
+        const ProcessHandle process = open_process_for_query(pid);
+        if (process && process_command_line(process)) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return process_identity(pid);
+}
 
 // The full path of the program name in the test binary's own folder.
 inline std::string helper_program(const std::string& name) {

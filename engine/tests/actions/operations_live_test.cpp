@@ -19,23 +19,7 @@
 
 namespace {
 
-ProcessId identity(uint32_t pid) {
-    const ProcessHandle process = open_process_for_query(pid);
-    return {pid, process ? process_start_time(process).value_or(0) : 0};
-}
-
-// The identity of a child once it has started its program: on Linux a spawn returns before the
-// new program's command line can be read.
-ProcessId started(uint32_t pid) {
-    for (int i = 0; i < 500; ++i) {
-        const ProcessHandle process = open_process_for_query(pid);
-        if (process && process_command_line(process)) break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return identity(pid);
-}
-
-ProcessId own_identity() { return identity(current_process_id()); }
+ProcessId own_identity() { return process_identity(current_process_id()); }
 
 uint64_t file_size(const std::string& path) {
     std::error_code error;
@@ -68,7 +52,7 @@ TEST(LiveOperations, PauseStopsTheChildAndResumeLetsItGoOn) {
     RunningChild child(spinner_path(), {spinner_path(), "60", "--append", ticks});
     ASSERT_NE(child.pid(), 0u);
     ASSERT_TRUE(grows_past(ticks, 0));
-    const ProcessId id = started(child.pid());
+    const ProcessId id = started_identity(child.pid());
 
     const ProcessOpResult paused = apply_process_op(ActionKind::Pause, 0, {id}, std::nullopt, current_process_id());
     EXPECT_EQ(paused.done, std::vector<ProcessId>{id});
@@ -93,7 +77,7 @@ TEST(LiveOperations, EndKeepsWhatStartsTheChildAgain) {
     const std::vector<std::string> args = {spinner_path(), "60", "two words"};
     RunningChild child(spinner_path(), args, folder.path());
     ASSERT_NE(child.pid(), 0u);
-    const ProcessId id = started(child.pid());
+    const ProcessId id = started_identity(child.pid());
     ASSERT_NE(id.start_time, 0u);
     const std::string command_line = quote_command_line(args);
 
@@ -129,7 +113,7 @@ TEST(LiveOperations, EndKeepsWhatStartsTheChildAgain) {
 TEST(LiveOperations, LimitCoresKeepsTheHighestAndRecordsTheOldMask) {
     RunningChild child(spinner_path(), {spinner_path(), "60"});
     ASSERT_NE(child.pid(), 0u);
-    const ProcessId id = started(child.pid());
+    const ProcessId id = started_identity(child.pid());
     const auto before = read_through(id, process_query_limited_information, read_affinity);
     ASSERT_TRUE(before.has_value());
     ASSERT_EQ(before->process, before->system);  // a child allowed on every core
@@ -162,7 +146,7 @@ TEST(LiveOperations, LimitCoresKeepsTheHighestAndRecordsTheOldMask) {
 TEST(LiveOperations, LowerPriorityStepsDownWithTheClassBefore) {
     RunningChild child(spinner_path(), {spinner_path(), "60"});
     ASSERT_NE(child.pid(), 0u);
-    const ProcessId id = started(child.pid());
+    const ProcessId id = started_identity(child.pid());
     ASSERT_EQ(read_through(id, process_query_limited_information, read_priority_class), normal_priority_class);
 
     const uint32_t steps[][2] = {
@@ -184,7 +168,7 @@ TEST(LiveOperations, AReusedPidIsGoneAndNotTouched) {
     const std::string ticks = folder.file("ticks.txt");
     RunningChild child(spinner_path(), {spinner_path(), "60", "--append", ticks});
     ASSERT_NE(child.pid(), 0u);
-    const ProcessId id = started(child.pid());
+    const ProcessId id = started_identity(child.pid());
     const ProcessId reused{id.pid, id.start_time + 1};
 
     const ActionKind kinds[] = {ActionKind::End, ActionKind::EndTree, ActionKind::Pause, ActionKind::LimitCores,
@@ -234,7 +218,7 @@ TEST(LiveOperations, StartAgainStartsAPlainProgram) {
     const std::vector<std::string> args = {spinner_path(), "60", "--append", ticks};
     const auto launched = start_again(spinner_path(), quote_command_line(args), folder.path(), false);
     ASSERT_TRUE(launched.ok()) << launched.error().message << " " << launched.error().code;
-    const ProcessId id = started(*launched);
+    const ProcessId id = started_identity(*launched);
     // Not our child to kill by other means: it is ended through the operation under test.
     EXPECT_TRUE(grows_past(ticks, 0));
     const auto facts = process_token_facts(id.pid, id.start_time);

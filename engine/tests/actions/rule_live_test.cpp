@@ -17,21 +17,6 @@
 
 namespace {
 
-ProcessId identity(uint32_t pid) {
-    const ProcessHandle process = open_process_for_query(pid);
-    return {pid, process ? process_start_time(process).value_or(0) : 0};
-}
-
-// The identity of a child once it runs its program (a spawn returns before that on Linux).
-ProcessId started(uint32_t pid) {
-    for (int i = 0; i < 500; ++i) {
-        const ProcessHandle process = open_process_for_query(pid);
-        if (process && process_command_line(process)) break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return identity(pid);
-}
-
 template <class Read>
 auto read_through(const ProcessId& id, Read read) {
     const CheckedProcess opened = open_process_checked(id.pid, id.start_time, process_query_limited_information);
@@ -107,7 +92,7 @@ struct LiveRule {
 TEST(LiveRules, LowersThePriorityAndPutsItBackOnce) {
     RunningChild child(spinner_path(), {spinner_path(), "60"});
     ASSERT_NE(child.pid(), 0u);
-    const ProcessId id = started(child.pid());
+    const ProcessId id = started_identity(child.pid());
     LiveRule live(id, RuleAct::LowerPriority);
 
     EXPECT_TRUE(live.run(70, 0.9f));
@@ -143,7 +128,7 @@ TEST(LiveRules, LimitsCoresAndPausesUntilItsTimer) {
     RunningChild child(spinner_path(), {spinner_path(), "60", "--append", ticks});
     ASSERT_NE(child.pid(), 0u);
     ASSERT_TRUE(grows_past(ticks, 0));
-    const ProcessId id = started(child.pid());
+    const ProcessId id = started_identity(child.pid());
 
     const auto before = read_through(id, read_affinity);
     ASSERT_TRUE(before.has_value());
@@ -177,7 +162,7 @@ TEST(LiveRules, LimitsCoresAndPausesUntilItsTimer) {
 TEST(LiveRules, EndsOnlyAfterKeepIt) {
     RunningChild child(spinner_path(), {spinner_path(), "60"});
     ASSERT_NE(child.pid(), 0u);
-    const ProcessId id = started(child.pid());
+    const ProcessId id = started_identity(child.pid());
     LiveRule live(id, RuleAct::End);
 
     EXPECT_FALSE(live.run(300, 0.9f));
