@@ -82,13 +82,13 @@ TEST(SpeedtestMode, ProgressLines) {
 }
 
 #ifndef _WIN32
-#include "speedtest_server.h"
+#include "test_server.h"
 #include "sys/speedtest.h"
 
 TEST(SpeedtestMode, WholeReportAgainstALoopbackHost) {
     ScratchFolder folder;
     ASSERT_TRUE(make_localhost_certificate(folder));
-    SpeedServerProcess server(folder.file("cert.pem"), folder.file("key.pem"), folder.path());
+    TestServerProcess server("speedtest_server.py", folder.file("cert.pem"), folder.file("key.pem"), {folder.path()});
     ASSERT_NE(server.port(), 0);
     set_speed_test_ca_file(folder.file("cert.pem"));
     SpeedConfig config;

@@ -53,7 +53,7 @@ TEST(SpeedClient, UploadPayload) {
 #include <fstream>
 #else
 #include "scratch_folder.h"
-#include "speedtest_server.h"
+#include "test_server.h"
 #endif
 
 namespace {
@@ -82,7 +82,8 @@ class LoopbackServer {
 public:
     LoopbackServer() {
         if (!make_localhost_certificate(folder_)) return;
-        process_.emplace(folder_.file("cert.pem"), folder_.file("key.pem"), folder_.path());
+        process_.emplace("speedtest_server.py", folder_.file("cert.pem"), folder_.file("key.pem"),
+                         std::vector<std::string>{folder_.path()});
         set_speed_test_ca_file(folder_.file("cert.pem"));
     }
     ~LoopbackServer() { set_speed_test_ca_file(""); }
@@ -91,7 +92,7 @@ public:
 
 private:
     ScratchFolder folder_;
-    std::optional<SpeedServerProcess> process_;
+    std::optional<TestServerProcess> process_;
 };
 #endif
 

@@ -12,12 +12,7 @@
 #ifdef _WIN32
 #include <cstdlib>
 #else
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-extern char** environ;
+#include "test_server.h"
 #endif
 
 namespace {
@@ -49,48 +44,24 @@ private:
     std::string port_;
 };
 #else
-// The server script, running until the test ends.
+// The server script serving a folder and logging each request, running until the test ends.
 class HttpsServer {
 public:
-    HttpsServer(const std::string& cert, const std::string& key, const std::string& folder, const std::string& log)
-        : served_(folder), log_(log) {
-        std::filesystem::create_directories(fs_path(folder));
-        int fds[2];
-        if (pipe(fds) != 0) return;
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
-        posix_spawn_file_actions_addclose(&actions, fds[0]);
-        const std::string script = VARNOKE_TESTS_DIR "/https_server.py";
-        std::vector<std::string> args = {"python3", script, cert, key, folder, log};
-        std::vector<char*> argv;
-        for (auto& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        if (posix_spawnp(&pid_, "python3", &actions, nullptr, argv.data(), environ) != 0) pid_ = 0;
-        posix_spawn_file_actions_destroy(&actions);
-        close(fds[1]);
-        std::string line;
-        char c = 0;
-        while (read(fds[0], &c, 1) == 1 && c != '\n') line += c;
-        close(fds[0]);
-        port_ = line;
-    }
-    ~HttpsServer() {
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            waitpid(pid_, nullptr, 0);
-        }
+    HttpsServer(const ScratchFolder& folder)
+        : served_(folder.file("served")),
+          log_(folder.file("requests.log")),
+          process_("https_server.py", folder.file("cert.pem"), folder.file("key.pem"), {served_, log_}) {
+        std::filesystem::create_directories(fs_path(served_));
     }
     std::string served() const { return served_; }
     std::string log() const { return log_; }
-    std::string url(std::string_view path) const { return "https://localhost:" + port_ + std::string(path); }
-    bool running() const { return pid_ > 0 && !port_.empty(); }
+    std::string url(std::string_view path) const { return "https://localhost:" + std::to_string(process_.port()) + std::string(path); }
+    bool running() const { return process_.running(); }
 
 private:
-    pid_t pid_ = 0;
     std::string served_;
     std::string log_;
-    std::string port_;
+    TestServerProcess process_;
 };
 #endif
 
@@ -101,12 +72,8 @@ protected:
         server.emplace();
         if (!server->running()) GTEST_SKIP() << "VARNOKE_HTTPS_SERVER is not set (ctest sets it)";
 #else
-        const std::string command = "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 2 -subj /CN=localhost "
-                                    "-addext subjectAltName=DNS:localhost -keyout '" + folder.file("key.pem") +
-                                    "' -out '" + folder.file("cert.pem") + "' 2>/dev/null";
-        ASSERT_EQ(std::system(command.c_str()), 0);
-        server.emplace(folder.file("cert.pem"), folder.file("key.pem"), folder.file("served"),
-                       folder.file("requests.log"));
+        ASSERT_TRUE(make_localhost_certificate(folder));
+        server.emplace(folder);
         ASSERT_TRUE(server->running());
         network.ca_file = folder.file("cert.pem");
 #endif

@@ -1,6 +1,6 @@
 #pragma once
-// Test helper (Linux): tests/speedtest_server.py on loopback with a certificate for localhost
-// that the test makes.
+// Test helper (Linux): one of the test server scripts (tests/*_server.py) on loopback, with a
+// certificate for localhost that the test makes.
 
 #include <signal.h>
 #include <spawn.h>
@@ -24,17 +24,20 @@ inline bool make_localhost_certificate(const ScratchFolder& folder) {
     return std::system(command.c_str()) == 0;
 }
 
-// The server, running until the object is gone.
-class SpeedServerProcess {
+// The script (a file name in tests/) with the certificate, its key and the script's own
+// arguments, running until the object is gone. The script prints its port once it listens.
+class TestServerProcess {
 public:
-    SpeedServerProcess(const std::string& cert, const std::string& key, const std::string& folder) {
+    TestServerProcess(const std::string& script, const std::string& cert, const std::string& key,
+                      const std::vector<std::string>& script_args) {
         int fds[2];
         if (pipe(fds) != 0) return;
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
         posix_spawn_file_actions_addclose(&actions, fds[0]);
-        std::vector<std::string> args = {"python3", VARNOKE_TESTS_DIR "/speedtest_server.py", cert, key, folder};
+        std::vector<std::string> args = {"python3", std::string(VARNOKE_TESTS_DIR "/") + script, cert, key};
+        args.insert(args.end(), script_args.begin(), script_args.end());
         std::vector<char*> argv;
         for (auto& a : args) argv.push_back(a.data());
         argv.push_back(nullptr);
@@ -47,15 +50,16 @@ public:
         close(fds[0]);
         port_ = static_cast<uint16_t>(std::atoi(line.c_str()));
     }
-    SpeedServerProcess(const SpeedServerProcess&) = delete;
-    SpeedServerProcess& operator=(const SpeedServerProcess&) = delete;
-    ~SpeedServerProcess() {
+    TestServerProcess(const TestServerProcess&) = delete;
+    TestServerProcess& operator=(const TestServerProcess&) = delete;
+    ~TestServerProcess() {
         if (pid_ > 0) {
             kill(pid_, SIGTERM);
             waitpid(pid_, nullptr, 0);
         }
     }
     uint16_t port() const { return port_; }
+    bool running() const { return pid_ > 0 && port_ != 0; }
 
 private:
     pid_t pid_ = 0;
