@@ -199,7 +199,7 @@ TEST(NetworkSection, LinkAndSignal) {
         a.kind = c.kind;
         a.connected = true;
         a.link_bits_per_second = c.bits;
-        const PartRow& link = network_section(a).rows.at(0);
+        const PartRow link = network_section(a).rows.at(0);
         EXPECT_EQ(link.value, c.value) << c.bits;
         EXPECT_EQ(link.tone, c.tone) << c.bits;
     }
