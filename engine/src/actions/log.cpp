@@ -89,7 +89,8 @@ std::string undo_list_text(const std::vector<std::pair<ProcessId, T>>& items) {
     return text;
 }
 
-// The action of an "action" field; absent when the name or its number is bad.
+// The action of an "action" field; absent when the name or its number is bad. Only a pause and
+// a core limit carry a number: another action's number is read as none, as it is written.
 std::optional<LogAction> parse_action_value(std::string_view value) {
     uint32_t number = 0;
     std::string_view name = value;
@@ -102,6 +103,7 @@ std::optional<LogAction> parse_action_value(std::string_view value) {
     }
     const auto kind = parse_action_name(name);
     if (!kind || (*kind == ActionKind::LimitCores && number < 1)) return std::nullopt;
+    if (*kind != ActionKind::Pause && *kind != ActionKind::LimitCores) number = 0;
     return LogAction{*kind, number};
 }
 

@@ -203,7 +203,9 @@ TEST(LogFormat, ParseEdgeCases) {
         {head + "\taction=limit-cores:0", true, std::nullopt},
         {head + "\taction=limit-cores", true, std::nullopt},
         {head + "\taction=limit-cores:3", true, LogAction{ActionKind::LimitCores, 3}},
-        {head + "\taction=resume:3", true, LogAction{ActionKind::Resume, 3}},
+        // Only a pause and a core limit carry a number; another action's reads as none, as written.
+        {head + "\taction=resume:3", true, LogAction{ActionKind::Resume, 0}},
+        {head + "\taction=start-again:1", true, LogAction{ActionKind::StartAgain, 0}},
         {head + "\taction=Resume", true, std::nullopt},
         {head + "\taction=pause:x", true, std::nullopt},
         {head + "\taction=pause:", true, std::nullopt},
