@@ -6,40 +6,26 @@
 // date text), then the bytes.
 #include "hardware/firmware_tables.h"
 
-#include <cstring>
-#include <memory>
-
 #include "base/text.h"
-#include "base/unicode.h"
 #include "fuzz_check.h"
-
-namespace {
-
-void check_text(const std::string& text) {
-    fuzz_check(valid_utf8(text) == text, "a text is valid UTF-8");
-    fuzz_check(trim_white_space(text) == text, "a text is trimmed");
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1) return 0;
     const size_t n = size - 1;
-    const auto block = std::make_unique<std::byte[]>(n);
-    if (n > 0) std::memcpy(block.get(), data + 1, n);
-    const std::span<const std::byte> bytes(block.get(), n);
+    const FuzzBlock block(data, size, 1);
+    const std::span<const std::byte> bytes = block.bytes();
     if (data[0] % 3 == 2) {
-        check_text(firmware_date_text(valid_utf8(std::string_view(reinterpret_cast<const char*>(data + 1), n))));
+        fuzz_check_clean_text(firmware_date_text(valid_utf8(fuzz_text(data + 1, n))));
         return 0;
     }
     const FirmwareFacts facts = data[0] % 3 == 0 ? parse_raw_smbios(bytes) : parse_smbios_structures(bytes);
     for (const std::string* text : {&facts.system_maker, &facts.system_model, &facts.board_maker, &facts.board_model,
                                     &facts.firmware_vendor, &facts.firmware_version})
-        check_text(*text);
+        fuzz_check_clean_text(*text);
     for (const MemoryStick& stick : facts.memory_sticks) {
         fuzz_check(stick.size_bytes > 0, "a stick has a size");
-        check_text(stick.slot);
-        check_text(stick.maker);
+        fuzz_check_clean_text(stick.slot);
+        fuzz_check_clean_text(stick.maker);
         fuzz_check(!stick.rank || (*stick.rank >= 1 && *stick.rank <= 15), "a rank is 1 to 15");
         fuzz_check(!stick.voltage_mv || (*stick.voltage_mv >= 500 && *stick.voltage_mv <= 3000), "a voltage is plausible");
     }

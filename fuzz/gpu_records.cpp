@@ -7,9 +7,6 @@
 #include "base/text.h"
 #include "sys/gpu.h"
 
-#include <cstring>
-#include <memory>
-
 #include "fuzz_check.h"
 
 namespace {
@@ -25,9 +22,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1) return 0;
     const uint8_t choice = data[0];
     const size_t n = size - 1;
-    const auto block = std::make_unique<std::byte[]>(n);
-    if (n > 0) std::memcpy(block.get(), data + 1, n);
-    const std::span<const std::byte> bytes(block.get(), n);
+    const FuzzBlock block(data, size, 1);
+    const std::span<const std::byte> bytes = block.bytes();
 
     switch (choice % 8) {
     case 0: {

@@ -5,35 +5,20 @@
 // Input: one byte choosing the parser, then the bytes.
 #include "hardware/inventory_parsers.h"
 
-#include <cstring>
-#include <memory>
-
-#include "base/text.h"
-#include "base/unicode.h"
 #include "fuzz_check.h"
-
-namespace {
-
-void check_text(const std::string& text) {
-    fuzz_check(valid_utf8(text) == text, "a text is valid UTF-8");
-    fuzz_check(trim_white_space(text) == text, "a text is trimmed");
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1) return 0;
     const size_t n = size - 1;
-    const auto block = std::make_unique<std::byte[]>(n);
-    if (n > 0) std::memcpy(block.get(), data + 1, n);
-    const std::span<const std::byte> bytes(block.get(), n);
+    const FuzzBlock block(data, size, 1);
+    const std::span<const std::byte> bytes = block.bytes();
     switch (data[0] % 7) {
-        case 0: check_text(edid_monitor_name(bytes)); break;
+        case 0: fuzz_check_clean_text(edid_monitor_name(bytes)); break;
         case 1: {
             const StorageDescriptor d = parse_storage_descriptor(bytes);
-            check_text(d.vendor);
-            check_text(d.product);
-            check_text(d.revision);
+            fuzz_check_clean_text(d.vendor);
+            fuzz_check_clean_text(d.product);
+            fuzz_check_clean_text(d.revision);
             break;
         }
         case 2:
@@ -50,8 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             break;
         case 4:
             for (const InterfaceRow& row : parse_interface_table(bytes)) {
-                check_text(row.alias);
-                check_text(row.description);
+                fuzz_check_clean_text(row.alias);
+                fuzz_check_clean_text(row.description);
                 fuzz_check(row.guid.size() == 38, "a GUID text has 38 characters");
             }
             break;
