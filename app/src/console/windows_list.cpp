@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "base/text.h"
 #include "console/dump.h"
 
 namespace {
@@ -14,19 +15,13 @@ const char* place_word(const WindowInfo& w) {
     return w.on_screen ? "On screen" : "Off screen";
 }
 
-std::string joined(const std::vector<std::string>& words) {
-    std::string text;
-    for (const std::string& word : words) text += (text.empty() ? "" : ", ") + word;
-    return text;
-}
-
 }  // namespace
 
 std::string windows_list_text(const std::vector<WindowInfo>& windows) {
     std::string out;
     for (const WindowInfo& w : windows) {
         if (is_shell_window(w)) continue;
-        out += fmt::format("{:<10} {:<9} pid {:<6} {}  [{}]\n", place_word(w), joined(window_state_word(w)),
+        out += fmt::format("{:<10} {:<9} pid {:<6} {}  [{}]\n", place_word(w), join_texts(window_state_word(w), ", "),
                            w.pid, w.title.empty() ? "A window with no title" : printable(w.title),
                            window_state_sentence(w));
     }

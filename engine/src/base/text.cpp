@@ -34,3 +34,12 @@ bool is_valid_utf8(std::string_view bytes) {
     }
     return true;
 }
+
+std::string join_texts(const std::vector<std::string>& parts, std::string_view separator) {
+    std::string joined;
+    for (const std::string& part : parts) {
+        if (!joined.empty()) joined += separator;
+        joined += part;
+    }
+    return joined;
+}

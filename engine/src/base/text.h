@@ -6,6 +6,11 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
+
+// The parts joined by separator; a separator follows only a non-empty start, so leading
+// empty parts leave no separator behind.
+std::string join_texts(const std::vector<std::string>& parts, std::string_view separator);
 
 // The first n characters (code points) of text, never splitting an encoded character.
 std::string truncate_chars(std::string_view text, size_t n);

@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "base/text.h"
 #include "base/unicode.h"
 #include "base/wide.h"
 #include "hardware/part_wording.h"
@@ -14,15 +15,6 @@ namespace {
 
 PartRow row(std::string label, std::string value, std::string note, int32_t tone = 0) {
     return PartRow{std::move(label), std::move(value), std::move(note), tone};
-}
-
-std::string join(const std::vector<std::string>& parts, std::string_view separator) {
-    std::string joined;
-    for (const std::string& part : parts) {
-        if (!joined.empty()) joined += separator;
-        joined += part;
-    }
-    return joined;
 }
 
 // Round half away from zero, clamped to the 32-bit range.
@@ -67,7 +59,7 @@ void add_health_rows(const DriveInfo& drive, std::vector<PartRow>& rows) {
         if (health.nvme)
             for (uint32_t bit = 0; bit < 5; ++bit)
                 if (health.nvme->critical_warning & (1u << bit)) set.emplace_back(phrases[bit]);
-        const std::string value = set.empty() ? "It warns of a problem" : "It warns: " + join(set, ", ");
+        const std::string value = set.empty() ? "It warns of a problem" : "It warns: " + join_texts(set, ", ");
         rows.push_back(row("Health", value, "Copy anything you care about to another drive soon.", 2));
     } else if (health.percentage_used) {
         const uint32_t p = *health.percentage_used;
@@ -186,7 +178,7 @@ PartSection processor_section(const ProcessorInfo& processor) {
     if (!cache.empty())
         rows.push_back(row("Cache", cache, "Fast memory inside the processor. More of it helps games and large work."));
     if (!processor.features.empty()) {
-        std::string value = join(processor.features, ", ");
+        std::string value = join_texts(processor.features, ", ");
         if (std::find(processor.features.begin(), processor.features.end(), "AVX-512") == processor.features.end())
             value += "; no AVX-512";
         rows.push_back(row("Instructions", value,
@@ -288,7 +280,7 @@ PartSection drive_section(const DriveInfo& drive) {
         std::vector<std::string> features;
         if (drive.trim) features.push_back(fmt::format("TRIM {}", *drive.trim ? "on" : "off"));
         if (drive.write_cache) features.push_back(fmt::format("write cache {}", *drive.write_cache ? "on" : "off"));
-        std::string value = join(features, ", ");
+        std::string value = join_texts(features, ", ");
         if (value[0] >= 'a' && value[0] <= 'z') value[0] = static_cast<char>(value[0] - 'a' + 'A');
         if (drive.trim && !*drive.trim && (drive.kind == DriveKind::Nvme || drive.kind == DriveKind::Ssd))
             rows.push_back(row("Features", value,
@@ -334,7 +326,7 @@ PartSection network_section(const NetworkAdapter& adapter) {
         if (adapter.wifi_standard) parts.push_back(*adapter.wifi_standard);
         if (adapter.band) parts.push_back(*adapter.band);
         if (speed != 0) parts.push_back(link_speed_text(speed));
-        rows.push_back(row("Link", join(parts, ", "),
+        rows.push_back(row("Link", join_texts(parts, ", "),
                            "5 and 6 GHz are faster but reach less far than 2.4 GHz. The speed changes as you move."));
     } else {
         rows.push_back(row("Link", "Connected", ""));
@@ -396,7 +388,7 @@ std::optional<PartSection> board_section(const HardwareInfo& info) {
         std::vector<std::string> kept;
         if (!is_placeholder(maker)) kept.push_back(maker);
         if (!is_placeholder(model)) kept.push_back(model);
-        return join(kept, " ");
+        return join_texts(kept, " ");
     };
     const std::string system = pair_text(info.system_maker, info.system_model);
     const std::string board = pair_text(info.board_maker, info.board_model);
@@ -458,7 +450,7 @@ PartSection memory_section(const HardwareInfo& info) {
         for (const MemoryStick& stick : sticks) sizes.push_back(capacity_text(stick.size_bytes));
         const bool all_equal = std::all_of(sizes.begin(), sizes.end(), [&](const std::string& s) { return s == sizes[0]; });
         const std::string sizes_text =
-            sticks.size() > 1 && all_equal ? fmt::format("{} × {}", sticks.size(), sizes[0]) : join(sizes, " + ");
+            sticks.size() > 1 && all_equal ? fmt::format("{} × {}", sticks.size(), sizes[0]) : join_texts(sizes, " + ");
         if (info.memory_slots && sticks.size() <= *info.memory_slots)
             rows.push_back(row("Sticks", fmt::format("{}, in {} of {} slots", sizes_text, sticks.size(), *info.memory_slots),
                                sticks.size() == *info.memory_slots
@@ -521,7 +513,7 @@ PartSection memory_section(const HardwareInfo& info) {
     std::sort(makers.begin(), makers.end());
     makers.erase(std::unique(makers.begin(), makers.end()), makers.end());
     if (makers.size() >= 2)
-        rows.push_back(row("Makers", join(makers, ", "),
+        rows.push_back(row("Makers", join_texts(makers, ", "),
                            "Sticks from different makers usually work together, but matched sets are steadier.", 2));
     for (size_t i = 0; i < sticks.size(); ++i) {
         const MemoryStick& stick = sticks[i];
@@ -533,13 +525,13 @@ PartSection memory_section(const HardwareInfo& info) {
             if (!is_placeholder(trimmed)) names.push_back(trimmed);
         }
         std::vector<std::string> parts;
-        if (!names.empty()) parts.push_back(join(names, " "));
+        if (!names.empty()) parts.push_back(join_texts(names, " "));
         parts.push_back(capacity_text(stick.size_bytes));
         if (stick.rank)
             parts.push_back(*stick.rank == 1   ? "single rank"
                             : *stick.rank == 2 ? "dual rank"
                                                : fmt::format("{} ranks", *stick.rank));
-        rows.push_back(row(label, join(parts, ", "),
+        rows.push_back(row(label, join_texts(parts, ", "),
                            i == 0 ? "Who made each stick and its part number, for buying a matching one." : ""));
     }
     return section;
@@ -592,5 +584,5 @@ std::string hardware_summary_line(const HardwareInfo& info) {
     if (parts.size() == 1) return fmt::format("This PC has {}.", parts[0]);
     const std::string last = parts.back();
     parts.pop_back();
-    return fmt::format("This PC has {} and {}.", join(parts, ", "), last);
+    return fmt::format("This PC has {} and {}.", join_texts(parts, ", "), last);
 }

@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include "base/bytes.h"
 #include "base/text.h"
 #include "base/unicode.h"
 
@@ -16,17 +17,6 @@ std::map<std::string, double> counter_values_by_instance(const CounterArray& arr
         if (name.find("_Total") == std::string::npos) values.insert_or_assign(name, value);
     return values;
 }
-
-namespace {
-
-template <class T>
-T read_at(std::span<const std::byte> bytes, size_t at) {
-    T value{};
-    std::memcpy(&value, bytes.data() + at, sizeof(T));
-    return value;
-}
-
-}  // namespace
 
 std::vector<std::vector<std::string>> core_map_from_topology(std::span<const std::byte> records) {
     std::vector<std::vector<std::string>> cores;

@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "base/sizes.h"
+#include "base/text.h"
 #include "base/unicode.h"
 #include "hardware/part_sections.h"
 #include "hardware/part_wording.h"
@@ -18,15 +19,6 @@ constexpr uint64_t big_card_bytes = 268'435'456;
 
 void add_meter(SensorSection& section, std::optional<SensorMeter> meter) {
     if (meter) section.meters.push_back(std::move(*meter));
-}
-
-std::string join(const std::vector<std::string>& parts, std::string_view separator) {
-    std::string joined;
-    for (const std::string& part : parts) {
-        if (!joined.empty()) joined += separator;
-        joined += part;
-    }
-    return joined;
 }
 
 const SensorRing* ring_of(const SensorHistory& history, const std::string& id) {
@@ -236,7 +228,7 @@ std::optional<SensorSection> battery_overview_section(const BatteryInfo& battery
     SensorSection section;
     section.title = "BATTERY";
     section.subtitle = battery.name;
-    section.note = join(lines, " ");
+    section.note = join_texts(lines, " ");
     return section;
 }
 
@@ -299,7 +291,7 @@ SensorSection graphics_overview_section(const HardwareSample& sample, const Hard
         if (!n.driver_version.empty()) facts.push_back(fmt::format("driver {}", n.driver_version));
         if (!n.vbios_version.empty()) facts.push_back(fmt::format("BIOS {}", n.vbios_version));
         if (!facts.empty()) {
-            std::string text = join(facts, ", ");
+            std::string text = join_texts(facts, ", ");
             if (text[0] >= 'a' && text[0] <= 'z') text[0] = static_cast<char>(text[0] - 'a' + 'A');
             section.meters.push_back(information_line("Card", text));
         }
@@ -309,7 +301,7 @@ SensorSection graphics_overview_section(const HardwareSample& sample, const Hard
     if (fan_shown && gpu.fan_rpm && *gpu.fan_rpm == 0 && gpu.temperature && *gpu.temperature < 60)
         notes.emplace_back("The fans stop while the card is cool. That is normal for this card.");
     if (!gpu.temperature) notes.emplace_back("Its driver does not report a temperature to Windows.");
-    section.note = join(notes, " ");
+    section.note = join_texts(notes, " ");
     return section;
 }
 
@@ -320,7 +312,7 @@ SensorSection board_overview_section(const HardwareSample& sample, const Hardwar
     std::vector<std::string> names;
     if (std::string maker = board_maker_name(info.board_maker); !maker.empty()) names.push_back(std::move(maker));
     if (!info.board_model.empty()) names.push_back(info.board_model);
-    section.subtitle = names.empty() ? "The board" : join(names, " ");
+    section.subtitle = names.empty() ? "The board" : join_texts(names, " ");
 
     const bool ready = sample.driver.kind == DriverStatus::Kind::Ready;
     if (install.kind == DriverInstallState::Kind::InProgress) {
@@ -519,7 +511,7 @@ SensorOverview build_sensor_overview(const HardwareSample& sample, const Hardwar
             else if (fan_line_shown(gpu, history, card))
                 pieces.emplace_back("fans off");
         }
-        tile.detail = join(pieces, ", ");
+        tile.detail = join_texts(pieces, ", ");
         overview.tiles.push_back(tile);
     }
 
@@ -540,7 +532,7 @@ SensorOverview build_sensor_overview(const HardwareSample& sample, const Hardwar
             configured = stick.configured_mts;
     if (configured != 0) memory_pieces.push_back(fmt::format("{} MT/s", configured));
     if (!memory_pieces.empty())
-        memory.detail = join(memory_pieces, ", ");
+        memory.detail = join_texts(memory_pieces, ", ");
     else if (sample.mem_total != 0)
         memory.detail = fmt::format("{} of {}", tile_bytes_text(sample.mem_used), tile_bytes_text(sample.mem_total));
     overview.tiles.push_back(memory);

@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "base/sizes.h"
+#include "base/text.h"
 #include "base/wide.h"
 
 std::optional<uint32_t> recent_load_percent(std::span<const double> values) {
@@ -30,12 +31,6 @@ double share(double value) { return std::isnan(value) ? 0.0 : std::clamp(value, 
 void push_capped(std::deque<double>& values, double value) {
     if (values.size() == 60) values.pop_front();
     values.push_back(value);
-}
-
-std::string joined(const std::vector<std::string>& parts, std::string_view between) {
-    std::string text;
-    for (const std::string& part : parts) text += (text.empty() ? "" : std::string(between)) + part;
-    return text;
 }
 
 std::string memory_line(const TrayTooltipFacts& f) {
@@ -68,14 +63,14 @@ std::string tray_tooltip(const TrayTooltipFacts& f) {
         std::vector<std::string> load;
         if (f.gpu_load) load.push_back(fmt::format("GPU {}%", std::max(0L, std::lround(*f.gpu_load * 100))));
         load.push_back(fmt::format("Disk {}", format_mb(f.disk_bytes_per_second)));
-        lines.push_back(joined(load, ". "));
+        lines.push_back(join_texts(load, ". "));
         std::vector<std::string> heat;
         if (f.processor_celsius) heat.push_back(fmt::format("Processor {} °C", std::lround(*f.processor_celsius)));
         if (f.gpu_celsius) heat.push_back(fmt::format("GPU {} °C", std::lround(*f.gpu_celsius)));
-        if (!heat.empty()) lines.push_back(joined(heat, ". "));
+        if (!heat.empty()) lines.push_back(join_texts(heat, ". "));
     }
-    while (lines.size() > 1 && utf8_to_utf16(joined(lines, "\n")).size() > 127) lines.pop_back();
-    return joined(lines, "\n");
+    while (lines.size() > 1 && utf8_to_utf16(join_texts(lines, "\n")).size() > 127) lines.pop_back();
+    return join_texts(lines, "\n");
 }
 
 std::string load_sentence_text(bool has_rates, float processor_share, uint64_t memory_used, uint64_t memory_total) {

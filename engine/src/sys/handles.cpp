@@ -5,17 +5,11 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/bytes.h"
 #include "base/unicode.h"
 #include "base/wide.h"
 
 namespace {
-
-template <class T>
-T read_at(std::span<const std::byte> b, size_t offset) {
-    T v{};
-    std::memcpy(&v, b.data() + offset, sizeof v);
-    return v;
-}
 
 // The text of a UNICODE_STRING whose bytes must lie inside the buffer at `base`.
 std::string string_inside(std::span<const std::byte> buffer, uint64_t base, uint16_t length, uint64_t address) {

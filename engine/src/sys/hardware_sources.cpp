@@ -8,17 +8,11 @@
 
 #include <fmt/format.h>
 
+#include "base/bytes.h"
 #include "base/unicode.h"
 #include "base/wide.h"
 
 namespace {
-
-template <class T>
-T read_at(std::span<const std::byte> bytes, size_t at) {
-    T value{};
-    std::memcpy(&value, bytes.data() + at, sizeof(T));
-    return value;
-}
 
 // UTF-16 units from `at`, at most `units`, up to the first NUL; decoded and trimmed.
 std::string wide_text_at(std::span<const std::byte> bytes, size_t at, size_t units) {

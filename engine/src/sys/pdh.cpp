@@ -3,16 +3,9 @@
 #include <cmath>
 #include <cstring>
 
-
+#include "base/bytes.h"
 
 namespace {
-
-template <class T>
-T read_at(std::span<const std::byte> bytes, size_t at) {
-    T value{};
-    std::memcpy(&value, bytes.data() + at, sizeof(T));
-    return value;
-}
 
 // UTF-16 at the offset, up to a NUL or the end of the buffer, as UTF-8 with U+FFFD for bad units.
 std::string utf16_name(std::span<const std::byte> bytes, size_t at) {

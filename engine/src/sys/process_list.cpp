@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/bytes.h"
 #include "base/numbers.h"
 #include "base/wide.h"
 
@@ -15,13 +16,6 @@ constexpr uint32_t wait_suspended = 5;
 
 // Signed NT times and counters below 1 count as 0.
 uint64_t positive(int64_t value) { return value > 0 ? static_cast<uint64_t>(value) : 0; }
-
-template <class T>
-T read_at(std::span<const std::byte> data, size_t offset) {
-    T value;
-    std::memcpy(&value, data.data() + offset, sizeof(T));
-    return value;
-}
 
 ThreadRow thread_row(const NtThreadRecord& t) {
     ThreadRow row;
