@@ -271,14 +271,16 @@ std::string unescape_log_value(std::string_view text) {
     return out;
 }
 
+void append_log_field(std::string& line, std::string_view key, std::string_view value) {
+    if (!line.empty()) line += '\t';
+    line += key;
+    line += '=';
+    line += escape_log_value(value);
+}
+
 std::string write_log_line(const LogEntry& entry) {
     std::string line;
-    const auto field = [&](std::string_view key, std::string_view value) {
-        if (!line.empty()) line += '\t';
-        line += key;
-        line += '=';
-        line += escape_log_value(value);
-    };
+    const auto field = [&](std::string_view key, std::string_view value) { append_log_field(line, key, value); };
     const auto number = [&](std::string_view key, uint64_t value) { field(key, fmt::format("{}", value)); };
 
     std::string pids;

@@ -115,6 +115,9 @@ inline constexpr std::string_view log_header =
 std::string escape_log_value(std::string_view text);
 std::string unescape_log_value(std::string_view text);
 
+// Appends one "key=value" field, the value escaped, after a TAB unless the line is empty.
+void append_log_field(std::string& line, std::string_view key, std::string_view value);
+
 // The entry as one line of TAB-separated key=value fields, without a line end.
 std::string write_log_line(const LogEntry& entry);
 

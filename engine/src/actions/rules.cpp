@@ -136,12 +136,7 @@ RuleStore load_rules(const std::string& path) {
 
 std::string write_rule_line(const Rule& rule) {
     std::string line;
-    const auto field = [&](std::string_view key, std::string_view value) {
-        if (!line.empty()) line += '\t';
-        line += key;
-        line += '=';
-        line += escape_log_value(value);
-    };
+    const auto field = [&](std::string_view key, std::string_view value) { append_log_field(line, key, value); };
     field("id", fmt::format("{}", rule.id));
     field("who", who_words[std::min<size_t>(rule.who.kind, who_words.size() - 1)]);
     field("amount", fmt::format("{}", rule.amount));
