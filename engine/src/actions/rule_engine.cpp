@@ -101,6 +101,17 @@ void tell(const Firing& firing, ActionLog& log, const RuleContext& context, Rule
     if (wants_trace(firing.rule, context)) result.traces.push_back({firing.rule.id, firing.candidate.key});
 }
 
+// What the rules act through: the log, the latest sample and the program's own facts.
+ActionContext rule_action_context(ActionLog& log, const Snapshot& latest, const RuleContext& context) {
+    ActionContext action{log};
+    action.snapshot = &latest;
+    action.own_pid = context.own_pid;
+    action.elevated = context.elevated;
+    action.ops = context.ops;
+    action.cards = context.cards.get();
+    return action;
+}
+
 void act(const Firing& firing, RuleEngine& engine, const RuleStore& store, ActionLog& log, const Snapshot& latest,
          const RuleContext& context, RuleEvaluation& result) {
     const Rule& rule = firing.rule;
@@ -144,12 +155,7 @@ void act(const Firing& firing, RuleEngine& engine, const RuleStore& store, Actio
     const std::optional<ProcessId> restart =
         kind == ActionKind::End ? restart_candidate(*line, nullptr, latest.apps) : std::nullopt;
 
-    ActionContext action{log};
-    action.snapshot = &latest;
-    action.own_pid = context.own_pid;
-    action.elevated = context.elevated;
-    action.ops = context.ops;
-    action.cards = context.cards.get();
+    ActionContext action = rule_action_context(log, latest, context);
     const ActionSummary summary = act_and_log(action, kind, value, process_in_app_label(*line, nullptr),
                                               target_exe_name(*line, nullptr), ids, restart,
                                               RuleRef{firing.sentence, rule.id});
@@ -175,12 +181,7 @@ void put_back_held(RuleEngine& engine, const RuleStore& store, ActionLog& log, c
     std::erase_if(engine.held, [&](HeldRuleAction& held) { return !keep_held_action(held, check); });
     if (put_back.empty()) return;
 
-    ActionContext action{log};
-    action.snapshot = &latest;
-    action.own_pid = context.own_pid;
-    action.elevated = context.elevated;
-    action.ops = context.ops;
-    action.cards = context.cards.get();
+    ActionContext action = rule_action_context(log, latest, context);
     for (const RulePutBack& entry : put_back) {
         const std::string note = entry.rule_removed ? "Its rule was removed, so Varnoke put it back."
                                                     : "It calmed down, so the rule put it back.";
