@@ -1,5 +1,5 @@
 // A current folder read from another process's memory, and a Linux cpu list, fed any bytes:
-// a folder is valid UTF-8 and never ends in a backslash unless it is a drive's root ("C:\");
+// a folder is valid UTF-8 without NULs and never ends in a backslash unless it is a drive's root ("C:\");
 // a cpu list never names a processor it does not spell out.
 //
 // Input: one byte choosing the reader, then its bytes.
@@ -21,6 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (!folder) return 0;
         fuzz_check(!folder->empty(), "a folder is never empty");
         fuzz_check(valid_utf8(*folder) == *folder, "a folder is valid UTF-8");
+        fuzz_check(folder->find('\0') == std::string::npos, "a folder holds no NUL");
         const bool drive_root = folder->size() == 3 && (*folder)[1] == ':' && (*folder)[2] == '\\';
         fuzz_check(folder->back() != '\\' || drive_root, "only a drive's root ends in a backslash");
     } else {

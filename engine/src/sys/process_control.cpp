@@ -10,6 +10,9 @@ std::optional<std::string> current_folder_text(std::span<const std::byte> bytes)
         units[i] = static_cast<char16_t>(std::to_integer<uint16_t>(bytes[2 * i]) |
                                          std::to_integer<uint16_t>(bytes[2 * i + 1]) << 8);
     }
+    // A path never holds a NUL: such bytes are a folder not yet written (a process still
+    // starting) or not a folder at all.
+    if (units.find(u'\0') != std::u16string::npos) return std::nullopt;
     std::string folder = utf16_to_utf8(units);
     while (!folder.empty() && folder.back() == '\\') folder.pop_back();
     if (folder.size() == 2 && folder[1] == ':') folder += '\\';  // a drive root stays a root

@@ -39,6 +39,8 @@ TEST(CurrentFolder, TextRules) {
         {"", false, std::nullopt},
         {"C:\\Work", true, std::nullopt},  // an odd byte length is no UTF-16 text
         {"", true, std::nullopt},
+        {std::string_view("\0\0\0\0", 4), false, std::nullopt},  // memory not yet written
+        {std::string_view("C:\\W\0rk", 7), false, std::nullopt},
     };
     for (const Case& c : cases) EXPECT_EQ(current_folder_text(utf16_bytes(c.text, c.odd)), c.folder) << c.text;
 
