@@ -167,7 +167,9 @@ WorkerResult transfer_worker(const WorkerTask& task, PhaseShared& shared, const 
     uint64_t n = hetzner_download ? 4ULL << 30 : smallest_request;
     const uint64_t largest = largest_request(task.kind, phase);
     for (;;) {
-        if (worker_stop_check(shared)) break;
+        // When every claimed set has finished, go on to find the budget claimed and say so:
+        // the workers' last sets may all end before any of them comes back to claim.
+        if (shared.done.load() < shared.budget && worker_stop_check(shared)) break;
         uint64_t c = shared.claimed.load();
         uint64_t k = 0;
         for (;;) {
