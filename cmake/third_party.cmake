@@ -1,4 +1,5 @@
-# Header-only libraries from Debian (fmt, toml++, nlohmann-json) for both trees, and GoogleTest.
+# Libraries from Debian for both trees: fmt (its compiled part built once here), the header-only
+# toml++ and nlohmann-json, and GoogleTest.
 #
 # The mingw build must not see /usr/include as a whole, so each library's own header folder
 # is linked into a folder of the build tree that only those links live in.
@@ -11,9 +12,13 @@ foreach(dir fmt toml++ nlohmann)
   file(CREATE_LINK "/usr/include/${dir}" "${VARNOKE_HEADER_LINKS}/${dir}" SYMBOLIC)
 endforeach()
 
+add_library(varnoke_fmt STATIC "${CMAKE_SOURCE_DIR}/third_party/fmt_format.cpp")
+target_include_directories(varnoke_fmt SYSTEM PUBLIC "${VARNOKE_HEADER_LINKS}")
+
 add_library(varnoke_third_party INTERFACE)
 target_include_directories(varnoke_third_party SYSTEM INTERFACE "${VARNOKE_HEADER_LINKS}")
-target_compile_definitions(varnoke_third_party INTERFACE FMT_HEADER_ONLY=1 TOML_EXCEPTIONS=0)
+target_compile_definitions(varnoke_third_party INTERFACE TOML_EXCEPTIONS=0)
+target_link_libraries(varnoke_third_party INTERFACE varnoke_fmt)
 
 if(VARNOKE_WINDOWS)
   # GoogleTest from the sources Debian's googletest package installs, built with this toolchain.
