@@ -116,6 +116,32 @@ Window {
                     }
                 }
             }
+
+            SettingsPage {
+                y: 76
+                width: content.width
+                height: content.height - y
+                visible: root.current_page === 10
+            }
+            // Page 11: a fresh About page or licences view each time the flag turns, so each
+            // opens at its top.
+            Loader {
+                objectName: "AboutHost"
+                y: 76
+                width: content.width
+                height: content.height - y
+                visible: root.current_page === 11
+                sourceComponent: AboutPageData.licences_shown ? licences_view : about_page
+            }
+            Component {
+                id: about_page
+                AboutPage {
+                    app_name: MainWindow.app_name
+                    has_icon: MainWindow.has_app_icon
+                    icon_source: MainWindow.app_icon_large
+                }
+            }
+            Component { id: licences_view; LicencesView {} }
         }
     }
 }

@@ -8,6 +8,7 @@
 #include "sys/files.h"
 #include "window/main_window.h"
 #include "window/process_list_glue.h"
+#include "window/settings_glue.h"
 #include "window/ui_globals_holder.h"
 
 namespace {
@@ -54,6 +55,7 @@ void apply_sample(View& view, SampleMessage&& message) {
                                                                                 static_cast<double>(snapshot.mem_total)));
     view.latest = std::move(message.snapshot);
     if (message.not_first) run_rules(view);
+    settings_sample_step(view);
     // Hidden or slow: the state is kept, nobody sees the pages.
     if (message.slow || view.window_hidden) return;
     if (!view.start_applied) {
@@ -77,6 +79,7 @@ void switch_page(View& view, PageId page) {
     if (page == PageId::Rules && !window_gone(view)) show_rules_page(view);
     if (view.globals && !window_gone(view)) view.globals->main_window().set_current_page(static_cast<int>(page));
     if (page == PageId::Monitor) refresh_process_list(view);
+    if (page == PageId::Settings || page == PageId::About) refresh_settings_and_about(view);
 }
 
 void apply_open_request(View& view, const OpenRequest& request) {
@@ -132,6 +135,7 @@ Result<void> start_instance_watcher(AppLife& life, const CopyStamp& self) {
 
 void shut_down(AppLife& life) {
     life.ui.close_posting();
+    life.ui.with_view([](View& view) { stop_update_workers(view); });
     life.sampler_control->stop();
     life.sampler_thread.join();
     life.ui.run_leftovers();

@@ -15,6 +15,7 @@
 #include "console/start_options.h"
 #include "processes/sampler.h"
 #include "window/process_list.h"
+#include "window/settings_glue.h"
 
 class UiGlobalsHolder;
 
@@ -48,6 +49,8 @@ struct View {
     std::map<std::string, std::string> program_icons;
     std::map<std::string, int32_t> chart_marks;
     std::vector<ProcessRow> shown_rows;
+
+    SettingsState prefs;  // the Settings and About pages' state
 
     ActionLog action_log;
     RuleStore rules;                  // rules.txt

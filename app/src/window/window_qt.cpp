@@ -17,6 +17,8 @@
 #include "window/app_life.h"
 #include "window/main_window.h"
 #include "window/process_list_glue.h"
+#include "window/settings_glue.h"
+#include "window/about_page_data.h"
 #include "window/ui_globals_holder.h"
 #include "window/window.h"
 #include "window/window_setup.h"
@@ -28,6 +30,13 @@ int fatal(const char* what) {
     std::fputs(what, stderr);
     std::fputs(".\n", stderr);
     return 1;
+}
+
+// The program's own file, when Windows gives it.
+std::optional<std::string> program_path_or_none() {
+    std::string path = own_program_path();
+    if (path.empty()) return std::nullopt;
+    return path;
 }
 
 }  // namespace
@@ -92,10 +101,19 @@ int run_window(int argc, char** argv, const std::vector<std::string>& args) {
     view->own_pid = life.own_pid;
     view->cards = cards;
     view->elevated = is_elevated();
+    view->prefs = load_settings_state(folder, args, program_path_or_none());
     globals.main_window().set_admin_note(view->elevated ? QString()
                                                         : QStringLiteral("Without administrator rights, Windows hides some details."));
     life.ui.set_view(std::move(view));
     connect_process_list(life.ui, globals.main_window());
+    connect_settings_pages(life.ui, globals);
+    life.ui.with_view([&](View& view) {
+        refresh_settings_and_about(view);
+        if (options.notices) {
+            globals.about_page_data().set_licences_shown(true);
+            fill_licence_list(view, true);
+        }
+    });
     // Started at sign-in, the window starts hidden and the sampler slow.
     life.sampler_control->fast = !options.started_at_sign_in;
 

@@ -1,0 +1,365 @@
+#include "window/settings_glue.h"
+
+#include <QDesktopServices>
+#include <QUrl>
+#include <QtGlobal>
+
+#include <fmt/format.h>
+
+#include <mutex>
+#include <vector>
+
+#include "base/times.h"
+#include "settings/about_page.h"
+#include "settings/settings_page.h"
+#include "settings/update_section.h"
+#include "startup/start_with_windows.h"
+#include "sys/clock.h"
+#include "sys/localtime.h"
+#include "sys/threads.h"
+#include "window/about_page_data.h"
+#include "window/expert_view_data.h"
+#include "window/app_life.h"
+#include "window/main_window.h"
+#include "window/process_list_glue.h"
+#include "window/settings_page_data.h"
+#include "window/ui_globals_holder.h"
+#include "window/ui_thread.h"
+#include "window/view.h"
+
+// The "updates" steps' threads: each posts its result to the UI thread until stop().
+class UpdateWorkers {
+public:
+    explicit UpdateWorkers(UiThread& ui) : ui_(&ui) {}
+    ~UpdateWorkers() { stop(); }
+
+    bool start(std::function<std::function<void(View&)>()> step) {
+        Result<NamedThread> thread = start_named_thread("updates", default_thread_stack, [this, step] {
+            std::function<void(View&)> result = step();
+            std::lock_guard hold(lock_);
+            if (ui_) ui_->post_to_ui(std::move(result));
+        });
+        if (!thread) return false;
+        threads_.push_back(std::move(*thread));
+        return true;
+    }
+    void stop() {
+        {
+            std::lock_guard hold(lock_);
+            ui_ = nullptr;
+        }
+        for (NamedThread& thread : threads_)
+            if (thread.joinable()) thread.join();
+        threads_.clear();
+    }
+
+private:
+    std::mutex lock_;
+    UiThread* ui_;
+    std::vector<NamedThread> threads_;  // UI thread only
+};
+
+namespace {
+
+QString q(const std::string& text) { return QString::fromStdString(text); }
+
+bool window_live(const View& view) { return view.globals && !view.globals->window_gone(); }
+
+uint64_t unix_now() { return static_cast<uint64_t>(std::max<int64_t>(file_time_to_unix_seconds(file_time_now()), 0)); }
+
+std::string time_of_day_text() {
+    const std::optional<LocalTime> t = unix_to_local_time(unix_now());
+    return t ? fmt::format("{:02}:{:02}", t->hour, t->minute) : std::string();
+}
+
+}  // namespace
+
+SettingsState load_settings_state(const std::string& data_folder, const std::vector<std::string>& args,
+                                  std::optional<std::string> program_path) {
+    SettingsState state;
+    state.settings = load_settings(data_folder);
+    state.roots = shell_roots(args);
+    state.program_path = std::move(program_path);
+    const UpdateConfig config = update_config(args);
+    const bool installed = config.root.has_value() || (state.program_path && installed_root(*state.program_path));
+    state.updates = initial_update_fields(config, installed, state.settings, unix_now());
+    state.restart_args = args;
+    state.open_folder = [](const std::string& folder) {
+        QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(folder)));
+    };
+    return state;
+}
+
+void refresh_settings_page(View& view) {
+    if (!window_live(view)) return;
+    SettingsState& s = view.prefs;
+    const std::string path = s.program_path.value_or(std::string());
+    SettingsPageInputs in;
+    in.nerd_out = view.list.nerd_out;
+    in.start_with_windows = autostart_value_present(s.roots.autostart_key);
+    in.explorer_menu_on = explorer_verb_present(s.roots.explorer_root);
+    in.task_manager_replaced = taskmgr_debugger_is_ours(s.roots, path);
+    in.elevated = view.elevated;
+    in.machine = s.roots.machine;
+    in.history_folder_bytes = s.history_folder_bytes;
+    in.data_folder = view.data_folder;
+    const SettingsPage page = settings_page_model(s.settings, in);
+    // A refused change keeps its sentence until the value changes again.
+    const std::string& start_note = s.start_refusal.empty() ? page.start_with_windows_note : s.start_refusal;
+
+    SettingsPageData& d = view.globals->settings_page_data();
+    d.set_start_with_windows(page.start_with_windows);
+    d.set_start_with_windows_note(q(start_note));
+    d.set_data_text(q(page.data_text));
+    d.set_explorer_menu_on(page.explorer_menu_on);
+    d.set_explorer_menu_note(q(page.explorer_menu_note));
+    d.set_history_size_text(q(page.history_size_text));
+    d.set_keep_history_choice(static_cast<int>(page.keep_history_choice));
+    d.set_keep_running(page.keep_running);
+    d.set_nerd_out(page.nerd_out);
+    d.set_nerd_at_start(page.nerd_at_start);
+    d.set_promo_text(q(page.promo_text));
+    d.set_task_manager_replaced(page.task_manager_replaced);
+    d.set_task_manager_switchable(page.task_manager_switchable);
+    d.set_task_manager_note(q(page.task_manager_note));
+
+    MainWindow& w = view.globals->main_window();
+    w.set_autostart_checked(page.start_with_windows);
+    w.set_autostart_note(q(start_note));
+    w.set_keep_running_checked(page.keep_running);
+}
+
+void refresh_update_section(View& view) {
+    if (!window_live(view)) return;
+    const UpdateSection m = update_section_model(view.prefs.updates, view.prefs.settings.updates);
+    SettingsPageData& d = view.globals->settings_page_data();
+    d.set_updates_mode(static_cast<int>(m.updates_mode));
+    d.set_update_status(q(m.update_status));
+    d.set_update_look_note(q(m.update_look_note));
+    d.set_look_now_enabled(m.look_now_enabled);
+    d.set_updates_available(m.updates_available);
+    d.set_update_prompt_title(q(m.update_prompt_title));
+    d.set_update_prompt_body(q(m.update_prompt_body));
+    d.set_update_prompt_kind(static_cast<int>(m.update_prompt_kind));
+    d.set_update_notes_heading(q(m.update_notes_heading));
+    d.set_release_notes(q(m.release_notes));
+    d.set_update_prompt_shown(m.update_prompt_shown);
+    MainWindow& w = view.globals->main_window();
+    w.set_update_badge(q(m.update_badge));
+    w.set_update_note(q(m.update_note));
+}
+
+void fill_about_page(View& view) {
+    if (!window_live(view)) return;
+    const AboutPage page = about_page(view.prefs.settings, "Qt", built_in_notices());
+    AboutPageData& d = view.globals->about_page_data();
+    d.set_version_text(q(page.version));
+    d.set_maker_text(q(page.maker_line));
+    d.set_credit_text(q(page.credits));
+    d.set_promo_text(q(page.promo));
+    if (d.privacy_notes().rows() != page.privacy_lines) d.privacy_notes().replace(page.privacy_lines);
+}
+
+void fill_licence_list(View& view, bool shown) {
+    if (!window_live(view)) return;
+    AboutPageData& d = view.globals->about_page_data();
+    if (shown) d.licences().replace(licence_sections(built_in_notices()));
+    else d.licences().replace({});
+}
+
+void refresh_settings_and_about(View& view) {
+    refresh_settings_page(view);
+    refresh_update_section(view);
+    fill_about_page(view);
+}
+
+void stop_update_workers(View& view) {
+    if (view.prefs.workers) view.prefs.workers->stop();
+}
+
+namespace {
+
+// The promotion line goes from both pages for good.
+void dismiss_promo_everywhere(View& view) {
+    dismiss_promo(view.prefs.settings);
+    refresh_settings_page(view);
+    fill_about_page(view);
+}
+
+void keep_running_chosen(View& view, bool on) {
+    view.prefs.settings.keep_running = on;
+    (void)save_settings(view.prefs.settings);
+    refresh_settings_page(view);
+}
+
+void start_with_windows_chosen(View& view, bool on) {
+    const StartWithWindows result = set_start_with_windows(view.prefs.program_path, view.prefs.roots.autostart_key, on);
+    view.prefs.start_refusal =
+        result.note == "Windows would not change that setting. Nothing was changed." ? result.note : std::string();
+    refresh_settings_page(view);
+}
+
+void keep_history_chosen(View& view, int choice) {
+    view.prefs.settings.keep_days = keep_days_for_choice(choice < 0 ? 0 : choice);
+    (void)save_settings(view.prefs.settings);
+    if (window_live(view)) view.globals->main_window().history_spans().replace(history_span_choices(view.prefs.settings.keep_days));
+    refresh_settings_page(view);
+}
+
+void nerd_out_chosen(View& view, bool on) {
+    if (window_live(view)) view.globals->settings_page_data().set_nerd_out(on);
+    if (window_live(view)) view.globals->expert_view_data().set_nerd_out(on);
+    if (set_list_nerd_out(view.list, on).rebuild) refresh_process_list(view);
+}
+
+UpdateEnv update_env(UiThread& ui, std::shared_ptr<UpdateWorkers> workers) {
+    UpdateEnv env;
+    env.now = unix_now;
+    env.time_text = time_of_day_text;
+    std::weak_ptr<UpdateWorkers> weak = workers;
+    env.start_look = [weak](LookRequest request) {
+        const std::shared_ptr<UpdateWorkers> w = weak.lock();
+        return w && w->start([request] {
+            const LookResult result = update_look_step(request, UpdateNetwork{});
+            return std::function<void(View&)>([result](View& view) {
+                on_look_result(view.prefs.updates, view.prefs.settings, view.prefs.update_env, result);
+                refresh_update_section(view);
+            });
+        });
+    };
+    env.start_download = [weak](DownloadRequest request) {
+        const std::shared_ptr<UpdateWorkers> w = weak.lock();
+        return w && w->start([request] {
+            const DownloadResult result = update_download_step(request, UpdateNetwork{}, signed_by_release_signer);
+            return std::function<void(View&)>([result](View& view) {
+                on_download_result(view.prefs.updates, view.prefs.settings, view.prefs.update_env, result);
+                refresh_update_section(view);
+            });
+        });
+    };
+    UiThread* thread = &ui;
+    env.apply = [thread](const UpdateConfig& config, const UpdateRelease& release, bool restart) {
+        std::vector<std::string> args;
+        thread->with_view([&](View& view) { args = view.prefs.restart_args; });
+        return apply_update(config, release, restart, args);
+    };
+    env.quit = [thread] {
+        thread->post_to_ui([](View& view) {
+            if (view.quit) view.quit();
+        });
+    };
+    env.show_offer = [thread] {
+        thread->post_to_ui([](View& view) {
+            if (window_live(view)) view.globals->main_window().set_settings_scroll_y(0);
+        });
+    };
+    return env;
+}
+
+}  // namespace
+
+void settings_sample_step(View& view) {
+    update_schedule_step(view.prefs.updates, view.prefs.settings, view.prefs.update_env, unix_now());
+    if (view.current_page == PageId::Settings) refresh_update_section(view);
+}
+
+void connect_settings_pages(UiThread& ui, UiGlobalsHolder& globals) {
+    UiThread* thread = &ui;
+    auto workers = std::make_shared<UpdateWorkers>(ui);
+    ui.with_view([&](View& view) {
+        view.prefs.workers = workers;
+        view.prefs.update_env = update_env(ui, workers);
+    });
+
+    // A callback that finds the View busy is dropped; a redraw then puts back what holds.
+    const auto page_redraw = [](View& view) {
+        refresh_settings_page(view);
+        refresh_update_section(view);
+    };
+    const auto act = [thread, page_redraw](std::function<void(View&)> f) {
+        if (!thread->with_view(f)) thread->post_to_ui(page_redraw);
+    };
+
+    SettingsPageData& d = globals.settings_page_data();
+    AboutPageData& a = globals.about_page_data();
+    MainWindow& w = globals.main_window();
+    QObject::connect(&d, &SettingsPageData::start_with_windows_changed, &d,
+                     [act](bool on) { act([on](View& v) { start_with_windows_chosen(v, on); }); });
+    QObject::connect(&w, &MainWindow::autostart_toggled, &w,
+                     [act](bool on) { act([on](View& v) { start_with_windows_chosen(v, on); }); });
+    QObject::connect(&d, &SettingsPageData::keep_running_changed, &d,
+                     [act](bool on) { act([on](View& v) { keep_running_chosen(v, on); }); });
+    QObject::connect(&w, &MainWindow::keep_running_toggled, &w,
+                     [act](bool on) { act([on](View& v) { keep_running_chosen(v, on); }); });
+    QObject::connect(&d, &SettingsPageData::nerd_at_start_changed, &d, [act](bool on) {
+        act([on](View& v) {
+            v.prefs.settings.nerd_at_start = on;
+            (void)save_settings(v.prefs.settings);
+            refresh_settings_page(v);
+        });
+    });
+    QObject::connect(&d, &SettingsPageData::nerd_out_changed, &d,
+                     [act](bool on) { act([on](View& v) { nerd_out_chosen(v, on); }); });
+    QObject::connect(&d, &SettingsPageData::keep_history_chosen, &d,
+                     [act](int choice) { act([choice](View& v) { keep_history_chosen(v, choice); }); });
+    QObject::connect(&d, &SettingsPageData::task_manager_toggled, &d, [act] {
+        act([](View& v) {
+            const std::string path = v.prefs.program_path.value_or(std::string());
+            set_taskmgr_replacement(v.prefs.roots, !taskmgr_debugger_is_ours(v.prefs.roots, path), path);
+            refresh_settings_page(v);
+        });
+    });
+    QObject::connect(&d, &SettingsPageData::explorer_menu_toggled, &d, [act] {
+        act([](View& v) {
+            const std::string path = v.prefs.program_path.value_or(std::string());
+            set_explorer_verb(v.prefs.roots.explorer_root, !explorer_verb_present(v.prefs.roots.explorer_root), path);
+            refresh_settings_page(v);
+        });
+    });
+    QObject::connect(&d, &SettingsPageData::updates_mode_chosen, &d, [act](int mode) {
+        act([mode](View& v) {
+            updates_mode_chosen(v.prefs.updates, v.prefs.settings, v.prefs.update_env, mode);
+            refresh_update_section(v);
+        });
+    });
+    QObject::connect(&d, &SettingsPageData::look_now, &d, [act] {
+        act([](View& v) {
+            start_update_check(v.prefs.updates, v.prefs.update_env, true);
+            refresh_update_section(v);
+        });
+    });
+    QObject::connect(&d, &SettingsPageData::update_accepted, &d, [act] {
+        act([](View& v) {
+            update_install_chosen(v.prefs.updates, v.prefs.update_env);
+            refresh_update_section(v);
+        });
+    });
+    QObject::connect(&d, &SettingsPageData::update_later, &d, [act] {
+        act([](View& v) {
+            update_later_chosen(v.prefs.updates);
+            refresh_update_section(v);
+        });
+    });
+    QObject::connect(&d, &SettingsPageData::update_skipped, &d, [act] {
+        act([](View& v) {
+            update_skip_chosen(v.prefs.updates, v.prefs.settings, v.prefs.update_env);
+            refresh_update_section(v);
+        });
+    });
+    QObject::connect(&d, &SettingsPageData::open_folder_clicked, &d, [act] {
+        act([](View& v) {
+            if (!v.data_folder.empty() && v.prefs.open_folder) v.prefs.open_folder(v.data_folder);
+        });
+    });
+    QObject::connect(&d, &SettingsPageData::dismiss_promo, &d, [act] { act(dismiss_promo_everywhere); });
+    QObject::connect(&a, &AboutPageData::dismiss_promo, &a, [act] { act(dismiss_promo_everywhere); });
+    QObject::connect(&a, &AboutPageData::show_licences, &a, [thread](bool shown) {
+        if (thread->with_view([shown](View& v) { fill_licence_list(v, shown); })) return;
+        // Dropped: the flag goes back to what the list shows.
+        thread->post_to_ui([](View& v) {
+            if (!window_live(v)) return;
+            AboutPageData& about = v.globals->about_page_data();
+            about.set_licences_shown(!about.licences().rows().empty());
+        });
+    });
+}

@@ -1,0 +1,60 @@
+#pragma once
+// The Settings and About pages between the View and the window: writes their globals from the
+// engine's page models and connects their callbacks to the handlers.
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "settings/settings.h"
+#include "settings/switches.h"
+#include "settings/updates.h"
+
+class UiGlobalsHolder;
+class UiThread;
+struct View;
+class UpdateWorkers;
+
+// What the two pages work on, kept in the View.
+struct SettingsState {
+    Settings settings;
+    ShellRoots roots;
+    std::optional<std::string> program_path;  // none when Windows does not give it
+    UpdateFields updates;
+    UpdateEnv update_env;                      // set by connect_settings_pages
+    std::shared_ptr<UpdateWorkers> workers;    // the "updates" steps in flight
+    uint64_t history_folder_bytes = 0;
+    std::string start_refusal;             // Windows' refusal of the last start-with-Windows change
+    std::vector<std::string> restart_args;  // what a restart after an update is given
+    // Opens a local folder in the file manager; tests record the call instead.
+    std::function<void(const std::string& folder)> open_folder;
+};
+
+// The state at start-up: settings.txt of the data folder, the switches' roots and the update
+// fields from the command line.
+SettingsState load_settings_state(const std::string& data_folder, const std::vector<std::string>& args,
+                                  std::optional<std::string> program_path);
+
+// Rewrites the Settings page from the settings and what Windows holds now, and the main
+// window's copies of the two switches.
+void refresh_settings_page(View& view);
+// Rewrites the updates section, the prompt and the main window's badge and note.
+void refresh_update_section(View& view);
+// Rewrites the About page's texts; the licence list follows licences_shown.
+void fill_about_page(View& view);
+// Fills the licence list from the built-in notices when shown, empties it otherwise.
+void fill_licence_list(View& view, bool shown);
+// Everything the two pages show, at window build and on entering either page.
+void refresh_settings_and_about(View& view);
+
+// Each sample: the update schedule, and the updates section while the page shows.
+void settings_sample_step(View& view);
+
+// Connects both globals' callbacks and the main window's switch copies to the View held by ui,
+// and gives the View the update steps' worker threads.
+void connect_settings_pages(UiThread& ui, UiGlobalsHolder& globals);
+
+// Stops taking update results and waits for running steps; before the View goes.
+void stop_update_workers(View& view);

@@ -1,0 +1,492 @@
+// The Settings and About pages in a real offscreen window with the app's own handlers and a
+// data folder of the test's: texts and roles, conditional elements, what each control writes
+// before it calls back, what the handlers store, and the update prompt.
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QQmlApplicationEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "accessibility_tree.h"
+#include "qt_test_support.h"
+#include "window/about_page_data.h"
+#include "window/app_life.h"
+#include "window/main_window.h"
+#include "window/process_list_glue.h"
+#include "window/settings_glue.h"
+#include "window/settings_page_data.h"
+#include "window/ui_globals_holder.h"
+#include "window/ui_thread.h"
+#include "window/view.h"
+
+namespace {
+
+struct PagesWindow {
+    QTemporaryDir dir;
+    UiGlobalsHolder holder;
+    QQmlApplicationEngine engine;
+    QQuickWindow* window = nullptr;
+    UiThread ui;
+    std::vector<std::string> opened;  // folders handed to the file manager
+
+    explicit PagesWindow(const std::vector<std::string>& args = {}) {
+        window = load_main_window(engine, holder);
+        auto view = std::make_unique<View>();
+        view->globals = &holder;
+        view->data_folder = folder();
+        view->prefs = load_settings_state(view->data_folder, args, std::nullopt);
+        view->prefs.open_folder = [this](const std::string& f) { opened.push_back(f); };
+        ui.set_view(std::move(view));
+        ui.open_posting();
+        connect_process_list(ui, holder.main_window());
+        connect_settings_pages(ui, holder);
+        ui.with_view(refresh_settings_and_about);
+        window->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
+    }
+    ~PagesWindow() {
+        ui.close_posting();
+        ui.with_view(stop_update_workers);
+    }
+
+    std::string folder() const { return QDir(dir.path()).filePath(QStringLiteral("data")).toStdString(); }
+    QString settings_file() const {
+        return QString::fromStdString(folder()) + QStringLiteral("/settings.txt");
+    }
+    QString settings_text() const {
+        QFile file(settings_file());
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    }
+    SettingsPageData& settings() { return holder.settings_page_data(); }
+    AboutPageData& about() { return holder.about_page_data(); }
+    MainWindow& main() { return holder.main_window(); }
+    View& view() { return *ui.view_for_tests(); }
+
+    void show_page(int page) {
+        QMetaObject::invokeMethod(window, "show_page", Q_ARG(QVariant, page));
+        settle();
+    }
+    void settle() {
+        QCoreApplication::processEvents();
+        QTest::qWait(20);
+    }
+    QQuickItem* item(const char* object_name, QQuickItem* from = nullptr) {
+        if (!from) from = window->contentItem();
+        for (QQuickItem* child : from->childItems()) {
+            if (child->objectName() == QLatin1String(object_name) && child->isVisible()) return child;
+            if (QQuickItem* found = item(object_name, child)) return found;
+        }
+        return nullptr;
+    }
+    bool shown(const char* object_name) { return item(object_name) != nullptr; }
+    std::vector<AccessibleNode> tree() { return accessible_tree(*window); }
+    bool press(QAccessible::Role role, const QString& name) {
+        const bool done = do_accessible_default_action(*window, role, name);
+        settle();
+        return done;
+    }
+    // The names of the visible elements of a role, in tree order.
+    QStringList names(QAccessible::Role role) {
+        QStringList out;
+        for (const AccessibleNode& node : tree())
+            if (node.role == role && !node.states.contains(QStringLiteral("invisible"))) out.append(node.name);
+        return out;
+    }
+    const AccessibleNode* node(QAccessible::Role role, const QString& name) {
+        nodes_ = tree();
+        return find_accessible(nodes_, role, name);
+    }
+
+private:
+    std::vector<AccessibleNode> nodes_;
+};
+
+const QString refusal = QStringLiteral("Windows would not change that setting. Nothing was changed.");
+
+}  // namespace
+
+TEST(SettingsPage, TextsRolesAndCardsAsTheyStand) {
+    take_qt_warnings();
+    PagesWindow w;
+    w.show_page(10);
+    const QStringList texts = w.names(QAccessible::StaticText);
+    QStringList captions;
+    for (const QString& text : texts)
+        if (text == text.toUpper() && !text.isEmpty() && text.at(0).isLetter()) captions.append(text);
+    EXPECT_EQ(captions.join('|'), "NERD OUT|STARTING AND CLOSING|HISTORY|FILE EXPLORER|UPDATES|YOUR DATA");
+    for (const char* title : {"Nerd out", "Open with Nerd out on", "Start with Windows", "Keep recording when closed",
+                              "Keep history for", "\"What's holding this?\" in the right-click menu",
+                              "Varnoke's files",
+                              "Process ids, threads, handles and loaded files on every page.",
+                              "Closing leaves Varnoke in the notification area.", "Also from Quembyware: Moss Beacon."})
+        EXPECT_TRUE(texts.contains(QString::fromUtf8(title))) << title;
+    // (The sidebar has a Nerd out switch of its own before the page's.)
+    EXPECT_TRUE(w.names(QAccessible::CheckBox).join('|').endsWith(
+        "Nerd out|Open with Nerd out on|Start with Windows|Keep recording when closed|"
+        "What's holding this? in the right-click menu"));
+    EXPECT_EQ(w.names(QAccessible::PageTab).mid(0).filter(QStringLiteral("days")).join('|'), "7 days|14 days|30 days");
+    EXPECT_TRUE(w.names(QAccessible::Button).contains(QStringLiteral("Open the folder")));
+    EXPECT_TRUE(texts.contains(QString::fromStdString(w.folder() + ". Nothing is sent anywhere.")));
+
+    // The cards are checked by updates_mode; a value outside 0..2 checks none.
+    const QStringList cards = {"Install new versions by themselves", "Tell me about new versions", "Never look"};
+    for (int mode : {0, 1, 2, 5}) {
+        w.settings().set_updates_mode(mode);
+        w.settle();
+        for (int i = 0; i < 3; ++i) {
+            const AccessibleNode* card = w.node(QAccessible::RadioButton, cards[i]);
+            ASSERT_NE(card, nullptr);
+            EXPECT_EQ(card->states.contains(QStringLiteral("checked")), i == mode) << mode << ' ' << i;
+            EXPECT_TRUE(card->states.contains(QStringLiteral("checkable")));
+        }
+    }
+    EXPECT_TRUE(take_qt_warnings().isEmpty());
+}
+
+TEST(SettingsPage, ConditionalElementsFollowTheirProperties) {
+    take_qt_warnings();
+    PagesWindow w;
+    w.show_page(10);
+    SettingsPageData& s = w.settings();
+    struct Case {
+        const char* object_name;
+        std::function<void(bool)> set;
+    };
+    const std::vector<Case> cases = {
+        {"NewVersionHeading", [&](bool on) { s.set_update_prompt_shown(on); }},
+        {"UpdatePrompt", [&](bool on) { s.set_update_prompt_shown(on); }},
+        {"TaskmgrRow", [&](bool on) { s.set_nerd_out(on); }},
+        {"UpdatePrivacyNote", [&](bool on) { s.set_updates_available(on); }},
+        {"LookNowButton", [&](bool on) { s.set_look_now_enabled(on); }},
+        {"PromoCard", [&](bool on) { s.set_promo_text(on ? QStringLiteral("Promo") : QString()); }},
+    };
+    for (const Case& c : cases) {
+        for (bool on : {true, false, true}) {
+            c.set(on);
+            w.settle();
+            EXPECT_EQ(w.shown(c.object_name), on) << c.object_name << ' ' << on;
+        }
+    }
+    // The row notes that come and go with their text.
+    const std::vector<std::function<void(const QString&)>> notes = {
+        [&](const QString& t) { s.set_start_with_windows_note(t); },
+        [&](const QString& t) { s.set_history_size_text(t); },
+        [&](const QString& t) { s.set_explorer_menu_note(t); },
+        [&](const QString& t) { s.set_data_text(t); },
+    };
+    for (const auto& set_note : notes) {
+        for (bool on : {true, false}) {
+            set_note(on ? QStringLiteral("A note") : QString());
+            w.settle();
+            EXPECT_EQ(w.names(QAccessible::StaticText).contains(QStringLiteral("A note")), on);
+        }
+    }
+    // The Ctrl+Shift+Esc row's note and switch, inside the row.
+    s.set_nerd_out(true);
+    for (bool on : {false, true}) {
+        s.set_task_manager_note(on ? QStringLiteral("Off: Ctrl+Shift+Esc opens Task Manager.") : QString());
+        s.set_task_manager_switchable(on);
+        w.settle();
+        EXPECT_EQ(w.shown("TaskmgrRowNote"), on);
+        EXPECT_EQ(w.shown("TaskmgrRowSwitch"), on);
+    }
+    EXPECT_TRUE(take_qt_warnings().isEmpty());
+}
+
+TEST(SettingsPage, SelfFlippingControlsWriteTheirPropertyBeforeTheyCallBack) {
+    take_qt_warnings();
+    PagesWindow w;
+    w.show_page(10);
+    SettingsPageData& s = w.settings();
+    // The order of property changes (with the value written) and callbacks; the app's handlers
+    // answer inside each callback.
+    QStringList log;
+    const auto changed = [&](auto read) { return [&log, read] { log.append(read() ? "true" : "false"); }; };
+    const auto called = [&log] { log.append(QStringLiteral("callback")); };
+    QObject::connect(&s, &SettingsPageData::nerd_at_startChanged, changed([&] { return s.nerd_at_start(); }));
+    QObject::connect(&s, &SettingsPageData::nerd_at_start_changed, called);
+    QObject::connect(&s, &SettingsPageData::keep_runningChanged, changed([&] { return s.keep_running(); }));
+    QObject::connect(&s, &SettingsPageData::keep_running_changed, called);
+    QObject::connect(&s, &SettingsPageData::start_with_windowsChanged, changed([&] { return s.start_with_windows(); }));
+    QObject::connect(&s, &SettingsPageData::start_with_windows_changed, called);
+    QObject::connect(&s, &SettingsPageData::updates_modeChanged, changed([&] { return s.updates_mode() == 2; }));
+    QObject::connect(&s, &SettingsPageData::updates_mode_chosen, called);
+    QObject::connect(&s, &SettingsPageData::keep_history_choiceChanged, changed([&] { return s.keep_history_choice() == 1; }));
+    QObject::connect(&s, &SettingsPageData::keep_history_chosen, called);
+    // Each control's first change is its own write of the new value; the callback follows.
+    const std::vector<std::pair<const char*, const char*>> flips = {
+        {"Open with Nerd out on", "true"}, {"Keep recording when closed", "false"}, {"Start with Windows", "true"}};
+    for (const auto& [name, value] : flips) {
+        log.clear();
+        EXPECT_TRUE(w.press(QAccessible::CheckBox, QString::fromUtf8(name))) << name;
+        EXPECT_EQ(log.value(0), QString::fromLatin1(value)) << name;
+        EXPECT_TRUE(log.contains(QStringLiteral("callback"))) << name;
+    }
+    // Windows refused the start: the app put the switch back inside the callback.
+    EXPECT_EQ(log.join(' '), "true false callback");
+    log.clear();
+    EXPECT_TRUE(w.press(QAccessible::RadioButton, QStringLiteral("Never look")));
+    EXPECT_EQ(log.join(' '), "true callback");
+    // The card already chosen calls back too, with nothing to change.
+    log.clear();
+    EXPECT_TRUE(w.press(QAccessible::RadioButton, QStringLiteral("Never look")));
+    EXPECT_EQ(log.join(' '), "callback");
+    log.clear();
+    EXPECT_TRUE(w.press(QAccessible::PageTab, QStringLiteral("14 days")));
+    EXPECT_EQ(log.join(' '), "true callback");
+    // The page's own Nerd out switch hands the new state over.
+    QSignalSpy nerd(&s, &SettingsPageData::nerd_out_changed);
+    QQuickItem* page = w.item("SettingsPage");
+    ASSERT_NE(page, nullptr);
+    QQuickItem* nerd_switch = w.item("ToggleSwitch", page);
+    ASSERT_NE(nerd_switch, nullptr);
+    QMetaObject::invokeMethod(nerd_switch, "activate");
+    w.settle();
+    ASSERT_EQ(nerd.count(), 1);
+    EXPECT_TRUE(nerd.at(0).at(0).toBool());
+    EXPECT_TRUE(s.nerd_out());
+
+    // The two switches that only report: Linux refuses both changes, so neither moves.
+    QSignalSpy taskmgr(&s, &SettingsPageData::task_manager_toggled);
+    s.set_task_manager_switchable(true);
+    w.settle();
+    EXPECT_TRUE(w.press(QAccessible::CheckBox, QStringLiteral("Open Varnoke with Ctrl+Shift+Esc")));
+    EXPECT_EQ(taskmgr.count(), 1);
+    EXPECT_FALSE(s.task_manager_replaced());
+    QSignalSpy explorer(&s, &SettingsPageData::explorer_menu_toggled);
+    EXPECT_TRUE(w.press(QAccessible::CheckBox, QStringLiteral("What's holding this? in the right-click menu")));
+    EXPECT_EQ(explorer.count(), 1);
+    EXPECT_FALSE(s.explorer_menu_on());
+    EXPECT_FALSE(w.node(QAccessible::CheckBox, QStringLiteral("What's holding this? in the right-click menu"))
+                     ->states.contains(QStringLiteral("checked")));
+    EXPECT_TRUE(take_qt_warnings().isEmpty());
+}
+
+TEST(SettingsPage, HandlersStoreAndShowWhatHolds) {
+    take_qt_warnings();
+    PagesWindow w;
+    w.show_page(10);
+    SettingsPageData& s = w.settings();
+
+    EXPECT_TRUE(w.press(QAccessible::PageTab, QStringLiteral("14 days")));
+    EXPECT_TRUE(w.settings_text().contains(QStringLiteral("keep_days=14\n")));
+    EXPECT_TRUE(s.history_size_text().endsWith(QStringLiteral(" for 14 days, 32 MB at most.")));
+    EXPECT_EQ(s.keep_history_choice(), 1);
+
+    EXPECT_TRUE(w.press(QAccessible::RadioButton, QStringLiteral("Never look")));
+    EXPECT_TRUE(w.settings_text().contains(QStringLiteral("updates=never\n")));
+    QFile::remove(w.settings_file());
+    EXPECT_TRUE(w.press(QAccessible::RadioButton, QStringLiteral("Never look")));
+    EXPECT_FALSE(QFile::exists(w.settings_file()));  // the same mode again writes nothing
+    EXPECT_EQ(s.updates_mode(), 2);
+
+    // Windows (here: no program path) refuses: both copies flip back with the sentence.
+    EXPECT_TRUE(w.press(QAccessible::CheckBox, QStringLiteral("Start with Windows")));
+    EXPECT_FALSE(s.start_with_windows());
+    EXPECT_EQ(s.start_with_windows_note(), refusal);
+    EXPECT_FALSE(w.main().autostart_checked());
+    EXPECT_EQ(w.main().autostart_note(), refusal);
+    w.main().autostart_toggled(true);
+    w.settle();
+    EXPECT_FALSE(w.main().autostart_checked());
+
+    EXPECT_TRUE(w.press(QAccessible::Button, QStringLiteral("Open the folder")));
+    EXPECT_EQ(w.opened, std::vector<std::string>{w.folder()});
+
+    // Keep recording: stored and mirrored on the main window's copy.
+    EXPECT_TRUE(w.press(QAccessible::CheckBox, QStringLiteral("Keep recording when closed")));
+    EXPECT_TRUE(w.settings_text().contains(QStringLiteral("keep_running=0\n")));
+    EXPECT_FALSE(w.main().keep_running_checked());
+    EXPECT_TRUE(take_qt_warnings().isEmpty());
+}
+
+TEST(SettingsPage, KeepChoicesOutsideTheListAreClamped) {
+    PagesWindow w;
+    const std::vector<std::pair<int, const char*>> cases = {{-1, "keep_days=7\n"}, {0, "keep_days=7\n"},
+                                                            {2, "keep_days=30\n"}, {5, "keep_days=30\n"}};
+    for (const auto& [choice, line] : cases) {
+        w.settings().keep_history_chosen(choice);
+        w.settle();
+        EXPECT_TRUE(w.settings_text().contains(QString::fromUtf8(line))) << choice;
+    }
+}
+
+TEST(SettingsPage, PromoClosedOnAboutGoesFromBothPagesForGood) {
+    take_qt_warnings();
+    {
+        PagesWindow w;
+        w.show_page(11);
+        EXPECT_EQ(w.about().promo_text(), "Also from Quembyware: Moss Beacon.");
+        EXPECT_TRUE(w.shown("PromoCard"));
+        EXPECT_TRUE(w.press(QAccessible::Button, QStringLiteral("Close")));
+        EXPECT_TRUE(w.about().promo_text().isEmpty());
+        EXPECT_TRUE(w.settings().promo_text().isEmpty());
+        EXPECT_FALSE(w.shown("PromoCard"));
+        EXPECT_TRUE(w.settings_text().contains(QStringLiteral("promo_dismissed=1\n")));
+        // A restart reads the same folder.
+        const SettingsState again = load_settings_state(w.folder(), {}, std::nullopt);
+        EXPECT_TRUE(again.settings.promo_dismissed);
+    }
+    EXPECT_TRUE(take_qt_warnings().isEmpty());
+}
+
+// A callback that finds the app busy is dropped, and the control shows the stored value again.
+TEST(SettingsPage, DroppedCallbackPutsBackWhatHolds) {
+    PagesWindow w;
+    w.show_page(10);
+    SettingsPageData& s = w.settings();
+    ASSERT_TRUE(s.keep_running());
+    w.ui.with_view([&](View&) {
+        EXPECT_TRUE(do_accessible_default_action(*w.window, QAccessible::CheckBox, QStringLiteral("Keep recording when closed")));
+        EXPECT_TRUE(do_accessible_default_action(*w.window, QAccessible::RadioButton, QStringLiteral("Never look")));
+        EXPECT_FALSE(s.keep_running());  // the switch moved at once
+        EXPECT_EQ(s.updates_mode(), 2);
+    });
+    w.settle();
+    EXPECT_TRUE(s.keep_running());
+    EXPECT_EQ(s.updates_mode(), 1);
+    EXPECT_FALSE(QFile::exists(w.settings_file()));
+
+    // The licences flag follows the list that stands.
+    w.show_page(11);
+    w.ui.with_view([&](View&) {
+        EXPECT_TRUE(do_accessible_default_action(*w.window, QAccessible::Button, QStringLiteral("Show the licences")));
+    });
+    w.settle();
+    EXPECT_FALSE(w.about().licences_shown());
+    EXPECT_TRUE(w.about().licences().rows().empty());
+}
+
+TEST(UpdatePrompt, KindsNotesAndButtons) {
+    take_qt_warnings();
+    PagesWindow w;
+    w.show_page(10);
+    SettingsPageData& s = w.settings();
+    s.set_update_prompt_title(QStringLiteral("Varnoke 2.1.0 is ready."));
+    s.set_update_prompt_body(QStringLiteral("Body"));
+    s.set_update_prompt_shown(true);
+    struct Case {
+        int kind;
+        bool offer, restart;
+    };
+    for (const Case c : {Case{0, true, false}, Case{1, false, true}, Case{2, false, false}, Case{5, false, false}}) {
+        for (bool notes : {false, true}) {
+            s.set_update_prompt_kind(c.kind);
+            s.set_update_notes_heading(notes ? QStringLiteral("What is new in 2.1") : QString());
+            s.set_release_notes(QStringLiteral("\u2022 Faster"));
+            w.settle();
+            EXPECT_EQ(w.shown("UpdatePromptOfferRow"), c.offer) << c.kind;
+            EXPECT_EQ(w.shown("UpdatePromptRestartRow"), c.restart) << c.kind;
+            EXPECT_EQ(w.shown("UpdatePromptNotes"), notes) << c.kind;
+            EXPECT_EQ(w.names(QAccessible::StaticText).contains(QStringLiteral("WHAT IS NEW IN 2.1")), notes);
+        }
+    }
+    s.set_update_notes_heading(QString::fromUtf8("stra\u00dfe"));
+    w.settle();
+    EXPECT_TRUE(w.names(QAccessible::StaticText).contains(QStringLiteral("STRASSE")));
+
+    // Each button's callback; kind 0 → 1 swaps the rows. The handlers are the app's, which do
+    // nothing here without an offer.
+    QSignalSpy accepted(&s, &SettingsPageData::update_accepted);
+    QSignalSpy later(&s, &SettingsPageData::update_later);
+    QSignalSpy skipped(&s, &SettingsPageData::update_skipped);
+    for (const char* name : {"Install and restart", "Later", "Skip this version"}) {
+        s.set_update_prompt_shown(true);
+        s.set_update_prompt_kind(0);
+        w.settle();
+        EXPECT_TRUE(w.press(QAccessible::Button, QString::fromUtf8(name))) << name;
+    }
+    s.set_update_prompt_shown(true);
+    s.set_update_prompt_kind(0);
+    w.settle();
+    EXPECT_TRUE(w.shown("UpdatePromptOfferRow"));
+    s.set_update_prompt_kind(1);
+    w.settle();
+    EXPECT_FALSE(w.shown("UpdatePromptOfferRow"));
+    EXPECT_TRUE(w.press(QAccessible::Button, QStringLiteral("Restart now")));
+    EXPECT_EQ(accepted.count(), 2);
+    EXPECT_EQ(later.count(), 1);
+    EXPECT_EQ(skipped.count(), 1);
+    EXPECT_TRUE(take_qt_warnings().isEmpty());
+}
+
+TEST(UpdateSection, WithoutAnInstallationThereIsNothingToLookFor) {
+    PagesWindow w;
+    w.show_page(10);
+    EXPECT_EQ(w.settings().update_status(), "Updates work in the installed Varnoke.");
+    EXPECT_FALSE(w.shown("LookNowButton"));
+    EXPECT_FALSE(w.shown("UpdatePrivacyNote"));
+}
+
+TEST(AboutPage, TextsIconPrivacyAndLicences) {
+    take_qt_warnings();
+    PagesWindow w;
+    w.main().set_app_name(QStringLiteral("Varnoke"));
+    w.show_page(11);
+    const QStringList texts = w.names(QAccessible::StaticText);
+    for (const QString& text : {QStringLiteral("Varnoke"), w.about().version_text(),
+                                QStringLiteral("By Quembyware. Free, with nothing locked away."),
+                                QStringLiteral("Your privacy"), QStringLiteral("Built with open-source parts"),
+                                w.about().credit_text(), QStringLiteral("Built with Qt ") + QString::fromLatin1(qVersion())})
+        EXPECT_TRUE(texts.contains(text)) << text.toStdString();
+    EXPECT_TRUE(w.about().credit_text().startsWith(QStringLiteral("Built with Qt and ")));
+    EXPECT_EQ(w.about().privacy_notes().rows().size(), 6u);
+    int rows = 0;
+    std::function<void(QQuickItem*)> count = [&](QQuickItem* item) {
+        for (QQuickItem* child : item->childItems()) {
+            if (child->objectName() == QLatin1String("PrivacyPointRow")) ++rows;
+            count(child);
+        }
+    };
+    count(w.window->contentItem());
+    EXPECT_EQ(rows, 6);
+
+    EXPECT_FALSE(w.shown("AboutIconCell"));
+    w.main().set_has_app_icon(true);
+    w.settle();
+    EXPECT_TRUE(w.shown("AboutIconCell"));
+
+    // Both licence buttons write the flag before they call back.
+    std::vector<bool> seen;
+    QObject::connect(&w.about(), &AboutPageData::show_licences,
+                     [&](bool shown) { seen.push_back(shown == w.about().licences_shown()); });
+    EXPECT_TRUE(w.press(QAccessible::Button, QStringLiteral("Show the licences")));
+    EXPECT_TRUE(w.shown("LicencesView"));
+    EXPECT_GT(w.about().licences().rows().size(), 1u);
+    EXPECT_TRUE(w.shown("LicenceRow"));
+    EXPECT_TRUE(w.press(QAccessible::Button, QStringLiteral("Back")));
+    EXPECT_EQ(seen, (std::vector<bool>{true, true}));
+    EXPECT_TRUE(w.about().licences().rows().empty());
+    EXPECT_TRUE(w.shown("AboutPage"));
+    EXPECT_TRUE(take_qt_warnings().isEmpty());
+}
+
+// A licence row shows outside text literally and leaves no gap for an empty line.
+TEST(AboutPage, LicenceRowsShowTheirTextsLiterally) {
+    take_qt_warnings();
+    PagesWindow w;
+    w.show_page(11);
+    w.about().set_licences_shown(true);
+    w.about().licences().replace({{"Part 1.0", "", "Copyright <name of author>"}, {"Part 2.0", "MIT", ""}});
+    w.settle();
+    const QStringList texts = w.names(QAccessible::StaticText);
+    EXPECT_TRUE(texts.contains(QStringLiteral("Copyright <name of author>"))) << texts.join('|').toStdString();
+    EXPECT_TRUE(texts.contains(QStringLiteral("MIT")));
+    auto* list = w.item("LicenceList");
+    ASSERT_NE(list, nullptr);
+    QQuickItem* first = nullptr;
+    QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem*, first), Q_ARG(int, 0));
+    ASSERT_NE(first, nullptr);
+    const QList<QQuickItem*> parts = first->childItems();
+    // The heading, then the body right under it: the empty licence line takes no room.
+    ASSERT_GE(parts.size(), 3);
+    EXPECT_DOUBLE_EQ(parts[2]->y(), parts[0]->y() + parts[0]->height() + 4);
+    EXPECT_TRUE(take_qt_warnings().isEmpty());
+}

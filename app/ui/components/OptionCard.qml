@@ -1,0 +1,76 @@
+import QtQuick
+import Varnoke
+
+// One choice of a one-of-several setting: a round indicator, a title and a description.
+// It never selects itself; clicked tells the host.
+Item {
+    id: card
+    objectName: "OptionCard"
+    property bool selected: false
+    property string title
+    property string description
+    signal clicked()
+    implicitHeight: Math.max(texts.implicitHeight, 17) + 16
+    activeFocusOnTab: true
+
+    Rectangle {
+        anchors.fill: parent
+        radius: 8
+        color: area.containsMouse ? ThemeData.hover_background : "transparent"
+    }
+    Rectangle {
+        x: 10
+        y: 9
+        width: 16
+        height: 16
+        radius: 8
+        color: card.selected ? (ThemeData.dark ? "#0C1420" : "#FFFFFF") : "transparent"
+        border.width: card.selected ? 5 : 1.5
+        border.color: card.selected ? ThemeData.accent : ThemeData.text_muted
+    }
+    Column {
+        id: texts
+        x: 38
+        y: 8
+        width: card.width - 46
+        spacing: 2
+        Text {
+            width: parent.width
+            text: card.title
+            textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+            font.pixelSize: 13
+            font.weight: card.selected ? 600 : 400
+            color: ThemeData.text
+        }
+        Text {
+            width: parent.width
+            text: card.description
+            textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+            font.pixelSize: 12
+            color: ThemeData.text_secondary
+        }
+    }
+    Rectangle {
+        anchors.fill: parent
+        radius: 8
+        color: "transparent"
+        border.width: 2
+        border.color: ThemeData.accent
+        visible: card.activeFocus
+    }
+    MouseArea { id: area; anchors.fill: parent; hoverEnabled: true; onClicked: card.clicked() }
+    Keys.onPressed: (event) => {
+        if (event.text === " " || event.key === Qt.Key_Return || event.key === Qt.Key_Enter) {
+            card.clicked()
+            event.accepted = true
+        }
+    }
+    Accessible.role: Accessible.RadioButton
+    Accessible.name: title
+    Accessible.checkable: true
+    Accessible.checked: selected
+    Accessible.onPressAction: clicked()
+    Accessible.onToggleAction: clicked()
+}

@@ -1,0 +1,36 @@
+import QtQuick
+import Varnoke
+
+// A 38 x 20 switch that flips itself, then raises toggled with the new state.
+Item {
+    id: toggle
+    objectName: "ToggleSwitch"
+    property bool checked: false
+    property string label
+    signal toggled(bool on)
+    // What a click, Space, Return or the accessible action does.
+    function activate() {
+        checked = !checked
+        toggled(checked)
+    }
+    width: 38
+    height: 20
+    implicitWidth: 38
+    implicitHeight: 20
+    activeFocusOnTab: true
+
+    SwitchTrack { checked: toggle.checked; focused: toggle.activeFocus }
+    MouseArea { anchors.fill: parent; onClicked: toggle.activate() }
+    Keys.onPressed: (event) => {
+        if (event.key === Qt.Key_Space || event.key === Qt.Key_Return || event.key === Qt.Key_Enter) {
+            toggle.activate()
+            event.accepted = true
+        }
+    }
+    Accessible.role: Accessible.CheckBox
+    Accessible.name: label
+    Accessible.checkable: true
+    Accessible.checked: checked
+    Accessible.onPressAction: activate()
+    Accessible.onToggleAction: activate()
+}

@@ -1,0 +1,98 @@
+import QtQuick
+import Varnoke
+
+// The offer of a new version: title, body, the release notes when there are any, and the
+// buttons of its kind (0 ready to install, 1 downloaded, anything else none).
+Item {
+    id: prompt
+    objectName: "UpdatePrompt"
+    property string title
+    property string body
+    property int kind: 0
+    property string notes_heading
+    property string notes
+    signal install_clicked()
+    signal later_clicked()
+    signal skip_clicked()
+    implicitHeight: column.implicitHeight + 18
+
+    Rectangle { width: prompt.width; height: 1; color: ThemeData.panel_background }
+    Column {
+        id: column
+        x: 18
+        y: 18
+        width: prompt.width - 36
+        spacing: 12
+        Column {
+            width: column.width
+            spacing: 4
+            Text {
+                width: column.width
+                text: prompt.title
+                textFormat: Text.PlainText
+                wrapMode: Text.Wrap
+                font.pixelSize: 15
+                font.weight: 600
+                color: ThemeData.text
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
+            }
+            Text {
+                width: column.width
+                text: prompt.body
+                textFormat: Text.PlainText
+                wrapMode: Text.Wrap
+                font.pixelSize: 12
+                color: ThemeData.text_secondary
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
+            }
+        }
+        Loader {
+            active: prompt.notes_heading !== ""
+            visible: active
+            width: column.width
+            sourceComponent: Column {
+                objectName: "UpdatePromptNotes"
+                width: column.width
+                spacing: 6
+                SectionCaption {
+                    width: column.width
+                    title: prompt.notes_heading
+                    color: ThemeData.text_muted
+                }
+                Text {
+                    width: column.width
+                    text: prompt.notes
+                    textFormat: Text.PlainText
+                    wrapMode: Text.Wrap
+                    font.pixelSize: 13
+                    color: ThemeData.text
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
+                }
+            }
+        }
+        Loader {
+            active: prompt.kind === 0
+            visible: active
+            sourceComponent: Row {
+                objectName: "UpdatePromptOfferRow"
+                spacing: 8
+                height: 30
+                ChipButton { height: 30; text: "Install and restart"; suggested: true; onClicked: prompt.install_clicked() }
+                ChipButton { height: 30; text: "Later"; onClicked: prompt.later_clicked() }
+                ChipButton { height: 30; text: "Skip this version"; onClicked: prompt.skip_clicked() }
+            }
+        }
+        Loader {
+            active: prompt.kind === 1
+            visible: active
+            sourceComponent: Row {
+                objectName: "UpdatePromptRestartRow"
+                height: 30
+                ChipButton { height: 30; text: "Restart now"; onClicked: prompt.install_clicked() }
+            }
+        }
+    }
+}
