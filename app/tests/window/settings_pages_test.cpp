@@ -16,6 +16,7 @@
 
 #include "accessibility_tree.h"
 #include "qt_test_support.h"
+#include "sys/sha256.h"
 #include "window/about_page_data.h"
 #include "window/app_life.h"
 #include "window/main_window.h"
@@ -423,6 +424,64 @@ TEST(UpdateSection, WithoutAnInstallationThereIsNothingToLookFor) {
     EXPECT_EQ(w.settings().update_status(), "Updates work in the installed Varnoke.");
     EXPECT_FALSE(w.shown("LookNowButton"));
     EXPECT_FALSE(w.shown("UpdatePrivacyNote"));
+}
+
+// Waits, with a generous bound, until done() holds.
+bool wait_for(const std::function<bool()>& done) {
+    for (int i = 0; i < 600 && !done(); ++i) QTest::qWait(50);
+    return done();
+}
+
+// A test installation fed from a folder: the automatic look offers, "Later" defers, a manual
+// look scrolls to the offer, and installing fails the package check (Linux accepts no package).
+TEST(UpdateSection, FolderFeedOfferLaterLookAndInstall) {
+    take_qt_warnings();
+    QTemporaryDir feed;
+    QTemporaryDir root;
+    const std::string package = "not a signed package";
+    {
+        QFile list(feed.filePath(QStringLiteral("releases.json")));
+        ASSERT_TRUE(list.open(QIODevice::WriteOnly));
+        list.write(QStringLiteral(R"({"releases": [{"version": "99.0.0", "notes": "- Faster", "package": "varnoke-99.0.0.exe", "size": %1, "sha256": "%2"}]})")
+                       .arg(package.size())
+                       .arg(QString::fromStdString(sha256_hex(package)))
+                       .toUtf8());
+        QFile bytes(feed.filePath(QStringLiteral("varnoke-99.0.0.exe")));
+        ASSERT_TRUE(bytes.open(QIODevice::WriteOnly));
+        bytes.write(package.data(), static_cast<qint64>(package.size()));
+    }
+    PagesWindow w({"--update-feed", feed.path().toStdString(), "--update-root", root.path().toStdString()});
+    w.show_page(10);
+    SettingsPageData& s = w.settings();
+    EXPECT_TRUE(w.shown("UpdatePrivacyNote"));
+
+    w.ui.with_view([](View& view) {
+        start_update_check(view.prefs.updates, view.prefs.update_env, false);
+        refresh_update_section(view);
+    });
+    ASSERT_TRUE(wait_for([&] { return s.update_prompt_shown(); })) << s.update_status().toStdString();
+    w.settle();
+    EXPECT_EQ(s.update_prompt_kind(), 0);
+    EXPECT_EQ(w.main().update_badge(), "Update");
+    EXPECT_EQ(w.window->title(), QString::fromUtf8("Varnoke \u00b7 Update ready"));
+    EXPECT_TRUE(w.shown("UpdatePromptNotes"));
+
+    EXPECT_TRUE(w.press(QAccessible::Button, QStringLiteral("Later")));
+    EXPECT_FALSE(s.update_prompt_shown());
+    EXPECT_EQ(s.update_status(), "Varnoke 99.0.0 is ready. Varnoke asks again at its next look.");
+
+    w.main().set_settings_scroll_y(120);
+    w.settle();
+    EXPECT_TRUE(w.press(QAccessible::Button, QStringLiteral("Look for updates now (goes online)")));
+    ASSERT_TRUE(wait_for([&] { return s.update_prompt_shown(); }));
+    w.settle();
+    EXPECT_EQ(w.main().settings_scroll_y(), 0);
+
+    EXPECT_TRUE(w.press(QAccessible::Button, QStringLiteral("Install and restart")));
+    EXPECT_EQ(s.update_prompt_kind(), 2);
+    ASSERT_TRUE(wait_for([&] { return !s.update_prompt_shown(); }));
+    EXPECT_TRUE(s.update_status().contains(QStringLiteral("did not match"))) << s.update_status().toStdString();
+    EXPECT_TRUE(take_qt_warnings().isEmpty());
 }
 
 TEST(AboutPage, TextsIconPrivacyAndLicences) {
