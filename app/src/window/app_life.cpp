@@ -9,6 +9,7 @@
 #include "window/main_window.h"
 #include "window/process_list_glue.h"
 #include "window/settings_glue.h"
+#include "window/tray_qt.h"
 #include "window/ui_globals_holder.h"
 
 namespace {
@@ -56,8 +57,12 @@ void apply_sample(View& view, SampleMessage&& message) {
     view.latest = std::move(message.snapshot);
     if (message.not_first) run_rules(view);
     settings_sample_step(view);
+    refresh_tray(view);
     // Hidden or slow: the state is kept, nobody sees the pages.
-    if (message.slow || view.window_hidden) return;
+    if (message.slow || view.window_hidden) {
+        schedule_memory_trim(view);
+        return;
+    }
     if (!view.start_applied) {
         view.start_applied = true;
         if (view.start.page) {
@@ -80,6 +85,7 @@ void switch_page(View& view, PageId page) {
     if (view.globals && !window_gone(view)) view.globals->main_window().set_current_page(static_cast<int>(page));
     if (page == PageId::Monitor) refresh_process_list(view);
     if (page == PageId::Settings || page == PageId::About) refresh_settings_and_about(view);
+    schedule_memory_trim(view);
 }
 
 void apply_open_request(View& view, const OpenRequest& request) {
@@ -135,7 +141,10 @@ Result<void> start_instance_watcher(AppLife& life, const CopyStamp& self) {
 
 void shut_down(AppLife& life) {
     life.ui.close_posting();
-    life.ui.with_view([](View& view) { stop_update_workers(view); });
+    life.ui.with_view([](View& view) {
+        stop_update_workers(view);
+        remove_tray(view);
+    });
     life.sampler_control->stop();
     life.sampler_thread.join();
     life.ui.run_leftovers();

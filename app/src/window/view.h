@@ -18,6 +18,7 @@
 #include "window/settings_glue.h"
 
 class UiGlobalsHolder;
+struct TrayState;
 
 // Values kept for the live charts: the newest last, at most 60.
 inline constexpr size_t live_series_length = 60;
@@ -32,6 +33,7 @@ struct View {
     std::optional<uint8_t> system_part;     // the System info page's part
     std::optional<std::string> locked_path;  // the Locked files page's path
     bool window_hidden = false;              // hidden in the notification area
+    std::shared_ptr<TrayState> tray;         // the notification-area icon; none without one
 
     uint32_t own_pid = 0;
     bool elevated = false;

@@ -1,4 +1,5 @@
-#include <QGuiApplication>
+#include <QApplication>
+#include <QEvent>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
 #include <QTimer>
@@ -18,6 +19,7 @@
 #include "window/main_window.h"
 #include "window/process_list_glue.h"
 #include "window/settings_glue.h"
+#include "window/tray_qt.h"
 #include "window/about_page_data.h"
 #include "window/ui_globals_holder.h"
 #include "window/window.h"
@@ -31,6 +33,21 @@ int fatal(const char* what) {
     std::fputs(".\n", stderr);
     return 1;
 }
+
+// Runs a function when the window is asked to close; the close itself goes on (the window hides).
+class CloseWatcher : public QObject {
+public:
+    explicit CloseWatcher(std::function<void()> closed) : closed_(std::move(closed)) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Close) closed_();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> closed_;
+};
 
 // The program's own file, when Windows gives it.
 std::optional<std::string> program_path_or_none() {
@@ -61,9 +78,10 @@ int run_window(int argc, char** argv, const std::vector<std::string>& args) {
     if (!claim) return 0;
 
     choose_renderer(env_var("VARNOKE_RENDERER"));
-    QGuiApplication app(argc, argv);
-    QGuiApplication::setApplicationName(QStringLiteral("Varnoke"));
-    QGuiApplication::setQuitOnLastWindowClosed(false);
+    // A QApplication: the notification-area icon is a Qt Widgets class.
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Varnoke"));
+    QApplication::setQuitOnLastWindowClosed(false);
     // The globals exist before Main.qml loads and outlive the engine that shows them.
     UiGlobalsHolder globals;
     QQmlApplicationEngine engine;
@@ -92,6 +110,7 @@ int run_window(int argc, char** argv, const std::vector<std::string>& args) {
     view->rule_context.ops = system_action_ops();
     view->sampler = life.sampler_control;
     view->quit = [] { QCoreApplication::quit(); };
+    view->tray = make_tray(life.ui, options);
     view->show_window = [window] {
         window->show();
         if (window->visibility() == QWindow::Minimized) window->showNormal();
@@ -133,12 +152,18 @@ int run_window(int argc, char** argv, const std::vector<std::string>& args) {
             life.sampler_control->wake();
     });
     rate_timer.start();
-    // Closing the window quits: there is no notification-area icon to stay in yet.
-    // (A closed window is a hidden one; minimising keeps it visible.)
-    QObject::connect(window, &QWindow::visibleChanged, [](bool visible) {
-        if (!visible) QCoreApplication::quit();
+    // Closing hides the window; it stays in the notification area when the icon is there and
+    // the user keeps it running, and the program ends otherwise.
+    CloseWatcher close_watcher([&life] {
+        bool hidden = false;
+        life.ui.with_view([&](View& view) { hidden = close_to_tray(view); });
+        if (!hidden) QCoreApplication::quit();
     });
-    if (options.started_at_sign_in) window->showMinimized();
+    window->installEventFilter(&close_watcher);
+    bool has_tray = false;
+    life.ui.with_view([&](View& view) { has_tray = view.tray != nullptr; });
+    if (options.started_at_sign_in && has_tray) life.ui.with_view([](View& view) { view.window_hidden = true; });
+    else if (options.started_at_sign_in) window->showMinimized();
     else window->show();
 
     const int code = app.exec();

@@ -32,6 +32,9 @@
 #include "sys/instance.h"
 #include "window/app_life.h"
 #include "window/process_list_glue.h"
+#include "window/about_page_data.h"
+#include "window/settings_glue.h"
+#include "base/datafolder.h"
 #include "console/arguments.h"
 #include "console/start_options.h"
 #include "sys/console.h"
@@ -193,12 +196,23 @@ int main(int argc, char** argv) {
         view->own_pid = life.own_pid;
         view->cards = cards;
         view->sampler = life.sampler_control;
+        view->start = read_start_options(args);
+        view->data_folder = data_folder(args);
+        view->prefs = load_settings_state(view->data_folder, args, std::nullopt);
         view->sample_applied = [&] {
             ++applied;
             window->update();
         };
         life.ui.set_view(std::move(view));
         connect_process_list(life.ui, globals.main_window());
+        connect_settings_pages(life.ui, globals);
+        life.ui.with_view([&](View& view) {
+            refresh_settings_and_about(view);
+            if (view.start.notices) {
+                globals.about_page_data().set_licences_shown(true);
+                fill_licence_list(view, true);
+            }
+        });
         life.ui.open_posting();
         if (!start_sampler(life, system_sampler_sources(cards, *life.sampler_control))) return exit_loaded_nothing;
     }
@@ -222,6 +236,7 @@ int main(int argc, char** argv) {
     const int code = app.exec();
     if (cards) {
         life.ui.close_posting();
+        life.ui.with_view(stop_update_workers);
         life.sampler_control->stop();
         life.sampler_thread.join();
         life.ui.run_leftovers();

@@ -1,7 +1,7 @@
-// Test entry for the UI tests: one QGuiApplication on the offscreen platform, and every Qt
+// Test entry for the UI tests: one QApplication on the offscreen platform, and every Qt
 // warning (QML errors and binding loops included) recorded so a test can fail on it.
 
-#include <QGuiApplication>
+#include <QApplication>
 #include <gtest/gtest.h>
 
 #include "qt_test_support.h"
@@ -25,7 +25,7 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     choose_renderer(std::nullopt);
     qInstallMessageHandler(record_message);
-    QGuiApplication app(argc, argv);
+    QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

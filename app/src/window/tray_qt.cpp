@@ -1,0 +1,222 @@
+#include "window/tray_qt.h"
+
+#include <QAction>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QImage>
+#include <QMenu>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPixmap>
+#include <QScreen>
+#include <QSystemTrayIcon>
+#include <QTimer>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+
+#include "base/sizes.h"
+#include "console/start_options.h"
+#include "settings/tray.h"
+#include "window/app_life.h"
+#include "window/ui_thread.h"
+#include "window/view.h"
+
+struct TrayState {
+    std::unique_ptr<QMenu> menu;
+    std::unique_ptr<QSystemTrayIcon> icon;
+    int size = 22;
+    std::string tip;
+    std::string pixels;
+    TraySeries series;
+    std::unique_ptr<QTimer> trim_timer;
+    std::optional<std::chrono::steady_clock::time_point> last_trim;
+};
+
+namespace {
+
+// The icon's edge: 22 logical pixels at the screen's scale, 16 to 64.
+int icon_edge() {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const double ratio = screen ? screen->devicePixelRatio() : 1.0;
+    return std::clamp(static_cast<int>(std::lround(22 * ratio)), 16, 64);
+}
+
+// The processor graph as straight-alpha BGRA bytes (QImage's ARGB32 on little-endian).
+std::string draw_icon(const TraySeries& series, int edge) {
+    const int n = std::clamp(edge, 8, 256);
+    QImage image(n, n, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const double r = std::max(0.2 * n, 2.0);
+    QPainterPath square;
+    square.addRoundedRect(QRectF(0, 0, n, n), r, r);
+    painter.fillPath(square, QColor(36, 56, 78));
+    painter.setClipPath(square);
+    const std::optional<uint32_t> mean = recent_load_percent(
+        std::vector<double>(series.processor.begin(), series.processor.end()));
+    const TrayColour c = tray_graph_colour(mean);
+    const QColor colour(c.red, c.green, c.blue);
+    const std::vector<TrayPoint> points = tray_graph_points(series.processor, n);
+    if (!points.empty()) {
+        QPainterPath area(QPointF(points.front().x, n));
+        QPainterPath line(QPointF(points.front().x, points.front().y));
+        for (const TrayPoint& p : points) {
+            area.lineTo(p.x, p.y);
+            line.lineTo(p.x, p.y);
+        }
+        area.lineTo(points.back().x, n);
+        area.closeSubpath();
+        QColor fill = colour;
+        fill.setAlpha(110);
+        painter.fillPath(area, fill);
+        QPen pen(colour, std::max(n / 13.0, 1.2), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+        pen.setMiterLimit(4);
+        painter.strokePath(line, pen);
+    }
+    painter.end();
+    const QImage straight = image.convertToFormat(QImage::Format_ARGB32);
+    std::string bytes;
+    bytes.reserve(static_cast<size_t>(n) * static_cast<size_t>(n) * 4);
+    for (int y = 0; y < n; ++y)
+        bytes.append(reinterpret_cast<const char*>(straight.constScanLine(y)), static_cast<size_t>(n) * 4);
+    return bytes;
+}
+
+TrayTooltipFacts tooltip_facts(const View& view, const TraySeries& series) {
+    TrayTooltipFacts facts;
+    facts.processor_percent =
+        recent_load_percent(std::vector<double>(series.processor.begin(), series.processor.end()));
+    facts.memory_percent = recent_load_percent(std::vector<double>(series.memory.begin(), series.memory.end()));
+    if (!view.latest) return facts;
+    const Snapshot& s = *view.latest;
+    const AppGroup* busiest = nullptr;
+    double disk = 0;
+    for (const AppGroup& line : s.apps) {
+        if (!busiest || line.cpu_share >= busiest->cpu_share) busiest = &line;
+        disk += line.io_bytes_per_sec;
+    }
+    if (busiest) {
+        facts.busiest_name = busiest->name;
+        facts.busiest_share = busiest->cpu_share;
+    }
+    if (s.mem_total > 0) facts.memory_total = s.mem_total;
+    facts.memory_used = s.mem_used;
+    if (s.gpu_valid) facts.gpu_load = s.gpu_load;
+    facts.disk_bytes_per_second = disk;
+    return facts;
+}
+
+void show_main_window(View& view) {
+    view.window_hidden = false;
+    if (view.show_window) view.show_window();
+    if (view.sampler) view.sampler->wake();
+}
+
+}  // namespace
+
+std::shared_ptr<TrayState> make_tray(UiThread& ui, const StartOptions& options) {
+    if (options.no_tray || !QSystemTrayIcon::isSystemTrayAvailable()) return nullptr;
+    auto tray = std::make_shared<TrayState>();
+    UiThread* thread = &ui;
+    const auto post = [thread](TrayEvent event) {
+        thread->post_to_ui([event](View& view) { tray_event(view, event); });
+    };
+    tray->menu = std::make_unique<QMenu>();
+    QObject::connect(tray->menu->addAction(QStringLiteral("Open Varnoke")), &QAction::triggered,
+                     [post] { post(TrayEvent::Open); });
+    tray->menu->addSeparator();
+    QObject::connect(tray->menu->addAction(QStringLiteral("Quit Varnoke")), &QAction::triggered,
+                     [post] { post(TrayEvent::Quit); });
+    tray->icon = std::make_unique<QSystemTrayIcon>();
+    tray->icon->setContextMenu(tray->menu.get());
+    tray->size = icon_edge();
+    tray->tip = "Varnoke";
+    tray->icon->setToolTip(QStringLiteral("Varnoke"));
+    tray->pixels = draw_icon(tray->series, tray->size);
+    QImage first(reinterpret_cast<const uchar*>(tray->pixels.data()), tray->size, tray->size, QImage::Format_ARGB32);
+    tray->icon->setIcon(QIcon(QPixmap::fromImage(first.copy())));
+    QObject::connect(tray->icon.get(), &QSystemTrayIcon::activated, [post](QSystemTrayIcon::ActivationReason reason) {
+        if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick) post(TrayEvent::Open);
+    });
+    QObject::connect(tray->icon.get(), &QSystemTrayIcon::messageClicked, [post] { post(TrayEvent::BalloonClicked); });
+    tray->icon->show();
+    return tray;
+}
+
+void tray_event(View& view, TrayEvent event) {
+    switch (event) {
+        case TrayEvent::Open: show_main_window(view); break;
+        case TrayEvent::Quit:
+            if (view.quit) view.quit();
+            break;
+        case TrayEvent::BalloonClicked:
+            // The alerted app is shown once the alerts exist; until then the Monitor page.
+            show_main_window(view);
+            switch_page(view, PageId::Monitor);
+            break;
+        case TrayEvent::TaskbarCreated:
+            if (view.tray && view.tray->icon) view.tray->icon->show();
+            break;
+    }
+}
+
+void refresh_tray(View& view) {
+    if (!view.tray || !view.latest) return;
+    TrayState& tray = *view.tray;
+    push_tray_series(tray.series, view.latest->cpu_busy, view.latest->mem_used, view.latest->mem_total);
+    const std::string tip = tray_tooltip(tooltip_facts(view, tray.series));
+    std::string pixels = draw_icon(tray.series, tray.size);
+    if (pixels != tray.pixels) {
+        QImage image(reinterpret_cast<const uchar*>(pixels.data()), tray.size, tray.size, QImage::Format_ARGB32);
+        tray.icon->setIcon(QIcon(QPixmap::fromImage(image.copy())));
+        tray.pixels = std::move(pixels);
+    }
+    if (tip != tray.tip) {
+        tray.icon->setToolTip(QString::fromStdString(tip));
+        tray.tip = tip;
+    }
+}
+
+bool close_to_tray(View& view) {
+    if (!view.tray || !view.tray->icon || !view.tray->icon->isVisible() || !view.prefs.settings.keep_running) return false;
+    view.window_hidden = true;
+    if (!view.prefs.settings.told_tray) {
+        view.prefs.settings.told_tray = true;
+        (void)save_settings(view.prefs.settings);
+        view.tray->icon->showMessage(QStringLiteral("Varnoke is still running"),
+                                     QStringLiteral("It keeps recording here. Click the icon to open it, or "
+                                                    "right-click to quit."),
+                                     QSystemTrayIcon::NoIcon);
+    }
+    schedule_memory_trim(view);
+    return true;
+}
+
+void schedule_memory_trim(View& view) {
+    if (!view.tray) return;
+    TrayState& tray = *view.tray;
+    if (!tray.trim_timer) {
+        tray.trim_timer = std::make_unique<QTimer>();
+        tray.trim_timer->setSingleShot(true);
+        tray.trim_timer->setInterval(1500);
+        TrayState* state = &tray;
+        QObject::connect(tray.trim_timer.get(), &QTimer::timeout, [state] {
+            const auto now = std::chrono::steady_clock::now();
+            if (!memory_trim_due(state->last_trim, now)) return;
+            state->last_trim = now;
+            trim_working_set();
+        });
+    }
+    tray.trim_timer->start();
+}
+
+std::string tray_tooltip_shown(const View& view) { return view.tray ? view.tray->tip : std::string(); }
+std::string tray_pixels_shown(const View& view) { return view.tray ? view.tray->pixels : std::string(); }
+
+void remove_tray(View& view) {
+    if (view.tray && view.tray->icon) view.tray->icon->hide();
+    view.tray.reset();
+}

@@ -1,0 +1,39 @@
+#pragma once
+// The notification-area icon on the Linux tree: a QSystemTrayIcon stands where Windows' Tray
+// does, with its menu and balloon; the icon and tooltip drawn each sample; what a close does
+// while the icon exists; and the delayed working-set trim.
+
+#include <memory>
+#include <string>
+
+#include "sys/tray.h"
+
+struct StartOptions;
+struct TrayState;
+class UiThread;
+struct View;
+
+// The icon, unless --no-tray or no tray host is there. Its clicks, menu entries and balloon
+// clicks are posted to tray_event.
+std::shared_ptr<TrayState> make_tray(UiThread& ui, const StartOptions& options);
+
+// A tray event on the UI thread: Open and BalloonClicked show the window, Quit ends the program.
+void tray_event(View& view, TrayEvent event);
+
+// Each sample, shown or hidden: the load series, then the tooltip and the drawn icon; only what
+// differs reaches the tray.
+void refresh_tray(View& view);
+
+// The window was asked to close: true when it hid into the notification area (the first time
+// with the balloon, and told_tray stored), false when the program should end.
+bool close_to_tray(View& view);
+
+// Arms the trim: 1.5 s after the last call, unless the last trim was under 10 s ago.
+void schedule_memory_trim(View& view);
+
+// The tray's tooltip and icon bytes as the host has them; empty without a tray.
+std::string tray_tooltip_shown(const View& view);
+std::string tray_pixels_shown(const View& view);
+
+// Takes the icon out of the notification area (shutdown).
+void remove_tray(View& view);
