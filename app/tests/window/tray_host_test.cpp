@@ -1,0 +1,276 @@
+// The notification-area icon against a real tray host on the session bus: a watcher and a
+// notification service run in a child copy of this program (--host), the window on xcb. Run
+// under dbus-run-session and xvfb-run.
+#include <QApplication>
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCall>
+#include <QDBusReply>
+#include <QDBusVariant>
+#include <QFile>
+#include <QProcess>
+#include <QQmlApplicationEngine>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <functional>
+
+#include "console/start_options.h"
+#include "processes/snapshot.h"
+#include "window/app_life.h"
+#include "window/settings_glue.h"
+#include "window/tray_qt.h"
+#include "window/ui_globals_holder.h"
+#include "window/ui_thread.h"
+#include "window/view.h"
+#include "window/window_setup.h"
+
+// The host's side: a status-notifier watcher that says a host is there, and a notification
+// service; each call is written to standard output as one line.
+class Watcher : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.kde.StatusNotifierWatcher")
+    Q_PROPERTY(bool IsStatusNotifierHostRegistered READ host_registered)
+    Q_PROPERTY(int ProtocolVersion READ protocol_version)
+    Q_PROPERTY(QStringList RegisteredStatusNotifierItems READ items)
+
+public:
+    bool host_registered() const { return true; }
+    int protocol_version() const { return 0; }
+    QStringList items() const { return items_; }
+
+public slots:
+    void RegisterStatusNotifierItem(const QString& service, const QDBusMessage& message) {
+        const QString name = service.startsWith(QLatin1Char('/')) ? message.service() : service;
+        items_.append(name);
+        std::printf("item %s\n", qPrintable(name));
+        std::fflush(stdout);
+        emit StatusNotifierItemRegistered(name);
+    }
+    void RegisterStatusNotifierHost(const QString&) {}
+
+signals:
+    void StatusNotifierItemRegistered(const QString& service);
+    void StatusNotifierItemUnregistered(const QString& service);
+    void StatusNotifierHostRegistered();
+
+private:
+    QStringList items_;
+};
+
+class Notifications : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
+
+public slots:
+    uint Notify(const QString&, uint, const QString&, const QString& summary, const QString&, const QStringList&,
+                const QVariantMap&, int) {
+        std::printf("notify %s\n", qPrintable(summary));
+        std::fflush(stdout);
+        return ++id_;
+    }
+    QStringList GetCapabilities() { return {QStringLiteral("body"), QStringLiteral("actions")}; }
+    void CloseNotification(uint) {}
+
+signals:
+    void NotificationClosed(uint id, uint reason);
+    void ActionInvoked(uint id, const QString& action);
+
+private:
+    uint id_ = 0;
+};
+
+namespace {
+
+QProcess* g_host = nullptr;
+QStringList g_host_lines;
+
+int run_host(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    Watcher watcher;
+    Notifications notifications;
+    const auto all = QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllSignals |
+                     QDBusConnection::ExportAllProperties;
+    if (!bus.registerObject(QStringLiteral("/StatusNotifierWatcher"), &watcher, all) ||
+        !bus.registerService(QStringLiteral("org.kde.StatusNotifierWatcher")) ||
+        !bus.registerObject(QStringLiteral("/org/freedesktop/Notifications"), &notifications, all) ||
+        !bus.registerService(QStringLiteral("org.freedesktop.Notifications")))
+        return 2;
+    std::printf("ready\n");
+    std::fflush(stdout);
+    return app.exec();
+}
+
+// Reads the host's lines until one starts with prefix; its rest, or empty after a generous wait.
+QString host_line(const QString& prefix, int tries = 400) {
+    for (int i = 0; i < tries; ++i) {
+        if (g_host->bytesAvailable() || g_host->waitForReadyRead(50)) {
+            while (g_host->canReadLine()) g_host_lines.append(QString::fromUtf8(g_host->readLine()).trimmed());
+        }
+        for (qsizetype k = 0; k < g_host_lines.size(); ++k) {
+            if (g_host_lines[k].startsWith(prefix)) {
+                const QString rest = g_host_lines[k].mid(prefix.size());
+                g_host_lines.removeAt(k);
+                return rest;
+            }
+        }
+        QCoreApplication::processEvents();
+    }
+    return {};
+}
+
+// The text of the item's ToolTip: (icon name, icon pixmaps, title, text).
+QString bus_tooltip(const QString& service) {
+    QDBusMessage call = QDBusMessage::createMethodCall(service, QStringLiteral("/StatusNotifierItem"),
+                                                       QStringLiteral("org.freedesktop.DBus.Properties"),
+                                                       QStringLiteral("Get"));
+    call << QStringLiteral("org.kde.StatusNotifierItem") << QStringLiteral("ToolTip");
+    // The item lives in this process: wait with the event loop running, so it can answer.
+    QDBusPendingCall pending = QDBusConnection::sessionBus().asyncCall(call);
+    for (int i = 0; i < 400 && !pending.isFinished(); ++i) QTest::qWait(25);
+    const QDBusMessage reply = pending.reply();
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return {};
+    const QDBusArgument arg = reply.arguments().first().value<QDBusVariant>().variant().value<QDBusArgument>();
+    QString icon, title, text;
+    arg.beginStructure();
+    arg >> icon;
+    arg.beginArray();
+    while (!arg.atEnd()) {
+        int w = 0, h = 0;
+        QByteArray bytes;
+        arg.beginStructure();
+        arg >> w >> h >> bytes;
+        arg.endStructure();
+    }
+    arg.endArray();
+    arg >> title >> text;
+    arg.endStructure();
+    return title + QLatin1Char('|') + text;
+}
+
+struct TrayWindow {
+    QTemporaryDir dir;
+    UiGlobalsHolder holder;
+    QQmlApplicationEngine engine;
+    QQuickWindow* window = nullptr;
+    UiThread ui;
+    bool quit_asked = false;
+
+    explicit TrayWindow(bool keep_running) {
+        window = load_main_window(engine, holder);
+        auto view = std::make_unique<View>();
+        view->globals = &holder;
+        view->data_folder = dir.path().toStdString();
+        view->prefs = load_settings_state(view->data_folder, {}, std::nullopt);
+        view->prefs.settings.keep_running = keep_running;
+        view->tray = make_tray(ui, StartOptions{});
+        view->quit = [this] { quit_asked = true; };
+        view->show_window = [this] { window->show(); };
+        ui.set_view(std::move(view));
+        ui.open_posting();
+        window->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
+    }
+    ~TrayWindow() {
+        ui.close_posting();
+        ui.with_view(remove_tray);
+    }
+    View& view() { return *ui.view_for_tests(); }
+    void feed(float cpu) {
+        Snapshot snapshot;
+        snapshot.cpu_busy = cpu;
+        snapshot.mem_total = 8ull << 30;
+        snapshot.mem_used = 2ull << 30;
+        ui.with_view([&](View& v) {
+            SampleMessage message;
+            message.snapshot = snapshot;
+            message.not_first = true;
+            apply_sample(v, std::move(message));
+        });
+        QCoreApplication::processEvents();
+    }
+    // What a close does: hidden into the tray, or the program asked to end.
+    bool close() {
+        bool hidden = false;
+        ui.with_view([&](View& v) { hidden = close_to_tray(v); });
+        window->hide();
+        QTest::qWait(50);
+        return hidden;
+    }
+};
+
+}  // namespace
+
+TEST(TrayHost, IconTooltipClicksBalloonAndClose) {
+    TrayWindow w(true);
+    ASSERT_NE(w.view().tray, nullptr);
+    const QString service = host_line(QStringLiteral("item "));
+    ASSERT_FALSE(service.isEmpty());
+
+    for (int i = 0; i < 35; ++i) w.feed(0.5f);
+    const std::string tip = tray_tooltip_shown(w.view());
+    EXPECT_TRUE(tip.starts_with("Varnoke\nProcessor 50%")) << tip;
+    QTest::qWait(200);
+    const QString shown = bus_tooltip(service);
+    EXPECT_TRUE(shown.contains(QString::fromStdString(tip).section(QLatin1Char('\n'), 1, 1))) << shown.toStdString();
+    // An equal sample changes neither the pixels nor the text.
+    const std::string pixels = tray_pixels_shown(w.view());
+    w.feed(0.5f);
+    EXPECT_EQ(tray_pixels_shown(w.view()), pixels);
+    EXPECT_EQ(tray_tooltip_shown(w.view()), tip);
+
+    // The first close hides, shows the balloon once and remembers it; the second says nothing.
+    EXPECT_TRUE(w.close());
+    EXPECT_EQ(host_line(QStringLiteral("notify ")), "Varnoke is still running");
+    EXPECT_TRUE(w.view().prefs.settings.told_tray);
+    QFile file(QString::fromStdString(w.view().data_folder) + QStringLiteral("/settings.txt"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.readAll().contains("told_tray=1\n"));
+    EXPECT_FALSE(w.window->isVisible());
+
+    // A click on the icon brings the window back.
+    QDBusMessage activate = QDBusMessage::createMethodCall(service, QStringLiteral("/StatusNotifierItem"),
+                                                           QStringLiteral("org.kde.StatusNotifierItem"),
+                                                           QStringLiteral("Activate"));
+    activate << 0 << 0;
+    QDBusConnection::sessionBus().asyncCall(activate);
+    for (int i = 0; i < 200 && !w.window->isVisible(); ++i) QTest::qWait(25);
+    EXPECT_TRUE(w.window->isVisible());
+    EXPECT_FALSE(w.view().window_hidden);
+    EXPECT_TRUE(w.close());
+    EXPECT_TRUE(host_line(QStringLiteral("notify "), 40).isEmpty());
+
+    // The menu's entries as tray events: Open shows, Quit ends.
+    w.ui.with_view([](View& v) { tray_event(v, TrayEvent::Open); });
+    EXPECT_TRUE(w.window->isVisible());
+    w.ui.with_view([](View& v) { tray_event(v, TrayEvent::Quit); });
+    EXPECT_TRUE(w.quit_asked);
+}
+
+TEST(TrayHost, WithKeepRunningOffClosingEnds) {
+    TrayWindow w(false);
+    EXPECT_FALSE(w.close());
+}
+
+int main(int argc, char** argv) {
+    if (argc > 1 && QByteArray(argv[1]) == "--host") return run_host(argc, argv);
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    choose_renderer(std::nullopt);
+    QProcess host;
+    host.start(QString::fromLocal8Bit(argv[0]), {QStringLiteral("--host")});
+    g_host = &host;
+    QApplication app(argc, argv);
+    if (host_line(QStringLiteral("ready")).isNull() && !g_host_lines.isEmpty()) return 3;
+    ::testing::InitGoogleTest(&argc, argv);
+    const int code = RUN_ALL_TESTS();
+    host.kill();
+    host.waitForFinished();
+    return code;
+}
+
+#include "tray_host_test.moc"
