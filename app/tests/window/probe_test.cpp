@@ -7,6 +7,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QSet>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -17,12 +18,13 @@ struct ProbeRun {
     QString error;
 };
 
-ProbeRun run_probe(const QString& folder, const QStringList& args) {
+ProbeRun run_probe(const QString& folder, const QStringList& args, int samples = 0) {
     QProcess probe;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.remove(QStringLiteral("VARNOKE_PROBE_DIR"));
     if (!folder.isNull()) environment.insert(QStringLiteral("VARNOKE_PROBE_DIR"), folder);
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    if (samples > 0) environment.insert(QStringLiteral("VARNOKE_PROBE_SAMPLES"), QString::number(samples));
     probe.setProcessEnvironment(environment);
     probe.start(QStringLiteral(VARNOKE_PROBE), args);
     if (!probe.waitForFinished(90'000)) return {};
@@ -83,4 +85,36 @@ TEST(Probe, WithoutAWritableFolderItWritesNothing) {
         EXPECT_EQ(run.error.count('\n'), 1) << run.error.toStdString();
     }
     EXPECT_TRUE(QDir(folder.path()).isEmpty());
+}
+
+// The Settings and About pages and the licences view, in both schemes: shown with their texts
+// and drawn.
+TEST(Probe, ShowsTheSettingsAndAboutPages) {
+    struct Case {
+        QStringList args;
+        const char* line;  // a line of accessible.txt
+    };
+    const std::vector<Case> cases = {
+        {{"--page", "settings"}, "text\tSTARTING AND CLOSING\t\treadonly"},
+        {{"--page", "about"}, "text\tYour privacy\t\treadonly"},
+        {{"--page", "about", "--notices"}, "button\tBack\t\t"},
+    };
+    for (const Case& c : cases) {
+        for (const char* theme : {"dark", "light"}) {
+            QTemporaryDir folder;
+            QTemporaryDir data;
+            ASSERT_TRUE(folder.isValid() && data.isValid());
+            const QStringList args = c.args + QStringList{"--theme", theme, "--data-dir", data.path(), "--no-tray"};
+            const ProbeRun run = run_probe(folder.path(), args, 1);
+            ASSERT_EQ(run.exit_code, 0) << run.error.toStdString();
+            const QStringList lines = QString::fromUtf8(read_file(folder.filePath("accessible.txt"))).split('\n');
+            EXPECT_TRUE(lines.contains(QString::fromUtf8(c.line))) << args.join(' ').toStdString();
+            const QImage pixels(folder.filePath(QStringLiteral("window.png")));
+            ASSERT_FALSE(pixels.isNull());
+            QSet<QRgb> colours;
+            for (int y = 100; y < pixels.height(); y += 7)
+                for (int x = 240; x < pixels.width(); x += 7) colours.insert(pixels.pixel(x, y));
+            EXPECT_GT(colours.size(), 8) << args.join(' ').toStdString();
+        }
+    }
 }
