@@ -174,6 +174,7 @@ void refresh_settings_and_about(View& view) {
 }
 
 void stop_update_workers(View& view) {
+    apply_staged_update_at_exit(view.prefs.updates, view.prefs.settings, view.prefs.update_env);
     if (view.prefs.workers) view.prefs.workers->stop();
 }
 
@@ -202,7 +203,12 @@ void start_with_windows_chosen(View& view, bool on) {
 void keep_history_chosen(View& view, int choice) {
     view.prefs.settings.keep_days = keep_days_for_choice(choice < 0 ? 0 : choice);
     (void)save_settings(view.prefs.settings);
-    if (window_live(view)) view.globals->main_window().history_spans().replace(history_span_choices(view.prefs.settings.keep_days));
+    if (window_live(view)) {
+        MainWindow& w = view.globals->main_window();
+        w.history_spans().replace(history_span_choices(view.prefs.settings.keep_days));
+        // The longest span goes with the days it showed.
+        if (view.prefs.settings.keep_days < 8 && w.history_span() == 3) w.set_history_span(2);
+    }
     refresh_settings_page(view);
 }
 
@@ -212,7 +218,7 @@ void nerd_out_chosen(View& view, bool on) {
     if (set_list_nerd_out(view.list, on).rebuild) refresh_process_list(view);
 }
 
-UpdateEnv update_env(UiThread& ui, std::shared_ptr<UpdateWorkers> workers) {
+UpdateEnv update_env(UiThread& ui, std::shared_ptr<UpdateWorkers> workers, std::vector<std::string> restart_args) {
     UpdateEnv env;
     env.now = unix_now;
     env.time_text = time_of_day_text;
@@ -238,10 +244,8 @@ UpdateEnv update_env(UiThread& ui, std::shared_ptr<UpdateWorkers> workers) {
         });
     };
     UiThread* thread = &ui;
-    env.apply = [thread](const UpdateConfig& config, const UpdateRelease& release, bool restart) {
-        std::vector<std::string> args;
-        thread->with_view([&](View& view) { args = view.prefs.restart_args; });
-        return apply_update(config, release, restart, args);
+    env.apply = [restart_args](const UpdateConfig& config, const UpdateRelease& release, bool restart) {
+        return apply_update(config, release, restart, restart_args);
     };
     env.quit = [thread] {
         thread->post_to_ui([](View& view) {
@@ -268,7 +272,7 @@ void connect_settings_pages(UiThread& ui, UiGlobalsHolder& globals) {
     auto workers = std::make_shared<UpdateWorkers>(ui);
     ui.with_view([&](View& view) {
         view.prefs.workers = workers;
-        view.prefs.update_env = update_env(ui, workers);
+        view.prefs.update_env = update_env(ui, workers, view.prefs.restart_args);
     });
 
     // A callback that finds the View busy is dropped; a redraw then puts back what holds.

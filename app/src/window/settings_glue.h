@@ -56,5 +56,6 @@ void settings_sample_step(View& view);
 // and gives the View the update steps' worker threads.
 void connect_settings_pages(UiThread& ui, UiGlobalsHolder& globals);
 
-// Stops taking update results and waits for running steps; before the View goes.
+// At shutdown: puts a staged version in place (automatic updates), then stops taking update
+// results and waits for running steps; before the View goes.
 void stop_update_workers(View& view);
