@@ -16,7 +16,6 @@
 #include <chrono>
 #include <cmath>
 
-#include "base/sizes.h"
 #include "console/start_options.h"
 #include "settings/tray.h"
 #include "window/app_life.h"
