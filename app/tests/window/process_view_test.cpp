@@ -407,3 +407,32 @@ TEST(ProcessView, StartupHeaderDescription) {
     EXPECT_EQ(w.item("PageHeader")->property("description").toString(),
               "2 programs start by themselves, besides Windows' own.");
 }
+
+TEST(ProcessView, SidebarAt700PixelsHigh) {
+    ViewWindow w;
+    w.window->resize(1200, 700);
+    w.settle();
+    QQuickItem* sidebar = w.item("NavSidebar");
+    ASSERT_NE(sidebar, nullptr);
+    EXPECT_EQ(sidebar->height(), 700);
+    const auto top = [&](const QString& label) {
+        QQuickItem* found = nullptr;
+        std::function<void(QQuickItem*)> walk = [&](QQuickItem* from) {
+            for (QQuickItem* child : from->childItems()) {
+                if (found) return;
+                if (child->objectName() == "NavEntry" && child->property("label").toString() == label) found = child;
+                else walk(child);
+            }
+        };
+        walk(sidebar);
+        return found ? found->mapToItem(sidebar, QPointF(0, 0)).y() : -1;
+    };
+    const std::pair<const char*, double> entries[] = {{"Monitor", 64}, {"System info", 102}, {"Windows", 182},
+                                                      {"Report", 372}, {"Settings", 614},   {"About", 652}};
+    for (const auto& [label, y] : entries) EXPECT_EQ(top(label), y) << label;
+    // The "Nerd out" row stands right above Settings.
+    QQuickItem* nerd = nullptr;
+    for (QQuickItem* area = w.item("FocusRingArea", {}, sidebar); area; area = nullptr) nerd = area->parentItem();
+    ASSERT_NE(nerd, nullptr);
+    EXPECT_EQ(nerd->mapToItem(sidebar, QPointF(0, 0)).y(), 576);
+}

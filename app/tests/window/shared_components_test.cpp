@@ -253,3 +253,15 @@ TEST(SharedComponents, NoNativeWindowHandleOnLinux) {
     view.globals = &c.holder;
     EXPECT_EQ(main_window_hwnd(view), std::nullopt);
 }
+
+TEST(SharedComponents, DetailCardFactsColumnWidth) {
+    Components c;
+    QQuickItem* card = c.make("DetailCard {}");
+    ASSERT_NE(card, nullptr);
+    // The list's width W gives the card W - 24.
+    for (const auto& [list_width, facts] : {std::pair{400.0, 260.0}, {1000.0, 399.28}, {700.0, 261.28}}) {
+        card->setWidth(list_width - 24);
+        c.settle();
+        EXPECT_NEAR(card->property("facts_width").toDouble(), facts, 1e-4) << list_width;
+    }
+}

@@ -7,6 +7,8 @@ Rectangle {
     id: card
     objectName: "DetailCard"
     property var detail: MainWindow.process_detail
+    // The facts column: 46 % of the card's inner width (its width less 108), never under 260.
+    readonly property real facts_width: Math.max(Math.fround(0.46 * (width - 108)), 260)
     implicitHeight: body.implicitHeight + 32
     height: implicitHeight
     radius: 6
@@ -85,6 +87,7 @@ Rectangle {
         Repeater {
             model: MainWindow.detail_lines
             Row {
+                width: Math.min(card.facts_width, body.width)
                 spacing: 12
                 Text {
                     width: 120
@@ -95,7 +98,7 @@ Rectangle {
                     color: ThemeData.text_secondary
                 }
                 Text {
-                    width: body.width - 132
+                    width: parent.width - 132
                     text: value
                     textFormat: Text.PlainText
                     wrapMode: is_path ? Text.WrapAnywhere : Text.Wrap
