@@ -431,8 +431,31 @@ TEST(ProcessView, SidebarAt700PixelsHigh) {
                                                       {"Report", 372}, {"Settings", 614},   {"About", 652}};
     for (const auto& [label, y] : entries) EXPECT_EQ(top(label), y) << label;
     // The "Nerd out" row stands right above Settings.
-    QQuickItem* nerd = nullptr;
-    for (QQuickItem* area = w.item("FocusRingArea", {}, sidebar); area; area = nullptr) nerd = area->parentItem();
+    QQuickItem* nerd = w.item("nerdOut", {}, sidebar);
     ASSERT_NE(nerd, nullptr);
     EXPECT_EQ(nerd->mapToItem(sidebar, QPointF(0, 0)).y(), 576);
+}
+
+TEST(ProcessView, ProgramFileCheckComesBackToTheCard) {
+    ViewWindow w;
+    Snapshot sample = big_sample(0);
+    auto facts = std::make_shared<ProcessFacts>();
+    facts->name = "sh";
+    facts->image_path = "/bin/sh";
+    sample.apps[3].facts = facts;
+    for (ProcessInfo& process : sample.apps[3].members) process.facts = facts;
+    w.feed(std::move(sample));
+    w.click(w.entry(index_of(w.rows(), "app03")), QPointF(400, 19));
+    const auto signature = [&]() -> std::optional<std::string> {
+        for (const DetailFactRow& row : w.main().detail_lines().rows())
+            if (row.label == "Signature") return row.value;
+        return std::nullopt;
+    };
+    ASSERT_TRUE(signature().has_value());
+    // The worker's answer replaces "Checking." without another sample.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return signature() != "Checking."; }, 30000)) << *signature();
+    w.ui.with_view([](View& view) {
+        ASSERT_EQ(view.file_facts.size(), 1u);
+        EXPECT_EQ(view.file_facts.begin()->second.state, FileFactsEntry::State::Done);
+    });
 }

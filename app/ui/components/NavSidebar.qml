@@ -90,6 +90,7 @@ Rectangle {
         }
         Item {
             id: nerd
+            objectName: "nerdOut"
             width: 180
             height: 36
             Text {
