@@ -55,7 +55,7 @@ void apply_effect(View& view, const ListEffect& effect) {
 // Reads a program file's signature on a "file-check" thread; its result comes back as a
 // continuation that waits for a busy View rather than being dropped.
 bool start_file_check(const std::shared_ptr<WorkerGate>& gate, const std::string& path) {
-    Result<NamedThread> thread = start_named_thread("file-check", 512 * 1024, [gate, path] {
+    Result<NamedThread> thread = start_named_thread("file-check", default_thread_stack, [gate, path] {
         const SignatureCheck check = file_facts(path);
         std::lock_guard hold(gate->lock);
         if (!gate->ui) return;

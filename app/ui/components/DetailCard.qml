@@ -172,7 +172,7 @@ Rectangle {
     CloseButton {
         anchors.right: parent.right
         anchors.top: parent.top
-        anchors.margins: 8
+        anchors.margins: 10
         onClicked: MainWindow.clear_selection()
     }
 }
