@@ -10,6 +10,7 @@
 #include "window/process_list_glue.h"
 #include "window/settings_glue.h"
 #include "window/tray_qt.h"
+#include "window/program_icons.h"
 #include "window/ui_globals_holder.h"
 
 namespace {
@@ -49,6 +50,10 @@ void apply_sample(View& view, SampleMessage&& message) {
     if (window_gone(view)) return;
     view.new_today = std::move(message.new_today);
     view.growing = std::move(message.growing);
+    for (const ProgramIcon& icon : message.icons) {
+        const QString address = keep_program_icon(icon.key, icon.pixels, icon.width, icon.height);
+        if (!address.isEmpty()) view.program_icons[icon.key] = address.toStdString();
+    }
     const Snapshot& snapshot = message.snapshot;
     push_value(view.cpu_series, snapshot.cpu_busy);
     push_value(view.memory_series, snapshot.mem_total == 0 ? 0.0f

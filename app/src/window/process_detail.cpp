@@ -7,7 +7,9 @@
 #include "actions/action_checks.h"
 #include "actions/operations.h"
 #include "base/sizes.h"
+#include "activity/connections.h"
 #include "base/text.h"
+#include "base/unicode.h"
 #include "processes/hang.h"
 #include "processes/marks.h"
 #include "processes/process_card.h"
@@ -135,6 +137,28 @@ std::string state_notes(const DetailInputs& in, const std::vector<const ProcessI
     return join_blank(notes);
 }
 
+// What the card may say of the program file at `path`: a miss in the cache starts its check.
+std::pair<SignatureState, SignatureCheck> program_file_facts(const DetailInputs& in,
+                                                             const std::optional<std::string>& path) {
+    if (!path || path->empty() || !in.file_facts) return {SignatureState::NotAsked, {}};
+    FileFactsCache& cache = *in.file_facts;
+    const std::string key = unicode_lower(*path);
+    auto found = cache.find(key);
+    if (found == cache.end()) {
+        if (cache.size() >= file_facts_cache_limit) cache.clear();
+        const bool started = in.start_file_check && in.start_file_check(*path);
+        FileFactsEntry entry;
+        entry.state = started ? FileFactsEntry::State::Checking : FileFactsEntry::State::FailedToStart;
+        found = cache.emplace(key, entry).first;
+    }
+    switch (found->second.state) {
+    case FileFactsEntry::State::Checking: return {SignatureState::Checking, {}};
+    case FileFactsEntry::State::FailedToStart: return {SignatureState::Done, SignatureCheck{}};
+    case FileFactsEntry::State::Done: break;
+    }
+    return {SignatureState::Done, found->second.check};
+}
+
 }  // namespace
 
 bool looks_like_path(std::string_view value) {
@@ -172,8 +196,14 @@ std::optional<DetailModel> process_detail_model(ProcessListState& state, const D
     const CardLibrary& cards = in.cards ? *in.cards : no_cards;
     static const LocalClock no_clock;
     const LocalClock& clock = in.clock ? *in.clock : no_clock;
-    const ProcessCard card = member ? process_card(*line, *member, cards, SignatureState::NotAsked, {}, clock)
-                                    : line_card(*line, cards, SignatureState::NotAsked, {}, clock);
+    std::optional<std::string> program_path;
+    if (member && member->facts)
+        program_path = member->facts->image_path;
+    else if (!member)
+        program_path = line->facts && line->facts->image_path ? line->facts->image_path : line->image_path;
+    const auto [signature_state, signature] = program_file_facts(in, program_path);
+    const ProcessCard card = member ? process_card(*line, *member, cards, signature_state, signature, clock)
+                                    : line_card(*line, cards, signature_state, signature, clock);
     panel.title = card.title;
     panel.what = card.what;
     panel.more = card.notes;
@@ -194,6 +224,12 @@ std::optional<DetailModel> process_detail_model(ProcessListState& state, const D
                     [&](const ProcessInfo* p) { return p->priority_class == processes.front()->priority_class; }) &&
         processes.front()->priority_class != PriorityClass::Normal)
         model.facts.push_back({"Priority", priority_word(processes.front()->priority_class), false});
+
+    if (in.connections && !processes.empty() && line->key != "::windows" && line->key != "::services") {
+        std::vector<uint32_t> pids;
+        for (const ProcessInfo* process : processes) pids.push_back(process->pid);
+        model.facts.push_back({"Network", connection_summary_text(summarize_connections(*in.connections, pids)), false});
+    }
 
     const ActionFacts facts = in.log ? action_facts(*line, member, *in.snapshot, *in.log, in.own_pid, verdict)
                                      : action_facts(*line, member, *in.snapshot, ActionLog{}, in.own_pid, verdict);

@@ -4,6 +4,8 @@
 // question or the reason it cannot be done. Plain C++; the window's glue writes it.
 
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -12,7 +14,19 @@
 #include "base/ui_rows.h"
 #include "base/when_text.h"
 #include "cards/cards.h"
+#include "cards/signature.h"
+#include "sys/connections.h"
 #include "window/process_list.h"
+
+// A program file's signature check, by lower-cased path: being read by a "file-check" worker,
+// its worker could not start, or read.
+struct FileFactsEntry {
+    enum class State : uint8_t { Checking, FailedToStart, Done };
+    State state = State::Checking;
+    SignatureCheck check;
+};
+using FileFactsCache = std::map<std::string, FileFactsEntry>;
+inline constexpr size_t file_facts_cache_limit = 512;
 
 struct DetailInputs {
     const Snapshot* snapshot = nullptr;  // the latest sample
@@ -24,6 +38,11 @@ struct DetailInputs {
     const GrowingApps* growing = nullptr;
     const LocalClock* clock = nullptr;
     uint64_t now = 0;  // file time
+    // The program files' checks; a miss enters the path as checking and starts a check of it
+    // (the path as the sample gives it), which returns false when it cannot start.
+    FileFactsCache* file_facts = nullptr;
+    std::function<bool(const std::string& path)> start_file_check;
+    const ConnectionTable* connections = nullptr;  // for the Network fact; none leaves it out
 };
 
 struct DetailModel {

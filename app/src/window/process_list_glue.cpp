@@ -3,8 +3,11 @@
 #include <QTimer>
 
 #include "actions/log.h"
+#include "base/unicode.h"
 #include "base/when_text.h"
+#include "cards/signature.h"
 #include "sys/clock.h"
+#include "sys/threads.h"
 #include "window/process_detail.h"
 #include "window/app_life.h"
 #include "window/expert_view_data.h"
@@ -49,6 +52,33 @@ void apply_effect(View& view, const ListEffect& effect) {
     if (effect.wake_sampler && view.sampler) view.sampler->wake();
 }
 
+// Reads a program file's signature on a "file-check" thread; its result comes back as a
+// continuation that waits for a busy View rather than being dropped.
+bool start_file_check(const std::shared_ptr<WorkerGate>& gate, const std::string& path) {
+    Result<NamedThread> thread = start_named_thread("file-check", default_thread_stack, [gate, path] {
+        const SignatureCheck check = file_facts(path);
+        std::lock_guard hold(gate->lock);
+        if (!gate->ui) return;
+        gate->ui->post_to_ui([key = unicode_lower(path), check](View& view) {
+            view.file_facts[key] = FileFactsEntry{FileFactsEntry::State::Done, check};
+            refresh_process_detail(view);
+        });
+    });
+    if (!thread) return false;
+    thread->detach();
+    return true;
+}
+
+// The connection table for the Network fact, read again once it is 2 seconds old.
+const ConnectionTable* fresh_connections(View& view) {
+    const double now = monotonic_seconds();
+    if (!view.connections || now - view.connections_read_at >= 2.0) {
+        view.connections = list_connections().value_or(ConnectionTable{});
+        view.connections_read_at = now;
+    }
+    return &*view.connections;
+}
+
 }  // namespace
 
 void refresh_process_list(View& view) {
@@ -88,6 +118,9 @@ void refresh_process_detail(View& view) {
     in.growing = &view.growing;
     in.clock = &clock;
     in.now = file_time_now();
+    in.file_facts = &view.file_facts;
+    in.start_file_check = [gate = view.workers](const std::string& path) { return start_file_check(gate, path); };
+    in.connections = fresh_connections(view);
     const std::optional<DetailModel> model = process_detail_model(view.list, in);
     if (!model) return;
     window->set_process_detail(model->panel);

@@ -6,9 +6,19 @@
 
 UiThread::UiThread() : ui_thread_(QThread::currentThread()), context_(std::make_unique<QObject>()) {}
 
-UiThread::~UiThread() = default;
+UiThread::~UiThread() { set_view(nullptr); }
 
-void UiThread::set_view(std::unique_ptr<View> view) { view_ = std::move(view); }
+void UiThread::set_view(std::unique_ptr<View> view) {
+    if (view_) {
+        std::lock_guard hold(view_->workers->lock);
+        view_->workers->ui = nullptr;
+    }
+    view_ = std::move(view);
+    if (view_) {
+        std::lock_guard hold(view_->workers->lock);
+        view_->workers->ui = this;
+    }
+}
 
 bool UiThread::with_view(const std::function<void(View&)>& f) {
     if (QThread::currentThread() != ui_thread_ || borrowed_ || !view_) return false;

@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -14,11 +15,21 @@
 #include "base/ui_rows.h"
 #include "console/start_options.h"
 #include "processes/sampler.h"
+#include "sys/connections.h"
+#include "window/process_detail.h"
 #include "window/process_list.h"
 #include "window/settings_glue.h"
 
 class UiGlobalsHolder;
 struct TrayState;
+class UiThread;
+
+// How a worker thread reaches the UI thread: through `ui` while it is set. The UiThread clears
+// it, under the lock, before it goes, so a worker that finishes late posts nothing.
+struct WorkerGate {
+    std::mutex lock;
+    UiThread* ui = nullptr;
+};
 
 // Values kept for the live charts: the newest last, at most 60.
 inline constexpr size_t live_series_length = 60;
@@ -51,6 +62,12 @@ struct View {
     std::map<std::string, std::string> program_icons;
     std::map<std::string, int32_t> chart_marks;
     std::vector<ProcessRow> shown_rows;
+    // The detail card's slow inputs: program files' checks (filled by "file-check" workers) and
+    // the connection table with the monotonic second it was read.
+    FileFactsCache file_facts;
+    std::optional<ConnectionTable> connections;
+    double connections_read_at = 0;
+    std::shared_ptr<WorkerGate> workers = std::make_shared<WorkerGate>();
 
     SettingsState prefs;  // the Settings and About pages' state
 

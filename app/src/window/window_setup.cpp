@@ -9,6 +9,7 @@
 #include "sys/theme.h"
 #include "window/color_scheme_data.h"
 #include "window/main_window.h"
+#include "window/program_icons.h"
 #include "window/theme_data.h"
 #include "window/ui_globals_holder.h"
 #include "window/window_keys.h"
@@ -33,6 +34,7 @@ QUrl main_window_url() { return QUrl(QStringLiteral("qrc:/Varnoke/Main.qml")); }
 
 QQuickWindow* load_main_window(QQmlApplicationEngine& engine, UiGlobalsHolder& holder) {
     holder.attach_engine(engine);
+    engine.addImageProvider(QStringLiteral("icons"), new ProgramIconProvider);
     engine.load(main_window_url());
     if (engine.rootObjects().isEmpty()) return nullptr;
     auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().first());

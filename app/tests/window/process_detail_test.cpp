@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "activity/connections.h"
 #include "sample_lines.h"
 
 namespace {
@@ -193,4 +194,80 @@ TEST(ProcessDetail, NoSelectionOrMissingTarget) {
     EXPECT_FALSE(process_detail_model(f.state, f.in));
     f.state.selected = RowTarget{"mail", 99};
     EXPECT_FALSE(process_detail_model(f.state, f.in));
+}
+
+namespace {
+
+std::optional<std::string> fact(const DetailModel& model, const std::string& label) {
+    for (const DetailFactRow& row : model.facts)
+        if (row.label == label) return row.value;
+    return std::nullopt;
+}
+
+}  // namespace
+
+TEST(ProcessDetail, ProgramFileCheckedOncePerPath) {
+    Fixture f;
+    auto facts = std::make_shared<ProcessFacts>();
+    facts->name = "Mail.exe";
+    facts->image_path = "C:\\Apps\\Mail.exe";
+    f.snapshot.apps[0].facts = facts;
+    f.snapshot.apps[0].members[0].facts = facts;
+    FileFactsCache cache;
+    std::vector<std::string> started;
+    bool can_start = true;
+    f.in.file_facts = &cache;
+    f.in.start_file_check = [&](const std::string& path) {
+        started.push_back(path);
+        return can_start;
+    };
+
+    // The line and its lead share one file: one check, both read "Checking." until it is back.
+    EXPECT_EQ(fact(f.build({"mail", 0}), "Signature"), "Checking.");
+    EXPECT_EQ(fact(f.build({"mail", 10}), "Signature"), "Checking.");
+    EXPECT_EQ(started, std::vector<std::string>{"C:\\Apps\\Mail.exe"});
+    ASSERT_EQ(cache.count("c:\\apps\\mail.exe"), 1u);
+
+    cache["c:\\apps\\mail.exe"] = {FileFactsEntry::State::Done, {SignatureVerdict::Signed, "Quemby Ltd.", {}}};
+    EXPECT_EQ(fact(f.build({"mail", 0}), "Signature"), "Signed by Quemby Ltd.");
+
+    // A worker that cannot start marks the path: no second try until the cache is emptied.
+    cache.clear();
+    can_start = false;
+    EXPECT_EQ(fact(f.build({"mail", 0}), "Signature"), "Could not be checked.");
+    EXPECT_EQ(fact(f.build({"mail", 0}), "Signature"), "Could not be checked.");
+    EXPECT_EQ(started.size(), 2u);
+
+    // A miss with a full cache empties it first. A process without a path asks nothing.
+    cache.clear();
+    for (size_t i = 0; i < file_facts_cache_limit; ++i) cache[std::to_string(i)] = {};
+    can_start = true;
+    EXPECT_EQ(fact(f.build({"mail", 0}), "Signature"), "Checking.");
+    EXPECT_EQ(cache.size(), 1u);
+    EXPECT_EQ(fact(f.build({"mail", 11}), "Signature"), std::nullopt);
+    EXPECT_EQ(started.size(), 3u);
+}
+
+TEST(ProcessDetail, NetworkFact) {
+    Fixture f;
+    const auto v4 = [](uint8_t last, uint16_t port) {
+        return SocketAddress{IpAddress::v4(93, 184, 216, last), port};
+    };
+    ConnectionTable table;
+    table.push_back({v4(1, 50000), v4(34, 443), 10, protocol_tcp, ConnState::Open});
+    table.push_back({v4(1, 50001), v4(35, 443), 11, protocol_tcp, ConnState::Open});
+    table.push_back({v4(1, 50002), v4(35, 443), 99, protocol_tcp, ConnState::Open});
+    f.in.connections = &table;
+
+    const std::optional<std::string> line = fact(f.build({"mail", 0}), "Network");
+    const std::optional<std::string> process = fact(f.build({"mail", 10}), "Network");
+    ASSERT_TRUE(line && process);
+    EXPECT_EQ(*line, connection_summary_text(summarize_connections(table, std::vector<uint32_t>{10, 11, 12})));
+    EXPECT_EQ(*process, connection_summary_text(summarize_connections(table, std::vector<uint32_t>{10})));
+    EXPECT_NE(*line, *process);
+    // The Network fact comes last; a gathering line and a card without a table have none.
+    EXPECT_EQ(f.build({"mail", 0}).facts.back().label, "Network");
+    EXPECT_EQ(fact(f.build({"::services", 0}), "Network"), std::nullopt);
+    f.in.connections = nullptr;
+    EXPECT_EQ(fact(f.build({"mail", 0}), "Network"), std::nullopt);
 }

@@ -18,6 +18,7 @@
 #include "window/expert_view_data.h"
 #include "window/main_window.h"
 #include "window/process_list_glue.h"
+#include "window/startup_page_data.h"
 #include "window/theme_data.h"
 #include "window/ui_globals_holder.h"
 #include "window/ui_thread.h"
@@ -67,12 +68,13 @@ struct ViewWindow {
     MainWindow& main() { return holder.main_window(); }
     const std::vector<ProcessRow>& rows() { return main().process_rows().rows(); }
     void feed(Snapshot snapshot) {
-        ui.with_view([&](View& view) {
-            SampleMessage message;
-            message.snapshot = std::move(snapshot);
-            message.not_first = true;
-            apply_sample(view, std::move(message));
-        });
+        SampleMessage message;
+        message.snapshot = std::move(snapshot);
+        feed(std::move(message));
+    }
+    void feed(SampleMessage message) {
+        message.not_first = true;
+        ui.with_view([&](View& view) { apply_sample(view, std::move(message)); });
         settle();
     }
     void settle() {
@@ -310,4 +312,150 @@ TEST(ProcessView, ListKeysAndAccessibility) {
     EXPECT_TRUE(do_accessible_default_action(*w.window, QAccessible::Button, "Close"));
     w.settle();
     EXPECT_FALSE(w.main().has_selection());
+}
+
+TEST(ProcessView, RowChipsIconsAndTheCardsPlace) {
+    ViewWindow w;
+    SampleMessage message;
+    message.snapshot = big_sample(0);
+    AppGroup& first = message.snapshot.apps[0];
+    for (ProcessInfo& process : first.members) process.suspended = true;
+    first.image_path = "C:\\Apps\\Program 00.exe";
+    message.growing["app00"] = MemoryGrowth{};
+    message.icons.push_back({"c:\\apps\\program 00.exe", {200, 40, 40, 255}, 1, 1});
+    w.feed(std::move(message));
+
+    // The paused and growing line carries its two amber chips after the count, nothing else.
+    const int line = index_of(w.rows(), "app00");
+    QQuickItem* row = w.item("ProcessListRow", {}, w.entry(line));
+    ASSERT_NE(row, nullptr);
+    QQuickItem* paused = w.item("Tag", "Paused", row);
+    QQuickItem* growing = w.item("Tag", "Growing", row);
+    ASSERT_TRUE(paused && growing);
+    EXPECT_EQ(w.item("Tag", "Not responding", row), nullptr);
+    EXPECT_EQ(w.item("Tag", "New", row), nullptr);
+    EXPECT_LT(paused->x(), growing->x());
+    EXPECT_EQ(paused->property("border").value<QObject*>()->property("color").value<QColor>(),
+              w.holder.theme_data().warning());
+    EXPECT_EQ(w.item("Tag", {}, w.entry(index_of(w.rows(), "app01"))), nullptr);
+
+    // The sampler's icon reaches the row as an image of the provider.
+    QQuickItem* icon = w.item("RowIcon", {}, row);
+    ASSERT_NE(icon, nullptr);
+    EXPECT_TRUE(icon->property("has_icon").toBool());
+    EXPECT_TRUE(icon->property("source").toString().startsWith("image://icons/"));
+
+    // The card's entry reports its place at once: the list keeps its height.
+    w.click(w.entry(index_of(w.rows(), "app03")), QPointF(400, 19));
+    const int card = index_of(w.rows(), "app03", 3);
+    ASSERT_GE(card, 0);
+    QQuickItem* entry = w.entry(card);
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(w.main().detail_height(), entry->height());
+    EXPECT_GT(entry->height(), 38);
+}
+
+TEST(ProcessView, GeometryOfTheListAndTheCardsFollow) {
+    ViewWindow w;
+    w.window->resize(1000, 700);
+    w.feed(big_sample(0));
+    QQuickItem* page = w.item("MonitorPage");
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->width(), 804);
+    EXPECT_NEAR(page->property("name_column_width").toDouble(), 273.36, 1e-9);
+
+    // A member's name stands at x 76 in its row.
+    emit w.main().group_toggled(QStringLiteral("app00"));
+    w.settle();
+    const int member = index_of(w.rows(), "app00", 2);
+    ASSERT_GE(member, 0);
+    QQuickItem* row = w.item("ProcessListRow", {}, w.entry(member));
+    ASSERT_NE(row, nullptr);
+    QQuickItem* name = w.item("nameText", {}, row);
+    ASSERT_NE(name, nullptr);
+    EXPECT_EQ(name->mapToItem(row, QPointF(0, 0)).x(), 76);
+
+    struct Case {
+        double offset, top, height, view, expected;
+    };
+    const Case cases[] = {
+        {0, 300, 500, 600, -200},    // the bottom comes up to the view's bottom
+        {-400, 300, 500, 600, -262}, // the top hidden above: it comes 38 px below the view's top
+        {0, 100, 200, 600, 0},       // in view: left alone
+        {0, 300, 900, 600, -262},    // taller than the view: its top stays 38 px down
+        {0, 10, 200, 600, 28},       // under the top 38 px
+    };
+    for (const Case& k : cases) {
+        QVariant result;
+        QMetaObject::invokeMethod(page, "follow_offset", Q_RETURN_ARG(QVariant, result), Q_ARG(QVariant, k.offset),
+                                  Q_ARG(QVariant, k.top), Q_ARG(QVariant, k.height), Q_ARG(QVariant, k.view));
+        EXPECT_EQ(result.toDouble(), k.expected) << k.offset << " " << k.top;
+    }
+}
+
+TEST(ProcessView, StartupHeaderDescription) {
+    ViewWindow w;
+    w.main().set_current_page(6);
+    w.settle();
+    EXPECT_NE(w.item("PageHeader"), nullptr);
+    EXPECT_EQ(w.item("PageHeader")->property("description").toString(), "What starts by itself.");
+    w.holder.startup_page_data().set_count_text("2 programs start by themselves, besides Windows' own.");
+    w.settle();
+    EXPECT_EQ(w.item("PageHeader")->property("description").toString(), "What starts by itself.");
+    w.holder.startup_page_data().set_notice("Off leaves it installed; the action log turns it back on.");
+    w.settle();
+    EXPECT_EQ(w.item("PageHeader")->property("description").toString(),
+              "2 programs start by themselves, besides Windows' own.");
+}
+
+TEST(ProcessView, SidebarAt700PixelsHigh) {
+    ViewWindow w;
+    w.window->resize(1200, 700);
+    w.settle();
+    QQuickItem* sidebar = w.item("NavSidebar");
+    ASSERT_NE(sidebar, nullptr);
+    EXPECT_EQ(sidebar->height(), 700);
+    const auto top = [&](const QString& label) {
+        QQuickItem* found = nullptr;
+        std::function<void(QQuickItem*)> walk = [&](QQuickItem* from) {
+            for (QQuickItem* child : from->childItems()) {
+                if (found) return;
+                if (child->objectName() == "NavEntry" && child->property("label").toString() == label) found = child;
+                else walk(child);
+            }
+        };
+        walk(sidebar);
+        return found ? found->mapToItem(sidebar, QPointF(0, 0)).y() : -1;
+    };
+    const std::pair<const char*, double> entries[] = {{"Monitor", 64}, {"System info", 102}, {"Windows", 182},
+                                                      {"Report", 372}, {"Settings", 614},   {"About", 652}};
+    for (const auto& [label, y] : entries) EXPECT_EQ(top(label), y) << label;
+    // The "Nerd out" row stands right above Settings.
+    QQuickItem* nerd = w.item("nerdOut", {}, sidebar);
+    ASSERT_NE(nerd, nullptr);
+    EXPECT_EQ(nerd->mapToItem(sidebar, QPointF(0, 0)).y(), 576);
+}
+
+TEST(ProcessView, ProgramFileCheckComesBackToTheCard) {
+    ViewWindow w;
+    Snapshot sample = big_sample(0);
+    auto facts = std::make_shared<ProcessFacts>();
+    facts->name = "sh";
+    facts->image_path = "/bin/sh";
+    sample.apps[3].facts = facts;
+    for (ProcessInfo& process : sample.apps[3].members) process.facts = facts;
+    w.feed(std::move(sample));
+    w.click(w.entry(index_of(w.rows(), "app03")), QPointF(400, 19));
+    const auto signature = [&]() -> std::optional<std::string> {
+        for (const DetailFactRow& row : w.main().detail_lines().rows())
+            if (row.label == "Signature") return row.value;
+        return std::nullopt;
+    };
+    ASSERT_TRUE(signature().has_value());
+    // The worker's answer replaces "Checking." without another sample.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return signature() != "Checking."; }, 30000)) << *signature();
+    w.ui.with_view([](View& view) {
+        ASSERT_EQ(view.file_facts.size(), 1u);
+        EXPECT_EQ(view.file_facts.begin()->second.state, FileFactsEntry::State::Done);
+    });
 }

@@ -21,7 +21,8 @@ Rectangle {
         font.pixelSize: 12
         color: chip.suggested ? ThemeData.text_on_accent : ThemeData.text
     }
-    MouseArea { id: area; anchors.fill: parent; hoverEnabled: true; onClicked: chip.clicked() }
+    MouseArea { id: area; anchors.fill: parent; hoverEnabled: true; cursorShape: Qt.PointingHandCursor; onClicked: chip.clicked() }
+    FocusRingArea { anchors.fill: parent; ring_radius: chip.radius; onActivated: chip.clicked() }
     Accessible.role: Accessible.Button
     Accessible.name: text
     Accessible.onPressAction: clicked()

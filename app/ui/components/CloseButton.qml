@@ -6,19 +6,20 @@ Rectangle {
     id: button
     objectName: "CloseButton"
     signal clicked()
-    width: 28
-    height: 28
+    width: 26
+    height: 26
     radius: 4
     color: area.containsMouse ? ThemeData.hover_background : "transparent"
     Text {
         anchors.centerIn: parent
         text: "\ue711"
         textFormat: Text.PlainText
-        font.family: ThemeData.icon_font
+        font.family: "Segoe MDL2 Assets"
         font.pixelSize: 10
         color: ThemeData.text_secondary
     }
-    MouseArea { id: area; anchors.fill: parent; hoverEnabled: true; onClicked: button.clicked() }
+    MouseArea { id: area; anchors.fill: parent; hoverEnabled: true; cursorShape: Qt.PointingHandCursor; onClicked: button.clicked() }
+    FocusRingArea { anchors.fill: parent; ring_radius: 4; onActivated: button.clicked() }
     Accessible.role: Accessible.Button
     Accessible.name: "Close"
     Accessible.onPressAction: clicked()

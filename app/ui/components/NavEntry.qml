@@ -48,8 +48,10 @@ Item {
         id: area
         anchors.fill: parent
         hoverEnabled: true
+        cursorShape: Qt.PointingHandCursor
         onClicked: entry.chosen()
     }
+    FocusRingArea { anchors.fill: parent; ring_radius: 4; onActivated: entry.chosen() }
     Accessible.role: Accessible.PageTab
     Accessible.name: label
     Accessible.selectable: true

@@ -57,7 +57,7 @@ Rectangle {
         }
         Text {
             width: 180
-            height: 34
+            height: 40
             leftPadding: 12
             verticalAlignment: Text.AlignBottom
             bottomPadding: 6
@@ -81,23 +81,16 @@ Rectangle {
     Column {
         x: 8
         anchors.bottom: parent.bottom
-        anchors.bottomMargin: 14
+        anchors.bottomMargin: 12
         spacing: 2
         UpdatePill {
             x: 12
             text: sidebar.update_badge
             onClicked: sidebar.open_settings()
         }
-        Repeater {
-            model: sidebar.bottom_items
-            NavEntry {
-                glyph: modelData.glyph; label: modelData.label
-                selected: sidebar.selected_page === modelData.page
-                onChosen: sidebar.navigate(modelData.page)
-            }
-        }
         Item {
             id: nerd
+            objectName: "nerdOut"
             width: 180
             height: 36
             Text {
@@ -126,12 +119,21 @@ Rectangle {
                     color: ThemeData.text_on_accent
                 }
             }
-            MouseArea { anchors.fill: parent; onClicked: sidebar.nerd_out_clicked() }
+            MouseArea { anchors.fill: parent; cursorShape: Qt.PointingHandCursor; onClicked: sidebar.nerd_out_clicked() }
+            FocusRingArea { anchors.fill: parent; ring_radius: 4; onActivated: sidebar.nerd_out_clicked() }
             Accessible.role: Accessible.CheckBox
             Accessible.name: "Nerd out"
             Accessible.checkable: true
             Accessible.checked: sidebar.nerd_out_on
             Accessible.onPressAction: sidebar.nerd_out_clicked()
+        }
+        Repeater {
+            model: sidebar.bottom_items
+            NavEntry {
+                glyph: modelData.glyph; label: modelData.label
+                selected: sidebar.selected_page === modelData.page
+                onChosen: sidebar.navigate(modelData.page)
+            }
         }
     }
 }

@@ -9,7 +9,13 @@ Item {
     property real name_column_width: 250
     property bool list_has_focus: false
     property bool nerd_out: false
+    // The entry carrying the detail card tells the list where the card lies.
+    signal detail_placed(real top, real height)
     height: r.kind === 3 ? card.height + 8 : 38
+    function report_place() { if (r.kind === 3) detail_placed(y, height) }
+    onYChanged: report_place()
+    onHeightChanged: report_place()
+    Component.onCompleted: report_place()
 
     ProcessSectionHeader {
         visible: entry.r.kind === 0

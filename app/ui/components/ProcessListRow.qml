@@ -12,6 +12,10 @@ Item {
     signal select_line()
     signal toggle_group()
     readonly property bool line: r.kind === 1
+    // The room the count pill and the state chips take after the name, spacing included.
+    readonly property real marks_width: (count.visible ? count.width + 9 : 0) + (paused_chip.visible ? paused_chip.width + 9 : 0)
+        + (hung_chip.visible ? hung_chip.width + 9 : 0) + (new_chip.visible ? new_chip.width + 9 : 0)
+        + (growing_chip.visible ? growing_chip.width + 9 : 0)
     readonly property real info_width: width - 48 - name_column_width - (nerd_out ? 64 : 0) - 92 - 96 - 96 - 72
     height: 38
 
@@ -65,7 +69,7 @@ Item {
         Text {
             id: name_text
             objectName: "nameText"
-            width: Math.min(implicitWidth, row.name_column_width - x - 8 - (count.visible ? count.width + 9 : 0))
+            width: Math.min(implicitWidth, row.name_column_width - x - 8 - row.marks_width)
             height: 38
             verticalAlignment: Text.AlignVCenter
             elide: Text.ElideRight
@@ -96,6 +100,10 @@ Item {
                 color: ThemeData.text_secondary
             }
         }
+        Tag { id: paused_chip; visible: row.r.paused || false; y: 10; text: "Paused"; tone: 1 }
+        Tag { id: hung_chip; visible: row.r.not_responding || false; y: 10; text: "Not responding"; tone: 1 }
+        Tag { id: new_chip; visible: row.r.new_today || false; y: 10; text: "New"; tone: 0 }
+        Tag { id: growing_chip; visible: row.r.growing || false; y: 10; text: "Growing"; tone: 1 }
     }
     Text {
         x: 24 + row.name_column_width

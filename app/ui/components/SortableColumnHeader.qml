@@ -39,7 +39,8 @@ Item {
         color: ThemeData.text
         Accessible.ignored: true
     }
-    MouseArea { anchors.fill: parent; onClicked: header.sort(header.column) }
+    MouseArea { anchors.fill: parent; cursorShape: Qt.PointingHandCursor; onClicked: header.sort(header.column) }
+    FocusRingArea { anchors.fill: parent; ring_radius: 4; onActivated: header.sort(header.column) }
     Accessible.role: Accessible.ColumnHeader
     Accessible.name: text
     Accessible.description: sorting ? (sort_descending ? "Sorted, largest first" : "Sorted, smallest first") : ""

@@ -35,7 +35,8 @@ Rectangle {
                     font.weight: strip.current === index ? Font.DemiBold : Font.Normal
                     color: strip.current === index ? ThemeData.text : ThemeData.text_secondary
                 }
-                MouseArea { anchors.fill: parent; onClicked: strip.chosen(index) }
+                MouseArea { anchors.fill: parent; cursorShape: Qt.PointingHandCursor; onClicked: strip.chosen(index) }
+                FocusRingArea { anchors.fill: parent; ring_radius: 5; onActivated: strip.chosen(index) }
                 Accessible.role: Accessible.PageTab
                 Accessible.name: modelData
                 Accessible.selectable: true

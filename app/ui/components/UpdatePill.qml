@@ -21,7 +21,8 @@ Rectangle {
         font.pixelSize: 12
         color: ThemeData.text_on_accent
     }
-    MouseArea { anchors.fill: parent; onClicked: pill.clicked() }
+    MouseArea { anchors.fill: parent; cursorShape: Qt.PointingHandCursor; onClicked: pill.clicked() }
+    FocusRingArea { anchors.fill: parent; ring_radius: 4; onActivated: pill.clicked() }
     Accessible.role: Accessible.Button
     Accessible.name: text
     Accessible.onPressAction: clicked()

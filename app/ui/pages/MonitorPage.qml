@@ -14,6 +14,34 @@ Item {
     readonly property alias list: list
     signal page_chosen(int page)
 
+    // Where the detail card's entry last said it lies in the list's content; -1 without one.
+    property real detail_top: -1
+    Connections {
+        target: MainWindow
+        function onHas_selectionChanged() { if (!MainWindow.has_selection) page.detail_top = -1 }
+    }
+
+    // The list offset (the negated scroll position) that keeps a card at top t, height h in
+    // view with the 38 px line above it, in a view of height view_height now at offset v.
+    function follow_offset(v, t, h, view_height) {
+        if (v + t - 38 < 0) return 38 - t
+        if (v + t + h > view_height) return Math.min(0, Math.max(38 - t, view_height - t - h))
+        return v
+    }
+
+    // The card's entry reports its place: keep its height and, while the list follows a new
+    // selection, scroll the least that shows it, never past the list's ends.
+    function scroll_detail_into_view(top, height) {
+        page.detail_top = top
+        MainWindow.detail_height = height
+        if (!MainWindow.follow_selection) return
+        const v = -(list.contentY - list.originY)
+        const next = follow_offset(v, top, height, list.height)
+        if (next === v) return
+        const y = Math.max(0, Math.min(-next, list.contentHeight - list.height))
+        list.contentY = y + list.originY
+    }
+
     // Header row: the title block and the tab strip.
     Item {
         id: header
@@ -214,6 +242,7 @@ Item {
                     name_column_width: page.name_column_width
                     list_has_focus: list_area.activeFocus
                     nerd_out: page.nerd_out
+                    onDetail_placed: (top, height) => page.scroll_detail_into_view(top, height)
                 }
                 Accessible.role: Accessible.List
                 Accessible.name: "Processes"
@@ -248,6 +277,10 @@ Item {
             }
             Connections {
                 target: MainWindow
+                function onFollow_selectionChanged() {
+                    if (MainWindow.follow_selection && page.detail_top >= 0)
+                        page.scroll_detail_into_view(page.detail_top, MainWindow.detail_height)
+                }
                 // Brings a band of the list into view, never past the list's ends.
                 function onClamp_scroll_offset(top, height) {
                     let y = list.contentY - list.originY

@@ -6,6 +6,7 @@
 #include <set>
 
 #include "base/times.h"
+#include "base/unicode.h"
 #include "sys/clock.h"
 
 namespace {
@@ -122,12 +123,14 @@ SamplerSources system_sampler_sources(std::shared_ptr<const CardLibrary> cards, 
     sources.today = today_day_number;
     sources.park = [&control](double seconds) { control.park(seconds); };
     sources.sleep = [&control](double seconds) { control.sleep(seconds); };
+    sources.icon = icon_pixels;
     return sources;
 }
 
 void run_sampler(SamplerControl& control, SamplerShared& shared, const SamplerSources& sources,
                  const std::function<bool(SampleMessage&&)>& post) {
     BookkeepingState state;
+    std::set<std::string> icons_tried;  // lower-cased program paths, each extracted once
     bool first = true;
     while (!control.stopped()) {
         const bool fast = control.fast.load();
@@ -144,6 +147,14 @@ void run_sampler(SamplerControl& control, SamplerShared& shared, const SamplerSo
             message.new_today = std::move(done.new_today);
             message.growing = std::move(done.growing);
         }
+        if (sources.icon)
+            for (const AppGroup& line : message.snapshot.apps) {
+                if (!line.image_path) continue;
+                std::string key = unicode_lower(*line.image_path);
+                if (!icons_tried.insert(key).second) continue;
+                if (std::optional<IconImage> icon = sources.icon(*line.image_path, program_icon_size))
+                    message.icons.push_back({std::move(key), std::move(icon->pixels), icon->width, icon->height});
+            }
         message.not_first = !first;
         message.slow = !fast;
         if (!post(std::move(message))) return;

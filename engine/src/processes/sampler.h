@@ -19,6 +19,7 @@
 #include "processes/marks.h"
 #include "processes/sampler_options.h"
 #include "processes/snapshot.h"
+#include "sys/icons.h"
 
 // A program's icon, extracted once per run.
 struct ProgramIcon {
@@ -118,7 +119,13 @@ struct SamplerSources {
     std::function<int64_t()> today;  // the local day number
     std::function<void(double)> park;
     std::function<void(double)> sleep;
+    // A program file's icon (icon_pixels); null sends none.
+    std::function<std::optional<IconImage>(const std::string& path, uint32_t size)> icon;
 };
+
+// The edge length the sampler asks program icons at: rows draw them 20 px square, sharp at
+// 150 % scale.
+inline constexpr uint32_t program_icon_size = 32;
 
 // The system's readings over a collector of `cards`, made at the first tick; waits on control.
 SamplerSources system_sampler_sources(std::shared_ptr<const CardLibrary> cards, SamplerControl& control);

@@ -30,6 +30,8 @@ struct FakeRun {
     std::function<double(size_t tick)> cost = [](size_t) { return 0.2; };
     std::function<void(size_t tick)> before_tick = [](size_t) {};  // called before tick 1 onwards
     size_t posts = 5;
+    std::function<std::vector<AppGroup>(size_t tick)> lines;  // the tick's lines, notes.exe without it
+    std::function<std::optional<IconImage>(const std::string&, uint32_t)> icon;
 
     void run(SamplerControl& control, SamplerShared& shared) {
         SamplerSources sources;
@@ -39,7 +41,10 @@ struct FakeRun {
             options_seen.push_back(options);
             first_seen.push_back(first);
             Snapshot snapshot;
-            snapshot.apps.push_back(line("notes.exe", 10 * mib));
+            if (lines)
+                snapshot.apps = lines(first_seen.size() - 1);
+            else
+                snapshot.apps.push_back(line("notes.exe", 10 * mib));
             return snapshot;
         };
         sources.unix_now = [this] { return static_cast<int64_t>(now); };
@@ -52,6 +57,7 @@ struct FakeRun {
             waits.push_back(fmt_wait("sleep", s));
             now += s;
         };
+        sources.icon = icon;
         run_sampler(control, shared, sources, [this](SampleMessage&& message) {
             if (messages.size() == posts) return false;
             messages.push_back(std::move(message));
@@ -218,4 +224,40 @@ TEST(SamplerBookkeeping, MarksSeenAndSavesOncePerMinute) {
     sampler_bookkeeping(shared, snapshot, 1'700'000'002, 20000, 70.0, state);
     EXPECT_FALSE(shared.marks.dirty);
     EXPECT_NE(read_bytes(folder.file("seen.txt")).find("paint.exe"), std::string::npos);
+}
+
+TEST(Sampler, ExtractsEachProgramIconOnce) {
+    SamplerControl control;
+    SamplerShared shared;
+    FakeRun run;
+    run.posts = 3;
+    const auto with_path = [](std::string key, std::optional<std::string> path) {
+        AppGroup group = line(std::move(key), mib);
+        group.image_path = std::move(path);
+        return group;
+    };
+    // Tick 0: two programs and a line without a path; tick 1 adds one whose file has no icon;
+    // tick 2 spells the first path in other letter case.
+    run.lines = [&](size_t tick) {
+        std::vector<AppGroup> lines = {with_path("a", "C:\\Apps\\Mail.exe"), with_path("b", "C:\\Apps\\Notes.exe"),
+                                       with_path("::services", std::nullopt)};
+        if (tick >= 1) lines.push_back(with_path("c", "C:\\Apps\\Plain.exe"));
+        if (tick == 2) lines[0].image_path = "c:\\APPS\\MAIL.EXE";
+        return lines;
+    };
+    std::vector<std::string> asked;
+    run.icon = [&](const std::string& path, uint32_t size) -> std::optional<IconImage> {
+        asked.push_back(path);
+        EXPECT_EQ(size, program_icon_size);
+        if (path.find("Plain") != std::string::npos) return std::nullopt;
+        return IconImage{std::vector<uint8_t>(4, 255), 1, 1};
+    };
+    run.run(control, shared);
+    EXPECT_EQ(asked, (std::vector<std::string>{"C:\\Apps\\Mail.exe", "C:\\Apps\\Notes.exe", "C:\\Apps\\Plain.exe"}));
+    ASSERT_EQ(run.messages.size(), 3u);
+    ASSERT_EQ(run.messages[0].icons.size(), 2u);
+    EXPECT_EQ(run.messages[0].icons[0].key, "c:\\apps\\mail.exe");
+    EXPECT_EQ(run.messages[0].icons[1].pixels, std::vector<uint8_t>(4, 255));
+    EXPECT_TRUE(run.messages[1].icons.empty());
+    EXPECT_TRUE(run.messages[2].icons.empty());
 }

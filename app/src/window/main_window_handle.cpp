@@ -1,0 +1,16 @@
+#include "window/main_window_handle.h"
+
+#include <QGuiApplication>
+#include <QQuickWindow>
+#include <QThread>
+
+#include "window/ui_globals_holder.h"
+#include "window/view.h"
+
+std::optional<uintptr_t> main_window_hwnd(const View& view) {
+    if (!view.globals || view.globals->window_gone()) return std::nullopt;
+    QQuickWindow* window = view.globals->window();
+    if (!window || QThread::currentThread() != window->thread()) return std::nullopt;
+    if (QGuiApplication::platformName() != QLatin1String("windows")) return std::nullopt;
+    return static_cast<uintptr_t>(window->winId());
+}

@@ -1,0 +1,11 @@
+#pragma once
+// The main window's native handle, for owning dialogs and setting window attributes.
+
+#include <cstdint>
+#include <optional>
+
+struct View;
+
+// The handle when the View's main window exists, is a native Windows window and the caller is
+// the thread that owns it; none otherwise, and always none on Linux.
+std::optional<uintptr_t> main_window_hwnd(const View& view);

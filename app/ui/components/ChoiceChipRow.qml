@@ -1,0 +1,29 @@
+import QtQuick
+import Varnoke
+
+// A row of chips, one per choice, packed from the left 8 px apart; a picked chip reports its
+// code, read from its model row at that moment.
+Item {
+    id: chips
+    objectName: "ChoiceChipRow"
+    property var choices
+    signal chosen(int code)
+    implicitWidth: packed.implicitWidth
+    implicitHeight: repeater.count > 0 ? 30 : 0
+    height: implicitHeight
+    Row {
+        id: packed
+        spacing: 8
+        Repeater {
+            id: repeater
+            model: chips.choices
+            ChipButton {
+                text: model.label
+                suggested: model.suggested
+                height: 30
+                onClicked: chips.chosen(model.code)
+            }
+        }
+    }
+    Accessible.ignored: true
+}

@@ -1,0 +1,54 @@
+import QtQuick
+import Varnoke
+
+// One question inside the detail card: its title, with a caution dot when the answer needs
+// care, over a row of answer chips.
+Rectangle {
+    id: panel
+    objectName: "ChoicePanel"
+    property string title
+    property bool attention: false
+    property var choices
+    signal chosen(int code)
+    // 12 above, 11 between the lines and 12 below; the chip line is 0 high without chips.
+    implicitHeight: title_line.height + 11 + chips.implicitHeight + 24
+    height: implicitHeight
+    radius: 8
+    color: ThemeData.window_background
+    Item {
+        id: title_line
+        x: 14
+        y: 12
+        width: Math.max(panel.width - 26, 0)
+        height: Math.max(title_text.implicitHeight, panel.attention ? 13 : 0)
+        Loader {
+            active: panel.attention
+            width: 8
+            height: parent.height
+            sourceComponent: Item { StatusDot { y: 5; level: 2 } }
+        }
+        Text {
+            id: title_text
+            objectName: "panelTitle"
+            x: panel.attention ? 17 : 0
+            width: Math.max(title_line.width - x, 0)
+            text: panel.title
+            textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+            font.family: ThemeData.text_font
+            font.pixelSize: 13
+            color: ThemeData.text
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
+        }
+    }
+    ChoiceChipRow {
+        id: chips
+        x: 14
+        y: title_line.y + title_line.height + 11
+        width: title_line.width
+        choices: panel.choices
+        onChosen: function(code) { panel.chosen(code) }
+    }
+    Accessible.ignored: true
+}
