@@ -55,7 +55,7 @@ using Kind = ElevatedRun::Kind;
 
 }  // namespace
 
-TEST(DriverSetup, OutcomesInOrderAndNoFolderLeft) {
+TEST(DriverSetupWorker, OutcomesInOrderAndNoFolderLeft) {
     const std::string waiting = waiting_for_installer_text;
     const struct {
         const char* name;
@@ -84,7 +84,7 @@ TEST(DriverSetup, OutcomesInOrderAndNoFolderLeft) {
     }
 }
 
-TEST(DriverSetup, AGoneWindowStopsBeforeTheInstaller) {
+TEST(DriverSetupWorker, AGoneWindowStopsBeforeTheInstaller) {
     ScratchFolder scratch;
     bool launched = false, outcome_posted = false;
     DriverSetupSteps steps;
