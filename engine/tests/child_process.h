@@ -100,6 +100,14 @@ public:
     ChildProcess& operator=(const ChildProcess&) = delete;
     ~ChildProcess() { wait(); }
 
+    uint32_t pid() const {
+#ifdef _WIN32
+        return process_ ? GetProcessId(process_.get()) : 0;
+#else
+        return pid_ > 0 ? static_cast<uint32_t>(pid_) : 0;
+#endif
+    }
+
     bool started() const {
 #ifdef _WIN32
         return static_cast<bool>(process_);

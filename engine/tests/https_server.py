@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 # Test helper: an HTTPS server on loopback that serves the files of one folder by name,
-# answers /status/<n> with that status, and appends each request's path and headers to a log
-# as one JSON line. Prints its port on one line once it listens.
+# answers /status/<n> with that status, /bytes/<n> with n bytes, /redirect/<path> with a
+# redirect to /<path>, and appends each request's path and headers to a log as one JSON line. Prints its port on one line once it listens.
 # Usage: https_server.py <cert.pem> <key.pem> <folder> <log>
 import http.server
 import json
@@ -26,6 +26,22 @@ class Handler(http.server.BaseHTTPRequestHandler):
             out.write(json.dumps({"path": self.path, "headers": [[k, v] for k, v in self.headers.items()]}) + "\n")
         if self.path.startswith("/status/"):
             self.answer(int(self.path.split("/")[2]))
+            return
+        if self.path.startswith("/bytes/"):
+            n = int(self.path.split("/")[2])
+            self.send_response(200)
+            self.send_header("Content-Length", str(n))
+            self.end_headers()
+            chunk = b"x" * 65536
+            while n > 0:
+                self.wfile.write(chunk[:n])
+                n -= min(n, len(chunk))
+            return
+        if self.path.startswith("/redirect/"):
+            self.send_response(302)
+            self.send_header("Location", self.path[len("/redirect"):])
+            self.send_header("Content-Length", "0")
+            self.end_headers()
             return
         try:
             with open(os.path.join(folder, os.path.basename(self.path)), "rb") as f:

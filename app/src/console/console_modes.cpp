@@ -13,6 +13,7 @@
 #include "console/memtest_mode.h"
 #include "console/process_check.h"
 #include "console/report_file.h"
+#include "console/sensors_download_test.h"
 #include "console/sensors_mode.h"
 #include "console/speedtest_mode.h"
 #include "console/startup_modes.h"
@@ -68,6 +69,7 @@ int run_console_mode(const ConsoleLaunch& launch, const std::vector<std::string>
     if (launch.mode == ConsoleMode::ActOrLog) return static_cast<int>(run_act_command(args, is_elevated()));
     if (launch.mode == ConsoleMode::Hardware) return run_hardware(args);
     if (launch.mode == ConsoleMode::Sensors) return run_sensors(args);
+    if (launch.mode == ConsoleMode::SensorsDownloadTest) return run_sensors_download_test(args);
     if (launch.mode == ConsoleMode::Speedtest) return run_speedtest(args);
     if (launch.mode == ConsoleMode::ReportFile) return run_report_file(args);
     if (launch.mode == ConsoleMode::LockedCheck) return run_locked_check(args);

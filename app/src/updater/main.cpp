@@ -1,6 +1,7 @@
 // varnoke-updater: waits for Varnoke to end, checks the downloaded package again, puts it in
 // place of the program file (the old one comes back when that fails), runs the new version's
-// "--hook-updated" and, when asked, starts it with the arguments it was given.
+// "--hook-updated" and, when asked, starts it with the arguments it was given. The package is
+// held open against any change from its check until the new version has started.
 // Exit codes: 0 done, 1 the package was refused or could not be put in place, 2 bad arguments.
 
 #include "settings/update_manager.h"
@@ -27,9 +28,11 @@ int main(int argc, char** argv) {
     release.package = a->package;
     release.size = a->size;
     release.sha256 = a->sha256;
-    const bool done = put_package_in_place(a->package, a->target, release, signed_by_release_signer).ok();
-    if (done) start(a->target, {"--hook-updated"}, true);
+    const bool done = put_package_in_place(a->package, a->target, release, signed_by_release_signer, [&a] {
+                          start(a->target, {"--hook-updated"}, true);
+                          if (a->restart) start(a->target, a->arguments, false);
+                      }).ok();
     // A refused package leaves the old version, which starts again when a restart was asked.
-    if (a->restart) start(a->target, a->arguments, false);
+    if (!done && a->restart) start(a->target, a->arguments, false);
     return done ? 0 : 1;
 }

@@ -1,6 +1,7 @@
 // The updater program refuses a package that was changed after download: the old version stays.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -49,3 +50,53 @@ TEST(Updater, RefusesAChangedPackageAndKeepsTheOldVersion) {
     std::error_code error;
     fs::remove_all(folder, error);
 }
+
+#ifdef _WIN32
+// A file of the run's signing fixture (cmake/sign-test-files); empty when ctest did not set it.
+static std::string signed_file(std::string_view name) {
+    const char* folder = std::getenv("VARNOKE_SIGNED_FILES");
+    if (!folder || !*folder) return {};
+    std::string path = std::string("Z:") + folder + "/" + std::string(name);
+    for (char& c : path)
+        if (c == '/') c = '\\';
+    return path;
+}
+
+TEST(Updater, PutsASignedPackageInPlaceAfterTheProgramEndsAndRestartsIt) {
+    namespace fs = std::filesystem;
+    if (signed_file("release.exe").empty()) GTEST_SKIP() << "VARNOKE_SIGNED_FILES is not set (ctest sets it)";
+    const fs::path root = fs::path(temp_folder()) / ("varnoke-updater-good-" + std::to_string(std::rand()));
+    fs::create_directories(root / "current");
+    fs::create_directories(root / "packages");
+    const fs::path target = root / "current" / "varnoke.exe";
+    const fs::path package = root / "packages" / "varnoke-2.0.0.exe";
+    const fs::path echo = root / "restarted.txt";
+    std::ofstream(target, std::ios::binary) << "MZ old version";
+    const std::string bytes = slurp(signed_file("release.exe"));
+    std::ofstream(package, std::ios::binary) << bytes;
+
+    // The running copy: a spinner that ends after two seconds.
+    ChildProcess running(spinner_path(), {"2"});
+    UpdaterArguments a;
+    a.pid = running.pid();
+    a.package = package.string();
+    a.size = bytes.size();
+    a.sha256 = sha256_hex(bytes);
+    a.target = target.string();
+    a.restart = true;
+    a.arguments = {"--echo", echo.string(), "--data-dir", "D:\\with space"};
+    EXPECT_EQ(run_updater(updater_command(a)), 0);
+    EXPECT_EQ(running.wait(), 0);  // it had ended before the file was replaced
+    EXPECT_EQ(slurp(target), bytes);
+    EXPECT_FALSE(fs::exists(package));
+    EXPECT_FALSE(fs::exists(target.string() + ".old"));
+    std::string restarted;
+    for (int i = 0; i < 400 && restarted.empty(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        restarted = slurp(echo);
+    }
+    EXPECT_EQ(restarted, "--data-dir\nD:\\with space\n");
+    std::error_code error;
+    fs::remove_all(root, error);
+}
+#endif

@@ -2,7 +2,16 @@
 
 #include <fmt/format.h>
 
+#include <vector>
+
+#include "base/text.h"
 #include "base/unicode.h"
+#include "cards/signature.h"
+#include "sys/env.h"
+#include "sys/error_text.h"
+#include "sys/files.h"
+#include "sys/folders.h"
+#include "sys/speedtest.h"
 #include "sys/trust.h"
 
 namespace {
@@ -74,4 +83,81 @@ std::string signature_verdict_text(const std::string& path) {
     if (!signature) return "no signature inside the file";
     return fmt::format("{}, {}, {}", signature->trusted ? "valid" : "not valid", signature->signer_name,
                        signature->organization);
+}
+
+std::string installer_address(const InstallerSource& source) {
+    if (source.port == 443) return fmt::format("https://{}{}", source.host, source.path);
+    return fmt::format("https://{}:{}{}", source.host, source.port, source.path);
+}
+
+bool is_accepted_final_address(std::string_view final_address, std::string_view asked) {
+    if (final_address == asked) return true;
+    const std::optional<HttpsAddress> split = split_https_url(final_address);
+    return split && is_accepted_download_host(split->host);
+}
+
+namespace {
+
+constexpr size_t read_buffer_bytes = 65'536;
+
+// Fetches the body into target; the reason when it failed.
+std::optional<std::string> fetch_installer(const InstallerSource& source, const std::string& target) {
+    if (!split_https_url(fmt::format("https://{}{}", source.host, source.path))) return "the address is not https";
+    // Resolving and connecting 15 s, sending and receiving 30 s.
+    Result<SpeedSession> session = open_speed_session(source.host, source.port, 15'000, 30'000);
+    if (!session) return download_error_text(session.error().code);
+    Result<SpeedRequest> request = open_speed_request(*session, "GET", source.path);
+    if (!request) return download_error_text(request.error().code);
+    follow_redirects(*request);
+    if (Result<void> sent = send_speed_request(*request, false, 0); !sent) return download_error_text(sent.error().code);
+    Result<uint32_t> status = receive_status(*request);
+    if (!status) return download_error_text(status.error().code);
+    if (*status != 200) return fmt::format("GitHub answered {}", *status);
+    // Without an answer (Wine) the signer check is the only guard.
+    if (const std::optional<std::string> final = final_address(*request);
+        final && !is_accepted_final_address(valid_utf8(*final), installer_address(source)))
+        return "the download was sent on to a place that is not GitHub";
+
+    Result<HeldFile> file = HeldFile::create_for_writing(target);
+    if (!file) return write_error_text(system_error_text(file.error().code));
+    std::vector<char> buffer(read_buffer_bytes, '\0');
+    uint64_t total = 0;
+    for (;;) {
+        Result<uint64_t> got = read_speed_data(*request, buffer.data(), buffer.size());
+        if (!got) return download_error_text(got.error().code);
+        if (*got == 0) break;
+        if (total + *got > largest_installer_bytes) return "the file was far larger than an installer";
+        if (Result<void> written = file->write(std::string_view(buffer.data(), static_cast<size_t>(*got))); !written)
+            return write_error_text(system_error_text(written.error().code));
+        total += *got;
+    }
+    if (total == 0) return "the file was empty";
+    return std::nullopt;
+}
+
+}  // namespace
+
+InstallerDownload download_driver_installer(const std::string& folder,
+                                            const std::function<void(const std::string&)>& progress,
+                                            const InstallerSource& source) {
+    (void)remove_folder_tree(folder);
+    if (Result<void> made = create_folders(folder); !made)
+        return DriverInstallOutcome{DriverInstallOutcome::Kind::DownloadFailed,
+                                    fmt::format("the folder could not be made: {}", system_error_text(made.error().code))};
+    const std::string target = join_path(folder, driver_installer_name);
+    if (const std::optional<std::string> reason = fetch_installer(source, target)) {
+        (void)remove_folder_tree(folder);
+        return DriverInstallOutcome{DriverInstallOutcome::Kind::DownloadFailed, *reason};
+    }
+    if (progress) progress(checking_signature_text);
+    // Held from before the check until the installer has started: nobody can swap it between.
+    Result<HeldFile> held = HeldFile::hold_for_reading(target);
+    std::optional<FileSignature> signature;
+    if (held) signature = check_file_signature(target);
+    if (!signature || !is_driver_signer(*signature)) {
+        if (held) held->close();
+        (void)remove_folder_tree(folder);
+        return DriverInstallOutcome{DriverInstallOutcome::Kind::BadSignature, {}};
+    }
+    return DownloadedInstaller{target, std::move(*held)};
 }

@@ -3,10 +3,14 @@
 // that tell the user how an install ended.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <variant>
+
+#include "sys/held_file.h"
 
 struct DriverInstallOutcome {
     enum class Kind { Installed, Declined, InstallerClosed, BadSignature, DownloadFailed, InstallerNotStarted };
@@ -43,6 +47,38 @@ std::string write_error_text(std::string_view description);
 
 // The sentence for the outcome, and whether it is a failure.
 std::pair<std::string, bool> driver_install_outcome_text(const DriverInstallOutcome& outcome, bool elevated);
+
+// Where the installer is fetched from: the release address; tests give a loopback server.
+struct InstallerSource {
+    std::string host = driver_release_host;
+    uint16_t port = 443;
+    std::string path = driver_release_path;
+};
+
+// The source's address: "https://{host}{path}", with ":{port}" after the host unless it is 443.
+std::string installer_address(const InstallerSource& source);
+
+// Whether the address the download finally came from may be used: the address asked for, or an
+// https address on an accepted host.
+bool is_accepted_final_address(std::string_view final_address, std::string_view asked);
+
+// The downloaded installer, held open (sharing reading only) since its signature was checked,
+// so that nothing can change it before it is started.
+struct DownloadedInstaller {
+    std::string path;
+    HeldFile file;
+};
+using InstallerDownload = std::variant<DownloadedInstaller, DriverInstallOutcome>;
+
+constexpr const char* checking_signature_text = "Checking that tervalk signed the download.";
+
+// Fetches the installer into folder (emptied first) and checks its size and signer; progress,
+// when given, gets the line said before the signature check. Any failure leaves no folder
+// behind (unless it could not be made) and gives DownloadFailed with its reason or
+// BadSignature; on success the caller removes the folder after the installer ran.
+InstallerDownload download_driver_installer(const std::string& folder,
+                                            const std::function<void(const std::string&)>& progress,
+                                            const InstallerSource& source = {});
 
 // "valid, {signer}, {organization}", or "no signature inside the file".
 std::string signature_verdict_text(const std::string& path);

@@ -55,6 +55,27 @@ std::string driver_version_text(uint32_t packed) {
     return fmt::format("{}.{}.{}", packed >> 16, (packed >> 8) & 0xFF, packed & 0xFF);
 }
 
-#ifndef VARNOKE_PAWNIO_MODULES
+#ifdef VARNOKE_PAWNIO_MODULES
+extern const char varnoke_pawnio_IntelMSR[];
+extern const size_t varnoke_pawnio_IntelMSR_size;
+extern const char varnoke_pawnio_AMDFamily17[];
+extern const size_t varnoke_pawnio_AMDFamily17_size;
+extern const char varnoke_pawnio_LpcIO[];
+extern const size_t varnoke_pawnio_LpcIO_size;
+
+namespace {
+
+std::span<const uint8_t> image(const char* bytes, size_t size) {
+    return {reinterpret_cast<const uint8_t*>(bytes), size};
+}
+
+}  // namespace
+
+DriverModules built_in_driver_modules() {
+    return {image(varnoke_pawnio_IntelMSR, varnoke_pawnio_IntelMSR_size),
+            image(varnoke_pawnio_AMDFamily17, varnoke_pawnio_AMDFamily17_size),
+            image(varnoke_pawnio_LpcIO, varnoke_pawnio_LpcIO_size)};
+}
+#else
 DriverModules built_in_driver_modules() { return {}; }
 #endif

@@ -13,6 +13,7 @@
 #include "settings/versions.h"
 #include "sys/env.h"
 #include "sys/files.h"
+#include "sys/held_file.h"
 #include "sys/http.h"
 #include "sys/process_control.h"
 #include "sys/process_facts.h"
@@ -159,13 +160,31 @@ bool signed_by_release_signer(const std::string& path) {
 
 std::string package_store(const std::string& root) { return join_path(root, "packages"); }
 
-Result<void> check_package(const std::string& path, const UpdateRelease& release,
-                           const PackageSignatureCheck& signed_ok) {
-    Result<std::string> bytes = read_file_shared(path);
-    if (!bytes) return Error{fmt::format("The package {} cannot be read (file does not exist)", path), bytes.error().code};
-    if (bytes->size() != release.size) return Error{"The package's size did not match the list of versions"};
+namespace {
+
+// The package opened so that nobody can change it, and its bytes, once they matched.
+struct HeldPackage {
+    HeldFile file;
+    std::string bytes;
+};
+
+Result<HeldPackage> hold_checked_package(const std::string& path, const UpdateRelease& release,
+                                         const PackageSignatureCheck& signed_ok) {
+    Result<HeldFile> held = HeldFile::hold_for_reading(path);
+    if (!held) return Error{fmt::format("The package {} cannot be read (file does not exist)", path), held.error().code};
+    Result<std::string> bytes = held->read_all(release.size);
+    if (!bytes || bytes->size() != release.size) return Error{"The package's size did not match the list of versions"};
     if (sha256_hex(*bytes) != release.sha256) return Error{"The package's checksum did not match the list of versions"};
     if (!signed_ok(path)) return Error{"The package is invalid: its signature is not the expected signer's"};
+    return HeldPackage{std::move(*held), std::move(*bytes)};
+}
+
+}  // namespace
+
+Result<void> check_package(const std::string& path, const UpdateRelease& release,
+                           const PackageSignatureCheck& signed_ok) {
+    Result<HeldPackage> held = hold_checked_package(path, release, signed_ok);
+    if (!held) return held.error();
     return {};
 }
 
@@ -190,23 +209,25 @@ Result<std::string> download_package(const UpdateConfig& config, const UpdateNet
 }
 
 Result<void> put_package_in_place(const std::string& package, const std::string& target,
-                                  const UpdateRelease& release, const PackageSignatureCheck& signed_ok) {
-    if (Result<void> checked = check_package(package, release, signed_ok); !checked) {
+                                  const UpdateRelease& release, const PackageSignatureCheck& signed_ok,
+                                  const std::function<void()>& while_held) {
+    Result<HeldPackage> held = hold_checked_package(package, release, signed_ok);
+    if (!held) {
         (void)remove_file(package);
-        return checked;
+        return held.error();
     }
-    Result<std::string> bytes = read_file_shared(package);
-    if (!bytes) return bytes.error();
     const std::string old = target + ".old";
     std::error_code error;
     std::filesystem::remove(fs_path(old), error);
     std::filesystem::rename(fs_path(target), fs_path(old), error);
     if (error) return Error{fmt::format("Could not move {} aside", target), static_cast<uint32_t>(error.value())};
-    if (Result<void> written = write_file_atomically(target, *bytes); !written) {
+    if (Result<void> written = write_file_atomically(target, held->bytes); !written) {
         std::filesystem::rename(fs_path(old), fs_path(target), error);
         return written;
     }
     (void)remove_file(old);
+    if (while_held) while_held();
+    held->file.close();
     (void)remove_file(package);
     return {};
 }

@@ -1,6 +1,9 @@
 #include "sys/elevation.h"
 
+#include "sys/process_facts.h"
 #include "sys/win.h"
+
+#include <shellapi.h>
 
 bool is_elevated() {
     HANDLE raw = nullptr;
@@ -10,4 +13,39 @@ bool is_elevated() {
     DWORD size = 0;
     if (!GetTokenInformation(token.get(), TokenElevation, &elevation, sizeof elevation, &size)) return false;
     return elevation.TokenIsElevated != 0;
+}
+
+AdminRestartResult start_elevated(const std::string& program, const std::vector<std::string>& arguments) {
+    const std::wstring file = to_wide(program);
+    const std::wstring parameters = to_wide(quote_arguments(arguments));
+    SHELLEXECUTEINFOW info{};
+    info.cbSize = sizeof info;
+    info.fMask = SEE_MASK_NOASYNC;
+    info.lpVerb = L"runas";
+    info.lpFile = file.c_str();
+    info.lpParameters = parameters.c_str();
+    info.nShow = SW_SHOWNORMAL;
+    if (ShellExecuteExW(&info)) return AdminRestartResult::Started;
+    return GetLastError() == ERROR_CANCELLED ? AdminRestartResult::Declined : AdminRestartResult::Failed;
+}
+
+ElevatedRun run_elevated_and_wait(const std::string& file, void* owner_window) {
+    const std::wstring wide = to_wide(file);
+    SHELLEXECUTEINFOW info{};
+    info.cbSize = sizeof info;
+    info.fMask = SEE_MASK_NOCLOSEPROCESS;
+    info.hwnd = static_cast<HWND>(owner_window);
+    info.lpVerb = L"runas";
+    info.lpFile = wide.c_str();
+    info.nShow = SW_SHOWNORMAL;
+    if (!ShellExecuteExW(&info)) {
+        const DWORD code = GetLastError();
+        if (code == ERROR_CANCELLED) return ElevatedRun{ElevatedRun::Kind::Declined, code};
+        return ElevatedRun{ElevatedRun::Kind::Failed, code};
+    }
+    if (info.hProcess) {
+        const UniqueHandle process(info.hProcess);
+        WaitForSingleObject(process.get(), INFINITE);
+    }
+    return ElevatedRun{ElevatedRun::Kind::Ran, 0};
 }

@@ -25,3 +25,7 @@ Result<void> delete_file(const std::string& path);
 // Appends bytes to path, creating it when missing; the file is opened for appending only, shared
 // for reading, writing and deleting, written until all is written, and closed.
 Result<void> append_creating(const std::string& path, std::string_view bytes);
+
+// Deletes a folder with everything in it. A link or junction met on the way (or given) is
+// removed itself, never followed; success when nothing is left at folder.
+Result<void> remove_folder_tree(const std::string& folder);

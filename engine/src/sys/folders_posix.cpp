@@ -8,6 +8,8 @@
 
 #include <fmt/format.h>
 
+#include <optional>
+
 #include "base/text.h"
 #include "sys/env.h"
 
@@ -58,5 +60,28 @@ Result<void> append_creating(const std::string& path, std::string_view bytes) {
         bytes.remove_prefix(static_cast<size_t>(n));
     }
     if (::close(fd) != 0) return errno_error(fmt::format("Could not add to {}.", path));
+    return {};
+}
+
+Result<void> remove_folder_tree(const std::string& folder) {
+    struct stat st {};
+    if (::lstat(folder.c_str(), &st) != 0) {
+        if (errno == ENOENT) return {};
+        return errno_error(fmt::format("Could not read {}.", folder));
+    }
+    // A symbolic link is removed itself, whatever it points at.
+    if (!S_ISDIR(st.st_mode)) {
+        if (::unlink(folder.c_str()) != 0) return errno_error(fmt::format("Could not delete {}.", folder));
+        return {};
+    }
+    Result<std::vector<FolderEntry>> entries = list_folder(folder);
+    if (!entries) return entries.error();
+    std::optional<Error> first_failure;
+    for (const FolderEntry& entry : *entries) {
+        Result<void> removed = remove_folder_tree(join_path(folder, entry.name));
+        if (!removed && !first_failure) first_failure = removed.error();
+    }
+    if (first_failure) return *first_failure;
+    if (::rmdir(folder.c_str()) != 0) return errno_error(fmt::format("Could not delete {}.", folder));
     return {};
 }

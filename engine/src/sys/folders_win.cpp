@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <optional>
+
 #include "sys/env.h"
 #include "sys/win.h"
 
@@ -73,5 +75,33 @@ Result<void> append_creating(const std::string& path, std::string_view bytes) {
         if (written == 0) return Error{fmt::format("Could not add to {}: the disk took nothing.", path), ERROR_DISK_FULL};
         bytes.remove_prefix(written);
     }
+    return {};
+}
+
+Result<void> remove_folder_tree(const std::string& folder) {
+    const std::wstring wide = to_wide(folder);
+    const DWORD attributes = GetFileAttributesW(wide.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        const DWORD code = GetLastError();
+        if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND) return {};
+        return Error{fmt::format("Could not read {}.", folder), code};
+    }
+    if (attributes & FILE_ATTRIBUTE_READONLY) SetFileAttributesW(wide.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
+    const bool is_folder = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    // A junction or a folder link is a folder entry of its own: removing it leaves its target.
+    if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) || !is_folder) {
+        const BOOL removed = is_folder ? RemoveDirectoryW(wide.c_str()) : DeleteFileW(wide.c_str());
+        if (!removed) return last_error(fmt::format("Could not delete {}.", folder));
+        return {};
+    }
+    Result<std::vector<FolderEntry>> entries = list_folder(folder);
+    if (!entries) return entries.error();
+    std::optional<Error> first_failure;
+    for (const FolderEntry& entry : *entries) {
+        Result<void> removed = remove_folder_tree(join_path(folder, entry.name));
+        if (!removed && !first_failure) first_failure = removed.error();
+    }
+    if (first_failure) return *first_failure;
+    if (!RemoveDirectoryW(wide.c_str())) return last_error(fmt::format("Could not delete {}.", folder));
     return {};
 }

@@ -69,6 +69,15 @@ std::string quote_command_line(const std::vector<std::string>& args) {
     return out;
 }
 
+std::string quote_arguments(const std::vector<std::string>& args) {
+    std::string out;
+    for (size_t i = 0; i < args.size(); ++i) {
+        if (i > 0) out += ' ';
+        append_argument(out, args[i]);
+    }
+    return out;
+}
+
 std::vector<std::string> split_command_line(std::string_view text) {
     std::vector<std::string> args;
     std::string current;

@@ -55,6 +55,8 @@ bool process_is_critical(const ProcessHandle& process);
 // Joins arguments into one command line quoted so that Windows' command-line splitter
 // (CommandLineToArgvW and the C runtime) reads the same arguments back.
 std::string quote_command_line(const std::vector<std::string>& args);
+// The same for arguments alone (no program name first), joined by single spaces.
+std::string quote_arguments(const std::vector<std::string>& args);
 
 // Splits a command line into arguments by Windows' quoting and backslash rules: the inverse of
 // quote_command_line.

@@ -1,12 +1,13 @@
 #pragma once
-// The internet speed test's thin HTTPS client (Windows: WinHTTP; Linux: libcurl): one session
-// holds one connection to one host; requests on it run one after the other. No redirects, no
-// cookies, the system's proxy choice. Failures are short phrases about the service
+// The internet speed test's thin HTTPS client (Windows: WinHTTP; Linux: libcurl), also used by
+// the sensor driver's download: one session holds one connection to one host; requests on it
+// run one after the other. No redirects unless asked, no cookies, the system's proxy choice. Failures are short phrases about the service
 // ("it did not answer in time") with the WinHTTP error code.
 
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -49,6 +50,14 @@ Result<SpeedSession> open_speed_session(const std::string& host, uint16_t port, 
 
 // A "GET" or "POST" request for path (with its query) on the session's connection.
 Result<SpeedRequest> open_speed_request(SpeedSession& session, std::string_view verb, const std::string& path);
+
+// Lets the request follow redirects as WinHTTP does by default (never from https to http);
+// call before sending it.
+void follow_redirects(SpeedRequest& request);
+
+// The address the answer came from, after any redirects; none when the system does not say
+// (Wine refuses the query).
+std::optional<std::string> final_address(SpeedRequest& request);
 
 // Sends a request without a body; with_range asks for the first n bytes ("Range: bytes=0-{n-1}").
 Result<void> send_speed_request(SpeedRequest& request, bool with_range, uint64_t n);

@@ -55,6 +55,8 @@ struct SpeedRequest::Handles {
     SpeedSession::Handles* session = nullptr;
     std::string verb;
     std::string url;
+    bool follow = false;
+    bool redirected_head = false;  // the head being read is a redirect that will be followed
     curl_slist* headers = nullptr;
     bool added = false;
     bool done = false;
@@ -112,14 +114,18 @@ size_t take_header(char* data, size_t size, size_t count, void* user) {
     r.last_move = std::chrono::steady_clock::now();
     if (line.starts_with("HTTP/")) {
         r.answer_headers.clear();
+        r.redirected_head = false;
         const size_t space = line.find(' ');
         r.status = space == std::string_view::npos ? 0 : static_cast<uint32_t>(std::atoi(std::string(line.substr(space + 1, 3)).c_str()));
     } else if (line.empty()) {
-        if (r.status >= 200) r.head_done = true;
+        if (r.status >= 200 && !r.redirected_head) r.head_done = true;
     } else if (const size_t colon = line.find(':'); colon != std::string_view::npos) {
         std::string_view value = line.substr(colon + 1);
         while (value.starts_with(' ') || value.starts_with('\t')) value.remove_prefix(1);
-        r.answer_headers.emplace_back(std::string(line.substr(0, colon)), std::string(value));
+        const std::string name(line.substr(0, colon));
+        if (r.follow && r.status >= 300 && r.status < 400 && strcasecmp(name.c_str(), "Location") == 0)
+            r.redirected_head = true;
+        r.answer_headers.emplace_back(name, std::string(value));
     }
     return size * count;
 }
@@ -173,7 +179,9 @@ Result<void> start(SpeedRequest::Handles& r) {
     curl_easy_setopt(easy, CURLOPT_USERAGENT, "Varnoke");
     curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(r.session->connect_ms));
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, r.follow ? 1L : 0L);
+    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "https");
+    curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 10L);
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
     {
@@ -229,10 +237,20 @@ Result<SpeedRequest> open_speed_request(SpeedSession& session, std::string_view 
     const std::string& host = session.handles().host;
     // An IPv6 address needs brackets in a URL.
     const std::string shown = host.find(':') != std::string::npos ? "[" + host + "]" : host;
-    r->url = fmt::format("https://{}:{}{}", shown, session.handles().port, path);
+    const uint16_t port = session.handles().port;
+    r->url = port == 443 ? fmt::format("https://{}{}", shown, path) : fmt::format("https://{}:{}{}", shown, port, path);
     // curl would send "Expect: 100-continue" before a larger POST body; WinHTTP does not.
     r->headers = curl_slist_append(nullptr, "Expect:");
     return SpeedRequest(std::move(r));
+}
+
+void follow_redirects(SpeedRequest& request) { request.handles().follow = true; }
+
+std::optional<std::string> final_address(SpeedRequest& request) {
+    const char* url = nullptr;
+    if (curl_easy_getinfo(request.handles().session->easy, CURLINFO_EFFECTIVE_URL, &url) != CURLE_OK || !url)
+        return std::nullopt;
+    return std::string(url);
 }
 
 Result<void> send_speed_request(SpeedRequest& request, bool with_range, uint64_t n) {

@@ -67,6 +67,19 @@ Result<SpeedRequest> open_speed_request(SpeedSession& session, std::string_view 
     return SpeedRequest(std::move(handles));
 }
 
+void follow_redirects(SpeedRequest& request) {
+    DWORD policy = WINHTTP_OPTION_REDIRECT_POLICY_DISALLOW_HTTPS_TO_HTTP;
+    WinHttpSetOption(request.handles().request, WINHTTP_OPTION_REDIRECT_POLICY, &policy, sizeof policy);
+}
+
+std::optional<std::string> final_address(SpeedRequest& request) {
+    wchar_t buffer[4096] = {};
+    DWORD size = sizeof buffer;
+    if (!WinHttpQueryOption(request.handles().request, WINHTTP_OPTION_URL, buffer, &size)) return std::nullopt;
+    const std::wstring_view text(buffer, 4096);
+    return from_wide(text.substr(0, text.find(L'\0')));
+}
+
 Result<void> send_speed_request(SpeedRequest& request, bool with_range, uint64_t n) {
     const std::wstring header = with_range ? to_wide(fmt::format("Range: bytes=0-{}", n - 1)) : std::wstring();
     if (!WinHttpSendRequest(request.handles().request, with_range ? header.c_str() : WINHTTP_NO_ADDITIONAL_HEADERS,

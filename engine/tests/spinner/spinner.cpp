@@ -1,7 +1,8 @@
 // Test helper: keeps one processor busy for the seconds given as its first argument (default
 // 120) or until it is killed. With "--append <file>" as its next two arguments it instead
 // appends a line to that file every 5 ms, so a test can see whether it runs. Later arguments
-// are ignored; tests read them back from the process's command line.
+// are ignored; tests read them back from the process's command line. With "--echo <file>" as
+// its first two arguments it writes its later arguments to that file, one a line, and ends.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -9,6 +10,13 @@
 #include <thread>
 
 int main(int argc, char** argv) {
+    if (argc > 2 && std::strcmp(argv[1], "--echo") == 0) {
+        std::FILE* file = std::fopen(argv[2], "wb");
+        if (!file) return 1;
+        for (int i = 3; i < argc; ++i) std::fprintf(file, "%s\n", argv[i]);
+        std::fclose(file);
+        return 0;
+    }
     const long seconds = argc > 1 ? std::strtol(argv[1], nullptr, 10) : 120;
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
     if (argc > 3 && std::strcmp(argv[2], "--append") == 0) {

@@ -1,0 +1,53 @@
+#include "hardware/driver_setup.h"
+
+#include <fmt/format.h>
+
+#include "hardware/driver_loader.h"
+#include "sys/env.h"
+#include "sys/folders.h"
+
+void run_driver_setup(const DriverSetupSteps& steps) {
+    using Kind = DriverInstallOutcome::Kind;
+    InstallerDownload download = steps.download(steps.folder);
+    if (auto* failed = std::get_if<DriverInstallOutcome>(&download)) {
+        steps.post_outcome(*failed);
+        return;
+    }
+    auto& installer = std::get<DownloadedInstaller>(download);
+    if (!steps.post_progress(waiting_for_installer_text)) {
+        installer.file.close();
+        (void)remove_folder_tree(steps.folder);
+        return;
+    }
+    const ElevatedRun run = steps.run_installer(installer.path);
+    installer.file.close();
+    (void)remove_folder_tree(steps.folder);
+    DriverInstallOutcome outcome;
+    switch (run.kind) {
+        case ElevatedRun::Kind::Ran:
+            outcome.kind = steps.find_library() ? Kind::Installed : Kind::InstallerClosed;
+            break;
+        case ElevatedRun::Kind::Declined: outcome.kind = Kind::Declined; break;
+        case ElevatedRun::Kind::Failed:
+            outcome.kind = Kind::InstallerNotStarted;
+            outcome.reason = fmt::format("Windows error {}", static_cast<int32_t>(run.error));
+            break;
+    }
+    steps.post_outcome(outcome);
+}
+
+DriverSetupSteps real_driver_setup_steps(void* owner_window, std::function<bool(const std::string&)> post_progress,
+                                         std::function<bool(const DriverInstallOutcome&)> post_outcome) {
+    DriverSetupSteps steps;
+    steps.folder = join_path(temp_folder(), "Varnoke-sensors");
+    steps.download = [post_progress](const std::string& folder) {
+        return download_driver_installer(folder, [post_progress](const std::string& text) { post_progress(text); });
+    };
+    steps.run_installer = [owner_window](const std::string& installer) {
+        return run_elevated_and_wait(installer, owner_window);
+    };
+    steps.find_library = [] { return find_pawnio_library(); };
+    steps.post_progress = std::move(post_progress);
+    steps.post_outcome = std::move(post_outcome);
+    return steps;
+}

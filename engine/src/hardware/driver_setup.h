@@ -1,0 +1,33 @@
+#pragma once
+// The sensor driver's setup as the "sensor-setup" worker runs it: download the installer, run
+// it through Windows' permission prompt, remove the download and say how it went.
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "hardware/driver_install.h"
+#include "sys/elevation.h"
+
+constexpr const char* downloading_driver_text = "Downloading PawnIO from GitHub.";
+constexpr const char* waiting_for_installer_text = "Waiting for the PawnIO installer. Windows asks for permission first.";
+
+// What the worker reaches outside itself. The posts give false once the window's event loop is
+// gone.
+struct DriverSetupSteps {
+    std::string folder;  // where the download goes
+    std::function<InstallerDownload(const std::string& folder)> download;
+    std::function<ElevatedRun(const std::string& installer)> run_installer;  // waits for it
+    std::function<std::optional<std::string>()> find_library;
+    std::function<bool(const std::string& text)> post_progress;
+    std::function<bool(const DriverInstallOutcome& outcome)> post_outcome;
+};
+
+// One setup, from the download to the posted outcome.
+void run_driver_setup(const DriverSetupSteps& steps);
+
+// The real steps: "Varnoke-sensors" in the user's temporary folder, the release download (whose
+// signature line goes through post_progress), the prompt owned by owner_window and the driver
+// library's finder.
+DriverSetupSteps real_driver_setup_steps(void* owner_window, std::function<bool(const std::string&)> post_progress,
+                                         std::function<bool(const DriverInstallOutcome&)> post_outcome);

@@ -1,0 +1,94 @@
+#include "sys/held_file.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+
+#include "sys/error_text.h"
+#include "sys/win.h"
+
+namespace {
+
+HANDLE as_handle(intptr_t h) { return reinterpret_cast<HANDLE>(h); }
+
+Error file_error(std::string_view what, const std::string& path) {
+    const DWORD code = GetLastError();
+    return Error{fmt::format("Could not {} {}: {}", what, path, system_error_text(code)), code};
+}
+
+}  // namespace
+
+HeldFile::HeldFile(HeldFile&& other) noexcept : handle_(other.handle_), path_(std::move(other.path_)) {
+    other.handle_ = -1;
+}
+
+HeldFile& HeldFile::operator=(HeldFile&& other) noexcept {
+    if (this != &other) {
+        close();
+        handle_ = other.handle_;
+        path_ = std::move(other.path_);
+        other.handle_ = -1;
+    }
+    return *this;
+}
+
+void HeldFile::close() {
+    if (handle_ != -1) CloseHandle(as_handle(handle_));
+    handle_ = -1;
+}
+
+Result<HeldFile> HeldFile::create_for_writing(const std::string& path) {
+    const HANDLE h = CreateFileW(to_wide(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return file_error("create", path);
+    HeldFile file;
+    file.handle_ = reinterpret_cast<intptr_t>(h);
+    file.path_ = path;
+    return file;
+}
+
+Result<HeldFile> HeldFile::hold_for_reading(const std::string& path) {
+    const HANDLE h = CreateFileW(to_wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return file_error("open", path);
+    HeldFile file;
+    file.handle_ = reinterpret_cast<intptr_t>(h);
+    file.path_ = path;
+    return file;
+}
+
+Result<void> HeldFile::write(std::string_view bytes) {
+    while (!bytes.empty()) {
+        const DWORD chunk = bytes.size() > (1u << 30) ? (1u << 30) : static_cast<DWORD>(bytes.size());
+        DWORD written = 0;
+        if (!WriteFile(as_handle(handle_), bytes.data(), chunk, &written, nullptr)) return file_error("write", path_);
+        if (written == 0) return Error{fmt::format("Could not write {}: the disk took nothing.", path_), ERROR_DISK_FULL};
+        bytes.remove_prefix(written);
+    }
+    return {};
+}
+
+Result<uint64_t> HeldFile::size() {
+    LARGE_INTEGER size{};
+    if (!GetFileSizeEx(as_handle(handle_), &size)) return file_error("read the size of", path_);
+    return static_cast<uint64_t>(size.QuadPart);
+}
+
+Result<std::string> HeldFile::read_all(uint64_t max_bytes) {
+    Result<uint64_t> total = size();
+    if (!total) return total.error();
+    if (*total > max_bytes) return Error{fmt::format("{} is larger than expected.", path_), 0};
+    LARGE_INTEGER start{};
+    if (!SetFilePointerEx(as_handle(handle_), start, nullptr, FILE_BEGIN)) return file_error("read", path_);
+    std::string bytes(static_cast<size_t>(*total), '\0');
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const DWORD want = static_cast<DWORD>(std::min<size_t>(bytes.size() - done, 1u << 30));
+        DWORD got = 0;
+        if (!ReadFile(as_handle(handle_), bytes.data() + done, want, &got, nullptr)) return file_error("read", path_);
+        if (got == 0) break;
+        done += got;
+    }
+    bytes.resize(done);
+    return bytes;
+}

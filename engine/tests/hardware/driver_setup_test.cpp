@@ -1,0 +1,108 @@
+// The driver setup worker: the order of its posts, the outcome it picks and that the download's
+// folder is gone afterwards, with the download, the launch and the finder given by the test.
+#include "hardware/driver_setup.h"
+
+#include <gtest/gtest.h>
+
+#include "scratch_folder.h"
+#include "sys/env.h"
+#include "sys/files.h"
+
+namespace {
+
+struct SetupRun {
+    std::vector<std::string> posts;  // progress texts, then "outcome: {sentence}"
+    bool folder_left = false;
+    bool launched = false;
+};
+
+SetupRun run_setup(std::optional<DriverInstallOutcome> download_failure, ElevatedRun launch, bool library_after,
+              bool elevated = true) {
+    ScratchFolder scratch;
+    SetupRun run;
+    DriverSetupSteps steps;
+    steps.folder = scratch.file("Varnoke-sensors");
+    steps.download = [&](const std::string& folder) -> InstallerDownload {
+        if (download_failure) return *download_failure;
+        (void)create_folders(folder);
+        const std::string path = join_path(folder, "PawnIO_setup.exe");
+        write_bytes(path, "MZ");
+        Result<HeldFile> held = HeldFile::hold_for_reading(path);
+        return DownloadedInstaller{path, std::move(*held)};
+    };
+    steps.run_installer = [&](const std::string&) {
+        run.launched = true;
+        return launch;
+    };
+    steps.find_library = [&]() -> std::optional<std::string> {
+        if (library_after) return "C:\\Program Files\\PawnIO";
+        return std::nullopt;
+    };
+    steps.post_progress = [&](const std::string& text) {
+        run.posts.push_back(text);
+        return true;
+    };
+    steps.post_outcome = [&](const DriverInstallOutcome& outcome) {
+        run.posts.push_back("outcome: " + driver_install_outcome_text(outcome, elevated).first);
+        return true;
+    };
+    run_driver_setup(steps);
+    run.folder_left = path_kind(steps.folder) != PathKind::Missing;
+    return run;
+}
+
+using Kind = ElevatedRun::Kind;
+
+}  // namespace
+
+TEST(DriverSetupWorker, OutcomesInOrderAndNoFolderLeft) {
+    const std::string waiting = waiting_for_installer_text;
+    const struct {
+        const char* name;
+        std::optional<DriverInstallOutcome> download_failure;
+        ElevatedRun launch;
+        bool library_after;
+        bool elevated;
+        std::vector<std::string> posts;
+    } cases[] = {
+        {"installed", {}, {Kind::Ran, 0}, true, true, {waiting, "outcome: PawnIO is installed. Reading the sensors."}},
+        {"installed, not elevated", {}, {Kind::Ran, 0}, true, false,
+         {waiting, "outcome: PawnIO is installed. Windows lets Varnoke use it only with administrator rights."}},
+        {"closed", {}, {Kind::Ran, 0}, false, true, {waiting, "outcome: The installer closed without installing PawnIO."}},
+        {"declined", {}, {Kind::Declined, 1223}, true, true,
+         {waiting, "outcome: Windows' permission prompt was declined, so nothing was installed."}},
+        {"not started", {}, {Kind::Failed, 0x800401F5}, true, true,
+         {waiting, "outcome: The installer did not start (Windows error -2147221003). Nothing was installed."}},
+        {"download failed", DriverInstallOutcome{DriverInstallOutcome::Kind::DownloadFailed, "it took too long"},
+         {Kind::Ran, 0}, true, true, {"outcome: The download did not finish (it took too long). Nothing was installed."}},
+    };
+    for (const auto& c : cases) {
+        const SetupRun run = run_setup(c.download_failure, c.launch, c.library_after, c.elevated);
+        EXPECT_EQ(run.posts, c.posts) << c.name;
+        EXPECT_FALSE(run.folder_left) << c.name;
+        EXPECT_EQ(run.launched, !c.download_failure) << c.name;
+    }
+}
+
+TEST(DriverSetupWorker, AGoneWindowStopsBeforeTheInstaller) {
+    ScratchFolder scratch;
+    bool launched = false, outcome_posted = false;
+    DriverSetupSteps steps;
+    steps.folder = scratch.file("Varnoke-sensors");
+    steps.download = [](const std::string& folder) -> InstallerDownload {
+        (void)create_folders(folder);
+        write_bytes(join_path(folder, "PawnIO_setup.exe"), "MZ");
+        return DownloadedInstaller{join_path(folder, "PawnIO_setup.exe"), {}};
+    };
+    steps.run_installer = [&](const std::string&) {
+        launched = true;
+        return ElevatedRun{Kind::Ran, 0};
+    };
+    steps.find_library = [] { return std::optional<std::string>(); };
+    steps.post_progress = [](const std::string&) { return false; };
+    steps.post_outcome = [&](const DriverInstallOutcome&) { return outcome_posted = true; };
+    run_driver_setup(steps);
+    EXPECT_FALSE(launched);
+    EXPECT_FALSE(outcome_posted);
+    EXPECT_EQ(path_kind(steps.folder), PathKind::Missing);
+}

@@ -1,0 +1,35 @@
+// Starting a program through the permission prompt. Wine runs everything elevated and starts a
+// "runas" target at once, so there the arguments are read back from the spinner's echo.
+#include "sys/elevation.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "child_process.h"
+#include "scratch_folder.h"
+
+#ifdef _WIN32
+TEST(Elevation, ArgumentsReachTheElevatedProgramUnchanged) {
+    EXPECT_TRUE(is_elevated());
+    ScratchFolder folder;
+    const std::string echo = folder.file("arguments.txt");
+    const std::vector<std::string> args = {"--echo", echo, "", "two words", "ends in\\", "a \"quote\"", "tab\there",
+                                           "C:\\plain\\path", "--asked-admin"};
+    ASSERT_EQ(start_elevated(spinner_path(), args), AdminRestartResult::Started);
+    const std::string expected = "\ntwo words\nends in\\\na \"quote\"\ntab\there\nC:\\plain\\path\n--asked-admin\n";
+    std::string got;
+    for (int i = 0; i < 400 && got != expected; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        got = read_bytes(echo);
+    }
+    EXPECT_EQ(got, expected);
+    EXPECT_EQ(start_elevated(folder.file("missing.exe"), {}), AdminRestartResult::Failed);
+}
+#else
+TEST(Elevation, LinuxNeverRestartsElevated) {
+    EXPECT_EQ(restart_as_admin({"--page", "hardware"}), AdminRestartResult::Failed);
+    EXPECT_EQ(run_elevated_and_wait("/bin/true", nullptr).kind, ElevatedRun::Kind::Failed);
+}
+#endif
