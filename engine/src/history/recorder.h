@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -105,6 +106,13 @@ struct HistoryRecorder {
     uint32_t keep_days = 7;
     // The monotonic clock (seconds); tests replace it.
     std::function<double()> monotonic;
+};
+
+// The recorder with the lock its users share: the sampler records into it, a report flushes it.
+struct SharedHistoryRecorder {
+    std::mutex lock;
+    HistoryRecorder recorder;
+    bool usable = true;  // false once a holder failed while holding the lock
 };
 
 // keep_days as the recorder keeps it: 0 read as 1, above 30 as 30.
