@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "history/files.h"
@@ -110,6 +111,7 @@ struct HistoryRecorder {
 
 // The recorder with the lock its users share: the sampler records into it, a report flushes it.
 struct SharedHistoryRecorder {
+    explicit SharedHistoryRecorder(HistoryRecorder made) : recorder(std::move(made)) {}
     std::mutex lock;
     HistoryRecorder recorder;
     bool usable = true;  // false once a holder failed while holding the lock

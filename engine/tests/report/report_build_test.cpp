@@ -220,8 +220,7 @@ TEST(ReportBuild, RunningRecorderIsFlushedFirst) {
     rig.ticks(history_t0, history_t0 + 40, 1, pc_sample({app_sample("editor", 0.5f)}));
     const uint64_t now = history_t0 + 60;
     ASSERT_TRUE(load_history(rig.folder, HistoryKind::Fine, 0, now).points.empty()) << "the rig wrote before a flush";
-    auto shared = std::make_shared<SharedHistoryRecorder>();
-    shared->recorder = std::move(rig.recorder);
+    auto shared = std::make_shared<SharedHistoryRecorder>(std::move(rig.recorder));
 
     const auto report = [&] {
         ReportRequest request;
