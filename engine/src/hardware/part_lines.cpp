@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "base/sizes.h"
+#include "base/text.h"
 #include "base/unicode.h"
 #include "hardware/part_sections.h"
 #include "hardware/part_wording.h"
@@ -25,12 +26,6 @@ std::string join_pieces(const std::vector<std::string>& pieces) {
         if (!out.empty()) out += ", ";
         out += piece;
     }
-    return out;
-}
-
-std::string join_and(const std::vector<std::string>& names) {
-    std::string out;
-    for (const std::string& name : names) out += (out.empty() ? "" : " and ") + name;
     return out;
 }
 
@@ -172,7 +167,7 @@ std::string part_name_text(const HardwareInfo& info, PartKind kind, const Window
     case PartKind::Graphics: {
         std::vector<std::string> names;
         for (const GraphicsCard& card : info.graphics) names.push_back(card.name);
-        return names.empty() ? "No graphics card reported" : join_and(names);
+        return names.empty() ? "No graphics card reported" : join_texts(names, " and ");
     }
     case PartKind::Memory: return memory_known(info) ? memory_section(info).subtitle : "Memory";
     case PartKind::Drives: {
@@ -194,7 +189,7 @@ std::string part_name_text(const HardwareInfo& info, PartKind kind, const Window
         std::vector<std::string> names;
         for (const NetworkAdapter* adapter : adapters_to_show(info.network_adapters))
             if (adapter->connected) names.push_back(adapter->description.empty() ? adapter->alias : adapter->description);
-        return names.empty() ? "No network connected" : join_and(names);
+        return names.empty() ? "No network connected" : join_texts(names, " and ");
     }
     case PartKind::Battery:
         return !info.batteries.empty() && !info.batteries.front().name.empty() ? info.batteries.front().name : "Battery";

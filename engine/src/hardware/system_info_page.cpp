@@ -125,8 +125,9 @@ SystemInfoPage build_system_summary(const SystemInfoInputs& in) {
                                                           in.install, in.elevated, in.sample == nullptr);
     page.sensors = SensorsHeadline{overview.headline, overview.sentence, static_cast<int32_t>(overview.level)};
 
+    const LocalClock no_clock;  // without a clock the rows that need local time are left out
     std::optional<PartSection> windows;
-    if (in.facts && in.clock) windows = windows_part(*in.facts, in.now_file_time, *in.clock);
+    if (in.facts) windows = windows_part(*in.facts, in.now_file_time, in.clock ? *in.clock : no_clock);
 
     std::vector<SystemPart> hardware_parts;
     std::vector<SystemPart> windows_parts;

@@ -26,7 +26,7 @@ struct SystemInfoInputs {
     bool loading = false;  // the page asked for the inventory while it was missing
     double scale = 1;      // the window's scale factor
     uint64_t now_file_time = 0;
-    const LocalClock* clock = nullptr;  // converts moments for the Windows part
+    const LocalClock* clock = nullptr;  // converts moments for the Windows part; none leaves those rows out
 };
 
 // One part as the page shows it.
