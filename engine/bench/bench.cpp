@@ -15,6 +15,7 @@
 #include "expert/whole_pc.h"
 #include "hardware/hardware_monitor.h"
 #include "hardware/sensor_history.h"
+#include "hardware_bench.h"
 #include "history_bench.h"
 #include "memory_bench.h"
 #include "processes/sampler.h"
@@ -371,6 +372,7 @@ int main() {
     report_sampler_tick("This PC", real, 20, [] {});
     report_sensors();
     report_bench();
+    hardware_bench();
     rules_bench();
     report_activity();
     report_trace_events();

@@ -132,9 +132,16 @@ TEST(ReportFile, NerdAppendsTheExpertDetail) {
     const DataFolder data;
     const std::string path = data.folder.file("r.txt");
     ASSERT_EQ(run(data.args({"--report-file", path, "--nerd"})).code, 0);
-    EXPECT_TRUE(read_bytes(path).ends_with(
-        "End of the report.\r\n\r\nEXPERT DETAIL (NERD OUT)\r\n\r\nTotals\r\n  1 processes, 0 threads, 0 handles\r\n\r\n"
+    const std::string text = read_bytes(path);
+    EXPECT_TRUE(text.ends_with(
+        "\r\n\r\nTotals\r\n  1 processes, 0 threads, 0 handles\r\n\r\n"
         "Busiest processes (id, parent, threads, handles, processor, memory, command line)\r\n  42 0 0 0 25% 0 MB \r\n"));
+    // The memory breakdown follows the heading whenever Windows' counters opened.
+    const std::string_view heading = "End of the report.\r\n\r\nEXPERT DETAIL (NERD OUT)\r\n\r\n";
+    const size_t at = text.find(heading);
+    ASSERT_NE(at, std::string::npos);
+    const std::string_view after = std::string_view(text).substr(at + heading.size());
+    EXPECT_TRUE(after.starts_with("Totals\r\n") || after.starts_with("Memory\r\n  In use: ")) << after;
 }
 
 TEST(ReportFile, Failures) {

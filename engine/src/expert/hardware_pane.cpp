@@ -50,7 +50,7 @@ void memory_tab(const HardwarePaneInput& input, ExpertTable& table) {
         return;
     }
     for (const MemoryBreakdownRow& row : *input.memory_rows)
-        table.facts.push_back({row[0], fmt::format("{}\n{}", row[1], row[2]), 0});
+        table.facts.push_back({row.label, fmt::format("{}\n{}", row.value, row.note), 0});
 }
 
 std::string program_name(const Snapshot* snapshot, uint32_t pid) {

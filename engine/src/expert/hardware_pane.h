@@ -2,7 +2,6 @@
 // The expert view's "Honest numbers" pane on the System info page: sensors, logical
 // processors, memory, disks, GPU engines and programs, and the internet speed test's steps.
 
-#include <array>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -11,11 +10,9 @@
 
 #include "expert/counters.h"
 #include "expert/expert_table.h"
+#include "expert/memory_breakdown.h"
 #include "hardware/sensor_history.h"
 #include "processes/snapshot.h"
-
-// One memory breakdown row: label, figure, explanation.
-using MemoryBreakdownRow = std::array<std::string, 3>;
 
 // What the pane is built from; a pointer is null while its reading has not come.
 struct HardwarePaneInput {

@@ -6,9 +6,11 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "history/files.h"
@@ -105,6 +107,14 @@ struct HistoryRecorder {
     uint32_t keep_days = 7;
     // The monotonic clock (seconds); tests replace it.
     std::function<double()> monotonic;
+};
+
+// The recorder with the lock its users share: the sampler records into it, a report flushes it.
+struct SharedHistoryRecorder {
+    explicit SharedHistoryRecorder(HistoryRecorder made) : recorder(std::move(made)) {}
+    std::mutex lock;
+    HistoryRecorder recorder;
+    bool usable = true;  // false once a holder failed while holding the lock
 };
 
 // keep_days as the recorder keeps it: 0 read as 1, above 30 as 30.

@@ -5,9 +5,14 @@
 #include <algorithm>
 #include <cerrno>
 #include <limits>
+#include <chrono>
+#include <thread>
 
 #include "base/numbers.h"
 #include "base/sizes.h"
+#include "expert/memory_breakdown.h"
+#include "expert/whole_pc.h"
+#include "hardware/inventory_collect.h"
 #include "startup/startup_list.h"
 #include "sys/clock.h"
 #include "sys/files.h"
@@ -22,6 +27,29 @@ std::string process_command(const ProcessInfo& process) {
     return process.facts ? process.facts->name : process.name;
 }
 
+// The three counter sets opened and collected twice, 300 ms apart, as the expert view reads them.
+std::optional<MemoryFigures> counter_memory_figures(std::optional<uint64_t> compressed) {
+    std::optional<ExpertCounters> counters = open_expert_counters(true, true, true);
+    if (!counters) return std::nullopt;
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    for (auto* set : {&counters->processor, &counters->memory, &counters->disk})
+        if (*set) collect_pdh_query(**set);
+    return read_memory_figures(&*counters, compressed);
+}
+
+// The recorder's buffered records written out, then its folder read; an unusable recorder gives
+// an empty history.
+LoadedHistory recorded_history(SharedHistoryRecorder& shared, HistoryKind kind, uint64_t start, uint64_t now) {
+    std::string folder;
+    {
+        const std::lock_guard held(shared.lock);
+        if (!shared.usable) return {};
+        flush_history(shared.recorder);
+        folder = shared.recorder.folder;
+    }
+    return load_history(folder, kind, start, now);
+}
+
 }  // namespace
 
 ReportSources system_report_sources() {
@@ -30,6 +58,8 @@ ReportSources system_report_sources() {
     sources.clock = system_local_clock();
     sources.startup_items = [](const StartupKeys& keys) { return list_startup_items(keys, {}); };
     sources.problems = [] { return recent_problem_events(7); };
+    sources.hardware = [] { return collect_hardware_info().first; };
+    sources.memory_figures = counter_memory_figures;
     return sources;
 }
 
@@ -38,9 +68,14 @@ std::string build_report(uint32_t minutes, ReportRequest request, const ReportSo
     const uint64_t now = now_ft < unix_epoch_file_time ? 0 : (now_ft - unix_epoch_file_time) / 10'000'000;
     const uint64_t span = uint64_t{minutes} * 60;
     const uint64_t start = now > span ? now - span : 0;
+    const HistoryKind kind = minutes <= 60 ? HistoryKind::Fine : HistoryKind::Minute;
     LoadedHistory history;
-    if (request.history_folder)
-        history = load_history(*request.history_folder, minutes <= 60 ? HistoryKind::Fine : HistoryKind::Minute, start, now);
+    if (request.recorder)
+        history = recorded_history(*request.recorder, kind, start, now);
+    else if (request.history_folder)
+        history = load_history(*request.history_folder, kind, start, now);
+    std::optional<HardwareInfo> hardware = std::move(request.hardware);
+    if (!hardware && sources.hardware) hardware = sources.hardware();
     const std::vector<StartupItem> startup = sources.startup_items(request.startup_keys);
     const std::vector<ProblemEvent> problems = sources.problems ? sources.problems() : std::vector<ProblemEvent>{};
 
@@ -54,16 +89,29 @@ std::string build_report(uint32_t minutes, ReportRequest request, const ReportSo
     inputs.span_start = start;
     inputs.span_end = now;
     inputs.snapshot = request.snapshot ? &*request.snapshot : nullptr;
+    inputs.hardware = hardware ? &*hardware : nullptr;
     if (sources.clock.local_time) inputs.made_at = sources.clock.local_time(now_ft).value_or(LocalTime{});
     inputs.span_minutes = minutes;
 
     std::string text = report_sections(inputs);
-    if (request.expert) text += expert_detail_text(inputs.snapshot);
+    if (request.expert) {
+        std::optional<MemoryFigures> memory;
+        if (sources.memory_figures) {
+            const ProcessInfo* compression = inputs.snapshot ? find_memory_compression(inputs.snapshot->apps) : nullptr;
+            memory = sources.memory_figures(compression ? std::optional(compression->private_bytes) : std::nullopt);
+        }
+        text += expert_detail_text(inputs.snapshot, memory ? &*memory : nullptr);
+    }
     return text;
 }
 
-std::string expert_detail_text(const Snapshot* snapshot) {
+std::string expert_detail_text(const Snapshot* snapshot, const MemoryFigures* memory) {
     std::string out = "\nEXPERT DETAIL (NERD OUT)\n";
+    if (memory) {
+        out += "\nMemory\n";
+        for (const MemoryBreakdownRow& row : memory_breakdown_rows(*memory))
+            out += fmt::format("  {}: {}\n", row.label, row.value);
+    }
     if (!snapshot) return out;
     out += fmt::format("\nTotals\n  {} processes, {} threads, {} handles\n", snapshot->process_count,
                        thousands_text(snapshot->thread_total), thousands_text(snapshot->handle_total));

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,6 +13,9 @@
 #include "actions/log.h"
 #include "base/result.h"
 #include "base/when_text.h"
+#include "expert/counters.h"
+#include "hardware/inventory.h"
+#include "history/recorder.h"
 #include "processes/snapshot.h"
 #include "report/report_text.h"
 #include "startup/startup_items.h"
@@ -24,7 +28,9 @@ struct ReportRequest {
     std::optional<Snapshot> snapshot;  // the latest sample; none before the first
     std::vector<LogEntry> log_entries;  // the action log, oldest first
     StartupKeys startup_keys;           // the real keys or a test key
-    std::optional<std::string> history_folder;  // read for the span when given
+    std::optional<std::string> history_folder;  // read for the span when there is no recorder
+    std::optional<HardwareInfo> hardware;       // the inventory the app already holds
+    std::shared_ptr<SharedHistoryRecorder> recorder;  // the running recorder, flushed before its folder is read
     bool expert = false;  // the expert view is open: add the expert detail
 };
 
@@ -35,6 +41,9 @@ struct ReportSources {
     LocalClock clock;
     std::function<std::vector<StartupItem>(const StartupKeys&)> startup_items;
     std::function<std::vector<ProblemEvent>()> problems;  // the last 7 days, newest first
+    std::function<HardwareInfo()> hardware;                // a new inventory; none leaves the section out
+    // The expert detail's memory figures, given the compressed memory; none when no counter opened.
+    std::function<std::optional<MemoryFigures>(std::optional<uint64_t> compressed)> memory_figures;
 };
 ReportSources system_report_sources();
 
@@ -44,7 +53,7 @@ ReportSources system_report_sources();
 std::string build_report(uint32_t minutes, ReportRequest request, const ReportSources& sources = system_report_sources());
 
 // The block appended after "End of the report." when the expert view is open.
-std::string expert_detail_text(const Snapshot* snapshot);
+std::string expert_detail_text(const Snapshot* snapshot, const MemoryFigures* memory = nullptr);
 
 // The lines of a text: separated by LF, a last line without one counts, an empty last piece not.
 size_t report_line_count(std::string_view text);

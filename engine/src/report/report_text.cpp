@@ -11,6 +11,7 @@
 #include "base/text.h"
 #include "base/unicode.h"
 #include "base/wide.h"
+#include "hardware/part_sections.h"
 #include "startup/startup_list.h"
 #include "startup/startup_page.h"
 
@@ -313,6 +314,26 @@ void write_right_now(std::string& out, const Snapshot& snap) {
     out += "\n";
 }
 
+void write_hardware(std::string& out, const HardwareInfo& info) {
+    out += "HARDWARE\n";
+    if (const std::string summary = hardware_summary_line(info); !summary.empty()) out += fmt::format("  {}\n", summary);
+    std::string sections;
+    for (const PartSection& section : hardware_part_sections(info)) {
+        sections += fmt::format("  {}: {}\n", section.title, section.subtitle);
+        for (const PartRow& row : section.rows) sections += fmt::format("    {}: {}\n", row.label, row.value);
+    }
+    // A value may hold line breaks: each piece becomes a line of its own, without a CR.
+    for (std::string_view rest = sections; !rest.empty();) {
+        const size_t end = rest.find('\n');
+        std::string_view line = rest.substr(0, end);
+        if (end != std::string_view::npos && line.ends_with('\r')) line.remove_suffix(1);
+        out.append(line);
+        out += '\n';
+        rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+    }
+    out += "\n";
+}
+
 void write_startup(std::string& out, const ReportInputs& in) {
     const std::vector<StartupItem> items(in.startup_items.begin(), in.startup_items.end());
     const StartupGroups groups = group_startup_items(items);
@@ -408,6 +429,7 @@ std::string report_sections(const ReportInputs& in) {
     write_pc_over(out, in, points);
     if (!points.empty()) write_programs(out, *in.history, points);
     if (in.snapshot) write_right_now(out, *in.snapshot);
+    if (in.hardware) write_hardware(out, *in.hardware);
     if (!in.startup_items.empty()) write_startup(out, in);
     write_crashes(out, in);
     write_log(out, in);

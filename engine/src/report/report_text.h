@@ -13,6 +13,7 @@
 #include "activity/events.h"
 #include "base/times.h"
 #include "base/when_text.h"
+#include "hardware/inventory.h"
 #include "history/loader.h"
 #include "processes/snapshot.h"
 #include "startup/startup_items.h"
@@ -28,6 +29,7 @@ struct ReportInputs {
     uint64_t span_start = 0;             // Unix seconds
     uint64_t span_end = 0;               // Unix seconds: the moment the report is made
     const Snapshot* snapshot = nullptr;  // the latest sample, when there is one
+    const HardwareInfo* hardware = nullptr;  // the inventory, when there is one
     LocalTime made_at;
     uint32_t span_minutes = 0;
 };

@@ -214,3 +214,70 @@ TEST(ReportBuild, HistoryFolderAndCrashRecords) {
     EXPECT_NE(longer.find("\n  Varnoke was not recording then."), std::string::npos) << longer;
     EXPECT_EQ(longer.find("PROGRAMS THAT USED THE MOST"), std::string::npos);
 }
+
+TEST(ReportBuild, RunningRecorderIsFlushedFirst) {
+    RecorderRig rig;
+    rig.ticks(history_t0, history_t0 + 40, 1, pc_sample({app_sample("editor", 0.5f)}));
+    const uint64_t now = history_t0 + 60;
+    ASSERT_TRUE(load_history(rig.folder, HistoryKind::Fine, 0, now).points.empty()) << "the rig wrote before a flush";
+    auto shared = std::make_shared<SharedHistoryRecorder>(std::move(rig.recorder));
+
+    const auto report = [&] {
+        ReportRequest request;
+        request.recorder = shared;
+        request.history_folder = "/nowhere";  // the recorder's folder is read instead
+        return build_report(30, std::move(request), fixed_sources(now));
+    };
+    const std::string text = report();
+    EXPECT_NE(text.find("\n  Processor: 25% on average"), std::string::npos) << text;
+
+    shared->usable = false;
+    EXPECT_NE(report().find("\n  Varnoke was not recording then."), std::string::npos);
+}
+
+TEST(ReportBuild, HardwareAndExpertMemory) {
+    HardwareInfo held;
+    held.total_memory = uint64_t{8} << 30;
+    HardwareInfo collected;
+    collected.total_memory = uint64_t{4} << 30;
+    ReportSources sources = fixed_sources(1'800'000'000);
+    int collections = 0;
+    sources.hardware = [&] {
+        ++collections;
+        return collected;
+    };
+    std::optional<std::optional<uint64_t>> compressed_given;
+    sources.memory_figures = [&](std::optional<uint64_t> compressed) {
+        compressed_given = compressed;
+        MemoryFigures figures;
+        figures.total_physical = uint64_t{16} << 30;
+        figures.available_physical = uint64_t{6} << 30;
+        figures.compressed = compressed;
+        return std::optional(figures);
+    };
+
+    ReportRequest request;
+    request.hardware = held;
+    request.expert = true;
+    std::vector<ProcessInfo> members = {process(5, 0, 1), process(6, 0, 300 * 1'048'576)};
+    members[1].facts = nullptr;
+    members[1].name = "MEMORY COMPRESSION";
+    request.snapshot = snapshot_of(members);
+    const std::string text = build_report(30, std::move(request), sources);
+    EXPECT_EQ(collections, 0);
+    EXPECT_NE(text.find("\nHARDWARE\n  This PC has 8 GB of memory.\n"), std::string::npos) << text;
+    EXPECT_EQ(compressed_given, std::optional(std::optional<uint64_t>(300 * 1'048'576)));
+    EXPECT_NE(text.find("\nEXPERT DETAIL (NERD OUT)\n\nMemory\n  In use: 10.0 GB\n  Compressed: 300 MB\n  Committed: 0 MB of 0 MB\n"),
+              std::string::npos)
+        << text;
+    EXPECT_LT(text.find("\nMemory\n"), text.find("\nTotals\n"));
+
+    // No inventory held: one is collected. No counter opened: no Memory block.
+    sources.memory_figures = [](std::optional<uint64_t>) { return std::optional<MemoryFigures>(); };
+    ReportRequest plain;
+    plain.expert = true;
+    const std::string second = build_report(30, std::move(plain), sources);
+    EXPECT_EQ(collections, 1);
+    EXPECT_NE(second.find("\nHARDWARE\n  This PC has 4 GB of memory.\n"), std::string::npos) << second;
+    EXPECT_TRUE(second.ends_with("End of the report.\n\nEXPERT DETAIL (NERD OUT)\n"));
+}

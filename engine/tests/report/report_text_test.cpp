@@ -49,6 +49,7 @@ struct Fixture {
     LoadedHistory history;
     std::vector<ProblemEvent> problems;
     bool with_snapshot = false;
+    std::optional<HardwareInfo> hardware;
 
     ReportInputs inputs(uint32_t minutes = 30) const {
         ReportInputs in;
@@ -63,6 +64,7 @@ struct Fixture {
         in.history = &history;
         in.problems = problems;
         in.snapshot = with_snapshot ? &snapshot : nullptr;
+        in.hardware = hardware ? &*hardware : nullptr;
         return in;
     }
 };
@@ -309,9 +311,10 @@ TEST(ReportText, SectionOrder) {
     StartupItem item;
     item.name = "Example";
     f.startup.push_back(item);
+    f.hardware = HardwareInfo{};
     const std::string text = report_sections(f.inputs());
     const std::vector<std::string> order = {"Varnoke troubleshooting report\n", "\nTHE PC OVER ", "\nRIGHT NOW\n",
-                                            "\nSTARTS BY ITSELF\n", "\nRECENT CRASHES", "\nWHAT VARNOKE DID",
+                                            "\nHARDWARE\n", "\nSTARTS BY ITSELF\n", "\nRECENT CRASHES", "\nWHAT VARNOKE DID",
                                             "\nEnd of the report.\n"};
     size_t at = 0;
     for (const std::string& heading : order) {
@@ -450,4 +453,26 @@ TEST(ReportText, CrashRecords) {
               "    nowhen.exe stopped working.\n");
     // The newest 25 only.
     EXPECT_EQ(std::count(crashes.begin(), crashes.end(), '\n'), 26);
+}
+
+TEST(ReportText, HardwareSection) {
+    Fixture f;
+    EXPECT_EQ(report_sections(f.inputs()).find("HARDWARE"), std::string::npos);
+
+    f.hardware = HardwareInfo{};
+    EXPECT_EQ(section(report_sections(f.inputs()), "HARDWARE"), "HARDWARE\n");
+
+    HardwareInfo info;
+    ProcessorInfo processor;
+    processor.name = "Quemby\r\nX1";
+    processor.performance_cores = 4;
+    info.processor = processor;
+    info.total_memory = 8 * 1024 * mb;
+    f.hardware = info;
+    const std::string text = section(report_sections(f.inputs()), "HARDWARE");
+    EXPECT_EQ(text.find('\r'), std::string::npos);
+    EXPECT_TRUE(text.starts_with("HARDWARE\n  This PC has a 4-core processor and 8 GB of memory.\n  Processor: Quemby\nX1"))
+        << text;
+    EXPECT_NE(text.find("\n  Memory: "), std::string::npos) << text;
+    EXPECT_NE(text.find("\n    Cores: "), std::string::npos) << text;
 }
