@@ -13,6 +13,7 @@
 #include "sys/env.h"
 #include "sys/files.h"
 #include "sys/instance.h"
+#include "sys/trace.h"
 #include "sys/elevation.h"
 #include "window/app_life.h"
 #include "window/main_window.h"
@@ -51,6 +52,8 @@ int run_window(int argc, char** argv, const std::vector<std::string>& args) {
     std::unique_ptr<InstanceClaim> claim = claim_single_instance(launch);
     if (!claim) return 0;
 
+    // Trace sessions left by a copy that died would keep the kernel busy: stop those no copy owns.
+    stop_stale_trace_sessions();
     choose_renderer(env_var("VARNOKE_RENDERER"));
     QGuiApplication app(argc, argv);
     QGuiApplication::setApplicationName(QStringLiteral("Varnoke"));
