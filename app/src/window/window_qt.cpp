@@ -92,6 +92,9 @@ int run_window(int argc, char** argv, const std::vector<std::string>& args) {
         window->raise();
         window->requestActivate();
     };
+    view->run_later = [&life](std::function<void(View&)> f, uint32_t ms) {
+        QTimer::singleShot(static_cast<int>(ms), [&life, f = std::move(f)] { life.ui.post_to_ui(f); });
+    };
     view->own_pid = life.own_pid;
     view->cards = cards;
     view->elevated = is_elevated();
