@@ -117,7 +117,8 @@ Result<IUnknown*> network_information() {
         hr = factory(name, network_information_statics, reinterpret_cast<void**>(&statics));
     }
     remove(name);
-    if (FAILED(hr) || !statics) return failure(hr);
+    if (FAILED(hr)) return failure(hr);
+    if (!statics) return Error{no_count_text, 0};
     IUnknown* expected = nullptr;
     if (!kept.compare_exchange_strong(expected, statics)) {
         statics->Release();  // another thread stored its factory first
