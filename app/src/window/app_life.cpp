@@ -2,8 +2,11 @@
 
 #include <algorithm>
 
+#include "activity/rule_trace.h"
+#include "activity/short_trace.h"
 #include "base/times.h"
 #include "sys/clock.h"
+#include "sys/drive_map.h"
 #include "sys/env.h"
 #include "sys/files.h"
 #include "window/main_window.h"
@@ -33,12 +36,31 @@ void show_rules_page(View& view) {
     window.set_rules_note(QString::fromStdString(model.note));
 }
 
+uint64_t unix_now() { return static_cast<uint64_t>(std::max<int64_t>(file_time_to_unix_seconds(file_time_now()), 0)); }
+
+// A firing disk or network rule watches what the app does for a few seconds, then logs it.
+void start_short_trace(View& view, const RuleTraceRequest& request) {
+    if (!view.run_later) return;
+    const ShortTraceWhen when{view.own_pid, view.elevated, false};
+    const TraceStarter start = [](const std::string& name, const TraceOptions& options) {
+        return start_trace_session(name, options);
+    };
+    if (!start_rule_short_trace(view.short_trace, request, view.rules.rules, *view.latest, when, start)) return;
+    view.run_later(
+        [](View& later) {
+            finish_rule_short_trace(later.short_trace, later.action_log, later.latest ? &*later.latest : nullptr,
+                                    drive_device_map(), unix_now());
+        },
+        short_trace_seconds * 1000);
+}
+
 // The rules after a sample with rates; the Rules page follows what fired or was put back.
 void run_rules(View& view) {
     if (view.rules.rules.empty() && view.rule_engine.held.empty()) return;
-    view.rule_context.now = static_cast<uint64_t>(std::max<int64_t>(file_time_to_unix_seconds(file_time_now()), 0));
+    view.rule_context.now = unix_now();
     const RuleEvaluation result =
         evaluate_rules(view.rule_engine, view.rules, view.action_log, *view.latest, view.rule_context);
+    for (const RuleTraceRequest& request : result.traces) start_short_trace(view, request);
     if (!result.changed) return;
     if (view.sampler) view.sampler->wake();
     if (view.current_page == PageId::Rules && !view.window_hidden) show_rules_page(view);

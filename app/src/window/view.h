@@ -12,6 +12,7 @@
 
 #include "actions/log.h"
 #include "actions/rule_engine.h"
+#include "activity/rule_trace.h"
 #include "base/ui_rows.h"
 #include "console/start_options.h"
 #include "processes/sampler.h"
@@ -76,7 +77,10 @@ struct View {
     RuleEngine rule_engine;
     RuleProgramChoices rule_choices;  // the rule editor's "who" entries
     RuleContext rule_context;         // who the rules act as; the time is set for each sample
+    std::optional<ShortTrace> short_trace;  // a firing rule's ten-second trace while it runs
     std::shared_ptr<SamplerControl> sampler;  // wakes the sampler; null before it starts
+    // Runs f on the UI thread with the View after ms milliseconds; null in tests without a loop.
+    std::function<void(std::function<void(View&)> f, uint32_t ms)> run_later;
     std::function<void()> quit;               // asks the event loop to quit
     std::function<void()> show_window;        // brings the main window back and forward
     std::function<void()> sample_applied;     // after each sample's refresh (the probe counts them)

@@ -14,6 +14,7 @@
 #include "sys/env.h"
 #include "sys/files.h"
 #include "sys/instance.h"
+#include "sys/trace.h"
 #include "sys/elevation.h"
 #include "window/app_life.h"
 #include "window/main_window.h"
@@ -77,6 +78,8 @@ int run_window(int argc, char** argv, const std::vector<std::string>& args) {
     std::unique_ptr<InstanceClaim> claim = claim_single_instance(launch);
     if (!claim) return 0;
 
+    // Trace sessions left by a copy that died would keep the kernel busy: stop those no copy owns.
+    stop_stale_trace_sessions();
     choose_renderer(env_var("VARNOKE_RENDERER"));
     // A QApplication: the notification-area icon is a Qt Widgets class.
     QApplication app(argc, argv);
@@ -116,6 +119,9 @@ int run_window(int argc, char** argv, const std::vector<std::string>& args) {
         if (window->visibility() == QWindow::Minimized) window->showNormal();
         window->raise();
         window->requestActivate();
+    };
+    view->run_later = [&life](std::function<void(View&)> f, uint32_t ms) {
+        QTimer::singleShot(static_cast<int>(ms), [&life, f = std::move(f)] { life.ui.post_to_ui(f); });
     };
     view->own_pid = life.own_pid;
     view->cards = cards;

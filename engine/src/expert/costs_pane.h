@@ -8,17 +8,7 @@
 #include <vector>
 
 #include "expert/expert_table.h"
-
-// The program's own resource use.
-struct OwnUsage {
-    uint64_t working_set = 0;
-    uint64_t peak_working_set = 0;
-    uint64_t private_bytes = 0;
-    uint64_t processor_time = 0;  // 100-ns units
-    uint64_t handles = 0;
-    uint32_t gdi_objects = 0;
-    uint32_t user_objects = 0;
-};
+#include "sys/own_usage.h"
 
 // One file of the data folder.
 struct DataFolderEntry {

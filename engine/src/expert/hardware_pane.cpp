@@ -2,9 +2,14 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "base/sizes.h"
+#include "benchmarks/result_file.h"
+#include "benchmarks/speedtest_figures.h"
+#include "benchmarks/speedtest_services.h"
+#include "benchmarks/speedtest_wording.h"
 #include "expert/ports_pane.h"
 
 namespace {
@@ -100,14 +105,86 @@ void gpu_programs_tab(const HardwarePaneInput& input, ExpertTable& table) {
             fmt::format("Windows hides {} processes from Varnoke without administrator rights.", input.gpu->refused);
 }
 
+void speed_direction_rows(const PhaseResult& phase, const char* direction, ExpertTable& table) {
+    uint64_t requests = 0;
+    for (size_t i = 0; i < phase.workers.size(); ++i) {
+        const WorkerResult& w = phase.workers[i];
+        requests += w.request_count;
+        table.rows.push_back({{direction, std::to_string(i + 1), std::to_string(w.bytes),
+                               fmt::format("{:.2f}", w.last_data_s), std::to_string(w.request_count),
+                               std::to_string(w.largest_request),
+                               w.last_data_s > 0 ? step_speed_text(static_cast<double>(w.bytes) * 8 / w.last_data_s) : "",
+                               w.error ? *w.error : "Time or cap"},
+                              "",
+                              0});
+    }
+    if (phase.samples.empty()) return;
+    const PhaseSample& last = phase.samples.back();
+    const std::optional<double> counted = phase_average_speed(phase);
+    table.rows.push_back({{direction, "All", std::to_string(last.bytes), fmt::format("{:.2f}", last.seconds),
+                           std::to_string(requests), "", counted ? step_speed_text(*counted) : "",
+                           counted_span_text(phase) + (phase.budget_used_up ? ", cap reached" : "")},
+                          "",
+                          1});
+}
+
+// Where each part of the test went, named by host.
+std::string speed_endpoint_sentence(const SpeedRun& run) {
+    const SpeedEndpoints& endpoints = speed_endpoints();
+    const std::string servers = fmt::format("{}'s servers in {}", endpoints.site_host, join_names(run.places));
+    const bool first_down = run.download_service == std::optional<std::string>("fast");
+    std::string download = endpoints.default_host;
+    if (first_down)
+        download = servers;
+    else if (run.download_service)
+        download = fmt::format("{}{}", *run.download_service, endpoints.location_suffix);
+    const std::string upload =
+        run.upload_service == std::optional<std::string>("fast") ? servers : endpoints.default_host;
+    const std::string& delay = first_down ? servers : endpoints.default_host;
+    return fmt::format(" Download from {}; upload to {}; the delay with {}.", download, upload, delay);
+}
+
 void speed_tab(const HardwarePaneInput& input, ExpertTable& table) {
     set_columns(table, {"Step", "Connection", "Bytes", "Seconds", "Requests", "Largest request", "Speed", "Ended"},
                 {9, 9, 11, 8, 8, 11, 10, 20});
-    table.empty_text =
-        input.speed_running ? "The test is running. Its figures come when it ends." : "No test since Varnoke started.";
+    if (!input.speed_result) {
+        table.empty_text = input.speed_running ? "The test is running. Its figures come when it ends."
+                                               : "No test since Varnoke started.";
+        return;
+    }
+    const SpeedRun& run = *input.speed_result;
+    speed_direction_rows(run.download, "Download", table);
+    speed_direction_rows(run.upload, "Upload", table);
+    std::vector<std::string> delays;
+    for (double d : run.delays) delays.push_back(fmt::format("{:.1f}", d));
+    const std::optional<double> median = median_finite(run.delays);
+    const std::optional<double> jitter = speed_jitter(run.delays);
+    table.summary = fmt::format("Delay samples, ms: {}.{}{} {} in all.{}{}",
+                                delays.empty() ? std::string("none") : fmt::format("{}", fmt::join(delays, ", ")),
+                                median ? fmt::format(" Median {:.1f} ms.", *median) : "",
+                                jitter ? fmt::format(" Jitter {:.1f} ms.", *jitter) : "",
+                                format_data_used(sum_transfer_bytes(run)), speed_endpoint_sentence(run),
+                                run.stopped ? " Stopped before the end." : "");
+    table.empty_text = "Nothing was moved.";
 }
 
 }  // namespace
+
+std::string step_speed_text(double bits_per_second) {
+    const double mbps = std::max(0.0, bits_per_second / 1'000'000);
+    if (mbps < 9.95) return fmt::format("{:.1f} Mbps", mbps);
+    if (mbps < 999.5) return fmt::format("{:.0f} Mbps", mbps);
+    return fmt::format("{:.2f} Gbps", mbps / 1000);
+}
+
+std::string counted_span_text(const PhaseResult& phase) {
+    if (phase.samples.empty() || phase.samples.back().seconds <= 0 || phase.samples.back().bytes == 0)
+        return "Not counted";
+    double end = phase.samples.back().seconds;
+    const double stop = phase.has_finish ? phase.finish_s : 0;
+    if (stop > 0 && stop < end && stop - std::min(1.0, stop / 2) >= 0.5) end = stop;
+    return fmt::format("Counted from {:.2f} to {:.2f} s", std::min(1.0, end / 2), end);
+}
 
 std::string cores_summary(const std::vector<LogicalCoreFigures>& cores) {
     std::vector<std::string> sentences;

@@ -106,15 +106,6 @@ PaneBuild process_pane_model(ProcessPaneState& pane, const ExpertState& state, c
 
 namespace {
 
-ExpertTable rules_pane_until_rules_come() {
-    ExpertTable table;
-    table.title = "Rules, inside";
-    set_columns(table, {"Rule and program", "Holding for", "Last fired", "Put back", "As written in rules.txt"},
-                {30, 14, 9, 10, 30});
-    table.empty_text = "No rules yet.";
-    return table;
-}
-
 std::optional<uint32_t> own_threads(const Snapshot& sample, uint32_t own_pid) {
     const ProcessInfo* own = process_in(sample, own_pid);
     return own ? std::optional<uint32_t>(own->threads) : std::nullopt;
@@ -160,7 +151,11 @@ ExpertViewBuild expert_view_model(ExpertState& state, ProcessPaneState& pane,
                                      state.expert_filter);
             break;
         }
-        case 3: table = rules_pane_until_rules_come(); break;
+        case 3: {
+            static const std::vector<RuleStateRow> none;
+            table = build_rules_pane(input.rules ? *input.rules : none, input.unix_now, input.clock);
+            break;
+        }
         case 4: {
             static const std::vector<LogEntry> none;
             const std::vector<LogEntry>& entries = input.log_entries ? *input.log_entries : none;

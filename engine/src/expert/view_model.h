@@ -18,6 +18,7 @@
 #include "expert/costs_pane.h"
 #include "expert/hardware_pane.h"
 #include "expert/process_follow.h"
+#include "expert/rules_pane.h"
 #include "expert/startup_pane.h"
 #include "expert/window_pane.h"
 #include "processes/window_list.h"
@@ -88,6 +89,9 @@ struct ExpertViewInput {
     // Pages 2 and 7: the counters worker and its latest readings.
     CountersStarter start_counters;
     const CounterReadings* counter_readings = nullptr;
+    // Page 3: the rules as they stand (rule_rows), and now in Unix seconds.
+    const std::vector<RuleStateRow>* rules = nullptr;
+    uint64_t unix_now = 0;
     // Page 4.
     const std::vector<LogEntry>* log_entries = nullptr;
     std::function<std::string(uint32_t code)> error_text;

@@ -103,3 +103,89 @@ TEST(HardwarePane, MemoryDisksAndGpu) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(HardwarePane, SpeedTestStepsTotalsAndSummary) {
+    SpeedRun run;
+    run.download.workers.resize(2);
+    run.download.workers[0].bytes = 25'000'000;
+    run.download.workers[0].last_data_s = 10;
+    run.download.workers[0].request_count = 4;
+    run.download.workers[0].largest_request = 8'000'000;
+    run.download.workers[1].bytes = 0;
+    run.download.workers[1].error = "connection reset";
+    run.download.workers[1].request_count = 1;
+    run.download.samples = {{0.5, 1'000'000}, {10, 25'000'000}};
+    run.download.has_finish = true;
+    run.download.finish_s = 8;
+    run.download.budget_used_up = true;
+    run.upload.workers.resize(1);
+    run.upload.workers[0].bytes = 2'000'000'000;
+    run.upload.workers[0].last_data_s = 4;
+    run.delays = {12.0, 14.5, 13.0};
+    run.places = {"Paris", "London"};
+    run.download_service = "fast";
+    run.upload_service = "fast";
+
+    HardwarePaneInput input;
+    input.speed_tab = true;
+    input.speed_result = &run;
+    const ExpertTable t = build_hardware_pane(input, "Speed test");
+    ASSERT_EQ(t.rows.size(), 4u);  // the upload has no sample, so no total row
+    EXPECT_EQ(t.rows[0], (ExpertTableRow{{"Download", "1", "25000000", "10.00", "4", "8000000", "20 Mbps", "Time or cap"},
+                                         "",
+                                         0}));
+    EXPECT_EQ(t.rows[1].cells[6], "");  // no positive seconds
+    EXPECT_EQ(t.rows[1].cells[7], "connection reset");
+    EXPECT_EQ(t.rows[2].cells[1], "All");
+    EXPECT_EQ(t.rows[2].cells[2], "25000000");
+    EXPECT_EQ(t.rows[2].cells[4], "5");
+    EXPECT_EQ(t.rows[2].cells[7], "Counted from 1.00 to 8.00 s, cap reached");
+    EXPECT_EQ(t.rows[2].tone, 1);
+    EXPECT_EQ(t.rows[3].cells[6], "4.00 Gbps");
+    EXPECT_EQ(t.summary,
+              "Delay samples, ms: 12.0, 14.5, 13.0. Median 13.0 ms. Jitter 2.0 ms. Used 1.9 GB in all. Download from "
+              "fast.com's servers in Paris and London; upload to fast.com's servers in Paris and London; the delay with "
+              "fast.com's servers in Paris and London.");
+
+    run.delays.clear();
+    run.download_service = "fsn1";
+    run.upload_service.reset();
+    run.stopped = true;
+    EXPECT_EQ(build_hardware_pane(input, "Speed test").summary,
+              "Delay samples, ms: none. Used 1.9 GB in all. Download from fsn1-speed.hetzner.com; upload to "
+              "speed.cloudflare.com; the delay with speed.cloudflare.com. Stopped before the end.");
+}
+
+TEST(HardwarePane, SpeedAndCountedSpanTexts) {
+    const std::pair<double, const char*> speeds[] = {{-5, "0.0 Mbps"},        {9'940'000, "9.9 Mbps"},
+                                                     {9'950'000, "10 Mbps"},  {999'400'000, "999 Mbps"},
+                                                     {999'500'000, "1.00 Gbps"}};
+    for (const auto& [bits, text] : speeds) EXPECT_EQ(step_speed_text(bits), text) << bits;
+
+    struct Case {
+        std::vector<PhaseSample> samples;
+        double finish;  // 0: none
+        const char* text;
+    };
+    const Case cases[] = {
+        {{}, 0, "Not counted"},
+        {{{5, 0}}, 0, "Not counted"},
+        {{{0, 100}}, 0, "Not counted"},
+        {{{1, 100}}, 0, "Counted from 0.50 to 1.00 s"},
+        {{{10, 100}}, 8, "Counted from 1.00 to 8.00 s"},
+        {{{10, 100}}, 12, "Counted from 1.00 to 10.00 s"},  // the stop came after the last sample
+        {{{10, 100}}, 0.9, "Counted from 1.00 to 10.00 s"},  // too short once its start is taken off
+        {{{10, 100}}, 1, "Counted from 0.50 to 1.00 s"},
+    };
+    for (const Case& c : cases) {
+        PhaseResult phase;
+        phase.samples = c.samples;
+        phase.has_finish = c.finish > 0;
+        phase.finish_s = c.finish;
+        EXPECT_EQ(counted_span_text(phase), c.text) << c.finish;
+    }
+}
+
+}  // namespace

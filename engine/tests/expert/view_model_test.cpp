@@ -188,6 +188,11 @@ TEST(ExpertViewModel, OtherPages) {
     Harness h;
     h.build(3);
     EXPECT_EQ(h.state.last_expert_table->empty_text, "No rules yet.");
+    const std::vector<RuleStateRow> rules = {{1, "When any program...", "1 any", true, {}}};
+    h.input.rules = &rules;
+    h.build(3);
+    ASSERT_EQ(h.state.last_expert_table->rows.size(), 1u);
+    EXPECT_EQ(h.state.last_expert_table->rows[0].cells[0], "When any program...");
 
     // The log asks Windows for each error code's text once.
     std::vector<LogEntry> log(2);
