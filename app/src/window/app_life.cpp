@@ -6,6 +6,7 @@
 #include "sys/clock.h"
 #include "sys/env.h"
 #include "sys/files.h"
+#include "window/action_glue.h"
 #include "window/main_window.h"
 #include "window/process_list_glue.h"
 #include "window/ui_globals_holder.h"
@@ -54,6 +55,7 @@ void apply_sample(View& view, SampleMessage&& message) {
                                                                                 static_cast<double>(snapshot.mem_total)));
     view.latest = std::move(message.snapshot);
     if (message.not_first) run_rules(view);
+    reload_action_log(view);
     // Hidden or slow: the state is kept, nobody sees the pages.
     if (message.slow || view.window_hidden) return;
     if (!view.start_applied) {
@@ -69,6 +71,8 @@ void apply_sample(View& view, SampleMessage&& message) {
         window.set_rows_ready(true);
     }
     if (view.current_page == PageId::Monitor) refresh_process_list(view);
+    if (view.current_page == PageId::ActionLog) refresh_action_log(view);
+    if (view.current_page == PageId::Windows) refresh_windows_page(view, true);
     if (view.sample_applied) view.sample_applied();
 }
 
@@ -77,6 +81,8 @@ void switch_page(View& view, PageId page) {
     if (page == PageId::Rules && !window_gone(view)) show_rules_page(view);
     if (view.globals && !window_gone(view)) view.globals->main_window().set_current_page(static_cast<int>(page));
     if (page == PageId::Monitor) refresh_process_list(view);
+    if (page == PageId::ActionLog) refresh_action_log(view);
+    if (page == PageId::Windows) refresh_windows_page(view, true);
 }
 
 void apply_open_request(View& view, const OpenRequest& request) {
@@ -131,6 +137,7 @@ Result<void> start_instance_watcher(AppLife& life, const CopyStamp& self) {
 }
 
 void shut_down(AppLife& life) {
+    life.ui.with_view(end_actions_at_exit);
     life.ui.close_posting();
     life.sampler_control->stop();
     life.sampler_thread.join();

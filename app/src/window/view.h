@@ -10,6 +10,7 @@
 #include <string>
 
 #include "actions/log.h"
+#include "actions/window_actions.h"
 #include "actions/rule_engine.h"
 #include "base/ui_rows.h"
 #include "console/start_options.h"
@@ -17,6 +18,13 @@
 #include "window/process_list.h"
 
 class UiGlobalsHolder;
+
+// The timers the window runs for actions; each empty in tests that drive them by hand.
+struct ActionTimers {
+    std::function<void(bool run)> notice;                       // the 12-second single shot
+    std::function<void(std::optional<uint64_t> ms)> pause;     // armed for the next timed pause, or stopped
+    std::function<void(bool run)> safe_stop;                    // the 500 ms tick of a safe stop
+};
 
 // Values kept for the live charts: the newest last, at most 60.
 inline constexpr size_t live_series_length = 60;
@@ -54,6 +62,15 @@ struct View {
     RuleEngine rule_engine;
     RuleProgramChoices rule_choices;  // the rule editor's "who" entries
     RuleContext rule_context;         // who the rules act as; the time is set for each sample
+    // Acting: the notice and the safe-stop wait (the pending action and the last outcome live
+    // in `list`), what acts on processes and windows, and the Windows page.
+    ActionState actions;
+    ActionOps action_ops;
+    ActionTimers action_timers;
+    WindowsPageState windows_page;
+    WindowOperations window_ops;
+    std::function<std::vector<WindowInfo>()> list_windows;
+
     std::shared_ptr<SamplerControl> sampler;  // wakes the sampler; null before it starts
     std::function<void()> quit;               // asks the event loop to quit
     std::function<void()> show_window;        // brings the main window back and forward

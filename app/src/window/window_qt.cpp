@@ -14,6 +14,7 @@
 #include "sys/files.h"
 #include "sys/instance.h"
 #include "sys/elevation.h"
+#include "window/action_glue.h"
 #include "window/app_life.h"
 #include "window/main_window.h"
 #include "window/process_list_glue.h"
@@ -96,6 +97,7 @@ int run_window(int argc, char** argv, const std::vector<std::string>& args) {
                                                         : QStringLiteral("Without administrator rights, Windows hides some details."));
     life.ui.set_view(std::move(view));
     connect_process_list(life.ui, globals.main_window());
+    connect_actions(life.ui, globals.main_window(), globals.windows_page_data());
     // Started at sign-in, the window starts hidden and the sampler slow.
     life.sampler_control->fast = !options.started_at_sign_in;
 

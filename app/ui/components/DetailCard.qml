@@ -98,6 +98,19 @@ Rectangle {
             font.pixelSize: 12
             color: ThemeData.text_secondary
         }
+        Text {
+            objectName: "DetailOutcome"
+            width: parent.width
+            visible: text !== ""
+            text: card.detail.outcome
+            textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+            font.family: ThemeData.text_font
+            font.pixelSize: 12
+            color: card.detail.outcome_kind === 2 ? ThemeData.warning : ThemeData.text_secondary
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
+        }
         Flow {
             width: parent.width
             spacing: 8
