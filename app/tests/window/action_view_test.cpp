@@ -2,6 +2,8 @@
 // notice bar and its buttons, the Action log page with its undo, and the Windows page.
 #include <QCoreApplication>
 #include <QQmlApplicationEngine>
+#include <QQmlComponent>
+#include <QJSValue>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSet>
@@ -471,4 +473,86 @@ TEST(ActionView, WindowsPageListsActsAndTellsTheOutcome) {
         const QString label = QString::fromStdString(row.title + ". " + row.subtitle);
         EXPECT_NE(find_accessible(nodes, QAccessible::ListItem, label), nullptr) << row.title;
     }
+}
+
+TEST(ActionView, ActionMenuFollowsItsOwnLine) {
+    ActionWindow w;
+    QQmlComponent component(&w.engine);
+    component.setData("import QtQuick\nimport Varnoke\nimport \"components\"\nProcessActionMenu {}",
+                     QUrl("qrc:/Varnoke/menu_test.qml"));
+    std::unique_ptr<QObject> menu(component.create());
+    ASSERT_NE(menu, nullptr) << component.errorString().toStdString();
+    menu->setProperty("parent", QVariant::fromValue(w.window->contentItem()));
+    menu->setProperty("key", "app");
+    menu->setProperty("pid", 0);
+    QSignalSpy sent(menu.get(), SIGNAL(request_action(QString, int, int)));
+    const auto entries = [&] {
+        QStringList texts;
+        auto* content = menu->property("contentItem").value<QQuickItem*>();
+        for (QQuickItem* child : content->childItems())
+            if (child->isVisible() && child->objectName() == "MenuEntry") texts << child->property("text").toString();
+        return texts;
+    };
+    struct Case {
+        QVariantMap row;
+        QStringList texts;
+        double height;
+    };
+    const Case cases[] = {
+        {{{"key", "app"}, {"kind", 1}}, {"End", "Pause", "Limit cores", "Lower priority"}, 128},
+        {{{"key", "app"}, {"kind", 1}, {"has_children", true}, {"has_window", true}},
+         {"End", "Pause", "Limit cores", "Lower priority", "Safe stop"}, 158},
+        {{{"key", "app"}, {"pid", 0}, {"kind", 2}, {"has_children", true}, {"has_window", true}, {"paused", true},
+          {"limited", true}, {"lowered", true}},
+         {"End", "End with what it started", "Resume", "Restore cores", "Restore priority", "Safe stop"}, 188},
+    };
+    QMetaObject::invokeMethod(menu.get(), "open");
+    for (const Case& c : cases) {
+        menu->setProperty("r", c.row);
+        w.settle();
+        EXPECT_EQ(entries(), c.texts);
+        EXPECT_EQ(menu->property("height").toDouble(), c.height);
+    }
+    // An entry sends the code of what it shows now, with the menu's own line.
+    QMetaObject::invokeMethod(menu.get(), "choose", Q_ARG(QVariant, 6));
+    ASSERT_EQ(sent.size(), 1);
+    EXPECT_EQ(sent.front(), (QVariantList{"app", 0, 6}));
+
+    // The row now shows another line: the menu closes and never sends that line's identity.
+    QMetaObject::invokeMethod(menu.get(), "open");
+    menu->setProperty("r", QVariantMap{{"key", "other"}, {"kind", 1}});
+    w.settle();
+    EXPECT_FALSE(menu->property("opened").toBool());
+    QMetaObject::invokeMethod(menu.get(), "choose", Q_ARG(QVariant, 1));
+    EXPECT_EQ(sent.size(), 1);
+}
+
+TEST(ActionView, RightClickPicksAnActionForTheLine) {
+    ActionWindow w;
+    RunningChild child(spinner_path(), {spinner_path(), "60"});
+    w.feed(child_sample(child.pid()));
+    QQuickItem* line = nullptr;
+    const std::function<void(QQuickItem*)> find = [&](QQuickItem* from) {
+        for (QQuickItem* child : from->childItems()) {
+            if (child->isVisible() && child->objectName() == "ProcessListRow") {
+                const QVariant r = child->property("r");
+                QString key = r.toMap().value("key").toString();
+                if (key.isEmpty() && r.canConvert<QJSValue>()) key = r.value<QJSValue>().property("key").toString();
+                if (key.isEmpty()) {
+                    if (auto* object = r.value<QObject*>()) key = object->property("key").toString();
+                }
+                if (key == "spinner") line = child;
+            }
+            find(child);
+        }
+    };
+    find(w.window->contentItem());
+    ASSERT_NE(line, nullptr);
+    QTest::mouseClick(w.window, Qt::RightButton, {}, line->mapToScene(QPointF(100, 19)).toPoint());
+    w.settle();
+    w.click("MenuEntry", "Pause");
+    ASSERT_TRUE(w.view().list.pending.has_value());
+    EXPECT_EQ(w.view().list.pending->key, "spinner");
+    EXPECT_EQ(w.view().list.pending->kind, ActionKind::Pause);
+    EXPECT_NE(w.item("ChipButton", "For 5 minutes"), nullptr);
 }
