@@ -101,6 +101,8 @@ Window {
                     }
                     Loader {
                         objectName: "pageBody" + modelData.page
+                        // A page's list exists while the page shows.
+                        active: root.current_page === modelData.page
                         y: page_header.y + page_header.height + 18
                         width: parent.width
                         height: Math.max(parent.height - y, 0)

@@ -167,7 +167,8 @@ void notice_choice(View& view, int32_t code) {
             return;
         }
         default:
-            hide_notice(view);
+            // Closing the notice of a safe-stop wait leaves the program running, logged.
+            notice_dismissed(view);
     }
 }
 

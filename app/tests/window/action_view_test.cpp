@@ -125,10 +125,12 @@ struct ActionWindow {
         QCoreApplication::processEvents();
         QTest::qWait(20);
     }
+    // Shows the page as the sidebar does; its list is made and laid out by the next frame.
     void show_page(int page) {
         main().set_current_page(page);
         emit main().page_changed(page);
         settle();
+        QTest::qWait(50);
     }
     QQuickItem* item(const char* object_name, const QString& text = {}, QQuickItem* from = nullptr) {
         if (!from) from = window->contentItem();
@@ -347,7 +349,20 @@ TEST(ActionView, NoticeTimerReplacementAndSafeStopDismiss) {
 
 TEST(ActionView, AnotherCopysEntryShowsAfterReload) {
     ActionWindow w;
+    // The page's list exists only while the page shows.
+    QQuickItem* body = nullptr;
+    const std::function<void(QQuickItem*)> find = [&](QQuickItem* from) {
+        for (QQuickItem* child : from->childItems()) {
+            if (child->objectName() == "pageBody4") body = child;
+            find(child);
+        }
+    };
+    find(w.window->contentItem());
+    ASSERT_NE(body, nullptr);
+    EXPECT_EQ(body->property("item").value<QObject*>(), nullptr);
     w.show_page(4);
+    EXPECT_NE(body->property("item").value<QObject*>(), nullptr);
+    EXPECT_NE(w.item("ActionLogList"), nullptr);
     EXPECT_NE(w.item("LogEmptyNote", QString::fromStdString(std::string(action_log_empty_text))), nullptr);
     ActionLog other = load_action_log(w.log_path());
     LogEntry entry;
