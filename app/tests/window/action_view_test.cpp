@@ -121,9 +121,12 @@ struct ActionWindow {
         });
         settle();
     }
+    // Runs the queued work, then draws a frame: the lists make the items of new rows when the
+    // frame is prepared, so the items are there however slow the machine is.
     void settle() {
         QCoreApplication::processEvents();
         QTest::qWait(20);
+        window->grabWindow();
     }
     // Shows the page as the sidebar does; its list is made and laid out by the next frame.
     void show_page(int page) {
@@ -395,6 +398,20 @@ TEST(ActionView, AnotherCopysEntryShowsAfterReload) {
     EXPECT_NE(find_accessible(nodes, QAccessible::StaticText, "Ended Elsewhere."), nullptr);
     EXPECT_NE(find_accessible(nodes, QAccessible::Button, "Action log"), nullptr);
     EXPECT_NE(find_accessible(nodes, QAccessible::Button, "Close"), nullptr);
+
+    // Its "Start again" asks for administrator rights, but the entry comes from another copy:
+    // even an elevated window starts it as the user.
+    std::vector<bool> as_user;
+    w.with_view([&](View& view) {
+        view.elevated = true;
+        view.action_ops.start = [&](const std::string&, const std::string&, const std::optional<std::string>&,
+                                    bool user) -> Result<uint32_t> {
+            as_user.push_back(user);
+            return 4242u;
+        };
+    });
+    w.click("ActionLogUndoButton", "Start again");
+    EXPECT_EQ(as_user, std::vector<bool>{true});
 }
 
 TEST(ActionView, WindowsPageListsActsAndTellsTheOutcome) {
