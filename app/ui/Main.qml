@@ -63,8 +63,7 @@ Window {
                 model: [
                     {page: 3, title: "Rules", description: MainWindow.rules_explanation, second: "",
                      empty: MainWindow.no_rules_title},
-                    {page: 4, title: "Action log", description: MainWindow.action_log_note, second: "",
-                     empty: MainWindow.action_log_empty_text},
+                    {page: 4, title: "Action log", description: MainWindow.action_log_note, second: "", empty: ""},
                     {page: 5, title: "Windows", description: "", second: "", empty: ""},
                     {page: 6, title: "Startup", second: MainWindow.admin_note, empty: "",
                      description: StartupPageData.notice === "" ? "What starts by itself." : StartupPageData.count_text},
@@ -100,6 +99,16 @@ Window {
                         font.family: ThemeData.text_font
                         font.pixelSize: 12
                         color: ThemeData.text_muted
+                    }
+                    Loader {
+                        objectName: "pageBody" + modelData.page
+                        // A page's list exists while the page shows.
+                        active: root.current_page === modelData.page
+                        y: page_header.y + page_header.height + 18
+                        width: parent.width
+                        height: Math.max(parent.height - y, 0)
+                        sourceComponent: modelData.page === 4 ? action_log_body
+                                       : modelData.page === 5 ? windows_body : null
                     }
                     Text {
                         x: 28
@@ -143,6 +152,46 @@ Window {
                 }
             }
             Component { id: licences_view; LicencesView {} }
+            Component {
+                id: action_log_body
+                Item {
+                    Rectangle {
+                        x: 24
+                        width: Math.max(parent.width - 48, 0)
+                        height: 1
+                        color: ColorSchemeData.dark ? "#1F2832" : "#E4DFD5"
+                    }
+                    ActionLogPage {
+                        y: 1
+                        width: parent.width
+                        height: Math.max(parent.height - 1, 0)
+                        onUndo_requested: (entry_id) => MainWindow.undo_requested(entry_id)
+                    }
+                }
+            }
+            Component {
+                id: windows_body
+                WindowsPage {}
+            }
+
+            // The notice bar over the bottom of the content area, while a notice is shown.
+            Loader {
+                id: notice_loader
+                active: MainWindow.safe_stop_waiting
+                x: 24
+                width: content.width - 48
+                height: item ? item.height : 0
+                y: content.height - height - 16
+                sourceComponent: NoticeBar {
+                    width: notice_loader.width
+                    message: MainWindow.safe_stop_headline
+                    detail: MainWindow.safe_stop_detail
+                    level: MainWindow.safe_stop_style
+                    buttons: MainWindow.safe_stop_choices
+                    onClosed: MainWindow.safe_stop_dismissed()
+                    onButton_clicked: (code) => MainWindow.safe_stop_choice(code)
+                }
+            }
         }
     }
 }

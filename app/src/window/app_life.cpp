@@ -9,6 +9,7 @@
 #include "sys/drive_map.h"
 #include "sys/env.h"
 #include "sys/files.h"
+#include "window/action_glue.h"
 #include "window/main_window.h"
 #include "window/process_list_glue.h"
 #include "window/settings_glue.h"
@@ -85,6 +86,7 @@ void apply_sample(View& view, SampleMessage&& message) {
     if (message.not_first) run_rules(view);
     settings_sample_step(view);
     refresh_tray(view);
+    reload_action_log(view);
     // Hidden or slow: the state is kept, nobody sees the pages.
     if (message.slow || view.window_hidden) {
         schedule_memory_trim(view);
@@ -103,6 +105,8 @@ void apply_sample(View& view, SampleMessage&& message) {
         window.set_rows_ready(true);
     }
     if (view.current_page == PageId::Monitor) refresh_process_list(view);
+    if (view.current_page == PageId::ActionLog) refresh_action_log(view);
+    if (view.current_page == PageId::Windows) refresh_windows_page(view, true);
     if (view.sample_applied) view.sample_applied();
 }
 
@@ -113,6 +117,8 @@ void switch_page(View& view, PageId page) {
     if (page == PageId::Monitor) refresh_process_list(view);
     if (page == PageId::Settings || page == PageId::About) refresh_settings_and_about(view);
     schedule_memory_trim(view);
+    if (page == PageId::ActionLog) refresh_action_log(view);
+    if (page == PageId::Windows) refresh_windows_page(view, true);
 }
 
 void apply_open_request(View& view, const OpenRequest& request) {
@@ -167,6 +173,7 @@ Result<void> start_instance_watcher(AppLife& life, const CopyStamp& self) {
 }
 
 void shut_down(AppLife& life) {
+    life.ui.with_view(end_actions_at_exit);
     life.ui.close_posting();
     life.ui.with_view([](View& view) {
         stop_update_workers(view);

@@ -38,11 +38,6 @@ void write_page(View& view, MainWindow& window, const ProcessListPage& page) {
     QTimer::singleShot(900, &window, [&window] { window.set_follow_selection(false); });
 }
 
-// Runs f on the View now, or, when it is borrowed further up the stack, once it is free.
-void with_view_or_later(UiThread& ui, std::function<void(View&)> f) {
-    if (!ui.with_view(f)) ui.post_to_ui(std::move(f));
-}
-
 void apply_effect(View& view, const ListEffect& effect) {
     if (effect.rebuild) refresh_process_list(view);
     if (effect.scroll_focus)
@@ -175,12 +170,6 @@ void connect_process_list(UiThread& ui, MainWindow& window) {
             view.globals->expert_view_data().set_nerd_out(on);
         }
         return set_list_nerd_out(view.list, on);
-    }));
-    // The question's answers are carried out with the notice bar; until then every answer
-    // drops the pending question.
-    QObject::connect(&window, &MainWindow::action_requested, &window, on_view([](View& view, int) {
-        view.list.pending.reset();
-        return ListEffect{true, true, false, false};
     }));
     QObject::connect(&window, &MainWindow::detail_command, &window, on_view([](View& view, int code) {
         const DetailCommandResult result = detail_command(view.list, view.latest ? &*view.latest : nullptr, code);

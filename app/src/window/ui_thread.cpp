@@ -78,3 +78,7 @@ void UiThread::run_leftovers() {
     }
     drain();
 }
+
+void with_view_or_later(UiThread& ui, std::function<void(View&)> f) {
+    if (!ui.with_view(f)) ui.post_to_ui(std::move(f));
+}

@@ -59,3 +59,6 @@ private:
     bool open_ = false;
     std::deque<Item> queue_;
 };
+
+// Runs f on the View now, or, when it is borrowed further up the stack, once it is free.
+void with_view_or_later(UiThread& ui, std::function<void(View&)> f);

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "actions/log.h"
+#include "actions/window_actions.h"
 #include "actions/rule_engine.h"
 #include "activity/rule_trace.h"
 #include "base/ui_rows.h"
@@ -30,6 +31,13 @@ class UiThread;
 struct WorkerGate {
     std::mutex lock;
     UiThread* ui = nullptr;
+};
+
+// The timers the window runs for actions; each empty in tests that drive them by hand.
+struct ActionTimers {
+    std::function<void(bool run)> notice;                       // the 12-second single shot
+    std::function<void(std::optional<uint64_t> ms)> pause;     // armed for the next timed pause, or stopped
+    std::function<void(bool run)> safe_stop;                    // the 500 ms tick of a safe stop
 };
 
 // Values kept for the live charts: the newest last, at most 60.
@@ -78,6 +86,15 @@ struct View {
     RuleProgramChoices rule_choices;  // the rule editor's "who" entries
     RuleContext rule_context;         // who the rules act as; the time is set for each sample
     std::optional<ShortTrace> short_trace;  // a firing rule's ten-second trace while it runs
+    // Acting: the notice and the safe-stop wait (the pending action and the last outcome live
+    // in `list`), what acts on processes and windows, and the Windows page.
+    ActionState actions;
+    ActionOps action_ops;
+    ActionTimers action_timers;
+    WindowsPageState windows_page;
+    WindowOperations window_ops;
+    std::function<std::vector<WindowInfo>()> list_windows;
+
     std::shared_ptr<SamplerControl> sampler;  // wakes the sampler; null before it starts
     // Runs f on the UI thread with the View after ms milliseconds; null in tests without a loop.
     std::function<void(std::function<void(View&)> f, uint32_t ms)> run_later;

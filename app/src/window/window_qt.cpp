@@ -16,6 +16,7 @@
 #include "sys/instance.h"
 #include "sys/trace.h"
 #include "sys/elevation.h"
+#include "window/action_glue.h"
 #include "window/app_life.h"
 #include "window/main_window.h"
 #include "window/process_list_glue.h"
@@ -139,6 +140,7 @@ int run_window(int argc, char** argv, const std::vector<std::string>& args) {
             fill_licence_list(view, true);
         }
     });
+    connect_actions(life.ui, globals.main_window(), globals.windows_page_data());
     // Started at sign-in, the window starts hidden and the sampler slow.
     life.sampler_control->fast = !options.started_at_sign_in;
 

@@ -30,6 +30,7 @@
 #include "base/text.h"
 #include "cards/cards.h"
 #include "sys/instance.h"
+#include "window/action_glue.h"
 #include "window/app_life.h"
 #include "window/process_list_glue.h"
 #include "window/about_page_data.h"
@@ -213,6 +214,7 @@ int main(int argc, char** argv) {
                 fill_licence_list(view, true);
             }
         });
+        connect_actions(life.ui, globals.main_window(), globals.windows_page_data());
         life.ui.open_posting();
         if (!start_sampler(life, system_sampler_sources(cards, *life.sampler_control))) return exit_loaded_nothing;
     }

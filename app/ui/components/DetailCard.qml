@@ -138,6 +138,7 @@ Rectangle {
             StatusDot { y: 5; level: card.detail.outcome_kind === 2 ? 3 : 1 }
             Text {
                 id: outcome_text
+                objectName: "DetailOutcome"
                 x: 16
                 width: parent.width - 16
                 text: card.detail.outcome

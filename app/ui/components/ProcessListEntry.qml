@@ -31,6 +31,7 @@ Item {
         nerd_out: entry.nerd_out
         onSelect_line: MainWindow.line_selected(entry.r.key, entry.r.pid)
         onToggle_group: MainWindow.group_toggled(entry.r.key)
+        onRequest_action: (key, pid, code) => MainWindow.detail_tab_opened(key, pid, code)
     }
     Loader {
         id: card

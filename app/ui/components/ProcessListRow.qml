@@ -11,6 +11,7 @@ Item {
     property bool nerd_out: false
     signal select_line()
     signal toggle_group()
+    signal request_action(string key, int pid, int code)
     readonly property bool line: r.kind === 1
     // The room the count pill and the state chips take after the name, spacing included.
     readonly property real marks_width: (count.visible ? count.width + 9 : 0) + (paused_chip.visible ? paused_chip.width + 9 : 0)
@@ -165,8 +166,28 @@ Item {
         id: touch
         anchors.fill: parent
         hoverEnabled: true
-        onPressed: row.forceActiveFocus()
-        onClicked: row.select_line()
+        acceptedButtons: Qt.LeftButton | Qt.RightButton
+        onPressed: (mouse) => {
+            row.forceActiveFocus()
+            if (mouse.button === Qt.RightButton) row.open_menu(mouse.x, mouse.y)
+        }
+        onClicked: (mouse) => { if (mouse.button === Qt.LeftButton) row.select_line() }
+    }
+    // The actions menu at the pointer; a new press first closes the one still open.
+    property var menu: null
+    function open_menu(at_x, at_y) {
+        if (menu) menu.close()
+        if (!row.r.actionable) return
+        menu = action_menu.createObject(row, {x: at_x, y: at_y, key: row.r.key, pid: row.r.pid || 0})
+        menu.open()
+    }
+    Component {
+        id: action_menu
+        ProcessActionMenu {
+            r: row.r
+            onRequest_action: (key, pid, code) => row.request_action(key, pid, code)
+            onClosed: destroy()
+        }
     }
     MouseArea {
         x: 17

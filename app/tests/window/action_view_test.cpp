@@ -1,0 +1,590 @@
+// Acting from the real offscreen window on children of this test: the card's buttons, the
+// notice bar and its buttons, the Action log page with its undo, and the Windows page.
+#include <QCoreApplication>
+#include <QQmlApplicationEngine>
+#include <QQmlComponent>
+#include <QJSValue>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSet>
+#include <QSignalSpy>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <fstream>
+#include <memory>
+
+#include <fmt/format.h>
+
+#include "accessibility_tree.h"
+#include "actions/action_log_page.h"
+#include "child_process.h"
+#include "qt_test_support.h"
+#include "sample_lines.h"
+#include "scratch_folder.h"
+#include "sys/clock.h"
+#include "sys/process_facts.h"
+#include "window/action_glue.h"
+#include "window/app_life.h"
+#include "window/color_scheme_data.h"
+#include "window/main_window.h"
+#include "window/process_list_glue.h"
+#include "window/ui_globals_holder.h"
+#include "window/ui_thread.h"
+#include "window/view.h"
+#include "window/windows_page_data.h"
+
+namespace {
+
+// Whether the process is stopped (state T in /proc/<pid>/stat).
+bool stopped(uint32_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    const size_t close = line.rfind(')');
+    return close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'T';
+}
+
+// Waits up to ten seconds for the condition.
+template <class Test>
+bool eventually(Test test) {
+    for (int i = 0; i < 1000; ++i) {
+        if (test()) return true;
+        QTest::qWait(10);
+    }
+    return false;
+}
+
+// The child as the sampler would list it: its real identity, file and command line.
+ProcessInfo child_member(uint32_t pid) {
+    const ProcessId id = started_identity(pid);
+    ProcessInfo member = sample_process("Spinner", pid);
+    member.start_time = id.start_time;
+    member.suspended = stopped(pid);
+    auto facts = std::make_shared<ProcessFacts>();
+    const ProcessHandle process = open_process_for_query(pid);
+    facts->name = "spinner";
+    facts->image_path = spinner_path();
+    if (process) facts->command_line = process_command_line(process);
+    member.facts = facts;
+    return member;
+}
+
+Snapshot child_sample(uint32_t pid) {
+    ProcessInfo member = child_member(pid);
+    AppGroup line = sample_line("spinner", "Spinner", AppKind::Apps, {member});
+    line.facts = member.facts;
+    line.start_time = member.start_time;
+    return sample_snapshot({line, sample_line("other", "Other", AppKind::Apps, {sample_process("Other", 7)})});
+}
+
+struct ActionWindow {
+    ScratchFolder folder;
+    UiGlobalsHolder holder;
+    QQmlApplicationEngine engine;
+    QQuickWindow* window = nullptr;
+    UiThread ui;
+    int notice_timer_runs = 0;  // the fake clock: the notice timer is started, never fires alone
+
+    explicit ActionWindow(std::shared_ptr<const CardLibrary> cards = nullptr) {
+        window = load_main_window(engine, holder);
+        auto view = std::make_unique<View>();
+        view->globals = &holder;
+        view->own_pid = current_process_id();
+        view->cards = std::move(cards);
+        view->action_log = load_action_log(log_path());
+        ui.set_view(std::move(view));
+        ui.open_posting();
+        connect_process_list(ui, holder.main_window());
+        connect_actions(ui, holder.main_window(), holder.windows_page_data());
+        with_view([&](View& v) {
+            v.action_timers.notice = [this](bool run) { notice_timer_runs = run ? 1 : 0; };
+        });
+        window->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
+    }
+    ~ActionWindow() { ui.close_posting(); }
+
+    std::string log_path() const { return folder.file("actions.log"); }
+    MainWindow& main() { return holder.main_window(); }
+    void with_view(const std::function<void(View&)>& f) { ASSERT_TRUE(ui.with_view(f)); }
+    View& view() { return *ui.view_for_tests(); }
+    void feed(Snapshot snapshot) {
+        with_view([&](View& view) {
+            SampleMessage message;
+            message.snapshot = std::move(snapshot);
+            message.not_first = true;
+            apply_sample(view, std::move(message));
+        });
+        settle();
+    }
+    // Runs the queued work, then draws a frame: the lists make the items of new rows when the
+    // frame is prepared, so the items are there however slow the machine is.
+    void settle() {
+        QCoreApplication::processEvents();
+        QTest::qWait(20);
+        window->grabWindow();
+    }
+    // Shows the page as the sidebar does; its list is made and laid out by the next frame.
+    void show_page(int page) {
+        main().set_current_page(page);
+        emit main().page_changed(page);
+        settle();
+        QTest::qWait(50);
+    }
+    QQuickItem* item(const char* object_name, const QString& text = {}, QQuickItem* from = nullptr) {
+        if (!from) from = window->contentItem();
+        for (QQuickItem* child : from->childItems()) {
+            if (!child->isVisible()) continue;
+            if (child->objectName() == QLatin1String(object_name) &&
+                (text.isEmpty() || child->property("text").toString() == text))
+                return child;
+            if (QQuickItem* found = item(object_name, text, child)) return found;
+        }
+        return nullptr;
+    }
+    void click(const char* object_name, const QString& text = {}) {
+        QQuickItem* target = item(object_name, text);
+        ASSERT_NE(target, nullptr) << object_name << " " << text.toStdString();
+        // A button is pressed through its own signal: the list may still be scrolling the card
+        // into view, so its place on the screen can move under a mouse click.
+        if (target->metaObject()->indexOfSignal("clicked()") >= 0) {
+            QMetaObject::invokeMethod(target, "clicked");
+            settle();
+            return;
+        }
+        const QPointF at = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
+        QTest::mouseClick(window, Qt::LeftButton, {}, at.toPoint());
+        settle();
+    }
+    // Selects the line; the list brings the card into view 40 ms later.
+    void open_card(const std::string& key) {
+        emit main().line_selected(QString::fromStdString(key), 0);
+        settle();
+        QTest::qWait(100);
+    }
+    const std::vector<ActionLogRow>& log_rows() { return main().action_log_rows().rows(); }
+};
+
+bool not_blank(const QImage& pixels) {
+    QSet<QRgb> colours;
+    for (int y = 0; y < pixels.height(); y += 5)
+        for (int x = 0; x < pixels.width(); x += 5) colours.insert(pixels.pixel(x, y));
+    return colours.size() > 8;
+}
+
+}  // namespace
+
+TEST(ActionView, PauseUndoEndAndStartAgain) {
+    take_qt_warnings();
+    ActionWindow w;
+    const std::string ticks = w.folder.file("ticks.txt");
+    RunningChild child(spinner_path(), {spinner_path(), "60", "--append", ticks});
+    ASSERT_NE(child.pid(), 0u);
+    w.feed(child_sample(child.pid()));
+
+    // Search for it, open its card and pause it for five minutes.
+    QTest::keyClick(w.window, Qt::Key_F, Qt::ControlModifier);
+    for (Qt::Key key : {Qt::Key_S, Qt::Key_P, Qt::Key_I, Qt::Key_N}) QTest::keyClick(w.window, key);
+    w.settle();
+    EXPECT_EQ(w.main().list_summary(), "1 of 2 processes");
+    w.open_card("spinner");
+    w.click("ChipButton", "Pause");
+    w.click("ChipButton", "For 5 minutes");
+    EXPECT_TRUE(eventually([&] { return stopped(child.pid()); }));
+    ASSERT_EQ(w.view().action_log.entries.size(), 1u);
+    const LogEntry paused = w.view().action_log.entries.back();
+    EXPECT_NE(paused.until, 0u);
+    ASSERT_NE(w.item("DetailOutcome"), nullptr);
+    EXPECT_FALSE(w.item("DetailOutcome")->property("text").toString().isEmpty());
+
+    // The Action log lists it with its undo; the undo lets the child run again.
+    w.feed(child_sample(child.pid()));
+    w.show_page(4);
+    ASSERT_EQ(w.log_rows().size(), 2u);
+    EXPECT_EQ(w.log_rows()[0].text, "Today");
+    EXPECT_EQ(w.log_rows()[1].text, paused.text);
+    EXPECT_EQ(w.log_rows()[1].undo_label, "Resume");
+    EXPECT_EQ(w.main().action_log_note(), QString::fromStdString(action_log_note(false)));
+    w.click("ActionLogUndoButton", "Resume");
+    EXPECT_TRUE(eventually([&] { return !stopped(child.pid()); }));
+    ASSERT_EQ(w.view().action_log.entries.size(), 2u);
+    EXPECT_EQ(w.log_rows()[1].undo_label, "");
+    EXPECT_EQ(w.log_rows()[2].status.rfind("\nUndone at ", 0), 0u) << w.log_rows()[2].status;
+    // A second undo of the same entry changes nothing.
+    emit w.main().undo_requested(static_cast<int>(paused.id));
+    w.settle();
+    EXPECT_EQ(w.view().action_log.entries.size(), 2u);
+    EXPECT_FALSE(stopped(child.pid()));
+
+    // End it: the notice offers "Start again", which starts a new copy.
+    w.show_page(0);
+    w.feed(child_sample(child.pid()));
+    w.click("ChipButton", "End");
+    w.click("ChipButton", "End it");
+    EXPECT_NE(child.wait(), -1);
+    EXPECT_TRUE(w.main().safe_stop_waiting());
+    ASSERT_NE(w.item("NoticeBar"), nullptr);
+    EXPECT_EQ(w.item("NoticeMessage")->property("text").toString(),
+              QString::fromStdString(w.view().action_log.entries.back().text));
+    EXPECT_NE(w.item("NoticeButton", "Action log"), nullptr);
+    EXPECT_EQ(w.notice_timer_runs, 1);
+    w.click("NoticeButton", "Start again");
+    const LogEntry started = w.view().action_log.entries.back();
+    ASSERT_EQ(started.action, (LogAction{ActionKind::StartAgain, 0}));
+    ASSERT_EQ(started.pids.size(), 1u);
+    const uint32_t new_pid = started.pids.front().pid;
+    EXPECT_NE(new_pid, child.pid());
+    w.feed(child_sample(new_pid));
+    EXPECT_TRUE(std::any_of(w.main().process_rows().rows().begin(), w.main().process_rows().rows().end(),
+                            [&](const ProcessRow& row) { return row.key == "spinner"; }));
+    EXPECT_EQ(w.view().latest->apps.front().members.front().pid, new_pid);
+    kill(static_cast<pid_t>(new_pid), SIGKILL);
+    waitpid(static_cast<pid_t>(new_pid), nullptr, 0);
+
+    const QStringList warnings = take_qt_warnings();
+    EXPECT_TRUE(warnings.isEmpty()) << warnings.join('\n').toStdString();
+}
+
+TEST(ActionView, CardThatSaysNeverAsksTwice) {
+    Result<CardLibrary> cards = parse_card_text(
+        "[[card]]\nexe = [\"spinner\"]\nname = \"Spinner\"\nwhat = \"A test program.\"\nend = \"never\"\n"
+        "if_ended = \"Nothing happens.\"\n");
+    ASSERT_TRUE(cards) << cards.error().message;
+    ActionWindow w(std::make_shared<const CardLibrary>(std::move(*cards)));
+    RunningChild child(spinner_path(), {spinner_path(), "60"});
+    ASSERT_NE(child.pid(), 0u);
+    w.feed(child_sample(child.pid()));
+    w.open_card("spinner");
+
+    // The first press arms and asks; "Cancel" drops the question.
+    w.click("ChipButton", "End");
+    w.click("ChipButton", "End it");
+    ASSERT_TRUE(w.view().list.pending.has_value());
+    EXPECT_TRUE(w.view().list.pending->armed);
+    EXPECT_NE(w.item("ChipButton", "End it anyway"), nullptr);
+    w.click("ChipButton", "Cancel");
+    EXPECT_FALSE(w.view().list.pending.has_value());
+    EXPECT_TRUE(w.view().action_log.entries.empty());
+
+    w.click("ChipButton", "End");
+    w.click("ChipButton", "End it");
+    w.click("ChipButton", "End it anyway");
+    EXPECT_NE(child.wait(), -1);
+    ASSERT_EQ(w.view().action_log.entries.size(), 1u);
+}
+
+TEST(ActionView, AStaleActionDoesNotActOnAnotherProcess) {
+    ActionWindow w;
+    RunningChild first(spinner_path(), {spinner_path(), "60"});
+    RunningChild second(spinner_path(), {spinner_path(), "60"});
+    // One line of the two children; pause is picked for the first.
+    Snapshot both = child_sample(first.pid());
+    both.apps.front().members.push_back(child_member(second.pid()));
+    w.feed(both);
+    emit w.main().group_toggled("spinner");
+    w.settle();
+    emit w.main().detail_tab_opened("spinner", static_cast<int>(first.pid()), 3);
+    w.settle();
+    ASSERT_TRUE(w.view().list.pending.has_value());
+    // Before the answer the first has gone; the second now leads the line, at the same row.
+    w.with_view([&](View& view) { view.latest = child_sample(second.pid()); });
+    emit w.main().action_requested(205);
+    w.settle();
+    EXPECT_FALSE(stopped(second.pid()));
+    EXPECT_FALSE(stopped(first.pid()));
+    EXPECT_TRUE(w.view().action_log.entries.empty());
+    EXPECT_FALSE(w.view().list.pending.has_value());
+    EXPECT_FALSE(w.main().safe_stop_waiting());
+}
+
+TEST(ActionView, NoticeTimerReplacementAndSafeStopDismiss) {
+    ActionWindow w;
+    w.with_view([](View& view) { show_notice(view, Notice{"First", "", tone_done, {{"Action log", 5, false}}, 1, false}); });
+    w.settle();
+    QQuickItem* bar = w.item("NoticeBar");
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(w.notice_timer_runs, 1);
+
+    // A new notice replaces the old one in the same bar.
+    w.with_view([](View& view) { show_notice(view, Notice{"Second", "Why", tone_failed, {}, std::nullopt, false}); });
+    w.settle();
+    EXPECT_EQ(w.item("NoticeBar"), bar);
+    EXPECT_EQ(w.item("NoticeMessage")->property("text").toString(), "Second");
+    EXPECT_EQ(w.item("NoticeDetail")->property("text").toString(), "Why");
+    EXPECT_EQ(w.item("NoticeButton"), nullptr);
+
+    // Twelve seconds later the timer fires and hides it; a persistent one stays.
+    w.with_view(notice_timer_fired);
+    w.settle();
+    EXPECT_FALSE(w.main().safe_stop_waiting());
+    EXPECT_EQ(w.item("NoticeBar"), nullptr);
+    w.with_view([](View& view) { show_notice(view, Notice{"Stays", "", tone_waiting, {}, std::nullopt, true}); });
+    EXPECT_EQ(w.notice_timer_runs, 0);
+    w.with_view(notice_timer_fired);
+    EXPECT_TRUE(w.main().safe_stop_waiting());
+
+    // During a safe-stop wait the notice never hides by itself, and dismissing it is "Leave it
+    // running", logged.
+    RunningChild child(spinner_path(), {spinner_path(), "60"});
+    const ProcessId id = started_identity(child.pid());
+    w.with_view([&](View& view) {
+        SafeStopWait wait;
+        wait.label = "Spinner";
+        wait.image = "spinner";
+        wait.targets = {id};
+        view.actions.wait = wait;
+        show_notice(view, Notice{"Asked Spinner to close.", "", tone_waiting, {{"Stop waiting", 6, false}}, std::nullopt,
+                                 false});
+    });
+    EXPECT_EQ(w.notice_timer_runs, 0);
+    w.with_view(notice_timer_fired);
+    EXPECT_TRUE(w.main().safe_stop_waiting());
+    w.click("NoticeClose");
+    EXPECT_FALSE(w.main().safe_stop_waiting());
+    EXPECT_FALSE(w.view().actions.wait.has_value());
+    ASSERT_EQ(w.view().action_log.entries.size(), 1u);
+    EXPECT_EQ(w.view().action_log.entries.back().action, (LogAction{ActionKind::SafeStop, 0}));
+}
+
+TEST(ActionView, AnotherCopysEntryShowsAfterReload) {
+    ActionWindow w;
+    // The page's list exists only while the page shows.
+    QQuickItem* body = nullptr;
+    const std::function<void(QQuickItem*)> find = [&](QQuickItem* from) {
+        for (QQuickItem* child : from->childItems()) {
+            if (child->objectName() == "pageBody4") body = child;
+            find(child);
+        }
+    };
+    find(w.window->contentItem());
+    ASSERT_NE(body, nullptr);
+    EXPECT_EQ(body->property("item").value<QObject*>(), nullptr);
+    w.show_page(4);
+    EXPECT_NE(body->property("item").value<QObject*>(), nullptr);
+    EXPECT_NE(w.item("ActionLogList"), nullptr);
+    EXPECT_NE(w.item("LogEmptyNote", QString::fromStdString(std::string(action_log_empty_text))), nullptr);
+    ActionLog other = load_action_log(w.log_path());
+    LogEntry entry;
+    entry.when = file_time_now();
+    entry.text = "Ended Elsewhere.";
+    entry.undo = UndoStart{"/bin/true", "/bin/true", std::nullopt, true};
+    log_append(other, entry);
+    w.feed(sample_snapshot({}));
+    ASSERT_EQ(w.log_rows().size(), 2u);
+    EXPECT_EQ(w.log_rows()[1].text, "Ended Elsewhere.");
+    EXPECT_EQ(w.log_rows()[1].undo_label, "Start again");
+    EXPECT_EQ(w.item("LogEmptyNote"), nullptr);
+    EXPECT_NE(w.item("ActionLogSentence", "Ended Elsewhere."), nullptr);
+
+    // The page and the notice bar in both colour schemes.
+    w.with_view([](View& view) {
+        show_notice(view, Notice{"Ended Elsewhere.", "", tone_done, {{"Action log", 5, false}}, 1, false});
+    });
+    for (int scheme : {1, 2}) {
+        w.holder.color_scheme_data().set_color_scheme(scheme);
+        w.settle();
+        const QImage pixels = w.window->grabWindow();
+        pixels.save(QCoreApplication::applicationDirPath() + QStringLiteral("/action_log_%1.png").arg(scheme));
+        EXPECT_TRUE(not_blank(pixels)) << scheme;
+    }
+
+    const std::vector<AccessibleNode> nodes = accessible_tree(*w.window);
+    EXPECT_NE(find_accessible(nodes, QAccessible::Button, "Start again"), nullptr);
+    EXPECT_NE(find_accessible(nodes, QAccessible::StaticText, "Today"), nullptr);
+    EXPECT_NE(find_accessible(nodes, QAccessible::StaticText, "Ended Elsewhere."), nullptr);
+    EXPECT_NE(find_accessible(nodes, QAccessible::Button, "Action log"), nullptr);
+    EXPECT_NE(find_accessible(nodes, QAccessible::Button, "Close"), nullptr);
+
+    // Its "Start again" asks for administrator rights, but the entry comes from another copy:
+    // even an elevated window starts it as the user.
+    std::vector<bool> as_user;
+    w.with_view([&](View& view) {
+        view.elevated = true;
+        view.action_ops.start = [&](const std::string&, const std::string&, const std::optional<std::string>&,
+                                    bool user) -> Result<uint32_t> {
+            as_user.push_back(user);
+            return 4242u;
+        };
+    });
+    w.click("ActionLogUndoButton", "Start again");
+    EXPECT_EQ(as_user, std::vector<bool>{true});
+}
+
+TEST(ActionView, WindowsPageListsActsAndTellsTheOutcome) {
+    ActionWindow w;
+    const auto window = [](std::string title, WindowHandle hwnd, bool visible, bool on_screen, bool hung) {
+        WindowInfo info;
+        info.title = std::move(title);
+        info.hwnd = hwnd;
+        info.pid = 7;
+        info.frame_pid = 7;
+        info.width = 400;
+        info.height = 300;
+        info.visible = visible;
+        info.on_screen = on_screen;
+        info.hung = hung;
+        return info;
+    };
+    const std::vector<WindowInfo> windows = {window("Notes", 101, true, true, false),
+                                             window("Hidden one", 102, false, false, false),
+                                             window("Away", 103, true, false, true)};
+    std::vector<std::string> done;
+    w.with_view([&](View& view) {
+        view.list_windows = [&] { return windows; };
+        const auto record = [&](std::string what) {
+            done.push_back(std::move(what));
+            return WindowActionResult{WindowActionResult::Done, 0};
+        };
+        view.window_ops.pin_on_top = [record](WindowHandle hwnd, uint32_t, bool on) {
+            return record(fmt::format("pin {} {}", hwnd, on));
+        };
+        view.window_ops.ask_to_close = [record](WindowHandle hwnd, uint32_t) { return record(fmt::format("close {}", hwnd)); };
+        view.window_ops.bring_to_front = [record](WindowHandle hwnd, uint32_t) { return record(fmt::format("front {}", hwnd)); };
+        view.window_ops.move_onto_screen = [record](WindowHandle hwnd, uint32_t) { return record(fmt::format("move {}", hwnd)); };
+    });
+    w.feed(sample_snapshot({sample_line("other", "Other", AppKind::Apps, {sample_process("Other", 7)})}));
+    w.show_page(5);
+    WindowsPageData& data = w.holder.windows_page_data();
+    EXPECT_EQ(data.counts_text(), "1 on screen and 1 off screen.");
+    EXPECT_EQ(data.hidden_label(), "Show hidden windows (1)");
+    EXPECT_NE(w.item("WindowGroupHeading", "Off screen"), nullptr);
+    EXPECT_NE(w.item("WindowTitle", "Notes"), nullptr);
+    EXPECT_EQ(w.item("WindowTitle", "Hidden one"), nullptr);
+    QStringList badges;
+    for (const WindowRow& row : data.windows().rows())
+        for (const std::string& badge : {row.badge1, row.badge2})
+            if (!badge.empty()) badges << QString::fromStdString(badge);
+    EXPECT_TRUE(badges.contains("Not responding")) << badges.join(',').toStdString();
+    EXPECT_NE(w.item("WindowBadge"), nullptr);
+
+    // The switch lists the hidden windows.
+    w.click("HiddenWindowsSwitch");
+    EXPECT_TRUE(data.show_hidden());
+    EXPECT_NE(w.item("WindowTitle", "Hidden one"), nullptr);
+
+    // Select a window: its details and actions; pin it: the outcome sentence and a log entry.
+    w.click("WindowTitle", "Notes");
+    ASSERT_NE(w.item("WindowDetails"), nullptr);
+    EXPECT_FALSE(data.window_detail().isEmpty());
+    QSignalSpy codes(&data, &WindowsPageData::window_action);
+    w.click("WindowActionButton", "Pin on top");
+    ASSERT_EQ(codes.size(), 1);
+    EXPECT_EQ(codes.front().front().toInt(), 3);
+    EXPECT_EQ(done, std::vector<std::string>{"pin 101 true"});
+    ASSERT_NE(w.item("WindowActionMessage"), nullptr);
+    EXPECT_EQ(w.item("WindowActionMessage")->property("text").toString(), "Pinned \u201cNotes\u201d on top.");
+    EXPECT_FALSE(data.action_failed());
+    ASSERT_EQ(w.view().action_log.entries.size(), 1u);
+
+    // Every button hands its own code to the handler ("Show its program" last: it leaves the page).
+    std::vector<RowAction> offered = data.actions().rows();
+    ASSERT_FALSE(offered.empty());
+    EXPECT_EQ(offered.back().code, 6);
+    for (const RowAction& action : offered) {
+        codes.clear();
+        w.click("WindowActionButton", QString::fromStdString(action.label));
+        ASSERT_EQ(codes.size(), 1) << action.label;
+        EXPECT_EQ(codes.front().front().toInt(), action.code) << action.label;
+    }
+    EXPECT_EQ(w.main().current_page(), 0);
+    ASSERT_TRUE(w.view().list.selected.has_value());
+    EXPECT_EQ(w.view().list.selected->key, "other");
+
+    w.show_page(5);
+    const std::vector<AccessibleNode> nodes = accessible_tree(*w.window);
+    const AccessibleNode* toggle = find_accessible(nodes, QAccessible::CheckBox, "Show hidden windows");
+    ASSERT_NE(toggle, nullptr);
+    EXPECT_TRUE(toggle->states.contains("checked"));
+    EXPECT_NE(find_accessible(nodes, QAccessible::StaticText, "Show hidden windows (1)"), nullptr);
+    for (const WindowRow& row : data.windows().rows()) {
+        if (row.kind != 1) continue;
+        const QString label = QString::fromStdString(row.title + ". " + row.subtitle);
+        EXPECT_NE(find_accessible(nodes, QAccessible::ListItem, label), nullptr) << row.title;
+    }
+}
+
+TEST(ActionView, ActionMenuFollowsItsOwnLine) {
+    ActionWindow w;
+    QQmlComponent component(&w.engine);
+    component.setData("import QtQuick\nimport Varnoke\nimport \"components\"\nProcessActionMenu {}",
+                     QUrl("qrc:/Varnoke/menu_test.qml"));
+    std::unique_ptr<QObject> menu(component.create());
+    ASSERT_NE(menu, nullptr) << component.errorString().toStdString();
+    menu->setProperty("parent", QVariant::fromValue(w.window->contentItem()));
+    menu->setProperty("key", "app");
+    menu->setProperty("pid", 0);
+    QSignalSpy sent(menu.get(), SIGNAL(request_action(QString, int, int)));
+    const auto entries = [&] {
+        QStringList texts;
+        auto* content = menu->property("contentItem").value<QQuickItem*>();
+        for (QQuickItem* child : content->childItems())
+            if (child->isVisible() && child->objectName() == "MenuEntry") texts << child->property("text").toString();
+        return texts;
+    };
+    struct Case {
+        QVariantMap row;
+        QStringList texts;
+        double height;
+    };
+    const Case cases[] = {
+        {{{"key", "app"}, {"kind", 1}}, {"End", "Pause", "Limit cores", "Lower priority"}, 128},
+        {{{"key", "app"}, {"kind", 1}, {"has_children", true}, {"has_window", true}},
+         {"End", "Pause", "Limit cores", "Lower priority", "Safe stop"}, 158},
+        {{{"key", "app"}, {"pid", 0}, {"kind", 2}, {"has_children", true}, {"has_window", true}, {"paused", true},
+          {"limited", true}, {"lowered", true}},
+         {"End", "End with what it started", "Resume", "Restore cores", "Restore priority", "Safe stop"}, 188},
+    };
+    QMetaObject::invokeMethod(menu.get(), "open");
+    for (const Case& c : cases) {
+        menu->setProperty("r", c.row);
+        w.settle();
+        EXPECT_EQ(entries(), c.texts);
+        EXPECT_EQ(menu->property("height").toDouble(), c.height);
+    }
+    // An entry sends the code of what it shows now, with the menu's own line.
+    QMetaObject::invokeMethod(menu.get(), "choose", Q_ARG(QVariant, 6));
+    ASSERT_EQ(sent.size(), 1);
+    EXPECT_EQ(sent.front(), (QVariantList{"app", 0, 6}));
+
+    // The row now shows another line: the menu closes and never sends that line's identity.
+    QMetaObject::invokeMethod(menu.get(), "open");
+    menu->setProperty("r", QVariantMap{{"key", "other"}, {"kind", 1}});
+    w.settle();
+    EXPECT_FALSE(menu->property("opened").toBool());
+    QMetaObject::invokeMethod(menu.get(), "choose", Q_ARG(QVariant, 1));
+    EXPECT_EQ(sent.size(), 1);
+}
+
+TEST(ActionView, RightClickPicksAnActionForTheLine) {
+    ActionWindow w;
+    RunningChild child(spinner_path(), {spinner_path(), "60"});
+    w.feed(child_sample(child.pid()));
+    QQuickItem* line = nullptr;
+    const std::function<void(QQuickItem*)> find = [&](QQuickItem* from) {
+        for (QQuickItem* child : from->childItems()) {
+            if (child->isVisible() && child->objectName() == "ProcessListRow") {
+                const QVariant r = child->property("r");
+                QString key = r.toMap().value("key").toString();
+                if (key.isEmpty() && r.canConvert<QJSValue>()) key = r.value<QJSValue>().property("key").toString();
+                if (key.isEmpty()) {
+                    if (auto* object = r.value<QObject*>()) key = object->property("key").toString();
+                }
+                if (key == "spinner") line = child;
+            }
+            find(child);
+        }
+    };
+    find(w.window->contentItem());
+    ASSERT_NE(line, nullptr);
+    QTest::mouseClick(w.window, Qt::RightButton, {}, line->mapToScene(QPointF(100, 19)).toPoint());
+    w.settle();
+    w.click("MenuEntry", "Pause");
+    ASSERT_TRUE(w.view().list.pending.has_value());
+    EXPECT_EQ(w.view().list.pending->key, "spinner");
+    EXPECT_EQ(w.view().list.pending->kind, ActionKind::Pause);
+    EXPECT_NE(w.item("ChipButton", "For 5 minutes"), nullptr);
+}

@@ -1,0 +1,47 @@
+import QtQuick
+import QtQuick.Controls
+import Varnoke
+import "../components"
+
+// The Action log's list: day headings and entries, newest first, each with its undo; an empty
+// text while there is nothing.
+Item {
+    id: page
+    objectName: "ActionLogPage"
+    property var rows: MainWindow.action_log_rows
+    property string empty_text: MainWindow.action_log_empty_text
+    signal undo_requested(int entry_id)
+
+    ListView {
+        id: list
+        objectName: "ActionLogList"
+        width: page.width
+        height: page.height
+        clip: true
+        model: page.rows
+        boundsBehavior: Flickable.StopAtBounds
+        ScrollBar.vertical: ScrollBar {}
+        Accessible.role: Accessible.List
+        delegate: ActionLogItem {
+            width: list.width
+            row: model
+            onUndo_clicked: page.undo_requested(model.id)
+        }
+    }
+    Text {
+        objectName: "LogEmptyNote"
+        visible: list.count === 0
+        y: 40
+        x: (page.width - width) / 2
+        width: Math.ceil(implicitWidth)
+        height: 24
+        horizontalAlignment: Text.AlignHCenter
+        text: page.empty_text
+        textFormat: Text.PlainText
+        font.family: ThemeData.text_font
+        font.pixelSize: 13
+        color: ColorSchemeData.dark ? "#8B95A1" : "#5E6772"
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
+    }
+}

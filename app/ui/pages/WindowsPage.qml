@@ -1,0 +1,115 @@
+import QtQuick
+import QtQuick.Controls
+import Varnoke
+import "../components"
+
+// The Windows page below its header: the counts and the hidden-windows switch, a divider, and
+// the grouped list of windows with the selected one's details.
+Item {
+    id: page
+    objectName: "WindowsPage"
+    readonly property bool dark: ColorSchemeData.dark
+
+    Item {
+        id: summary_bar
+        width: page.width
+        height: Math.max(counts.implicitHeight, hidden_label.implicitHeight, 20) + 10
+        Text {
+            id: counts
+            objectName: "WindowCounts"
+            x: 28
+            width: Math.max(hidden_label.x - 12 - x, 0)
+            height: summary_bar.height - 10
+            verticalAlignment: Text.AlignVCenter
+            elide: Text.ElideRight
+            text: WindowsPageData.counts_text
+            textFormat: Text.PlainText
+            font.family: ThemeData.text_font
+            font.pixelSize: 13
+            color: page.dark ? "#AAB4C0" : "#465260"
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
+        }
+        Text {
+            id: hidden_label
+            objectName: "HiddenWindowsLabel"
+            x: switch_cell.x - 12 - width
+            width: Math.ceil(implicitWidth)
+            height: summary_bar.height - 10
+            verticalAlignment: Text.AlignVCenter
+            text: WindowsPageData.hidden_label
+            textFormat: Text.PlainText
+            font.family: ThemeData.text_font
+            font.pixelSize: 13
+            color: page.dark ? "#AAB4C0" : "#465260"
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
+        }
+        Item {
+            id: switch_cell
+            x: page.width - 28 - 38
+            width: 38
+            height: summary_bar.height - 10
+            Rectangle {
+                id: hidden_switch
+                objectName: "HiddenWindowsSwitch"
+                readonly property bool checked: WindowsPageData.show_hidden
+                function flip() {
+                    const on = !checked
+                    WindowsPageData.show_hidden = on
+                    WindowsPageData.show_hidden_changed(on)
+                }
+                y: Math.max(switch_cell.height - 20, 0) / 2
+                width: 38
+                height: 20
+                radius: 10
+                color: checked ? ThemeData.accent : "transparent"
+                border.width: checked ? 0 : 1
+                border.color: ThemeData.text_secondary
+                activeFocusOnTab: true
+                Keys.onSpacePressed: flip()
+                Keys.onReturnPressed: flip()
+                Rectangle {
+                    x: hidden_switch.checked ? 38 - 4 - 12 : 4
+                    y: 4
+                    width: 12
+                    height: 12
+                    radius: 6
+                    color: hidden_switch.checked ? ThemeData.text_on_accent : ThemeData.text_secondary
+                }
+                MouseArea { anchors.fill: parent; onClicked: hidden_switch.flip() }
+                Accessible.role: Accessible.CheckBox
+                Accessible.name: "Show hidden windows"
+                Accessible.checkable: true
+                Accessible.checked: checked
+                Accessible.onPressAction: flip()
+                Accessible.onToggleAction: flip()
+            }
+        }
+    }
+    Rectangle {
+        x: 24
+        y: summary_bar.height
+        width: Math.max(page.width - 48, 0)
+        height: 1
+        color: page.dark ? "#1F2832" : "#E4DFD5"
+    }
+    ListView {
+        id: list
+        objectName: "WindowList"
+        y: summary_bar.height + 1
+        width: Math.max(page.width, 50)
+        height: Math.max(page.height - y, 50)
+        clip: true
+        model: WindowsPageData.windows
+        boundsBehavior: Flickable.StopAtBounds
+        ScrollBar.vertical: ScrollBar {}
+        Accessible.role: Accessible.List
+        delegate: WindowListItem {
+            width: list.width
+            row: model
+            onClicked: WindowsPageData.window_selected(model.key)
+            onAction_chosen: (code) => WindowsPageData.window_action(code)
+        }
+    }
+}

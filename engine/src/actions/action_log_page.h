@@ -1,0 +1,26 @@
+#pragma once
+// The Action log page as plain records: its description line, its empty text and its rows,
+// newest first under a heading for each local day, each with its time, its status and the verb
+// of its undo button where an undo is still possible.
+
+#include <string>
+#include <vector>
+
+#include "actions/log.h"
+#include "base/ui_rows.h"
+#include "base/when_text.h"
+#include "processes/snapshot.h"
+
+// How many entries the log keeps, as its description says.
+inline constexpr int action_log_kept_entries = 500;
+
+inline constexpr std::string_view action_log_empty_text =
+    "Nothing yet. When Varnoke ends, pauses or changes a program, it shows here, with a way to undo it where there "
+    "is one.";
+
+// The line under the page's title: the kept count, or that the log could not be saved.
+std::string action_log_note(bool not_saved);
+
+// The page's rows. `latest` (may be null) says which of the entries' processes still run and
+// which are paused; the clock words the days and times.
+std::vector<ActionLogRow> action_log_rows(const ActionLog& log, const Snapshot* latest, const LocalClock& clock);
