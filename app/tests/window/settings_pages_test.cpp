@@ -12,6 +12,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 #include "accessibility_tree.h"
@@ -477,8 +478,12 @@ TEST(UpdateSection, FolderFeedOfferLaterLookAndInstall) {
     w.settle();
     EXPECT_EQ(w.main().settings_scroll_y(), 0);
 
+    // The download may fail before the press returns: note every kind the prompt took.
+    std::vector<int> kinds;
+    QObject::connect(&s, &SettingsPageData::update_prompt_kindChanged, &s,
+                     [&] { kinds.push_back(s.update_prompt_kind()); });
     EXPECT_TRUE(w.press(QAccessible::Button, QStringLiteral("Install and restart")));
-    EXPECT_EQ(s.update_prompt_kind(), 2);
+    EXPECT_NE(std::find(kinds.begin(), kinds.end(), 2), kinds.end());
     ASSERT_TRUE(wait_for([&] { return !s.update_prompt_shown(); }));
     EXPECT_TRUE(s.update_status().contains(QStringLiteral("did not match"))) << s.update_status().toStdString();
     EXPECT_TRUE(take_qt_warnings().isEmpty());
