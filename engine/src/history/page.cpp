@@ -693,8 +693,9 @@ HistoryPage build_history_page(const HistoryPageInput& input, HistoryPageKept& k
 
     const uint32_t buckets = history_bucket_count(input.chart_width, input.scale);
     std::vector<ChartSeries> series = history_chart_series(loaded, from, to, input.metric, chosen, buckets);
-    const StackedChart chart = render_stacked_chart(series, input.metric, input.chart_width, input.chart_height);
-    page.chart_image = chart.image;
+    const StackedChart chart = render_stacked_chart(series, input.metric, input.chart_width, input.chart_height,
+                                                    input.scale, input.palette, buckets);
+    page.chart_image = chart.drawing;
     page.axis_label_width = chart.plot_left;
     page.plot_width = chart.plot_width;
     page.plot_bottom = chart.plot_top + chart.plot_height;

@@ -53,6 +53,7 @@ struct HistoryPageInput {
     float chart_width = 0;  // laid-out size in UI pixels
     float chart_height = 0;
     float scale = 1;  // the window's scale factor
+    ChartPalette palette{};
     std::vector<HistoryAction> actions;
     HistoryStats stats;
     std::optional<uint64_t> earliest;
@@ -90,7 +91,7 @@ struct HistoryPage {
     // Filled only when moment_shown; otherwise the window keeps what it showed.
     std::vector<MomentShare> moment_shares;
     std::vector<MarkerLabel> event_labels;
-    std::vector<uint8_t> chart_image;  // empty until the chart is drawn
+    std::optional<ChartDrawing> chart_image;  // none when the size allows no picture
     float axis_label_width = 0;
     float plot_width = 0;
     float plot_bottom = 0;

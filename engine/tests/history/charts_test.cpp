@@ -59,7 +59,7 @@ TEST(HistoryCharts, Scale) {
         const StackedChart chart = render_stacked_chart(c.series, c.metric, 400, c.height);
         EXPECT_EQ(tick_texts(chart), c.labels) << c.what;
         EXPECT_DOUBLE_EQ(chart.scale_top, c.top) << c.what;
-        EXPECT_TRUE(chart.image.empty());
+        EXPECT_FALSE(chart.drawing);
     }
 }
 
