@@ -7,6 +7,7 @@
 #include "sys/env.h"
 #include "sys/files.h"
 #include "window/main_window.h"
+#include "window/now_view.h"
 #include "window/process_list_glue.h"
 #include "window/ui_globals_holder.h"
 
@@ -41,6 +42,19 @@ void run_rules(View& view) {
     if (view.current_page == PageId::Rules && !view.window_hidden) show_rules_page(view);
 }
 
+// What the current page shows of the live charts: the busy word on the Monitor section's pages,
+// the drawn apps' marks before the process list, the Now view.
+void refresh_live_pages(View& view) {
+    const PageId page = view.current_page;
+    if (page == PageId::Monitor || page == PageId::History || page == PageId::DiskAndNetwork || page == PageId::Now)
+        update_busy_indicator(view);
+    if (page == PageId::Monitor) {
+        refresh_live_chart_series(view);
+        refresh_process_list(view);
+    }
+    if (page == PageId::Now) build_live_charts_page(view);
+}
+
 }  // namespace
 
 void apply_sample(View& view, SampleMessage&& message) {
@@ -54,6 +68,9 @@ void apply_sample(View& view, SampleMessage&& message) {
                                                                                 static_cast<double>(snapshot.mem_total)));
     view.latest = std::move(message.snapshot);
     if (message.not_first) run_rules(view);
+    // The live charts skip the first sample (no rates yet) and those taken while hidden.
+    if (message.not_first && !message.slow && !view.window_hidden)
+        record_live_sample(view.live_charts, *view.latest, monotonic_seconds());
     // Hidden or slow: the state is kept, nobody sees the pages.
     if (message.slow || view.window_hidden) return;
     if (!view.start_applied) {
@@ -68,15 +85,21 @@ void apply_sample(View& view, SampleMessage&& message) {
         window.set_load_sentence(QString::fromStdString(load_sentence(*view.latest, message.not_first)));
         window.set_rows_ready(true);
     }
-    if (view.current_page == PageId::Monitor) refresh_process_list(view);
+    refresh_live_pages(view);
     if (view.sample_applied) view.sample_applied();
 }
 
 void switch_page(View& view, PageId page) {
     view.current_page = page;
     if (page == PageId::Rules && !window_gone(view)) show_rules_page(view);
-    if (view.globals && !window_gone(view)) view.globals->main_window().set_current_page(static_cast<int>(page));
-    if (page == PageId::Monitor) refresh_process_list(view);
+    if (view.globals && !window_gone(view)) {
+        MainWindow& window = view.globals->main_window();
+        window.set_current_page(static_cast<int>(page));
+        // The Monitor section's tabs: Processes, Now, History, Disk and network.
+        if (page == PageId::Monitor) window.set_monitor_tab(0);
+        if (page == PageId::Now) window.set_monitor_tab(1);
+    }
+    refresh_live_pages(view);
 }
 
 void apply_open_request(View& view, const OpenRequest& request) {

@@ -16,6 +16,7 @@
 #include "sys/elevation.h"
 #include "window/app_life.h"
 #include "window/main_window.h"
+#include "window/now_view.h"
 #include "window/process_list_glue.h"
 #include "window/ui_globals_holder.h"
 #include "window/window.h"
@@ -96,6 +97,7 @@ int run_window(int argc, char** argv, const std::vector<std::string>& args) {
                                                         : QStringLiteral("Without administrator rights, Windows hides some details."));
     life.ui.set_view(std::move(view));
     connect_process_list(life.ui, globals.main_window());
+    connect_now_view(life.ui, globals.charts_page_data());
     // Started at sign-in, the window starts hidden and the sampler slow.
     life.sampler_control->fast = !options.started_at_sign_in;
 
