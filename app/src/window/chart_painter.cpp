@@ -4,6 +4,8 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <cstring>
+
 namespace {
 
 QColor to_color(const PaintColour& c) { return QColor(c.red, c.green, c.blue, c.alpha); }
@@ -35,7 +37,8 @@ QPainterPath to_path(const std::vector<PathStep>& steps) {
 QImage paint_chart(const ChartDrawing& drawing) {
     if (drawing.width <= 0 || drawing.height <= 0) return {};
     QImage image(drawing.width, drawing.height, QImage::Format_RGBA8888_Premultiplied);
-    image.fill(Qt::transparent);
+    // Zeroed directly: QImage::fill hands large images to worker threads, which costs more here.
+    std::memset(image.bits(), 0, static_cast<size_t>(image.sizeInBytes()));
     QPainter painter(&image);
     painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
     for (const DrawStep& step : drawing.steps) {
