@@ -83,6 +83,7 @@ struct HistoryPage {
     std::string history_cursor_text;
 
     std::vector<ChartCardRow> tiles;
+    std::array<std::optional<ChartDrawing>, 5> tile_pictures;  // none when the size is refused
     std::vector<LegendRow> legend_entries;
     float legend_height = 0;
     std::vector<ChartTick> value_axis_labels;
@@ -121,6 +122,11 @@ std::optional<uint64_t> history_cursor_at(double fraction, uint64_t from, uint64
 std::string history_header_text(const HistoryStats& stats, std::optional<uint64_t> earliest, const LocalClock& clock);
 
 std::vector<ChartCardRow> history_tiles(const LoadedHistory& loaded, uint64_t from, uint64_t to);
+
+// The tiles' sparkline values: each metric's mean in each of 60 equal slots of the span, slots
+// without a value left out; disk and network scaled to their largest value (at least 1 MB/s and
+// 256 KB/s), the shares as they are.
+std::array<std::vector<float>, 5> history_tile_series(const LoadedHistory& loaded, uint64_t from, uint64_t to);
 
 // The apps by their average over the span, highest first, equal values by index.
 std::vector<AppShare> rank_history_apps(const LoadedHistory& loaded, uint64_t from, uint64_t to, ChartMetric metric);
