@@ -1,5 +1,6 @@
 // The cost of one per-sample update of the process list: 1,000 rows of which 50 changed their
-// figures, the rows built and the list model rewritten in place (not a test).
+// figures, the rows built and the list model rewritten in place; and of the Now view's live
+// chart: a sample recorded, the series, the five tiles and the chart drawn and painted (not a test).
 #include <QCoreApplication>
 #include <QSignalSpy>
 
@@ -11,6 +12,8 @@
 #include <fmt/format.h>
 
 #include "../tests/window/sample_lines.h"
+#include "history/now_page.h"
+#include "window/chart_painter.h"
 #include "window/process_list.h"
 #include "window/record_list_model.h"
 
@@ -29,6 +32,42 @@ Snapshot bench_sample() {
                                                     0.001f, static_cast<uint64_t>(i + 1) << 20)}));
     }
     return sample_snapshot(std::move(lines));
+}
+
+// Samples whose busiest lines move around, so that the store keeps its 24 apps.
+void bench_live_chart(Snapshot snapshot) {
+    ChartPalette palette{};
+    for (size_t i = 1; i < palette.size(); ++i) palette[i] = static_cast<uint8_t>(i * 8);
+    LiveCharts charts;
+    NowChartInput input;
+    input.width = 916;
+    input.height = 182;
+    input.palette = palette;
+    std::vector<double> times;
+    for (int s = 0; s < samples; ++s) {
+        for (size_t i = 0; i < snapshot.apps.size(); ++i) {
+            AppGroup& line = snapshot.apps[i];
+            const bool busy = (i + static_cast<size_t>(s) * 7) % 97 < 8;
+            line.cpu_share = busy ? 0.02f + static_cast<float>(i % 5) / 100.0f : 0.0f;
+            line.io_bytes_per_sec = busy ? 50'000.0 * static_cast<double>(i % 3 + 1) : 0.0;
+        }
+        snapshot.cpu_busy = 0.3f + static_cast<float>(s % 10) / 100.0f;
+        snapshot.io_per_sec = 2e6;
+        snapshot.mem_total = 16ull << 30;
+        snapshot.mem_used = 6ull << 30;
+        const auto start = std::chrono::steady_clock::now();
+        record_live_sample(charts, snapshot, s);
+        const NowTiles tiles = now_tiles(charts, snapshot, ChartMetric::Processor, 1, palette, false);
+        for (const auto& picture : tiles.pictures)
+            if (picture) paint_chart(*picture);
+        if (const std::optional<NowChart> chart = build_now_chart(charts, snapshot, input); chart && chart->drawing)
+            paint_chart(*chart->drawing);
+        times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    }
+    std::sort(times.begin(), times.end());
+    std::printf("%s\n", fmt::format("live chart: 916 x 182 px at scale 1, {} apps: {:.3f} ms per sample (median of {})",
+                                    charts.apps.size(), times[times.size() / 2], times.size())
+                            .c_str());
 }
 
 }  // namespace
@@ -64,5 +103,6 @@ int main(int argc, char** argv) {
                                     rows, changed_per_sample, times[times.size() / 2], times.size(),
                                     announced.count(), resets.count())
                             .c_str());
+    bench_live_chart(snapshot);
     return 0;
 }

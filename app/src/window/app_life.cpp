@@ -11,6 +11,7 @@
 #include "sys/files.h"
 #include "window/action_glue.h"
 #include "window/main_window.h"
+#include "window/now_view.h"
 #include "window/process_list_glue.h"
 #include "window/settings_glue.h"
 #include "window/tray_qt.h"
@@ -67,6 +68,21 @@ void run_rules(View& view) {
     if (view.current_page == PageId::Rules && !view.window_hidden) show_rules_page(view);
 }
 
+// What the current page shows of the live charts: the busy word on the Monitor section's pages,
+// the drawn apps' marks before the process list, the Now view.
+void refresh_live_pages(View& view) {
+    const PageId page = view.current_page;
+    if (page == PageId::Monitor || page == PageId::History || page == PageId::DiskAndNetwork || page == PageId::Now)
+        update_busy_indicator(view);
+    if (page == PageId::Monitor) {
+        refresh_live_chart_series(view);
+        refresh_process_list(view);
+    }
+    if (page == PageId::Now) build_live_charts_page(view);
+    if (page == PageId::ActionLog) refresh_action_log(view);
+    if (page == PageId::Windows) refresh_windows_page(view, true);
+}
+
 }  // namespace
 
 void apply_sample(View& view, SampleMessage&& message) {
@@ -87,6 +103,9 @@ void apply_sample(View& view, SampleMessage&& message) {
     settings_sample_step(view);
     refresh_tray(view);
     reload_action_log(view);
+    // The live charts skip the first sample (no rates yet) and those taken while hidden.
+    if (message.not_first && !message.slow && !view.window_hidden)
+        record_live_sample(view.live_charts, *view.latest, monotonic_seconds());
     // Hidden or slow: the state is kept, nobody sees the pages.
     if (message.slow || view.window_hidden) {
         schedule_memory_trim(view);
@@ -104,21 +123,23 @@ void apply_sample(View& view, SampleMessage&& message) {
         window.set_load_sentence(QString::fromStdString(load_sentence(*view.latest, message.not_first)));
         window.set_rows_ready(true);
     }
-    if (view.current_page == PageId::Monitor) refresh_process_list(view);
-    if (view.current_page == PageId::ActionLog) refresh_action_log(view);
-    if (view.current_page == PageId::Windows) refresh_windows_page(view, true);
+    refresh_live_pages(view);
     if (view.sample_applied) view.sample_applied();
 }
 
 void switch_page(View& view, PageId page) {
     view.current_page = page;
     if (page == PageId::Rules && !window_gone(view)) show_rules_page(view);
-    if (view.globals && !window_gone(view)) view.globals->main_window().set_current_page(static_cast<int>(page));
-    if (page == PageId::Monitor) refresh_process_list(view);
+    if (view.globals && !window_gone(view)) {
+        MainWindow& window = view.globals->main_window();
+        window.set_current_page(static_cast<int>(page));
+        // The Monitor section's tabs: Processes, Now, History, Disk and network.
+        if (page == PageId::Monitor) window.set_monitor_tab(0);
+        if (page == PageId::Now) window.set_monitor_tab(1);
+    }
+    refresh_live_pages(view);
     if (page == PageId::Settings || page == PageId::About) refresh_settings_and_about(view);
     schedule_memory_trim(view);
-    if (page == PageId::ActionLog) refresh_action_log(view);
-    if (page == PageId::Windows) refresh_windows_page(view, true);
 }
 
 void apply_open_request(View& view, const OpenRequest& request) {

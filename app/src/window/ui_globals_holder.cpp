@@ -71,6 +71,7 @@ UiGlobalsHolder::~UiGlobalsHolder() {
 void UiGlobalsHolder::attach_engine(QQmlEngine& engine) {
     engine.setProperty(engine_property, QVariant::fromValue<QObject*>(this));
     engines_.append(&engine);
+    engine.addImageProvider(QStringLiteral("charts"), new ChartImageProvider(chart_images_));
 }
 
 UiGlobalsHolder* UiGlobalsHolder::of(QQmlEngine* engine) {

@@ -8,6 +8,10 @@
 #include <QPointer>
 #include <QQuickWindow>
 
+#include <memory>
+
+#include "window/chart_images.h"
+
 class AboutPageData;
 class CategoryPalette;
 class ChartsPageData;
@@ -42,6 +46,9 @@ public:
     void attach_window(QQuickWindow* window);
     QQuickWindow* window() const { return window_; }
     bool window_gone() const { return window_attached_ && window_.isNull(); }
+
+    // The pictures behind image://charts/, served to every attached engine.
+    ChartImageStore& chart_images() const { return *chart_images_; }
 
     MainWindow& main_window() const { return *main_window_; }
     AboutPageData& about_page_data() const { return *about_; }
@@ -84,4 +91,5 @@ private:
     CategoryPalette* category_palette_;
 
     QList<QPointer<QQmlEngine>> engines_;
+    std::shared_ptr<ChartImageStore> chart_images_ = std::make_shared<ChartImageStore>();
 };

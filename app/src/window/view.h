@@ -16,6 +16,7 @@
 #include "activity/rule_trace.h"
 #include "base/ui_rows.h"
 #include "console/start_options.h"
+#include "history/live_charts.h"
 #include "processes/sampler.h"
 #include "sys/connections.h"
 #include "window/process_detail.h"
@@ -64,6 +65,8 @@ struct View {
     GrowingApps growing;
     std::deque<float> cpu_series;     // processor busy share, 0..1
     std::deque<float> memory_series;  // memory in use, share of the total
+    LiveCharts live_charts;                          // the last minute, for the Now view
+    ChartMetric chart_metric = ChartMetric::Processor;  // shared with the History page
 
     // The process list: its state, the program icons by lower-cased path, the live-chart
     // series by line key and the rows shown.

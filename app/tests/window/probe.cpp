@@ -32,6 +32,7 @@
 #include "sys/instance.h"
 #include "window/action_glue.h"
 #include "window/app_life.h"
+#include "window/now_view.h"
 #include "window/process_list_glue.h"
 #include "window/about_page_data.h"
 #include "window/settings_glue.h"
@@ -180,7 +181,8 @@ int main(int argc, char** argv) {
 
     UiGlobalsHolder globals;
     QQmlApplicationEngine engine;
-    QQuickWindow* window = start_main_window(engine, globals, read_start_options(args));
+    const StartOptions options = read_start_options(args);
+    QQuickWindow* window = start_main_window(engine, globals, options);
     if (!window) return exit_loaded_nothing;
 
     // With VARNOKE_PROBE_SAMPLES=N the sampler runs as in the program, and the files are written
@@ -194,6 +196,7 @@ int main(int argc, char** argv) {
         life.own_pid = own_process_id();
         auto view = std::make_unique<View>();
         view->globals = &globals;
+        view->start = options;
         view->own_pid = life.own_pid;
         view->cards = cards;
         view->sampler = life.sampler_control;
@@ -215,6 +218,7 @@ int main(int argc, char** argv) {
             }
         });
         connect_actions(life.ui, globals.main_window(), globals.windows_page_data());
+        connect_now_view(life.ui, globals.charts_page_data());
         life.ui.open_posting();
         if (!start_sampler(life, system_sampler_sources(cards, *life.sampler_control))) return exit_loaded_nothing;
     }

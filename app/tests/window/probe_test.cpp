@@ -11,6 +11,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 struct ProbeRun {
@@ -24,6 +26,7 @@ ProbeRun run_probe(const QString& folder, const QStringList& args, int samples =
     environment.remove(QStringLiteral("VARNOKE_PROBE_DIR"));
     if (!folder.isNull()) environment.insert(QStringLiteral("VARNOKE_PROBE_DIR"), folder);
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.remove(QStringLiteral("VARNOKE_PROBE_SAMPLES"));
     if (samples > 0) environment.insert(QStringLiteral("VARNOKE_PROBE_SAMPLES"), QString::number(samples));
     probe.setProcessEnvironment(environment);
     probe.start(QStringLiteral(VARNOKE_PROBE), args);
@@ -116,5 +119,26 @@ TEST(Probe, ShowsTheSettingsAndAboutPages) {
                 for (int x = 240; x < pixels.width(); x += 7) colours.insert(pixels.pixel(x, y));
             EXPECT_GT(colours.size(), 8) << args.join(' ').toStdString();
         }
+TEST(Probe, ShowsTheNowViewAndItsMemoryView) {
+    struct Case {
+        QStringList args;
+        QString chosen_tile;  // the start of the selected tile's line
+        QString shown;        // a line only that view has
+    };
+    const Case cases[] = {
+        {{"--page", "monitor", "--tab", "now"}, "tab\tProcessor, ", "text\t1 minute ago"},
+        {{"--page", "monitor", "--tab", "now", "--metric", "memory"}, "tab\tMemory, ", "text\tIn use"},
+    };
+    for (const Case& c : cases) {
+        QTemporaryDir folder;
+        const ProbeRun run = run_probe(folder.path(), c.args, 3);
+        ASSERT_EQ(run.exit_code, 0) << run.error.toStdString();
+        const QStringList lines = QString::fromUtf8(read_file(folder.filePath("accessible.txt"))).split(QLatin1Char('\n'));
+        EXPECT_TRUE(lines.contains(QStringLiteral("tab\tNow\t\tselectable,selected")));
+        const auto tile = std::find_if(lines.begin(), lines.end(), [&](const QString& l) { return l.startsWith(c.chosen_tile); });
+        ASSERT_NE(tile, lines.end()) << c.chosen_tile.toStdString();
+        EXPECT_TRUE(tile->endsWith(QStringLiteral("\tselectable,selected"))) << tile->toStdString();
+        EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const QString& l) { return l.startsWith(c.shown); }))
+            << c.shown.toStdString();
     }
 }

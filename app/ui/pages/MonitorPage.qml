@@ -71,7 +71,7 @@ Item {
                     visible: ChartsPageData.busy_caption !== ""
                     y: 1
                     text: ChartsPageData.busy_caption
-                    level: ChartsPageData.busy_level
+                    level: Math.max(ChartsPageData.busy_level - 1, 0)  // 1 calm .. 3 very busy
                 }
                 Text {
                     text: MainWindow.load_sentence
@@ -293,14 +293,42 @@ Item {
         }
     }
 
-    // The Now tab and the Disk and network tab show their hint lines; their bodies come later.
-    HintLine {
-        objectName: "HintLine"
+    // Now tab: the hint line, the tiles and the chart card of the chosen metric.
+    Item {
+        id: now_view
+        objectName: "NowView"
         y: header.height
         width: page.width
+        height: page.height - header.height
         visible: page.current_page === 12
-        text: "The tiles choose what the graph shows."
+        HintLine {
+            objectName: "HintLine"
+            width: now_view.width
+            text: "The tiles choose what the graph shows."
+        }
+        Column {
+            x: 28
+            y: 32
+            width: now_view.width - 56
+            spacing: 10
+            GraphTilesRow {
+                width: parent.width
+                tiles: ChartsPageData.tiles
+                chosen: ChartsPageData.metric
+                onTile_chosen: (index) => {
+                    ChartsPageData.metric = index
+                    ChartsPageData.metric_chosen(index)
+                }
+            }
+            NowChartCard {
+                width: parent.width
+                height: implicitHeight
+            }
+        }
     }
+    // The chart area the app draws for: the card's inner width; no height for memory.
+    Binding { target: MainWindow; property: "live_chart_width"; value: page.width - 88 }
+    Binding { target: MainWindow; property: "live_chart_height"; value: ChartsPageData.memory_chosen ? 0 : 182 }
     HintLine {
         y: header.height
         width: page.width

@@ -241,3 +241,28 @@ LegendLayout layout_legend(const std::vector<LegendEntry>& entries, float availa
     layout.height = entries.empty() ? 0 : y + 22;
     return layout;
 }
+
+std::string chart_summary_sentence(ChartMetric metric, const std::vector<std::string>& names, bool has_figures) {
+    if (!has_figures) return "Measuring.";
+    if (metric == ChartMetric::Network) return {};
+    if (names.empty()) {
+        switch (metric) {
+            case ChartMetric::Processor:
+                return "Nothing stands out. No app uses more than half a percent of the processor.";
+            case ChartMetric::Memory: return "Measuring.";
+            case ChartMetric::Disk: return "Nothing stands out. No app reads or writes much.";
+            case ChartMetric::Gpu: return "Nothing stands out. No app uses more than half a percent of the GPU.";
+            case ChartMetric::Network: break;
+        }
+        return {};
+    }
+    const std::string then = names.size() >= 2 ? ", then " + names[1] : std::string();
+    switch (metric) {
+        case ChartMetric::Processor: return names[0] + " is using the most" + then + ".";
+        case ChartMetric::Memory: return names[0] + " holds the most memory" + then + ".";
+        case ChartMetric::Disk: return names[0] + " is using the disk the most" + then + ".";
+        case ChartMetric::Gpu: return names[0] + " is using the GPU the most" + then + ".";
+        case ChartMetric::Network: break;
+    }
+    return {};
+}

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/ui_rows.h"
+#include "history/chart_drawing.h"
 
 // 0 processor, 1 memory, 2 disk, 3 GPU, 4 network. Processor, memory and GPU figures are shares
 // 0..1, disk and network bytes per second.
@@ -28,10 +29,10 @@ struct ChartSeries {
 float estimate_text_width(std::string_view text, float font_size);
 
 // What a stacked chart reports: scale labels (bottom first), plot area and the scale's top
-// value. The image stays empty until the chart is drawn.
+// value, and its picture when one was asked for and the size allows it.
 struct StackedChart {
     std::vector<ChartTick> ticks;
-    std::vector<uint8_t> image;
+    std::optional<ChartDrawing> drawing;
     float plot_left = 0;
     float plot_top = 6;
     float plot_width = 0;
@@ -42,6 +43,13 @@ struct StackedChart {
 // The scale, ticks and plot area for the series at a chart size (UI pixels).
 StackedChart render_stacked_chart(const std::vector<ChartSeries>& series, ChartMetric metric, float width,
                                   float height);
+
+// The same with its picture at the window's scale: grid lines in pixels, then each run of slots
+// where every series has a value as stacked bands with their upper edges. `slot_count` is the
+// number of x positions; the newest value sits on the plot's right edge. No picture when the
+// plot is 1 pixel or less or the pixel size is outside 8..8192 by 8..4096.
+StackedChart render_stacked_chart(const std::vector<ChartSeries>& series, ChartMetric metric, float width,
+                                  float height, float scale, const ChartPalette& palette, size_t slot_count);
 
 // The four drawn apps: an app keeps its slot while it stays chosen; slot s gives colour s + 1.
 class SeriesSlots {
@@ -84,3 +92,6 @@ struct LegendLayout {
 
 // Places the entries left to right in rows 22 pixels high within the available width.
 LegendLayout layout_legend(const std::vector<LegendEntry>& entries, float available_width);
+
+// The sentence under a live chart naming the apps that use the metric most (most first).
+std::string chart_summary_sentence(ChartMetric metric, const std::vector<std::string>& names, bool has_figures);

@@ -232,6 +232,52 @@ std::string history_header_text(const HistoryStats& stats, std::optional<uint64_
     return fmt::format("{} Since Varnoke started, recording took {} of processor time and wrote {}.", first, time, bytes);
 }
 
+std::array<std::vector<float>, 5> history_tile_series(const LoadedHistory& loaded, uint64_t from, uint64_t to) {
+    constexpr size_t slots = 60;
+    struct Slot {
+        double sum[5] = {};
+        uint32_t count = 0, gpu_count = 0, net_count = 0;
+    };
+    std::array<Slot, slots> bins{};
+    const double length = static_cast<double>(std::max<uint64_t>(to > from ? to - from : 0, 1));
+    const auto slot_of = [&](uint64_t t) {
+        const double at = static_cast<double>(t > from ? t - from : 0) / length * slots;
+        return std::min<size_t>(at >= static_cast<double>(slots) ? slots - 1 : static_cast<size_t>(at), slots - 1);
+    };
+    for (const HistoryPoint& p : loaded.points) {
+        if (!overlaps(p, from, to)) continue;
+        const uint64_t end = saturating_add(p.time, p.seconds);
+        if (end == 0) continue;
+        const size_t first = slot_of(std::max(p.time, from)), last = slot_of(std::min(end - 1, to));
+        for (size_t i = first; i <= last; ++i) {
+            Slot& b = bins[i];
+            ++b.count;
+            b.sum[0] += p.cpu;
+            b.sum[1] += p.memory_total == 0 ? 0.0 : static_cast<double>(p.memory_used) / static_cast<double>(p.memory_total);
+            b.sum[2] += p.disk;
+            if (p.gpu) b.sum[3] += *p.gpu, ++b.gpu_count;
+            if (p.net) b.sum[4] += p.net_down + p.net_up, ++b.net_count;
+        }
+    }
+    std::array<std::vector<double>, 5> means;
+    for (const Slot& b : bins) {
+        for (size_t m = 0; m < 3; ++m)
+            if (b.count > 0) means[m].push_back(b.sum[m] / b.count);
+        if (b.gpu_count > 0) means[3].push_back(b.sum[3] / b.gpu_count);
+        if (b.net_count > 0) means[4].push_back(b.sum[4] / b.net_count);
+    }
+    for (const auto& [m, least] : {std::pair<size_t, double>{2, 1'048'576}, {4, 262'144}}) {
+        double largest = least;
+        for (const double v : means[m])
+            if (!std::isnan(v)) largest = std::max(largest, v);
+        for (double& v : means[m]) v /= largest;
+    }
+    std::array<std::vector<float>, 5> series;
+    for (size_t m = 0; m < 5; ++m)
+        for (const double v : means[m]) series[m].push_back(static_cast<float>(v));
+    return series;
+}
+
 std::vector<ChartCardRow> history_tiles(const LoadedHistory& loaded, uint64_t from, uint64_t to) {
     std::vector<ChartCardRow> tiles;
     for (size_t m = 0; m < 5; ++m) {
@@ -685,6 +731,16 @@ HistoryPage build_history_page(const HistoryPageInput& input, HistoryPageKept& k
     page.has_selection = selected.has_value();
 
     page.tiles = history_tiles(loaded, from, to);
+    const std::array<std::vector<float>, 5> tile_series = history_tile_series(loaded, from, to);
+    for (size_t m = 0; m < tile_series.size(); ++m) {
+        const bool chosen = m == index_of(input.metric);
+        const PaintColour line = palette_colour(input.palette, chosen ? 9 : 10);
+        const PaintColour halo = palette_colour(input.palette, 6);
+        page.tile_pictures[m] = render_mini_graph(
+            tile_series[m], tile_series[m].size(), std::max(input.scale, 0.5f),
+            line.red | (uint32_t{line.green} << 8) | (uint32_t{line.blue} << 16), chosen ? 1.0f : 0.8f,
+            halo.red | (uint32_t{halo.green} << 8) | (uint32_t{halo.blue} << 16), 0);
+    }
     const std::vector<AppShare> ranking = rank_history_apps(loaded, from, to, input.metric);
     std::vector<ChosenSeries> chosen =
         input.metric == ChartMetric::Network ? std::vector<ChosenSeries>{}
@@ -693,8 +749,9 @@ HistoryPage build_history_page(const HistoryPageInput& input, HistoryPageKept& k
 
     const uint32_t buckets = history_bucket_count(input.chart_width, input.scale);
     std::vector<ChartSeries> series = history_chart_series(loaded, from, to, input.metric, chosen, buckets);
-    const StackedChart chart = render_stacked_chart(series, input.metric, input.chart_width, input.chart_height);
-    page.chart_image = chart.image;
+    const StackedChart chart = render_stacked_chart(series, input.metric, input.chart_width, input.chart_height,
+                                                    input.scale, input.palette, buckets);
+    page.chart_image = chart.drawing;
     page.axis_label_width = chart.plot_left;
     page.plot_width = chart.plot_width;
     page.plot_bottom = chart.plot_top + chart.plot_height;

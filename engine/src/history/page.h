@@ -53,6 +53,7 @@ struct HistoryPageInput {
     float chart_width = 0;  // laid-out size in UI pixels
     float chart_height = 0;
     float scale = 1;  // the window's scale factor
+    ChartPalette palette{};
     std::vector<HistoryAction> actions;
     HistoryStats stats;
     std::optional<uint64_t> earliest;
@@ -82,6 +83,7 @@ struct HistoryPage {
     std::string history_cursor_text;
 
     std::vector<ChartCardRow> tiles;
+    std::array<std::optional<ChartDrawing>, 5> tile_pictures;  // none when the size is refused
     std::vector<LegendRow> legend_entries;
     float legend_height = 0;
     std::vector<ChartTick> value_axis_labels;
@@ -90,7 +92,7 @@ struct HistoryPage {
     // Filled only when moment_shown; otherwise the window keeps what it showed.
     std::vector<MomentShare> moment_shares;
     std::vector<MarkerLabel> event_labels;
-    std::vector<uint8_t> chart_image;  // empty until the chart is drawn
+    std::optional<ChartDrawing> chart_image;  // none when the size allows no picture
     float axis_label_width = 0;
     float plot_width = 0;
     float plot_bottom = 0;
@@ -120,6 +122,11 @@ std::optional<uint64_t> history_cursor_at(double fraction, uint64_t from, uint64
 std::string history_header_text(const HistoryStats& stats, std::optional<uint64_t> earliest, const LocalClock& clock);
 
 std::vector<ChartCardRow> history_tiles(const LoadedHistory& loaded, uint64_t from, uint64_t to);
+
+// The tiles' sparkline values: each metric's mean in each of 60 equal slots of the span, slots
+// without a value left out; disk and network scaled to their largest value (at least 1 MB/s and
+// 256 KB/s), the shares as they are.
+std::array<std::vector<float>, 5> history_tile_series(const LoadedHistory& loaded, uint64_t from, uint64_t to);
 
 // The apps by their average over the span, highest first, equal values by index.
 std::vector<AppShare> rank_history_apps(const LoadedHistory& loaded, uint64_t from, uint64_t to, ChartMetric metric);

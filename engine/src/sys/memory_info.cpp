@@ -34,5 +34,6 @@ std::optional<CommitFigures> parse_meminfo_commit(std::string_view meminfo_text)
     CommitFigures figures;
     figures.commit_total = *total;
     figures.commit_limit = *limit;
+    figures.system_cache = meminfo_bytes(meminfo_text, "Cached").value_or(0);
     return figures;
 }

@@ -17,12 +17,13 @@ struct CommitFigures {
     uint64_t commit_peak = 0;
     uint64_t kernel_paged = 0;
     uint64_t kernel_nonpaged = 0;
+    uint64_t system_cache = 0;  // the file cache; 0 when not given
     bool operator==(const CommitFigures&) const = default;
 };
 
 // None when Windows does not give them.
 std::optional<CommitFigures> read_commit_figures();
 
-// Committed_AS and CommitLimit of /proc/meminfo as commit total and limit; none when either
-// is missing.
+// Committed_AS and CommitLimit of /proc/meminfo as commit total and limit, and Cached as the
+// file cache (0 when missing); none when either commit figure is missing.
 std::optional<CommitFigures> parse_meminfo_commit(std::string_view meminfo_text);

@@ -25,6 +25,12 @@ struct PerformanceInformation {
 };
 static_assert(sizeof(PerformanceInformation) == 104);
 
+// Pages in bytes, saturating.
+uint64_t page_bytes(SIZE_T pages, uint64_t page_size) {
+    const uint64_t count = pages;
+    return page_size != 0 && count > UINT64_MAX / page_size ? UINT64_MAX : count * page_size;
+}
+
 using InstalledFn = BOOL(WINAPI*)(ULONGLONG*);
 using PerformanceFn = BOOL(WINAPI*)(PerformanceInformation*, DWORD);
 
@@ -43,6 +49,7 @@ std::optional<CommitFigures> read_commit_figures() {
     info.cb = sizeof(info);
     if (!performance || !performance(&info, sizeof(info))) return std::nullopt;
     const uint64_t page = info.page_size;
-    return CommitFigures{info.commit_total * page, info.commit_limit * page, info.commit_peak * page,
-                         info.kernel_paged * page, info.kernel_nonpaged * page};
+    return CommitFigures{page_bytes(info.commit_total, page),   page_bytes(info.commit_limit, page),
+                         page_bytes(info.commit_peak, page),    page_bytes(info.kernel_paged, page),
+                         page_bytes(info.kernel_nonpaged, page), page_bytes(info.system_cache, page)};
 }

@@ -59,7 +59,7 @@ TEST(HistoryCharts, Scale) {
         const StackedChart chart = render_stacked_chart(c.series, c.metric, 400, c.height);
         EXPECT_EQ(tick_texts(chart), c.labels) << c.what;
         EXPECT_DOUBLE_EQ(chart.scale_top, c.top) << c.what;
-        EXPECT_TRUE(chart.image.empty());
+        EXPECT_FALSE(chart.drawing);
     }
 }
 
@@ -144,4 +144,27 @@ TEST(HistoryCharts, LegendLayout) {
     EXPECT_EQ(layout.rows[0].label_width, std::max(60 - 16 - (value + 6), 0.0f));
     EXPECT_EQ(layout.rows[1].y, 22);  // alone in its row
     EXPECT_EQ(layout_legend({}, 100).height, 0);
+}
+
+TEST(HistoryCharts, SummarySentence) {
+    struct Case {
+        ChartMetric metric;
+        std::vector<std::string> names;
+        bool figures;
+        std::string sentence;
+    };
+    const Case cases[] = {
+        {ChartMetric::Processor, {"A"}, false, "Measuring."},
+        {ChartMetric::Disk, {"A", "B", "C"}, true, "A is using the disk the most, then B."},
+        {ChartMetric::Processor, {"A"}, true, "A is using the most."},
+        {ChartMetric::Memory, {"A", "B"}, true, "A holds the most memory, then B."},
+        {ChartMetric::Gpu, {"A"}, true, "A is using the GPU the most."},
+        {ChartMetric::Network, {"A"}, true, ""},
+        {ChartMetric::Processor, {}, true, "Nothing stands out. No app uses more than half a percent of the processor."},
+        {ChartMetric::Memory, {}, true, "Measuring."},
+        {ChartMetric::Disk, {}, true, "Nothing stands out. No app reads or writes much."},
+        {ChartMetric::Gpu, {}, true, "Nothing stands out. No app uses more than half a percent of the GPU."},
+        {ChartMetric::Network, {}, true, ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(chart_summary_sentence(c.metric, c.names, c.figures), c.sentence);
 }

@@ -111,6 +111,37 @@ TEST(HistoryPage, Tiles) {
     EXPECT_EQ(history_tiles(LoadedHistory{}, 0, 1)[1].title, "Memory");
 }
 
+TEST(HistoryPage, TileSparklines) {
+    // A span of 600 s: 60 slots of 10 s.
+    LoadedHistory loaded;
+    HistoryPoint early = point(1'000, 10, 0.2f);  // slot 0
+    early.disk = 2'097'152;
+    HistoryPoint long_one = point(1'295, 30, 0.6f);  // slots 29 to 32
+    long_one.disk = 524'288;
+    long_one.gpu = 0.5f;
+    HistoryPoint before = point(900, 110, 0.4f);  // starts before the span: slots 0
+    loaded.points = {before, early, long_one};
+    const auto series = history_tile_series(loaded, 1'000, 1'600);
+    EXPECT_EQ(series[0], (std::vector<float>{0.3f, 0.6f, 0.6f, 0.6f, 0.6f}));
+    EXPECT_EQ(series[2], (std::vector<float>{1, 0.5f, 0.5f, 0.5f, 0.5f}));  // of slot 0's 1 MB/s mean
+    EXPECT_EQ(series[3], std::vector<float>(4, 0.5f));
+    EXPECT_TRUE(series[4].empty());
+
+    HistoryPageInput input;
+    input.loaded = std::make_shared<LoadedHistory>(std::move(loaded));
+    input.from = 1'000;
+    input.to = 1'600;
+    input.metric = ChartMetric::Gpu;
+    for (size_t i = 1; i < input.palette.size(); ++i) input.palette[i] = static_cast<uint8_t>(i);
+    HistoryPageKept kept;
+    const HistoryPage page = build_history_page(input, kept);
+    ASSERT_TRUE(page.tile_pictures[3]);
+    EXPECT_EQ(page.tile_pictures[3]->steps.front().paint.top, (PaintColour{25, 26, 27, 255}));  // colour 9
+    EXPECT_EQ(page.tile_pictures[0]->steps.front().paint.top, (PaintColour{28, 29, 30, 204}));  // colour 10
+    ASSERT_TRUE(page.tile_pictures[4]);
+    EXPECT_TRUE(page.tile_pictures[4]->steps.empty());
+}
+
 TEST(HistoryPage, RankingAndChoice) {
     LoadedHistory loaded = with_apps(6);
     HistoryPoint p = point(1'000, 60);

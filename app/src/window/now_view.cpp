@@ -1,0 +1,149 @@
+#include "window/now_view.h"
+
+#include <QQuickWindow>
+
+#include <algorithm>
+#include <cmath>
+
+#include "history/now_page.h"
+#include "sys/memory_info.h"
+#include "window/chart_painter.h"
+#include "window/charts_page_data.h"
+#include "window/main_window.h"
+#include "window/process_list_glue.h"
+#include "window/theme_data.h"
+#include "window/ui_globals_holder.h"
+#include "window/ui_thread.h"
+#include "window/view.h"
+
+namespace {
+
+bool window_live(const View& view) { return view.globals && !view.globals->window_gone(); }
+
+float window_scale(const View& view) {
+    const QQuickWindow* window = view.globals->window();
+    return std::max(window ? static_cast<float>(window->effectiveDevicePixelRatio()) : 1.0f, 0.5f);
+}
+
+QString text(const std::string& s) { return QString::fromStdString(s); }
+
+QString publish(View& view, const QString& name, const std::optional<ChartDrawing>& drawing) {
+    return view.globals->chart_images().publish(name, drawing ? paint_chart(*drawing) : QImage());
+}
+
+void write_memory_view(ChartsPageData& charts, const MemoryView& memory) {
+    charts.memory_segments().rewrite(memory.segments);
+    charts.legend_entries().rewrite(memory.legend);
+    charts.set_legend_height(memory.legend_height);
+    charts.set_chart_verdict(text(memory.verdict));
+    charts.set_chart_verdict_note(QString());
+    charts.memory_facts().rewrite(memory.facts);
+    charts.set_memory_advice(text(memory.advice));
+}
+
+void write_chart(View& view, ChartsPageData& charts, const NowChart& chart) {
+    charts.set_chart_image(publish(view, QStringLiteral("now-chart"), chart.drawing));
+    charts.set_axis_label_width(chart.axis_label_width);
+    charts.value_axis_labels().rewrite(chart.value_labels);
+    charts.set_chart_notice(text(chart.notice));
+    charts.set_chart_verdict(text(chart.verdict));
+    charts.set_chart_verdict_note(text(chart.verdict_note));
+    charts.legend_entries().rewrite(chart.legend);
+    charts.set_legend_height(chart.legend_height);
+    charts.time_axis_labels().rewrite(chart.time_labels);
+}
+
+}  // namespace
+
+ChartPalette chart_palette(const ThemeData& theme) {
+    ChartPalette palette{};
+    palette[0] = theme.dark() ? 1 : 0;
+    const QColor colours[] = {theme.series_1(),         theme.series_2(),        theme.series_3(),
+                              theme.series_4(),         theme.series_5(),        theme.chart_background(),
+                              theme.chart_shade_soft(), theme.chart_shade_strong(), theme.accent(),
+                              theme.text_muted()};
+    for (size_t k = 0; k < 10; ++k) {
+        palette[3 * k + 1] = static_cast<uint8_t>(colours[k].red());
+        palette[3 * k + 2] = static_cast<uint8_t>(colours[k].green());
+        palette[3 * k + 3] = static_cast<uint8_t>(colours[k].blue());
+    }
+    return palette;
+}
+
+void update_window_height(View& view) {
+    if (!window_live(view) || !view.globals->window()) return;
+    const QQuickWindow& window = *view.globals->window();
+    const double scale = std::max(window.devicePixelRatio(), 0.5);
+    const double height = std::round(window.height() * window.devicePixelRatio() / scale);
+    MainWindow& main = view.globals->main_window();
+    if (height > 0 && std::fabs(height - main.window_height()) >= 1) main.set_window_height(height);
+}
+
+void update_busy_indicator(View& view) {
+    if (!window_live(view) || !view.latest) return;
+    const BusyIndicator busy = busy_indicator(view.live_charts, *view.latest);
+    ChartsPageData& charts = view.globals->charts_page_data();
+    charts.set_busy_caption(text(busy.caption));
+    charts.set_busy_level(busy.level);
+}
+
+void refresh_live_chart_series(View& view) {
+    refresh_live_chart_series(view.live_charts, view.chart_metric, view.latest ? &*view.latest : nullptr);
+    view.chart_marks.clear();
+    for (const auto& [key, colour] : view.live_charts.series_colours) view.chart_marks[key] = static_cast<int32_t>(colour);
+}
+
+void build_live_charts_page(View& view) {
+    if (!window_live(view) || !view.latest) return;
+    const Snapshot& snapshot = *view.latest;
+    ChartsPageData& charts = view.globals->charts_page_data();
+    MainWindow& main = view.globals->main_window();
+    const ChartPalette palette = chart_palette(view.globals->theme_data());
+    const float scale = window_scale(view);
+    update_window_height(view);
+    const int metric = static_cast<int>(view.chart_metric);
+    if (charts.metric() != metric) charts.set_metric(metric);
+
+    NowTiles tiles = now_tiles(view.live_charts, snapshot, view.chart_metric, scale, palette, view.elevated);
+    for (size_t m = 0; m < tiles.rows.size(); ++m)
+        tiles.rows[m].chart = publish(view, QStringLiteral("now-tile-%1").arg(m), tiles.pictures[m]).toStdString();
+    charts.tiles().rewrite(tiles.rows);
+    charts.set_memory_chosen(view.chart_metric == ChartMetric::Memory);
+
+    const auto width = static_cast<float>(main.live_chart_width());
+    if (view.chart_metric == ChartMetric::Memory) {
+        write_memory_view(charts, build_memory_view(view.live_charts, snapshot, width, palette, read_commit_figures()));
+        return;
+    }
+    NowChartInput input;
+    input.metric = view.chart_metric;
+    input.width = width;
+    input.height = static_cast<float>(main.live_chart_height());
+    input.scale = scale;
+    input.palette = palette;
+    input.elevated = view.elevated;
+    if (const std::optional<NowChart> chart = build_now_chart(view.live_charts, snapshot, input))
+        write_chart(view, charts, *chart);
+}
+
+void choose_chart_metric(View& view, int metric) {
+    view.chart_metric = static_cast<ChartMetric>(metric < 0 || metric > 4 ? 0 : metric);
+    if (view.current_page == PageId::Monitor) {
+        refresh_live_chart_series(view);
+        refresh_process_list(view);
+    } else if (view.current_page == PageId::Now) {
+        build_live_charts_page(view);
+    }
+}
+
+void connect_now_view(UiThread& ui, ChartsPageData& charts) {
+    ui.with_view([&](View& view) {
+        if (view.start.metric) view.chart_metric = static_cast<ChartMetric>(*view.start.metric > 4 ? 0 : *view.start.metric);
+        charts.set_metric(static_cast<int>(view.chart_metric));
+    });
+    UiThread* thread = &ui;
+    QObject::connect(&charts, &ChartsPageData::metric_chosen, &charts, [thread](int metric) {
+        auto choose = [metric](View& view) { choose_chart_metric(view, metric); };
+        if (!thread->with_view(choose)) thread->post_to_ui(choose);
+    });
+}
