@@ -119,6 +119,10 @@ TEST(Probe, ShowsTheSettingsAndAboutPages) {
                 for (int x = 240; x < pixels.width(); x += 7) colours.insert(pixels.pixel(x, y));
             EXPECT_GT(colours.size(), 8) << args.join(' ').toStdString();
         }
+    }
+}
+
+// The Now view with its tiles, and the memory view when the memory metric is chosen.
 TEST(Probe, ShowsTheNowViewAndItsMemoryView) {
     struct Case {
         QStringList args;
