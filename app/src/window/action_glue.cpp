@@ -13,6 +13,7 @@
 #include "window/app_life.h"
 #include "window/main_window.h"
 #include "window/process_list_glue.h"
+#include "window/tray_qt.h"
 #include "window/ui_globals_holder.h"
 #include "window/ui_thread.h"
 #include "window/windows_page_data.h"
@@ -115,6 +116,13 @@ void show_notice(View& view, Notice notice) {
     view.actions.notice = std::move(notice);
 }
 
+void show_rule_notice(View& view, const RuleNotice& notice) {
+    if (notice.key.empty() || notice.key == "::pc") view.alert_app_key.reset();
+    else view.alert_app_key = notice.key;
+    (void)show_tray_balloon(view, notice.title, notice.balloon);
+    show_notice(view, rule_notice(notice));
+}
+
 void hide_notice(View& view) {
     if (view.action_timers.notice) view.action_timers.notice(false);
     view.actions.notice.reset();
@@ -151,6 +159,14 @@ void notice_choice(View& view, int32_t code) {
         case code_action_log:
             hide_notice(view);
             switch_page(view, PageId::ActionLog);
+            return;
+        case code_show_it:
+            hide_notice(view);
+            show_alerted_app(view);
+            return;
+        case code_rules:
+            hide_notice(view);
+            switch_page(view, PageId::Rules);
             return;
         case code_show_blocker: {
             const std::optional<std::pair<std::string, uint32_t>> blocker =

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "actions/carry_out.h"
+#include "actions/rule_wording.h"
 #include "window/view.h"
 
 class MainWindow;
@@ -19,6 +20,8 @@ inline constexpr int notice_timeout_ms = 12'000;
 // timer unless it is persistent (or stands for a safe-stop wait, which is always persistent).
 void show_notice(View& view, Notice notice);
 void hide_notice(View& view);
+// A rule that tells: keeps the app it names, shows a balloon from the icon and the notice.
+void show_rule_notice(View& view, const RuleNotice& notice);
 
 // A button of the detail card's question (100, 101, 200 + m, 300 + n; anything else cancels).
 void detail_answer(View& view, int32_t code);

@@ -63,6 +63,7 @@ void run_rules(View& view) {
     const RuleEvaluation result =
         evaluate_rules(view.rule_engine, view.rules, view.action_log, *view.latest, view.rule_context);
     for (const RuleTraceRequest& request : result.traces) start_short_trace(view, request);
+    for (const RuleNotice& notice : result.notices) show_rule_notice(view, notice);
     if (!result.changed) return;
     if (view.sampler) view.sampler->wake();
     if (view.current_page == PageId::Rules && !view.window_hidden) show_rules_page(view);

@@ -19,6 +19,7 @@
 #include "console/start_options.h"
 #include "settings/tray.h"
 #include "window/app_life.h"
+#include "window/process_list_glue.h"
 #include "window/ui_thread.h"
 #include "window/view.h"
 
@@ -151,11 +152,7 @@ void tray_event(View& view, TrayEvent event) {
         case TrayEvent::Quit:
             if (view.quit) view.quit();
             break;
-        case TrayEvent::BalloonClicked:
-            // The alerted app is shown once the alerts exist; until then the Monitor page.
-            show_main_window(view);
-            switch_page(view, PageId::Monitor);
-            break;
+        case TrayEvent::BalloonClicked: show_alerted_app(view); break;
         case TrayEvent::TaskbarCreated:
             if (view.tray && view.tray->icon) view.tray->icon->show();
             break;
@@ -177,6 +174,24 @@ void refresh_tray(View& view) {
         tray.icon->setToolTip(QString::fromStdString(tip));
         tray.tip = tip;
     }
+}
+
+bool show_tray_balloon(View& view, const std::string& title, const std::string& text) {
+    if (!view.tray || !view.tray->icon) return false;
+    view.tray->icon->show();
+    view.tray->icon->showMessage(QString::fromStdString(title), QString::fromStdString(text), QSystemTrayIcon::NoIcon);
+    return true;
+}
+
+void show_alerted_app(View& view) {
+    show_main_window(view);
+    const std::optional<std::string> key = view.alert_app_key;
+    switch_page(view, PageId::Monitor);
+    if (!key || !view.latest) return;
+    const auto& lines = view.latest->apps;
+    if (std::none_of(lines.begin(), lines.end(), [&](const AppGroup& line) { return line.key == *key; })) return;
+    select_row_key(view.list, RowTarget{*key, 0});
+    refresh_process_list(view);
 }
 
 bool close_to_tray(View& view) {

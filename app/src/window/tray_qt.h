@@ -17,7 +17,8 @@ struct View;
 // clicks are posted to tray_event.
 std::shared_ptr<TrayState> make_tray(UiThread& ui, const StartOptions& options);
 
-// A tray event on the UI thread: Open and BalloonClicked show the window, Quit ends the program.
+// A tray event on the UI thread: Open shows the window, BalloonClicked the alerted app, Quit ends
+// the program.
 void tray_event(View& view, TrayEvent event);
 
 // Each sample, shown or hidden: the load series, then the tooltip and the drawn icon; only what
@@ -34,6 +35,13 @@ void schedule_memory_trim(View& view);
 // The tray's tooltip and icon bytes as the host has them; empty without a tray.
 std::string tray_tooltip_shown(const View& view);
 std::string tray_pixels_shown(const View& view);
+
+// A balloon from the icon; false without one.
+bool show_tray_balloon(View& view, const std::string& title, const std::string& text);
+
+// Shows the window on the Monitor page with the app the last rule notice named selected, when
+// that app is still a line of the list.
+void show_alerted_app(View& view);
 
 // Takes the icon out of the notification area (shutdown).
 void remove_tray(View& view);

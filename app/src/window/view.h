@@ -88,6 +88,7 @@ struct View {
     RuleEngine rule_engine;
     RuleProgramChoices rule_choices;  // the rule editor's "who" entries
     RuleContext rule_context;         // who the rules act as; the time is set for each sample
+    std::optional<std::string> alert_app_key;  // the app the last rule notice named
     std::optional<ShortTrace> short_trace;  // a firing rule's ten-second trace while it runs
     // Acting: the notice and the safe-stop wait (the pending action and the last outcome live
     // in `list`), what acts on processes and windows, and the Windows page.

@@ -588,3 +588,32 @@ TEST(ActionView, RightClickPicksAnActionForTheLine) {
     EXPECT_EQ(w.view().list.pending->kind, ActionKind::Pause);
     EXPECT_NE(w.item("ChipButton", "For 5 minutes"), nullptr);
 }
+
+// A rule that tells: the notice names the app, "Show it" selects its line on the Monitor page,
+// "Rules" opens the Rules page; a notice about the whole PC has no "Show it".
+TEST(ActionView, RuleNoticeShowsItsAppOrTheRules) {
+    ActionWindow w;
+    w.feed(sample_snapshot({sample_line("spinner", "Spinner", AppKind::Apps, {sample_process("Spinner", 41)}),
+                            sample_line("other", "Other", AppKind::Apps, {sample_process("Other", 7)})}));
+    w.show_page(4);
+    const RuleNotice told{"Spinner used more than a lot of the processor for 5 minutes.",
+                          "A rule asked Varnoke to tell you. Click to see it.", "From your rule \u201cx\u201d", "spinner"};
+    w.with_view([&](View& view) { show_rule_notice(view, told); });
+    w.settle();
+    EXPECT_EQ(w.item("NoticeMessage")->property("text").toString().toStdString(), told.title);
+    EXPECT_EQ(w.notice_timer_runs, 1);
+    ASSERT_NE(w.item("NoticeButton", "Show it"), nullptr);
+    w.click("NoticeButton", "Show it");
+    EXPECT_FALSE(w.main().safe_stop_waiting());
+    EXPECT_EQ(w.main().current_page(), 0);
+    ASSERT_TRUE(w.view().list.selected.has_value());
+    EXPECT_EQ(w.view().list.selected->key, "spinner");
+
+    const RuleNotice pc{"The PC used more than a lot of memory for 5 minutes.", told.balloon, told.body, "::pc"};
+    w.with_view([&](View& view) { show_rule_notice(view, pc); });
+    w.settle();
+    EXPECT_EQ(w.item("NoticeButton", "Show it"), nullptr);
+    EXPECT_FALSE(w.view().alert_app_key.has_value());
+    w.click("NoticeButton", "Rules");
+    EXPECT_EQ(w.main().current_page(), 3);
+}
