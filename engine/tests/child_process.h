@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "base/process_id.h"
+#include "sys/process_control.h"
 #include "sys/process_facts.h"
+#include "sys/system.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -46,6 +48,13 @@ inline std::string spinner_path() {
 inline ProcessId process_identity(uint32_t pid) {
     const ProcessHandle process = open_process_for_query(pid);
     return {pid, process ? process_start_time(process).value_or(0) : 0};
+}
+
+// Whether children start at the normal priority class: not when the tests themselves run at a
+// lowered priority (nice), which children inherit.
+inline bool children_start_at_normal_priority() {
+    const ProcessHandle own = open_process_for_query(current_process_id());
+    return own && read_priority_class(own) == normal_priority_class;
 }
 
 // The identity of a child once it has started its program: on Linux a spawn returns before the

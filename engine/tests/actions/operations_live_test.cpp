@@ -144,6 +144,7 @@ TEST(LiveOperations, LimitCoresKeepsTheHighestAndRecordsTheOldMask) {
 }
 
 TEST(LiveOperations, LowerPriorityStepsDownWithTheClassBefore) {
+    if (!children_start_at_normal_priority()) GTEST_SKIP() << "the tests run at a lowered priority";
     RunningChild child(spinner_path(), {spinner_path(), "60"});
     ASSERT_NE(child.pid(), 0u);
     const ProcessId id = started_identity(child.pid());
@@ -164,6 +165,7 @@ TEST(LiveOperations, LowerPriorityStepsDownWithTheClassBefore) {
 }
 
 TEST(LiveOperations, AReusedPidIsGoneAndNotTouched) {
+    if (!children_start_at_normal_priority()) GTEST_SKIP() << "the tests run at a lowered priority";
     const ScratchFolder folder;
     const std::string ticks = folder.file("ticks.txt");
     RunningChild child(spinner_path(), {spinner_path(), "60", "--append", ticks});

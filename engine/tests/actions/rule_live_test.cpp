@@ -90,6 +90,7 @@ struct LiveRule {
 }  // namespace
 
 TEST(LiveRules, LowersThePriorityAndPutsItBackOnce) {
+    if (!children_start_at_normal_priority()) GTEST_SKIP() << "the tests run at a lowered priority";
     RunningChild child(spinner_path(), {spinner_path(), "60"});
     ASSERT_NE(child.pid(), 0u);
     const ProcessId id = started_identity(child.pid());
