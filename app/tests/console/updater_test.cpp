@@ -11,6 +11,7 @@
 #include "sys/env.h"
 #include "sys/process_facts.h"
 #include "sys/sha256.h"
+#include "signed_files.h"
 
 
 namespace {
@@ -52,16 +53,6 @@ TEST(Updater, RefusesAChangedPackageAndKeepsTheOldVersion) {
 }
 
 #ifdef _WIN32
-// A file of the run's signing fixture (cmake/sign-test-files); empty when ctest did not set it.
-static std::string signed_file(std::string_view name) {
-    const char* folder = std::getenv("VARNOKE_SIGNED_FILES");
-    if (!folder || !*folder) return {};
-    std::string path = std::string("Z:") + folder + "/" + std::string(name);
-    for (char& c : path)
-        if (c == '/') c = '\\';
-    return path;
-}
-
 TEST(Updater, PutsASignedPackageInPlaceAfterTheProgramEndsAndRestartsIt) {
     namespace fs = std::filesystem;
     if (signed_file("release.exe").empty()) GTEST_SKIP() << "VARNOKE_SIGNED_FILES is not set (ctest sets it)";

@@ -8,20 +8,9 @@
 #include "scratch_folder.h"
 #include "sys/files.h"
 #include "sys/speedtest.h"
+#include "signed_files.h"
 
 namespace {
-
-#ifdef _WIN32
-// A file of the run's signing fixture (cmake/sign-test-files); empty when ctest did not set it.
-std::string signed_file(std::string_view name) {
-    const char* folder = std::getenv("VARNOKE_SIGNED_FILES");
-    if (!folder || !*folder) return {};
-    std::string path = std::string("Z:") + folder + "/" + std::string(name);
-    for (char& c : path)
-        if (c == '/') c = '\\';
-    return path;
-}
-#endif
 
 class DriverDownload : public ::testing::Test {
 protected:

@@ -8,18 +8,9 @@
 #include <cstdlib>
 
 #include "sys/sensor_driver.h"
+#include "signed_files.h"
 
 namespace {
-
-// A folder of the run's signing fixture (cmake/sign-test-files); empty when ctest did not set it.
-std::string signed_folder(std::string_view name) {
-    const char* folder = std::getenv("VARNOKE_SIGNED_FILES");
-    if (!folder || !*folder) return {};
-    std::string path = std::string("Z:") + folder + "/" + std::string(name);
-    for (char& c : path)
-        if (c == '/') c = '\\';
-    return path;
-}
 
 std::string reason_of(const std::variant<DriverLibraryRef, std::string>& loaded) {
     if (const auto* reason = std::get_if<std::string>(&loaded)) return *reason;
@@ -29,12 +20,12 @@ std::string reason_of(const std::variant<DriverLibraryRef, std::string>& loaded)
 }  // namespace
 
 TEST(DriverLoader, LoadsOnlyTheDriverPublishersLibrary) {
-    if (signed_folder("fake_pawnio").empty()) GTEST_SKIP() << "VARNOKE_SIGNED_FILES is not set (ctest sets it)";
-    EXPECT_EQ(reason_of(load_driver_library(signed_folder("unsigned-lib"))), "its library could not be checked");
-    EXPECT_EQ(reason_of(load_driver_library(signed_folder("other-lib"))), "its library is not signed by tervalk");
-    EXPECT_EQ(reason_of(load_driver_library(signed_folder("missing"))), "its library could not be checked");
+    if (signed_file("fake_pawnio").empty()) GTEST_SKIP() << "VARNOKE_SIGNED_FILES is not set (ctest sets it)";
+    EXPECT_EQ(reason_of(load_driver_library(signed_file("unsigned-lib"))), "its library could not be checked");
+    EXPECT_EQ(reason_of(load_driver_library(signed_file("other-lib"))), "its library is not signed by tervalk");
+    EXPECT_EQ(reason_of(load_driver_library(signed_file("missing"))), "its library could not be checked");
 
-    const auto loaded = load_driver_library(signed_folder("fake_pawnio"));
+    const auto loaded = load_driver_library(signed_file("fake_pawnio"));
     ASSERT_EQ(reason_of(loaded), "");
     const DriverLibraryRef library = std::get<DriverLibraryRef>(loaded);
     ASSERT_TRUE(library->version);
@@ -51,16 +42,16 @@ TEST(DriverLoader, LoadsOnlyTheDriverPublishersLibrary) {
     EXPECT_EQ(smn.hresult, 0xD00000BBu);
     EXPECT_EQ(library->close(handle), 0);
 
-    const auto without_version = load_driver_library(signed_folder("fake_pawnio_noversion"));
+    const auto without_version = load_driver_library(signed_file("fake_pawnio_noversion"));
     ASSERT_EQ(reason_of(without_version), "");
     EXPECT_FALSE(std::get<DriverLibraryRef>(without_version)->version);
 }
 
 TEST(DriverLoader, PicksTheUninstallFolderThenProgramFiles) {
-    if (signed_folder("fake_pawnio").empty()) GTEST_SKIP() << "VARNOKE_SIGNED_FILES is not set (ctest sets it)";
+    if (signed_file("fake_pawnio").empty()) GTEST_SKIP() << "VARNOKE_SIGNED_FILES is not set (ctest sets it)";
     const auto has_library = [](const std::string& folder) { return is_plain_file(folder + "\\PawnIOLib.dll"); };
-    EXPECT_EQ(pick_pawnio_folder("\"" + signed_folder("fake_pawnio") + "\"", std::nullopt, has_library),
-              signed_folder("fake_pawnio"));
-    EXPECT_EQ(pick_pawnio_folder(signed_folder("missing"), std::nullopt, has_library), std::nullopt);
+    EXPECT_EQ(pick_pawnio_folder("\"" + signed_file("fake_pawnio") + "\"", std::nullopt, has_library),
+              signed_file("fake_pawnio"));
+    EXPECT_EQ(pick_pawnio_folder(signed_file("missing"), std::nullopt, has_library), std::nullopt);
     EXPECT_TRUE(program_files_folder());
 }

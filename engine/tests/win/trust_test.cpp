@@ -8,21 +8,7 @@
 #include "cards/signature.h"
 #include "scratch_folder.h"
 #include "sys/trust.h"
-
-namespace {
-
-// The folder of the signed files as a Windows path (Wine maps the Unix root to Z:).
-std::string signed_file(std::string_view name) {
-    const char* folder = std::getenv("VARNOKE_SIGNED_FILES");
-    if (!folder || !*folder) return {};
-    std::string path = std::string(folder) + "/" + std::string(name);
-    if (path.starts_with('/')) path = "Z:" + path;
-    for (char& c : path)
-        if (c == '/') c = '\\';
-    return path;
-}
-
-}  // namespace
+#include "signed_files.h"
 
 TEST(TrustOnWindows, VerdictsOfSignedChangedAndUnsignedFiles) {
     if (signed_file("signed.exe").empty()) GTEST_SKIP() << "VARNOKE_SIGNED_FILES is not set (ctest sets it)";
