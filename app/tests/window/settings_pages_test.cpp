@@ -538,7 +538,7 @@ TEST(AboutPage, LicenceRowsShowTheirTextsLiterally) {
     PagesWindow w;
     w.show_page(11);
     w.about().set_licences_shown(true);
-    w.about().licences().replace({{"Part 1.0", "", "Copyright <name of author>"}, {"Part 2.0", "MIT", ""}});
+    w.about().licences().replace({{"libexample 1.0", "", "Copyright <name of author>"}, {"libother 2.0", "MIT", ""}});
     w.settle();
     const QStringList texts = w.names(QAccessible::StaticText);
     EXPECT_TRUE(texts.contains(QStringLiteral("Copyright <name of author>"))) << texts.join('|').toStdString();
