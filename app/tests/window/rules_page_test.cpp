@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -300,18 +301,38 @@ TEST(RulesPage, LayoutScrollsToItsContentAndColoursFollowTheScheme) {
         const qreal bottom = footer->mapToItem(caption_row->parentItem(), QPointF(0, footer->height())).y();
         EXPECT_EQ(page->property("contentHeight").toReal(), std::max<qreal>(size.height, bottom)) << size.width;
     }
+    // Without rules the narrowest column is the caption row's: its two parts and the margins.
+    QQuickItem* caption = find_item(caption_row, "SectionCaption");
+    QQuickItem* button = find_item(caption_row, "ChipButton", "New rule");
+    ASSERT_TRUE(caption && button);
+    EXPECT_EQ(page->property("column_min_width").toReal(), std::ceil(56 + caption->implicitWidth() + button->width()));
     EXPECT_GT(page->property("column_min_width").toReal(), 120);
 
+    QQuickItem* picker = w.make("ChoicePicker { x: 700; y: 500; value: 'half'; options: ['half'] }");
+    ASSERT_NE(picker, nullptr);
+    w.press(picker, "open_choices");
+    auto* list = picker->property("open_list").value<QObject*>();
+    ASSERT_NE(list, nullptr);
+    auto* panel = list->property("background").value<QQuickItem*>();
+    QQuickItem* option = w.item("ChoiceOption");
+    ASSERT_TRUE(panel && option);
     struct Colour {
         int scheme;
         const char* caption;
         const char* secondary;
+        const char* box;
+        const char* list;
+        const char* entry;
     };
-    for (const Colour c : {Colour{dark, "#aab4c0", "#8b95a1"}, Colour{light, "#465260", "#5e6772"}}) {
+    for (const Colour c : {Colour{dark, "#aab4c0", "#8b95a1", "#1b232c", "#0e1318", "#eceff3"},
+                           Colour{light, "#465260", "#5e6772", "#efebe3", "#f4f2ec", "#18212c"}}) {
         w.holder.color_scheme_data().set_color_scheme(c.scheme);
         w.settle();
         EXPECT_EQ(find_item(page, "SectionCaption")->property("color").value<QColor>().name(), c.caption);
         EXPECT_EQ(footer->childItems().at(0)->property("color").value<QColor>().name(), c.secondary);
+        EXPECT_EQ(picker->property("color").value<QColor>().name(), c.box);
+        EXPECT_EQ(panel->property("color").value<QColor>().name(), c.list);
+        EXPECT_EQ(option->childItems().at(0)->property("color").value<QColor>().name(), c.entry);
     }
     EXPECT_TRUE(take_qt_warnings().isEmpty()) << take_qt_warnings().join('\n').toStdString();
 }

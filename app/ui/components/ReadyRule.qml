@@ -8,7 +8,6 @@ Item {
     property string text
     property int index: 0
     signal suggestion_added(int index)
-    implicitWidth: 70 + button.width + 120
     implicitHeight: Math.max(wording.implicitHeight, 30) + 12
     height: implicitHeight
 
