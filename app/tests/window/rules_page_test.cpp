@@ -263,6 +263,11 @@ TEST(RulesPage, RowsShowTheirRuleAndReportTheirId) {
     w.press(w.item("ChoiceOption", "the disk"));
     EXPECT_EQ(calls, (QStringList{"switch 9 1", "switch 4 0", "delete 9", "answer 9 0", "edit 9 2 2"}));
 
+    // Without the app's answer the program list stays shut.
+    w.press(second[0], "open_choices");
+    EXPECT_EQ(second[0]->property("open_list").value<QObject*>(), nullptr);
+    EXPECT_EQ(w.item("ChoiceOption"), nullptr);
+
     // Without the panel the row closes up; the panel comes back with the flag.
     w.main().rule_rows().rewrite({w.main().rule_rows().rows()[0]});
     w.settle();
@@ -359,7 +364,15 @@ TEST(RulesPage, ANewUserMakesAndShapesRules) {
     EXPECT_EQ(w.item("NoRulesText"), nullptr);
     EXPECT_EQ(w.items("ReadyRule").size(), 4u);
 
-    w.pick("any program", "Spinner");
+    // A program starts while the list is open: the pick still lands on the program shown.
+    w.press(w.item("ChoicePicker", "any program"), "open_choices");
+    Snapshot more = sample();
+    more.apps.push_back(sample_line("alpha", "Alpha", AppKind::Apps, {sample_process("Alpha", 9)}));
+    w.feed(more);
+    EXPECT_EQ(w.main().rule_targets().rows().size(), 5u);
+    w.press(w.item("ChoiceOption", "Spinner"));
+    EXPECT_EQ(w.item("RuleEditorRow")->property("who").toString(), "Spinner");
+    w.feed(sample());
     w.pick("tell me", "end it");
     EXPECT_EQ(w.state_line(), "Waiting for your answer below. Until then it does nothing.");
     EXPECT_TRUE(text_of(w.item("RuleEndMessage")).startsWith("This rule ends Spinner each time it fires"));
