@@ -133,6 +133,10 @@ struct FakeStartup {
             }
             return StartupSwitchResult{std::nullopt, 2};
         };
+        ops.icon = [](const std::string& path, uint32_t) -> std::optional<IconImage> {
+            if (path != "/apps/Chat.exe") return std::nullopt;
+            return IconImage{std::vector<uint8_t>(16, 255), 2, 2};
+        };
         const auto named = [self](const std::string& value, bool on) {
             std::lock_guard hold(self->lock);
             self->on[value] = on;
@@ -332,6 +336,9 @@ TEST(StartupView, FirstReadGroupsAndWindowsOwn) {
     EXPECT_EQ(w.item("StartupLocation", {}, w.entry_row("Chat"))->property("text").toString(),
               "At sign-in, for you \u00b7 Quemby Ltd");
     EXPECT_NE(w.entry_row("Guard"), nullptr);
+    EXPECT_TRUE(w.entry("Chat")->has_icon);
+    EXPECT_EQ(w.entry("Chat")->icon, "image://icons/%2Fapps%2Fchat.exe");
+    EXPECT_FALSE(w.entry("Backup")->has_icon);
 
     // The header switch lists Windows' own and hides them again.
     QQuickItem* own = w.item("ToggleSwitch", {}, w.item("StartupPage"));
@@ -716,4 +723,47 @@ TEST(StartupView, BusyAppDropsClicksAndDelaysTheRead) {
     w.settle();
     EXPECT_EQ(w.header(), "8 programs start by themselves, besides Windows' own.");
     EXPECT_EQ(take_qt_warnings(), QStringList());
+}
+
+// The loader's body asks for each program file's icon once, skipping those already kept.
+TEST(StartupView, LoaderExtractsEachNewIconOnce) {
+    const auto item = [](const char* name, std::optional<std::string> file) {
+        StartupItem entry;
+        entry.name = name;
+        entry.file = std::move(file);
+        return entry;
+    };
+    struct Case {
+        std::vector<StartupItem> items;
+        std::vector<std::string> known;
+        std::vector<std::string> asked;  // the paths given to the icon reader, in order
+        std::vector<std::string> kept;   // the keys of the icons handed back
+    };
+    const std::vector<Case> cases = {
+        {{item("A", "C:\\Apps\\Chat.exe"), item("B", "c:\\apps\\chat.EXE"), item("C", std::nullopt)},
+         {},
+         {"C:\\Apps\\Chat.exe"},
+         {"c:\\apps\\chat.exe"}},
+        {{item("A", "C:\\Apps\\Chat.exe"), item("B", "C:\\Apps\\Empty.exe")},
+         {"c:\\apps\\chat.exe"},
+         {"C:\\Apps\\Empty.exe"},
+         {}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> asked;
+        StartupOps ops;
+        ops.list = [&](const StartupKeys&, const std::vector<std::string>&) { return c.items; };
+        ops.icon = [&](const std::string& path, uint32_t size) -> std::optional<IconImage> {
+            asked.push_back(path);
+            EXPECT_EQ(size, 32u);
+            if (path.find("Empty") != std::string::npos) return std::nullopt;
+            return IconImage{std::vector<uint8_t>(16, 255), 2, 2};
+        };
+        const StartupLoad load = load_startup_items(ops, startup_run_keys(), {}, c.known);
+        EXPECT_EQ(load.items, c.items);
+        EXPECT_EQ(asked, c.asked);
+        std::vector<std::string> kept;
+        for (const StartupIcon& icon : load.icons) kept.push_back(icon.key);
+        EXPECT_EQ(kept, c.kept);
+    }
 }
