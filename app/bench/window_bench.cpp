@@ -1,11 +1,13 @@
 // The cost of one per-sample update of the process list: 1,000 rows of which 50 changed their
 // figures, the rows built and the list model rewritten in place; and of the Now view's live
-// chart: a sample recorded, the series, the five tiles and the chart drawn and painted (not a test).
+// chart: a sample recorded, the series, the five tiles and the chart drawn and painted; and of the
+// Startup page's refresh: 300 entries of which 5 changed their running figures (not a test).
 #include <QCoreApplication>
 #include <QSignalSpy>
 
 #include <algorithm>
 #include <chrono>
+#include <map>
 #include <cstdio>
 #include <vector>
 
@@ -13,6 +15,7 @@
 
 #include "../tests/window/sample_lines.h"
 #include "history/now_page.h"
+#include "startup/startup_page.h"
 #include "window/chart_painter.h"
 #include "window/process_list.h"
 #include "window/record_list_model.h"
@@ -70,6 +73,46 @@ void bench_live_chart(Snapshot snapshot) {
                             .c_str());
 }
 
+// One refresh of the Startup page: the page model and the rewrite of its rows.
+void bench_startup_page() {
+    constexpr int entries = 300;
+    constexpr int changed = 5;
+    StartupPageState state;
+    std::vector<StartupItem> items;
+    std::map<std::string, uint64_t> running;
+    for (int i = 0; i < entries; ++i) {
+        StartupItem item;
+        item.id = fmt::format("approved|HKCU|Run|Program {:03}", i);
+        item.name = fmt::format("Program {:03}", i);
+        item.file = fmt::format("c:\\programs\\program{:03}.exe", i);
+        item.company = "Maker";
+        items.push_back(std::move(item));
+        running[fmt::format("c:\\programs\\program{:03}.exe", i)] = static_cast<uint64_t>(i + 1) << 20;
+    }
+    (void)startup_read_finished(state, std::move(items), 0.0);
+    const CardLibrary cards;
+    RecordListModel<StartupRow> model;
+    model.rewrite(startup_page_model(state, running, cards, false, true).entries);
+
+    QSignalSpy announced(&model, &QAbstractItemModel::dataChanged);
+    QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+    std::vector<double> times;
+    for (int s = 0; s < samples; ++s) {
+        for (int k = 0; k < changed; ++k)
+            running[fmt::format("c:\\programs\\program{:03}.exe", (k * 61 + s) % entries)] += 3ull << 20;
+        announced.clear();
+        const auto start = std::chrono::steady_clock::now();
+        model.rewrite(startup_page_model(state, running, cards, false, true).entries);
+        times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    }
+    std::sort(times.begin(), times.end());
+    std::printf("%s\n", fmt::format("startup page: {} entries, {} changed: {:.3f} ms per refresh (median of {}), {} rows "
+                                    "announced, {} resets",
+                                    entries, changed, times[times.size() / 2], times.size(), announced.count(),
+                                    resets.count())
+                            .c_str());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -104,5 +147,6 @@ int main(int argc, char** argv) {
                                     announced.count(), resets.count())
                             .c_str());
     bench_live_chart(snapshot);
+    bench_startup_page();
     return 0;
 }

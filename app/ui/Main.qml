@@ -15,6 +15,10 @@ Window {
     color: ThemeData.window_background
 
     readonly property int current_page: MainWindow.current_page
+    // The Startup header follows the app outside the page list: a change of the list's model
+    // would make every page again, and the Startup page would lose its scroll and focus.
+    readonly property string startup_description: StartupPageData.windows_own_label === ""
+                                                  ? "What starts by itself." : StartupPageData.count_text
     readonly property alias monitor: monitor
 
     // Every page change sets current_page first, then tells the app, also for the page shown.
@@ -64,8 +68,7 @@ Window {
                     {page: 3, title: "Rules", description: MainWindow.rules_note, second: "", empty: ""},
                     {page: 4, title: "Action log", description: MainWindow.action_log_note, second: "", empty: ""},
                     {page: 5, title: "Windows", description: "", second: "", empty: ""},
-                    {page: 6, title: "Startup", second: MainWindow.admin_note, empty: "",
-                     description: StartupPageData.notice === "" ? "What starts by itself." : StartupPageData.count_text},
+                    {page: 6, title: "Startup", description: "", second: "", empty: ""},
                     {page: 7, title: "System info", description: "", second: "", empty: ""},
                     {page: 8, title: "Locked files", description: "What holds a file or folder open.", second: "",
                      empty: ""},
@@ -84,7 +87,7 @@ Window {
                         y: 26
                         width: parent.width - 56
                         title: modelData.title
-                        description: modelData.description
+                        description: modelData.page === 6 ? root.startup_description : modelData.description
                     }
                     Text {
                         x: 28
@@ -93,7 +96,7 @@ Window {
                         width: parent.width - 56
                         visible: text !== ""
                         wrapMode: Text.Wrap
-                        text: modelData.second
+                        text: modelData.page === 6 ? MainWindow.admin_note : modelData.second
                         textFormat: Text.PlainText
                         font.family: ThemeData.text_font
                         font.pixelSize: 12
@@ -108,7 +111,8 @@ Window {
                         height: Math.max(parent.height - y, 0)
                         sourceComponent: modelData.page === 3 ? rules_body
                                        : modelData.page === 4 ? action_log_body
-                                       : modelData.page === 5 ? windows_body : null
+                                       : modelData.page === 5 ? windows_body
+                                       : modelData.page === 6 ? startup_body : null
                     }
                     Text {
                         x: 28
@@ -189,6 +193,10 @@ Window {
             Component {
                 id: windows_body
                 WindowsPage {}
+            }
+            Component {
+                id: startup_body
+                StartupPage {}
             }
 
             // The notice bar over the bottom of the content area, while a notice is shown.

@@ -206,8 +206,12 @@ void undo_from_log(View& view, int32_t entry_id) {
         if (change->what == "window")
             done = undo_window_pin(view.action_log, id, change->target, view.elevated, view.window_ops.pin_on_top,
                                    file_time_now());
-        else if (change->what == "startup")
-            done = undo_startup_change(view.action_log, id, *change, startup_run_keys(), view.elevated, file_time_now());
+        else if (change->what == "startup") {
+            done = undo_startup_change(view.action_log, id, *change, view.startup_keys, view.elevated, file_time_now(),
+                                       view.startup_ops.system);
+            // The Startup page reads the list again rather than show the state from before.
+            view.startup.read_at.reset();
+        }
         if (!done && !view.action_log.entries.empty()) {
             const LogEntry& newest = view.action_log.entries.back();
             show_notice(view, Notice{newest.text, newest.note, tone_failed, {}, std::nullopt, false});

@@ -14,6 +14,7 @@
 #include "window/now_view.h"
 #include "window/process_list_glue.h"
 #include "window/settings_glue.h"
+#include "window/startup_glue.h"
 #include "window/tray_qt.h"
 #include "window/program_icons.h"
 #include "window/rules_view.h"
@@ -73,6 +74,7 @@ void refresh_live_pages(View& view) {
     if (page == PageId::ActionLog) refresh_action_log(view);
     if (page == PageId::Rules) show_rules_page(view);
     if (page == PageId::Windows) refresh_windows_page(view, true);
+    if (page == PageId::Startup) refresh_startup_page(view);
 }
 
 }  // namespace
@@ -129,7 +131,8 @@ void switch_page(View& view, PageId page) {
         if (page == PageId::Monitor) window.set_monitor_tab(0);
         if (page == PageId::Now) window.set_monitor_tab(1);
     }
-    refresh_live_pages(view);
+    if (page == PageId::Startup) enter_startup_page(view);
+    else refresh_live_pages(view);
     if (page == PageId::Settings || page == PageId::About) refresh_settings_and_about(view);
     schedule_memory_trim(view);
 }
@@ -189,6 +192,7 @@ void shut_down(AppLife& life) {
     life.ui.with_view(end_actions_at_exit);
     life.ui.close_posting();
     life.ui.with_view([](View& view) {
+        view.closing = true;
         stop_update_workers(view);
         remove_tray(view);
     });

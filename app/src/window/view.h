@@ -18,10 +18,12 @@
 #include "console/start_options.h"
 #include "history/live_charts.h"
 #include "processes/sampler.h"
+#include "startup/startup_page.h"
 #include "sys/connections.h"
 #include "window/process_detail.h"
 #include "window/process_list.h"
 #include "window/settings_glue.h"
+#include "window/startup_glue.h"
 
 class UiGlobalsHolder;
 struct TrayState;
@@ -100,6 +102,12 @@ struct View {
     WindowsPageState windows_page;
     WindowOperations window_ops;
     std::function<std::vector<WindowInfo>()> list_windows;
+    // The Startup page: its list and state, the keys it reads and changes (a test key in test
+    // mode), and what its workers and undo call.
+    StartupPageState startup;
+    StartupKeys startup_keys = startup_run_keys();
+    StartupOps startup_ops = system_startup_ops();
+    bool closing = false;  // the event loop has ended: results still run, no new reads start
 
     std::shared_ptr<SamplerControl> sampler;  // wakes the sampler; null before it starts
     // Runs f on the UI thread with the View after ms milliseconds; null in tests without a loop.

@@ -23,6 +23,7 @@
 #include "window/process_list_glue.h"
 #include "window/rules_view.h"
 #include "window/settings_glue.h"
+#include "window/startup_glue.h"
 #include "window/tray_qt.h"
 #include "window/about_page_data.h"
 #include "window/ui_globals_holder.h"
@@ -145,6 +146,7 @@ int run_window(int argc, char** argv, const std::vector<std::string>& args) {
     connect_actions(life.ui, globals.main_window(), globals.windows_page_data());
     connect_now_view(life.ui, globals.charts_page_data());
     connect_rules_page(life.ui, globals.main_window());
+    connect_startup_page(life.ui, globals.startup_page_data());
     // Started at sign-in, the window starts hidden and the sampler slow.
     life.sampler_control->fast = !options.started_at_sign_in;
 

@@ -37,6 +37,7 @@
 #include "window/rules_view.h"
 #include "window/about_page_data.h"
 #include "window/settings_glue.h"
+#include "window/startup_glue.h"
 #include "base/datafolder.h"
 #include "console/arguments.h"
 #include "console/start_options.h"
@@ -223,6 +224,7 @@ int main(int argc, char** argv) {
         connect_actions(life.ui, globals.main_window(), globals.windows_page_data());
         connect_now_view(life.ui, globals.charts_page_data());
         connect_rules_page(life.ui, globals.main_window());
+        connect_startup_page(life.ui, globals.startup_page_data());
         life.ui.open_posting();
         if (!start_sampler(life, system_sampler_sources(cards, *life.sampler_control))) return exit_loaded_nothing;
     }

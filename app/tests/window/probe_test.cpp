@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <vector>
 
 #include "actions/rules.h"
 
@@ -185,5 +186,47 @@ TEST(Probe, ShowsTheRulesPage) {
         for (int y = 100; y < pixels.height(); y += 7)
             for (int x = 240; x < pixels.width(); x += 7) colours.insert(pixels.pixel(x, y));
         EXPECT_GT(colours.size(), 8) << theme;
+    }
+}
+
+
+// The Startup page after the read on a PC where the stand-in lists nothing: no rows, the counts
+// at 0, the note by mode; drawn in both schemes.
+TEST(Probe, ShowsTheStartupPageEmptyState) {
+    struct Case {
+        QStringList args;
+        const char* note;
+    };
+    const std::vector<Case> cases = {
+        {{}, "text\tOff leaves it installed; the action log turns it back on.\t\treadonly"},
+        {{"--startup-root", "Software\\VarnokeTest\\Probe"},
+         "text\tTest mode: only entries under the test key can change.\t\treadonly"},
+    };
+    for (const Case& c : cases) {
+        for (const char* theme : {"dark", "light"}) {
+            QTemporaryDir folder;
+            QTemporaryDir data;
+            ASSERT_TRUE(folder.isValid() && data.isValid());
+            const QStringList args = QStringList{"--page", "startup", "--theme", theme, "--data-dir", data.path(),
+                                                 "--no-tray"} + c.args;
+            const ProbeRun run = run_probe(folder.path(), args, 3);
+            ASSERT_EQ(run.exit_code, 0) << run.error.toStdString();
+            const QStringList lines = QString::fromUtf8(read_file(folder.filePath("accessible.txt"))).split('\n');
+            for (const char* line : {c.note, "text\tNothing but Windows starts by itself.\t\treadonly",
+                                     "text\tShow Windows' own (0)\t\treadonly", "check box\tShow Windows' own\t\tcheckable",
+                                     "list\t\t\t"})
+                EXPECT_TRUE(lines.contains(QString::fromUtf8(line))) << line << " " << args.join(' ').toStdString();
+            EXPECT_FALSE(std::any_of(lines.begin(), lines.end(),
+                                     [](const QString& l) { return l.contains("Reading what starts by itself."); }));
+            const QString objects = QString::fromUtf8(read_file(folder.filePath("objects.txt")));
+            EXPECT_TRUE(objects.contains("StartupPage")) << args.join(' ').toStdString();
+            EXPECT_FALSE(objects.contains("StartupEntryRow")) << args.join(' ').toStdString();
+            const QImage pixels(folder.filePath(QStringLiteral("window.png")));
+            ASSERT_FALSE(pixels.isNull());
+            QSet<QRgb> colours;
+            for (int y = 100; y < pixels.height(); y += 7)
+                for (int x = 240; x < pixels.width(); x += 7) colours.insert(pixels.pixel(x, y));
+            EXPECT_GT(colours.size(), 8) << args.join(' ').toStdString();
+        }
     }
 }

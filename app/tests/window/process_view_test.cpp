@@ -404,6 +404,9 @@ TEST(ProcessView, StartupHeaderDescription) {
     EXPECT_EQ(w.item("PageHeader")->property("description").toString(), "What starts by itself.");
     w.holder.startup_page_data().set_notice("Off leaves it installed; the action log turns it back on.");
     w.settle();
+    EXPECT_EQ(w.item("PageHeader")->property("description").toString(), "What starts by itself.");
+    w.holder.startup_page_data().set_windows_own_label("Show Windows' own (3)");
+    w.settle();
     EXPECT_EQ(w.item("PageHeader")->property("description").toString(),
               "2 programs start by themselves, besides Windows' own.");
 }

@@ -164,10 +164,18 @@ StartupPageModel startup_page_model(const StartupPageState& state, const std::ma
     if (state.show_windows_own) {
         add_group(model.entries, state, running, cards, test_mode, admin, "Part of Windows ({})", groups.windows_own);
     }
-    model.windows_own_label = fmt::format("Show Windows' own ({})", groups.windows_own.size());
     model.show_windows_own = state.show_windows_own;
     model.reading = state.loading;
+    if (test_mode) {
+        model.notice = "Test mode: only entries under the test key can change.";
+    } else if (state.loading && !state.items.empty()) {
+        model.notice = "Reading the list again.";
+    } else {
+        model.notice = "Off leaves it installed; the action log turns it back on.";
+    }
+    if (!state.listed) return model;
 
+    model.windows_own_label = fmt::format("Show Windows' own ({})", groups.windows_own.size());
     const auto on_count = [](const std::vector<const StartupItem*>& group) {
         return static_cast<size_t>(std::count_if(group.begin(), group.end(), [](const StartupItem* i) { return i->on; }));
     };
@@ -178,14 +186,6 @@ StartupPageModel startup_page_model(const StartupPageState& state, const std::ma
         model.count_text = "1 program starts by itself, besides Windows' own.";
     } else {
         model.count_text = fmt::format("{} programs start by themselves, besides Windows' own.", on);
-    }
-
-    if (test_mode) {
-        model.notice = "Test mode: only entries under the test key can change.";
-    } else if (state.loading && !state.items.empty()) {
-        model.notice = "Reading the list again.";
-    } else {
-        model.notice = "Off leaves it installed; the action log turns it back on.";
     }
     return model;
 }
@@ -225,6 +225,7 @@ bool startup_read_finished(StartupPageState& state, std::vector<StartupItem> ite
     if (reread) return false;
     state.items = std::move(items);
     state.read_at = now;
+    state.listed = true;
     return true;
 }
 

@@ -29,6 +29,7 @@ struct StartupNotice {
 struct StartupPageState {
     std::vector<StartupItem> items;        // the last list read, in listing order
     std::optional<double> read_at;         // monotonic seconds of that read; none forces a read
+    bool listed = false;                   // a read has delivered its list (read_at is cleared by switches)
     bool loading = false;                  // a read runs
     bool reread = false;                   // another read was asked for meanwhile
     std::vector<std::string> switching;    // ids whose change runs
@@ -59,7 +60,8 @@ std::string startup_entry_note(const StartupItem& item, bool test_mode, bool adm
 std::string startup_kind_caption(const StartupItem& item);
 
 // The page: headings with counts, entry rows with their question and notice rows, the toggle
-// label, the summary and the status line.
+// label, the summary and the status line. The toggle label and the summary stay empty until a
+// read has delivered its list, so the header does not claim that nothing starts meanwhile.
 StartupPageModel startup_page_model(const StartupPageState& state, const std::map<std::string, uint64_t>& running,
                                     const CardLibrary& cards, bool test_mode, bool admin);
 

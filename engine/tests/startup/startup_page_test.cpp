@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <future>
 
 namespace {
@@ -37,11 +38,51 @@ std::vector<std::string> names(const StartupPageModel& model) {
 }  // namespace
 
 TEST(StartupPage, EmptyList) {
-    const StartupPageModel model = startup_page_model({}, {}, cards(), false, true);
+    StartupPageState state;
+    ASSERT_TRUE(startup_read_finished(state, {}, 1.0));
+    const StartupPageModel model = startup_page_model(state, {}, cards(), false, true);
     EXPECT_TRUE(model.entries.empty());
     EXPECT_EQ(model.count_text, "Nothing but Windows starts by itself.");
     EXPECT_EQ(model.windows_own_label, "Show Windows' own (0)");
     EXPECT_EQ(model.notice, "Off leaves it installed; the action log turns it back on.");
+}
+
+// Until the first read delivers its list the header has no count and no label; a switch that
+// clears the read time later does not bring that back.
+TEST(StartupPage, HeaderTextsWaitForTheFirstList) {
+    struct Case {
+        const char* what;
+        std::function<void(StartupPageState&)> step;
+        bool reading;
+        const char* count_text;
+        const char* label;
+    };
+    StartupPageState state;
+    const std::vector<Case> cases = {
+        {"never read", [](StartupPageState&) {}, false, "", ""},
+        {"first read runs", [](StartupPageState& s) { ASSERT_TRUE(startup_read_requested(s)); }, true, "", ""},
+        {"second request while it runs", [](StartupPageState& s) { EXPECT_FALSE(startup_read_requested(s)); }, true,
+         "", ""},
+        {"stale result dropped",
+         [](StartupPageState& s) { EXPECT_FALSE(startup_read_finished(s, {entry("a", "A", StartupKind::RunUser)}, 1.0)); },
+         false, "", ""},
+        {"read again", [](StartupPageState& s) { ASSERT_TRUE(startup_read_requested(s)); }, true, "", ""},
+        {"list delivered",
+         [](StartupPageState& s) { EXPECT_TRUE(startup_read_finished(s, {entry("a", "A", StartupKind::RunUser)}, 2.0)); },
+         false, "1 program starts by itself, besides Windows' own.", "Show Windows' own (0)"},
+        {"read time cleared by a switch", [](StartupPageState& s) { s.read_at.reset(); }, false,
+         "1 program starts by itself, besides Windows' own.", "Show Windows' own (0)"},
+        {"reading again", [](StartupPageState& s) { ASSERT_TRUE(startup_read_requested(s)); }, true,
+         "1 program starts by itself, besides Windows' own.", "Show Windows' own (0)"},
+    };
+    for (const Case& c : cases) {
+        c.step(state);
+        const StartupPageModel model = startup_page_model(state, {}, cards(), false, true);
+        EXPECT_EQ(model.reading, c.reading) << c.what;
+        EXPECT_EQ(model.count_text, c.count_text) << c.what;
+        EXPECT_EQ(model.windows_own_label, c.label) << c.what;
+        EXPECT_FALSE(model.notice.empty()) << c.what;
+    }
 }
 
 TEST(StartupPage, GroupsCountsAndSummary) {
@@ -51,6 +92,7 @@ TEST(StartupPage, GroupsCountsAndSummary) {
     state.items = {entry("a", "Zed", StartupKind::RunUser), entry("b", "Alpha.lnk", StartupKind::FolderUser),
                    entry("c", "Off one", StartupKind::RunUser, false), entry("service|S", "Sync", StartupKind::Service),
                    own};
+    state.listed = true;
     StartupPageModel model = startup_page_model(state, {}, cards(), false, true);
     EXPECT_EQ(names(model), (std::vector<std::string>{"0 Starts when you sign in (3)", "1 Alpha", "1 Off one", "1 Zed",
                                                       "0 Services that start with Windows (1)", "1 Sync"}));

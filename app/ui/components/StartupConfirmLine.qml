@@ -1,0 +1,46 @@
+import QtQuick
+import Varnoke
+
+// The question under an entry the user turns off against the card's advice, with its answers.
+Item {
+    id: line
+    objectName: "StartupConfirmLine"
+    property var entry
+    property int row_height: 46
+    readonly property string entry_id: entry ? entry.id : ""
+
+    Text {
+        objectName: "StartupQuestion"
+        x: 60
+        width: Math.max(turn_off.x - 10 - x, 0)
+        height: line.row_height
+        verticalAlignment: Text.AlignVCenter
+        wrapMode: Text.WordWrap
+        text: line.entry ? line.entry.maker : ""
+        textFormat: Text.PlainText
+        font.family: ThemeData.text_font
+        font.pixelSize: 13
+        color: ThemeData.warning
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
+    }
+    ChipButton {
+        id: turn_off
+        x: keep_on.x - 10 - width
+        y: Math.max(line.row_height - 30, 0) / 2
+        height: 30
+        radius: 15
+        text: "Turn it off"
+        suggested: true
+        onClicked: StartupPageData.switch_entry_confirmed(line.entry_id, true)
+    }
+    ChipButton {
+        id: keep_on
+        x: line.width - 28 - width
+        y: Math.max(line.row_height - 30, 0) / 2
+        height: 30
+        radius: 15
+        text: "Keep it on"
+        onClicked: StartupPageData.switch_entry_confirmed(line.entry_id, false)
+    }
+}
