@@ -32,6 +32,7 @@
 #include "sys/instance.h"
 #include "window/action_glue.h"
 #include "window/app_life.h"
+#include "window/history_view.h"
 #include "window/now_view.h"
 #include "window/process_list_glue.h"
 #include "window/about_page_data.h"
@@ -203,6 +204,7 @@ int main(int argc, char** argv) {
         view->start = read_start_options(args);
         view->data_folder = data_folder(args);
         view->prefs = load_settings_state(view->data_folder, args, std::nullopt);
+        view->history_recorder = open_history_recorder(view->data_folder, view->prefs.settings.keep_days);
         view->sample_applied = [&] {
             ++applied;
             window->update();
@@ -219,6 +221,7 @@ int main(int argc, char** argv) {
         });
         connect_actions(life.ui, globals.main_window(), globals.windows_page_data());
         connect_now_view(life.ui, globals.charts_page_data());
+        connect_history_view(life.ui, globals);
         life.ui.open_posting();
         if (!start_sampler(life, system_sampler_sources(cards, *life.sampler_control))) return exit_loaded_nothing;
     }
@@ -246,6 +249,7 @@ int main(int argc, char** argv) {
         life.sampler_control->stop();
         life.sampler_thread.join();
         life.ui.run_leftovers();
+        life.ui.with_view(close_history_recorder);
     }
     return code;
 }
