@@ -146,8 +146,7 @@ void bench_history_page() {
         rows.rewrite(page.history_rows);
         move_times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
     }
-    std::printf("%s
-", fmt::format("history page: 30 days, {} apps, memory: {:.3f} ms per build, {:.3f} ms per "
+    std::printf("%s\n", fmt::format("history page: 30 days, {} apps, memory: {:.3f} ms per build, {:.3f} ms per "
                                     "cursor move (median of {})",
                                     input.loaded->apps.size(), median(build_times), median(move_times),
                                     move_times.size())
