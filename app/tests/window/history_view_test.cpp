@@ -18,6 +18,7 @@
 #include <set>
 
 #include "accessibility_tree.h"
+#include "scripted_history.h"
 #include "base/times.h"
 #include "qt_test_support.h"
 #include "sample_lines.h"
@@ -38,41 +39,6 @@
 
 namespace {
 
-uint64_t unix_now() { return static_cast<uint64_t>(std::max<int64_t>(file_time_to_unix_seconds(file_time_now()), 0)); }
-
-AppSample app(const char* key, const char* name, float cpu, uint64_t memory_mb, double disk, float gpu, double net) {
-    return {key, name, std::nullopt, cpu, memory_mb << 20, disk, gpu, net};
-}
-
-// Fifty minutes of five-second ticks up to a minute ago, with a five-minute gap from 30 to 25
-// minutes ago; a backup tool starts 20 minutes ago, and every figure is reported.
-void write_scripted_history(const std::string& data_folder) {
-    HistoryRecorder recorder = make_history_recorder(data_folder + "/history", 30);
-    double clock = 0;
-    recorder.monotonic = [&clock] { return clock; };
-    const uint64_t now = unix_now();
-    for (uint64_t t = now - 3000; t < now - 60; t += 5) {
-        clock += 5;
-        if (t >= now - 1800 && t < now - 1500) continue;
-        HistorySample sample;
-        sample.weight = 5;
-        sample.cpu = 0.6f;
-        sample.memory_used = 8ull << 30;
-        sample.memory_total = 16ull << 30;
-        sample.disk = 2e6;
-        sample.gpu = 0.3f;
-        sample.net = true;
-        sample.net_down = 300'000;
-        sample.net_up = 40'000;
-        sample.apps = {app("editor", "Text Editor", 0.30f, 900, 1e6, 0.2f, 200'000),
-                       app("player", "Music Player", 0.05f, 300, 1e4, 0.05f, 90'000),
-                       app("idle", "Idle Helper", 0, 100, 0, 0, 0)};
-        if (t >= now - 1200) sample.apps.push_back(app("backup", "Backup Tool", 0.20f, 500, 5e5, 0, 10'000));
-        add_history_tick(recorder, sample, t);
-    }
-    close_history(recorder);
-}
-
 struct HistoryWindow {
     QTemporaryDir dir;
     UiGlobalsHolder holder;
@@ -80,13 +46,14 @@ struct HistoryWindow {
     QQuickWindow* window = nullptr;
     UiThread ui;
 
-    explicit HistoryWindow(bool with_history) {
+    explicit HistoryWindow(bool with_history, const StartOptions& start = {}) {
         qputenv("TZ", "UTC");
         tzset();
         if (with_history) write_scripted_history(folder());
         window = load_main_window(engine, holder);
         auto view = std::make_unique<View>();
         view->globals = &holder;
+        view->start = start;
         view->data_folder = folder();
         view->prefs = load_settings_state(view->data_folder, {}, std::nullopt);
         view->history_recorder = open_history_recorder(view->data_folder, view->prefs.settings.keep_days);
@@ -169,6 +136,42 @@ QString file_text(const std::string& path) {
 }
 
 }  // namespace
+
+TEST(HistoryView, RecordsEachAppliedSampleAndWhileClosedOnlyWhenKeptRunning) {
+    const struct {
+        bool keep_running;
+        size_t points;
+    } cases[] = {{true, 39}, {false, 19}};
+    for (const auto& c : cases) {
+        QTemporaryDir dir;
+        const std::string folder = dir.path().toStdString();
+        View view;
+        view.prefs.settings.keep_running = c.keep_running;
+        view.history_recorder = open_history_recorder(folder, 30);
+        const uint64_t base = 1'700'000'000;
+        // Twenty ticks with the window open (the first of a run is not recorded), twenty closed.
+        for (int i = 0; i < 40; ++i) {
+            SampleMessage message;
+            message.snapshot = sample_snapshot({sample_line("editor", "Text Editor", AppKind::Apps,
+                                                            {sample_process("editor.exe", 100, 0.2f, 900ull << 20)})});
+            message.snapshot.mem_total = 16ull << 30;
+            message.snapshot.mem_used = 6ull << 30;
+            message.tick_start = 5.0 * i;
+            message.unix_time = base + 5 * static_cast<uint64_t>(i);
+            message.not_first = i > 0;
+            message.slow = i >= 20;
+            view.window_hidden = i >= 20;
+            apply_sample(view, std::move(message));
+        }
+        close_history_recorder(view);
+        const LoadedHistory loaded = load_history(folder + "/history", HistoryKind::Fine, base, base + 1000);
+        ASSERT_EQ(loaded.points.size(), c.points) << c.keep_running;
+        EXPECT_EQ(loaded.points.front().time, base + 5);
+        for (const HistoryPoint& point : loaded.points) EXPECT_EQ(point.seconds, 5u);
+        ASSERT_EQ(loaded.apps.size(), 1u);
+        EXPECT_EQ(loaded.apps[0].name, "Text Editor");
+    }
+}
 
 TEST(HistoryView, LooksBackChoosesAndFollowsTheTiles) {
     take_qt_warnings();
@@ -320,6 +323,24 @@ TEST(HistoryView, LooksBackChoosesAndFollowsTheTiles) {
     EXPECT_EQ(take_qt_warnings(), QStringList());
 }
 
+TEST(HistoryView, StartsOnTheSpanAppAndPositionOfTheCommandLine) {
+    take_qt_warnings();
+    StartOptions start;
+    start.history_range = 2;
+    start.history_app = "text editor";
+    start.scrub = 0.5;
+    HistoryWindow w(true, start);
+    EXPECT_EQ(w.main().history_span(), 2);
+    ASSERT_TRUE(w.wait_for_load());
+    EXPECT_EQ(w.view().history.loaded_span, HistoryRange::Week);
+    EXPECT_EQ(w.view().history.selected_key, "editor");
+    EXPECT_TRUE(w.data().has_selection());
+    ASSERT_TRUE(w.view().history.cursor.has_value());
+    // Halfway back along the week, long before the recording began.
+    EXPECT_TRUE(w.main().history_cursor_text().startsWith(QStringLiteral("Varnoke was not running at ")));
+    EXPECT_EQ(take_qt_warnings(), QStringList());
+}
+
 TEST(HistoryView, SwitchesActAndShowWhatHolds) {
     take_qt_warnings();
     HistoryWindow w(false);
@@ -343,6 +364,19 @@ TEST(HistoryView, SwitchesActAndShowWhatHolds) {
     ASSERT_TRUE(do_accessible_default_action(*w.window, QAccessible::CheckBox, QStringLiteral("Start with Windows")));
     w.settle();
     EXPECT_FALSE(w.main().autostart_checked());
+
+    // Chosen while the app is busy: dropped, and the chooser and switch show what holds again.
+    w.ui.with_view([&w](View&) {
+        EXPECT_TRUE(do_accessible_default_action(*w.window, QAccessible::PageTab, QStringLiteral("7 days")));
+        EXPECT_TRUE(do_accessible_default_action(*w.window, QAccessible::CheckBox, QStringLiteral("Keep recording when closed")));
+        EXPECT_EQ(w.main().history_span(), 2);
+        EXPECT_FALSE(w.main().keep_running_checked());
+    });
+    w.settle();
+    EXPECT_EQ(w.main().history_span(), 0);
+    EXPECT_EQ(w.view().history.span, HistoryRange::Hour);
+    EXPECT_TRUE(w.main().keep_running_checked());
+    EXPECT_TRUE(file_text(w.folder() + "/settings.txt").contains(QStringLiteral("keep_running=1")));
 
     const std::vector<AccessibleNode> nodes = accessible_tree(*w.window);
     for (const char* label : {"Keep recording when closed", "Start with Windows"}) {

@@ -229,6 +229,10 @@ int main(int argc, char** argv) {
     bool written = false;
     QObject::connect(window, &QQuickWindow::frameSwapped, &app, [&] {
         if (written || applied < wanted) return;
+        // The History page is written once its first load has arrived.
+        bool loading = false;
+        if (cards) life.ui.with_view([&](View& view) { loading = view.history.loading; });
+        if (loading) return;
         written = true;
         if (write_probe_files(folder, *window, globals)) {
             QCoreApplication::exit(0);
