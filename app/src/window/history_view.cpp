@@ -248,7 +248,7 @@ void history_item_chosen(View& view, const std::string& key) {
 }
 
 void history_selection_cleared(View& view) {
-    view.history.selected_key = toggle_history_selection(view.history.selected_key, std::nullopt);
+    view.history.selected_key.reset();
     build_history(view);
 }
 
