@@ -297,6 +297,14 @@ TEST(HistoryView, LooksBackChoosesAndFollowsTheTiles) {
     w.ui.with_view([](View& view) { switch_page(view, PageId::History); });
     ASSERT_TRUE(w.wait_for_load());
 
+    // The chart follows the colour scheme while the page shows.
+    w.holder.color_scheme_data().set_color_scheme(0);
+    w.settle();
+    const QString light_chart = w.data().chart_image();
+    w.holder.color_scheme_data().set_color_scheme(1);
+    w.settle();
+    EXPECT_NE(w.data().chart_image(), light_chart);
+
     // "24 hours": other time labels, cursor and selection gone.
     QTest::mouseClick(w.window, Qt::LeftButton, {}, w.at(area, 0.5));
     w.click(w.items("HistoryListRow")[0]);
