@@ -1,9 +1,11 @@
 // The cost of one per-sample update of the process list: 1,000 rows of which 50 changed their
 // figures, the rows built and the list model rewritten in place; and of the Now view's live
 // chart: a sample recorded, the series, the five tiles and the chart drawn and painted; and of the
-// Startup page's refresh: 300 entries of which 5 changed their running figures (not a test).
+// Startup page's refresh: 300 entries of which 5 changed their running figures; and of the
+// History page over 30 days the recorder wrote: a whole build and a cursor move (not a test).
 #include <QCoreApplication>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 
 #include <algorithm>
 #include <chrono>
@@ -15,6 +17,7 @@
 
 #include "../tests/window/sample_lines.h"
 #include "history/now_page.h"
+#include "history/page.h"
 #include "startup/startup_page.h"
 #include "window/chart_painter.h"
 #include "window/process_list.h"
@@ -113,6 +116,86 @@ void bench_startup_page() {
                             .c_str());
 }
 
+// 30 days of five-minute ticks over 300 apps, 30 of them busy in turn, written by the recorder.
+std::string write_month_of_history(const QTemporaryDir& dir, uint64_t now) {
+    const std::string folder = dir.filePath(QStringLiteral("history")).toStdString();
+    HistoryRecorder recorder = make_history_recorder(folder, 30);
+    double clock = 0;
+    recorder.monotonic = [&clock] { return clock; };
+    HistorySample sample;
+    sample.weight = 300;
+    sample.memory_total = 16ull << 30;
+    sample.memory_used = 7ull << 30;
+    for (int i = 0; i < 300; ++i)
+        sample.apps.push_back({fmt::format("app{:03}", i), fmt::format("Program {:03}", i), std::nullopt, 0,
+                               static_cast<uint64_t>(i + 1) << 20, 0, std::nullopt, std::nullopt});
+    uint64_t tick = 0;
+    for (uint64_t t = now - 30 * 86400; t < now; t += 300, ++tick) {
+        clock += 300;
+        sample.cpu = 0.2f + static_cast<float>(tick % 7) / 20.0f;
+        sample.disk = 1e6 * static_cast<double>(tick % 5);
+        for (size_t i = 0; i < sample.apps.size(); ++i) {
+            const bool busy = (i + tick) % 10 == 0;
+            sample.apps[i].cpu = busy ? 0.01f * static_cast<float>(i % 9 + 1) : 0.0f;
+            sample.apps[i].disk = busy ? 20'000.0 : 0.0;
+        }
+        add_history_tick(recorder, sample, t);
+    }
+    close_history(recorder);
+    return folder;
+}
+
+double median(std::vector<double> times) {
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
+
+void bench_history_page() {
+    const QTemporaryDir dir;
+    const uint64_t now = 1'780'000'000;
+    const std::string folder = write_month_of_history(dir, now);
+    HistoryPageInput input;
+    input.range = HistoryRange::KeptDays;
+    input.keep_days = 30;
+    input.from = now - 30 * 86400;
+    input.to = now;
+    input.loaded = std::make_shared<const LoadedHistory>(load_history(folder, HistoryKind::Five, input.from, now));
+    input.metric = ChartMetric::Memory;
+    input.chart_width = 1112;
+    input.chart_height = 240;
+    for (size_t i = 1; i < input.palette.size(); ++i) input.palette[i] = static_cast<uint8_t>(i * 8);
+    RecordListModel<HistoryRow> rows;
+    RecordListModel<ChartCardRow> tiles;
+    HistoryPageKept kept;
+    constexpr int builds = 21;
+    std::vector<double> build_times;
+    for (int b = 0; b < builds; ++b) {
+        input.selected_key = b % 2 ? std::optional<std::string>("app005") : std::nullopt;
+        const auto start = std::chrono::steady_clock::now();
+        HistoryPage page = build_history_page(input, kept);
+        for (size_t m = 0; m < page.tile_pictures.size(); ++m)
+            if (page.tile_pictures[m]) paint_chart(*page.tile_pictures[m]);
+        if (page.chart_image) paint_chart(*page.chart_image);
+        tiles.rewrite(page.tiles);
+        rows.rewrite(page.history_rows);
+        build_times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    }
+    std::vector<double> move_times;
+    for (int m = 0; m < samples; ++m) {
+        input.cursor = history_cursor_at(static_cast<double>(m) / samples, input.from, input.to);
+        const auto start = std::chrono::steady_clock::now();
+        HistoryPage page;
+        build_history_chart(input, kept, page);
+        rows.rewrite(page.history_rows);
+        move_times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    }
+    std::printf("%s\n", fmt::format("history page: 30 days, {} apps, memory: {:.3f} ms per build, {:.3f} ms per "
+                                    "cursor move (median of {})",
+                                    input.loaded->apps.size(), median(build_times), median(move_times),
+                                    move_times.size())
+                            .c_str());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -148,5 +231,6 @@ int main(int argc, char** argv) {
                             .c_str());
     bench_live_chart(snapshot);
     bench_startup_page();
+    bench_history_page();
     return 0;
 }

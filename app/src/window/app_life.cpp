@@ -10,6 +10,7 @@
 #include "sys/env.h"
 #include "sys/files.h"
 #include "window/action_glue.h"
+#include "window/history_view.h"
 #include "window/main_window.h"
 #include "window/now_view.h"
 #include "window/process_list_glue.h"
@@ -71,6 +72,7 @@ void refresh_live_pages(View& view) {
         refresh_process_list(view);
     }
     if (page == PageId::Now) build_live_charts_page(view);
+    if (page == PageId::History) refresh_history_page(view);
     if (page == PageId::ActionLog) refresh_action_log(view);
     if (page == PageId::Rules) show_rules_page(view);
     if (page == PageId::Windows) refresh_windows_page(view, true);
@@ -93,6 +95,7 @@ void apply_sample(View& view, SampleMessage&& message) {
                                                            : static_cast<float>(static_cast<double>(snapshot.mem_used) /
                                                                                 static_cast<double>(snapshot.mem_total)));
     view.latest = std::move(message.snapshot);
+    record_applied_sample(view, message);
     if (message.not_first) run_rules(view);
     settings_sample_step(view);
     refresh_tray(view);
@@ -130,7 +133,9 @@ void switch_page(View& view, PageId page) {
         // The Monitor section's tabs: Processes, Now, History, Disk and network.
         if (page == PageId::Monitor) window.set_monitor_tab(0);
         if (page == PageId::Now) window.set_monitor_tab(1);
+        if (page == PageId::History) window.set_monitor_tab(2);
     }
+    if (page == PageId::History) start_history_loader(view);
     if (page == PageId::Startup) enter_startup_page(view);
     else refresh_live_pages(view);
     if (page == PageId::Settings || page == PageId::About) refresh_settings_and_about(view);
@@ -199,6 +204,7 @@ void shut_down(AppLife& life) {
     life.sampler_control->stop();
     life.sampler_thread.join();
     life.ui.run_leftovers();
+    life.ui.with_view(close_history_recorder);
     {
         std::lock_guard hold(life.sampler_shared->lock);
         save_seen_marks(life.sampler_shared->marks, today_day_number());

@@ -9,6 +9,7 @@
 #include "sys/memory_info.h"
 #include "window/chart_painter.h"
 #include "window/charts_page_data.h"
+#include "window/history_view.h"
 #include "window/main_window.h"
 #include "window/process_list_glue.h"
 #include "window/theme_data.h"
@@ -19,11 +20,6 @@
 namespace {
 
 bool window_live(const View& view) { return view.globals && !view.globals->window_gone(); }
-
-float window_scale(const View& view) {
-    const QQuickWindow* window = view.globals->window();
-    return std::max(window ? static_cast<float>(window->effectiveDevicePixelRatio()) : 1.0f, 0.5f);
-}
 
 QString text(const std::string& s) { return QString::fromStdString(s); }
 
@@ -70,6 +66,11 @@ ChartPalette chart_palette(const ThemeData& theme) {
     return palette;
 }
 
+float chart_scale(const View& view) {
+    const QQuickWindow* window = view.globals ? view.globals->window() : nullptr;
+    return std::max(window ? static_cast<float>(window->effectiveDevicePixelRatio()) : 1.0f, 0.5f);
+}
+
 void update_window_height(View& view) {
     if (!window_live(view) || !view.globals->window()) return;
     const QQuickWindow& window = *view.globals->window();
@@ -99,7 +100,7 @@ void build_live_charts_page(View& view) {
     ChartsPageData& charts = view.globals->charts_page_data();
     MainWindow& main = view.globals->main_window();
     const ChartPalette palette = chart_palette(view.globals->theme_data());
-    const float scale = window_scale(view);
+    const float scale = chart_scale(view);
     update_window_height(view);
     const int metric = static_cast<int>(view.chart_metric);
     if (charts.metric() != metric) charts.set_metric(metric);
@@ -133,6 +134,8 @@ void choose_chart_metric(View& view, int metric) {
         refresh_process_list(view);
     } else if (view.current_page == PageId::Now) {
         build_live_charts_page(view);
+    } else if (view.current_page == PageId::History) {
+        build_history(view);
     }
 }
 

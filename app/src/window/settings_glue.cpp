@@ -19,6 +19,7 @@
 #include "sys/threads.h"
 #include "window/about_page_data.h"
 #include "window/expert_view_data.h"
+#include "window/history_view.h"
 #include "window/app_life.h"
 #include "window/main_window.h"
 #include "window/process_list_glue.h"
@@ -198,17 +199,13 @@ void start_with_windows_chosen(View& view, bool on) {
     view.prefs.start_refusal =
         result.note == "Windows would not change that setting. Nothing was changed." ? result.note : std::string();
     refresh_settings_page(view);
+    refresh_history_header(view);
 }
 
 void keep_history_chosen(View& view, int choice) {
     view.prefs.settings.keep_days = keep_days_for_choice(choice < 0 ? 0 : choice);
     (void)save_settings(view.prefs.settings);
-    if (window_live(view)) {
-        MainWindow& w = view.globals->main_window();
-        w.history_spans().replace(history_span_choices(view.prefs.settings.keep_days));
-        // The longest span goes with the days it showed.
-        if (view.prefs.settings.keep_days < 8 && w.history_span() == 3) w.set_history_span(2);
-    }
+    history_keep_days_changed(view);
     refresh_settings_page(view);
 }
 

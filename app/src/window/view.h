@@ -17,9 +17,11 @@
 #include "base/ui_rows.h"
 #include "console/start_options.h"
 #include "history/live_charts.h"
+#include "history/recorder.h"
 #include "processes/sampler.h"
 #include "startup/startup_page.h"
 #include "sys/connections.h"
+#include "window/history_choices.h"
 #include "window/process_detail.h"
 #include "window/process_list.h"
 #include "window/settings_glue.h"
@@ -69,6 +71,10 @@ struct View {
     std::deque<float> memory_series;  // memory in use, share of the total
     LiveCharts live_charts;                          // the last minute, for the Now view
     ChartMetric chart_metric = ChartMetric::Processor;  // shared with the History page
+    // The history recorder, fed from each applied sample and shared with the loader and reports;
+    // null in tests without one.
+    std::shared_ptr<SharedHistoryRecorder> history_recorder;
+    HistoryViewState history;  // the History page
 
     // The process list: its state, the program icons by lower-cased path, the live-chart
     // series by line key and the rows shown.

@@ -18,6 +18,7 @@
 #include "sys/elevation.h"
 #include "window/action_glue.h"
 #include "window/app_life.h"
+#include "window/history_view.h"
 #include "window/main_window.h"
 #include "window/now_view.h"
 #include "window/process_list_glue.h"
@@ -131,6 +132,7 @@ int run_window(int argc, char** argv, const std::vector<std::string>& args) {
     view->cards = cards;
     view->elevated = is_elevated();
     view->prefs = load_settings_state(folder, args, program_path_or_none());
+    view->history_recorder = open_history_recorder(folder, view->prefs.settings.keep_days);
     globals.main_window().set_admin_note(view->elevated ? QString()
                                                         : QStringLiteral("Without administrator rights, Windows hides some details."));
     life.ui.set_view(std::move(view));
@@ -147,6 +149,7 @@ int run_window(int argc, char** argv, const std::vector<std::string>& args) {
     connect_now_view(life.ui, globals.charts_page_data());
     connect_rules_page(life.ui, globals.main_window());
     connect_startup_page(life.ui, globals.startup_page_data());
+    connect_history_view(life.ui, globals);
     // Started at sign-in, the window starts hidden and the sampler slow.
     life.sampler_control->fast = !options.started_at_sign_in;
 

@@ -32,6 +32,7 @@
 #include "sys/instance.h"
 #include "window/action_glue.h"
 #include "window/app_life.h"
+#include "window/history_view.h"
 #include "window/now_view.h"
 #include "window/process_list_glue.h"
 #include "window/rules_view.h"
@@ -207,6 +208,7 @@ int main(int argc, char** argv) {
         view->prefs = load_settings_state(view->data_folder, args, std::nullopt);
         view->rules = load_rules(join_path(view->data_folder, "rules.txt"));
         view->rule_context.own_pid = life.own_pid;
+        view->history_recorder = open_history_recorder(view->data_folder, view->prefs.settings.keep_days);
         view->sample_applied = [&] {
             ++applied;
             window->update();
@@ -225,6 +227,7 @@ int main(int argc, char** argv) {
         connect_now_view(life.ui, globals.charts_page_data());
         connect_rules_page(life.ui, globals.main_window());
         connect_startup_page(life.ui, globals.startup_page_data());
+        connect_history_view(life.ui, globals);
         life.ui.open_posting();
         if (!start_sampler(life, system_sampler_sources(cards, *life.sampler_control))) return exit_loaded_nothing;
     }
@@ -232,6 +235,10 @@ int main(int argc, char** argv) {
     bool written = false;
     QObject::connect(window, &QQuickWindow::frameSwapped, &app, [&] {
         if (written || applied < wanted) return;
+        // The History page is written once its first load has arrived.
+        bool loading = false;
+        if (cards) life.ui.with_view([&](View& view) { loading = view.history.loading; });
+        if (loading) return;
         written = true;
         if (write_probe_files(folder, *window, globals)) {
             QCoreApplication::exit(0);
@@ -252,6 +259,7 @@ int main(int argc, char** argv) {
         life.sampler_control->stop();
         life.sampler_thread.join();
         life.ui.run_leftovers();
+        life.ui.with_view(close_history_recorder);
     }
     return code;
 }

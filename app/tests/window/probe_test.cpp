@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "actions/rules.h"
+#include "scripted_history.h"
 
 namespace {
 
@@ -229,4 +230,23 @@ TEST(Probe, ShowsTheStartupPageEmptyState) {
             EXPECT_GT(colours.size(), 8) << args.join(' ').toStdString();
         }
     }
+}
+
+TEST(Probe, ShowsTheHistoryViewFromTheDataFolder) {
+    QTemporaryDir folder;
+    QTemporaryDir data;
+    write_scripted_history(data.path().toStdString());
+    const ProbeRun run = run_probe(folder.path(),
+                                   {"--page", "monitor", "--tab", "history", "--data-dir", data.path(), "--history-range",
+                                    "day", "--history-app", "Text Editor", "--scrub", "0.995", "--metric", "memory"},
+                                   2);
+    ASSERT_EQ(run.exit_code, 0) << run.error.toStdString();
+    const QStringList lines = QString::fromUtf8(read_file(folder.filePath("accessible.txt"))).split(QLatin1Char('\n'));
+    for (const char* line : {"tab\tHistory\t\tselectable,selected", "tab\t24 hours\t\tselectable,selected",
+                             "list item\tText Editor\t\tselectable,selected", "button\tShow the whole PC\t\t"})
+        EXPECT_TRUE(lines.contains(QString::fromLatin1(line))) << line;
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const QString& l) { return l.startsWith("text\tRunning now\t"); }));
+    const auto tile = std::find_if(lines.begin(), lines.end(), [](const QString& l) { return l.startsWith("tab\tMemory, "); });
+    ASSERT_NE(tile, lines.end());
+    EXPECT_TRUE(tile->endsWith(QStringLiteral("\tselectable,selected"))) << tile->toStdString();
 }

@@ -7,6 +7,7 @@ Item {
     objectName: "GraphTilesRow"
     property var tiles: null
     property int chosen: 0
+    property string placeholder_name: "TilePlaceholder"
     signal tile_chosen(int index)
     readonly property int count: tiles ? repeater.count : 0
     readonly property bool no_tiles: count === 0
@@ -15,7 +16,7 @@ Item {
     height: 92
 
     Item {
-        objectName: "TilePlaceholder"
+        objectName: row.placeholder_name
         visible: row.no_tiles
         width: row.cell_width
         height: 92

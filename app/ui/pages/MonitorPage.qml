@@ -326,6 +326,14 @@ Item {
             }
         }
     }
+    // History tab: made while it shows, so its switches and spans stand alone for a screen reader.
+    Loader {
+        y: header.height
+        width: page.width
+        height: page.height - header.height
+        active: page.current_page === 1
+        sourceComponent: HistoryView {}
+    }
     // The chart area the app draws for: the card's inner width; no height for memory.
     Binding { target: MainWindow; property: "live_chart_width"; value: page.width - 88 }
     Binding { target: MainWindow; property: "live_chart_height"; value: ChartsPageData.memory_chosen ? 0 : 182 }

@@ -155,6 +155,8 @@ void run_sampler(SamplerControl& control, SamplerShared& shared, const SamplerSo
                 if (std::optional<IconImage> icon = sources.icon(*line.image_path, program_icon_size))
                     message.icons.push_back({std::move(key), std::move(icon->pixels), icon->width, icon->height});
             }
+        message.tick_start = start;
+        message.unix_time = static_cast<uint64_t>(std::max<int64_t>(unix_now, 0));
         message.not_first = !first;
         message.slow = !fast;
         if (!post(std::move(message))) return;

@@ -44,6 +44,8 @@ struct SampleMessage {
     std::vector<ProgramIcon> icons;
     SeenKeySet new_today;
     GrowingApps growing;
+    double tick_start = 0;   // when the tick started, monotonic seconds
+    uint64_t unix_time = 0;  // and by the system clock
     bool not_first = false;  // false only for the first tick
     bool slow = false;       // the tick was slow (the window not shown)
 };

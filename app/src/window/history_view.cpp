@@ -1,0 +1,285 @@
+#include "window/history_view.h"
+
+#include <QObject>
+
+#include <algorithm>
+#include <cmath>
+#include <mutex>
+
+#include "base/times.h"
+#include "base/unicode.h"
+#include "base/when_text.h"
+#include "history/sampling.h"
+#include "settings/settings_page.h"
+#include "sys/clock.h"
+#include "sys/env.h"
+#include "sys/threads.h"
+#include "window/chart_painter.h"
+#include "window/history_page_data.h"
+#include "window/main_window.h"
+#include "window/now_view.h"
+#include "window/theme_data.h"
+#include "window/ui_globals_holder.h"
+#include "window/ui_thread.h"
+#include "window/view.h"
+
+namespace {
+
+bool window_live(const View& view) { return view.globals && !view.globals->window_gone(); }
+
+QString text(const std::string& s) { return QString::fromStdString(s); }
+
+uint64_t unix_now() { return static_cast<uint64_t>(std::max<int64_t>(file_time_to_unix_seconds(file_time_now()), 0)); }
+
+QString publish(View& view, const QString& name, const std::optional<ChartDrawing>& drawing) {
+    return view.globals->chart_images().publish(name, drawing ? paint_chart(*drawing) : QImage());
+}
+
+HistoryStats recorder_stats(View& view) {
+    if (!view.history_recorder) return {};
+    std::lock_guard hold(view.history_recorder->lock);
+    return view.history_recorder->recorder.stats;
+}
+
+std::vector<HistoryAction> logged_actions(const ActionLog& log) {
+    std::vector<HistoryAction> actions;
+    actions.reserve(log.entries.size());
+    for (const LogEntry& entry : log.entries) actions.push_back({entry.text, entry.when, entry.rule != 0});
+    return actions;
+}
+
+HistoryPageInput page_input(View& view) {
+    const HistoryViewState& state = view.history;
+    MainWindow& main = view.globals->main_window();
+    HistoryPageInput in;
+    in.loaded = state.loaded;
+    in.from = state.from;
+    in.to = state.to;
+    in.range = state.loaded_span;
+    in.keep_days = view.prefs.settings.keep_days;
+    in.selected_key = state.selected_key;
+    in.cursor = state.cursor;
+    in.metric = view.chart_metric;
+    in.chart_width = static_cast<float>(main.history_chart_width());
+    in.chart_height = static_cast<float>(main.history_chart_height());
+    in.scale = chart_scale(view);
+    in.palette = chart_palette(view.globals->theme_data());
+    in.actions = logged_actions(view.action_log);
+    in.stats = recorder_stats(view);
+    in.earliest = state.earliest;
+    in.clock = system_local_clock();
+    const View* icons_of = &view;
+    in.has_icon = [icons_of](std::string_view lower_path) {
+        return icons_of->program_icons.count(std::string(lower_path)) > 0;
+    };
+    return in;
+}
+
+std::pair<int32_t, int32_t> chart_pixel_size(View& view) {
+    const MainWindow& main = view.globals->main_window();
+    const double scale = chart_scale(view);
+    return {static_cast<int32_t>(std::lround(std::max(main.history_chart_width(), 0.0) * scale)),
+            static_cast<int32_t>(std::lround(std::max(main.history_chart_height(), 0.0) * scale))};
+}
+
+// What the cursor changes: written after a whole build and after each cursor move.
+void write_moment(View& view, const HistoryPage& page) {
+    MainWindow& main = view.globals->main_window();
+    HistoryPageData& data = view.globals->history_page_data();
+    main.set_history_cursor_position(page.history_cursor_position);
+    main.set_history_cursor_text(text(page.history_cursor_text));
+    main.history_rows().rewrite(page.history_rows);
+    data.cursor_markers().rewrite(page.cursor_markers);
+    if (page.moment_shown) {
+        data.moment_shares().rewrite(page.moment_shares);
+        data.set_moment_readout(text(page.moment_readout));
+    }
+    data.set_moment_shown(page.moment_shown);
+    data.set_moment_sentence(text(page.moment_sentence));
+}
+
+void write_page(View& view, HistoryPage& page) {
+    MainWindow& main = view.globals->main_window();
+    HistoryPageData& data = view.globals->history_page_data();
+    for (size_t m = 0; m < page.tiles.size() && m < page.tile_pictures.size(); ++m)
+        page.tiles[m].chart =
+            publish(view, QStringLiteral("history-tile-%1").arg(m), page.tile_pictures[m]).toStdString();
+    data.tiles().rewrite(page.tiles);
+    data.legend_entries().rewrite(page.legend_entries);
+    data.set_legend_height(page.legend_height);
+    data.value_axis_labels().rewrite(page.value_axis_labels);
+    data.time_axis_labels().rewrite(page.time_axis_labels);
+    data.event_labels().rewrite(page.event_labels);
+    data.set_chart_image(publish(view, QStringLiteral("history-chart"), page.chart_image));
+    data.set_axis_label_width(page.axis_label_width);
+    data.set_plot_width(page.plot_width);
+    data.set_plot_bottom(page.plot_bottom);
+    data.set_has_selection(page.has_selection);
+    main.set_history_header(text(page.history_header));
+    main.set_history_empty_note(text(page.history_empty_note));
+    write_moment(view, page);
+}
+
+void write_span(View& view) {
+    if (window_live(view)) view.globals->main_window().set_history_span(static_cast<int>(view.history.span));
+}
+
+void history_load_arrived(View& view, HistoryLoadResult result) {
+    if (take_history_load(view.history, std::move(result), monotonic_seconds()) == HistoryArrival::Restart) {
+        start_history_loader(view);
+        return;
+    }
+    build_history(view);
+}
+
+}  // namespace
+
+std::shared_ptr<SharedHistoryRecorder> open_history_recorder(const std::string& data_folder, uint64_t keep_days) {
+    return std::make_shared<SharedHistoryRecorder>(make_history_recorder(join_path(data_folder, "history"), keep_days));
+}
+
+void record_applied_sample(View& view, const SampleMessage& message) {
+    if (!view.history_recorder || !view.latest) return;
+    const double tick_start = message.tick_start;
+    const std::optional<double> previous = view.history.last_tick_start;
+    view.history.last_tick_start = tick_start;
+    if (!message.not_first) return;
+    if (view.window_hidden && !view.prefs.settings.keep_running) return;
+    SharedHistoryRecorder& shared = *view.history_recorder;
+    std::lock_guard hold(shared.lock);
+    if (!shared.usable) return;
+    record_history_tick(shared.recorder, *view.latest, AppNetworkRates{}, message.unix_time, previous, tick_start);
+}
+
+void close_history_recorder(View& view) {
+    if (!view.history_recorder) return;
+    SharedHistoryRecorder& shared = *view.history_recorder;
+    std::lock_guard hold(shared.lock);
+    if (shared.usable) close_history(shared.recorder);
+}
+
+void start_history_loader(View& view) {
+    if (!view.history_recorder) return;
+    const std::shared_ptr<SharedHistoryRecorder> shared = view.history_recorder;
+    const std::shared_ptr<WorkerGate> gate = view.workers;
+    const HistoryRange range = view.history.span;
+    const uint64_t span = history_range_span(range, view.prefs.settings.keep_days);
+    Result<NamedThread> thread = start_named_thread("history", default_thread_stack, [shared, gate, range, span] {
+        std::string folder;
+        {
+            std::lock_guard hold(shared->lock);
+            if (!shared->usable) return;
+            folder = history_load_locked_part(shared->recorder);
+        }
+        HistoryLoadResult result = history_load_unlocked_part(folder, range, span, unix_now());
+        std::lock_guard hold(gate->lock);
+        if (!gate->ui) return;
+        gate->ui->post_to_ui(
+            [result = std::move(result)](View& view) mutable { history_load_arrived(view, std::move(result)); });
+    });
+    if (!thread) return;
+    thread->detach();
+    view.history.loading = true;
+}
+
+void build_history(View& view) {
+    HistoryViewState& state = view.history;
+    if (!window_live(view) || !state.loaded) return;
+    const HistoryPageInput input = page_input(view);
+    state.kept.series_slots = view.live_charts.series_slots;
+    HistoryPage page = build_history_page(input, state.kept);
+    view.live_charts.series_slots = state.kept.series_slots;
+    if (state.kept.slots_changed) view.live_charts.drawn_scheme = 2;
+    if (state.kept.selection_dropped) state.selected_key.reset();
+    std::tie(state.pixel_width, state.pixel_height) = chart_pixel_size(view);
+    write_page(view, page);
+}
+
+void build_history_moment(View& view) {
+    const HistoryViewState& state = view.history;
+    if (!window_live(view) || !state.loaded) return;
+    HistoryPage page;
+    build_history_chart(page_input(view), state.kept, page);
+    write_moment(view, page);
+}
+
+void refresh_history_page(View& view) {
+    if (!window_live(view)) return;
+    update_window_height(view);
+    if (history_reload_due(view.history, monotonic_seconds())) {
+        if (!view.history.loading) start_history_loader(view);
+        return;
+    }
+    if (chart_pixel_size(view) != std::pair{view.history.pixel_width, view.history.pixel_height}) build_history(view);
+    refresh_history_header(view);
+}
+
+void history_keep_days_changed(View& view) {
+    const uint64_t keep_days = view.prefs.settings.keep_days;
+    if (view.history_recorder) {
+        std::lock_guard hold(view.history_recorder->lock);
+        set_history_keep_days(view.history_recorder->recorder, keep_days);
+    }
+    if (window_live(view)) view.globals->main_window().history_spans().replace(history_span_choices(keep_days));
+    view.history.selected_key.reset();
+    if (keep_days < 8 && view.history.span == HistoryRange::KeptDays) history_span_chosen(view, 2);
+}
+
+void refresh_history_header(View& view) {
+    if (!window_live(view) || view.current_page != PageId::History) return;
+    view.globals->main_window().set_history_header(
+        text(history_header_text(recorder_stats(view), view.history.earliest, system_local_clock())));
+}
+
+void history_span_chosen(View& view, int index) {
+    choose_history_span(view.history, index);
+    write_span(view);
+    start_history_loader(view);
+}
+
+void history_cursor_moved(View& view, double position) {
+    place_history_cursor(view.history, position);
+    build_history_moment(view);
+}
+
+void history_item_chosen(View& view, const std::string& key) {
+    view.history.selected_key = toggle_history_selection(view.history.selected_key, key);
+    build_history(view);
+}
+
+void history_selection_cleared(View& view) {
+    view.history.selected_key.reset();
+    build_history(view);
+}
+
+void connect_history_view(UiThread& ui, UiGlobalsHolder& globals) {
+    MainWindow& w = globals.main_window();
+    ui.with_view([&](View& view) {
+        HistoryViewState& state = view.history;
+        state.span = history_start_span(view.start.history_range, view.prefs.settings.keep_days);
+        if (view.start.history_app) state.pending_app = unicode_lower(*view.start.history_app);
+        state.pending_position = view.start.scrub;
+        w.history_spans().replace(history_span_choices(view.prefs.settings.keep_days));
+        write_span(view);
+    });
+    UiThread* thread = &ui;
+    // A dropped span choice puts back the span that holds.
+    QObject::connect(&w, &MainWindow::history_span_chosen, &w, [thread](int index) {
+        if (!thread->with_view([index](View& v) { history_span_chosen(v, index); })) thread->post_to_ui(write_span);
+    });
+    QObject::connect(&w, &MainWindow::history_cursor_moved, &w, [thread](double position) {
+        thread->with_view([position](View& v) { history_cursor_moved(v, position); });
+    });
+    QObject::connect(&w, &MainWindow::history_item_chosen, &w, [thread](const QString& key) {
+        thread->with_view([key = key.toStdString()](View& v) { history_item_chosen(v, key); });
+    });
+    QObject::connect(&w, &MainWindow::history_selection_cleared, &w,
+                     [thread] { thread->with_view(history_selection_cleared); });
+    // The chart's colours follow the scheme while the page shows.
+    QObject::connect(&globals.theme_data(), &ThemeData::darkChanged, &w, [thread] {
+        const auto rebuild = [](View& v) {
+            if (v.current_page == PageId::History) build_history(v);
+        };
+        if (!thread->with_view(rebuild)) thread->post_to_ui(rebuild);
+    });
+}

@@ -1,0 +1,481 @@
+// The History view in a real offscreen window over a history the recorder wrote from scripted
+// ticks: tiles, chart, looking back with the mouse, choosing apps, spans, metrics and switches.
+#include <QAccessible>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFont>
+#include <QFile>
+#include <QQmlApplicationEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <ctime>
+#include <functional>
+#include <set>
+
+#include "accessibility_tree.h"
+#include "scripted_history.h"
+#include "base/times.h"
+#include "qt_test_support.h"
+#include "sample_lines.h"
+#include "sys/clock.h"
+#include "window/app_life.h"
+#include "window/charts_page_data.h"
+#include "window/color_scheme_data.h"
+#include "window/history_page_data.h"
+#include "window/history_view.h"
+#include "window/main_window.h"
+#include "window/now_view.h"
+#include "window/process_list_glue.h"
+#include "window/settings_glue.h"
+#include "window/settings_page_data.h"
+#include "window/ui_globals_holder.h"
+#include "window/ui_thread.h"
+#include "window/view.h"
+
+namespace {
+
+struct HistoryWindow {
+    QTemporaryDir dir;
+    UiGlobalsHolder holder;
+    QQmlApplicationEngine engine;
+    QQuickWindow* window = nullptr;
+    UiThread ui;
+
+    explicit HistoryWindow(bool with_history, const StartOptions& start = {}) {
+        qputenv("TZ", "UTC");
+        tzset();
+        if (with_history) write_scripted_history(folder());
+        window = load_main_window(engine, holder);
+        auto view = std::make_unique<View>();
+        view->globals = &holder;
+        view->start = start;
+        view->data_folder = folder();
+        view->prefs = load_settings_state(view->data_folder, {}, std::nullopt);
+        view->history_recorder = open_history_recorder(view->data_folder, view->prefs.settings.keep_days);
+        ui.set_view(std::move(view));
+        ui.open_posting();
+        connect_process_list(ui, holder.main_window());
+        connect_settings_pages(ui, holder);
+        connect_now_view(ui, holder.charts_page_data());
+        connect_history_view(ui, holder);
+        ui.with_view(refresh_settings_and_about);
+        window->resize(1200, 800);
+        window->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
+        ui.with_view([](View& view) {
+            update_window_height(view);
+            switch_page(view, PageId::History);
+        });
+    }
+    ~HistoryWindow() {
+        ui.close_posting();
+        ui.with_view(stop_update_workers);
+    }
+
+    std::string folder() const { return QDir(dir.path()).filePath(QStringLiteral("data")).toStdString(); }
+    MainWindow& main() { return holder.main_window(); }
+    HistoryPageData& data() { return holder.history_page_data(); }
+    View& view() { return *ui.view_for_tests(); }
+
+    void settle() {
+        QCoreApplication::processEvents();
+        QTest::qWait(20);
+    }
+    // Waits (generously) for what the loader brings.
+    bool wait_for(const std::function<bool()>& done) {
+        for (int i = 0; i < 1500 && !done(); ++i) QTest::qWait(20);
+        settle();
+        return done();
+    }
+    bool wait_for_load() {
+        return wait_for([this] { return !view().history.loading && view().history.loaded; });
+    }
+    void collect(const QString& name, QQuickItem* from, std::vector<QQuickItem*>& out) {
+        for (QQuickItem* child : from->childItems()) {
+            if (child->objectName() == name && child->isVisible()) out.push_back(child);
+            collect(name, child, out);
+        }
+    }
+    std::vector<QQuickItem*> items(const char* name) {
+        std::vector<QQuickItem*> out;
+        collect(QString::fromLatin1(name), window->contentItem(), out);
+        return out;
+    }
+    QQuickItem* item(const char* name) {
+        const auto found = items(name);
+        return found.empty() ? nullptr : found.front();
+    }
+    QPoint at(QQuickItem* target, double fraction_x, double y = -1) {
+        return target->mapToScene({target->width() * fraction_x, y < 0 ? target->height() / 2 : y}).toPoint();
+    }
+    void click(QQuickItem* target) {
+        ASSERT_NE(target, nullptr);
+        QTest::mouseClick(window, Qt::LeftButton, {}, at(target, 0.5));
+        settle();
+    }
+    std::vector<std::string> row_names() {
+        std::vector<std::string> names;
+        for (const HistoryRow& row : main().history_rows().rows()) names.push_back(row.name);
+        return names;
+    }
+    QVariant call(QQuickItem* target, const char* function, QVariant a, QVariant b) {
+        QVariant result;
+        QMetaObject::invokeMethod(target, function, Q_RETURN_ARG(QVariant, result), Q_ARG(QVariant, a), Q_ARG(QVariant, b));
+        return result;
+    }
+};
+
+QString file_text(const std::string& path) {
+    QFile file(QString::fromStdString(path));
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+}  // namespace
+
+TEST(HistoryView, RecordsEachAppliedSampleAndWhileClosedOnlyWhenKeptRunning) {
+    const struct {
+        bool keep_running;
+        size_t points;
+    } cases[] = {{true, 39}, {false, 19}};
+    for (const auto& c : cases) {
+        QTemporaryDir dir;
+        const std::string folder = dir.path().toStdString();
+        View view;
+        view.prefs.settings.keep_running = c.keep_running;
+        view.history_recorder = open_history_recorder(folder, 30);
+        const uint64_t base = 1'700'000'000;
+        // Twenty ticks with the window open (the first of a run is not recorded), twenty closed.
+        for (int i = 0; i < 40; ++i) {
+            SampleMessage message;
+            message.snapshot = sample_snapshot({sample_line("editor", "Text Editor", AppKind::Apps,
+                                                            {sample_process("editor.exe", 100, 0.2f, 900ull << 20)})});
+            message.snapshot.mem_total = 16ull << 30;
+            message.snapshot.mem_used = 6ull << 30;
+            message.tick_start = 5.0 * i;
+            message.unix_time = base + 5 * static_cast<uint64_t>(i);
+            message.not_first = i > 0;
+            message.slow = i >= 20;
+            view.window_hidden = i >= 20;
+            apply_sample(view, std::move(message));
+        }
+        close_history_recorder(view);
+        const LoadedHistory loaded = load_history(folder + "/history", HistoryKind::Fine, base, base + 1000);
+        ASSERT_EQ(loaded.points.size(), c.points) << c.keep_running;
+        EXPECT_EQ(loaded.points.front().time, base + 5);
+        for (const HistoryPoint& point : loaded.points) EXPECT_EQ(point.seconds, 5u);
+        ASSERT_EQ(loaded.apps.size(), 1u);
+        EXPECT_EQ(loaded.apps[0].name, "Text Editor");
+    }
+}
+
+TEST(HistoryView, LooksBackChoosesAndFollowsTheTiles) {
+    take_qt_warnings();
+    HistoryWindow w(true);
+    ASSERT_NE(w.window, nullptr);
+    EXPECT_EQ(w.main().monitor_tab(), 2);
+    EXPECT_NE(w.item("HistoryTilePlaceholder"), nullptr);
+    ASSERT_TRUE(w.wait_for_load());
+
+    // Five tiles, the picture, legend, labels and the apps of the last point, busiest first.
+    EXPECT_EQ(w.item("HistoryTilePlaceholder"), nullptr);
+    EXPECT_EQ(w.items("GraphTile").size(), 5u);
+    EXPECT_TRUE(w.data().chart_image().startsWith(QStringLiteral("image://charts/history-chart/")));
+    EXPECT_FALSE(w.data().legend_entries().rows().empty());
+    EXPECT_FALSE(w.data().value_axis_labels().rows().empty());
+    EXPECT_FALSE(w.data().time_axis_labels().rows().empty());
+    EXPECT_EQ(w.main().history_cursor_text(), QStringLiteral("Running now"));
+    EXPECT_EQ(w.row_names(),
+              (std::vector<std::string>{"Text Editor", "Backup Tool", "Music Player", "Idle Helper"}));
+    for (const ChartCardRow& tile : w.data().tiles().rows()) {
+        EXPECT_NE(tile.value, "Unknown") << tile.title;
+        EXPECT_TRUE(QString::fromStdString(tile.chart).startsWith(QStringLiteral("image://charts/history-tile-")));
+    }
+    for (const HistoryRow& row : w.main().history_rows().rows()) {
+        if (row.kind == 0) continue;
+        bool in_legend = false;
+        for (const LegendRow& entry : w.data().legend_entries().rows())
+            in_legend = in_legend || (entry.name == row.name && entry.category == row.kind);
+        EXPECT_TRUE(in_legend) << row.name;
+    }
+    EXPECT_EQ(w.items("HistoryListRow").size(), 4u);
+    EXPECT_DOUBLE_EQ(w.main().history_chart_height(), 240 - w.data().legend_height());
+
+    // A press at a quarter, then a drag: the cursor follows, with its card and dots.
+    QQuickItem* area = w.item("LookBackArea");
+    ASSERT_NE(area, nullptr);
+    QTest::mousePress(w.window, Qt::LeftButton, {}, w.at(area, 0.25));
+    w.settle();
+    EXPECT_NEAR(w.main().history_cursor_position(), 0.25, 0.01);
+    QTest::mouseMove(w.window, w.at(area, 0.9));
+    w.settle();
+    EXPECT_NEAR(w.main().history_cursor_position(), 0.9, 0.01);
+    EXPECT_TRUE(w.main().history_cursor_text().startsWith(QStringLiteral("Running at ")));
+    QQuickItem* card = w.item("HistoryCursorCard");
+    ASSERT_NE(card, nullptr);
+    const double cursor_x = w.data().axis_label_width() + w.main().history_cursor_position() * w.data().plot_width();
+    EXPECT_NEAR(card->x(), cursor_x + 14 + 228 <= w.main().history_chart_width() ? cursor_x + 14 : cursor_x - 242, 0.5);
+    EXPECT_EQ(w.items("HistoryCursorLine").size(), w.data().moment_shares().rows().size());
+    EXPECT_FALSE(w.data().moment_shares().rows().empty());
+    EXPECT_EQ(w.items("CursorDot").size(), w.data().cursor_markers().rows().size());
+    EXPECT_FALSE(w.data().cursor_markers().rows().empty());
+
+    // Past the right edge: the present, no card.
+    const QPoint past_end = w.at(area, 1) + QPoint(20, 0);
+    QTest::mouseMove(w.window, past_end);
+    w.settle();
+    EXPECT_EQ(w.main().history_cursor_text(), QStringLiteral("Running now"));
+    EXPECT_EQ(w.item("HistoryCursorCard"), nullptr);
+    QTest::mouseRelease(w.window, Qt::LeftButton, {}, past_end);
+    w.settle();
+
+    // In the gap (27 minutes ago of the last hour): nothing ran.
+    const double gap = 1 - (27.0 * 60) / 3600;
+    QTest::mouseClick(w.window, Qt::LeftButton, {}, w.at(area, gap));
+    w.settle();
+    EXPECT_TRUE(w.main().history_cursor_text().startsWith(QStringLiteral("Varnoke was not running at ")))
+        << w.main().history_cursor_text().toStdString();
+    const double before_right = w.main().history_cursor_position();
+    QTest::mouseClick(w.window, Qt::RightButton, {}, w.at(area, 0.5));
+    w.settle();
+    EXPECT_EQ(w.main().history_cursor_position(), before_right);
+
+    // A row click selects it; the button, or the same row, returns to the whole PC.
+    const auto selected_rows = [&w] {
+        std::vector<std::string> names;
+        for (const HistoryRow& row : w.main().history_rows().rows())
+            if (row.selected) names.push_back(row.name);
+        return names;
+    };
+    QTest::mouseClick(w.window, Qt::LeftButton, {}, w.at(area, 0.999));  // back to the present
+    w.settle();
+    w.click(w.items("HistoryListRow")[2]);
+    EXPECT_EQ(selected_rows(), std::vector<std::string>{"Music Player"});
+    EXPECT_TRUE(w.data().has_selection());
+    ASSERT_NE(w.item("ShowWholePc"), nullptr);
+    bool weight_shown = false;
+    for (QQuickItem* row : w.items("HistoryListRow"))
+        for (QQuickItem* child : row->childItems())
+            if (child->objectName() == QLatin1String("nameText") && child->property("text").toString() == QLatin1String("Music Player"))
+                weight_shown = child->property("font").value<QFont>().weight() == QFont::DemiBold;
+    EXPECT_TRUE(weight_shown);
+    const std::vector<AccessibleNode> nodes = accessible_tree(*w.window);
+    const AccessibleNode* chosen = find_accessible(nodes, QAccessible::ListItem, QStringLiteral("Music Player"));
+    ASSERT_NE(chosen, nullptr);
+    EXPECT_TRUE(chosen->states.contains(QStringLiteral("selected")));
+    EXPECT_NE(find_accessible(nodes, QAccessible::Button, QStringLiteral("Show the whole PC")), nullptr);
+    bool charted = false;
+    for (const LegendRow& entry : w.data().legend_entries().rows()) charted = charted || entry.name == "Music Player";
+    EXPECT_TRUE(charted);
+    w.click(w.item("ShowWholePc"));
+    EXPECT_TRUE(selected_rows().empty());
+    EXPECT_FALSE(w.data().has_selection());
+    w.click(w.items("HistoryListRow")[0]);
+    EXPECT_EQ(selected_rows(), std::vector<std::string>{"Text Editor"});
+    w.click(w.items("HistoryListRow")[0]);
+    EXPECT_TRUE(selected_rows().empty());
+
+    // The Memory tile changes this chart and the shared metric; the Now view shows it chosen.
+    const QString processor_chart = w.data().chart_image();
+    w.click(w.items("GraphTile")[1]);
+    EXPECT_EQ(w.holder.charts_page_data().metric(), 1);
+    EXPECT_NE(w.data().chart_image(), processor_chart);
+    w.ui.with_view([](View& view) {
+        switch_page(view, PageId::Now);
+        SampleMessage message;
+        message.snapshot = sample_snapshot({sample_line("editor", "Text Editor", AppKind::Apps,
+                                                        {sample_process("editor.exe", 100, 0.2f, 900ull << 20)})});
+        message.snapshot.mem_total = 16ull << 30;
+        message.snapshot.mem_used = 6ull << 30;
+        apply_sample(view, std::move(message));
+    });
+    EXPECT_TRUE(w.holder.charts_page_data().memory_chosen());
+    w.ui.with_view([](View& view) { switch_page(view, PageId::History); });
+    ASSERT_TRUE(w.wait_for_load());
+
+    // The chart follows the colour scheme while the page shows.
+    w.holder.color_scheme_data().set_color_scheme(0);
+    w.settle();
+    const QString light_chart = w.data().chart_image();
+    w.holder.color_scheme_data().set_color_scheme(1);
+    w.settle();
+    EXPECT_NE(w.data().chart_image(), light_chart);
+
+    // "24 hours": other time labels, cursor and selection gone.
+    QTest::mouseClick(w.window, Qt::LeftButton, {}, w.at(area, 0.5));
+    w.click(w.items("HistoryListRow")[0]);
+    const std::vector<TimeLabel> hour_labels = w.data().time_axis_labels().rows();
+    const AccessibleNode* day_tab = find_accessible(accessible_tree(*w.window), QAccessible::PageTab, QStringLiteral("24 hours"));
+    ASSERT_NE(day_tab, nullptr);
+    ASSERT_TRUE(do_accessible_default_action(*w.window, QAccessible::PageTab, QStringLiteral("24 hours")));
+    EXPECT_EQ(w.main().history_span(), 1);
+    ASSERT_TRUE(w.wait_for_load());
+    EXPECT_EQ(w.view().history.loaded_span, HistoryRange::Day);
+    EXPECT_NE(w.data().time_axis_labels().rows(), hour_labels);
+    EXPECT_FALSE(w.view().history.cursor || w.view().history.selected_key);
+    EXPECT_EQ(w.main().history_cursor_text(), QStringLiteral("Running now"));
+
+    // A span chosen while a load is held up: that load is dropped and the next one shows.
+    {
+        std::unique_lock hold(w.view().history_recorder->lock);
+        emit w.main().history_span_chosen(2);
+        emit w.main().history_span_chosen(0);
+    }
+    ASSERT_TRUE(w.wait_for([&w] { return !w.view().history.loading && w.view().history.loaded_span == HistoryRange::Hour; }));
+    EXPECT_EQ(w.main().history_span(), 0);
+
+    EXPECT_EQ(take_qt_warnings(), QStringList());
+}
+
+TEST(HistoryView, StartsOnTheSpanAppAndPositionOfTheCommandLine) {
+    take_qt_warnings();
+    StartOptions start;
+    start.history_range = 2;
+    start.history_app = "text editor";
+    start.scrub = 0.5;
+    HistoryWindow w(true, start);
+    EXPECT_EQ(w.main().history_span(), 2);
+    ASSERT_TRUE(w.wait_for_load());
+    EXPECT_EQ(w.view().history.loaded_span, HistoryRange::Week);
+    EXPECT_EQ(w.view().history.selected_key, "editor");
+    EXPECT_TRUE(w.data().has_selection());
+    ASSERT_TRUE(w.view().history.cursor.has_value());
+    // Halfway back along the week, long before the recording began.
+    EXPECT_TRUE(w.main().history_cursor_text().startsWith(QStringLiteral("Varnoke was not running at ")));
+    EXPECT_EQ(take_qt_warnings(), QStringList());
+}
+
+TEST(HistoryView, SwitchesActAndShowWhatHolds) {
+    take_qt_warnings();
+    HistoryWindow w(false);
+    ASSERT_TRUE(w.wait_for_load());
+    const QString refusal = QStringLiteral("Windows would not change that setting. Nothing was changed.");
+
+    w.click(w.item("StartWithWindowsSwitch"));
+    EXPECT_FALSE(w.main().autostart_checked());
+    EXPECT_EQ(w.main().autostart_note(), refusal);
+    EXPECT_FALSE(w.holder.settings_page_data().start_with_windows());
+    EXPECT_EQ(w.holder.settings_page_data().start_with_windows_note(), refusal);
+
+    EXPECT_TRUE(w.main().keep_running_checked());
+    w.click(w.item("KeepRecordingSwitch"));
+    EXPECT_FALSE(w.main().keep_running_checked());
+    EXPECT_TRUE(file_text(w.folder() + "/settings.txt").contains(QStringLiteral("keep_running=0")));
+    ASSERT_TRUE(do_accessible_default_action(*w.window, QAccessible::CheckBox, QStringLiteral("Keep recording when closed")));
+    w.settle();
+    EXPECT_TRUE(w.main().keep_running_checked());
+    EXPECT_TRUE(file_text(w.folder() + "/settings.txt").contains(QStringLiteral("keep_running=1")));
+    ASSERT_TRUE(do_accessible_default_action(*w.window, QAccessible::CheckBox, QStringLiteral("Start with Windows")));
+    w.settle();
+    EXPECT_FALSE(w.main().autostart_checked());
+
+    // Chosen while the app is busy: dropped, and the chooser and switch show what holds again.
+    w.ui.with_view([&w](View&) {
+        EXPECT_TRUE(do_accessible_default_action(*w.window, QAccessible::PageTab, QStringLiteral("7 days")));
+        EXPECT_TRUE(do_accessible_default_action(*w.window, QAccessible::CheckBox, QStringLiteral("Keep recording when closed")));
+        EXPECT_EQ(w.main().history_span(), 2);
+        EXPECT_FALSE(w.main().keep_running_checked());
+    });
+    w.settle();
+    EXPECT_EQ(w.main().history_span(), 0);
+    EXPECT_EQ(w.view().history.span, HistoryRange::Hour);
+    EXPECT_TRUE(w.main().keep_running_checked());
+    EXPECT_TRUE(file_text(w.folder() + "/settings.txt").contains(QStringLiteral("keep_running=1")));
+
+    const std::vector<AccessibleNode> nodes = accessible_tree(*w.window);
+    for (const char* label : {"Keep recording when closed", "Start with Windows"}) {
+        const AccessibleNode* toggle = find_accessible(nodes, QAccessible::CheckBox, QString::fromLatin1(label));
+        ASSERT_NE(toggle, nullptr) << label;
+        EXPECT_TRUE(toggle->states.contains(QStringLiteral("checkable"))) << label;
+        EXPECT_NE(find_accessible(nodes, QAccessible::StaticText, QString::fromLatin1(label)), nullptr) << label;
+    }
+    EXPECT_TRUE(find_accessible(nodes, QAccessible::CheckBox, QStringLiteral("Keep recording when closed"))
+                    ->states.contains(QStringLiteral("checked")));
+    EXPECT_NE(find_accessible(nodes, QAccessible::StaticText, QStringLiteral("Drag across the graph to look back.")), nullptr);
+    EXPECT_NE(find_accessible(nodes, QAccessible::PageTab, QStringLiteral("1 hour")), nullptr);
+    for (const char* title : {"Processor", "Memory", "Disk", "GPU", "Network"})
+        EXPECT_NE(find_accessible(nodes, QAccessible::StaticText, QString::fromLatin1(title)), nullptr) << title;
+    EXPECT_EQ(take_qt_warnings(), QStringList());
+}
+
+TEST(HistoryView, AnEmptyHistoryShowsOnlyTheNote) {
+    take_qt_warnings();
+    HistoryWindow w(false);
+    ASSERT_TRUE(w.wait_for_load());
+    EXPECT_EQ(w.main().history_cursor_text(), QStringLiteral("Nothing recorded yet"));
+    ASSERT_NE(w.item("HistoryChartNote"), nullptr);
+    for (const char* hidden : {"HistoryCursor", "LookBackArea", "CursorDots", "ChartView", "HistoryMarkerStrip",
+                               "HistoryCursorCard"})
+        EXPECT_EQ(w.item(hidden), nullptr) << hidden;
+    const std::vector<AccessibleNode> nodes = accessible_tree(*w.window);
+    EXPECT_NE(find_accessible(nodes, QAccessible::StaticText, w.main().history_empty_note()), nullptr);
+
+    // The grab of the view is not blank in either scheme.
+    QQuickItem* view = w.item("HistoryView");
+    ASSERT_NE(view, nullptr);
+    for (const int scheme : {0, 1}) {
+        w.holder.color_scheme_data().set_color_scheme(scheme);
+        w.settle();
+        const QImage grab = w.window->grabWindow();
+        std::set<QRgb> colours;
+        for (int x = 0; x < static_cast<int>(view->width()); x += 3)
+            for (int y = 0; y < static_cast<int>(view->height()); y += 3)
+                colours.insert(grab.pixel(view->mapToScene({double(x), double(y)}).toPoint()));
+        EXPECT_GT(colours.size(), 3u) << scheme;
+    }
+    EXPECT_EQ(take_qt_warnings(), QStringList());
+}
+
+TEST(HistoryView, LayoutRules) {
+    take_qt_warnings();
+    HistoryWindow w(false);
+    ASSERT_TRUE(w.wait_for_load());
+    QQuickItem* view = w.item("HistoryView");
+    ASSERT_NE(view, nullptr);
+
+    const struct {
+        double x, plot_width, fraction;
+    } drags[] = {{50, 0, 1}, {-5, 0, 0}, {0, 0, 1}, {-20, 400, 0}, {398, 400, 0.995}, {500, 400, 1}, {100, 400, 0.25}};
+    for (const auto& d : drags)
+        EXPECT_DOUBLE_EQ(w.call(view, "drag_fraction", d.x, d.plot_width).toDouble(), d.fraction) << d.x << " " << d.plot_width;
+
+    const struct {
+        double window_height, legend_height, chart_height;
+    } heights[] = {{800, 0, 240}, {680, 0, 120}, {860, 0, 300}, {800, 44, 196}, {400, 0, 120}, {2000, 0, 300}};
+    for (const auto& h : heights)
+        EXPECT_DOUBLE_EQ(w.call(view, "chart_height_for", h.window_height, h.legend_height).toDouble(), h.chart_height);
+
+    w.main().history_cursor_moved(0.5);  // nothing loaded to look back at: no card, no crash
+    w.data().set_moment_shown(true);
+    w.main().set_history_empty_note(QString());
+    w.settle();
+    QQuickItem* card = w.item("HistoryCursorCard");
+    ASSERT_NE(card, nullptr);
+    const struct {
+        double cursor, area, x;
+    } cards[] = {{100, 500, 114}, {300, 500, 58}, {200, 420, 0}, {258, 500, 272}, {259, 500, 17}};
+    for (const auto& c : cards)
+        EXPECT_DOUBLE_EQ(w.call(card, "card_x", c.cursor, c.area).toDouble(), c.x) << c.cursor << " in " << c.area;
+
+    // The view's conditions: a note leaves only its box; markers bring the strip and a 4 px foot.
+    QQuickItem* chart_card = w.item("HistoryChartCard");
+    ASSERT_NE(chart_card, nullptr);
+    const double bare = chart_card->height();
+    EXPECT_EQ(w.item("HistoryMarkerStrip"), nullptr);
+    w.data().event_labels().rewrite({{"Ended Text Editor", 40}});
+    w.settle();
+    EXPECT_NE(w.item("HistoryMarkerStrip"), nullptr);
+    EXPECT_EQ(w.items("HistoryMarker").size(), 1u);
+    EXPECT_DOUBLE_EQ(chart_card->height(), bare + 30 - 6);
+    w.main().set_history_empty_note(QStringLiteral("No history yet."));
+    w.settle();
+    EXPECT_NE(w.item("HistoryChartNote"), nullptr);
+    for (const char* hidden : {"HistoryCursor", "LookBackArea", "CursorDots", "HistoryMarkerStrip", "HistoryCursorCard"})
+        EXPECT_EQ(w.item(hidden), nullptr) << hidden;
+    EXPECT_DOUBLE_EQ(chart_card->height(), bare);
+    EXPECT_EQ(take_qt_warnings(), QStringList());
+}
