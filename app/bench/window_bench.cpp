@@ -1,7 +1,9 @@
 // The cost of one per-sample update of the process list: 1,000 rows of which 50 changed their
 // figures, the rows built and the list model rewritten in place; and of the Now view's live
-// chart: a sample recorded, the series, the five tiles and the chart drawn and painted (not a test).
-#include <QCoreApplication>
+// chart: a sample recorded, the series, the five tiles and the chart drawn and painted; and of
+// the System info page for a 16-core PC: the page model, its graphs drawn and painted and its
+// models rewritten, with Summary and then Processor picked (not a test).
+#include <QGuiApplication>
 #include <QSignalSpy>
 
 #include <algorithm>
@@ -11,11 +13,16 @@
 
 #include <fmt/format.h>
 
+#include "../../engine/bench/synthetic_hardware.h"
 #include "../tests/window/sample_lines.h"
 #include "history/now_page.h"
 #include "window/chart_painter.h"
 #include "window/process_list.h"
 #include "window/record_list_model.h"
+#include "window/summary_page_data.h"
+#include "window/system_info_view.h"
+#include "window/ui_globals_holder.h"
+#include "window/view.h"
 
 namespace {
 
@@ -70,10 +77,59 @@ void bench_live_chart(Snapshot snapshot) {
                             .c_str());
 }
 
+double median_ms(std::vector<double> times) {
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
+
+// The page rebuilt for an unchanged hardware sample, as the window does after each one.
+void bench_system_info() {
+    UiGlobalsHolder globals;
+    View view;
+    view.globals = &globals;
+    const SyntheticHardware pc;
+    view.system_info.inventory = pc.info;
+    view.system_info.sample = pc.sample;
+    view.system_info.history = pc.history;
+    SummaryPageData& page = globals.summary_page_data();
+    for (PartKind picked : {PartKind::Summary, PartKind::Processor}) {
+        view.system_part = static_cast<uint8_t>(picked);
+        build_system_info_page(view);
+        std::vector<QSignalSpy*> spies;
+        for (QAbstractListModel* model : {page.part_list_model(), page.part_overview_model(), page.summary_rows_model(),
+                                          page.part_facts_model(), page.part_sensors_model()})
+            spies.push_back(new QSignalSpy(model, &QAbstractItemModel::dataChanged));
+        std::vector<double> times;
+        for (int s = 0; s < samples; ++s) {
+            const auto start = std::chrono::steady_clock::now();
+            build_system_info_page(view);
+            times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        }
+        qsizetype announced = 0;
+        for (QSignalSpy* spy : spies) {
+            announced += spy->count();
+            delete spy;
+        }
+        if (picked == PartKind::Summary) {
+            std::printf("%s\n", fmt::format("system info: {:.3f} ms per hardware sample (median of {}), {} rows "
+                                            "announced for an unchanged sample",
+                                            median_ms(times), times.size(), announced)
+                                    .c_str());
+        } else {
+            size_t meters = 0;
+            for (const OverviewSection& section : page.part_sensors().rows()) meters += section.meters.size();
+            std::printf("%s\n", fmt::format("sensors: {} cores, {} meters: {:.3f} ms per hardware sample (median of {})",
+                                            pc.sample.cores.size(), meters, median_ms(times), times.size())
+                                    .c_str());
+        }
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
     Snapshot snapshot = bench_sample();
     ProcessListState state;
     ProcessListInputs in;
@@ -104,5 +160,6 @@ int main(int argc, char** argv) {
                                     announced.count(), resets.count())
                             .c_str());
     bench_live_chart(snapshot);
+    bench_system_info();
     return 0;
 }

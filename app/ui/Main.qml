@@ -67,7 +67,6 @@ Window {
                     {page: 5, title: "Windows", description: "", second: "", empty: ""},
                     {page: 6, title: "Startup", second: MainWindow.admin_note, empty: "",
                      description: StartupPageData.notice === "" ? "What starts by itself." : StartupPageData.count_text},
-                    {page: 7, title: "System info", description: "", second: "", empty: ""},
                     {page: 8, title: "Locked files", description: "What holds a file or folder open.", second: "",
                      empty: ""},
                     {page: 9, title: "Troubleshooting report", description: "", second: "", empty: ""},
@@ -127,6 +126,16 @@ Window {
                 }
             }
 
+            Item {
+                objectName: "page7"
+                width: content.width
+                height: content.height
+                visible: root.current_page === 7
+                SystemInfoPage {
+                    width: parent.width
+                    height: parent.height
+                }
+            }
             SettingsPage {
                 y: 76
                 width: content.width

@@ -14,6 +14,7 @@
 #include "window/now_view.h"
 #include "window/process_list_glue.h"
 #include "window/settings_glue.h"
+#include "window/system_info_view.h"
 #include "window/tray_qt.h"
 #include "window/program_icons.h"
 #include "window/ui_globals_holder.h"
@@ -82,6 +83,7 @@ void refresh_live_pages(View& view) {
     if (page == PageId::Now) build_live_charts_page(view);
     if (page == PageId::ActionLog) refresh_action_log(view);
     if (page == PageId::Windows) refresh_windows_page(view, true);
+    if (page == PageId::SystemInfo) start_summary_thread(view);
 }
 
 }  // namespace
@@ -109,6 +111,7 @@ void apply_sample(View& view, SampleMessage&& message) {
         record_live_sample(view.live_charts, *view.latest, monotonic_seconds());
     // Hidden or slow: the state is kept, nobody sees the pages.
     if (message.slow || view.window_hidden) {
+        if (view.window_hidden) stop_summary_thread(view);
         schedule_memory_trim(view);
         return;
     }
@@ -130,6 +133,7 @@ void apply_sample(View& view, SampleMessage&& message) {
 
 void switch_page(View& view, PageId page) {
     view.current_page = page;
+    if (page != PageId::SystemInfo) stop_summary_thread(view);
     if (page == PageId::Rules && !window_gone(view)) show_rules_page(view);
     if (view.globals && !window_gone(view)) {
         MainWindow& window = view.globals->main_window();
@@ -199,6 +203,7 @@ void shut_down(AppLife& life) {
     life.ui.close_posting();
     life.ui.with_view([](View& view) {
         stop_update_workers(view);
+        join_hardware_readers(view);
         remove_tray(view);
     });
     life.sampler_control->stop();
