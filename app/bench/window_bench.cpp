@@ -15,6 +15,7 @@
 
 #include "../../engine/bench/synthetic_hardware.h"
 #include "../tests/window/sample_lines.h"
+#include "hardware/part_lines.h"
 #include "history/now_page.h"
 #include "window/chart_painter.h"
 #include "window/process_list.h"
