@@ -350,7 +350,7 @@ TEST(SensorView, DriverStatesAsTheWindowShowsThem) {
         const char* name;
         HardwareSample sample;
         bool elevated;
-        const char* in_status;  // a piece of the board section's sentence
+        const char* in_status;  // a part of the board section's sentence
         const char* button;
         int action;
     } cases[] = {
