@@ -2,8 +2,10 @@
 // figures, the rows built and the list model rewritten in place; and of the Now view's live
 // chart: a sample recorded, the series, the five tiles and the chart drawn and painted; and of the
 // Startup page's refresh: 300 entries of which 5 changed their running figures; and of the
-// History page over 30 days the recorder wrote: a whole build and a cursor move (not a test).
-#include <QCoreApplication>
+// History page over 30 days the recorder wrote: a whole build and a cursor move; and of the
+// System info page for a 16-core PC: the page model, its graphs drawn and painted and its
+// models rewritten, with Summary and then Processor picked (not a test).
+#include <QGuiApplication>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -15,13 +17,19 @@
 
 #include <fmt/format.h>
 
+#include "../../engine/bench/synthetic_hardware.h"
 #include "../tests/window/sample_lines.h"
+#include "hardware/part_lines.h"
 #include "history/now_page.h"
 #include "history/page.h"
 #include "startup/startup_page.h"
 #include "window/chart_painter.h"
 #include "window/process_list.h"
 #include "window/record_list_model.h"
+#include "window/summary_page_data.h"
+#include "window/system_info_view.h"
+#include "window/ui_globals_holder.h"
+#include "window/view.h"
 
 namespace {
 
@@ -196,10 +204,54 @@ void bench_history_page() {
                             .c_str());
 }
 
+// The page rebuilt for an unchanged hardware sample, as the window does after each one.
+void bench_system_info() {
+    UiGlobalsHolder globals;
+    View view;
+    view.globals = &globals;
+    const SyntheticHardware pc;
+    view.system_info.inventory = pc.info;
+    view.system_info.sample = pc.sample;
+    view.system_info.history = pc.history;
+    SummaryPageData& page = globals.summary_page_data();
+    for (PartKind picked : {PartKind::Summary, PartKind::Processor}) {
+        view.system_part = static_cast<uint8_t>(picked);
+        build_system_info_page(view);
+        std::vector<QSignalSpy*> spies;
+        for (QAbstractListModel* model : {page.part_list_model(), page.part_overview_model(), page.summary_rows_model(),
+                                          page.part_facts_model(), page.part_sensors_model()})
+            spies.push_back(new QSignalSpy(model, &QAbstractItemModel::dataChanged));
+        std::vector<double> times;
+        for (int s = 0; s < samples; ++s) {
+            const auto start = std::chrono::steady_clock::now();
+            build_system_info_page(view);
+            times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        }
+        qsizetype announced = 0;
+        for (QSignalSpy* spy : spies) {
+            announced += spy->count();
+            delete spy;
+        }
+        if (picked == PartKind::Summary) {
+            std::printf("%s\n", fmt::format("system info: {:.3f} ms per hardware sample (median of {}), {} rows "
+                                            "announced for an unchanged sample",
+                                            median(times), times.size(), announced)
+                                    .c_str());
+        } else {
+            size_t meters = 0;
+            for (const OverviewSection& section : page.part_sensors().rows()) meters += section.meters.size();
+            std::printf("%s\n", fmt::format("sensors: {} cores, {} meters: {:.3f} ms per hardware sample (median of {})",
+                                            pc.sample.cores.size(), meters, median(times), times.size())
+                                    .c_str());
+        }
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
     Snapshot snapshot = bench_sample();
     ProcessListState state;
     ProcessListInputs in;
@@ -232,5 +284,6 @@ int main(int argc, char** argv) {
     bench_live_chart(snapshot);
     bench_startup_page();
     bench_history_page();
+    bench_system_info();
     return 0;
 }

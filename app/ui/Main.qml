@@ -69,7 +69,6 @@ Window {
                     {page: 4, title: "Action log", description: MainWindow.action_log_note, second: "", empty: ""},
                     {page: 5, title: "Windows", description: "", second: "", empty: ""},
                     {page: 6, title: "Startup", description: "", second: "", empty: ""},
-                    {page: 7, title: "System info", description: "", second: "", empty: ""},
                     {page: 8, title: "Locked files", description: "What holds a file or folder open.", second: "",
                      empty: ""},
                     {page: 9, title: "Troubleshooting report", description: "", second: "", empty: ""},
@@ -131,6 +130,16 @@ Window {
                 }
             }
 
+            Item {
+                objectName: "page7"
+                width: content.width
+                height: content.height
+                visible: root.current_page === 7
+                SystemInfoPage {
+                    width: parent.width
+                    height: parent.height
+                }
+            }
             SettingsPage {
                 y: 76
                 width: content.width

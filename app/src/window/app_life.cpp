@@ -16,6 +16,7 @@
 #include "window/process_list_glue.h"
 #include "window/settings_glue.h"
 #include "window/startup_glue.h"
+#include "window/system_info_view.h"
 #include "window/tray_qt.h"
 #include "window/program_icons.h"
 #include "window/rules_view.h"
@@ -77,6 +78,7 @@ void refresh_live_pages(View& view) {
     if (page == PageId::Rules) show_rules_page(view);
     if (page == PageId::Windows) refresh_windows_page(view, true);
     if (page == PageId::Startup) refresh_startup_page(view);
+    if (page == PageId::SystemInfo) start_summary_thread(view);
 }
 
 }  // namespace
@@ -105,6 +107,7 @@ void apply_sample(View& view, SampleMessage&& message) {
         record_live_sample(view.live_charts, *view.latest, monotonic_seconds());
     // Hidden or slow: the state is kept, nobody sees the pages.
     if (message.slow || view.window_hidden) {
+        if (view.window_hidden) stop_summary_thread(view);
         schedule_memory_trim(view);
         return;
     }
@@ -126,6 +129,7 @@ void apply_sample(View& view, SampleMessage&& message) {
 
 void switch_page(View& view, PageId page) {
     view.current_page = page;
+    if (page != PageId::SystemInfo) stop_summary_thread(view);
     if (page == PageId::Rules && !window_gone(view)) show_rules_page(view);
     if (view.globals && !window_gone(view)) {
         MainWindow& window = view.globals->main_window();
@@ -199,6 +203,7 @@ void shut_down(AppLife& life) {
     life.ui.with_view([](View& view) {
         view.closing = true;
         stop_update_workers(view);
+        join_hardware_readers(view);
         remove_tray(view);
     });
     life.sampler_control->stop();

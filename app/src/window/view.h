@@ -26,6 +26,7 @@
 #include "window/process_list.h"
 #include "window/settings_glue.h"
 #include "window/startup_glue.h"
+#include "window/system_info_state.h"
 
 class UiGlobalsHolder;
 struct TrayState;
@@ -56,6 +57,7 @@ struct View {
 
     PageId current_page = PageId::Monitor;
     std::optional<uint8_t> system_part;     // the System info page's part
+    SystemInfoState system_info;             // its reader, figures and sensor set-up
     std::optional<std::string> locked_path;  // the Locked files page's path
     bool window_hidden = false;              // hidden in the notification area
     std::shared_ptr<TrayState> tray;         // the notification-area icon; none without one

@@ -25,6 +25,8 @@
 #include "window/rules_view.h"
 #include "window/settings_glue.h"
 #include "window/startup_glue.h"
+#include "window/summary_page_data.h"
+#include "window/system_info_view.h"
 #include "window/tray_qt.h"
 #include "window/about_page_data.h"
 #include "window/ui_globals_holder.h"
@@ -110,6 +112,7 @@ int run_window(int argc, char** argv, const std::vector<std::string>& args) {
     view->globals = &globals;
     view->data_folder = folder;
     view->start = options;
+    view->system_info.arguments = args;
     view->action_log = load_action_log(join_path(folder, "actions.log"));
     view->rules = load_rules(join_path(folder, "rules.txt"));
     view->rule_context.own_pid = life.own_pid;
@@ -135,6 +138,7 @@ int run_window(int argc, char** argv, const std::vector<std::string>& args) {
     view->history_recorder = open_history_recorder(folder, view->prefs.settings.keep_days);
     globals.main_window().set_admin_note(view->elevated ? QString()
                                                         : QStringLiteral("Without administrator rights, Windows hides some details."));
+    land_on_start_part(*view);
     life.ui.set_view(std::move(view));
     connect_process_list(life.ui, globals.main_window());
     connect_settings_pages(life.ui, globals);
@@ -150,6 +154,7 @@ int run_window(int argc, char** argv, const std::vector<std::string>& args) {
     connect_rules_page(life.ui, globals.main_window());
     connect_startup_page(life.ui, globals.startup_page_data());
     connect_history_view(life.ui, globals);
+    connect_system_info(life.ui, globals.summary_page_data());
     // Started at sign-in, the window starts hidden and the sampler slow.
     life.sampler_control->fast = !options.started_at_sign_in;
 

@@ -39,6 +39,8 @@
 #include "window/about_page_data.h"
 #include "window/settings_glue.h"
 #include "window/startup_glue.h"
+#include "window/summary_page_data.h"
+#include "window/system_info_view.h"
 #include "base/datafolder.h"
 #include "console/arguments.h"
 #include "console/start_options.h"
@@ -193,8 +195,13 @@ int main(int argc, char** argv) {
     const std::optional<std::string> samples_variable = env_var("VARNOKE_PROBE_SAMPLES");
     const int wanted = samples_variable ? parse_whole_number<int>(*samples_variable).value_or(0) : 0;
     int applied = 0;
+    // VARNOKE_PROBE_HARDWARE_SAMPLES=N waits as well for the Nth applied hardware sample.
+    const std::optional<std::string> hardware_variable = env_var("VARNOKE_PROBE_HARDWARE_SAMPLES");
+    const int hardware_wanted = hardware_variable ? parse_whole_number<int>(*hardware_variable).value_or(0) : 0;
+    int hardware_applied = 0;
     AppLife life;
-    const std::shared_ptr<const CardLibrary> cards = wanted > 0 ? load_card_library() : nullptr;
+    const std::shared_ptr<const CardLibrary> cards =
+        wanted > 0 || hardware_wanted > 0 ? load_card_library() : nullptr;
     if (cards) {
         life.own_pid = own_process_id();
         auto view = std::make_unique<View>();
@@ -213,6 +220,12 @@ int main(int argc, char** argv) {
             ++applied;
             window->update();
         };
+        land_on_start_part(*view);
+        view->system_info.arguments = args;
+        view->system_info.sample_applied = [&] {
+            ++hardware_applied;
+            window->update();
+        };
         life.ui.set_view(std::move(view));
         connect_process_list(life.ui, globals.main_window());
         connect_settings_pages(life.ui, globals);
@@ -228,13 +241,14 @@ int main(int argc, char** argv) {
         connect_rules_page(life.ui, globals.main_window());
         connect_startup_page(life.ui, globals.startup_page_data());
         connect_history_view(life.ui, globals);
+        connect_system_info(life.ui, globals.summary_page_data());
         life.ui.open_posting();
         if (!start_sampler(life, system_sampler_sources(cards, *life.sampler_control))) return exit_loaded_nothing;
     }
 
     bool written = false;
     QObject::connect(window, &QQuickWindow::frameSwapped, &app, [&] {
-        if (written || applied < wanted) return;
+        if (written || applied < wanted || hardware_applied < hardware_wanted) return;
         // The History page is written once its first load has arrived.
         bool loading = false;
         if (cards) life.ui.with_view([&](View& view) { loading = view.history.loading; });
@@ -255,7 +269,10 @@ int main(int argc, char** argv) {
     const int code = app.exec();
     if (cards) {
         life.ui.close_posting();
-        life.ui.with_view(stop_update_workers);
+        life.ui.with_view([](View& view) {
+            stop_update_workers(view);
+            join_hardware_readers(view);
+        });
         life.sampler_control->stop();
         life.sampler_thread.join();
         life.ui.run_leftovers();

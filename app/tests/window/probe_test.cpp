@@ -24,7 +24,7 @@ struct ProbeRun {
     QString error;
 };
 
-ProbeRun run_probe(const QString& folder, const QStringList& args, int samples = 0) {
+ProbeRun run_probe(const QString& folder, const QStringList& args, int samples = 0, int hardware_samples = 0) {
     QProcess probe;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.remove(QStringLiteral("VARNOKE_PROBE_DIR"));
@@ -32,6 +32,9 @@ ProbeRun run_probe(const QString& folder, const QStringList& args, int samples =
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     environment.remove(QStringLiteral("VARNOKE_PROBE_SAMPLES"));
     if (samples > 0) environment.insert(QStringLiteral("VARNOKE_PROBE_SAMPLES"), QString::number(samples));
+    environment.remove(QStringLiteral("VARNOKE_PROBE_HARDWARE_SAMPLES"));
+    if (hardware_samples > 0)
+        environment.insert(QStringLiteral("VARNOKE_PROBE_HARDWARE_SAMPLES"), QString::number(hardware_samples));
     probe.setProcessEnvironment(environment);
     probe.start(QStringLiteral(VARNOKE_PROBE), args);
     if (!probe.waitForFinished(90'000)) return {};
@@ -249,4 +252,26 @@ TEST(Probe, ShowsTheHistoryViewFromTheDataFolder) {
     const auto tile = std::find_if(lines.begin(), lines.end(), [](const QString& l) { return l.startsWith("tab\tMemory, "); });
     ASSERT_NE(tile, lines.end());
     EXPECT_TRUE(tile->endsWith(QStringLiteral("\tselectable,selected"))) << tile->toStdString();
+}
+
+TEST(Probe, ShowsThisMachineOnTheSystemInfoPage) {
+    struct Case {
+        QStringList args;
+        QString shown;  // the start of a line only that part has
+    };
+    const Case cases[] = {
+        {{"--page", "system"}, "button\tProcessor: "},
+        {{"--page", "system", "--tab", "processor"}, "text\tNeeds the sensor driver."},
+        {{"--page", "system", "--tab", "board"}, "button\tSet up sensors (downloads from GitHub)"},
+        {{"--page", "system", "--tab", "memory"}, "text\tIn use"},
+    };
+    for (const Case& c : cases) {
+        QTemporaryDir folder;
+        const ProbeRun run = run_probe(folder.path(), c.args, 0, 2);
+        ASSERT_EQ(run.exit_code, 0) << run.error.toStdString();
+        const QStringList lines = QString::fromUtf8(read_file(folder.filePath("accessible.txt"))).split(QLatin1Char('\n'));
+        EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const QString& l) { return l.startsWith("tab list\tParts"); }));
+        EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const QString& l) { return l.startsWith(c.shown); }))
+            << c.shown.toStdString() << "\n" << lines.join('\n').toStdString();
+    }
 }

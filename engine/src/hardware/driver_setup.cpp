@@ -51,3 +51,19 @@ DriverSetupSteps real_driver_setup_steps(void* owner_window, std::function<bool(
     steps.post_outcome = std::move(post_outcome);
     return steps;
 }
+
+SensorSetupLine setup_outcome_line(const DriverInstallOutcome& outcome, bool elevated) {
+    auto [text, problem] = driver_install_outcome_text(outcome, elevated);
+    return {SensorSetupLine::Kind::Outcome, std::move(text), problem};
+}
+
+SensorSetupLine setup_not_started_line() { return {SensorSetupLine::Kind::Outcome, setup_not_started_text, true}; }
+
+DriverInstallState driver_install_state(const SensorSetupLine& line) {
+    switch (line.kind) {
+        case SensorSetupLine::Kind::None: break;
+        case SensorSetupLine::Kind::Progress: return {DriverInstallState::Kind::InProgress, line.text, false};
+        case SensorSetupLine::Kind::Outcome: return {DriverInstallState::Kind::Finished, line.text, line.problem};
+    }
+    return {};
+}

@@ -7,9 +7,11 @@
 #include <string>
 
 #include "hardware/driver_install.h"
+#include "hardware/sensor_overview.h"
 #include "sys/elevation.h"
 
 constexpr const char* downloading_driver_text = "Downloading PawnIO from GitHub.";
+constexpr const char* setup_not_started_text = "Varnoke could not start the set-up.";
 constexpr const char* waiting_for_installer_text = "Waiting for the PawnIO installer. Windows asks for permission first.";
 
 // What the worker reaches outside itself. The posts give false once the window's event loop is
@@ -31,3 +33,22 @@ void run_driver_setup(const DriverSetupSteps& steps);
 // library's finder.
 DriverSetupSteps real_driver_setup_steps(void* owner_window, std::function<bool(const std::string&)> post_progress,
                                          std::function<bool(const DriverInstallOutcome&)> post_outcome);
+
+// The System info page's set-up line: none, a set-up under way with its step, or how the last
+// one ended. While it shows a set-up under way no second one starts.
+struct SensorSetupLine {
+    enum class Kind : uint8_t { None, Progress, Outcome };
+    Kind kind = Kind::None;
+    std::string text;
+    bool problem = false;  // the line reports a failure (the page offers the button again)
+    bool operator==(const SensorSetupLine&) const = default;
+};
+
+// The line once the set-up ended; an installed driver reads the sensors only with
+// administrator rights.
+SensorSetupLine setup_outcome_line(const DriverInstallOutcome& outcome, bool elevated);
+// A set-up whose thread could not start: a failure, so the button comes back.
+SensorSetupLine setup_not_started_line();
+
+// The line as the page model takes it.
+DriverInstallState driver_install_state(const SensorSetupLine& line);

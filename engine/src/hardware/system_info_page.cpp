@@ -167,7 +167,11 @@ SystemInfoPage build_system_summary(const SystemInfoInputs& in) {
     if (picked != PartKind::Windows) page.hardware_status = part->status_line;
     page.part_facts = part->sections;
     std::vector<OverviewSection> sensors;
-    for (const SensorSection& section : part->sensors) sensors.push_back(overview_section_row(section));
+    for (const SensorSection& section : part->sensors) {
+        sensors.push_back(overview_section_row(section));
+        std::vector<std::string>& ids = page.part_sensor_ids.emplace_back();
+        for (const SensorMeter& meter : section.meters) ids.push_back(meter.id);
+    }
     page.part_sensors = std::move(sensors);
     return page;
 }

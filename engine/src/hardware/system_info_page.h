@@ -85,6 +85,8 @@ struct SystemInfoPage {
     std::vector<std::optional<TileGraph>> summary_graphs;  // beside each summary row; none without a history
     std::optional<std::vector<PartSection>> part_facts;
     std::optional<std::vector<OverviewSection>> part_sensors;
+    // Beside each sensor section, its meters' sensor ids in order (empty for a line without one).
+    std::vector<std::vector<std::string>> part_sensor_ids;
 };
 
 SystemInfoPage build_system_summary(const SystemInfoInputs& in);

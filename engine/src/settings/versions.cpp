@@ -130,3 +130,27 @@ std::vector<std::string> restart_arguments(const std::vector<std::string>& argum
         if (a != "--startup" && a != "--asked-admin") out.push_back(a);
     return out;
 }
+
+std::vector<std::string> admin_restart_arguments(const std::vector<std::string>& arguments, std::string_view page,
+                                                 std::optional<std::string_view> tab) {
+    std::vector<std::string> out;
+    bool page_dropped = false;
+    bool tab_dropped = !tab;
+    for (size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& a = arguments[i];
+        if (a == "--no-admin") continue;
+        if ((a == "--page" && !page_dropped) || (a == "--tab" && !tab_dropped)) {
+            (a == "--page" ? page_dropped : tab_dropped) = true;
+            ++i;  // its value, when there is one
+            continue;
+        }
+        out.push_back(a);
+    }
+    out.emplace_back("--page");
+    out.emplace_back(page);
+    if (tab) {
+        out.emplace_back("--tab");
+        out.emplace_back(*tab);
+    }
+    return out;
+}

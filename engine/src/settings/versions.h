@@ -4,6 +4,7 @@
 
 #include <compare>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -54,3 +55,9 @@ Feed classify_feed(std::string_view feed);
 // The program's arguments for the restart after an update: every "--startup" and
 // "--asked-admin" left out, the rest in order.
 std::vector<std::string> restart_arguments(const std::vector<std::string>& arguments);
+
+// The program's arguments for a restart with administrator rights that opens `page` (and its
+// `tab`): every "--no-admin" left out, the first "--page" with its value left out, with a tab
+// the first "--tab" with its value too, then "--page" page ["--tab" tab] at the end.
+std::vector<std::string> admin_restart_arguments(const std::vector<std::string>& arguments, std::string_view page,
+                                                 std::optional<std::string_view> tab);

@@ -106,3 +106,32 @@ TEST(DriverSetupWorker, AGoneWindowStopsBeforeTheInstaller) {
     EXPECT_FALSE(outcome_posted);
     EXPECT_EQ(path_kind(steps.folder), PathKind::Missing);
 }
+
+TEST(DriverSetupLine, TheLineAsThePageModelTakesIt) {
+    using Line = SensorSetupLine;
+    using State = DriverInstallState::Kind;
+    const DriverInstallOutcome installed{DriverInstallOutcome::Kind::Installed, {}};
+    const DriverInstallOutcome signature{DriverInstallOutcome::Kind::BadSignature, {}};
+    const struct {
+        Line line;
+        State kind;
+        std::string text;
+        bool failed;
+    } cases[] = {
+        {Line{}, State::NotStarted, "", false},
+        {Line{Line::Kind::Progress, downloading_driver_text, false}, State::InProgress, downloading_driver_text, false},
+        {setup_outcome_line(installed, true), State::Finished, "PawnIO is installed. Reading the sensors.", false},
+        {setup_outcome_line(installed, false), State::Finished,
+         "PawnIO is installed. Windows lets Varnoke use it only with administrator rights.", false},
+        {setup_outcome_line(signature, false), State::Finished,
+         "The download did not carry tervalk's signature, so Varnoke deleted it and installed nothing.", true},
+        // A set-up that could not start reports a failure, so it can be tried again.
+        {setup_not_started_line(), State::Finished, "Varnoke could not start the set-up.", true},
+    };
+    for (const auto& c : cases) {
+        const DriverInstallState state = driver_install_state(c.line);
+        EXPECT_EQ(state.kind, c.kind) << c.text;
+        EXPECT_EQ(state.text, c.text);
+        EXPECT_EQ(state.failed, c.failed) << c.text;
+    }
+}

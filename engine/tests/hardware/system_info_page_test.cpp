@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "fixed_zone.h"
 #include "hardware/sensor_sections.h"
 
@@ -219,3 +221,31 @@ TEST(SystemInfoPage, SensorSectionRow) {
 }
 
 }  // namespace
+
+TEST(SystemInfoPage, SensorIdsBesideTheMeters) {
+    const HardwareInfo info = inventory();
+    SensorHistory history;
+    for (double v : {0.2, 0.4})
+        record_sensor_readings(history, {{"cpu.load", "Processor", "Load", "Windows counters", v, SensorUnit::Percent}});
+    HardwareSample sample;
+    sample.cpu_load = 0.4f;
+    sample.driver.kind = DriverStatus::Kind::NotInstalled;
+    SystemInfoInputs in;
+    in.inventory = &info;
+    in.sample = &sample;
+    in.history = &history;
+    in.picked = PartKind::Processor;
+    const SystemInfoPage page = build_system_summary(in);
+    ASSERT_TRUE(page.part_sensors);
+    ASSERT_EQ(page.part_sensor_ids.size(), page.part_sensors->size());
+    std::map<std::string, std::string> id_by_label;
+    for (size_t s = 0; s < page.part_sensors->size(); ++s) {
+        const auto& meters = (*page.part_sensors)[s].meters;
+        ASSERT_EQ(page.part_sensor_ids[s].size(), meters.size());
+        for (size_t m = 0; m < meters.size(); ++m) id_by_label[meters[m].label] = page.part_sensor_ids[s][m];
+    }
+    EXPECT_EQ(id_by_label["Load"], "cpu.load");
+    // A gap line has no sensor behind it.
+    ASSERT_TRUE(id_by_label.contains("Temperature"));
+    EXPECT_EQ(id_by_label["Temperature"], "");
+}

@@ -94,3 +94,28 @@ TEST(Versions, RestartArgumentsDropSignInAndElevation) {
     EXPECT_EQ(restart_arguments({"--startup", "--data-dir", "D", "--asked-admin", "--startup", "--nerd"}),
               (std::vector<std::string>{"--data-dir", "D", "--nerd"}));
 }
+
+TEST(Versions, AdminRestartArgumentsReplaceThePageAndTab) {
+    using Args = std::vector<std::string>;
+    struct Case {
+        Args in;
+        std::string_view page;
+        std::optional<std::string_view> tab;
+        Args out;
+    };
+    const Case cases[] = {
+        {{"--no-admin", "--data-dir", "D", "--no-admin"}, "system", "drives",
+         {"--data-dir", "D", "--page", "system", "--tab", "drives"}},
+        // Only the first "--page" and "--tab" go, each with its value.
+        {{"--page", "monitor", "--tab", "now", "--page", "history"}, "system", "board",
+         {"--page", "history", "--page", "system", "--tab", "board"}},
+        {{"--nerd", "--page"}, "system", "summary", {"--nerd", "--page", "system", "--tab", "summary"}},
+        {{"--select", "My App.exe", "--tab"}, "system", "memory",
+         {"--select", "My App.exe", "--page", "system", "--tab", "memory"}},
+        {{}, "system", "processor", {"--page", "system", "--tab", "processor"}},
+        // Without a tab an earlier "--tab" stays.
+        {{"--tab", "now", "--page", "system"}, "traffic", std::nullopt, {"--tab", "now", "--page", "traffic"}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(admin_restart_arguments(c.in, c.page, c.tab), c.out) << ::testing::PrintToString(c.in);
+}

@@ -1,0 +1,72 @@
+#pragma once
+// Window components made from a line of QML in a real offscreen window, and finding their
+// visible items by objectName.
+
+#include <QAccessible>
+#include <QCoreApplication>
+#include <QQmlApplicationEngine>
+#include <QQmlComponent>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "window/ui_globals_holder.h"
+#include "window/window_setup.h"
+
+// Components of the page made from a line of QML in a real window.
+struct ComponentHost {
+    UiGlobalsHolder holder;
+    QQmlApplicationEngine engine;
+    QQuickWindow* window = nullptr;
+    std::vector<std::unique_ptr<QQuickItem>> made;
+
+    ComponentHost() {
+        window = load_main_window(engine, holder);
+        window->resize(1600, 900);
+        window->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
+    }
+    QQuickItem* make(const QString& qml) {
+        QQmlComponent component(&engine);
+        component.setData(("import QtQuick\nimport Varnoke\n" + qml).toUtf8(), QUrl("qrc:/Varnoke/Inline.qml"));
+        auto* item = qobject_cast<QQuickItem*>(component.create());
+        EXPECT_NE(item, nullptr) << component.errorString().toStdString();
+        if (!item) return nullptr;
+        item->setParentItem(window->contentItem());
+        made.emplace_back(item);
+        settle();
+        return item;
+    }
+    void settle() {
+        QCoreApplication::processEvents();
+        QTest::qWait(10);
+    }
+};
+
+inline QQuickItem* find_child(QQuickItem* from, const char* name) {
+    for (QQuickItem* item : from->childItems()) {
+        if (item->objectName() == QLatin1String(name) && item->isVisible()) return item;
+        if (QQuickItem* found = find_child(item, name)) return found;
+    }
+    return nullptr;
+}
+
+inline std::vector<QQuickItem*> find_all(QQuickItem* from, const char* name) {
+    std::vector<QQuickItem*> out;
+    for (QQuickItem* item : from->childItems()) {
+        if (!item->isVisible()) continue;
+        if (item->objectName() == QLatin1String(name)) out.push_back(item);
+        for (QQuickItem* inner : find_all(item, name)) out.push_back(inner);
+    }
+    return out;
+}
+
+inline QString accessible_name(QQuickItem* item) {
+    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(item);
+    return face ? face->text(QAccessible::Name) : QString();
+}
+

@@ -1,0 +1,16 @@
+import QtQuick
+import Varnoke
+
+// The small bold caption over a section or a figure; it keeps the case it is given.
+Text {
+    objectName: "CaptionLabel"
+    textFormat: Text.PlainText
+    wrapMode: Text.NoWrap
+    font.family: ThemeData.text_font
+    font.pixelSize: 11
+    font.weight: 700
+    font.letterSpacing: 0.9
+    color: ColorSchemeData.dark ? "#AAB4C0" : "#465260"
+    Accessible.role: Accessible.StaticText
+    Accessible.name: text
+}

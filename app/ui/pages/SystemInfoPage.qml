@@ -1,0 +1,18 @@
+import QtQuick
+import Varnoke
+import "../components"
+
+// The System info page: its head, then the parts and the chosen part's details.
+Item {
+    id: page
+    objectName: "SystemInfoPage"
+    SystemInfoHeader {
+        id: header
+        width: page.width
+    }
+    PartsPage {
+        y: header.height
+        width: page.width
+        height: Math.max(page.height - y, 0)
+    }
+}
