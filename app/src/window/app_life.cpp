@@ -10,6 +10,7 @@
 #include "sys/env.h"
 #include "sys/files.h"
 #include "window/action_glue.h"
+#include "window/expert_view.h"
 #include "window/main_window.h"
 #include "window/now_view.h"
 #include "window/process_list_glue.h"
@@ -107,8 +108,10 @@ void apply_sample(View& view, SampleMessage&& message) {
     // The live charts skip the first sample (no rates yet) and those taken while hidden.
     if (message.not_first && !message.slow && !view.window_hidden)
         record_live_sample(view.live_charts, *view.latest, monotonic_seconds());
+    view.sampling_slow = message.slow;
     // Hidden or slow: the state is kept, nobody sees the pages.
     if (message.slow || view.window_hidden) {
+        stop_expert_loader(view);
         schedule_memory_trim(view);
         return;
     }
@@ -118,6 +121,7 @@ void apply_sample(View& view, SampleMessage&& message) {
             view.system_part = view.start.part;
             switch_page(view, *view.start.page);
         }
+        apply_expert_start_options(view);
     }
     if (view.globals) {
         MainWindow& window = view.globals->main_window();
@@ -125,6 +129,7 @@ void apply_sample(View& view, SampleMessage&& message) {
         window.set_rows_ready(true);
     }
     refresh_live_pages(view);
+    refresh_expert_view(view);
     if (view.sample_applied) view.sample_applied();
 }
 
@@ -140,6 +145,7 @@ void switch_page(View& view, PageId page) {
     }
     refresh_live_pages(view);
     if (page == PageId::Settings || page == PageId::About) refresh_settings_and_about(view);
+    refresh_expert_view(view);
     schedule_memory_trim(view);
 }
 

@@ -18,6 +18,7 @@
 #include "sys/elevation.h"
 #include "window/action_glue.h"
 #include "window/app_life.h"
+#include "window/expert_view.h"
 #include "window/main_window.h"
 #include "window/now_view.h"
 #include "window/process_list_glue.h"
@@ -143,6 +144,10 @@ int run_window(int argc, char** argv, const std::vector<std::string>& args) {
     });
     connect_actions(life.ui, globals.main_window(), globals.windows_page_data());
     connect_now_view(life.ui, globals.charts_page_data());
+    connect_expert_view(life.ui, globals.expert_view_data());
+    life.ui.with_view([&](View& view) {
+        if (options.nerd || view.prefs.settings.nerd_at_start) set_nerd_out(view, true);
+    });
     // Started at sign-in, the window starts hidden and the sampler slow.
     life.sampler_control->fast = !options.started_at_sign_in;
 

@@ -30,6 +30,7 @@
 #include "base/text.h"
 #include "cards/cards.h"
 #include "sys/instance.h"
+#include "window/expert_view.h"
 #include "window/action_glue.h"
 #include "window/app_life.h"
 #include "window/now_view.h"
@@ -219,6 +220,7 @@ int main(int argc, char** argv) {
         });
         connect_actions(life.ui, globals.main_window(), globals.windows_page_data());
         connect_now_view(life.ui, globals.charts_page_data());
+        connect_expert_view(life.ui, globals.expert_view_data());
         life.ui.open_posting();
         if (!start_sampler(life, system_sampler_sources(cards, *life.sampler_control))) return exit_loaded_nothing;
     }
