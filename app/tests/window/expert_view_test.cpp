@@ -17,6 +17,7 @@
 #include "qt_test_support.h"
 #include "sample_lines.h"
 #include "window/app_life.h"
+#include "window/color_scheme_data.h"
 #include "window/expert_view.h"
 #include "window/expert_view_data.h"
 #include "window/main_window.h"
@@ -362,7 +363,8 @@ TEST(ExpertViewWindow, ProcessPaneSectionsFilterAndRows) {
     w.ui.with_view([](View& view) { expert_tab(view, 4); });
     w.settle();
     const std::string other = std::to_string(w.second_child);
-    QQuickItem* cell = w.labelled(QString::fromStdString(other));
+    QQuickItem* cell = nullptr;
+    w.wait_for([&] { return (cell = w.labelled(QString::fromStdString(other))) != nullptr; });
     ASSERT_NE(cell, nullptr);
     w.click(cell);
     EXPECT_EQ(rows.count(), 1);
@@ -433,6 +435,131 @@ TEST(ExpertViewWindow, HandlersAndStartOptions) {
         });
     }
     EXPECT_EQ(w.data().filter_text(), "cpu");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ExpertViewWindow, WindowPicker) {
+    take_qt_warnings();
+    ExpertWindow w;
+    w.feed();
+    w.ui.with_view([](View& view) { set_nerd_out(view, true); });
+    w.settle();
+    QQuickItem* picker = w.item("WindowPickerButton");
+    ASSERT_NE(picker, nullptr);
+    const QPoint on_picker = picker->mapToScene({picker->width() / 2, picker->height() / 2}).toPoint();
+    const double normal_width = picker->width();
+    const auto label = [&] {
+        for (QQuickItem* child : picker->childItems())
+            if (child->property("text").toString().contains(QStringLiteral("window"))) return child->property("text").toString();
+        return QString();
+    };
+    EXPECT_EQ(label(), "Point at a window");
+
+    // The right and middle buttons change nothing.
+    for (Qt::MouseButton button : {Qt::RightButton, Qt::MiddleButton}) {
+        QTest::mousePress(w.window, button, {}, on_picker);
+        QTest::mouseRelease(w.window, button, {}, on_picker);
+        w.settle();
+        EXPECT_EQ(w.data().summary(), "") << button;
+    }
+
+    // Pressed, it asks to let go and widens; a release off every window changes nothing.
+    QTest::mousePress(w.window, Qt::LeftButton, {}, on_picker);
+    w.settle();
+    EXPECT_EQ(label(), "Let go over a window");
+    EXPECT_GT(picker->width(), normal_width);
+    QCursor::setPos(-20000, -20000);
+    QTest::mouseRelease(w.window, Qt::LeftButton, {}, on_picker);
+    w.settle();
+    EXPECT_EQ(label(), "Point at a window");
+    EXPECT_EQ(w.data().summary(), "");
+
+    // A release over the program's own window says so and selects nothing.
+    QTest::mousePress(w.window, Qt::LeftButton, {}, on_picker);
+    QCursor::setPos(w.window->mapToGlobal(on_picker));
+    QTest::mouseRelease(w.window, Qt::LeftButton, {}, on_picker);
+    w.settle();
+    EXPECT_EQ(w.data().summary(), "That is Varnoke's own window.");
+    EXPECT_FALSE(w.view().list.selected.has_value());
+    EXPECT_EQ(take_qt_warnings(), QStringList());
+}
+
+// The components over values written straight into ExpertViewData, in both schemes.
+TEST(ExpertViewWindow, ComponentGeometry) {
+    take_qt_warnings();
+    ExpertWindow w;
+    ExpertViewData& data = w.data();
+    data.set_nerd_out(true);
+    w.holder.main_window().set_nerd_panel_height(320);
+
+    struct WeightCase {
+        std::vector<float> weights;  // given to write; fewer than the columns leaves some missing
+        std::vector<double> widths;  // of the header's cells, in a 600 px table (580 px shared)
+    };
+    const WeightCase cases[] = {
+        {{1, 2}, {580.0 / 3, 580.0 * 2 / 3}},
+        {{1, 2}, {580.0 / 3.1, 580.0 * 2 / 3.1, 580.0 * 0.1 / 3.1}},  // the third column's weight is missing
+        {{0, 0}, {290, 290}},
+    };
+    for (int scheme : {1, 2}) {
+        w.holder.color_scheme_data().set_color_scheme(scheme);
+        for (const WeightCase& c : cases) {
+            ExpertTable table;
+            table.title = "Modules";
+            for (size_t i = 0; i < c.widths.size(); ++i) table.columns.push_back("Column " + std::to_string(i));
+            table.widths = c.weights;
+            write_expert_table(data, table);
+            w.settle();
+            QQuickItem* panel = w.item("ExpertViewPanel");
+            ASSERT_NE(panel, nullptr);
+            QQuickItem* table_item = w.item("ExpertTable");
+            ASSERT_NE(table_item, nullptr);
+            table_item->setWidth(600);
+            w.settle();
+            const std::vector<QQuickItem*> cells = w.items(QStringLiteral("ExpertTableCell"), table_item);
+            ASSERT_EQ(cells.size(), c.widths.size());
+            double x = 10;
+            for (size_t i = 0; i < cells.size(); ++i) {
+                EXPECT_NEAR(cells[i]->width(), c.widths[i], 0.01) << i;
+                EXPECT_NEAR(cells[i]->x(), x, 0.01) << i;
+                x += c.widths[i];
+            }
+            // No rows: the empty note centred 12 px into the list; it may start left of the table.
+            QQuickItem* note = w.item("ExpertEmptyNote");
+            ASSERT_NE(note, nullptr);
+            EXPECT_DOUBLE_EQ(note->y(), 43);
+            EXPECT_DOUBLE_EQ(note->x(), (600 - note->width()) / 2);
+        }
+        // A narrow table puts the note's start left of it.
+        data.set_empty_text(QStringLiteral("Nothing is listed here because the process has no modules that can be read."));
+        w.settle();
+        QQuickItem* table_item = w.item("ExpertTable");
+        table_item->setWidth(100);
+        w.settle();
+        EXPECT_LT(w.item("ExpertEmptyNote")->x(), 0);
+        // An 81 px table leaves its list 50 px.
+        table_item->setHeight(81);
+        w.settle();
+        EXPECT_DOUBLE_EQ(w.item("ExpertList")->height(), 50);
+
+        // The tool bar: 28 px with only the filter, 30 px with a button; the filter stays 220 px.
+        ExpertTable tools;
+        tools.filtered = true;
+        write_expert_table(data, tools);
+        w.settle();
+        EXPECT_DOUBLE_EQ(w.item("ExpertToolBar")->height(), 28);
+        EXPECT_DOUBLE_EQ(w.item("FilterBar")->width(), 220);
+        tools.buttons = {{"Read again", 30, false}};
+        write_expert_table(data, tools);
+        w.settle();
+        EXPECT_DOUBLE_EQ(w.item("ExpertToolBar")->height(), 30);
+        EXPECT_NE(w.item("ExpertDetailsPanel"), nullptr);
+        EXPECT_EQ(w.item("ExpertTable"), nullptr);
+    }
+    EXPECT_EQ(take_qt_warnings(), QStringList());
 }
 
 }  // namespace

@@ -18,8 +18,17 @@ struct PointerCase {
 }  // namespace
 
 TEST(WindowUnderPointer, ChildControlGivesItsTopLevelWindow) {
-    const HWND top = CreateWindowExW(WS_EX_TOPMOST, L"STATIC", L"Pointer test", WS_POPUP | WS_VISIBLE, 100, 100, 300,
-                                     200, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+    // A class of its own: a STATIC window is transparent to the pointer.
+    static const bool registered = [] {
+        WNDCLASSW wc{};
+        wc.lpfnWndProc = DefWindowProcW;
+        wc.hInstance = GetModuleHandleW(nullptr);
+        wc.lpszClassName = L"VarnokePointerTest";
+        return RegisterClassW(&wc) != 0;
+    }();
+    ASSERT_TRUE(registered);
+    const HWND top = CreateWindowExW(WS_EX_TOPMOST, L"VarnokePointerTest", L"Pointer test", WS_POPUP | WS_VISIBLE, 100,
+                                     100, 300, 200, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
     if (!top) GTEST_SKIP() << "no display for windows";
     const HWND child = CreateWindowExW(0, L"BUTTON", L"Child", WS_CHILD | WS_VISIBLE, 20, 20, 120, 40, top, nullptr,
                                        GetModuleHandleW(nullptr), nullptr);
