@@ -559,6 +559,29 @@ TEST(ExpertViewWindow, ComponentGeometry) {
         EXPECT_NE(w.item("ExpertDetailsPanel"), nullptr);
         EXPECT_EQ(w.item("ExpertTable"), nullptr);
     }
+
+    // A 500-row table scrolled to its middle keeps its place when a rebuild changes a row.
+    ExpertTable long_table;
+    set_columns(long_table, {"Name"}, {1});
+    for (int i = 0; i < 500; ++i) long_table.rows.push_back({{"row " + std::to_string(i)}, std::to_string(i), 0});
+    write_expert_table(data, long_table);
+    w.settle();
+    QQuickItem* list = w.item("ExpertList");
+    ASSERT_NE(list, nullptr);
+    list->setProperty("contentY", 24 * 250);
+    w.settle();
+    long_table.rows[260].cells[0] = "row 260, changed";
+    write_expert_table(data, long_table);
+    w.settle();
+    EXPECT_DOUBLE_EQ(list->property("contentY").toDouble(), 24 * 250);
+
+    // A notice stands 16 px above the panel.
+    w.holder.main_window().set_safe_stop_waiting(true);
+    w.settle();
+    QQuickItem* notice = w.item("NoticeBar");
+    ASSERT_NE(notice, nullptr);
+    const double notice_bottom = notice->mapToScene({0, notice->height()}).y();
+    EXPECT_DOUBLE_EQ(notice_bottom + 16, w.item("ExpertViewPanel")->mapToScene({0, 0}).y());
     EXPECT_EQ(take_qt_warnings(), QStringList());
 }
 
