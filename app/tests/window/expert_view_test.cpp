@@ -234,6 +234,7 @@ TEST(ExpertViewWindow, OnOffWholePcFreezeAndRepair) {
     ExpertWindow w;
     w.feed();
     EXPECT_EQ(w.item("ExpertViewPanel"), nullptr);
+    EXPECT_EQ(w.item("PidHeader"), nullptr);
 
     w.click(w.item("nerdOut"));
     ASSERT_NE(w.item("ExpertViewPanel"), nullptr);
@@ -252,6 +253,7 @@ TEST(ExpertViewWindow, OnOffWholePcFreezeAndRepair) {
     EXPECT_TRUE(w.items(QStringLiteral("TabStrip"), w.item("ExpertViewPanel")).empty());
     EXPECT_NE(w.item("ExpertDetailsPanel"), nullptr);
     // The PID column shows while the view is on.
+    EXPECT_NE(w.item("PidHeader"), nullptr);
     EXPECT_TRUE(w.shows_pids());
 
     // Freezing holds the list still over changing samples; a screen reader's press is a click.
@@ -292,6 +294,7 @@ TEST(ExpertViewWindow, OnOffWholePcFreezeAndRepair) {
     w.click(w.item("nerdOut"));
     EXPECT_EQ(w.item("ExpertViewPanel"), nullptr);
     EXPECT_FALSE(w.holder.settings_page_data().nerd_out());
+    EXPECT_EQ(w.item("PidHeader"), nullptr);
     EXPECT_FALSE(w.shows_pids());
     EXPECT_EQ(take_qt_warnings(), QStringList());
 }
