@@ -279,10 +279,14 @@ TEST(ExpertViewWindow, OnOffWholePcFreezeAndRepair) {
     EXPECT_EQ(w.button_labels().size(), 4u);
     w.click(w.labelled(QStringLiteral("Restart Explorer")));
     const size_t logged = w.view().action_log.entries.size();
-    w.ui.with_view([](View& view) {
+    w.ui.with_view([&](View& view) {
         expert_command(view, 20);
         EXPECT_EQ(view.expert.notice, "Restarting Explorer.");
         expert_command(view, 20);
+        // A nested event loop while the View is held: the repair's answer waits for the borrow.
+        QTest::qWait(300);
+        EXPECT_TRUE(view.expert.tool_running);
+        EXPECT_EQ(view.action_log.entries.size(), logged);
     });
     w.wait_for([&] { return !w.view().expert.tool_running; });
     ASSERT_EQ(w.view().action_log.entries.size(), logged + 1);
@@ -438,6 +442,31 @@ TEST(ExpertViewWindow, HandlersAndStartOptions) {
         });
     }
     EXPECT_EQ(w.data().filter_text(), "cpu");
+
+    // --point-window: the first listed window whose title holds the text, as if picked; the
+    // second child's window opens its line with that child selected.
+    const uint32_t second = w.second_child;
+    w.ui.with_view([&](View& view) {
+        clear_selection(view.list);
+        switch_page(view, PageId::Rules);
+        view.list_windows = [second] {
+            WindowInfo editor;
+            editor.title = "Notes - Text Editor";
+            editor.hwnd = 10;
+            editor.pid = 100;
+            WindowInfo spinner;
+            spinner.title = "Spinner settings";
+            spinner.hwnd = 20;
+            spinner.pid = second;
+            return std::vector<WindowInfo>{editor, spinner};
+        };
+        view.start = StartOptions{};
+        view.start.point_window = "Spinner";
+        apply_expert_start_options(view);
+        EXPECT_EQ(view.current_page, PageId::Monitor);
+        EXPECT_EQ(view.list.selected, (RowTarget{"spinner", second}));
+        EXPECT_TRUE(view.list.expanded_lines.contains("spinner"));
+    });
 }
 
 }  // namespace
