@@ -324,6 +324,13 @@ TEST(ExpertViewWindow, ProcessPaneSectionsFilterAndRows) {
     EXPECT_EQ(tabs.front().front().toInt(), 1);
     EXPECT_EQ(w.data().sub_tab(), 1);
     EXPECT_NE(w.item("ExpertTable"), nullptr);
+    // The sections as a screen reader sees them: selectable, the chosen one selected.
+    const std::vector<AccessibleNode> nodes = accessible_tree(*w.window);
+    const AccessibleNode* chosen = find_accessible(nodes, QAccessible::PageTab, QStringLiteral("Threads"));
+    const AccessibleNode* unchosen = find_accessible(nodes, QAccessible::PageTab, QStringLiteral("Modules"));
+    ASSERT_TRUE(chosen && unchosen);
+    EXPECT_EQ(chosen->states, QStringList({QStringLiteral("selectable"), QStringLiteral("selected")}));
+    EXPECT_EQ(unchosen->states, QStringList({QStringLiteral("selectable")}));
 
     w.click(w.labelled(QStringLiteral("Modules")));
     w.wait_for([&] { return w.view().expert_pane.modules.has_value(); });
