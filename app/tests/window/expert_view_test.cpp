@@ -198,7 +198,8 @@ struct ExpertWindow {
             for (QQuickItem* child : at->childItems()) {
                 if (found) return;
                 if (child->isVisible() && child->property("text").toString() == text) {
-                    found = child->parentItem();
+                    // A button carries its text itself; a caption sits in what takes the click.
+                    found = child->objectName() == QLatin1String("ChipButton") ? child : child->parentItem();
                     return;
                 }
                 walk(child);

@@ -31,32 +31,11 @@ Item {
         Repeater {
             id: buttons
             model: ExpertViewData.buttons
-            Rectangle {
-                objectName: "ExpertToolButton"
-                width: caption.implicitWidth + 24
+            ChipButton {
                 height: 30
-                radius: 6
-                color: area.containsMouse ? ThemeData.hover_background : ThemeData.shade_a
-                Text {
-                    id: caption
-                    anchors.centerIn: parent
-                    text: model.label
-                    textFormat: Text.PlainText
-                    font.family: ThemeData.text_font
-                    font.pixelSize: 12
-                    color: model.suggested ? ThemeData.accent : ThemeData.text
-                }
-                MouseArea {
-                    id: area
-                    anchors.fill: parent
-                    hoverEnabled: true
-                    cursorShape: Qt.PointingHandCursor
-                    onClicked: ExpertViewData.expert_command(model.code)
-                }
-                FocusRingArea { anchors.fill: parent; onActivated: ExpertViewData.expert_command(model.code) }
-                Accessible.role: Accessible.Button
-                Accessible.name: model.label
-                Accessible.onPressAction: ExpertViewData.expert_command(model.code)
+                text: model.label
+                suggested: model.suggested
+                onClicked: ExpertViewData.expert_command(model.code)
             }
         }
     }
