@@ -18,6 +18,7 @@
 #include "sample_lines.h"
 #include "window/app_life.h"
 #include "window/color_scheme_data.h"
+#include "window/theme_data.h"
 #include "window/expert_view.h"
 #include "window/expert_view_data.h"
 #include "window/main_window.h"
@@ -592,6 +593,11 @@ TEST(ExpertViewWindow, ComponentGeometry) {
         w.settle();
         EXPECT_DOUBLE_EQ(w.item("ExpertToolBar")->height(), 28);
         EXPECT_DOUBLE_EQ(w.item("FilterBar")->width(), 220);
+        // Selected text stays readable: the text colour on the blue tint.
+        QQuickItem* input = w.item("FilterInput");
+        ASSERT_NE(input, nullptr);
+        EXPECT_EQ(input->property("selectedTextColor").value<QColor>(), w.holder.theme_data().text()) << scheme;
+        EXPECT_EQ(input->property("selectionColor").value<QColor>(), w.holder.theme_data().tint_blue()) << scheme;
         tools.buttons = {{"Read again", 30, false}};
         write_expert_table(data, tools);
         w.settle();
