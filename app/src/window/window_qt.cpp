@@ -22,6 +22,7 @@
 #include "window/main_window.h"
 #include "window/now_view.h"
 #include "window/process_list_glue.h"
+#include "window/rules_view.h"
 #include "window/settings_glue.h"
 #include "window/tray_qt.h"
 #include "window/about_page_data.h"
@@ -148,6 +149,7 @@ int run_window(int argc, char** argv, const std::vector<std::string>& args) {
     life.ui.with_view([&](View& view) {
         if (options.nerd || view.prefs.settings.nerd_at_start) set_nerd_out(view, true);
     });
+    connect_rules_page(life.ui, globals.main_window());
     // Started at sign-in, the window starts hidden and the sampler slow.
     life.sampler_control->fast = !options.started_at_sign_in;
 
