@@ -4,7 +4,8 @@
 // Startup page's refresh: 300 entries of which 5 changed their running figures; and of the
 // History page over 30 days the recorder wrote: a whole build and a cursor move; and of the
 // System info page for a 16-core PC: the page model, its graphs drawn and painted and its
-// models rewritten, with Summary and then Processor picked (not a test).
+// models rewritten, with Summary and then Processor picked; and of the expert table's copy into
+// the window (not a test).
 #include <QGuiApplication>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -12,6 +13,7 @@
 #include <algorithm>
 #include <chrono>
 #include <map>
+#include <memory>
 #include <cstdio>
 #include <vector>
 
@@ -24,6 +26,8 @@
 #include "history/page.h"
 #include "startup/startup_page.h"
 #include "window/chart_painter.h"
+#include "window/expert_view.h"
+#include "window/expert_view_data.h"
 #include "window/process_list.h"
 #include "window/record_list_model.h"
 #include "window/summary_page_data.h"
@@ -247,6 +251,63 @@ void bench_system_info() {
     }
 }
 
+// A 4,096-row table of which 20 rows change per build, copied into ExpertViewData; then an
+// equal table, which must write nothing.
+void bench_expert_table() {
+    constexpr int rows = 4096;
+    constexpr int changed = 20;
+    UiGlobalsHolder holder;
+    ExpertViewData& data = holder.expert_view_data();
+    ExpertTable table;
+    table.title = "Modules";
+    set_columns(table, {"Name", "Base", "Size", "Path"}, {2, 1, 1, 4});
+    for (int i = 0; i < rows; ++i)
+        table.rows.push_back({{fmt::format("module{}.dll", i), fmt::format("0x{:X}", 0x10000 * i), "64 KB",
+                               fmt::format("C:\\Windows\\System32\\module{}.dll", i)},
+                              std::to_string(i),
+                              0});
+    write_expert_table(data, table);
+
+    QSignalSpy announced(&data.rows(), &QAbstractItemModel::dataChanged);
+    QSignalSpy resets(&data.rows(), &QAbstractItemModel::modelReset);
+    std::vector<double> times;
+    for (int s = 0; s < samples; ++s) {
+        for (int k = 0; k < changed; ++k)
+            table.rows[static_cast<size_t>((k * 197 + s) % rows)].cells[2] = fmt::format("{} KB", s * 100 + k);
+        announced.clear();
+        const auto start = std::chrono::steady_clock::now();
+        write_expert_table(data, table);
+        times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    }
+    std::sort(times.begin(), times.end());
+    std::printf("%s\n", fmt::format("expert table: {} rows, {} changed: {:.3f} ms per build (median of {}), {} rows "
+                                    "announced, {} resets",
+                                    rows, changed, times[times.size() / 2], times.size(), announced.count(),
+                                    resets.count())
+                            .c_str());
+
+    // Every notify signal of the global and every change of its models counts as a write.
+    std::vector<std::unique_ptr<QSignalSpy>> spies;
+    for (int i = 0; i < data.metaObject()->methodCount(); ++i) {
+        const QMetaMethod method = data.metaObject()->method(i);
+        if (method.methodType() == QMetaMethod::Signal && method.name().endsWith("Changed"))
+            spies.push_back(std::make_unique<QSignalSpy>(&data, method));
+    }
+    for (QAbstractItemModel* model : {data.buttons_model(), data.columns_model(), data.rows_model(), data.facts_left_model(),
+                                      data.facts_right_model(), data.sub_tabs_model(), data.column_widths_model()}) {
+        spies.push_back(std::make_unique<QSignalSpy>(model, &QAbstractItemModel::dataChanged));
+        spies.push_back(std::make_unique<QSignalSpy>(model, &QAbstractItemModel::rowsInserted));
+        spies.push_back(std::make_unique<QSignalSpy>(model, &QAbstractItemModel::rowsRemoved));
+        spies.push_back(std::make_unique<QSignalSpy>(model, &QAbstractItemModel::modelReset));
+    }
+    const auto start = std::chrono::steady_clock::now();
+    write_expert_table(data, table);
+    const double equal = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    qsizetype writes = 0;
+    for (const auto& spy : spies) writes += spy->count();
+    std::printf("%s\n", fmt::format("expert table: equal rebuild: {:.3f} ms, {} writes", equal, writes).c_str());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -285,5 +346,6 @@ int main(int argc, char** argv) {
     bench_startup_page();
     bench_history_page();
     bench_system_info();
+    bench_expert_table();
     return 0;
 }

@@ -54,11 +54,14 @@ Window {
             x: 196
             width: root.width - 196
             height: root.height
+            // The pages stand above the expert view while it shows.
+            readonly property real pages_height: ExpertViewData.nerd_out
+                                                 ? Math.max(160, height - MainWindow.nerd_panel_height) : height
 
             MonitorPage {
                 id: monitor
                 width: content.width
-                height: content.height
+                height: content.pages_height
                 visible: [0, 12, 1, 2].indexOf(root.current_page) >= 0
                 onPage_chosen: (page) => root.show_page(page)
             }
@@ -78,7 +81,7 @@ Window {
                 Item {
                     objectName: "page" + modelData.page
                     width: content.width
-                    height: content.height
+                    height: content.pages_height
                     visible: root.current_page === modelData.page
                     PageHeader {
                         id: page_header
@@ -143,7 +146,7 @@ Window {
             SettingsPage {
                 y: 76
                 width: content.width
-                height: content.height - y
+                height: content.pages_height - y
                 visible: root.current_page === 10
             }
             // Page 11: a fresh About page or licences view each time the flag turns, so each
@@ -152,7 +155,7 @@ Window {
                 objectName: "AboutHost"
                 y: 76
                 width: content.width
-                height: content.height - y
+                height: content.pages_height - y
                 visible: root.current_page === 11
                 sourceComponent: AboutPageData.licences_shown ? licences_view : about_page
             }
@@ -208,14 +211,23 @@ Window {
                 StartupPage {}
             }
 
-            // The notice bar over the bottom of the content area, while a notice is shown.
+            Loader {
+                objectName: "ExpertViewHost"
+                active: ExpertViewData.nerd_out
+                y: content.pages_height
+                width: content.width
+                height: MainWindow.nerd_panel_height
+                sourceComponent: ExpertViewPanel {}
+            }
+
+            // The notice bar over the bottom of the pages, while a notice is shown.
             Loader {
                 id: notice_loader
                 active: MainWindow.safe_stop_waiting
                 x: 24
                 width: content.width - 48
                 height: item ? item.height : 0
-                y: content.height - height - 16
+                y: content.pages_height - height - 16
                 sourceComponent: NoticeBar {
                     width: notice_loader.width
                     message: MainWindow.safe_stop_headline

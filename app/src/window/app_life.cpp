@@ -11,6 +11,7 @@
 #include "sys/files.h"
 #include "window/action_glue.h"
 #include "window/history_view.h"
+#include "window/expert_view.h"
 #include "window/main_window.h"
 #include "window/now_view.h"
 #include "window/process_list_glue.h"
@@ -105,9 +106,11 @@ void apply_sample(View& view, SampleMessage&& message) {
     // The live charts skip the first sample (no rates yet) and those taken while hidden.
     if (message.not_first && !message.slow && !view.window_hidden)
         record_live_sample(view.live_charts, *view.latest, monotonic_seconds());
+    view.sampling_slow = message.slow;
     // Hidden or slow: the state is kept, nobody sees the pages.
     if (message.slow || view.window_hidden) {
         if (view.window_hidden) stop_summary_thread(view);
+        stop_expert_loader(view);
         schedule_memory_trim(view);
         return;
     }
@@ -117,6 +120,7 @@ void apply_sample(View& view, SampleMessage&& message) {
             view.system_part = view.start.part;
             switch_page(view, *view.start.page);
         }
+        apply_expert_start_options(view);
     }
     if (view.globals) {
         MainWindow& window = view.globals->main_window();
@@ -124,6 +128,7 @@ void apply_sample(View& view, SampleMessage&& message) {
         window.set_rows_ready(true);
     }
     refresh_live_pages(view);
+    refresh_expert_view(view);
     if (view.sample_applied) view.sample_applied();
 }
 
@@ -143,6 +148,7 @@ void switch_page(View& view, PageId page) {
     if (page == PageId::Startup) enter_startup_page(view);
     else refresh_live_pages(view);
     if (page == PageId::Settings || page == PageId::About) refresh_settings_and_about(view);
+    refresh_expert_view(view);
     schedule_memory_trim(view);
 }
 

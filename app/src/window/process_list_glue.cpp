@@ -10,7 +10,7 @@
 #include "sys/threads.h"
 #include "window/process_detail.h"
 #include "window/app_life.h"
-#include "window/expert_view_data.h"
+#include "window/expert_view.h"
 #include "window/main_window.h"
 #include "window/rules_view.h"
 #include "window/settings_page_data.h"
@@ -40,7 +40,10 @@ void write_page(View& view, MainWindow& window, const ProcessListPage& page) {
 }
 
 void apply_effect(View& view, const ListEffect& effect) {
-    if (effect.rebuild) refresh_process_list(view);
+    if (effect.rebuild) {
+        refresh_process_list(view);
+        refresh_expert_view(view);
+    }
     if (effect.scroll_focus)
         if (MainWindow* window = live_window(view))
             if (const std::optional<ScrollBand> band = focus_band(view.list, view.shown_rows, window->detail_height()))
@@ -81,7 +84,8 @@ void refresh_process_list(View& view) {
     const std::set<ProcessId> lowered = log_held_processes(view.action_log, ActionKind::LowerPriority);
     const std::set<ProcessId> limited = log_held_processes(view.action_log, ActionKind::LimitCores);
     ProcessListInputs in;
-    in.snapshot = view.latest ? &*view.latest : nullptr;
+    // While the expert view holds the list still, it shows the frozen sample.
+    in.snapshot = view.expert.frozen ? &*view.expert.frozen : view.latest ? &*view.latest : nullptr;
     in.own_pid = view.own_pid;
     in.new_today = &view.new_today;
     in.growing = &view.growing;
@@ -165,12 +169,8 @@ void connect_process_list(UiThread& ui, MainWindow& window) {
         return ListEffect{};
     }));
     QObject::connect(&window, &MainWindow::toggle_nerd_out, &window, on_view([](View& view) {
-        const bool on = !view.list.nerd_out;
-        if (view.globals) {
-            view.globals->settings_page_data().set_nerd_out(on);
-            view.globals->expert_view_data().set_nerd_out(on);
-        }
-        return set_list_nerd_out(view.list, on);
+        set_nerd_out(view, !view.expert.nerd_out);
+        return ListEffect{};
     }));
     QObject::connect(&window, &MainWindow::detail_command, &window, on_view([](View& view, int code) {
         const DetailCommandResult result = detail_command(view.list, view.latest ? &*view.latest : nullptr, code);

@@ -20,6 +20,7 @@
 #include "window/about_page_data.h"
 #include "window/expert_view_data.h"
 #include "window/history_view.h"
+#include "window/expert_view.h"
 #include "window/app_life.h"
 #include "window/main_window.h"
 #include "window/process_list_glue.h"
@@ -209,11 +210,7 @@ void keep_history_chosen(View& view, int choice) {
     refresh_settings_page(view);
 }
 
-void nerd_out_chosen(View& view, bool on) {
-    if (window_live(view)) view.globals->settings_page_data().set_nerd_out(on);
-    if (window_live(view)) view.globals->expert_view_data().set_nerd_out(on);
-    if (set_list_nerd_out(view.list, on).rebuild) refresh_process_list(view);
-}
+void nerd_out_chosen(View& view, bool on) { set_nerd_out(view, on); }
 
 UpdateEnv update_env(UiThread& ui, std::shared_ptr<UpdateWorkers> workers, std::vector<std::string> restart_args) {
     UpdateEnv env;

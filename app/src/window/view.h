@@ -15,6 +15,9 @@
 #include "actions/rule_engine.h"
 #include "activity/rule_trace.h"
 #include "base/ui_rows.h"
+#include "expert/controller.h"
+#include "expert/process_follow.h"
+#include "expert/view_model.h"
 #include "console/start_options.h"
 #include "history/live_charts.h"
 #include "history/recorder.h"
@@ -123,4 +126,12 @@ struct View {
     std::function<void()> quit;               // asks the event loop to quit
     std::function<void()> show_window;        // brings the main window back and forward
     std::function<void()> sample_applied;     // after each sample's refresh (the probe counts them)
+
+    // The expert view ("Nerd out"): its state, the process it shows, the connection table and
+    // counter readings it read last.
+    ExpertState expert;
+    ProcessPaneState expert_pane;
+    std::optional<ConnectionsRead> expert_connections;
+    std::optional<CounterReadings> counter_readings;
+    bool sampling_slow = false;  // the last sample came at the slow pace
 };

@@ -19,6 +19,7 @@
 #include "window/action_glue.h"
 #include "window/app_life.h"
 #include "window/history_view.h"
+#include "window/expert_view.h"
 #include "window/main_window.h"
 #include "window/now_view.h"
 #include "window/process_list_glue.h"
@@ -151,6 +152,10 @@ int run_window(int argc, char** argv, const std::vector<std::string>& args) {
     });
     connect_actions(life.ui, globals.main_window(), globals.windows_page_data());
     connect_now_view(life.ui, globals.charts_page_data());
+    connect_expert_view(life.ui, globals.expert_view_data());
+    life.ui.with_view([&](View& view) {
+        if (options.nerd || view.prefs.settings.nerd_at_start) set_nerd_out(view, true);
+    });
     connect_rules_page(life.ui, globals.main_window());
     connect_startup_page(life.ui, globals.startup_page_data());
     connect_history_view(life.ui, globals);

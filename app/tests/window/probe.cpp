@@ -30,6 +30,7 @@
 #include "base/text.h"
 #include "cards/cards.h"
 #include "sys/instance.h"
+#include "window/expert_view.h"
 #include "window/action_glue.h"
 #include "window/app_life.h"
 #include "window/history_view.h"
@@ -238,6 +239,7 @@ int main(int argc, char** argv) {
         });
         connect_actions(life.ui, globals.main_window(), globals.windows_page_data());
         connect_now_view(life.ui, globals.charts_page_data());
+        connect_expert_view(life.ui, globals.expert_view_data());
         connect_rules_page(life.ui, globals.main_window());
         connect_startup_page(life.ui, globals.startup_page_data());
         connect_history_view(life.ui, globals);

@@ -275,3 +275,33 @@ TEST(Probe, ShowsThisMachineOnTheSystemInfoPage) {
             << c.shown.toStdString() << "\n" << lines.join('\n').toStdString();
     }
 }
+
+// --nerd shows the expert view under the page in both schemes, with its top rule.
+TEST(Probe, ShowsTheExpertView) {
+    struct Case {
+        const char* theme;
+        QRgb rule;
+    };
+    const Case cases[] = {{"dark", qRgb(0x1F, 0x28, 0x32)}, {"light", qRgb(0xE4, 0xDF, 0xD5)}};
+    for (const Case& c : cases) {
+        QTemporaryDir folder;
+        QTemporaryDir data;
+        ASSERT_TRUE(folder.isValid() && data.isValid());
+        const QStringList args = {"--nerd", "--nerd-tab", "threads", "--nerd-filter", "cpu>20", "--page", "monitor",
+                                  "--theme", c.theme, "--data-dir", data.path(), "--no-tray"};
+        const ProbeRun run = run_probe(folder.path(), args, 2);
+        ASSERT_EQ(run.exit_code, 0) << run.error.toStdString();
+        const QStringList lines = QString::fromUtf8(read_file(folder.filePath("accessible.txt"))).split('\n');
+        EXPECT_TRUE(lines.contains(QStringLiteral("text\tNerd out\t\treadonly"))) << c.theme;
+        EXPECT_TRUE(lines.contains(QStringLiteral("text\tThis PC\t\treadonly"))) << c.theme;
+        const QImage pixels(folder.filePath(QStringLiteral("window.png")));
+        ASSERT_FALSE(pixels.isNull());
+        // The default 800 px window: the 320 px panel's rule is its first line.
+        const int rule_y = pixels.height() * (800 - 320) / 800;
+        EXPECT_EQ(pixels.pixel(pixels.width() / 2, rule_y) & 0xFFFFFF, c.rule & 0xFFFFFF) << c.theme;
+        QSet<QRgb> colours;
+        for (int y = rule_y + 2; y < pixels.height(); y += 5)
+            for (int x = 240; x < pixels.width(); x += 5) colours.insert(pixels.pixel(x, y));
+        EXPECT_GT(colours.size(), 4) << c.theme;
+    }
+}

@@ -31,7 +31,8 @@ struct WindowDetails {
 // None when Windows no longer knows the window.
 std::optional<WindowDetails> read_window_details(WindowHandle window);
 
-// The top-level window under the pointer and its process; none over no window or pid 0.
+// The top-level window under the pointer and its process; none over no window, the desktop or
+// pid 0.
 struct PointedWindow {
     WindowHandle window = 0;
     uint32_t pid = 0;

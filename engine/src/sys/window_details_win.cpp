@@ -73,6 +73,8 @@ std::optional<PointedWindow> window_under_pointer() {
     HWND window = WindowFromPoint(point);
     if (!window) return std::nullopt;
     if (const HWND root = GetAncestor(window, GA_ROOT)) window = root;
+    // The desktop belongs to no program the user could mean.
+    if (window == GetDesktopWindow() || window == GetShellWindow()) return std::nullopt;
     DWORD pid = 0;
     GetWindowThreadProcessId(window, &pid);
     if (pid == 0) return std::nullopt;

@@ -1,0 +1,367 @@
+#include "window/expert_view.h"
+
+#include <QCursor>
+#include <QQuickWindow>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+#include "actions/log.h"
+#include "activity/handles.h"
+#include "base/text.h"
+#include "expert/controller.h"
+#include "expert/loaders.h"
+#include "expert/repairs.h"
+#include "expert/view_model.h"
+#include "expert/whole_pc.h"
+#include "sys/clock.h"
+#include "sys/connections.h"
+#include "sys/error_text.h"
+#include "sys/own_usage.h"
+#include "sys/power_tool.h"
+#include "sys/process_deep.h"
+#include "sys/threads.h"
+#include "sys/window_details.h"
+#include "window/action_glue.h"
+#include "window/app_life.h"
+#include "window/expert_view_data.h"
+#include "window/main_window.h"
+#include "window/main_window_handle.h"
+#include "window/process_list_glue.h"
+#include "window/settings_page_data.h"
+#include "window/ui_globals_holder.h"
+#include "window/ui_thread.h"
+#include "window/view.h"
+
+namespace {
+
+ExpertViewData* live_data(View& view) {
+    if (!view.globals || view.globals->window_gone()) return nullptr;
+    return &view.globals->expert_view_data();
+}
+
+int32_t page_number(const View& view) { return static_cast<int32_t>(view.current_page); }
+
+// Runs `job` on a thread of its own; its continuation reaches the UI thread through the gate
+// and waits there for a busy View rather than being dropped. False when no thread started.
+template <class Job>
+bool start_worker(const std::shared_ptr<WorkerGate>& gate, const char* name, Job job) {
+    Result<NamedThread> thread = start_named_thread(name, default_thread_stack, [gate, job = std::move(job)]() mutable {
+        std::function<void(View&)> then = job();
+        std::lock_guard hold(gate->lock);
+        if (gate->ui) gate->ui->post_to_ui(std::move(then));
+    });
+    if (!thread) return false;
+    thread->detach();
+    return true;
+}
+
+// "nerd-read": one read of the shown process, stored under its pid.
+bool start_process_read(View& view, const std::string& kind, uint32_t pid) {
+    const bool elevated = view.elevated;
+    return start_worker(view.workers, "nerd-read", [kind, pid, elevated]() -> std::function<void(View&)> {
+        if (kind == read_modules) {
+            auto listing = std::make_shared<ModuleListing>(list_loaded_modules(pid, elevated));
+            return [pid, listing](View& v) {
+                v.expert_pane.modules = std::pair{pid, std::move(*listing)};
+                deep_read_done(v.expert_pane, read_modules, pid);
+                refresh_expert_view(v);
+            };
+        }
+        if (kind == read_handles) {
+            auto answer = std::make_shared<HandlesAnswer>(list_open_handles(pid, 100'000));
+            return [pid, answer](View& v) {
+                v.expert_pane.handles = std::pair{pid, std::move(*answer)};
+                deep_read_done(v.expert_pane, read_handles, pid);
+                refresh_expert_view(v);
+            };
+        }
+        auto deep = std::make_shared<ProcessDeepDetails>(read_process_deep_details(pid));
+        return [pid, deep](View& v) {
+            v.expert_pane.deep = std::pair{pid, std::move(*deep)};
+            deep_read_done(v.expert_pane, read_deep, pid);
+            refresh_expert_view(v);
+        };
+    });
+}
+
+// "nerd-counters": posts a reading about every 2 s until its flag is set; a reading that
+// arrives after the flag was set is dropped.
+bool start_counters(View& view, StopFlag stop, CounterChoice choice) {
+    const std::shared_ptr<WorkerGate> gate = view.workers;
+    Result<NamedThread> thread = start_named_thread("nerd-counters", default_thread_stack, [gate, stop, choice] {
+        const CountersPost post = [gate](CounterReadings readings, StopFlag flag) {
+            std::lock_guard hold(gate->lock);
+            if (!gate->ui) return false;
+            auto shared = std::make_shared<CounterReadings>(std::move(readings));
+            return gate->ui->post_to_ui([shared, flag](View& v) {
+                if (!keep_counter_readings(v.expert, flag)) return;
+                v.counter_readings = std::move(*shared);
+                refresh_expert_view(v);
+            });
+        };
+        counters_worker(stop, choice, system_counter_source(), post,
+                        [](std::chrono::milliseconds ms) { std::this_thread::sleep_for(ms); });
+    });
+    if (!thread) return false;
+    thread->detach();
+    return true;
+}
+
+// "nerd-events": Windows' events of the History span merged with the program's own.
+bool start_events(View& view, std::vector<TimelineEvent> seeded, uint64_t start, uint64_t end) {
+    return start_worker(view.workers, "nerd-events",
+                        [seeded = std::move(seeded), start, end]() mutable -> std::function<void(View&)> {
+                            auto read = std::make_shared<TimelineRead>(read_timeline(
+                                std::move(seeded), start, end,
+                                [](uint64_t from, uint64_t to) { return read_system_events(from, to); }));
+                            return [read](View& v) {
+                                events_done(v.expert, std::move(*read));
+                                refresh_expert_view(v);
+                            };
+                        });
+}
+
+// "nerd-awake": what keeps the PC awake.
+bool start_awake(View& view) {
+    const bool elevated = view.elevated;
+    return start_worker(view.workers, "nerd-awake", [elevated]() -> std::function<void(View&)> {
+        auto lines = std::make_shared<AwakeLines>(read_power_requests(elevated, run_power_requests_tool));
+        return [lines](View& v) {
+            v.expert.awake_lines = std::move(*lines);
+            refresh_expert_view(v);
+        };
+    });
+}
+
+// The repair's end: the notice, its log entry, the Action log page and the pane.
+void finish_repair(View& view, const RepairOutcome& outcome) {
+    repair_done(view.expert, outcome.message);
+    log_append(view.action_log, repair_log_entry(outcome, file_time_now()));
+    refresh_action_log(view);
+    refresh_expert_view(view);
+}
+
+// "nerd-control": carries out a confirmed repair.
+bool start_repair(View& view, uint8_t tool) {
+    const bool elevated = view.elevated;
+    return start_worker(view.workers, "nerd-control", [elevated, tool]() -> std::function<void(View&)> {
+                            const RepairOutcome outcome = run_repair(elevated, tool, system_repair_calls());
+                            return [outcome](View& v) { finish_repair(v, outcome); };
+                        });
+}
+
+std::optional<ProcessSelection> list_selection(const View& view) {
+    if (!view.list.selected) return std::nullopt;
+    return ProcessSelection{view.list.selected->key, view.list.selected->pid};
+}
+
+ProcessPaneAccess pane_access(View& view) {
+    ProcessPaneAccess access;
+    access.shown.now = file_time_now;
+    access.start_read = [&view](const std::string& kind, uint32_t pid) { return start_process_read(view, kind, pid); };
+    access.start_addresses = thread_start_addresses;
+    access.service_tags = thread_service_tags;
+    return access;
+}
+
+void carry_out(View& view, const ExpertRequests& requests) {
+    if (requests.forget_selection) {
+        clear_selection(view.list);
+        forget_shown(view.expert_pane, pane_access(view).shown);
+    }
+    if (requests.forget_process) read_again(view.expert_pane);
+    if (requests.reparse_search) set_list_nerd_out(view.list, view.expert.nerd_out);
+    if (requests.forget_counter_readings) view.counter_readings.reset();
+    if (requests.rebuild_rows || requests.reparse_search) refresh_process_list(view);
+    if (requests.wake_sampler && view.sampler) view.sampler->wake();
+    if (requests.rebuild) refresh_expert_view(view);
+}
+
+void write_panel_height(View& view) {
+    if (!view.globals || view.globals->window_gone()) return;
+    const QQuickWindow* window = view.globals->window();
+    if (!window) return;
+    view.globals->main_window().set_nerd_panel_height(nerd_panel_height(window->height(), window->devicePixelRatio()));
+}
+
+void empty_filter(View& view) {
+    view.expert.expert_filter.clear();
+    if (ExpertViewData* data = live_data(view)) data->set_filter_text(QString());
+}
+
+}  // namespace
+
+double nerd_panel_height(double logical_height, double pixel_ratio) {
+    const double scale = std::isfinite(pixel_ratio) ? pixel_ratio : 1.0;
+    return expert_pane_size(0, logical_height * std::max(scale, 0.5), scale).height;
+}
+
+void write_expert_table(ExpertViewData& data, const ExpertTable& table) {
+    data.sub_tabs().rewrite(table.sub_tabs);
+    data.set_sub_tab(static_cast<int>(std::min<uint64_t>(table.sub_tab, INT32_MAX)));
+    data.set_table_caption(QString::fromStdString(table.title));
+    data.set_table_note(QString::fromStdString(table.lead));
+    data.columns().rewrite(table.columns);
+    data.column_widths().rewrite(std::vector<double>(table.widths.begin(), table.widths.end()));
+    data.rows().rewrite(table.rows);
+    const FactColumns facts = split_facts(table.facts);
+    data.facts_left().rewrite(facts.left);
+    data.facts_right().rewrite(facts.right);
+    data.buttons().rewrite(table.buttons);
+    data.set_summary(QString::fromStdString(table.summary));
+    data.set_empty_text(QString::fromStdString(table.empty_text));
+    data.set_filtered(table.filtered);
+    data.set_idle(table.idle);
+}
+
+void refresh_expert_view(View& view) {
+    write_panel_height(view);
+    const LocalClock clock = system_local_clock();
+    ExpertViewInput input;
+    input.page = page_number(view);
+    input.sample = view.expert.frozen ? &*view.expert.frozen : view.latest ? &*view.latest : nullptr;
+    input.own_pid = view.own_pid;
+    input.elevated = view.elevated;
+    input.hidden = view.window_hidden || view.sampling_slow;
+    input.clock = clock;
+    input.selection = list_selection(view);
+    input.search_filters = view.list.query.filters.size();
+    input.process = pane_access(view);
+    input.start_events = [&view](std::vector<TimelineEvent> seeded, uint64_t start, uint64_t end) {
+        return start_events(view, std::move(seeded), start, end);
+    };
+    input.start_awake = [&view] { return start_awake(view); };
+    input.now_seconds = monotonic_seconds();
+    input.list_connections = list_connections;
+    input.start_counters = [&view](StopFlag stop, CounterChoice choice) { return start_counters(view, stop, choice); };
+    input.counter_readings = view.counter_readings ? &*view.counter_readings : nullptr;
+    input.log_entries = &view.action_log.entries;
+    input.error_text = system_error_text;
+    input.windows = &view.windows_page.windows;
+    input.selected_window_key = view.windows_page.selected;
+    input.window_details = [](uint64_t window) { return read_window_details(window); };
+    if (view.current_page == PageId::About || view.current_page == PageId::Settings) {
+        input.own_usage = own_resource_use();
+        input.data_folder = view.data_folder.empty() ? std::nullopt : std::optional<std::string>(view.data_folder);
+    }
+
+    const ExpertViewBuild build = expert_view_model(view.expert, view.expert_pane, view.expert_connections, input);
+    if (view.sampler) view.sampler->set_options(view.expert.sampler_options);
+    if (build.changed && view.expert.last_expert_table)
+        if (ExpertViewData* data = live_data(view)) write_expert_table(*data, *view.expert.last_expert_table);
+    ExpertRequests requests = build.requests;
+    requests.rebuild = false;  // the build has just run
+    carry_out(view, requests);
+}
+
+void set_nerd_out(View& view, bool on) {
+    if (ExpertViewData* data = live_data(view)) {
+        data->set_nerd_out(on);
+        view.globals->settings_page_data().set_nerd_out(on);
+    }
+    const ExpertRequests requests = set_nerd_out(view.expert, on);
+    if (!on) empty_filter(view);
+    carry_out(view, requests);
+}
+
+void expert_tab(View& view, int index) {
+    ExpertRequests requests = pick_sub_tab(view.expert, page_number(view), std::max(index, 0));
+    empty_filter(view);
+    carry_out(view, requests);
+}
+
+void expert_command(View& view, int code) {
+    const ExpertRequests requests = expert_action(
+        view.expert, code, view.latest ? &*view.latest : nullptr, view.expert_pane.shown.has_value(),
+        [&view](uint8_t tool) { return start_repair(view, tool); });
+    carry_out(view, requests);
+}
+
+void expert_filter_changed(View& view, const std::string& text) {
+    carry_out(view, set_expert_filter(view.expert, text));
+}
+
+void expert_row_chosen(View& view, const std::string& key) {
+    const PageId page = view.current_page;
+    if (page == PageId::Monitor || page == PageId::Now) {
+        const std::optional<uint32_t> pid = chosen_process_id(key);
+        if (!pid) return;
+        view.expert_pane.sticky = *pid;
+        refresh_expert_view(view);
+        if (view.sampler) view.sampler->wake();
+    }
+}
+
+void pick_window(View& view) {
+    std::optional<PointedWindow> pointed;
+    const QQuickWindow* own = view.globals && !view.globals->window_gone() ? view.globals->window() : nullptr;
+    if (own && own->isVisible() && own->frameGeometry().contains(QCursor::pos()))
+        pointed = PointedWindow{main_window_hwnd(view).value_or(0), view.own_pid};
+    else
+        pointed = window_under_pointer();
+    if (!pointed || pointed->pid == 0) return;
+    const PickedWindowChoice choice = identify_picked_window(view.expert, view.latest ? &*view.latest : nullptr,
+                                                             pointed->window, pointed->pid, view.own_pid,
+                                                             main_window_hwnd(view).value_or(0));
+    if (choice.line_key) {
+        if (choice.expand) view.list.expanded_lines.insert(*choice.line_key);
+        switch_page(view, PageId::Monitor);
+        select_row_key(view.list, RowTarget{*choice.line_key, choice.pid});
+        refresh_process_list(view);
+    }
+    carry_out(view, choice.requests);
+}
+
+void stop_expert_loader(View& view) { carry_out(view, cancel_counters_loader(view.expert)); }
+
+void apply_expert_start_options(View& view) {
+    const StartOptions& start = view.start;
+    if (start.nerd && !view.expert.nerd_out) set_nerd_out(view, true);
+    apply_nerd_options(view.expert, page_number(view), start.nerd_tab, start.nerd_filter);
+    if (start.nerd_filter)
+        if (ExpertViewData* data = live_data(view)) data->set_filter_text(QString::fromStdString(*start.nerd_filter));
+    if (start.point_window && view.list_windows) {
+        for (const WindowInfo& window : view.list_windows()) {
+            if (window.title.find(*start.point_window) == std::string::npos) continue;
+            const PickedWindowChoice choice = identify_picked_window(
+                view.expert, view.latest ? &*view.latest : nullptr, window.hwnd, window.pid, view.own_pid,
+                main_window_hwnd(view).value_or(0));
+            if (choice.line_key) {
+                if (choice.expand) view.list.expanded_lines.insert(*choice.line_key);
+                switch_page(view, PageId::Monitor);
+                select_row_key(view.list, RowTarget{*choice.line_key, choice.pid});
+                refresh_process_list(view);
+            }
+            break;
+        }
+    }
+    refresh_expert_view(view);
+}
+
+std::optional<uint32_t> chosen_process_id(std::string_view key) { return parse_whole_number<uint32_t>(key); }
+
+std::optional<float> history_event_fraction(std::string_view key, uint64_t start, uint64_t end) {
+    const std::optional<uint64_t> time = parse_whole_number<uint64_t>(key);
+    if (!time) return std::nullopt;
+    const float from = static_cast<float>(std::max(*time, start) - start);
+    const float span = end > start ? static_cast<float>(end - start) : 1.0f;
+    return std::min(from / span, 1.0f);
+}
+
+void connect_expert_view(UiThread& ui, ExpertViewData& data) {
+    UiThread* thread = &ui;
+    const auto later = [thread](std::function<void(View&)> f) { with_view_or_later(*thread, std::move(f)); };
+    QObject::connect(&data, &ExpertViewData::expert_tab, &data,
+                     [later](int index) { later([index](View& v) { expert_tab(v, index); }); });
+    QObject::connect(&data, &ExpertViewData::expert_command, &data,
+                     [later](int code) { later([code](View& v) { expert_command(v, code); }); });
+    QObject::connect(&data, &ExpertViewData::expert_filter_changed, &data, [later](const QString& text) {
+        later([text = text.toStdString()](View& v) { expert_filter_changed(v, text); });
+    });
+    QObject::connect(&data, &ExpertViewData::expert_row_chosen, &data, [later](const QString& key) {
+        later([key = key.toStdString()](View& v) { expert_row_chosen(v, key); });
+    });
+    QObject::connect(&data, &ExpertViewData::pick_window, &data, [later] { later([](View& v) { pick_window(v); }); });
+}
