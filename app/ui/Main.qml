@@ -108,7 +108,9 @@ Window {
                         width: parent.width
                         height: Math.max(parent.height - y, 0)
                         sourceComponent: modelData.page === 4 ? action_log_body
-                                       : modelData.page === 5 ? windows_body : null
+                                       : modelData.page === 5 ? windows_body
+                                       : modelData.page === 8 ? locked_files_body
+                                       : modelData.page === 9 ? report_body : null
                     }
                     Text {
                         x: 28
@@ -173,6 +175,8 @@ Window {
                 id: windows_body
                 WindowsPage {}
             }
+            Component { id: locked_files_body; LockedFilesPage {} }
+            Component { id: report_body; ReportPage {} }
 
             // The notice bar over the bottom of the content area, while a notice is shown.
             Loader {

@@ -11,8 +11,10 @@
 #include "sys/files.h"
 #include "window/action_glue.h"
 #include "window/main_window.h"
+#include "window/locked_glue.h"
 #include "window/now_view.h"
 #include "window/process_list_glue.h"
+#include "window/report_glue.h"
 #include "window/settings_glue.h"
 #include "window/tray_qt.h"
 #include "window/program_icons.h"
@@ -82,6 +84,7 @@ void refresh_live_pages(View& view) {
     if (page == PageId::Now) build_live_charts_page(view);
     if (page == PageId::ActionLog) refresh_action_log(view);
     if (page == PageId::Windows) refresh_windows_page(view, true);
+    if (page == PageId::LockedFiles) refresh_locked_page(view);
 }
 
 }  // namespace
@@ -140,6 +143,7 @@ void switch_page(View& view, PageId page) {
     }
     refresh_live_pages(view);
     if (page == PageId::Settings || page == PageId::About) refresh_settings_and_about(view);
+    if (page == PageId::Report) start_report(view);
     schedule_memory_trim(view);
 }
 
@@ -152,7 +156,7 @@ void apply_open_request(View& view, const OpenRequest& request) {
     if (view.show_window) view.show_window();
     if (view.sampler) view.sampler->wake();
     if (request.locked) {
-        view.locked_path = request.locked;
+        view.locked.pending = request.locked;
         switch_page(view, PageId::LockedFiles);
     } else if (request.page) {
         if (const std::optional<PageId> page = page_id_from_name(*request.page)) switch_page(view, *page);

@@ -9,6 +9,7 @@
 #include "sys/clock.h"
 #include "sys/threads.h"
 #include "window/process_detail.h"
+#include "window/report_glue.h"
 #include "window/app_life.h"
 #include "window/expert_view_data.h"
 #include "window/main_window.h"
@@ -169,7 +170,9 @@ void connect_process_list(UiThread& ui, MainWindow& window) {
             view.globals->settings_page_data().set_nerd_out(on);
             view.globals->expert_view_data().set_nerd_out(on);
         }
-        return set_list_nerd_out(view.list, on);
+        const ListEffect effect = set_list_nerd_out(view.list, on);
+        if (view.current_page == PageId::Report) start_report(view);
+        return effect;
     }));
     QObject::connect(&window, &MainWindow::detail_command, &window, on_view([](View& view, int code) {
         const DetailCommandResult result = detail_command(view.list, view.latest ? &*view.latest : nullptr, code);

@@ -13,16 +13,20 @@
 #include "actions/log.h"
 #include "actions/window_actions.h"
 #include "actions/rule_engine.h"
+#include "activity/locked_page.h"
 #include "activity/rule_trace.h"
 #include "base/ui_rows.h"
 #include "console/start_options.h"
 #include "history/live_charts.h"
 #include "processes/sampler.h"
+#include "report/report_page.h"
 #include "sys/connections.h"
+#include "sys/shell.h"
 #include "window/process_detail.h"
 #include "window/process_list.h"
 #include "window/settings_glue.h"
 
+class FileDialogs;
 class UiGlobalsHolder;
 struct TrayState;
 class UiThread;
@@ -52,7 +56,6 @@ struct View {
 
     PageId current_page = PageId::Monitor;
     std::optional<uint8_t> system_part;     // the System info page's part
-    std::optional<std::string> locked_path;  // the Locked files page's path
     bool window_hidden = false;              // hidden in the notification area
     std::shared_ptr<TrayState> tray;         // the notification-area icon; none without one
 
@@ -67,6 +70,7 @@ struct View {
     std::deque<float> memory_series;  // memory in use, share of the total
     LiveCharts live_charts;                          // the last minute, for the Now view
     ChartMetric chart_metric = ChartMetric::Processor;  // shared with the History page
+    std::shared_ptr<SharedHistoryRecorder> history_recorder;
 
     // The process list: its state, the program icons by lower-cased path, the live-chart
     // series by line key and the rows shown.
@@ -82,6 +86,15 @@ struct View {
     std::shared_ptr<WorkerGate> workers = std::make_shared<WorkerGate>();
 
     SettingsState prefs;  // the Settings and About pages' state
+
+    // The Locked files page (a path from outside waits in its `pending`) and where its lookups
+    // read; the Report page; the dialogs both pages ask through; what opens a saved file (the
+    // shell when none).
+    LockedPageState locked;
+    LockedReader locked_reader = system_locked_reader();
+    ReportPageState report;
+    std::shared_ptr<FileDialogs> file_dialogs;
+    std::function<void(const ShellExecuteArgs& args)> launch;
 
     ActionLog action_log;
     RuleStore rules;                  // rules.txt

@@ -19,8 +19,11 @@
 #include "window/action_glue.h"
 #include "window/app_life.h"
 #include "window/main_window.h"
+#include "window/file_dialogs_qt.h"
+#include "window/locked_glue.h"
 #include "window/now_view.h"
 #include "window/process_list_glue.h"
+#include "window/report_glue.h"
 #include "window/settings_glue.h"
 #include "window/tray_qt.h"
 #include "window/about_page_data.h"
@@ -129,6 +132,9 @@ int run_window(int argc, char** argv, const std::vector<std::string>& args) {
     view->cards = cards;
     view->elevated = is_elevated();
     view->prefs = load_settings_state(folder, args, program_path_or_none());
+    view->locked.pending = options.locked;
+    view->report.span = options.report_span;
+    view->file_dialogs = toolkit_file_dialogs();
     globals.main_window().set_admin_note(view->elevated ? QString()
                                                         : QStringLiteral("Without administrator rights, Windows hides some details."));
     life.ui.set_view(std::move(view));
@@ -143,6 +149,8 @@ int run_window(int argc, char** argv, const std::vector<std::string>& args) {
     });
     connect_actions(life.ui, globals.main_window(), globals.windows_page_data());
     connect_now_view(life.ui, globals.charts_page_data());
+    connect_locked_page(life.ui, globals.locked_files_page_data());
+    connect_report_page(life.ui, globals.report_page_data());
     // Started at sign-in, the window starts hidden and the sampler slow.
     life.sampler_control->fast = !options.started_at_sign_in;
 
@@ -175,6 +183,7 @@ int run_window(int argc, char** argv, const std::vector<std::string>& args) {
     if (options.started_at_sign_in && has_tray) life.ui.with_view([](View& view) { view.window_hidden = true; });
     else if (options.started_at_sign_in) window->showMinimized();
     else window->show();
+    install_file_drop_filter(life.ui, *window);
 
     const int code = app.exec();
     rate_timer.stop();

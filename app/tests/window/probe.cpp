@@ -12,7 +12,7 @@
 #include <QAbstractItemModel>
 #include <QDir>
 #include <QFile>
-#include <QGuiApplication>
+#include <QApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -32,9 +32,11 @@
 #include "sys/instance.h"
 #include "window/action_glue.h"
 #include "window/app_life.h"
+#include "window/locked_glue.h"
 #include "window/now_view.h"
 #include "window/process_list_glue.h"
 #include "window/about_page_data.h"
+#include "window/report_glue.h"
 #include "window/settings_glue.h"
 #include "base/datafolder.h"
 #include "console/arguments.h"
@@ -176,8 +178,8 @@ int main(int argc, char** argv) {
     if (!env_var("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     const std::vector<std::string> args = launch_arguments(program_arguments(argc, argv));
     choose_renderer(env_var("VARNOKE_RENDERER"));
-    QGuiApplication app(argc, argv);
-    QGuiApplication::setApplicationName(QStringLiteral("Varnoke"));
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Varnoke"));
 
     UiGlobalsHolder globals;
     QQmlApplicationEngine engine;
@@ -203,6 +205,8 @@ int main(int argc, char** argv) {
         view->start = read_start_options(args);
         view->data_folder = data_folder(args);
         view->prefs = load_settings_state(view->data_folder, args, std::nullopt);
+        view->locked.pending = view->start.locked;
+        view->report.span = view->start.report_span;
         view->sample_applied = [&] {
             ++applied;
             window->update();
@@ -219,6 +223,8 @@ int main(int argc, char** argv) {
         });
         connect_actions(life.ui, globals.main_window(), globals.windows_page_data());
         connect_now_view(life.ui, globals.charts_page_data());
+        connect_locked_page(life.ui, globals.locked_files_page_data());
+        connect_report_page(life.ui, globals.report_page_data());
         life.ui.open_posting();
         if (!start_sampler(life, system_sampler_sources(cards, *life.sampler_control))) return exit_loaded_nothing;
     }
