@@ -37,6 +37,7 @@
 #include "window/action_glue.h"
 #include "window/report_glue.h"
 #include "window/report_page_data.h"
+#include "window/theme_data.h"
 #include "window/ui_globals_holder.h"
 #include "window/ui_thread.h"
 #include "window/view.h"
@@ -317,6 +318,9 @@ TEST(LockedFilesView, TypedPathShowAndEnd) {
     w.gate->hold_again(1);
     QQuickItem* field = w.item("PathField");
     ASSERT_NE(field, nullptr);
+    // Selected text reads as the field's own text on the pale (or deep) blue of the scheme.
+    EXPECT_EQ(field->property("selectedTextColor").value<QColor>(), w.holder.theme_data().text());
+    EXPECT_EQ(field->property("selectionColor").value<QColor>(), w.holder.theme_data().tint_blue());
     field->forceActiveFocus();
     for (const char c : "  \"" + file + "\" ") QTest::keyClick(w.window, c);
     EXPECT_EQ(w.locked().path(), QString::fromStdString("  \"" + file + "\" "));
