@@ -24,6 +24,7 @@
 #include "window/now_view.h"
 #include "window/process_list_glue.h"
 #include "window/report_glue.h"
+#include "window/rules_view.h"
 #include "window/settings_glue.h"
 #include "window/tray_qt.h"
 #include "window/about_page_data.h"
@@ -151,6 +152,7 @@ int run_window(int argc, char** argv, const std::vector<std::string>& args) {
     connect_now_view(life.ui, globals.charts_page_data());
     connect_locked_page(life.ui, globals.locked_files_page_data());
     connect_report_page(life.ui, globals.report_page_data());
+    connect_rules_page(life.ui, globals.main_window());
     // Started at sign-in, the window starts hidden and the sampler slow.
     life.sampler_control->fast = !options.started_at_sign_in;
 

@@ -35,6 +35,7 @@
 #include "window/locked_glue.h"
 #include "window/now_view.h"
 #include "window/process_list_glue.h"
+#include "window/rules_view.h"
 #include "window/about_page_data.h"
 #include "window/report_glue.h"
 #include "window/settings_glue.h"
@@ -207,6 +208,8 @@ int main(int argc, char** argv) {
         view->prefs = load_settings_state(view->data_folder, args, std::nullopt);
         view->locked.pending = view->start.locked;
         view->report.span = view->start.report_span;
+        view->rules = load_rules(join_path(view->data_folder, "rules.txt"));
+        view->rule_context.own_pid = life.own_pid;
         view->sample_applied = [&] {
             ++applied;
             window->update();
@@ -225,6 +228,7 @@ int main(int argc, char** argv) {
         connect_now_view(life.ui, globals.charts_page_data());
         connect_locked_page(life.ui, globals.locked_files_page_data());
         connect_report_page(life.ui, globals.report_page_data());
+        connect_rules_page(life.ui, globals.main_window());
         life.ui.open_posting();
         if (!start_sampler(life, system_sampler_sources(cards, *life.sampler_control))) return exit_loaded_nothing;
     }
