@@ -114,7 +114,9 @@ Window {
                         sourceComponent: modelData.page === 3 ? rules_body
                                        : modelData.page === 4 ? action_log_body
                                        : modelData.page === 5 ? windows_body
-                                       : modelData.page === 6 ? startup_body : null
+                                       : modelData.page === 6 ? startup_body
+                                       : modelData.page === 8 ? locked_files_body
+                                       : modelData.page === 9 ? report_body : null
                     }
                     Text {
                         x: 28
@@ -210,6 +212,8 @@ Window {
                 id: startup_body
                 StartupPage {}
             }
+            Component { id: locked_files_body; LockedFilesPage {} }
+            Component { id: report_body; ReportPage {} }
 
             Loader {
                 objectName: "ExpertViewHost"

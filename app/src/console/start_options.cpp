@@ -126,6 +126,8 @@ StartOptions read_start_options(const std::vector<std::string>& args) {
     o.show_hidden = has_flag(args, "--show-hidden");
     o.pick_window = unchanged(args, "--pick-window");
     o.locked = unchanged(args, "--locked");
+    // Started from File Explorer's menu: the path is checked first, whatever --page says.
+    if (o.locked) o.page = PageId::LockedFiles;
 
     constexpr std::string_view spans[] = {"120", "1440"};
     o.report_span = choice(unchanged(args, "--report-span"), spans, 1).value_or(0);

@@ -13,8 +13,10 @@
 #include "window/history_view.h"
 #include "window/expert_view.h"
 #include "window/main_window.h"
+#include "window/locked_glue.h"
 #include "window/now_view.h"
 #include "window/process_list_glue.h"
+#include "window/report_glue.h"
 #include "window/settings_glue.h"
 #include "window/startup_glue.h"
 #include "window/system_info_view.h"
@@ -80,6 +82,7 @@ void refresh_live_pages(View& view) {
     if (page == PageId::Windows) refresh_windows_page(view, true);
     if (page == PageId::Startup) refresh_startup_page(view);
     if (page == PageId::SystemInfo) start_summary_thread(view);
+    if (page == PageId::LockedFiles) refresh_locked_page(view);
 }
 
 }  // namespace
@@ -149,6 +152,7 @@ void switch_page(View& view, PageId page) {
     else refresh_live_pages(view);
     if (page == PageId::Settings || page == PageId::About) refresh_settings_and_about(view);
     refresh_expert_view(view);
+    if (page == PageId::Report) start_report(view);
     schedule_memory_trim(view);
 }
 
@@ -161,7 +165,7 @@ void apply_open_request(View& view, const OpenRequest& request) {
     if (view.show_window) view.show_window();
     if (view.sampler) view.sampler->wake();
     if (request.locked) {
-        view.locked_path = request.locked;
+        view.locked.pending = request.locked;
         switch_page(view, PageId::LockedFiles);
     } else if (request.page) {
         if (const std::optional<PageId> page = page_id_from_name(*request.page)) switch_page(view, *page);

@@ -13,6 +13,7 @@
 #include "actions/log.h"
 #include "actions/window_actions.h"
 #include "actions/rule_engine.h"
+#include "activity/locked_page.h"
 #include "activity/rule_trace.h"
 #include "base/ui_rows.h"
 #include "expert/controller.h"
@@ -22,8 +23,10 @@
 #include "history/live_charts.h"
 #include "history/recorder.h"
 #include "processes/sampler.h"
+#include "report/report_page.h"
 #include "startup/startup_page.h"
 #include "sys/connections.h"
+#include "sys/shell.h"
 #include "window/history_choices.h"
 #include "window/process_detail.h"
 #include "window/process_list.h"
@@ -31,6 +34,7 @@
 #include "window/startup_glue.h"
 #include "window/system_info_state.h"
 
+class FileDialogs;
 class UiGlobalsHolder;
 struct TrayState;
 class UiThread;
@@ -61,7 +65,6 @@ struct View {
     PageId current_page = PageId::Monitor;
     std::optional<uint8_t> system_part;     // the System info page's part
     SystemInfoState system_info;             // its reader, figures and sensor set-up
-    std::optional<std::string> locked_path;  // the Locked files page's path
     bool window_hidden = false;              // hidden in the notification area
     std::shared_ptr<TrayState> tray;         // the notification-area icon; none without one
 
@@ -95,6 +98,15 @@ struct View {
     std::shared_ptr<WorkerGate> workers = std::make_shared<WorkerGate>();
 
     SettingsState prefs;  // the Settings and About pages' state
+
+    // The Locked files page (a path from outside waits in its `pending`) and where its lookups
+    // read; the Report page; the dialogs both pages ask through; what opens a saved file (the
+    // shell when none).
+    LockedPageState locked;
+    LockedReader locked_reader = system_locked_reader();
+    ReportPageState report;
+    std::shared_ptr<FileDialogs> file_dialogs;
+    std::function<void(const ShellExecuteArgs& args)> launch;
 
     ActionLog action_log;
     RuleStore rules;                  // rules.txt

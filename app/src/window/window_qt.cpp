@@ -21,8 +21,11 @@
 #include "window/history_view.h"
 #include "window/expert_view.h"
 #include "window/main_window.h"
+#include "window/file_dialogs_qt.h"
+#include "window/locked_glue.h"
 #include "window/now_view.h"
 #include "window/process_list_glue.h"
+#include "window/report_glue.h"
 #include "window/rules_view.h"
 #include "window/settings_glue.h"
 #include "window/startup_glue.h"
@@ -137,6 +140,9 @@ int run_window(int argc, char** argv, const std::vector<std::string>& args) {
     view->elevated = is_elevated();
     view->prefs = load_settings_state(folder, args, program_path_or_none());
     view->history_recorder = open_history_recorder(folder, view->prefs.settings.keep_days);
+    view->locked.pending = options.locked;
+    view->report.span = options.report_span;
+    view->file_dialogs = toolkit_file_dialogs();
     globals.main_window().set_admin_note(view->elevated ? QString()
                                                         : QStringLiteral("Without administrator rights, Windows hides some details."));
     land_on_start_part(*view);
@@ -156,6 +162,8 @@ int run_window(int argc, char** argv, const std::vector<std::string>& args) {
     life.ui.with_view([&](View& view) {
         if (options.nerd || view.prefs.settings.nerd_at_start) set_nerd_out(view, true);
     });
+    connect_locked_page(life.ui, globals.locked_files_page_data());
+    connect_report_page(life.ui, globals.report_page_data());
     connect_rules_page(life.ui, globals.main_window());
     connect_startup_page(life.ui, globals.startup_page_data());
     connect_history_view(life.ui, globals);
@@ -192,6 +200,7 @@ int run_window(int argc, char** argv, const std::vector<std::string>& args) {
     if (options.started_at_sign_in && has_tray) life.ui.with_view([](View& view) { view.window_hidden = true; });
     else if (options.started_at_sign_in) window->showMinimized();
     else window->show();
+    install_file_drop_filter(life.ui, *window);
 
     const int code = app.exec();
     rate_timer.stop();

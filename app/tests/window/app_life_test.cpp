@@ -166,7 +166,7 @@ TEST(AppLife, OpenRequestsShowTheWindowOnTheirPage) {
     EXPECT_FALSE(view.window_hidden);
     apply_open_request(view, {"rules", "C:\\a.txt", std::nullopt});
     EXPECT_EQ(view.current_page, PageId::LockedFiles);
-    EXPECT_EQ(view.locked_path, "C:\\a.txt");
+    EXPECT_EQ(view.locked.page.path, "C:\\a.txt");  // started at once: no lookup ran
     EXPECT_EQ(shown, 2);
     apply_open_request(view, {"log", std::nullopt, CopyStamp{"2.0", 1}});
     EXPECT_EQ(quits, 1);

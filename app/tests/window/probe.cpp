@@ -12,7 +12,7 @@
 #include <QAbstractItemModel>
 #include <QDir>
 #include <QFile>
-#include <QGuiApplication>
+#include <QApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -34,10 +34,12 @@
 #include "window/action_glue.h"
 #include "window/app_life.h"
 #include "window/history_view.h"
+#include "window/locked_glue.h"
 #include "window/now_view.h"
 #include "window/process_list_glue.h"
 #include "window/rules_view.h"
 #include "window/about_page_data.h"
+#include "window/report_glue.h"
 #include "window/settings_glue.h"
 #include "window/startup_glue.h"
 #include "window/summary_page_data.h"
@@ -182,8 +184,8 @@ int main(int argc, char** argv) {
     if (!env_var("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     const std::vector<std::string> args = launch_arguments(program_arguments(argc, argv));
     choose_renderer(env_var("VARNOKE_RENDERER"));
-    QGuiApplication app(argc, argv);
-    QGuiApplication::setApplicationName(QStringLiteral("Varnoke"));
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Varnoke"));
 
     UiGlobalsHolder globals;
     QQmlApplicationEngine engine;
@@ -214,6 +216,8 @@ int main(int argc, char** argv) {
         view->start = read_start_options(args);
         view->data_folder = data_folder(args);
         view->prefs = load_settings_state(view->data_folder, args, std::nullopt);
+        view->locked.pending = view->start.locked;
+        view->report.span = view->start.report_span;
         view->rules = load_rules(join_path(view->data_folder, "rules.txt"));
         view->rule_context.own_pid = life.own_pid;
         view->history_recorder = open_history_recorder(view->data_folder, view->prefs.settings.keep_days);
@@ -240,6 +244,8 @@ int main(int argc, char** argv) {
         connect_actions(life.ui, globals.main_window(), globals.windows_page_data());
         connect_now_view(life.ui, globals.charts_page_data());
         connect_expert_view(life.ui, globals.expert_view_data());
+        connect_locked_page(life.ui, globals.locked_files_page_data());
+        connect_report_page(life.ui, globals.report_page_data());
         connect_rules_page(life.ui, globals.main_window());
         connect_startup_page(life.ui, globals.startup_page_data());
         connect_history_view(life.ui, globals);

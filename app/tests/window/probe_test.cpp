@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -9,6 +10,7 @@
 #include <QProcess>
 #include <QSet>
 #include <QTemporaryDir>
+#include <QThread>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -152,6 +154,53 @@ TEST(Probe, ShowsTheNowViewAndItsMemoryView) {
         EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const QString& l) { return l.startsWith(c.shown); }))
             << c.shown.toStdString();
     }
+}
+
+// --locked with a file a child holds: the Locked files page shows the holder; --page report
+// shows the report page; both drawn in both schemes.
+TEST(Probe, ShowsTheLockedFilesAndReportPages) {
+    QTemporaryDir files;
+    ASSERT_TRUE(files.isValid());
+    const QString held = files.filePath(QStringLiteral("held.txt"));
+    QFile(held).open(QIODevice::WriteOnly);
+    QProcess holder;
+    holder.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("exec 3<\"$0\"; exec sleep 60"), held});
+    ASSERT_TRUE(holder.waitForStarted());
+    const QString fd = QStringLiteral("/proc/%1/fd/3").arg(holder.processId());
+    for (int i = 0; i < 2000 && QFileInfo(fd).symLinkTarget() != held; ++i) QThread::msleep(10);
+    ASSERT_EQ(QFileInfo(fd).symLinkTarget(), held);
+
+    struct Case {
+        QStringList args;
+        QString line;  // the start of a line of accessible.txt
+    };
+    const Case cases[] = {
+        {{"--locked", held}, QStringLiteral("text\t1 program holds this file open.")},
+        {{"--locked", held}, QStringLiteral("button\tEnd it")},
+        {{"--page", "report"}, QStringLiteral("text\tWhat it says")},
+        {{"--page", "report"}, QStringLiteral("button\tSave the report")},
+    };
+    for (const Case& c : cases) {
+        for (const char* theme : {"dark", "light"}) {
+            QTemporaryDir folder;
+            QTemporaryDir data;
+            ASSERT_TRUE(folder.isValid() && data.isValid());
+            const QStringList args = c.args + QStringList{"--theme", theme, "--data-dir", data.path(), "--no-tray"};
+            const ProbeRun run = run_probe(folder.path(), args, 3);
+            ASSERT_EQ(run.exit_code, 0) << run.error.toStdString();
+            const QStringList lines = QString::fromUtf8(read_file(folder.filePath("accessible.txt"))).split('\n');
+            EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const QString& l) { return l.startsWith(c.line); }))
+                << args.join(' ').toStdString() << "\n" << lines.join('\n').toStdString();
+            const QImage pixels(folder.filePath(QStringLiteral("window.png")));
+            ASSERT_FALSE(pixels.isNull());
+            QSet<QRgb> colours;
+            for (int y = 100; y < pixels.height(); y += 7)
+                for (int x = 240; x < pixels.width(); x += 7) colours.insert(pixels.pixel(x, y));
+            EXPECT_GT(colours.size(), 8) << args.join(' ').toStdString();
+        }
+    }
+    holder.kill();
+    holder.waitForFinished();
 }
 
 // The Rules page over a rules.txt the test wrote: a row per rule, five choice words each, and

@@ -71,7 +71,7 @@ void start_locked_lookup(LockedPageState& state, std::string_view path_text, con
 }
 
 void build_locked_holders(LockedPageState& state, const Snapshot* latest, const LockedPageHooks& hooks) {
-    if (state.pending) {
+    if (state.pending && !state.busy) {
         const std::string path = std::move(*state.pending);
         state.pending.reset();
         start_locked_lookup(state, path, latest, hooks);
@@ -119,6 +119,16 @@ void apply_locked_result(LockedPageState& state, LockedResult result, const Snap
     state.stop.reset();
     state.result = std::move(result);
     build_locked_holders(state, latest, hooks);
+}
+
+std::optional<HolderTarget> holder_target(const LockedPageState& state, const Snapshot* latest, int32_t pid) {
+    if (!state.result || !latest || pid < 1 || static_cast<uint32_t>(pid) == state.own_pid) return std::nullopt;
+    for (const HolderRecord& holder : state.result->holders) {
+        if (holder.pid != static_cast<uint32_t>(pid)) continue;
+        const FoundProcess found = find_holder(*latest, holder);
+        if (found.process) return HolderTarget{found.line->key, holder.pid, found.line->members.size() > 1};
+    }
+    return std::nullopt;
 }
 
 bool locked_lookup_progress(const StopFlag& stop, uint64_t done, uint64_t total, const LockedPoster& post) {

@@ -46,9 +46,10 @@ struct LockedPageHooks {
 };
 
 // A typed, pasted, dropped or picked path: starts a lookup unless it is empty or one runs.
+// A path from outside the page goes into `pending` instead and waits for the running lookup.
 void start_locked_lookup(LockedPageState& state, std::string_view path, const Snapshot* latest,
                          const LockedPageHooks& hooks);
-// Brings the page values up to date (and starts a pending path).
+// Brings the page values up to date (and starts a pending path once no lookup runs).
 void build_locked_holders(LockedPageState& state, const Snapshot* latest, const LockedPageHooks& hooks);
 void set_locked_page_value(LockedPageState& state, bool dragging);
 
@@ -59,6 +60,18 @@ void apply_locked_progress(LockedPageState& state, uint64_t done, uint64_t total
 // latest snapshot, so that a pid reused later is never taken for them.
 void apply_locked_result(LockedPageState& state, LockedResult result, const Snapshot* latest,
                          const LockedPageHooks& hooks);
+
+// What a holder's button acts on: the holder's process as the latest snapshot holds it.
+struct HolderTarget {
+    std::string line_key;
+    uint32_t pid = 0;
+    bool line_has_many = false;  // its app line has more than one process
+    bool operator==(const HolderTarget&) const = default;
+};
+// The holder with this pid among the last answer's holders, found in the snapshot with the start
+// time the lookup recorded. None when no holder has the pid, or its process ended (even when the
+// pid now belongs to another program), or it is this program itself.
+std::optional<HolderTarget> holder_target(const LockedPageState& state, const Snapshot* latest, int32_t pid);
 
 // How the worker reaches the UI thread.
 struct LockedPoster {

@@ -6,14 +6,19 @@
 #include <system_error>
 #include <thread>
 
-ReportPageData report_page_data(const ReportPageState& state) {
-    return ReportPageData{state.span, state.busy, state.report_text, state.notice, state.saved_path.has_value()};
+ReportPageValues report_page_values(const ReportPageState& state) {
+    return ReportPageValues{state.span, state.busy, state.report_text, state.notice, state.saved_path.has_value()};
 }
 
 uint32_t report_span_minutes(int32_t span) {
     if (span == 1) return 120;
     if (span == 2) return 1440;
     return 30;
+}
+
+std::string suggested_report_name(const LocalTime& time) {
+    return fmt::format("Varnoke report {:04}-{:02}-{:02} {:02}{:02}.txt", time.year, time.month, time.day, time.hour,
+                       time.minute);
 }
 
 ReportThreadStart report_thread_start(ReportPost post) {

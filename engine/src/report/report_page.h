@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "base/times.h"
 #include "report/report_build.h"
 
 // What the app keeps for the Report page.
@@ -20,18 +21,21 @@ struct ReportPageState {
 };
 
 // The page's values, named as the page names them.
-struct ReportPageData {
+struct ReportPageValues {
     int32_t span = 0;
     bool busy = false;
     std::string report_text;
     std::string notice;
     bool saved = false;  // the saved-file row shows
-    bool operator==(const ReportPageData&) const = default;
+    bool operator==(const ReportPageValues&) const = default;
 };
-ReportPageData report_page_data(const ReportPageState& state);
+ReportPageValues report_page_values(const ReportPageState& state);
 
 // 120 for span 1, 1,440 for span 2, otherwise 30.
 uint32_t report_span_minutes(int32_t span);
+
+// The name the save dialog suggests: "Varnoke report 2024-03-05 0907.txt".
+std::string suggested_report_name(const LocalTime& time);
 
 // One build for the "report" thread.
 struct ReportBuildJob {

@@ -228,3 +228,48 @@ TEST(LockedLookupWorker, PostsProgressAndStops) {
     EXPECT_TRUE(answer->stopped);
     EXPECT_EQ(answer->files_checked, 250u);
 }
+
+TEST(LockedPage, HolderTargetNeedsTheRecordedProcess) {
+    Harness h;
+    h.snapshot.apps = {line("Editor", {process(100, 1000, "Editor"), process(101, 1001, "helper")}),
+                       line("Tool", {process(200, 2000, "Tool")}), line("Varnoke", {process(7, 700, "Varnoke")})};
+    h.start("C:\\a.txt");
+    h.answer({"C:\\a.txt",
+              {{"Editor", "", {}, 1000, 100, 1}, {"Tool", "", {}, 2000, 200, 1}, {"", "", {}, 0, 7, 0}},
+              1, false, false, false, false});
+    const struct {
+        int32_t pid;
+        std::optional<HolderTarget> target;
+    } cases[] = {
+        {100, HolderTarget{"editor", 100, true}},
+        {200, HolderTarget{"tool", 200, false}},
+        {7, std::nullopt},    // this program itself
+        {101, std::nullopt},  // in the snapshot, but not a holder
+        {0, std::nullopt},
+        {-5, std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(holder_target(h.state, &h.snapshot, c.pid), c.target) << c.pid;
+
+    // The tool ends and its pid goes to another program: no target, and its row loses its buttons.
+    h.snapshot.apps[1] = line("Game", {process(200, 9999, "game.exe")});
+    EXPECT_EQ(holder_target(h.state, &h.snapshot, 200), std::nullopt);
+    build_locked_holders(h.state, &h.snapshot, h.hooks);
+    EXPECT_TRUE(h.state.page.holders[1].actions.empty());
+    EXPECT_EQ(holder_target(h.state, nullptr, 100), std::nullopt);
+}
+
+TEST(LockedPage, PathFromOutsideWaitsForTheRunningLookup) {
+    Harness h;
+    h.start("C:\\first.txt");
+    h.state.pending = "C:\\second.txt";
+    build_locked_holders(h.state, &h.snapshot, h.hooks);
+    EXPECT_EQ(h.started, std::vector<std::string>{"C:\\first.txt"});
+    EXPECT_EQ(h.state.pending, "C:\\second.txt");
+    // A typed path while one runs is still ignored.
+    h.start("C:\\typed.txt");
+    h.answer({"C:\\first.txt", {}, 1, false, false, false, false});
+    EXPECT_EQ(h.started, (std::vector<std::string>{"C:\\first.txt", "C:\\second.txt"}));
+    EXPECT_FALSE(h.state.pending);
+    EXPECT_TRUE(h.state.page.looking);
+    EXPECT_EQ(h.state.page.path, "C:\\second.txt");
+}

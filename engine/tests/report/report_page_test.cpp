@@ -33,13 +33,13 @@ TEST(ReportPage, OnlyTheNewestBuildIsTaken) {
     start_report_build(state, ReportRequest{}, jobs.start());
     ASSERT_EQ(jobs.started.size(), 2u);
     EXPECT_TRUE(jobs.started[0].request.expert);
-    EXPECT_EQ(report_page_data(state), (ReportPageData{0, true, "", "", false}));
+    EXPECT_EQ(report_page_values(state), (ReportPageValues{0, true, "", "", false}));
 
     EXPECT_FALSE(finish_report_build(state, ReportResult{"old", jobs.started[0].generation}));
     EXPECT_TRUE(state.busy);
     EXPECT_EQ(state.report_text, "");
     EXPECT_TRUE(finish_report_build(state, ReportResult{"new", jobs.started[1].generation}));
-    EXPECT_EQ(report_page_data(state), (ReportPageData{0, false, "new", "", false}));
+    EXPECT_EQ(report_page_values(state), (ReportPageValues{0, false, "new", "", false}));
 }
 
 TEST(ReportPage, SpanMinutes) {
@@ -71,13 +71,13 @@ TEST(ReportPage, SavedNoticeAndExplorer) {
     const ShellOpen open = [&](const std::string& path, bool select) { opened.emplace_back(path, select); };
 
     set_saved_notice(state, std::nullopt, std::nullopt);
-    EXPECT_EQ(report_page_data(state), ReportPageData{});
+    EXPECT_EQ(report_page_values(state), ReportPageValues{});
     show_in_explorer(state, true, open);
     EXPECT_TRUE(opened.empty());
 
     set_saved_notice(state, "C:\\My Reports\\r.txt", std::nullopt);
     EXPECT_EQ(state.notice, "Saved as C:\\My Reports\\r.txt");
-    EXPECT_TRUE(report_page_data(state).saved);
+    EXPECT_TRUE(report_page_values(state).saved);
     show_in_explorer(state, true, open);
     show_in_explorer(state, false, open);
     ASSERT_EQ(opened.size(), 2u);
@@ -89,7 +89,7 @@ TEST(ReportPage, SavedNoticeAndExplorer) {
     // A failed save tells why and forgets the file, so nothing opens any more.
     set_saved_notice(state, "D:\\r.txt", "The drive is full.");
     EXPECT_EQ(state.notice, "It could not be saved there. The drive is full.");
-    EXPECT_FALSE(report_page_data(state).saved);
+    EXPECT_FALSE(report_page_values(state).saved);
     show_in_explorer(state, true, open);
     EXPECT_EQ(opened.size(), 2u);
 }
@@ -108,4 +108,17 @@ TEST(ReportPage, ReportThreadPostsItsResult) {
     EXPECT_NE(got.text.find("about the last 2 hours."), std::string::npos);
     EXPECT_TRUE(finish_report_build(state, std::move(got)));
     EXPECT_FALSE(state.busy);
+}
+
+TEST(ReportPage, SuggestedName) {
+    const struct {
+        LocalTime time;
+        const char* name;
+    } cases[] = {
+        {{2024, 3, 5, 9, 7}, "Varnoke report 2024-03-05 0907.txt"},
+        {{2024, 3, 6, 0, 0}, "Varnoke report 2024-03-06 0000.txt"},
+        {{2023, 12, 31, 23, 59}, "Varnoke report 2023-12-31 2359.txt"},
+        {{987, 1, 1, 12, 30}, "Varnoke report 0987-01-01 1230.txt"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(suggested_report_name(c.time), c.name);
 }

@@ -1,0 +1,125 @@
+#include "window/report_glue.h"
+
+#include <algorithm>
+
+#include "base/times.h"
+#include "startup/startup_items.h"
+#include "sys/clock.h"
+#include "sys/env.h"
+#include "sys/files.h"
+#include "sys/localtime.h"
+#include "sys/threads.h"
+#include "window/file_dialogs_qt.h"
+#include "window/report_page_data.h"
+#include "window/ui_globals_holder.h"
+#include "window/ui_thread.h"
+#include "window/view.h"
+
+namespace {
+
+QString q(const std::string& text) { return QString::fromStdString(text); }
+
+void post_through(const std::shared_ptr<WorkerGate>& gate, std::function<void(View&)> f) {
+    std::lock_guard hold(gate->lock);
+    if (gate->ui) gate->ui->post_to_ui(std::move(f));
+}
+
+// The "save" thread: writes the text and posts the outcome.
+void start_save(View& view, const std::string& path, std::string text) {
+    Result<NamedThread> thread =
+        start_named_thread("save", default_thread_stack, [gate = view.workers, path, text = std::move(text)] {
+            const Result<void> written = join_crlf(path, text);
+            std::optional<std::string> error;
+            if (!written.ok()) error = save_error_sentence(written.error());
+            post_through(gate, [path, error](View& later) {
+                set_saved_notice(later.report, path, error);
+                refresh_report_page(later);
+            });
+        });
+    if (thread) thread->detach();
+}
+
+LocalTime local_now() {
+    const int64_t seconds = file_time_to_unix_seconds(file_time_now());
+    return unix_to_local_time(static_cast<uint64_t>(std::max<int64_t>(seconds, 0))).value_or(LocalTime{});
+}
+
+}  // namespace
+
+void refresh_report_page(View& view) {
+    if (!view.globals || view.globals->window_gone()) return;
+    ReportPageData& d = view.globals->report_page_data();
+    const ReportPageValues page = report_page_values(view.report);
+    d.set_span(page.span);
+    d.set_busy(page.busy);
+    d.set_report_text(q(page.report_text));
+    d.set_notice(q(page.notice));
+    d.set_saved(page.saved);
+}
+
+void start_report(View& view) {
+    ReportRequest request;
+    request.snapshot = view.latest;
+    request.log_entries = view.action_log.entries;
+    request.startup_keys = view.start.startup_root ? startup_key_paths(*view.start.startup_root) : startup_run_keys();
+    request.history_folder = join_path(view.data_folder, "history");
+    request.recorder = view.history_recorder;
+    request.expert = view.list.nerd_out;
+    const ReportThreadStart start = [gate = view.workers](ReportBuildJob job) {
+        auto shared = std::make_shared<ReportBuildJob>(std::move(job));
+        Result<NamedThread> thread = start_named_thread("report", default_thread_stack, [gate, shared] {
+            run_report_build(shared->minutes, std::move(shared->request), shared->generation,
+                             [gate](ReportResult result) {
+                                 post_through(gate, [result = std::move(result)](View& view) mutable {
+                                     finish_report_build(view.report, std::move(result));
+                                     if (view.current_page == PageId::Report) refresh_report_page(view);
+                                 });
+                                 return true;
+                             });
+        });
+        if (!thread) return false;
+        thread->detach();
+        return true;
+    };
+    start_report_build(view.report, std::move(request), start);
+    refresh_report_page(view);
+}
+
+void report_span_chosen(View& view, int span) {
+    view.report.span = std::clamp(span, 0, 2);
+    start_report(view);
+}
+
+void save_report(View& view) {
+    if (view.report.report_text.empty() || view.report.busy) return;
+    std::string text = view.report.report_text;
+    if (view.report.saved_path) return start_save(view, *view.report.saved_path, std::move(text));
+    if (view.start.report_to) return start_save(view, *view.start.report_to, std::move(text));
+    if (!view.file_dialogs) return;
+    view.file_dialogs->save(suggested_report_name(local_now()),
+                            [gate = view.workers, text = std::move(text)](std::optional<std::string> path) {
+                                if (!path) return;
+                                post_through(gate, [path = *path, text](View& later) { start_save(later, path, text); });
+                            });
+}
+
+void open_saved_report(View& view, bool select_in_folder) {
+    show_in_explorer(view.report, select_in_folder, [&view](const std::string& path, bool select) {
+        if (view.launch) view.launch(shell_open_arguments(path, select));
+        else shell_open(path, select);
+    });
+}
+
+void connect_report_page(UiThread& ui, ReportPageData& data) {
+    UiThread* thread = &ui;
+    QObject::connect(&data, &ReportPageData::span_chosen, &data, [thread](int span) {
+        if (!thread->with_view([span](View& view) { report_span_chosen(view, span); }))
+            thread->post_to_ui(refresh_report_page);
+    });
+    QObject::connect(&data, &ReportPageData::save_report, &data,
+                     [thread] { thread->with_view([](View& view) { save_report(view); }); });
+    QObject::connect(&data, &ReportPageData::open_saved, &data,
+                     [thread] { thread->with_view([](View& view) { open_saved_report(view, false); }); });
+    QObject::connect(&data, &ReportPageData::show_saved, &data,
+                     [thread] { thread->with_view([](View& view) { open_saved_report(view, true); }); });
+}

@@ -1,0 +1,131 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Varnoke
+import "../components"
+
+// The Report page below its header: the span and the save button, where the last save went,
+// and the report itself in a view that scrolls both ways.
+Item {
+    id: page
+    objectName: "ReportPage"
+    readonly property bool dark: ColorSchemeData.dark
+    readonly property color secondary: dark ? "#AAB4C0" : "#465260"
+    readonly property color rule: dark ? "#1F2832" : "#E4DFD5"
+    readonly property color report_colour: dark ? "#ECEFF3" : "#18212C"
+    // Cascadia Mono when installed, else the system's fixed-width font.
+    readonly property string mono_family: Qt.fontFamilies().indexOf("Cascadia Mono") >= 0 ? "Cascadia Mono" : "monospace"
+
+    Column {
+        id: column
+        x: 28
+        width: Math.max(page.width - 56, 0)
+        spacing: 14
+
+        Item {
+            id: top_block
+            width: column.width
+            height: inner.height + 32
+            Rectangle { width: top_block.width; height: 1; color: page.rule }
+            Column {
+                id: inner
+                x: 16
+                y: 16
+                width: Math.max(top_block.width - 32, 0)
+                spacing: 12
+                Text {
+                    width: inner.width
+                    wrapMode: Text.Wrap
+                    text: "Saved where you pick, sent nowhere."
+                    textFormat: Text.PlainText
+                    font.family: ThemeData.text_font
+                    font.pixelSize: 13
+                    color: page.secondary
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
+                }
+                Item {
+                    width: inner.width
+                    height: 30
+                    Text {
+                        id: about
+                        width: Math.ceil(implicitWidth)
+                        height: 30
+                        verticalAlignment: Text.AlignVCenter
+                        text: "About"
+                        textFormat: Text.PlainText
+                        font.family: ThemeData.text_font
+                        font.pixelSize: 13
+                        color: page.secondary
+                        Accessible.role: Accessible.StaticText
+                        Accessible.name: text
+                    }
+                    TabStrip {
+                        objectName: "SpanChoice"
+                        x: about.width + 10
+                        labels: ["The last 30 minutes", "The last 2 hours", "The last day"]
+                        current: ReportPageData.span
+                        onChosen: (index) => {
+                            ReportPageData.span = index
+                            ReportPageData.span_chosen(index)
+                        }
+                    }
+                    ChipButton {
+                        objectName: "SaveReportButton"
+                        x: parent.width - width
+                        y: 1
+                        suggested: true
+                        text: "Save the report"
+                        onClicked: ReportPageData.save_report()
+                    }
+                }
+                Loader {
+                    active: ReportPageData.notice !== ""
+                    visible: active
+                    width: inner.width
+                    sourceComponent: ReportSavedRow { width: inner.width }
+                }
+            }
+        }
+        Text {
+            id: heading
+            width: column.width
+            text: "What it says"
+            textFormat: Text.PlainText
+            font.family: ThemeData.text_font
+            font.pixelSize: 12
+            font.weight: Font.DemiBold
+            color: page.secondary
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
+        }
+        Item {
+            id: text_view
+            width: column.width
+            height: Math.max(page.height - 20 - top_block.height - heading.height - 28, 50)
+            Rectangle { width: text_view.width; height: 1; color: page.rule; z: 1 }
+            ScrollView {
+                id: scroller
+                anchors.fill: parent
+                contentWidth: Math.max(text_view.width, report_text.implicitWidth + 32)
+                contentHeight: Math.max(text_view.height, report_text.implicitHeight + 32)
+                ScrollBar.horizontal.policy: ScrollBar.AsNeeded
+                ScrollBar.vertical.policy: ScrollBar.AsNeeded
+                Text {
+                    id: report_text
+                    objectName: "ReportText"
+                    x: 16
+                    y: 16
+                    text: ReportPageData.busy && ReportPageData.report_text === "" ? "Putting it together."
+                                                                                     : ReportPageData.report_text
+                    textFormat: Text.PlainText
+                    wrapMode: Text.NoWrap
+                    font.family: page.mono_family
+                    font.pixelSize: 12
+                    color: page.report_colour
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
+                }
+            }
+        }
+    }
+}
