@@ -14,6 +14,7 @@
 #include "window/now_view.h"
 #include "window/process_list_glue.h"
 #include "window/settings_glue.h"
+#include "window/traffic_view.h"
 #include "window/tray_qt.h"
 #include "window/program_icons.h"
 #include "window/ui_globals_holder.h"
@@ -80,6 +81,7 @@ void refresh_live_pages(View& view) {
         refresh_process_list(view);
     }
     if (page == PageId::Now) build_live_charts_page(view);
+    if (page == PageId::DiskAndNetwork) load_traffic(view);
     if (page == PageId::ActionLog) refresh_action_log(view);
     if (page == PageId::Windows) refresh_windows_page(view, true);
 }
@@ -100,6 +102,7 @@ void apply_sample(View& view, SampleMessage&& message) {
                                                            : static_cast<float>(static_cast<double>(snapshot.mem_used) /
                                                                                 static_cast<double>(snapshot.mem_total)));
     view.latest = std::move(message.snapshot);
+    note_traffic_sample(view);
     if (message.not_first) run_rules(view);
     settings_sample_step(view);
     refresh_tray(view);
@@ -109,6 +112,7 @@ void apply_sample(View& view, SampleMessage&& message) {
         record_live_sample(view.live_charts, *view.latest, monotonic_seconds());
     // Hidden or slow: the state is kept, nobody sees the pages.
     if (message.slow || view.window_hidden) {
+        stop_traffic_trace(view);
         schedule_memory_trim(view);
         return;
     }
@@ -129,6 +133,8 @@ void apply_sample(View& view, SampleMessage&& message) {
 }
 
 void switch_page(View& view, PageId page) {
+    if (view.current_page == PageId::DiskAndNetwork && page != PageId::DiskAndNetwork) leave_traffic_page(view);
+    if (page == PageId::DiskAndNetwork && view.current_page != PageId::DiskAndNetwork) enter_traffic_page(view);
     view.current_page = page;
     if (page == PageId::Rules && !window_gone(view)) show_rules_page(view);
     if (view.globals && !window_gone(view)) {
@@ -137,6 +143,7 @@ void switch_page(View& view, PageId page) {
         // The Monitor section's tabs: Processes, Now, History, Disk and network.
         if (page == PageId::Monitor) window.set_monitor_tab(0);
         if (page == PageId::Now) window.set_monitor_tab(1);
+        if (page == PageId::DiskAndNetwork) window.set_monitor_tab(3);
     }
     refresh_live_pages(view);
     if (page == PageId::Settings || page == PageId::About) refresh_settings_and_about(view);
@@ -195,6 +202,7 @@ Result<void> start_instance_watcher(AppLife& life, const CopyStamp& self) {
 }
 
 void shut_down(AppLife& life) {
+    life.ui.with_view(stop_traffic_trace);
     life.ui.with_view(end_actions_at_exit);
     life.ui.close_posting();
     life.ui.with_view([](View& view) {

@@ -22,6 +22,7 @@
 #include "window/process_detail.h"
 #include "window/process_list.h"
 #include "window/settings_glue.h"
+#include "window/traffic_view.h"
 
 class UiGlobalsHolder;
 struct TrayState;
@@ -47,6 +48,7 @@ inline constexpr size_t live_series_length = 60;
 struct View {
     UiGlobalsHolder* globals = nullptr;  // the window's globals; null in tests without a window
     std::string data_folder;
+    std::vector<std::string> arguments;  // the program's own, as it was started
     StartOptions start;
     bool start_applied = false;  // the first sample has applied the start page
 
@@ -82,6 +84,7 @@ struct View {
     std::shared_ptr<WorkerGate> workers = std::make_shared<WorkerGate>();
 
     SettingsState prefs;  // the Settings and About pages' state
+    TrafficView traffic;  // the Disk and network page
 
     ActionLog action_log;
     RuleStore rules;                  // rules.txt

@@ -22,6 +22,7 @@
 #include "window/now_view.h"
 #include "window/process_list_glue.h"
 #include "window/settings_glue.h"
+#include "window/traffic_view.h"
 #include "window/tray_qt.h"
 #include "window/about_page_data.h"
 #include "window/ui_globals_holder.h"
@@ -107,6 +108,7 @@ int run_window(int argc, char** argv, const std::vector<std::string>& args) {
     view->globals = &globals;
     view->data_folder = folder;
     view->start = options;
+    view->arguments = args;
     view->action_log = load_action_log(join_path(folder, "actions.log"));
     view->rules = load_rules(join_path(folder, "rules.txt"));
     view->rule_context.own_pid = life.own_pid;
@@ -143,6 +145,8 @@ int run_window(int argc, char** argv, const std::vector<std::string>& args) {
     });
     connect_actions(life.ui, globals.main_window(), globals.windows_page_data());
     connect_now_view(life.ui, globals.charts_page_data());
+    connect_traffic_page(life.ui, globals.main_window());
+    life.ui.with_view(apply_traffic_start);
     // Started at sign-in, the window starts hidden and the sampler slow.
     life.sampler_control->fast = !options.started_at_sign_in;
 

@@ -41,6 +41,7 @@
 #include "console/start_options.h"
 #include "sys/console.h"
 #include "sys/env.h"
+#include "window/traffic_view.h"
 #include "window/ui_globals_holder.h"
 #include "window/window_setup.h"
 
@@ -219,6 +220,8 @@ int main(int argc, char** argv) {
         });
         connect_actions(life.ui, globals.main_window(), globals.windows_page_data());
         connect_now_view(life.ui, globals.charts_page_data());
+        connect_traffic_page(life.ui, globals.main_window());
+        life.ui.with_view(apply_traffic_start);
         life.ui.open_posting();
         if (!start_sampler(life, system_sampler_sources(cards, *life.sampler_control))) return exit_loaded_nothing;
     }
@@ -243,6 +246,7 @@ int main(int argc, char** argv) {
     if (cards) {
         life.ui.close_posting();
         life.ui.with_view(stop_update_workers);
+        life.ui.with_view(stop_traffic_trace);
         life.sampler_control->stop();
         life.sampler_thread.join();
         life.ui.run_leftovers();
