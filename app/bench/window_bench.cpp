@@ -75,6 +75,9 @@ void bench_live_chart(Snapshot snapshot) {
 // One refresh of the Disk and network page with 1,000 processes and a picked app with 40 files:
 // the rows built, the model rewritten and both tile charts drawn and painted.
 void bench_traffic_page(Snapshot snapshot) {
+    // The picked app runs four processes: with the other lines, 1,000.
+    for (uint32_t pid = 5000; pid < 5003; ++pid) snapshot.apps.front().members.push_back(sample_process("helper.exe", pid));
+    snapshot.process_count += 3;
     TrafficPageState state;
     state.demo = true;  // counting without a session: the picked app's files are what is counted
     state.wanted = TraceWanted{std::vector<uint32_t>{100}, true, false};
