@@ -535,3 +535,17 @@ TEST(TrafficComponents, PageHeaderEdges) {
     EXPECT_EQ(description->property("color").value<QColor>(), QColor(70, 82, 96));
     EXPECT_TRUE(take_qt_warnings().isEmpty());
 }
+
+TEST(TrafficView, DetailCardOpensThePageWithItsAppPicked) {
+    TrafficWindow w(false, true);
+    w.choose_tab("Network");
+    w.ui.with_view([](View& view) { switch_page(view, PageId::Monitor); });
+    emit w.main().line_selected(QStringLiteral("player"), 0);
+    emit w.main().detail_command(42);
+    w.settle();
+    EXPECT_EQ(w.main().current_page(), static_cast<int>(PageId::DiskAndNetwork));
+    EXPECT_EQ(w.main().traffic_view(), 0);
+    ASSERT_FALSE(w.main().traffic_rows().rows().empty());
+    EXPECT_EQ(w.row(0).name, "Music Player");
+    EXPECT_TRUE(w.row(0).picked);
+}
