@@ -89,8 +89,12 @@ void bench_traffic_page(Snapshot snapshot) {
     env.snapshot = &snapshot;
     env.now = [] { return 0.0; };
     RecordListModel<TrafficRow> model;
-    QSignalSpy announced(&model, &QAbstractItemModel::dataChanged);
-    QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+    // Counted by hand: a spy keeping every announcement's arguments would cost more than the page.
+    int announced = 0;
+    int resets = 0;
+    QObject::connect(&model, &QAbstractItemModel::dataChanged,
+                     [&](const QModelIndex& from, const QModelIndex& to) { announced += to.row() - from.row() + 1; });
+    QObject::connect(&model, &QAbstractItemModel::modelReset, [&] { ++resets; });
     std::vector<double> times;
     for (int s = 0; s < samples; ++s) {
         for (size_t i = 0; i < snapshot.apps.size(); ++i)
@@ -99,7 +103,7 @@ void bench_traffic_page(Snapshot snapshot) {
         state.net_ring.push_back(2e5 * (s % 5));
         if (state.disk_ring.size() > 60) state.disk_ring.erase(state.disk_ring.begin());
         if (state.net_ring.size() > 60) state.net_ring.erase(state.net_ring.begin());
-        if (s == samples - 1) announced.clear();
+        if (s == samples - 1) announced = 0;
         const auto start = std::chrono::steady_clock::now();
         const std::optional<TrafficPage> page = build_traffic_page(state, env);
         std::vector<TrafficRow> rows;
@@ -114,8 +118,7 @@ void bench_traffic_page(Snapshot snapshot) {
     std::sort(times.begin(), times.end());
     std::printf("%s\n", fmt::format("traffic page: {} processes, 40 files: {:.3f} ms per sample (median of {}), {} rows "
                                     "announced, {} resets",
-                                    snapshot.process_count, times[times.size() / 2], times.size(), announced.count(),
-                                    resets.count())
+                                    snapshot.process_count, times[times.size() / 2], times.size(), announced, resets)
                             .c_str());
 }
 

@@ -102,6 +102,7 @@ std::vector<TrafficListRow> disks_tab(const TrafficPageInput& input) {
     std::stable_sort(lines.begin(), lines.end(),
                      [](const AppGroup* a, const AppGroup* b) { return order_lines_by_disk(*a, *b); });
     std::vector<TrafficEntry> entries;
+    entries.reserve(lines.size());
     for (const AppGroup* line : lines) {
         TrafficEntry entry;
         entry.picked = is_picked(*line, input);
@@ -338,7 +339,10 @@ TrafficListRow traffic_line_row(const AppGroup& line, bool picked, const IconLoo
 
 std::vector<TrafficListRow> order_traffic_entries(std::vector<TrafficEntry> entries) {
     std::stable_partition(entries.begin(), entries.end(), [](const TrafficEntry& e) { return e.picked; });
+    size_t total = 0;
+    for (const TrafficEntry& e : entries) total += e.rows.size();
     std::vector<TrafficListRow> rows;
+    rows.reserve(total);
     for (TrafficEntry& e : entries) std::move(e.rows.begin(), e.rows.end(), std::back_inserter(rows));
     return rows;
 }
