@@ -21,6 +21,7 @@
 #include "window/main_window.h"
 #include "window/now_view.h"
 #include "window/process_list_glue.h"
+#include "window/rules_view.h"
 #include "window/settings_glue.h"
 #include "window/traffic_view.h"
 #include "window/tray_qt.h"
@@ -145,6 +146,7 @@ int run_window(int argc, char** argv, const std::vector<std::string>& args) {
     });
     connect_actions(life.ui, globals.main_window(), globals.windows_page_data());
     connect_now_view(life.ui, globals.charts_page_data());
+    connect_rules_page(life.ui, globals.main_window());
     connect_traffic_page(life.ui, globals.main_window());
     life.ui.with_view(apply_traffic_start);
     // Started at sign-in, the window starts hidden and the sampler slow.
