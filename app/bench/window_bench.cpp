@@ -5,7 +5,8 @@
 // History page over 30 days the recorder wrote: a whole build and a cursor move; and of the
 // System info page for a 16-core PC: the page model, its graphs drawn and painted and its
 // models rewritten, with Summary and then Processor picked; and of the expert table's copy into
-// the window (not a test).
+// the window; and of the Disk and network page: its rows with one app picked, the model and
+// both tile charts (not a test).
 #include <QGuiApplication>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -21,6 +22,7 @@
 
 #include "../../engine/bench/synthetic_hardware.h"
 #include "../tests/window/sample_lines.h"
+#include "activity/traffic_page.h"
 #include "hardware/part_lines.h"
 #include "history/now_page.h"
 #include "history/page.h"
@@ -308,6 +310,56 @@ void bench_expert_table() {
     std::printf("%s\n", fmt::format("expert table: equal rebuild: {:.3f} ms, {} writes", equal, writes).c_str());
 }
 
+// One refresh of the Disk and network page with 1,000 processes and a picked app with 40 files:
+// the rows built, the model rewritten and both tile charts drawn and painted.
+void bench_traffic_page(Snapshot snapshot) {
+    // The picked app runs four processes: with the other lines, 1,000.
+    for (uint32_t pid = 5000; pid < 5003; ++pid) snapshot.apps.front().members.push_back(sample_process("helper.exe", pid));
+    snapshot.process_count += 3;
+    TrafficPageState state;
+    state.demo = true;  // counting without a session: the picked app's files are what is counted
+    state.wanted = TraceWanted{std::vector<uint32_t>{100}, true, false};
+    state.selected_app = snapshot.apps.front().key;
+    for (int i = 0; i < 40; ++i)
+        state.accumulated.files[100][std::make_shared<const std::string>(fmt::format("C:\\Data\\file{:02}.db", i))] = {
+            static_cast<uint64_t>(1000 * (i + 1)), static_cast<uint64_t>(500 * i)};
+    TrafficPageEnv env;
+    env.snapshot = &snapshot;
+    env.now = [] { return 0.0; };
+    RecordListModel<TrafficRow> model;
+    // Counted by hand: a spy keeping every announcement's arguments would cost more than the page.
+    int announced = 0;
+    int resets = 0;
+    QObject::connect(&model, &QAbstractItemModel::dataChanged,
+                     [&](const QModelIndex& from, const QModelIndex& to) { announced += to.row() - from.row() + 1; });
+    QObject::connect(&model, &QAbstractItemModel::modelReset, [&] { ++resets; });
+    std::vector<double> times;
+    for (int s = 0; s < samples; ++s) {
+        for (size_t i = 0; i < snapshot.apps.size(); ++i)
+            snapshot.apps[i].io_bytes_per_sec = static_cast<double>((i * 7 + static_cast<size_t>(s)) % 13) * 1000.0;
+        state.disk_ring.push_back(1e6 * (s % 7));
+        state.net_ring.push_back(2e5 * (s % 5));
+        if (state.disk_ring.size() > 60) state.disk_ring.erase(state.disk_ring.begin());
+        if (state.net_ring.size() > 60) state.net_ring.erase(state.net_ring.begin());
+        if (s == samples - 1) announced = 0;
+        const auto start = std::chrono::steady_clock::now();
+        const std::optional<TrafficPage> page = build_traffic_page(state, env);
+        std::vector<TrafficRow> rows;
+        rows.reserve(page->traffic_rows.size());
+        for (const TrafficListRow& r : page->traffic_rows) rows.push_back(r.row);
+        model.rewrite(rows);
+        for (const std::vector<float>* levels : {&page->disk_levels, &page->net_levels})
+            if (const std::optional<ChartDrawing> chart = render_area_graph_image(*levels, 333, 68, 1, 0x336699u | 0x222222ull << 24))
+                paint_chart(*chart);
+        times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    }
+    std::sort(times.begin(), times.end());
+    std::printf("%s\n", fmt::format("traffic page: {} processes, 40 files: {:.3f} ms per sample (median of {}), {} rows "
+                                    "announced, {} resets",
+                                    snapshot.process_count, times[times.size() / 2], times.size(), announced, resets)
+                            .c_str());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -347,5 +399,6 @@ int main(int argc, char** argv) {
     bench_history_page();
     bench_system_info();
     bench_expert_table();
+    bench_traffic_page(snapshot);
     return 0;
 }

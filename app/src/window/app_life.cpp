@@ -20,6 +20,7 @@
 #include "window/settings_glue.h"
 #include "window/startup_glue.h"
 #include "window/system_info_view.h"
+#include "window/traffic_view.h"
 #include "window/tray_qt.h"
 #include "window/program_icons.h"
 #include "window/rules_view.h"
@@ -77,6 +78,7 @@ void refresh_live_pages(View& view) {
     }
     if (page == PageId::Now) build_live_charts_page(view);
     if (page == PageId::History) refresh_history_page(view);
+    if (page == PageId::DiskAndNetwork) load_traffic(view);
     if (page == PageId::ActionLog) refresh_action_log(view);
     if (page == PageId::Rules) show_rules_page(view);
     if (page == PageId::Windows) refresh_windows_page(view, true);
@@ -102,6 +104,7 @@ void apply_sample(View& view, SampleMessage&& message) {
                                                                                 static_cast<double>(snapshot.mem_total)));
     view.latest = std::move(message.snapshot);
     record_applied_sample(view, message);
+    note_traffic_sample(view);
     if (message.not_first) run_rules(view);
     settings_sample_step(view);
     refresh_tray(view);
@@ -114,6 +117,7 @@ void apply_sample(View& view, SampleMessage&& message) {
     if (message.slow || view.window_hidden) {
         if (view.window_hidden) stop_summary_thread(view);
         stop_expert_loader(view);
+        stop_traffic_trace(view);
         schedule_memory_trim(view);
         return;
     }
@@ -136,6 +140,8 @@ void apply_sample(View& view, SampleMessage&& message) {
 }
 
 void switch_page(View& view, PageId page) {
+    if (view.current_page == PageId::DiskAndNetwork && page != PageId::DiskAndNetwork) leave_traffic_page(view);
+    if (page == PageId::DiskAndNetwork && view.current_page != PageId::DiskAndNetwork) enter_traffic_page(view);
     view.current_page = page;
     if (page != PageId::SystemInfo) stop_summary_thread(view);
     if (page == PageId::Rules && !window_gone(view)) show_rules_page(view);
@@ -146,6 +152,7 @@ void switch_page(View& view, PageId page) {
         if (page == PageId::Monitor) window.set_monitor_tab(0);
         if (page == PageId::Now) window.set_monitor_tab(1);
         if (page == PageId::History) window.set_monitor_tab(2);
+        if (page == PageId::DiskAndNetwork) window.set_monitor_tab(3);
     }
     if (page == PageId::History) start_history_loader(view);
     if (page == PageId::Startup) enter_startup_page(view);
@@ -208,6 +215,7 @@ Result<void> start_instance_watcher(AppLife& life, const CopyStamp& self) {
 }
 
 void shut_down(AppLife& life) {
+    life.ui.with_view(stop_traffic_trace);
     life.ui.with_view(end_actions_at_exit);
     life.ui.close_posting();
     life.ui.with_view([](View& view) {

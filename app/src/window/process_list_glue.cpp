@@ -176,8 +176,11 @@ void connect_process_list(UiThread& ui, MainWindow& window) {
     }));
     QObject::connect(&window, &MainWindow::detail_command, &window, on_view([](View& view, int code) {
         const DetailCommandResult result = detail_command(view.list, view.latest ? &*view.latest : nullptr, code);
-        if (result.traffic_app)
+        if (result.traffic_app) {
+            view.traffic.state.tab = TrafficTab::Files;
+            view.traffic.state.selected_app = *result.traffic_app;
             if (MainWindow* window = live_window(view)) window->set_traffic_view(0);
+        }
         if (result.rule_for) make_rule_for_app(view, result.rule_for->key, result.rule_name.value_or(""));
         if (result.page) switch_page(view, *result.page);
         return result.effect;

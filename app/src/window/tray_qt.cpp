@@ -197,6 +197,7 @@ void show_alerted_app(View& view) {
 bool close_to_tray(View& view) {
     if (!view.tray || !view.tray->icon || !view.tray->icon->isVisible() || !view.prefs.settings.keep_running) return false;
     view.window_hidden = true;
+    stop_traffic_trace(view);
     if (!view.prefs.settings.told_tray) {
         view.prefs.settings.told_tray = true;
         (void)save_settings(view.prefs.settings);

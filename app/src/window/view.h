@@ -33,6 +33,7 @@
 #include "window/settings_glue.h"
 #include "window/startup_glue.h"
 #include "window/system_info_state.h"
+#include "window/traffic_view.h"
 
 class FileDialogs;
 class UiGlobalsHolder;
@@ -59,6 +60,7 @@ inline constexpr size_t live_series_length = 60;
 struct View {
     UiGlobalsHolder* globals = nullptr;  // the window's globals; null in tests without a window
     std::string data_folder;
+    std::vector<std::string> arguments;  // the program's own, as it was started
     StartOptions start;
     bool start_applied = false;  // the first sample has applied the start page
 
@@ -98,6 +100,7 @@ struct View {
     std::shared_ptr<WorkerGate> workers = std::make_shared<WorkerGate>();
 
     SettingsState prefs;  // the Settings and About pages' state
+    TrafficView traffic;  // the Disk and network page
 
     // The Locked files page (a path from outside waits in its `pending`) and where its lookups
     // read; the Report page; the dialogs both pages ask through; what opens a saved file (the

@@ -31,6 +31,7 @@
 #include "window/startup_glue.h"
 #include "window/summary_page_data.h"
 #include "window/system_info_view.h"
+#include "window/traffic_view.h"
 #include "window/tray_qt.h"
 #include "window/about_page_data.h"
 #include "window/ui_globals_holder.h"
@@ -117,6 +118,7 @@ int run_window(int argc, char** argv, const std::vector<std::string>& args) {
     view->data_folder = folder;
     view->start = options;
     view->system_info.arguments = args;
+    view->arguments = args;
     view->action_log = load_action_log(join_path(folder, "actions.log"));
     view->rules = load_rules(join_path(folder, "rules.txt"));
     view->rule_context.own_pid = life.own_pid;
@@ -168,6 +170,8 @@ int run_window(int argc, char** argv, const std::vector<std::string>& args) {
     connect_startup_page(life.ui, globals.startup_page_data());
     connect_history_view(life.ui, globals);
     connect_system_info(life.ui, globals.summary_page_data());
+    connect_traffic_page(life.ui, globals.main_window());
+    life.ui.with_view(apply_traffic_start);
     // Started at sign-in, the window starts hidden and the sampler slow.
     life.sampler_control->fast = !options.started_at_sign_in;
 

@@ -49,6 +49,7 @@
 #include "console/start_options.h"
 #include "sys/console.h"
 #include "sys/env.h"
+#include "window/traffic_view.h"
 #include "window/ui_globals_holder.h"
 #include "window/window_setup.h"
 
@@ -250,6 +251,8 @@ int main(int argc, char** argv) {
         connect_startup_page(life.ui, globals.startup_page_data());
         connect_history_view(life.ui, globals);
         connect_system_info(life.ui, globals.summary_page_data());
+        connect_traffic_page(life.ui, globals.main_window());
+        life.ui.with_view(apply_traffic_start);
         life.ui.open_posting();
         if (!start_sampler(life, system_sampler_sources(cards, *life.sampler_control))) return exit_loaded_nothing;
     }
@@ -280,6 +283,7 @@ int main(int argc, char** argv) {
         life.ui.with_view([](View& view) {
             stop_update_workers(view);
             join_hardware_readers(view);
+            stop_traffic_trace(view);
         });
         life.sampler_control->stop();
         life.sampler_thread.join();

@@ -354,3 +354,34 @@ TEST(Probe, ShowsTheExpertView) {
         EXPECT_GT(colours.size(), 4) << c.theme;
     }
 }
+
+TEST(Probe, ShowsTheDiskAndNetworkPage) {
+    struct Case {
+        QStringList args;
+        QString tab;    // the selected tab's line
+        QString shown;  // a line only that tab has
+    };
+    const Case cases[] = {
+        {{"--page", "traffic", "--traffic-tab", "network", "--traffic-demo"}, "tab\tNetwork\t\tselectable,selected",
+         "text\tCounting each app's traffic while this page is open."},
+        {{"--page", "traffic", "--traffic-tab", "month", "--theme", "dark"}, "tab\tPast 30 days\t\tselectable,selected",
+         "text\tWindows did not give its own count on this PC."},
+    };
+    for (const Case& c : cases) {
+        QTemporaryDir folder;
+        const ProbeRun run = run_probe(folder.path(), c.args, 3);
+        ASSERT_EQ(run.exit_code, 0) << run.error.toStdString();
+        const QStringList lines = QString::fromUtf8(read_file(folder.filePath("accessible.txt"))).split(QLatin1Char('\n'));
+        EXPECT_TRUE(lines.contains(QStringLiteral("tab\tDisk and network\t\tselectable,selected")));
+        EXPECT_TRUE(lines.contains(c.tab)) << c.tab.toStdString();
+        EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const QString& l) { return l.startsWith(c.shown); }))
+            << c.shown.toStdString();
+        // Not blank: the picture holds more than the background's colour.
+        const QImage pixels(folder.filePath("window.png"));
+        ASSERT_FALSE(pixels.isNull());
+        QSet<QRgb> colours;
+        for (int y = 0; y < pixels.height(); y += 7)
+            for (int x = 0; x < pixels.width(); x += 7) colours.insert(pixels.pixel(x, y));
+        EXPECT_GT(colours.size(), 10);
+    }
+}

@@ -8,6 +8,7 @@ Item {
     property string source
     property bool has_icon: false
     property string initial
+    property real badge_radius: 4
     width: 20
     height: 20
     Image {
@@ -21,7 +22,7 @@ Item {
     Rectangle {
         anchors.fill: parent
         visible: !icon.has_icon
-        radius: 4
+        radius: icon.badge_radius
         color: ThemeData.tint_blue
         Text {
             anchors.centerIn: parent

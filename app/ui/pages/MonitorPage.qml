@@ -337,10 +337,45 @@ Item {
     // The chart area the app draws for: the card's inner width; no height for memory.
     Binding { target: MainWindow; property: "live_chart_width"; value: page.width - 88 }
     Binding { target: MainWindow; property: "live_chart_height"; value: ChartsPageData.memory_chosen ? 0 : 182 }
-    HintLine {
+    // Disk and network tab: the empty hint line, then the page over the rest.
+    Item {
+        id: traffic_frame
+        objectName: "TrafficFrame"
         y: header.height
         width: page.width
+        height: page.height - header.height
         visible: page.current_page === 2
-        text: ""
+        HintLine {
+            width: traffic_frame.width
+            text: ""
+        }
+        TrafficPage {
+            id: traffic
+            y: 44
+            page_width: traffic_frame.width
+            page_height: traffic_frame.height - 44
+            disk_rate: MainWindow.traffic_disk_rate
+            disk_detail: MainWindow.traffic_disk_split
+            disk_chart: MainWindow.traffic_disk_chart
+            network_rate: MainWindow.traffic_net_total
+            network_detail: MainWindow.traffic_net_split
+            network_note: MainWindow.traffic_net_note
+            network_chart: MainWindow.traffic_net_chart
+            tab_note: MainWindow.traffic_note
+            action_label: MainWindow.traffic_action_label
+            live_counting: MainWindow.traffic_trace_flag
+            column_titles: MainWindow.traffic_columns
+            traffic_rows: MainWindow.traffic_rows
+            empty_note: MainWindow.traffic_empty_note
+            current_tab: MainWindow.traffic_view
+            scroll_y: MainWindow.traffic_scroll_y
+            onTab_chosen: (index) => MainWindow.traffic_view_chosen(index)
+            onApp_picked: (key) => MainWindow.traffic_app_picked(key)
+            onAction_clicked: MainWindow.traffic_action()
+            onScrolled: (y) => MainWindow.traffic_scroll_y = y
+        }
     }
+    // The tiles' picture box the app draws for.
+    Binding { target: MainWindow; property: "traffic_chart_width"; value: Math.max(traffic.tile_width - 204, 0) }
+    Binding { target: MainWindow; property: "traffic_chart_height"; value: 68 }
 }

@@ -120,17 +120,36 @@ std::string note_for(const TrafficPageState& state, int32_t shown, const std::st
     }
 }
 
-std::string action_for(const TrafficPageState& state, bool needs_lookup) {
+}  // namespace
+
+TrafficAction offered_traffic_action(const TrafficPageState& state, const Snapshot* snapshot) {
     const bool admin = state.wanted && state.status == TrafficTraceStatus::NeedsAdmin;
     if (state.tab == TrafficTab::Connections) {
-        if (state.lookup_running) return "Looking up names";
-        if (needs_lookup) return "Look up names (asks the internet)";
-        return admin ? "Restart as administrator" : "";
+        if (state.lookup_running) return TrafficAction::LookingUp;
+        if (selected_app_needs_lookup(snapshot, state.selected_app, state.connections, state.host_names))
+            return TrafficAction::LookUp;
     }
-    return admin && state.tab == TrafficTab::Files ? "Restart as administrator" : "";
+    if (state.tab == TrafficTab::WindowsCount) return TrafficAction::None;
+    return admin ? TrafficAction::Restart : TrafficAction::None;
 }
 
-}  // namespace
+std::string traffic_action_label(TrafficAction action) {
+    switch (action) {
+        case TrafficAction::Restart: return "Restart as administrator";
+        case TrafficAction::LookUp: return "Look up names (asks the internet)";
+        case TrafficAction::LookingUp: return "Looking up names";
+        case TrafficAction::None: break;
+    }
+    return "";
+}
+
+std::vector<IpAddress> traffic_lookup_addresses(const TrafficPageState& state, const Snapshot* snapshot) {
+    const AppGroup* line = find_line(snapshot, state.selected_app);
+    if (!line) return {};
+    std::vector<uint32_t> pids;
+    for (const ProcessInfo& m : line->members) pids.push_back(m.pid);
+    return addresses_to_look_up(state.connections, pids, state.host_names);
+}
 
 int32_t shown_trace_status(const TrafficPageState& state) {
     if (!state.wanted) return 3;
@@ -287,8 +306,7 @@ std::optional<TrafficPage> build_traffic_page(TrafficPageState& state, const Tra
         page.traffic_net_split = "Measuring";
     }
     page.traffic_trace_flag = shown == 2;
-    page.traffic_action_label =
-        action_for(state, selected_app_needs_lookup(env.snapshot, state.selected_app, state.connections, state.host_names));
+    page.traffic_action_label = traffic_action_label(offered_traffic_action(state, env.snapshot));
     page.traffic_net_note = env.net_link_text;
     page.disk_levels = chart_levels(state.disk_ring, disk_chart_floor);
     page.net_levels = chart_levels(state.net_ring, net_chart_floor);

@@ -111,6 +111,20 @@ std::optional<TrafficPage> load_traffic_page(TrafficPageState& state, const Traf
 // The page's values; none without a snapshot.
 std::optional<TrafficPage> build_traffic_page(TrafficPageState& state, const TrafficPageEnv& env);
 
+// What the page's one button offers; its caption and its click both follow this.
+enum class TrafficAction : int32_t {
+    None = 0,
+    Restart = 1,    // "Restart as administrator"
+    LookUp = 2,     // "Look up names (asks the internet)"
+    LookingUp = 3,  // "Looking up names": a click does nothing
+};
+
+TrafficAction offered_traffic_action(const TrafficPageState& state, const Snapshot* snapshot);
+std::string traffic_action_label(TrafficAction action);
+
+// The picked line's internet addresses still without a name (the look-up's input).
+std::vector<IpAddress> traffic_lookup_addresses(const TrafficPageState& state, const Snapshot* snapshot);
+
 // The trace state the page shows: 0 needs administrator rights, 1 failed, 2 running, 3 off.
 int32_t shown_trace_status(const TrafficPageState& state);
 

@@ -102,6 +102,7 @@ std::vector<TrafficListRow> disks_tab(const TrafficPageInput& input) {
     std::stable_sort(lines.begin(), lines.end(),
                      [](const AppGroup* a, const AppGroup* b) { return order_lines_by_disk(*a, *b); });
     std::vector<TrafficEntry> entries;
+    entries.reserve(lines.size());
     for (const AppGroup* line : lines) {
         TrafficEntry entry;
         entry.picked = is_picked(*line, input);
@@ -125,23 +126,6 @@ std::vector<TrafficListRow> disks_tab(const TrafficPageInput& input) {
 
 // --- Connections tab ---
 
-// Whether an id of Windows' count names this app: a program path among the app's, or a
-// package family name whose folder is among them.
-bool counted_for(std::string_view id, const std::vector<std::string>& paths, const std::vector<DriveDevice>& drives) {
-    if (id.find('\\') != std::string_view::npos) {
-        const std::string path = unicode_lower(device_path_to_dos(id, drives));
-        return std::binary_search(paths.begin(), paths.end(), path);
-    }
-    const std::string lower = unicode_lower(id);
-    const size_t cut = lower.find('_');
-    if (cut == std::string::npos || cut == 0 || cut + 1 == lower.size()) return false;
-    const std::string head = "\\" + lower.substr(0, cut) + "_";
-    const std::string tail = "_" + lower.substr(cut + 1) + "\\";
-    return std::any_of(paths.begin(), paths.end(), [&](const std::string& p) {
-        return p.find(head) != std::string::npos && p.find(tail) != std::string::npos;
-    });
-}
-
 std::optional<std::string> windows_count_note(const AppGroup& line, const TrafficPageInput& input) {
     if (!input.windows_count) return std::nullopt;
     std::set<std::string> unique;
@@ -149,14 +133,21 @@ std::optional<std::string> windows_count_note(const AppGroup& line, const Traffi
         if (m.facts && m.facts->image_path) unique.insert(unicode_lower(*m.facts->image_path));
     if (line.facts && line.facts->image_path) unique.insert(unicode_lower(*line.facts->image_path));
     const std::vector<std::string> paths(unique.begin(), unique.end());
+    const std::vector<AppNetUsage>& month = input.windows_count->this_month;
+    std::vector<std::string_view> ids;
+    ids.reserve(month.size());
+    for (const AppNetUsage& entry : month) ids.push_back(entry.id);
     uint64_t down = 0;
     uint64_t up = 0;
     bool any = false;
-    for (const AppNetUsage& entry : input.windows_count->this_month) {
-        if (!counted_for(entry.id, paths, input.drive_map ? *input.drive_map : no_drives)) continue;
+    for (size_t from = 0;;) {
+        const std::optional<size_t> found =
+            next_matching_file(ids, from, paths, input.drive_map ? *input.drive_map : no_drives);
+        if (!found) break;
         any = true;
-        down += entry.received;
-        up += entry.sent;
+        down += month[*found].received;
+        up += month[*found].sent;
+        from = *found + 1;
     }
     if (!any) return std::nullopt;
     return fmt::format("Windows counted {} for it in the past 30 days.", format_size_pair(down, up));
@@ -348,7 +339,10 @@ TrafficListRow traffic_line_row(const AppGroup& line, bool picked, const IconLoo
 
 std::vector<TrafficListRow> order_traffic_entries(std::vector<TrafficEntry> entries) {
     std::stable_partition(entries.begin(), entries.end(), [](const TrafficEntry& e) { return e.picked; });
+    size_t total = 0;
+    for (const TrafficEntry& e : entries) total += e.rows.size();
     std::vector<TrafficListRow> rows;
+    rows.reserve(total);
     for (TrafficEntry& e : entries) std::move(e.rows.begin(), e.rows.end(), std::back_inserter(rows));
     return rows;
 }
@@ -434,4 +428,44 @@ bool selected_app_needs_lookup(const Snapshot* snapshot, const std::optional<std
                                     [&](const AppGroup& line) { return line.key == *picked_key; });
     if (found == snapshot->apps.end()) return false;
     return !addresses_to_look_up(connections, member_pids(*found), remote_names).empty();
+}
+
+std::optional<size_t> next_matching_file(std::span<const std::string_view> texts, size_t from,
+                                         std::span<const std::string> lower_paths, const std::vector<DriveDevice>& drives) {
+    const auto matches = [&](std::string_view text) {
+        if (text.find('\\') != std::string_view::npos) {
+            const std::string path = unicode_lower(device_path_to_dos(text, drives));
+            return std::find(lower_paths.begin(), lower_paths.end(), path) != lower_paths.end();
+        }
+        // A package family name: its name and publisher part both appear around a folder's "_".
+        const std::string lower = unicode_lower(text);
+        const size_t cut = lower.find('_');
+        if (cut == std::string::npos || cut == 0 || cut + 1 == lower.size()) return false;
+        const std::string head = "\\" + lower.substr(0, cut) + "_";
+        const std::string tail = "_" + lower.substr(cut + 1) + "\\";
+        return std::any_of(lower_paths.begin(), lower_paths.end(), [&](const std::string& p) {
+            return p.find(head) != std::string::npos && p.find(tail) != std::string::npos;
+        });
+    };
+    for (size_t i = from; i < texts.size(); ++i)
+        if (matches(texts[i])) return i;
+    return std::nullopt;
+}
+
+std::optional<AppTraffic> next_app_with_traffic(std::span<const AppGroup> lines, size_t from,
+                                                const std::unordered_map<uint32_t, uint64_t>& file_bytes,
+                                                const PidRates& network) {
+    for (size_t i = from; i < lines.size(); ++i) {
+        AppTraffic sums;
+        sums.index = i;
+        for (const ProcessInfo& m : lines[i].members) {
+            if (const auto f = file_bytes.find(m.pid); f != file_bytes.end()) sums.file_bytes += f->second;
+            if (const auto n = network.find(m.pid); n != network.end()) {
+                sums.received += n->second.first;
+                sums.sent += n->second.second;
+            }
+        }
+        if (sums.file_bytes != 0 || sums.received + sums.sent > 0) return sums;
+    }
+    return std::nullopt;
 }

@@ -184,11 +184,16 @@ TEST(TrafficPage, LookUpInsteadOfRestart) {
     row.remote = SocketAddress{IpAddress::v4(8, 8, 8, 8), 443};
     env.read_connections = [&] { return std::optional<ConnectionTable>(ConnectionTable{row}); };
     EXPECT_EQ(load_traffic_page(page.state, env)->traffic_action_label, "Look up names (asks the internet)");
+    EXPECT_EQ(offered_traffic_action(page.state, &page.snapshot), TrafficAction::LookUp);
+    EXPECT_EQ(traffic_lookup_addresses(page.state, &page.snapshot), std::vector<IpAddress>{IpAddress::v4(8, 8, 8, 8)});
     page.state.lookup_running = true;
     EXPECT_EQ(build_traffic_page(page.state, env)->traffic_action_label, "Looking up names");
     page.state.lookup_running = false;
     page.state.host_names[IpAddress::v4(8, 8, 8, 8)] = "dns.example";
     EXPECT_EQ(build_traffic_page(page.state, env)->traffic_action_label, "Restart as administrator");
+    // Every address named: the button restarts; there is nothing to look up.
+    EXPECT_EQ(offered_traffic_action(page.state, &page.snapshot), TrafficAction::Restart);
+    EXPECT_TRUE(traffic_lookup_addresses(page.state, &page.snapshot).empty());
 }
 
 TEST(TrafficPage, RatesOverTheLastTwoDrains) {

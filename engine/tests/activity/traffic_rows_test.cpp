@@ -326,3 +326,57 @@ TEST(TrafficRows, EntriesAndChartLevels) {
     EXPECT_EQ(chart_levels(history, 10485760), (std::vector<float>{1.0f, 0.5f, 0.0f, 0.0f}));
     EXPECT_EQ(chart_levels(std::vector<double>{0.5}, 0), (std::vector<float>{0.5f}));
 }
+
+TEST(TrafficRows, NextMatchingFile) {
+    const std::vector<std::string> paths = {
+        "c:\\program files\\windowsapps\\contoso.notes_2.1.0.0_x64__8wekyb3d8bbwe\\notes.exe",
+        "c:\\tools\\player.exe",
+    };
+    const std::vector<DriveDevice> drives = {{"\\Device\\HarddiskVolume3", "C:"}};
+    struct Case {
+        const char* text;
+        bool matches;
+    };
+    const Case cases[] = {
+        {"\\Device\\HarddiskVolume3\\Tools\\Player.exe", true},  // device path, any case
+        {"C:\\TOOLS\\PLAYER.EXE", true},                         // already a drive path
+        {"\\Device\\HarddiskVolume3\\Tools\\Other.exe", false},
+        {"\\Device\\HarddiskVolume9\\Tools\\Player.exe", false},  // unknown volume
+        {"Contoso.Notes_8wekyb3d8bbwe", true},                    // package family name
+        {"Contoso.Notes_otherpublisher", false},
+        {"Contoso_8wekyb3d8bbwe", false},  // the name must end at a "_" after a backslash
+        {"Contoso.Notes", false},          // no "_"
+        {"_8wekyb3d8bbwe", false},
+        {"Contoso.Notes_", false},
+        {"", false},
+    };
+    for (const Case& c : cases) {
+        const std::vector<std::string_view> one = {c.text};
+        EXPECT_EQ(next_matching_file(one, 0, paths, drives).has_value(), c.matches) << c.text;
+    }
+    // The walk resumes after a match and ends when none is left.
+    const std::vector<std::string_view> texts = {"x", "C:\\tools\\player.exe", "y", "Contoso.Notes_8wekyb3d8bbwe"};
+    EXPECT_EQ(next_matching_file(texts, 0, paths, drives), 1u);
+    EXPECT_EQ(next_matching_file(texts, 2, paths, drives), 3u);
+    EXPECT_EQ(next_matching_file(texts, 4, paths, drives), std::nullopt);
+    EXPECT_EQ(next_matching_file(texts, 9, paths, drives), std::nullopt);
+}
+
+TEST(TrafficRows, NextAppWithTraffic) {
+    const std::vector<AppGroup> lines = {line("quiet", "Quiet", {1, 2}), line("files", "Files", {3, 4}),
+                                         line("net", "Net", {5}), line("zero", "Zero", {6})};
+    const std::unordered_map<uint32_t, uint64_t> files = {{1, 0}, {3, 100}, {4, 20}, {6, 0}};
+    const PidRates network = {{2, {0.0, 0.0}}, {5, {10.5, 0.25}}, {6, {0.0, 0.0}}};
+    const std::optional<AppTraffic> first = next_app_with_traffic(lines, 0, files, network);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->index, 1u);
+    EXPECT_EQ(first->file_bytes, 120u);
+    const std::optional<AppTraffic> second = next_app_with_traffic(lines, first->index + 1, files, network);
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->index, 2u);
+    EXPECT_EQ(second->file_bytes, 0u);
+    EXPECT_DOUBLE_EQ(second->received, 10.5);
+    EXPECT_DOUBLE_EQ(second->sent, 0.25);
+    EXPECT_EQ(next_app_with_traffic(lines, 3, files, network), std::nullopt);  // all zero: passed over
+    EXPECT_EQ(next_app_with_traffic({}, 0, files, network), std::nullopt);
+}

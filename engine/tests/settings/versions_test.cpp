@@ -113,6 +113,9 @@ TEST(Versions, AdminRestartArgumentsReplaceThePageAndTab) {
         {{"--select", "My App.exe", "--tab"}, "system", "memory",
          {"--select", "My App.exe", "--page", "system", "--tab", "memory"}},
         {{}, "system", "processor", {"--page", "system", "--tab", "processor"}},
+        // A search text that looks like options stays one argument.
+        {{"--search", "x\" --page \"y", "--no-admin"}, "traffic", std::nullopt,
+         {"--search", "x\" --page \"y", "--page", "traffic"}},
         // Without a tab an earlier "--tab" stays.
         {{"--tab", "now", "--page", "system"}, "traffic", std::nullopt, {"--tab", "now", "--page", "traffic"}},
     };

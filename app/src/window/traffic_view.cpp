@@ -1,0 +1,274 @@
+#include "window/traffic_view.h"
+
+#include <QQuickWindow>
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+#include "activity/trace_session.h"
+#include "hardware/inventory_collect.h"
+#include "hardware/part_wording.h"
+#include "history/chart_drawing.h"
+#include "settings/versions.h"
+#include "sys/clock.h"
+#include "sys/connections.h"
+#include "sys/drive_map.h"
+#include "sys/localtime.h"
+#include "sys/threads.h"
+#include "window/chart_images.h"
+#include "window/chart_painter.h"
+#include "window/main_window.h"
+#include "window/theme_data.h"
+#include "window/ui_globals_holder.h"
+#include "window/ui_thread.h"
+#include "window/view.h"
+
+namespace {
+
+constexpr size_t ring_length = 60;
+
+bool window_live(const View& view) { return view.globals && !view.globals->window_gone(); }
+
+bool page_showing(const View& view) { return view.current_page == PageId::DiskAndNetwork && !view.window_hidden; }
+
+QString text(const std::string& s) { return QString::fromStdString(s); }
+
+std::string local_clock_text() {
+    const std::optional<LocalTime> t = filetime_to_local_time(file_time_now());
+    return t ? fmt::format("{:02}:{:02}", t->hour, t->minute) : std::string();
+}
+
+void push_ring(std::vector<double>& ring, double value) {
+    ring.push_back(value);
+    if (ring.size() > ring_length) ring.erase(ring.begin(), ring.end() - static_cast<std::ptrdiff_t>(ring_length));
+}
+
+// Runs `work` on a named thread and posts the continuation it gives back; a continuation that
+// finds the View busy waits for it (never dropped). False when the thread could not start.
+bool start_page_worker(const std::shared_ptr<WorkerGate>& gate, const char* name,
+                       std::function<std::function<void(View&)>()> work) {
+    Result<NamedThread> thread = start_named_thread(name, default_thread_stack, [gate, work = std::move(work)] {
+        std::function<void(View&)> then = work();
+        std::lock_guard hold(gate->lock);
+        if (gate->ui) gate->ui->post_to_ui(std::move(then));
+    });
+    if (!thread) return false;
+    thread->detach();
+    return true;
+}
+
+void write_page(View& view, const TrafficPage& page);
+
+void show_data_usage(View& view, WindowsCountAnswer answer);
+
+TrafficPageEnv traffic_env(View& view) {
+    TrafficPageEnv env;
+    env.page_shown = view.current_page == PageId::DiskAndNetwork;
+    env.window_visible = !view.window_hidden;
+    env.elevated = view.elevated;
+    env.own_pid = view.own_pid;
+    env.snapshot = view.latest ? &*view.latest : nullptr;
+    env.now = [] { return monotonic_seconds(); };
+    env.local_time = local_clock_text;
+    env.start_session = view.traffic.sources.start_session;
+    env.read_connections = view.traffic.sources.read_connections;
+    env.start_count_worker = [gate = view.workers, read = view.traffic.sources.read_data_usage] {
+        return start_page_worker(gate, "data-usage", [read] {
+            auto answer = std::make_shared<WindowsCountAnswer>(read());
+            return [answer](View& later) { show_data_usage(later, std::move(*answer)); };
+        });
+    };
+    const View* held = &view;
+    env.icons = [held](std::string_view lower) { return held->program_icons.contains(std::string(lower)); };
+    env.cards = view.cards.get();
+    env.net_link_text = view.traffic.link_text;
+    return env;
+}
+
+void show_data_usage(View& view, WindowsCountAnswer answer) {
+    const std::optional<TrafficPage> page = store_windows_count(view.traffic.state, traffic_env(view), std::move(answer));
+    if (page && page_showing(view)) write_page(view, *page);
+}
+
+void show_names(View& view, const NamedAddresses& names) {
+    view.traffic.state.lookup_running = false;
+    for (const auto& [address, name] : names) view.traffic.state.host_names[address] = name;
+    if (page_showing(view)) build_traffic(view);
+}
+
+// Starts the "names" thread over the picked line's unnamed internet addresses.
+void look_up_names(View& view) {
+    TrafficPageState& state = view.traffic.state;
+    const std::vector<IpAddress> addresses = traffic_lookup_addresses(state, view.latest ? &*view.latest : nullptr);
+    if (addresses.empty()) return;
+    state.lookup_running = true;
+    const bool started =
+        start_page_worker(view.workers, "names", [addresses, lookup = view.traffic.sources.reverse_lookup] {
+            auto found = std::make_shared<NamedAddresses>();
+            reverse_lookup_worker(addresses, [&](NamedAddresses names) { *found = std::move(names); }, lookup);
+            return [found](View& later) { show_names(later, *found); };
+        });
+    if (!started) state.lookup_running = false;
+    build_traffic(view);
+}
+
+// This copy started again with administrator rights, on this page; it ends when that started.
+void restart_elevated(View& view) {
+    const std::vector<std::string> arguments = admin_restart_arguments(view.arguments, "traffic", std::nullopt);
+    if (!view.traffic.sources.restart_as_admin) return;
+    if (view.traffic.sources.restart_as_admin(arguments) == AdminRestartResult::Started && view.quit) view.quit();
+}
+
+float window_scale(const View& view) {
+    const QQuickWindow* window = view.globals->window();
+    return std::max(window ? static_cast<float>(window->effectiveDevicePixelRatio()) : 1.0f, 0.5f);
+}
+
+uint64_t packed(const QColor& c) {
+    return static_cast<uint64_t>(c.red()) | static_cast<uint64_t>(c.green()) << 8 | static_cast<uint64_t>(c.blue()) << 16;
+}
+
+// One tile's picture at the published size times the scale; kept when drawing gives none.
+void publish_chart(View& view, const QString& name, const std::vector<float>& levels, const QColor& line,
+                   void (MainWindow::*set)(const QString&)) {
+    MainWindow& window = view.globals->main_window();
+    const ThemeData& theme = view.globals->theme_data();
+    const float scale = window_scale(view);
+    const auto width = static_cast<int32_t>(std::lround(window.traffic_chart_width() * scale));
+    const auto height = static_cast<int32_t>(std::lround(window.traffic_chart_height() * scale));
+    const std::optional<ChartDrawing> drawing =
+        render_area_graph_image(levels, width, height, scale, packed(line) | packed(theme.panel_background()) << 24);
+    if (!drawing) return;
+    (window.*set)(view.globals->chart_images().publish(name, paint_chart(*drawing)));
+}
+
+void write_page(View& view, const TrafficPage& page) {
+    if (!window_live(view)) return;
+    MainWindow& window = view.globals->main_window();
+    window.set_traffic_note(text(page.traffic_note));
+    window.set_traffic_trace_flag(page.traffic_trace_flag);
+    window.traffic_columns().rewrite(page.traffic_columns);
+    window.set_traffic_empty_note(text(page.traffic_empty_note));
+    window.set_traffic_action_label(text(page.traffic_action_label));
+    window.set_traffic_disk_rate(text(page.traffic_disk_rate));
+    window.set_traffic_disk_split(text(page.traffic_disk_split));
+    window.set_traffic_net_total(text(page.traffic_net_total));
+    window.set_traffic_net_split(text(page.traffic_net_split));
+    window.set_traffic_net_note(text(page.traffic_net_note));
+    window.set_traffic_app_name(text(page.traffic_app_name));
+    std::vector<TrafficRow> rows;
+    rows.reserve(page.traffic_rows.size());
+    for (const TrafficListRow& r : page.traffic_rows) {
+        rows.push_back(r.row);
+        // The icon's address as the icon provider published it.
+        const std::string prefix = "image://icons/";
+        if (r.row.has_icon && r.row.icon.starts_with(prefix)) {
+            const auto found = view.program_icons.find(r.row.icon.substr(prefix.size()));
+            if (found != view.program_icons.end()) rows.back().icon = found->second;
+        }
+    }
+    window.traffic_rows().rewrite(rows);
+    const ThemeData& theme = view.globals->theme_data();
+    publish_chart(view, QStringLiteral("traffic-disk"), page.disk_levels, theme.accent(), &MainWindow::set_traffic_disk_chart);
+    publish_chart(view, QStringLiteral("traffic-net"), page.net_levels, theme.orange(), &MainWindow::set_traffic_net_chart);
+}
+
+void show_tab(View& view) {
+    if (window_live(view)) view.globals->main_window().set_traffic_view(static_cast<int>(view.traffic.state.tab));
+}
+
+}  // namespace
+
+TrafficSources system_traffic_sources() {
+    TrafficSources sources;
+    sources.start_session = [](const std::string& name, const TraceOptions& options) {
+        return start_trace_session(name, options);
+    };
+    sources.read_connections = [] { return list_connections(); };
+    sources.read_data_usage = [] { return data_usage_worker(); };
+    sources.reverse_lookup = [](const IpAddress& ip) { return reverse_lookup(ip); };
+    sources.restart_as_admin = [](const std::vector<std::string>& arguments) { return restart_as_admin(arguments); };
+    sources.drive_map = [] { return drive_device_map(); };
+    sources.link_text = [] { return network_link_text(connected_network_adapters()); };
+    return sources;
+}
+
+void note_traffic_sample(View& view) {
+    if (!view.latest) return;
+    const Snapshot& snapshot = *view.latest;
+    push_ring(view.traffic.state.disk_ring, std::max(snapshot.io_per_sec, 0.0));
+    push_ring(view.traffic.state.net_ring,
+              snapshot.net_valid ? std::max(snapshot.net_recv_per_sec + snapshot.net_sent_per_sec, 0.0) : 0.0);
+}
+
+void enter_traffic_page(View& view) {
+    TrafficView& traffic = view.traffic;
+    if (traffic.state.device_map.empty() && traffic.sources.drive_map) traffic.state.device_map = traffic.sources.drive_map();
+    if (traffic.sources.link_text) traffic.link_text = traffic.sources.link_text();
+}
+
+void stop_traffic_trace(View& view) { stop_activity_trace(view.traffic.state, traffic_env(view)); }
+
+void leave_traffic_page(View& view) {
+    stop_traffic_trace(view);
+    view.traffic.state.data_view.reset();
+}
+
+void load_traffic(View& view) {
+    if (!page_showing(view)) return;
+    if (const std::optional<TrafficPage> page = load_traffic_page(view.traffic.state, traffic_env(view)))
+        write_page(view, *page);
+}
+
+void build_traffic(View& view) {
+    if (!page_showing(view)) return;
+    if (const std::optional<TrafficPage> page = build_traffic_page(view.traffic.state, traffic_env(view)))
+        write_page(view, *page);
+}
+
+void choose_traffic_view(View& view, int tab) {
+    view.traffic.state.tab = static_cast<TrafficTab>(std::clamp(tab, 0, 2));
+    view.traffic.state.connections_at.reset();
+    show_tab(view);
+    load_traffic(view);
+}
+
+void pick_traffic_app(View& view, const std::string& key) {
+    TrafficPageState& state = view.traffic.state;
+    if (state.selected_app == key) state.selected_app.reset();
+    else state.selected_app = key;
+    state.pending_app_name.reset();
+    load_traffic(view);
+    if (window_live(view)) view.globals->main_window().set_traffic_scroll_y(0);
+}
+
+void click_traffic_action(View& view) {
+    switch (offered_traffic_action(view.traffic.state, view.latest ? &*view.latest : nullptr)) {
+        case TrafficAction::Restart: restart_elevated(view); break;
+        case TrafficAction::LookUp: look_up_names(view); break;
+        case TrafficAction::LookingUp:
+        case TrafficAction::None: break;
+    }
+}
+
+void apply_traffic_start(View& view) {
+    TrafficPageState& state = view.traffic.state;
+    state.tab = static_cast<TrafficTab>(std::min<int>(view.start.traffic_tab, 2));
+    state.pending_app_name = view.start.traffic_app;
+    state.demo = view.start.traffic_demo;
+    show_tab(view);
+}
+
+void connect_traffic_page(UiThread& ui, MainWindow& window) {
+    UiThread* thread = &ui;
+    const auto later = [thread](std::function<void(View&)> f) { with_view_or_later(*thread, std::move(f)); };
+    QObject::connect(&window, &MainWindow::traffic_view_chosen, &window,
+                     [later](int tab) { later([tab](View& view) { choose_traffic_view(view, tab); }); });
+    QObject::connect(&window, &MainWindow::traffic_app_picked, &window, [later](const QString& key) {
+        later([key = key.toStdString()](View& view) { pick_traffic_app(view, key); });
+    });
+    QObject::connect(&window, &MainWindow::traffic_action, &window,
+                     [later](void) { later([](View& view) { click_traffic_action(view); }); });
+}

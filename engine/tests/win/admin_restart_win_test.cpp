@@ -1,0 +1,35 @@
+// A rewritten argument list reaches an elevated copy as the same list: Wine starts a "runas"
+// target at once, and the spinner's echo writes back what the copy's parser gave it.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "child_process.h"
+#include "scratch_folder.h"
+#include "settings/versions.h"
+#include "sys/elevation.h"
+
+TEST(AdminRestartWin, RewrittenListsArriveWhole) {
+    const std::vector<std::vector<std::string>> given = {
+        {"--search", "two words \"quoted\" ends in\\", "--no-admin", "--page", "history"},
+        {"--locked", "C:\\Program Files\\Some App\\data file.db", "", "--page"},
+    };
+    for (const std::vector<std::string>& arguments : given) {
+        ScratchFolder folder;
+        const std::string echo = folder.file("arguments.txt");
+        std::vector<std::string> list = {"--echo", echo};
+        const std::vector<std::string> rewritten = admin_restart_arguments(arguments, "traffic", std::nullopt);
+        list.insert(list.end(), rewritten.begin(), rewritten.end());
+        list.push_back("--asked-admin");
+        ASSERT_EQ(start_elevated(spinner_path(), list), AdminRestartResult::Started);
+        std::string expected;
+        for (size_t i = 2; i < list.size(); ++i) expected += list[i] + "\n";
+        std::string got;
+        for (int i = 0; i < 400 && got != expected; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            got = read_bytes(echo);
+        }
+        EXPECT_EQ(got, expected);
+    }
+}
