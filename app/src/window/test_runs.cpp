@@ -1,8 +1,10 @@
 #include "window/test_runs.h"
 
 #include <algorithm>
+#include <cmath>
 #include <thread>
 
+#include "base/times.h"
 #include "benchmarks/drive_results.h"
 #include "benchmarks/progress_throttle.h"
 #include "benchmarks/speedtest_figures.h"
@@ -459,4 +461,21 @@ TestPanels build_test_panels(const TestRuns& runs, const LocalClock& clock) {
     panels.stress_test = stress_test_panel(runs.stress.results, runs.stress.notice, runs.stress.length_choice, stress_run,
                                            logical_processors(), stress_kind_name(), clock);
     return panels;
+}
+
+std::optional<std::vector<float>> speed_curve_points(const std::vector<double>& speeds) {
+    double largest = 0;
+    for (const double v : speeds)
+        if (!std::isnan(v)) largest = std::max(largest, v);
+    if (speeds.size() < 2 || !(largest > 0) || std::isinf(largest)) return std::nullopt;
+    const auto at = [&](size_t i) { return std::isnan(speeds[i]) ? 0.0 : std::clamp(speeds[i], 0.0, largest); };
+    std::vector<float> points(60);
+    const size_t last = speeds.size() - 1;
+    for (size_t j = 0; j < 60; ++j) {
+        const double c = static_cast<double>(j) * static_cast<double>(last) / 59;
+        const auto i = static_cast<size_t>(c);
+        const double v = at(i) + (at(std::min(i + 1, last)) - at(i)) * (c - static_cast<double>(i));
+        points[j] = static_cast<float>(v / largest) * 0.9f + 0.05f;
+    }
+    return points;
 }

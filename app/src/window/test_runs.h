@@ -176,3 +176,7 @@ struct TestPanels {
 };
 TestPanels build_test_panels(const TestRuns& runs, const LocalClock& clock);
 
+
+// A speed curve's 60 points between 0.05 and 0.95 of the height, resampled from the speeds; none
+// for fewer than two speeds or none above 0 (speeds that are not numbers are skipped).
+std::optional<std::vector<float>> speed_curve_points(const std::vector<double>& speeds);

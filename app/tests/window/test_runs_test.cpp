@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <deque>
 #include <filesystem>
@@ -108,6 +110,32 @@ TEST(TestRunsSpeed, LiveSamplesAreThinnedAndEmptiedByANewPhase) {
         EXPECT_EQ(bench.runs.speed.live, step.live) << step.at;
     }
     EXPECT_EQ(build_speed_test_panel(bench.runs, no_clock()).phase_text, "Measuring the upload");
+}
+
+TEST(TestRunsSpeed, CurvePointsSpanTheHeightAndNeedTwoSpeeds) {
+    struct Case {
+        std::vector<double> speeds;
+        std::optional<std::array<float, 3>> first_middle_last;  // points 0, 30 and 59
+    };
+    const double nan = std::nan("");
+    const Case cases[] = {
+        {{}, std::nullopt},
+        {{5e6}, std::nullopt},
+        {{0, 0}, std::nullopt},
+        {{nan, nan}, std::nullopt},
+        {{0, 10}, {{0.05f, 0.05f + 0.9f * 30 / 59, 0.95f}}},
+        {{10, 5, 10}, {{0.95f, 0.5f + 0.45f / 59, 0.95f}}},
+        {{nan, 4}, {{0.05f, 0.05f + 0.9f * 30 / 59, 0.95f}}},
+    };
+    for (const Case& c : cases) {
+        const std::optional<std::vector<float>> points = speed_curve_points(c.speeds);
+        ASSERT_EQ(points.has_value(), c.first_middle_last.has_value()) << c.speeds.size();
+        if (!points) continue;
+        ASSERT_EQ(points->size(), 60u);
+        EXPECT_NEAR((*points)[0], (*c.first_middle_last)[0], 1e-5);
+        EXPECT_NEAR((*points)[30], (*c.first_middle_last)[1], 1e-5);
+        EXPECT_NEAR((*points)[59], (*c.first_middle_last)[2], 1e-5);
+    }
 }
 
 TEST(TestRunsSpeed, MessagesOfAnotherGenerationOrOfAnEndedRunChangeNothing) {
