@@ -14,6 +14,7 @@
 #include "window/now_view.h"
 #include "window/process_list_glue.h"
 #include "window/settings_glue.h"
+#include "window/test_runs_glue.h"
 #include "window/tray_qt.h"
 #include "window/program_icons.h"
 #include "window/ui_globals_holder.h"
@@ -199,6 +200,7 @@ void shut_down(AppLife& life) {
     life.ui.close_posting();
     life.ui.with_view([](View& view) {
         stop_update_workers(view);
+        end_test_panels(view);
         remove_tray(view);
     });
     life.sampler_control->stop();

@@ -22,6 +22,7 @@
 #include "window/process_detail.h"
 #include "window/process_list.h"
 #include "window/settings_glue.h"
+#include "window/test_runs.h"
 
 class UiGlobalsHolder;
 struct TrayState;
@@ -82,6 +83,7 @@ struct View {
     std::shared_ptr<WorkerGate> workers = std::make_shared<WorkerGate>();
 
     SettingsState prefs;  // the Settings and About pages' state
+    TestRuns tests;       // the speed, memory, drive and stress tests
 
     ActionLog action_log;
     RuleStore rules;                  // rules.txt

@@ -22,6 +22,7 @@
 #include "window/now_view.h"
 #include "window/process_list_glue.h"
 #include "window/settings_glue.h"
+#include "window/test_runs_glue.h"
 #include "window/tray_qt.h"
 #include "window/about_page_data.h"
 #include "window/ui_globals_holder.h"
@@ -143,6 +144,8 @@ int run_window(int argc, char** argv, const std::vector<std::string>& args) {
     });
     connect_actions(life.ui, globals.main_window(), globals.windows_page_data());
     connect_now_view(life.ui, globals.charts_page_data());
+    connect_test_panels(life.ui, globals);
+    life.ui.with_view(refresh_test_panels);
     // Started at sign-in, the window starts hidden and the sampler slow.
     life.sampler_control->fast = !options.started_at_sign_in;
 

@@ -36,6 +36,7 @@
 #include "window/process_list_glue.h"
 #include "window/about_page_data.h"
 #include "window/settings_glue.h"
+#include "window/test_runs_glue.h"
 #include "base/datafolder.h"
 #include "console/arguments.h"
 #include "console/start_options.h"
@@ -219,6 +220,8 @@ int main(int argc, char** argv) {
         });
         connect_actions(life.ui, globals.main_window(), globals.windows_page_data());
         connect_now_view(life.ui, globals.charts_page_data());
+        connect_test_panels(life.ui, globals);
+        life.ui.with_view(refresh_test_panels);
         life.ui.open_posting();
         if (!start_sampler(life, system_sampler_sources(cards, *life.sampler_control))) return exit_loaded_nothing;
     }
