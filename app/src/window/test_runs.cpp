@@ -111,7 +111,7 @@ void start_memory(TestRuns& runs) {
         return;
     }
     m.notice.clear();
-    m.state = RunState::Running;
+    m.state = TestRunState::Running;
     m.stop = std::move(stop);
     m.run = run;
     m.progress = {};
@@ -138,7 +138,7 @@ void start_drive(TestRuns& runs) {
         return;
     }
     d.notice.clear();
-    d.state = RunState::Running;
+    d.state = TestRunState::Running;
     d.stop = std::move(stop);
     d.run = run;
     d.progress = {{}, target->volume, target->model};
@@ -157,7 +157,7 @@ void start_stress(TestRuns& runs) {
         return;
     }
     s.notice.clear();
-    s.state = RunState::Running;
+    s.state = TestRunState::Running;
     s.stop = request.stop;
     s.run = request.run_id;
     s.started_at = runs.monotonic();
@@ -184,8 +184,8 @@ void bench_run_ended(TestRuns& runs) {
 // Takes a stopping run's outcome: true when it was one (it is dropped and the run ends).
 template <typename TestRun>
 bool stopping_run_ended(TestRuns& runs, TestRun& test) {
-    if (test.state != RunState::Stopping) return false;
-    test.state = RunState::Idle;
+    if (test.state != TestRunState::Stopping) return false;
+    test.state = TestRunState::Idle;
     test.stop.reset();
     bench_run_ended(runs);
     return true;
@@ -193,9 +193,9 @@ bool stopping_run_ended(TestRuns& runs, TestRun& test) {
 
 template <typename TestRun>
 void stop_bench_run(TestRun& test, const char* notice) {
-    if (test.state != RunState::Running) return;
+    if (test.state != TestRunState::Running) return;
     raise(test.stop);
-    test.state = RunState::Stopping;
+    test.state = TestRunState::Stopping;
     test.notice = notice;
 }
 
@@ -236,13 +236,13 @@ void set_test_inventory(TestRuns& runs, std::shared_ptr<const HardwareInfo> inve
 }
 
 bool bench_busy(const TestRuns& runs) {
-    return runs.memory.state != RunState::Idle || runs.drive.state != RunState::Idle || runs.stress.state != RunState::Idle;
+    return runs.memory.state != TestRunState::Idle || runs.drive.state != TestRunState::Idle || runs.stress.state != TestRunState::Idle;
 }
 
 void speed_start_clicked(TestRuns& runs) {
     SpeedTestRun& s = runs.speed;
-    if (s.state == RunState::Running) return;
-    if (s.state == RunState::Stopping) {
+    if (s.state == TestRunState::Running) return;
+    if (s.state == TestRunState::Stopping) {
         s.start_waiting = true;
         return;
     }
@@ -261,7 +261,7 @@ void speed_start_clicked(TestRuns& runs) {
         return;
     }
     s.notice.clear();
-    s.state = RunState::Running;
+    s.state = TestRunState::Running;
     s.stop = std::move(stop);
     s.generation = generation;
     s.progress = {};
@@ -272,9 +272,9 @@ void speed_start_clicked(TestRuns& runs) {
 
 void speed_stop_clicked(TestRuns& runs) {
     SpeedTestRun& s = runs.speed;
-    if (s.state != RunState::Running) return;
+    if (s.state != TestRunState::Running) return;
     raise(s.stop);
-    s.state = RunState::Stopping;
+    s.state = TestRunState::Stopping;
     s.live.clear();
     s.notice = stopped_notice;
 }
@@ -282,8 +282,8 @@ void speed_stop_clicked(TestRuns& runs) {
 void test_start_clicked(TestRuns& runs, std::string_view kind_text) {
     const std::optional<BenchKind> kind = bench_kind(kind_text);
     if (!kind) return;
-    const bool running = runs.memory.state == RunState::Running || runs.drive.state == RunState::Running ||
-                         runs.stress.state == RunState::Running;
+    const bool running = runs.memory.state == TestRunState::Running || runs.drive.state == TestRunState::Running ||
+                         runs.stress.state == TestRunState::Running;
     if (running) return;
     load_test_results(runs);
     if (bench_busy(runs)) {
@@ -300,7 +300,7 @@ void test_stop_clicked(TestRuns& runs, std::string_view kind_text) {
         case BenchKind::Memory: stop_bench_run(runs.memory, stopped_notice); break;
         case BenchKind::Drive: stop_bench_run(runs.drive, "Stopped. The test file is gone; nothing was kept."); break;
         case BenchKind::Stress:
-            if (runs.stress.state == RunState::Running) raise(runs.stress.stop);
+            if (runs.stress.state == TestRunState::Running) raise(runs.stress.stop);
             break;
     }
 }
@@ -311,13 +311,13 @@ void test_option_chosen(TestRuns& runs, std::string_view kind_text, int32_t inde
         const std::vector<DriveChoice> choices = offered_drives(runs);
         if (index >= 0 && static_cast<size_t>(index) < choices.size()) runs.drive.chosen = choices[static_cast<size_t>(index)].volume;
     } else if (kind == BenchKind::Stress) {
-        if (index >= 0 && index < 4 && runs.stress.state == RunState::Idle) runs.stress.length_choice = static_cast<uint32_t>(index);
+        if (index >= 0 && index < 4 && runs.stress.state == TestRunState::Idle) runs.stress.length_choice = static_cast<uint32_t>(index);
     }
 }
 
 void apply_speed_progress(TestRuns& runs, uint64_t generation, const SpeedProgress& progress) {
     SpeedTestRun& s = runs.speed;
-    if (s.state != RunState::Running || s.generation != generation) return;
+    if (s.state != TestRunState::Running || s.generation != generation) return;
     s.progress = progress;
     if (progress.phase == 0) return;
     if (progress.phase != s.last_phase) {
@@ -334,10 +334,10 @@ void apply_speed_progress(TestRuns& runs, uint64_t generation, const SpeedProgre
 
 void apply_speed_result(TestRuns& runs, uint64_t generation, const SpeedOutcome& outcome) {
     SpeedTestRun& s = runs.speed;
-    if (s.state == RunState::Idle || s.generation != generation) return;
+    if (s.state == TestRunState::Idle || s.generation != generation) return;
     join_worker(runs.speed_thread);
-    const bool stopping = s.state == RunState::Stopping;
-    s.state = RunState::Idle;
+    const bool stopping = s.state == TestRunState::Stopping;
+    s.state = TestRunState::Idle;
     s.stop.reset();
     s.live.clear();
     if (stopping) {
@@ -357,15 +357,15 @@ void apply_speed_result(TestRuns& runs, uint64_t generation, const SpeedOutcome&
 
 void apply_memory_progress(TestRuns& runs, uint64_t run, const MemoryProgress& progress) {
     MemoryTestRun& m = runs.memory;
-    if (m.state != RunState::Running || m.run != run) return;
+    if (m.state != TestRunState::Running || m.run != run) return;
     m.progress = {progress.phase, progress.fraction, progress.best};
 }
 
 void apply_memory_result(TestRuns& runs, uint64_t run, const MemoryOutcome& outcome) {
     MemoryTestRun& m = runs.memory;
-    if (m.state == RunState::Idle || m.run != run) return;
+    if (m.state == TestRunState::Idle || m.run != run) return;
     if (stopping_run_ended(runs, m)) return;
-    m.state = RunState::Idle;
+    m.state = TestRunState::Idle;
     m.stop.reset();
     if (outcome.end == MemoryTestEnd::Done) {
         std::optional<MemoryEstimate> estimate;
@@ -381,15 +381,15 @@ void apply_memory_result(TestRuns& runs, uint64_t run, const MemoryOutcome& outc
 
 void apply_drive_progress(TestRuns& runs, uint64_t run, const DriveProgress& progress) {
     DriveTestRun& d = runs.drive;
-    if (d.state != RunState::Running || d.run != run) return;
+    if (d.state != TestRunState::Running || d.run != run) return;
     d.progress.progress = progress;
 }
 
 void apply_drive_result(TestRuns& runs, uint64_t run, const DriveOutcome& outcome) {
     DriveTestRun& d = runs.drive;
-    if (d.state == RunState::Idle || d.run != run) return;
+    if (d.state == TestRunState::Idle || d.run != run) return;
     if (stopping_run_ended(runs, d)) return;
-    d.state = RunState::Idle;
+    d.state = TestRunState::Idle;
     d.stop.reset();
     if (outcome.end == DriveTestEnd::Done) {
         DriveResult result;
@@ -407,15 +407,15 @@ void apply_drive_result(TestRuns& runs, uint64_t run, const DriveOutcome& outcom
 
 void apply_stress_progress(TestRuns& runs, const StressProgress& progress) {
     StressTestRun& s = runs.stress;
-    if (s.state != RunState::Running || s.run != progress.run_id) return;
+    if (s.state != TestRunState::Running || s.run != progress.run_id) return;
     s.progress.elapsed = progress.elapsed;
     s.progress.errors = progress.errors;
 }
 
 void apply_stress_result(TestRuns& runs, const StressFinished& finished) {
     StressTestRun& s = runs.stress;
-    if (s.state != RunState::Running || s.run != finished.run_id) return;
-    s.state = RunState::Idle;
+    if (s.state != TestRunState::Running || s.run != finished.run_id) return;
+    s.state = TestRunState::Idle;
     s.stop.reset();
     const StressResult result = stress_result(finished, s.progress.readings, stress_kind_name(), runs.unix_now());
     s.notice = record_stress_test(stress_results_path(runs), result, s.results);
@@ -425,7 +425,7 @@ void apply_stress_result(TestRuns& runs, const StressFinished& finished) {
 void follow_stress_hardware(TestRuns& runs, std::optional<float> temp, std::optional<uint32_t> clock,
                             std::optional<float> power) {
     StressTestRun& s = runs.stress;
-    if (s.state != RunState::Running) return;
+    if (s.state != TestRunState::Running) return;
     follow_stress_sample(s.progress.readings, runs.monotonic() - s.started_at, temp, clock, power);
 }
 
@@ -440,7 +440,7 @@ void end_test_runs(TestRuns& runs) {
 SpeedPanel build_speed_test_panel(const TestRuns& runs, const LocalClock& clock) {
     const SpeedTestRun& s = runs.speed;
     std::optional<SpeedRunState> running;
-    if (s.state == RunState::Running) running = SpeedRunState{s.live, s.progress};
+    if (s.state == TestRunState::Running) running = SpeedRunState{s.live, s.progress};
     return speed_test_panel(s.results, s.notice, running, clock);
 }
 
@@ -448,16 +448,16 @@ TestPanels build_test_panels(const TestRuns& runs, const LocalClock& clock) {
     TestPanels panels;
     const HardwareInfo* inventory = runs.inventory.get();
     std::optional<MemoryRunState> memory_run;
-    if (runs.memory.state == RunState::Running) memory_run = runs.memory.progress;
+    if (runs.memory.state == TestRunState::Running) memory_run = runs.memory.progress;
     const std::vector<MemoryStick>* sticks = inventory ? &inventory->memory_sticks : nullptr;
     panels.memory_test = memory_test_panel(runs.memory.results, runs.memory.notice, memory_run, sticks,
                                            sticks ? memory_channel_guess(*sticks) : ChannelGuess{}, clock);
     std::optional<DriveRunState> drive_run;
-    if (runs.drive.state == RunState::Running) drive_run = runs.drive.progress;
+    if (runs.drive.state == TestRunState::Running) drive_run = runs.drive.progress;
     panels.drive_test =
         drive_test_panel(runs.drive.results, runs.drive.notice, runs.drive.chosen, drive_run, inventory, clock);
     std::optional<StressRunState> stress_run;
-    if (runs.stress.state == RunState::Running) stress_run = runs.stress.progress;
+    if (runs.stress.state == TestRunState::Running) stress_run = runs.stress.progress;
     panels.stress_test = stress_test_panel(runs.stress.results, runs.stress.notice, runs.stress.length_choice, stress_run,
                                            logical_processors(), stress_kind_name(), clock);
     return panels;

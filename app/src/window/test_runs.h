@@ -37,7 +37,7 @@ std::optional<BenchKind> bench_kind(std::string_view text);
 
 // Idle; running (the panel follows it); stopping (stop was pressed and the panel shows it idle,
 // but the worker has not ended yet).
-enum class RunState : uint8_t { Idle, Running, Stopping };
+enum class TestRunState : uint8_t { Idle, Running, Stopping };
 
 using StopFlag = std::shared_ptr<std::atomic<bool>>;
 
@@ -51,7 +51,7 @@ struct TestTuning {
 };
 
 struct SpeedTestRun {
-    RunState state = RunState::Idle;
+    TestRunState state = TestRunState::Idle;
     StopFlag stop;
     uint64_t generation = 0;   // of the current or stopping run
     uint64_t generations = 0;  // the counter, one up per start
@@ -67,7 +67,7 @@ struct SpeedTestRun {
 };
 
 struct MemoryTestRun {
-    RunState state = RunState::Idle;
+    TestRunState state = TestRunState::Idle;
     StopFlag stop;
     uint64_t run = 0;
     MemoryRunState progress;
@@ -77,7 +77,7 @@ struct MemoryTestRun {
 };
 
 struct DriveTestRun {
-    RunState state = RunState::Idle;
+    TestRunState state = TestRunState::Idle;
     StopFlag stop;
     uint64_t run = 0;
     DriveRunState progress;  // with the volume and model under test
@@ -88,7 +88,7 @@ struct DriveTestRun {
 };
 
 struct StressTestRun {
-    RunState state = RunState::Idle;  // never stopping: a stopped run reports what it measured
+    TestRunState state = TestRunState::Idle;  // never stopping: a stopped run reports what it measured
     StopFlag stop;
     uint64_t run = 0;
     double started_at = 0;  // monotonic seconds

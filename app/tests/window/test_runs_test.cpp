@@ -147,11 +147,11 @@ TEST(TestRunsSpeed, MessagesOfAnotherGenerationOrOfAnEndedRunChangeNothing) {
 
     apply_speed_progress(bench.runs, generation + 1, {5e6, 1, 0.5f, 1});
     apply_speed_result(bench.runs, generation - 1, SpeedFailure{"old.example", "gone"});
-    EXPECT_EQ(bench.runs.speed.state, RunState::Running);
+    EXPECT_EQ(bench.runs.speed.state, TestRunState::Running);
     EXPECT_TRUE(bench.runs.speed.live.empty());
 
     apply_speed_result(bench.runs, generation, SpeedFailure{"speed.example", "The server name could not be resolved"});
-    EXPECT_EQ(bench.runs.speed.state, RunState::Idle);
+    EXPECT_EQ(bench.runs.speed.state, TestRunState::Idle);
     EXPECT_EQ(bench.runs.speed.notice,
               speed_error_sentence("speed.example", "The server name could not be resolved"));
     apply_speed_result(bench.runs, generation, SpeedRun{});  // a second outcome of the ended run
@@ -202,7 +202,7 @@ TEST(TestRunsSpeed, AThreadThatCannotStartLeavesTheTestIdle) {
     Bench bench;
     bench.refuse = true;
     speed_start_clicked(bench.runs);
-    EXPECT_EQ(bench.runs.speed.state, RunState::Idle);
+    EXPECT_EQ(bench.runs.speed.state, TestRunState::Idle);
     EXPECT_EQ(bench.runs.speed.notice, "Varnoke could not start the test.");
 }
 
@@ -360,7 +360,7 @@ TEST(TestRunsWorkers, MemoryAndDriveRunToAKeptResultAndADriveStartAfterAStopComp
     Bench bench(true);
     set_test_inventory(bench.runs, drives_inventory({"C:"}));
     test_start_clicked(bench.runs, "memory");
-    ASSERT_TRUE(bench.run_until([&] { return bench.runs.memory.state == RunState::Idle; }));
+    ASSERT_TRUE(bench.run_until([&] { return bench.runs.memory.state == TestRunState::Idle; }));
     EXPECT_EQ(bench.runs.memory.notice, "");
     EXPECT_EQ(file_lines(memory_results_path(bench.runs)), 1u);
 
@@ -368,13 +368,13 @@ TEST(TestRunsWorkers, MemoryAndDriveRunToAKeptResultAndADriveStartAfterAStopComp
     test_stop_clicked(bench.runs, "drive");
     test_start_clicked(bench.runs, "drive");
     ASSERT_TRUE(bench.run_until([&] { return bench.started.size() == 3; }));
-    ASSERT_TRUE(bench.run_until([&] { return bench.runs.drive.state == RunState::Idle; }));
+    ASSERT_TRUE(bench.run_until([&] { return bench.runs.drive.state == TestRunState::Idle; }));
     EXPECT_EQ(bench.runs.drive.notice, "");
     EXPECT_EQ(file_lines(drive_results_path(bench.runs)), 1u);
     EXPECT_TRUE(std::filesystem::is_empty(fs_path(bench.runs.tuning.drive.folder)));
 
     test_start_clicked(bench.runs, "stress");
-    ASSERT_TRUE(bench.run_until([&] { return bench.runs.stress.state == RunState::Idle; }));
+    ASSERT_TRUE(bench.run_until([&] { return bench.runs.stress.state == TestRunState::Idle; }));
     EXPECT_EQ(bench.runs.stress.notice, "Stopped before 10 seconds; nothing was kept.");
 }
 
@@ -384,7 +384,7 @@ TEST(TestRunsWorkers, EndingTheRunsStopsAndJoinsADriveTestAndItsFileIsGone) {
     bench.runs.tuning.drive.row_seconds = 30;
     set_test_inventory(bench.runs, drives_inventory({"C:"}));
     test_start_clicked(bench.runs, "drive");
-    ASSERT_EQ(bench.runs.drive.state, RunState::Running);
+    ASSERT_EQ(bench.runs.drive.state, TestRunState::Running);
     end_test_runs(bench.runs);
     EXPECT_FALSE(bench.runs.bench_thread.joinable());
     EXPECT_TRUE(std::filesystem::is_empty(fs_path(bench.runs.tuning.drive.folder)));
