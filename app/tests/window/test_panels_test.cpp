@@ -16,6 +16,8 @@
 #include "benchmarks/memory_results.h"
 #include "qt_test_support.h"
 #include "scratch_folder.h"
+#include "sys/speedtest.h"
+#include "test_server.h"
 #include "window/memory_speed_page_data.h"
 #include "window/speed_test_page_data.h"
 #include "window/test_runs_glue.h"
@@ -27,19 +29,30 @@ namespace {
 
 struct PanelWindow {
     ScratchFolder folder;
+    std::optional<TestServerProcess> speed_server;
     UiGlobalsHolder holder;
     QQmlApplicationEngine engine;
     QQuickWindow* window = nullptr;
     UiThread ui;
     std::vector<QQuickItem*> made;
 
-    PanelWindow() {
+    // With a loopback speed test server, the speed test measures against it on short phases.
+    explicit PanelWindow(bool loopback = false) {
         std::filesystem::create_directories(fs_path(folder.file("drive")));
+        SpeedConfig speed;
+        if (loopback && make_localhost_certificate(folder)) {
+            speed_server.emplace("speedtest_server.py", folder.file("cert.pem"), folder.file("key.pem"),
+                                 std::vector<std::string>{folder.path()});
+            set_speed_test_ca_file(folder.file("cert.pem"));
+            speed.endpoints.port = speed_server->port();
+            speed.limits = {2.5, 2'000'000'000, 500'000'000};
+        }
         window = load_main_window(engine, holder);
         auto view = std::make_unique<View>();
         view->globals = &holder;
         view->data_folder = folder.path();
-        view->start.speedtest_host = "speed.invalid";
+        view->start.speedtest_host = loopback ? "localhost" : "speed.invalid";
+        view->tests.tuning.speed = speed;
         view->tests.tuning.memory = {8192, 0.05};
         view->tests.tuning.drive = {folder.file("drive"), 8 * 1'048'576, 0.05, uint64_t{4'000'000'000}};
         view->tests.tuning.stress_seconds = {0.6, 300, 600, 1800};
@@ -55,6 +68,7 @@ struct PanelWindow {
         ui.close_posting();
         ui.with_view(end_test_panels);
         for (QQuickItem* item : made) delete item;
+        if (speed_server) set_speed_test_ca_file("");
     }
     void with_drive() {
         auto info = std::make_shared<HardwareInfo>();
@@ -139,7 +153,7 @@ TEST(TestPanels, MemoryRunsToAKeptResultShownAboveTheEarlierOnes) {
     EXPECT_EQ(PanelWindow::shown(panel, "BenchTileView")->property("label").toString(), "READ");
     QQuickItem* earlier = PanelWindow::shown(panel, "BenchHistoryList");
     ASSERT_NE(earlier, nullptr);
-    EXPECT_EQ(earlier->height(), 1 + 30 + 6 + 24);
+    EXPECT_TRUE(w.wait_until([&] { return earlier->height() == 1 + 30 + 6 + 24; })) << earlier->height();
     EXPECT_EQ(take_qt_warnings(), QStringList());
 }
 
@@ -154,7 +168,7 @@ TEST(TestPanels, EarlierBlocksTakeTwentyFourPixelsARow) {
         QQuickItem* panel = w.bench("memory");
         QQuickItem* block = PanelWindow::shown(panel, "BenchHistoryList");
         ASSERT_NE(block, nullptr);
-        EXPECT_EQ(block->height(), 37 + 24 * earlier) << earlier;
+        EXPECT_TRUE(w.wait_until([&] { return block->height() == 37 + 24 * earlier; })) << block->height();
         EXPECT_EQ(take_qt_warnings(), QStringList());
     }
 }
@@ -222,6 +236,44 @@ TEST(TestPanels, AnUnreachableSpeedTestHostIsNamedUnderTheStartBlock) {
     EXPECT_NE(PanelWindow::shown(panel, "SpeedStartBlock"), nullptr);
     EXPECT_EQ(PanelWindow::text_of(PanelWindow::shown(panel, "SpeedMessageLine")), speed.latest_summary());
     EXPECT_FALSE(std::filesystem::exists(fs_path(w.folder.file("speedtests.txt"))));
+    EXPECT_EQ(take_qt_warnings(), QStringList());
+}
+
+TEST(TestPanels, SpeedAgainstALoopbackServerKeepsItsResultsAndAStartDuringAStopWaits) {
+    PanelWindow w(true);
+    ASSERT_TRUE(w.speed_server && w.speed_server->port() != 0);
+    QQuickItem* panel = w.make("SpeedTestPanel { width: 700 }");
+    SpeedTestPageData& speed = w.holder.speed_test_page_data();
+    const std::string path = w.folder.file("speedtests.txt");
+
+    bool curve_shown = false;
+    QObject::connect(&speed, &SpeedTestPageData::live_chartChanged, &speed,
+                     [&] { curve_shown = curve_shown || !speed.live_chart().isEmpty(); });
+    ASSERT_TRUE(w.press("Test the internet speed (goes online)"));
+    ASSERT_TRUE(speed.test_running());
+    EXPECT_NE(PanelWindow::shown(panel, "SpeedTestRunning"), nullptr);
+    EXPECT_EQ(PanelWindow::shown(panel, "SpeedStartBlock"), nullptr);
+    ASSERT_TRUE(w.wait_until([&] { return !speed.test_running(); }));
+    EXPECT_TRUE(curve_shown);
+    EXPECT_EQ(speed.latest_summary(), "") << speed.latest_summary().toStdString();
+    EXPECT_TRUE(speed.has_result());
+    EXPECT_NE(PanelWindow::shown(panel, "SpeedResultBlock"), nullptr);
+    EXPECT_EQ(file_lines(path), 1u);
+    EXPECT_EQ(PanelWindow::shown(panel, "SpeedHistoryList"), nullptr);
+
+    ASSERT_TRUE(w.press("Test the internet speed (goes online)"));
+    ASSERT_TRUE(w.wait_until([&] { return speed.phase() == 1; }));
+    emit speed.speed_stop_clicked();
+    emit speed.speed_start_clicked();
+    EXPECT_FALSE(speed.test_running());
+    EXPECT_EQ(speed.latest_summary(), "Stopped. Nothing was kept.");
+    EXPECT_EQ(file_lines(path), 1u);
+    ASSERT_TRUE(w.wait_until([&] { return speed.test_running(); }));
+    ASSERT_TRUE(w.wait_until([&] { return !speed.test_running(); }));
+    EXPECT_EQ(file_lines(path), 2u);
+    QQuickItem* earlier = nullptr;
+    ASSERT_TRUE(w.wait_until([&] { return (earlier = PanelWindow::shown(panel, "SpeedHistoryList")) != nullptr; }));
+    EXPECT_TRUE(w.wait_until([&] { return earlier->height() == 1 + 30 + 6 + 24; })) << earlier->height();
     EXPECT_EQ(take_qt_warnings(), QStringList());
 }
 
