@@ -61,8 +61,7 @@ Window {
 
             Repeater {
                 model: [
-                    {page: 3, title: "Rules", description: MainWindow.rules_explanation, second: "",
-                     empty: MainWindow.no_rules_title},
+                    {page: 3, title: "Rules", description: MainWindow.rules_note, second: "", empty: ""},
                     {page: 4, title: "Action log", description: MainWindow.action_log_note, second: "", empty: ""},
                     {page: 5, title: "Windows", description: "", second: "", empty: ""},
                     {page: 6, title: "Startup", second: MainWindow.admin_note, empty: "",
@@ -107,7 +106,8 @@ Window {
                         y: page_header.y + page_header.height + 18
                         width: parent.width
                         height: Math.max(parent.height - y, 0)
-                        sourceComponent: modelData.page === 4 ? action_log_body
+                        sourceComponent: modelData.page === 3 ? rules_body
+                                       : modelData.page === 4 ? action_log_body
                                        : modelData.page === 5 ? windows_body : null
                     }
                     Text {
@@ -167,6 +167,23 @@ Window {
                         height: Math.max(parent.height - 1, 0)
                         onUndo_requested: (entry_id) => MainWindow.undo_requested(entry_id)
                     }
+                }
+            }
+            Component {
+                id: rules_body
+                RulesPage {
+                    rules: MainWindow.rule_rows
+                    suggestions: MainWindow.rule_suggestions
+                    targets: MainWindow.rule_targets
+                    empty_text: MainWindow.no_rules_title
+                    explanation: MainWindow.rules_explanation
+                    targets_opening: () => MainWindow.rule_targets_opened()
+                    onNew_rule: MainWindow.new_rule()
+                    onRule_edited: (rule_id, setting, index) => MainWindow.rule_edited(rule_id, setting, index)
+                    onRule_end_answered: (rule_id, yes) => MainWindow.rule_end_answered(rule_id, yes)
+                    onSuggestion_added: (index) => MainWindow.suggestion_added(index)
+                    onRule_deleted: (rule_id) => MainWindow.rule_deleted(rule_id)
+                    onRule_switched: (rule_id, on) => MainWindow.rule_switched(rule_id, on)
                 }
             }
             Component {

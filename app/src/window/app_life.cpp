@@ -17,6 +17,7 @@
 #include "window/test_runs_glue.h"
 #include "window/tray_qt.h"
 #include "window/program_icons.h"
+#include "window/rules_view.h"
 #include "window/ui_globals_holder.h"
 
 namespace {
@@ -27,17 +28,6 @@ void push_value(std::deque<float>& series, float value) {
 }
 
 bool window_gone(const View& view) { return view.globals && view.globals->window_gone(); }
-
-void show_rules_page(View& view) {
-    const RulesPageModel model = rules_page_model(view.rules, view.latest ? &*view.latest : nullptr,
-                                                  view.rule_context.own_pid, view.rule_choices, system_local_clock());
-    if (!view.globals) return;
-    MainWindow& window = view.globals->main_window();
-    window.rule_rows().rewrite(model.rows);
-    window.rule_suggestions().rewrite(model.suggestions);
-    window.rule_targets().rewrite(model.targets);
-    window.set_rules_note(QString::fromStdString(model.note));
-}
 
 uint64_t unix_now() { return static_cast<uint64_t>(std::max<int64_t>(file_time_to_unix_seconds(file_time_now()), 0)); }
 
@@ -82,6 +72,7 @@ void refresh_live_pages(View& view) {
     }
     if (page == PageId::Now) build_live_charts_page(view);
     if (page == PageId::ActionLog) refresh_action_log(view);
+    if (page == PageId::Rules) show_rules_page(view);
     if (page == PageId::Windows) refresh_windows_page(view, true);
 }
 

@@ -373,6 +373,10 @@ public:
     // handler; without one no key is used.
     Q_INVOKABLE bool list_key_pressed(const QString& key) { return key_handler_ ? key_handler_(key) : false; }
     void set_list_key_handler(std::function<bool(const QString&)> handler) { key_handler_ = std::move(handler); }
+    // The rule editor's program list is about to open: true when the app kept the choices it
+    // shows (the list then opens); false when the app is busy or no handler is installed.
+    Q_INVOKABLE bool rule_targets_opened() { return rule_targets_handler_ ? rule_targets_handler_() : false; }
+    void set_rule_targets_handler(std::function<bool()> handler) { rule_targets_handler_ = std::move(handler); }
 
 signals:
     void app_nameChanged();
@@ -544,4 +548,5 @@ private:
     double traffic_scroll_y_ = 0;
     double settings_scroll_y_ = 0;
     std::function<bool(const QString&)> key_handler_;
+    std::function<bool()> rule_targets_handler_;
 };

@@ -12,6 +12,7 @@
 #include "window/app_life.h"
 #include "window/expert_view_data.h"
 #include "window/main_window.h"
+#include "window/rules_view.h"
 #include "window/settings_page_data.h"
 #include "window/ui_globals_holder.h"
 #include "window/ui_thread.h"
@@ -173,9 +174,9 @@ void connect_process_list(UiThread& ui, MainWindow& window) {
     }));
     QObject::connect(&window, &MainWindow::detail_command, &window, on_view([](View& view, int code) {
         const DetailCommandResult result = detail_command(view.list, view.latest ? &*view.latest : nullptr, code);
-        // The rule itself is made by the Rules page's model once it exists; the page is shown.
         if (result.traffic_app)
             if (MainWindow* window = live_window(view)) window->set_traffic_view(0);
+        if (result.rule_for) make_rule_for_app(view, result.rule_for->key, result.rule_name.value_or(""));
         if (result.page) switch_page(view, *result.page);
         return result.effect;
     }));

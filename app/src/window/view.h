@@ -89,6 +89,8 @@ struct View {
     RuleStore rules;                  // rules.txt
     RuleEngine rule_engine;
     RuleProgramChoices rule_choices;  // the rule editor's "who" entries
+    // The "who" entries as the program picker last showed them: a pick names what the user saw.
+    std::optional<RuleProgramChoices> shown_rule_choices;
     RuleContext rule_context;         // who the rules act as; the time is set for each sample
     std::optional<std::string> alert_app_key;  // the app the last rule notice named
     std::optional<ShortTrace> short_trace;  // a firing rule's ten-second trace while it runs

@@ -37,6 +37,9 @@ bool WindowKeys::eventFilter(QObject* watched, QEvent* event) {
         return true;
     }
     if (key->key() != Qt::Key_Escape) return false;
+    // Escape in an open popup list belongs to the list: it closes it.
+    for (QQuickItem* item = window_.activeFocusItem(); item; item = item->parentItem())
+        if (item->inherits("QQuickOverlay")) return false;
     if (main_.process_detail().confirming) {
         emit main_.action_requested(0);
     } else if (!main_.search_text().isEmpty()) {

@@ -21,6 +21,7 @@
 #include "window/main_window.h"
 #include "window/now_view.h"
 #include "window/process_list_glue.h"
+#include "window/rules_view.h"
 #include "window/settings_glue.h"
 #include "window/test_runs_glue.h"
 #include "window/tray_qt.h"
@@ -146,6 +147,7 @@ int run_window(int argc, char** argv, const std::vector<std::string>& args) {
     connect_now_view(life.ui, globals.charts_page_data());
     connect_test_panels(life.ui, globals);
     life.ui.with_view(refresh_test_panels);
+    connect_rules_page(life.ui, globals.main_window());
     // Started at sign-in, the window starts hidden and the sampler slow.
     life.sampler_control->fast = !options.started_at_sign_in;
 

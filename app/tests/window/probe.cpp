@@ -34,6 +34,7 @@
 #include "window/app_life.h"
 #include "window/now_view.h"
 #include "window/process_list_glue.h"
+#include "window/rules_view.h"
 #include "window/about_page_data.h"
 #include "window/settings_glue.h"
 #include "window/test_runs_glue.h"
@@ -204,6 +205,8 @@ int main(int argc, char** argv) {
         view->start = read_start_options(args);
         view->data_folder = data_folder(args);
         view->prefs = load_settings_state(view->data_folder, args, std::nullopt);
+        view->rules = load_rules(join_path(view->data_folder, "rules.txt"));
+        view->rule_context.own_pid = life.own_pid;
         view->sample_applied = [&] {
             ++applied;
             window->update();
@@ -222,6 +225,7 @@ int main(int argc, char** argv) {
         connect_now_view(life.ui, globals.charts_page_data());
         connect_test_panels(life.ui, globals);
         life.ui.with_view(refresh_test_panels);
+        connect_rules_page(life.ui, globals.main_window());
         life.ui.open_posting();
         if (!start_sampler(life, system_sampler_sources(cards, *life.sampler_control))) return exit_loaded_nothing;
     }

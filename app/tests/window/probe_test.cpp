@@ -13,6 +13,8 @@
 
 #include <algorithm>
 
+#include "actions/rules.h"
+
 namespace {
 
 struct ProbeRun {
@@ -144,5 +146,44 @@ TEST(Probe, ShowsTheNowViewAndItsMemoryView) {
         EXPECT_TRUE(tile->endsWith(QStringLiteral("\tselectable,selected"))) << tile->toStdString();
         EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const QString& l) { return l.startsWith(c.shown); }))
             << c.shown.toStdString();
+    }
+}
+
+// The Rules page over a rules.txt the test wrote: a row per rule, five choice words each, and
+// the question under the end rule not yet confirmed; not blank in either scheme.
+TEST(Probe, ShowsTheRulesPage) {
+    Rule ends;
+    ends.id = 2;
+    ends.who = RuleWho{RuleWho::App, "sync", "Sync"};
+    ends.act = RuleAct::End;
+    ends.on = true;
+    Rule tells = ends;
+    tells.id = 5;
+    tells.who = RuleWho{};
+    tells.act = RuleAct::Tell;
+    for (const char* theme : {"dark", "light"}) {
+        QTemporaryDir folder;
+        QTemporaryDir data;
+        ASSERT_TRUE(folder.isValid() && data.isValid());
+        {
+            QFile file(data.filePath(QStringLiteral("rules.txt")));
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(QByteArray::fromStdString(rules_text({ends, tells})));
+        }
+        const QStringList args{"--page", "rules", "--theme", theme, "--data-dir", data.path(), "--no-tray"};
+        const ProbeRun run = run_probe(folder.path(), args, 1);
+        ASSERT_EQ(run.exit_code, 0) << run.error.toStdString();
+        const QStringList objects = QString::fromUtf8(read_file(folder.filePath("objects.txt"))).split('\n');
+        EXPECT_EQ(objects.count("RuleEditorRow shown"), 2) << theme;
+        EXPECT_EQ(objects.count("ChoicePicker shown"), 10) << theme;
+        EXPECT_EQ(objects.count("RuleEndConfirmRow shown"), 1) << theme;
+        const QStringList lines = QString::fromUtf8(read_file(folder.filePath("accessible.txt"))).split('\n');
+        EXPECT_TRUE(lines.contains(QStringLiteral("text\tYOUR RULES\t\treadonly"))) << theme;
+        const QImage pixels(folder.filePath(QStringLiteral("window.png")));
+        ASSERT_FALSE(pixels.isNull());
+        QSet<QRgb> colours;
+        for (int y = 100; y < pixels.height(); y += 7)
+            for (int x = 240; x < pixels.width(); x += 7) colours.insert(pixels.pixel(x, y));
+        EXPECT_GT(colours.size(), 8) << theme;
     }
 }

@@ -265,3 +265,79 @@ TEST(SharedComponents, DetailCardFactsColumnWidth) {
         EXPECT_NEAR(card->property("facts_width").toDouble(), facts, 1e-4) << list_width;
     }
 }
+
+TEST(SharedComponents, DetailCardTwoColumnsAndBody) {
+    Components c;
+    QQuickItem* card = c.make(
+        "DetailCard { width: 976; detail: ({ title: \"Notepad\", what: \"Edits plain text files.\", "
+        "verdict: 2, verdict_word: \"End with care\", if_ended: \"Unsaved text is lost.\" }) }");
+    ASSERT_NE(card, nullptr);
+    // Columns place their children when the next frame is made.
+    const auto settle_frame = [&] {
+        c.settle();
+        QSignalSpy swapped(c.window, &QQuickWindow::frameSwapped);
+        c.window->update();
+        swapped.wait(5000);
+    };
+    settle_frame();
+    QQuickItem* left = Components::child(card, "DetailCardLeft");
+    QQuickItem* facts = Components::child(card, "DetailFacts");
+    QQuickItem* body = Components::child(card, "DetailCardBody");
+    ASSERT_TRUE(left && facts && body);
+    // W 1000: facts 399.28 wide at the right less 50, the left column gets the rest less 108.
+    EXPECT_NEAR(facts->width(), 399.28, 1e-3);
+    EXPECT_NEAR(left->width(), 468.72, 1e-3);
+    EXPECT_NEAR(facts->x(), 976 - 50 - 399.28, 1e-3);
+    EXPECT_EQ(left->x(), 22);
+    // With no blocks the body is 29 high; the card is the top section, the hairline and the body.
+    EXPECT_EQ(body->implicitHeight(), 29);
+    EXPECT_EQ(card->height(), left->implicitHeight() + 32 + 1 + 29);
+
+    // The verdict dot by verdict; any other value is muted.
+    c.scheme(dark);
+    QQuickItem* verdict = Components::child(card, "DetailVerdict");
+    ASSERT_NE(verdict, nullptr);
+    for (const auto& [value, color] : {std::pair{1, "#5cc28a"}, {2, "#e0b050"}, {3, "#ef7070"}, {0, "#8b95a1"}, {7, "#8b95a1"}}) {
+        QVariantMap detail = card->property("detail").toMap();
+        detail["verdict"] = value;
+        card->setProperty("detail", detail);
+        settle_frame();
+        EXPECT_EQ(color_of(verdict->childItems().at(0)).name(), color) << value;
+    }
+
+    // Notes add one row 6 px from its neighbours; a long name wraps and makes the card taller, not wider.
+    const double plain = card->height();
+    QVariantMap detail = card->property("detail").toMap();
+    detail["notes"] = "New since this morning.";
+    card->setProperty("detail", detail);
+    settle_frame();
+    QQuickItem* notes = Components::child(card, "DetailNotes");
+    ASSERT_NE(notes, nullptr);
+    EXPECT_EQ(card->height(), plain + notes->height() + 6);
+    const double with_notes = card->height();
+    detail["title"] = QString("A very long program name ").repeated(8);
+    card->setProperty("detail", detail);
+    settle_frame();
+    EXPECT_GT(card->height(), with_notes);
+    EXPECT_EQ(card->width(), 976);
+
+    // Body blocks: observations and the outcome line, 11 apart, inside 13 above and 16 below.
+    detail["state_notes"] = "Varnoke lowered its priority.";
+    detail["outcome"] = "Ended.";
+    card->setProperty("detail", detail);
+    settle_frame();
+    QQuickItem* observations = Components::child(body, "DetailObservations");
+    QQuickItem* outcome = Components::child(body, "outcomeLine");
+    ASSERT_TRUE(observations && outcome);
+    EXPECT_EQ(body->implicitHeight(), observations->height() + 11 + outcome->height() + 29);
+    EXPECT_EQ(body->y(), card->property("top_height").toDouble() + 1);
+
+    // The close button asks once.
+    QSignalSpy closed(card, SIGNAL(close_requested()));
+    QQuickItem* close = Components::child(card, "CloseButton");
+    ASSERT_NE(close, nullptr);
+    EXPECT_EQ(close->x(), 976 - 36);
+    EXPECT_EQ(close->y(), 10);
+    QTest::mouseClick(c.window, Qt::LeftButton, {}, close->mapToScene(QPointF(13, 13)).toPoint());
+    EXPECT_EQ(closed.count(), 1);
+}

@@ -348,6 +348,7 @@ const Name contract_names[] = {
     {"MainWindow", "safe_stop_dismissed", "signal", "", false},
     {"MainWindow", "clamp_scroll_offset", "signal", "real top,real height", false},
     {"MainWindow", "list_key_pressed", "method", "string->bool=", false},
+    {"MainWindow", "rule_targets_opened", "method", "->bool=", false},
 };
 // clang-format on
 
@@ -387,6 +388,7 @@ QString qml_type_of_argument(const QString& argument) { return argument.section(
 
 // A value QML passes for an argument of that type, and how it reads back.
 QString sample_argument(const QString& type) {
+    if (type.isEmpty()) return {};
     if (type == "string") return QStringLiteral("\"x\"");
     if (type == "int") return QStringLiteral("7");
     if (type == "bool") return QStringLiteral("true");

@@ -1,60 +1,55 @@
 import QtQuick
 import Varnoke
 
-// The card under the selected line: what the program is, what ending it does, its facts, the
-// actions offered and, once one is picked, its question.
+// The card under the selected line: on the left what the program is and what ending it does, on
+// the right its facts, and under a hairline the body with the actions and questions.
 Rectangle {
     id: card
     objectName: "DetailCard"
-    property var detail: MainWindow.process_detail
+    property var detail: ({})
+    property var facts: null
+    property var action_choices: null
+    property var panel_choices: null
+    signal close_requested()
+    signal action_chosen(int code)
+    signal panel_chosen(int code)
+
     // The facts column: 46 % of the card's inner width (its width less 108), never under 260.
     readonly property real facts_width: Math.max(Math.fround(0.46 * (width - 108)), 260)
-    implicitHeight: body.implicitHeight + 32
+    readonly property real top_height: Math.max(left.implicitHeight, right.implicitHeight) + 32
+    implicitHeight: top_height + 1 + body.implicitHeight
+    implicitWidth: Math.max(left.implicitWidth + facts_width + 108, body.implicitWidth)
     height: implicitHeight
-    radius: 6
-    color: ThemeData.panel_background
+    radius: 4
+    color: ThemeData.window_background
     border.width: 1
     border.color: ThemeData.border
+    Accessible.ignored: true
 
     Column {
-        id: body
-        objectName: "DetailCardBody"
-        x: 20
+        id: left
+        objectName: "DetailCardLeft"
+        x: 22
         y: 16
-        width: card.width - 40 - 28
-        spacing: 8
+        width: card.width - 108 - card.facts_width
+        spacing: 6
         Text {
+            objectName: "DetailTitle"
             width: parent.width
-            text: card.detail.title
+            text: card.detail.title || ""
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
             font.family: ThemeData.text_font
             font.pixelSize: 15
             font.weight: Font.DemiBold
             color: ThemeData.text
-            Accessible.role: Accessible.Heading
+            Accessible.role: Accessible.StaticText
             Accessible.name: text
         }
         Text {
+            objectName: "DetailWhat"
             width: parent.width
-            visible: text !== ""
-            text: card.detail.what
-            textFormat: Text.PlainText
-            wrapMode: Text.Wrap
-            font.family: ThemeData.text_font
-            font.pixelSize: 13
-            color: ThemeData.text
-        }
-        Loader {
-            active: card.detail.more !== ""
-            width: parent.width
-            visible: active
-            sourceComponent: DetailMoreRow { width: body.width; text: card.detail.more }
-        }
-        Text {
-            width: parent.width
-            visible: text !== ""
-            text: card.detail.notes
+            text: card.detail.what || ""
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
             font.family: ThemeData.text_font
@@ -63,31 +58,98 @@ Rectangle {
             Accessible.role: Accessible.StaticText
             Accessible.name: text
         }
-        Text {
+        DetailMoreRow {
             width: parent.width
             visible: text !== ""
-            text: card.detail.hang
-            textFormat: Text.PlainText
-            wrapMode: Text.Wrap
-            font.family: ThemeData.text_font
-            font.pixelSize: 13
-            color: ThemeData.warning
+            text: card.detail.more || ""
         }
         Text {
+            objectName: "DetailNotes"
             width: parent.width
             visible: text !== ""
-            text: card.detail.verdict_word === "" ? card.detail.if_ended
-                                                  : card.detail.verdict_word + ". " + card.detail.if_ended
+            text: card.detail.notes || ""
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
             font.family: ThemeData.text_font
             font.pixelSize: 13
             color: ThemeData.text_secondary
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
         }
+        Item {
+            objectName: "DetailHang"
+            width: parent.width
+            visible: (card.detail.hang || "") !== ""
+            height: hang_text.implicitHeight
+            StatusDot { y: 6; level: 2 }
+            Text {
+                id: hang_text
+                x: 16
+                width: parent.width - 16
+                text: card.detail.hang || ""
+                textFormat: Text.PlainText
+                wrapMode: Text.Wrap
+                font.family: ThemeData.text_font
+                font.pixelSize: 13
+                color: ThemeData.text
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
+            }
+        }
+        Item { width: parent.width; height: 6 }
+        Item {
+            objectName: "DetailVerdict"
+            width: parent.width
+            height: Math.max(verdict_text.implicitHeight, 8)
+            Rectangle {
+                y: Math.max(parent.height - 8, 0) / 2
+                width: 8
+                height: 8
+                radius: 4
+                readonly property int verdict: Math.round(card.detail.verdict || 0)
+                color: verdict === 1 ? ThemeData.success : verdict === 2 ? ThemeData.warning
+                                     : verdict === 3 ? ThemeData.danger : ThemeData.text_muted
+                Accessible.ignored: true
+            }
+            Text {
+                id: verdict_text
+                x: 16
+                anchors.verticalCenter: parent.verticalCenter
+                text: card.detail.verdict_word || ""
+                textFormat: Text.PlainText
+                font.family: ThemeData.text_font
+                font.pixelSize: 13
+                font.weight: Font.DemiBold
+                color: ThemeData.text
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
+            }
+        }
+        Text {
+            objectName: "DetailIfEnded"
+            width: parent.width
+            text: card.detail.if_ended || ""
+            textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+            font.family: ThemeData.text_font
+            font.pixelSize: 13
+            color: ThemeData.text_secondary
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
+        }
+    }
+    Column {
+        id: right
+        objectName: "DetailFacts"
+        x: card.width - 50 - card.facts_width
+        y: 16
+        width: card.facts_width
+        topPadding: 2
+        spacing: 7
         Repeater {
-            model: MainWindow.detail_lines
+            model: card.facts
             Row {
-                width: Math.min(card.facts_width, body.width)
+                width: right.width
                 spacing: 12
                 Text {
                     width: 120
@@ -108,72 +170,29 @@ Rectangle {
                 }
             }
         }
-        Text {
-            width: parent.width
-            visible: text !== ""
-            text: card.detail.notice
-            textFormat: Text.PlainText
-            wrapMode: Text.Wrap
-            font.family: ThemeData.text_font
-            font.pixelSize: 12
-            color: ThemeData.text_secondary
-        }
-        Text {
-            width: parent.width
-            visible: text !== ""
-            text: card.detail.state_notes
-            textFormat: Text.PlainText
-            wrapMode: Text.Wrap
-            font.family: ThemeData.text_font
-            font.pixelSize: 12
-            color: ThemeData.text_secondary
-            Accessible.role: Accessible.StaticText
-            Accessible.name: text
-        }
-        Item {
-            objectName: "outcomeLine"
-            width: parent.width
-            visible: card.detail.outcome !== ""
-            height: visible ? Math.max(outcome_text.implicitHeight, 13) : 0
-            StatusDot { y: 5; level: card.detail.outcome_kind === 2 ? 3 : 1 }
-            Text {
-                id: outcome_text
-                objectName: "DetailOutcome"
-                x: 16
-                width: parent.width - 16
-                text: card.detail.outcome
-                textFormat: Text.PlainText
-                wrapMode: Text.Wrap
-                font.family: ThemeData.text_font
-                font.pixelSize: 12
-                color: ThemeData.text
-                Accessible.role: Accessible.StaticText
-                Accessible.name: text
-            }
-        }
-        ChoiceChipRow {
-            visible: !card.detail.confirming && implicitHeight > 0
-            width: parent.width
-            choices: MainWindow.detail_actions_a
-            onChosen: function(code) { MainWindow.detail_command(code) }
-        }
-        Loader {
-            active: card.detail.confirming
-            visible: active
-            width: parent.width
-            sourceComponent: ChoicePanel {
-                width: body.width
-                title: card.detail.question
-                attention: card.detail.asks_twice
-                choices: MainWindow.detail_actions_b
-                onChosen: function(code) { MainWindow.action_requested(code) }
-            }
-        }
+    }
+    Rectangle {
+        objectName: "DetailSeparator"
+        y: card.top_height
+        width: card.width
+        height: 1
+        color: ThemeData.panel_background
+        Accessible.ignored: true
+    }
+    DetailCardBody {
+        id: body
+        y: card.top_height + 1
+        width: card.width
+        height: implicitHeight
+        detail: card.detail
+        action_choices: card.action_choices
+        panel_choices: card.panel_choices
+        onAction_chosen: function(code) { card.action_chosen(code) }
+        onPanel_chosen: function(code) { card.panel_chosen(code) }
     }
     CloseButton {
-        anchors.right: parent.right
-        anchors.top: parent.top
-        anchors.margins: 10
-        onClicked: MainWindow.clear_selection()
+        x: card.width - 36
+        y: 10
+        onClicked: card.close_requested()
     }
 }

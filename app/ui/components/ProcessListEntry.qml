@@ -11,7 +11,7 @@ Item {
     property bool nerd_out: false
     // The entry carrying the detail card tells the list where the card lies.
     signal detail_placed(real top, real height)
-    height: r.kind === 3 ? card.height + 8 : 38
+    height: r.kind === 3 ? card.height + 12 : 38
     function report_place() { if (r.kind === 3) detail_placed(y, height) }
     onYChanged: report_place()
     onHeightChanged: report_place()
@@ -37,8 +37,18 @@ Item {
         id: card
         active: entry.r.kind === 3
         x: 12
+        y: 2
         width: entry.width - 24
         height: active && item ? item.height : 0
-        sourceComponent: DetailCard { width: card.width }
+        sourceComponent: DetailCard {
+            width: card.width
+            detail: MainWindow.process_detail
+            facts: MainWindow.detail_lines
+            action_choices: MainWindow.detail_actions_a
+            panel_choices: MainWindow.detail_actions_b
+            onClose_requested: MainWindow.clear_selection()
+            onAction_chosen: function(code) { MainWindow.detail_command(code) }
+            onPanel_chosen: function(code) { MainWindow.action_requested(code) }
+        }
     }
 }

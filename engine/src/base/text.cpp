@@ -1,5 +1,8 @@
 #include "base/text.h"
 
+#include <cstdint>
+#include <cstring>
+
 #include "base/unicode.h"
 #include "base/wide.h"
 
@@ -24,6 +27,15 @@ std::string valid_utf8(std::string_view bytes) {
 
 bool is_valid_utf8(std::string_view bytes) {
     for (size_t pos = 0; pos < bytes.size();) {
+        // Plain ASCII eight bytes at a time.
+        if (bytes.size() - pos >= 8) {
+            uint64_t word;
+            std::memcpy(&word, bytes.data() + pos, 8);
+            if ((word & 0x8080'8080'8080'8080u) == 0) {
+                pos += 8;
+                continue;
+            }
+        }
         if (static_cast<unsigned char>(bytes[pos]) < 0x80) {
             ++pos;
             continue;

@@ -13,27 +13,48 @@ class AppTable {
 public:
     explicit AppTable(std::vector<HistoryApp>& apps) : apps_(apps) {}
 
+    // The key must stay readable while the table is used: it is kept to spot the same
+    // definition in the next file.
     uint32_t define(const HistoryDefinition& definition) {
+        const uint32_t index = find_or_add(definition);
+        HistoryApp& app = apps_[index];
+        app.name = definition.name;
+        if (!definition.path) app.path.reset();
+        else if (!app.path) app.path.emplace(*definition.path);
+        else *app.path = *definition.path;
+        return index;
+    }
+
+private:
+    uint32_t find_or_add(const HistoryDefinition& definition) {
+        // Files written one after another mostly give an app the same id: compare before hashing.
+        const uint32_t id = definition.id;
+        if (id < by_id_.size() && by_id_[id].known && by_id_[id].key == definition.key) return by_id_[id].index;
         auto found = index_.find(definition.key);
         if (found == index_.end()) {
             found = index_.emplace(std::string(definition.key), static_cast<uint32_t>(apps_.size())).first;
             apps_.push_back(HistoryApp{std::string(definition.key), {}, {}});
         }
-        HistoryApp& app = apps_[found->second];
-        app.name = definition.name;
-        if (!definition.path) app.path.reset();
-        else if (!app.path) app.path.emplace(*definition.path);
-        else *app.path = *definition.path;
+        if (id < 65'536) {
+            if (by_id_.size() <= id) by_id_.resize(id + 1);
+            by_id_[id] = {definition.key, found->second, true};
+        }
         return found->second;
     }
 
-private:
+    struct LastDefinition {
+        std::string_view key;
+        uint32_t index = 0;
+        bool known = false;
+    };
+
     struct KeyHash {
         using is_transparent = void;
         size_t operator()(std::string_view key) const { return std::hash<std::string_view>{}(key); }
     };
     std::vector<HistoryApp>& apps_;
     std::unordered_map<std::string, uint32_t, KeyHash, std::equal_to<>> index_;
+    std::vector<LastDefinition> by_id_;  // the last key read under each small id
 };
 
 // The file's ids to app indexes.

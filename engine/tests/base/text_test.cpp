@@ -44,3 +44,23 @@ TEST(Text, CharCount) {
     EXPECT_EQ(char_count("\xF0\x9F\x98\x80"), 1u);
     EXPECT_EQ(char_count("a\xFF"), 2u);  // an invalid byte counts once
 }
+
+TEST(Text, ValidUtf8AroundTheEightByteSteps) {
+    // Faults placed before, on and after an eight-byte boundary, so the ASCII fast path must hand over.
+    const struct {
+        std::string bytes;
+        bool valid;
+    } cases[] = {
+        {"", true},
+        {"abcdefgh", true},
+        {"abcdefg\xC3\xA9", true},            // a two-byte letter across the first boundary
+        {"abcdefghijklmnop\xE2\x82\xAC", true},
+        {"abcdefg\xEF\xBF\xBD", true},        // U+FFFD spelled out
+        {"abcdefgh\x80", false},              // a lone continuation byte right after a step
+        {"abcdefg\xC3", false},               // cut off at the end
+        {"abc\xFFxyzabcdefgh", false},        // inside the first word
+        {"abcdefghijklmno\xC0\xAF", false},   // an overlong slash
+        {"abcdefgh\xED\xA0\x80", false},      // a surrogate
+    };
+    for (const auto& c : cases) EXPECT_EQ(is_valid_utf8(c.bytes), c.valid) << c.bytes;
+}

@@ -1,0 +1,160 @@
+// The Rules page's handlers over a View without a window: what each does to the rules, whether
+// rules.txt is written, and what the rule engine keeps.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "sample_lines.h"
+#include "scratch_folder.h"
+#include "sys/files.h"
+#include "window/rules_view.h"
+#include "window/view.h"
+
+namespace {
+
+Rule app_rule(std::string key, std::string name, RuleAct act = RuleAct::Tell) {
+    Rule rule = starting_rule(RuleWho{RuleWho::App, std::move(key), std::move(name)});
+    rule.act = act;
+    return rule;
+}
+
+// Each rule as "id sentence", with " off" and " confirmed" where they apply.
+std::vector<std::string> summary(const RuleStore& store) {
+    std::vector<std::string> lines;
+    for (const Rule& rule : store.rules)
+        lines.push_back(std::to_string(rule.id) + ' ' + rule_sentence(rule) + (rule.on ? "" : " off") +
+                        (rule.end_confirmed ? " confirmed" : ""));
+    return lines;
+}
+
+Snapshot apps(const std::vector<std::pair<std::string, std::string>>& lines) {
+    std::vector<AppGroup> groups;
+    uint32_t pid = 100;
+    for (const auto& [key, name] : lines)
+        groups.push_back(sample_line(key, name, AppKind::Apps, {sample_process(name, pid++)}));
+    return sample_snapshot(std::move(groups));
+}
+
+// A View whose store holds the rules, saved; its rules.txt is then removed, so a handler that
+// saves shows by writing it again. Rule 1 holds its condition for "sync".
+struct RulesView {
+    ScratchFolder folder;
+    View view;
+    explicit RulesView(const std::vector<Rule>& rules) {
+        view.rules.path = folder.file("rules.txt");
+        for (const Rule& rule : rules) add_rule(view.rules, rule);
+        view.rules.fresh_ids.clear();
+        view.latest = apps({{"sync", "Sync"}, {"notes", "Notes"}});
+        show_rules_page(view);
+        view.rule_engine.holding[{1, "sync"}] = 500;
+        (void)remove_file(view.rules.path);
+    }
+    bool saved() const { return path_kind(view.rules.path) == PathKind::File; }
+    bool holds() const { return view.rule_engine.holding.count({1, "sync"}) != 0; }
+};
+
+const std::string tell_any = "When any program uses more than half of the processor for 5 minutes, tell me.";
+
+}  // namespace
+
+TEST(RulesView, HandlersChangeSaveAndForgetAsTheyShould) {
+    struct Case {
+        const char* label;
+        std::vector<Rule> rules;
+        std::function<void(View&)> act;
+        std::vector<std::string> expected;
+        bool saves;
+        bool holds;
+    };
+    const Rule any = starting_rule(RuleWho{});
+    const Rule sync = app_rule("sync", "Sync");
+    const std::string tell_sync = "When Sync uses more than half of the processor for 5 minutes, tell me.";
+    const std::vector<Case> cases = {
+        {"new rule twice: consecutive ids", {}, [](View& v) { add_new_rule(v); add_new_rule(v); },
+         {"1 " + tell_any, "2 " + tell_any}, true, true},
+        {"the same choice saves nothing, keeps the hold", {sync}, [](View& v) { edit_rule(v, 1, 3, 1); },
+         {"1 " + tell_sync}, false, true},
+        {"minutes changed: saved, hold forgotten", {sync}, [](View& v) { edit_rule(v, 1, 3, 3); },
+         {"1 When Sync uses more than half of the processor for an hour, tell me."}, true, false},
+        {"negative index counts as 0", {sync}, [](View& v) { edit_rule(v, 1, 3, -4); },
+         {"1 When Sync uses more than half of the processor for 1 minute, tell me."}, true, false},
+        {"minutes 4 changes nothing", {sync}, [](View& v) { edit_rule(v, 1, 3, 4); }, {"1 " + tell_sync}, false, true},
+        {"resource 5 changes nothing", {sync}, [](View& v) { edit_rule(v, 1, 2, 5); }, {"1 " + tell_sync}, false, true},
+        {"setting 5 changes nothing", {sync}, [](View& v) { edit_rule(v, 1, 5, 0); }, {"1 " + tell_sync}, false, true},
+        {"end it on any program ignored", {any}, [](View& v) { edit_rule(v, 1, 4, 4); }, {"1 " + tell_any}, false, true},
+        {"amount past 2 counts as 2", {sync}, [](View& v) { edit_rule(v, 1, 1, 9); },
+         {"1 When Sync uses more than 80% of the processor for 5 minutes, tell me."}, true, false},
+        {"the network: the PC, tell me", {app_rule("sync", "Sync", RuleAct::Pause)},
+         [](View& v) { edit_rule(v, 1, 2, 4); },
+         {"1 When the PC uses more than 10 MB/s of the network for 5 minutes, tell me."}, true, false},
+        {"a program from the list", {any}, [](View& v) { edit_rule(v, 1, 0, 2); },
+         {"1 When Notes uses more than half of the processor for 5 minutes, tell me."}, true, false},
+        {"a program past the list", {any}, [](View& v) { edit_rule(v, 1, 0, 4); }, {"1 " + tell_any}, false, true},
+        {"negative id on edit is unknown", {sync}, [](View& v) { edit_rule(v, -1, 3, 3); }, {"1 " + tell_sync}, false, true},
+        {"unknown id on edit", {sync}, [](View& v) { edit_rule(v, 9, 3, 3); }, {"1 " + tell_sync}, false, true},
+        {"switched off", {sync}, [](View& v) { switch_rule(v, 1, false); }, {"1 " + tell_sync + " off"}, true, false},
+        {"unknown id on switch", {sync}, [](View& v) { switch_rule(v, 9, false); }, {"1 " + tell_sync}, false, true},
+        {"keep it", {app_rule("sync", "Sync", RuleAct::End)}, [](View& v) { answer_rule_end(v, 1, true); },
+         {"1 When Sync uses more than half of the processor for 5 minutes, end it. confirmed"}, true, false},
+        {"tell me instead", {app_rule("sync", "Sync", RuleAct::End)}, [](View& v) { answer_rule_end(v, 1, false); },
+         {"1 " + tell_sync}, true, false},
+        {"unknown id on answer", {sync}, [](View& v) { answer_rule_end(v, -3, true); }, {"1 " + tell_sync}, false, true},
+        {"removed: its hold goes too", {sync, any}, [](View& v) { delete_rule(v, 1); }, {"2 " + tell_any}, true, false},
+        {"unknown id on remove still saves", {sync}, [](View& v) { delete_rule(v, 9); }, {"1 " + tell_sync}, true, true},
+        {"ready-made index past the list", {}, [](View& v) { add_suggested_rule(v, 5); }, {}, false, true},
+        {"negative ready-made index counts as 0", {}, [](View& v) { add_suggested_rule(v, -2); },
+         {"1 " + tell_any}, true, true},
+        {"second offered row while the first is taken", {any}, [](View& v) { add_suggested_rule(v, 1); },
+         {"1 " + tell_any, "2 When any program uses more than a quarter of the memory for 15 minutes, tell me."}, true, true},
+    };
+    for (const Case& c : cases) {
+        RulesView w(c.rules);
+        c.act(w.view);
+        EXPECT_EQ(summary(w.view.rules), c.expected) << c.label;
+        EXPECT_EQ(w.saved(), c.saves) << c.label;
+        EXPECT_EQ(w.holds(), c.holds) << c.label;
+        EXPECT_EQ(load_rules(w.view.rules.path).rules, c.saves ? w.view.rules.rules : std::vector<Rule>{}) << c.label;
+    }
+}
+
+// The program list is kept as the picker showed it: programs that start or end before the pick
+// do not move the rule onto another program.
+TEST(RulesView, AProgramPickNamesTheRowThePickerShowed) {
+    struct Case {
+        const char* label;
+        std::vector<std::pair<std::string, std::string>> after;  // the apps once the list is open
+        int32_t index;
+        std::string watched;
+    };
+    const std::vector<Case> cases = {
+        {"a program starts above it", {{"alpha", "Alpha"}, {"notes", "Notes"}, {"sync", "Sync"}}, 3, "Sync"},
+        {"the program above it ends", {{"sync", "Sync"}}, 3, "Sync"},
+        {"the picked program ends", {{"notes", "Notes"}}, 3, "Sync"},
+    };
+    for (const Case& c : cases) {
+        RulesView w({app_rule("notes", "Notes", RuleAct::End)});
+        ASSERT_EQ(w.view.rule_choices.size(), 4u) << c.label;
+        keep_shown_rule_targets(w.view);
+        w.view.latest = apps(c.after);
+        show_rules_page(w.view);
+        edit_rule(w.view, 1, 0, c.index);
+        ASSERT_EQ(w.view.rules.rules.size(), 1u) << c.label;
+        EXPECT_EQ(w.view.rules.rules[0].who.name, c.watched) << c.label;
+        EXPECT_EQ(w.view.rules.rules[0].who.key, "sync") << c.label;
+    }
+
+    // Without a kept list the stored choices of the moment are used.
+    RulesView w({starting_rule(RuleWho{})});
+    edit_rule(w.view, 1, 0, 1);
+    EXPECT_EQ(w.view.rules.rules[0].who.kind, RuleWho::Pc);
+}
+
+TEST(RulesView, MakeARuleWatchesTheApp) {
+    RulesView w({});
+    make_rule_for_app(w.view, "sync", "Sync");
+    EXPECT_EQ(summary(w.view.rules),
+              std::vector<std::string>{"1 When Sync uses more than half of the processor for 5 minutes, tell me."});
+    EXPECT_TRUE(w.saved());
+}
