@@ -6,7 +6,7 @@
 // System info page for a 16-core PC: the page model, its graphs drawn and painted and its
 // models rewritten, with Summary and then Processor picked; and of the expert table's copy into
 // the window; and of the Disk and network page: its rows with one app picked, the model and
-// both tile charts (not a test).
+// both tile charts; and of one progress report of the test panels (not a test).
 #include <QGuiApplication>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -30,10 +30,13 @@
 #include "window/chart_painter.h"
 #include "window/expert_view.h"
 #include "window/expert_view_data.h"
+#include "window/memory_speed_page_data.h"
 #include "window/process_list.h"
 #include "window/record_list_model.h"
+#include "window/speed_test_page_data.h"
 #include "window/summary_page_data.h"
 #include "window/system_info_view.h"
+#include "window/test_runs.h"
 #include "window/ui_globals_holder.h"
 #include "window/view.h"
 
@@ -360,6 +363,76 @@ void bench_traffic_page(Snapshot snapshot) {
                             .c_str());
 }
 
+double ms_since(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+// A running memory test's report applied: the three bench records built, compared and written,
+// with ten kept results of the other two tests.
+void bench_test_panels() {
+    TestRuns runs = make_test_runs("");
+    runs.speed.loaded = runs.memory.loaded = runs.drive.loaded = runs.stress.loaded = true;
+    for (uint64_t i = 0; i < 10; ++i) {
+        runs.drive.results.push_back({1'700'000'000 + i, "C:", "Test SSD", {3e9, 2e9, 5e8, 6e7}, {2e9, 1e9, 4e8, 5e7}});
+        StressResult stress;
+        stress.time = 1'700'000'000 + i;
+        stress.seconds = stress.planned = 300;
+        stress.threads = 16;
+        stress.kind = "SSE2";
+        runs.stress.results.push_back(stress);
+    }
+    runs.memory.state = TestRunState::Running;
+    runs.memory.run = 1;
+    MemorySpeedPageData page(nullptr);
+    const LocalClock clock = system_local_clock();
+    std::vector<double> times;
+    for (int s = 0; s < samples; ++s) {
+        const MemoryProgress progress{2e10 + s * 1e7, static_cast<float>(s) / samples, static_cast<uint8_t>(s * 3 / samples)};
+        const auto start = std::chrono::steady_clock::now();
+        apply_memory_progress(runs, 1, progress);
+        const TestPanels panels = build_test_panels(runs, clock);
+        page.set_memory_test(panels.memory_test);
+        page.set_drive_test(panels.drive_test);
+        page.set_stress_test(panels.stress_test);
+        times.push_back(ms_since(start));
+    }
+    std::printf("%s\n", fmt::format("test panels: one progress report: {:.3f} ms (median of {})", median(times),
+                                    times.size()).c_str());
+}
+
+// A running speed test's report applied: the panel built and written, the live curve drawn over
+// a full minute of samples and painted at 320 x 40.
+void bench_speed_panel() {
+    TestRuns runs = make_test_runs("");
+    runs.speed.loaded = true;
+    runs.speed.state = TestRunState::Running;
+    runs.speed.generation = 1;
+    double now = 0;
+    runs.monotonic = [&now] { return now; };
+    SpeedTestPageData page(nullptr);
+    const LocalClock clock = system_local_clock();
+    std::vector<double> times;
+    for (int s = 0; s < samples; ++s) {
+        now += 1;
+        const SpeedProgress progress{4e8 + (s % 17) * 1e6, static_cast<uint64_t>(s) << 20, 0.5f, 1};
+        const auto start = std::chrono::steady_clock::now();
+        apply_speed_progress(runs, 1, progress);
+        if (runs.speed.live.size() > 60) runs.speed.live.erase(runs.speed.live.begin());
+        const SpeedPanel panel = build_speed_test_panel(runs, clock);
+        page.set_phase_text(QString::fromStdString(panel.phase_text));
+        page.set_live_text(QString::fromStdString(panel.live_text));
+        page.set_live_unit(QString::fromStdString(panel.live_unit));
+        page.set_data_used_text(QString::fromStdString(panel.data_used_text));
+        page.set_progress(panel.progress);
+        if (const std::optional<std::vector<float>> points = speed_curve_points(runs.speed.live))
+            if (const std::optional<ChartDrawing> drawing = render_graph_image(*points, 320, 40, 1, 0xd47800, 0xf5f3ef))
+                paint_chart(*drawing);
+        times.push_back(ms_since(start));
+    }
+    std::printf("%s\n", fmt::format("speed panel: one progress report, 320 x 40 live curve: {:.3f} ms (median of {})",
+                                    median(times), times.size()).c_str());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -400,5 +473,7 @@ int main(int argc, char** argv) {
     bench_system_info();
     bench_expert_table();
     bench_traffic_page(snapshot);
+    bench_test_panels();
+    bench_speed_panel();
     return 0;
 }

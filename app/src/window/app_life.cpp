@@ -21,6 +21,7 @@
 #include "window/startup_glue.h"
 #include "window/system_info_view.h"
 #include "window/traffic_view.h"
+#include "window/test_runs_glue.h"
 #include "window/tray_qt.h"
 #include "window/program_icons.h"
 #include "window/rules_view.h"
@@ -222,6 +223,7 @@ void shut_down(AppLife& life) {
         view.closing = true;
         stop_update_workers(view);
         join_hardware_readers(view);
+        end_test_panels(view);
         remove_tray(view);
     });
     life.sampler_control->stop();

@@ -34,6 +34,7 @@
 #include "window/startup_glue.h"
 #include "window/system_info_state.h"
 #include "window/traffic_view.h"
+#include "window/test_runs.h"
 
 class FileDialogs;
 class UiGlobalsHolder;
@@ -110,6 +111,7 @@ struct View {
     ReportPageState report;
     std::shared_ptr<FileDialogs> file_dialogs;
     std::function<void(const ShellExecuteArgs& args)> launch;
+    TestRuns tests;       // the speed, memory, drive and stress tests
 
     ActionLog action_log;
     RuleStore rules;                  // rules.txt

@@ -32,6 +32,7 @@
 #include "window/summary_page_data.h"
 #include "window/system_info_view.h"
 #include "window/traffic_view.h"
+#include "window/test_runs_glue.h"
 #include "window/tray_qt.h"
 #include "window/about_page_data.h"
 #include "window/ui_globals_holder.h"
@@ -166,6 +167,8 @@ int run_window(int argc, char** argv, const std::vector<std::string>& args) {
     });
     connect_locked_page(life.ui, globals.locked_files_page_data());
     connect_report_page(life.ui, globals.report_page_data());
+    connect_test_panels(life.ui, globals);
+    life.ui.with_view(refresh_test_panels);
     connect_rules_page(life.ui, globals.main_window());
     connect_startup_page(life.ui, globals.startup_page_data());
     connect_history_view(life.ui, globals);

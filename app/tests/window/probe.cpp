@@ -44,6 +44,7 @@
 #include "window/startup_glue.h"
 #include "window/summary_page_data.h"
 #include "window/system_info_view.h"
+#include "window/test_runs_glue.h"
 #include "base/datafolder.h"
 #include "console/arguments.h"
 #include "console/start_options.h"
@@ -247,6 +248,8 @@ int main(int argc, char** argv) {
         connect_expert_view(life.ui, globals.expert_view_data());
         connect_locked_page(life.ui, globals.locked_files_page_data());
         connect_report_page(life.ui, globals.report_page_data());
+        connect_test_panels(life.ui, globals);
+        life.ui.with_view(refresh_test_panels);
         connect_rules_page(life.ui, globals.main_window());
         connect_startup_page(life.ui, globals.startup_page_data());
         connect_history_view(life.ui, globals);

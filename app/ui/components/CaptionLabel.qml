@@ -10,7 +10,7 @@ Text {
     font.pixelSize: 11
     font.weight: 700
     font.letterSpacing: 0.9
-    color: ColorSchemeData.dark ? "#AAB4C0" : "#465260"
+    color: ThemeData.text_secondary
     Accessible.role: Accessible.StaticText
     Accessible.name: text
 }

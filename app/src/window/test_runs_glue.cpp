@@ -1,0 +1,134 @@
+#include "window/test_runs_glue.h"
+
+#include <QColor>
+#include <QQuickWindow>
+
+#include <algorithm>
+
+#include "history/chart_drawing.h"
+#include "sys/threads.h"
+#include "window/chart_images.h"
+#include "window/chart_painter.h"
+#include "window/memory_speed_page_data.h"
+#include "window/speed_test_page_data.h"
+#include "window/test_runs.h"
+#include "window/theme_data.h"
+#include "window/ui_globals_holder.h"
+#include "window/ui_thread.h"
+#include "window/view.h"
+
+namespace {
+
+QString q(const std::string& text) { return QString::fromStdString(text); }
+
+uint32_t packed(const QColor& colour) {
+    return static_cast<uint32_t>(colour.red()) | static_cast<uint32_t>(colour.green()) << 8 |
+           static_cast<uint32_t>(colour.blue()) << 16;
+}
+
+// The speeds as a curve of width by height logical pixels at the window's pixel ratio (at least
+// 0.5), published under name; "" when there is nothing to draw.
+QString publish_curve(View& view, const QString& name, const std::vector<double>& speeds, int width, int height) {
+    UiGlobalsHolder& globals = *view.globals;
+    std::optional<ChartDrawing> drawing;
+    if (const std::optional<std::vector<float>> points = speed_curve_points(speeds)) {
+        const double scale = std::max(globals.window() ? globals.window()->devicePixelRatio() : 1.0, 0.5);
+        const ThemeData& theme = globals.theme_data();
+        drawing = render_graph_image(*points, static_cast<int32_t>(width * scale), static_cast<int32_t>(height * scale),
+                                     static_cast<float>(scale), packed(theme.accent()), packed(theme.chart_background()));
+    }
+    return globals.chart_images().publish(name, drawing ? paint_chart(*drawing) : QImage());
+}
+
+void write_speed_panel(View& view) {
+    SpeedTestPageData& page = view.globals->speed_test_page_data();
+    const SpeedPanel p = build_speed_test_panel(view.tests, system_local_clock());
+    page.set_start_text(q(p.start_text));
+    page.set_duration_text(q(p.duration_text));
+    page.set_latest_summary(q(p.latest_summary));
+    page.set_test_running(p.test_running);
+    page.set_phase(p.phase);
+    page.set_progress(p.progress);
+    page.set_phase_text(q(p.phase_text));
+    page.set_live_text(q(p.live_text));
+    page.set_live_unit(q(p.live_unit));
+    page.set_data_used_text(q(p.data_used_text));
+    page.set_live_chart(p.test_running ? publish_curve(view, QStringLiteral("speed-live"), view.tests.speed.live, 320, 40)
+                                       : QString());
+    page.set_has_result(p.has_result);
+    if (p.has_result) {
+        const SpeedResult& latest = view.tests.speed.results.back();
+        page.set_latest_text(q(p.latest_text));
+        page.set_download_value(q(p.download_value));
+        page.set_download_detail(q(p.download_detail));
+        page.set_download_range(q(p.download_range));
+        page.set_download_chart(publish_curve(view, QStringLiteral("speed-down"), latest.down_s, 200, 32));
+        page.set_upload_value(q(p.upload_value));
+        page.set_upload_detail(q(p.upload_detail));
+        page.set_upload_range(q(p.upload_range));
+        page.set_upload_chart(publish_curve(view, QStringLiteral("speed-up"), latest.up_s, 200, 32));
+        page.set_delay_value(q(p.delay_value));
+        page.set_delay_note(q(p.delay_note));
+        page.set_servers_text(q(p.servers_text));
+    }
+    page.notes().replace(p.notes);
+    page.earlier_results().rewrite(p.earlier_results);
+}
+
+// Runs a handler on the View now, or once the View is free, and writes the panels after it.
+void handle(UiThread& ui, std::function<void(TestRuns&)> step) {
+    with_view_or_later(ui, [step = std::move(step)](View& view) {
+        step(view.tests);
+        refresh_test_panels(view);
+    });
+}
+
+}  // namespace
+
+void refresh_test_panels(View& view) {
+    if (!view.globals || view.globals->window_gone()) return;
+    load_test_results(view.tests);
+    write_speed_panel(view);
+    const TestPanels panels = build_test_panels(view.tests, system_local_clock());
+    MemorySpeedPageData& bench = view.globals->memory_speed_page_data();
+    bench.set_memory_test(panels.memory_test);
+    bench.set_drive_test(panels.drive_test);
+    bench.set_stress_test(panels.stress_test);
+}
+
+void connect_test_panels(UiThread& ui, UiGlobalsHolder& globals) {
+    ui.with_view([](View& view) {
+        TestTuning tuning = std::move(view.tests.tuning);
+        if (view.start.speedtest_host) tuning.speed_host = *view.start.speedtest_host;
+        view.tests = make_test_runs(view.data_folder, std::move(tuning));
+        view.tests.start_thread = [](std::string name, std::function<void()> body) {
+            return start_named_thread(std::move(name), default_thread_stack, std::move(body));
+        };
+        view.tests.post = [gate = view.workers](std::function<void(TestRuns&)> step) {
+            std::lock_guard hold(gate->lock);
+            if (!gate->ui) return false;
+            return gate->ui->post_to_ui([step = std::move(step)](View& v) {
+                step(v.tests);
+                refresh_test_panels(v);
+            });
+        };
+    });
+    UiThread* thread = &ui;
+    SpeedTestPageData* speed = &globals.speed_test_page_data();
+    QObject::connect(speed, &SpeedTestPageData::speed_start_clicked, speed,
+                     [thread] { handle(*thread, [](TestRuns& runs) { speed_start_clicked(runs); }); });
+    QObject::connect(speed, &SpeedTestPageData::speed_stop_clicked, speed,
+                     [thread] { handle(*thread, [](TestRuns& runs) { speed_stop_clicked(runs); }); });
+    MemorySpeedPageData* bench = &globals.memory_speed_page_data();
+    QObject::connect(bench, &MemorySpeedPageData::test_start_clicked, bench, [thread](const QString& kind) {
+        handle(*thread, [kind = kind.toStdString()](TestRuns& runs) { test_start_clicked(runs, kind); });
+    });
+    QObject::connect(bench, &MemorySpeedPageData::test_stop_clicked, bench, [thread](const QString& kind) {
+        handle(*thread, [kind = kind.toStdString()](TestRuns& runs) { test_stop_clicked(runs, kind); });
+    });
+    QObject::connect(bench, &MemorySpeedPageData::test_option_chosen, bench, [thread](const QString& kind, int index) {
+        handle(*thread, [kind = kind.toStdString(), index](TestRuns& runs) { test_option_chosen(runs, kind, index); });
+    });
+}
+
+void end_test_panels(View& view) { end_test_runs(view.tests); }

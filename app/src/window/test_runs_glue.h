@@ -1,0 +1,17 @@
+#pragma once
+// The test panels between the View and the window: the runs' threads and posts, the panels'
+// handlers, and the panels written from the runs after every handler and continuation.
+
+class UiGlobalsHolder;
+class UiThread;
+struct View;
+
+// Gives the View's runs their thread starter and their way back to the UI thread, and connects
+// the speed test's and the bench panels' handlers.
+void connect_test_panels(UiThread& ui, UiGlobalsHolder& globals);
+
+// Writes both panels' globals from the View's runs (the System info page calls it when built).
+void refresh_test_panels(View& view);
+
+// At exit, once posting has closed: stops every running test and joins its worker.
+void end_test_panels(View& view);

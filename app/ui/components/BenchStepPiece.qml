@@ -1,0 +1,40 @@
+import QtQuick
+import Varnoke
+
+// One step of a running memory, drive or stress test: its name over a thin bar, full when done,
+// filled to the progress while running (at least a sliver), empty when still to come.
+Column {
+    id: piece
+    objectName: "BenchStepPiece"
+    property int index: 0
+    property string label
+    property int step: 0
+    property real progress: 0
+    readonly property real fill_width: step > index ? width
+                                     : step === index ? width * Math.max(Math.min(progress, 1), 0.02) : 0
+    readonly property real min_width: Math.ceil(Math.min(name.implicitWidth, dots.advanceWidth))
+    spacing: 5
+    TextMetrics { id: dots; font: name.font; text: "…" }
+    Text {
+        id: name
+        width: piece.width
+        elide: Text.ElideRight
+        text: piece.label
+        textFormat: Text.PlainText
+        font.family: ThemeData.text_font
+        font.pixelSize: 12
+        font.weight: piece.index === piece.step ? Font.DemiBold : Font.Normal
+        color: piece.index === piece.step ? ThemeData.text
+             : piece.index < piece.step ? ThemeData.text_secondary : ThemeData.text_muted
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
+    }
+    Rectangle {
+        width: piece.width
+        height: 4
+        radius: 2
+        color: ThemeData.shade_g
+        Accessible.ignored: true
+        Rectangle { width: piece.fill_width; height: 4; radius: 2; color: ThemeData.accent; Accessible.ignored: true }
+    }
+}

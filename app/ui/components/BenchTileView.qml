@@ -1,0 +1,52 @@
+import QtQuick
+import Varnoke
+
+// One figure of a test's latest result: caption, figure with its unit, and its note.
+Column {
+    id: tile
+    objectName: "BenchTileView"
+    property string label
+    property string value
+    property string unit
+    property string note
+    readonly property real min_width: Math.ceil(Math.max(head.implicitWidth, figure_row.implicitWidth))
+    spacing: 2
+    CaptionLabel { id: head; text: tile.label; width: tile.width }
+    Row {
+        id: figure_row
+        spacing: 5
+        Text {
+            id: figure
+            text: tile.value
+            textFormat: Text.PlainText
+            font.family: ThemeData.display_font
+            font.pixelSize: 28
+            font.weight: Font.DemiBold
+            color: ThemeData.text
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
+        }
+        Text {
+            height: figure.height
+            verticalAlignment: Text.AlignBottom
+            text: tile.unit
+            textFormat: Text.PlainText
+            font.family: ThemeData.text_font
+            font.pixelSize: 13
+            color: ThemeData.text_secondary
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
+        }
+    }
+    Text {
+        width: tile.width
+        wrapMode: Text.WordWrap
+        text: tile.note
+        textFormat: Text.PlainText
+        font.family: ThemeData.text_font
+        font.pixelSize: 12
+        color: ThemeData.text_muted
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
+    }
+}

@@ -1,0 +1,32 @@
+import QtQuick
+import Varnoke
+import "shares.js" as Shares
+
+// One earlier speed test: when, then its download, upload and delay sharing the rest.
+Row {
+    id: row
+    objectName: "SpeedHistoryRow"
+    property string when
+    property string download
+    property string upload
+    property string delay
+    readonly property var preferred: [Math.ceil(down_text.implicitWidth), Math.ceil(up_text.implicitWidth),
+                                      Math.ceil(delay_text.implicitWidth)]
+    readonly property var widths: Shares.equal_shares(width - 190 - spacing, spacing, preferred, [0, 0, 0])
+    height: 24
+    spacing: 12
+    component Cell: Text {
+        height: 24
+        verticalAlignment: Text.AlignVCenter
+        elide: Text.ElideRight
+        textFormat: Text.PlainText
+        font.pixelSize: 12
+        color: ThemeData.text
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
+    }
+    Cell { width: 190; text: row.when; font.family: ThemeData.text_font; color: ThemeData.text_secondary }
+    Cell { id: down_text; width: row.widths[0]; text: row.download; font.family: ThemeData.text_font }
+    Cell { id: up_text; width: row.widths[1]; text: row.upload; font.family: ThemeData.text_font }
+    Cell { id: delay_text; width: row.widths[2]; text: row.delay; font.family: ThemeData.text_font }
+}
