@@ -10,6 +10,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include "component_host.h"
 #include "qt_test_support.h"
 #include "window/color_scheme_data.h"
 #include "window/main_window.h"
@@ -24,36 +25,8 @@ namespace {
 constexpr int dark = 1;
 constexpr int light = 2;
 
-struct Components {
-    UiGlobalsHolder holder;
-    QQmlApplicationEngine engine;
-    QQuickWindow* window = nullptr;
-    std::vector<QQuickItem*> made;
-
-    Components() {
-        window = load_main_window(engine, holder);
-        window->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
-    }
-    ~Components() {
-        for (QQuickItem* item : made) delete item;
-    }
-    // One component from a line of QML, placed in the window.
-    QQuickItem* make(const QString& qml) {
-        QQmlComponent component(&engine);
-        component.setData(("import QtQuick\nimport Varnoke\n" + qml).toUtf8(), QUrl("qrc:/Varnoke/Inline.qml"));
-        auto* item = qobject_cast<QQuickItem*>(component.create());
-        EXPECT_NE(item, nullptr) << component.errorString().toStdString();
-        if (!item) return nullptr;
-        item->setParentItem(window->contentItem());
-        made.push_back(item);
-        settle();
-        return item;
-    }
-    void settle() {
-        QCoreApplication::processEvents();
-        QTest::qWait(10);
-    }
+// The shared host with the colour scheme to switch and items found visible or not.
+struct Components : ComponentHost {
     void scheme(int value) {
         holder.color_scheme_data().set_color_scheme(value);
         settle();
