@@ -12,6 +12,7 @@
 #include "window/chart_painter.h"
 #include "window/main_window_handle.h"
 #include "window/summary_page_data.h"
+#include "window/test_runs_glue.h"
 #include "window/theme_data.h"
 #include "window/ui_globals_holder.h"
 #include "window/ui_thread.h"
@@ -196,12 +197,18 @@ void apply_hardware_sample(View& view, HardwareSampleMessage&& message) {
     // After a gap (the page was left) each ring starts again from its last value.
     if (state.read_at && now - *state.read_at > 5) restart_sensor_rings(state.history);
     record_sensor_readings(state.history, sensor_readings(message.sample, message.inventory));
+    // The test panels offer this PC's drives and follow the processor while a stress test runs.
+    set_test_inventory(view.tests, std::make_shared<const HardwareInfo>(message.inventory));
+    follow_stress_hardware(view.tests, message.sample.cpu_temp, message.sample.cpu_clock, message.sample.cpu_power);
     state.sample = std::move(message.sample);
     state.read_at = now;
     state.monitor_text = std::move(message.monitor_text);
     state.inventory = std::move(message.inventory);
     state.facts = std::move(message.facts);
-    if (view.current_page == PageId::SystemInfo) build_system_info_page(view);
+    if (view.current_page == PageId::SystemInfo) {
+        build_system_info_page(view);
+        refresh_test_panels(view);
+    }
     if (state.sample_applied) state.sample_applied();
 }
 

@@ -305,7 +305,10 @@ TEST(HistoryView, LooksBackChoosesAndFollowsTheTiles) {
     w.settle();
     EXPECT_NE(w.data().chart_image(), light_chart);
 
-    // "24 hours": other time labels, cursor and selection gone.
+    // "24 hours": other time labels, cursor and selection gone. The view was made again on
+    // coming back to the tab.
+    area = w.item("LookBackArea");
+    ASSERT_NE(area, nullptr);
     QTest::mouseClick(w.window, Qt::LeftButton, {}, w.at(area, 0.5));
     w.click(w.items("HistoryListRow")[0]);
     const std::vector<TimeLabel> hour_labels = w.data().time_axis_labels().rows();

@@ -332,6 +332,15 @@ TEST(SystemInfoView, ChoosingAPartByName) {
     for (const auto& c : cases) {
         w.act([&](View& v) { choose_part(v, c.name); });
         EXPECT_EQ(w.page().section(), c.shown) << c.name;
+        // The memory, processor and drives end with their test panel, the others with none.
+        w.settle();
+        const std::string shown = c.shown;
+        const char* kind = shown == "memory" ? "memory" : shown == "processor" ? "stress" : shown == "drives" ? "drive" : "";
+        QQuickItem* panel = w.item("BenchPanel");
+        EXPECT_EQ(panel != nullptr, *kind != '\0') << c.name;
+        if (panel) {
+            EXPECT_EQ(panel->property("kind").toString(), QString::fromLatin1(kind)) << c.name;
+        }
     }
 }
 

@@ -4,7 +4,7 @@ import Varnoke
 // The Parts page's right-hand column: the chosen part's heading and status line, then the
 // sections its key and the page data call for, each present only under its own condition.
 Column {
-    id: view
+    id: detail_view
     objectName: "PartDetailView"
     property real view_width: 0
     property real tile_width: 0
@@ -25,12 +25,12 @@ Column {
     Repeater { id: overview_count; model: SummaryPageData.part_overview; Item {} }
 
     Column {
-        width: view.cell_width
+        width: detail_view.cell_width
         spacing: 2
         bottomPadding: 4
         Text {
             objectName: "PartHeading"
-            width: view.cell_width
+            width: detail_view.cell_width
             wrapMode: Text.Wrap
             text: SummaryPageData.section_title
             textFormat: Text.PlainText
@@ -44,7 +44,7 @@ Column {
         Text {
             objectName: "PartStatus"
             visible: text !== ""
-            width: view.cell_width
+            width: detail_view.cell_width
             wrapMode: Text.Wrap
             text: SummaryPageData.hardware_status
             textFormat: Text.PlainText
@@ -57,67 +57,101 @@ Column {
         }
     }
     Loader {
-        active: view.summary_chosen && tiles_count.count > 0
+        active: detail_view.summary_chosen && tiles_count.count > 0
         visible: active
-        width: view.cell_width
+        width: detail_view.cell_width
         height: active ? 92 : 0
         sourceComponent: SummaryTileRow {
-            width: view.cell_width
+            width: detail_view.cell_width
             model: SummaryPageData.summary_rows
-            tile_width: view.tile_width
+            tile_width: detail_view.tile_width
         }
     }
     Loader {
-        active: view.summary_chosen && overview_count.count > 0
+        active: detail_view.summary_chosen && overview_count.count > 0
         visible: active
-        width: view.cell_width
+        width: detail_view.cell_width
         height: item ? item.height : 0
         sourceComponent: PartOverviewFrame {
-            width: view.cell_width
+            width: detail_view.cell_width
             model: SummaryPageData.part_overview
-            onPart_chosen: (key) => view.part_chosen(key)
+            onPart_chosen: (key) => detail_view.part_chosen(key)
         }
     }
     Loader {
-        active: !view.summary_chosen && view.fact_count > 0
+        active: !detail_view.summary_chosen && detail_view.fact_count > 0
         visible: active
         height: item ? item.height : 0
-        sourceComponent: CaptionLabel { width: view.cell_width; text: "WHAT IT IS" }
+        sourceComponent: CaptionLabel { width: detail_view.cell_width; text: "WHAT IT IS" }
     }
     Loader {
-        active: !view.summary_chosen && view.fact_count > 0
+        active: !detail_view.summary_chosen && detail_view.fact_count > 0
         visible: active
-        width: view.cell_width
+        width: detail_view.cell_width
         height: item ? item.height : 0
         sourceComponent: PartFactsFrame {
-            width: view.cell_width
+            width: detail_view.cell_width
             model: SummaryPageData.part_facts
         }
     }
     Loader {
-        active: !view.summary_chosen && view.sensor_count > 0
+        active: !detail_view.summary_chosen && detail_view.sensor_count > 0
         visible: active
         height: item ? item.height : 0
-        sourceComponent: CaptionLabel { width: view.cell_width; text: "SENSORS" }
+        sourceComponent: CaptionLabel { width: detail_view.cell_width; text: "SENSORS" }
     }
     Loader {
-        active: !view.summary_chosen && view.sensor_count > 0
+        active: !detail_view.summary_chosen && detail_view.sensor_count > 0
         visible: active
-        width: view.cell_width
+        width: detail_view.cell_width
         height: item ? item.height : 0
         sourceComponent: SensorSectionFrame {
-            width: view.cell_width
+            width: detail_view.cell_width
             model: SummaryPageData.part_sensors
         }
     }
+    // The test sections: the internet speed test for the network, and one local test panel each
+    // for the memory, the processor and the drives.
+    readonly property string test_caption: part_key === "network" ? "SPEED TEST"
+                                          : part_key === "memory" ? "MEMORY SPEED"
+                                          : part_key === "processor" ? "STRESS TEST"
+                                          : part_key === "drives" ? "DRIVE SPEED" : ""
+    readonly property string bench_kind: part_key === "memory" ? "memory"
+                                        : part_key === "processor" ? "stress"
+                                        : part_key === "drives" ? "drive" : ""
     Loader {
-        active: !view.summary_chosen && view.fact_count === 0 && view.sensor_count === 0
-                && !SummaryPageData.reading_hardware && view.part_key !== "network"
+        active: detail_view.test_caption !== ""
+        visible: active
+        height: item ? item.height : 0
+        sourceComponent: CaptionLabel { width: detail_view.cell_width; text: detail_view.test_caption }
+    }
+    Loader {
+        active: detail_view.part_key === "network"
+        visible: active
+        width: detail_view.cell_width
+        height: item ? item.implicitHeight : 0
+        sourceComponent: SpeedTestPanel { width: detail_view.cell_width }
+    }
+    Loader {
+        active: detail_view.bench_kind !== ""
+        visible: active
+        width: detail_view.cell_width
+        height: item ? item.implicitHeight : 0
+        sourceComponent: BenchPanel {
+            width: detail_view.cell_width
+            kind: detail_view.bench_kind
+            view: detail_view.bench_kind === "memory" ? MemorySpeedPageData.memory_test
+                : detail_view.bench_kind === "stress" ? MemorySpeedPageData.stress_test : MemorySpeedPageData.drive_test
+        }
+    }
+    Loader {
+        active: !detail_view.summary_chosen && detail_view.fact_count === 0 && detail_view.sensor_count === 0
+                && !SummaryPageData.reading_hardware && detail_view.part_key !== "network"
         visible: active
         height: item ? item.height : 0
         sourceComponent: Text {
             objectName: "ClosingNote"
-            width: view.cell_width
+            width: detail_view.cell_width
             wrapMode: Text.WordWrap
             text: "Windows tells Varnoke nothing more about this part."
             textFormat: Text.PlainText
