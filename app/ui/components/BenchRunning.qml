@@ -69,7 +69,7 @@ Column {
         Repeater {
             id: pieces
             model: running.view.steps || []
-            BenchStepPiece {
+            BenchStepSegment {
                 index: model.index
                 label: modelData
                 step: running.view.step || 0

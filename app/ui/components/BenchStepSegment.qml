@@ -4,8 +4,8 @@ import Varnoke
 // One step of a running memory, drive or stress test: its name over a thin bar, full when done,
 // filled to the progress while running (at least a sliver), empty when still to come.
 Column {
-    id: piece
-    objectName: "BenchStepPiece"
+    id: segment
+    objectName: "BenchStepSegment"
     property int index: 0
     property string label
     property int step: 0
@@ -17,24 +17,24 @@ Column {
     TextMetrics { id: dots; font: name.font; text: "…" }
     Text {
         id: name
-        width: piece.width
+        width: segment.width
         elide: Text.ElideRight
-        text: piece.label
+        text: segment.label
         textFormat: Text.PlainText
         font.family: ThemeData.text_font
         font.pixelSize: 12
-        font.weight: piece.index === piece.step ? Font.DemiBold : Font.Normal
-        color: piece.index === piece.step ? ThemeData.text
-             : piece.index < piece.step ? ThemeData.text_secondary : ThemeData.text_muted
+        font.weight: segment.index === segment.step ? Font.DemiBold : Font.Normal
+        color: segment.index === segment.step ? ThemeData.text
+             : segment.index < segment.step ? ThemeData.text_secondary : ThemeData.text_muted
         Accessible.role: Accessible.StaticText
         Accessible.name: text
     }
     Rectangle {
-        width: piece.width
+        width: segment.width
         height: 4
         radius: 2
         color: ThemeData.shade_g
         Accessible.ignored: true
-        Rectangle { width: piece.fill_width; height: 4; radius: 2; color: ThemeData.accent; Accessible.ignored: true }
+        Rectangle { width: segment.fill_width; height: 4; radius: 2; color: ThemeData.accent; Accessible.ignored: true }
     }
 }
