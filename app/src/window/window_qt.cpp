@@ -16,25 +16,14 @@
 #include "sys/instance.h"
 #include "sys/trace.h"
 #include "sys/elevation.h"
-#include "window/action_glue.h"
 #include "window/app_life.h"
 #include "window/history_view.h"
-#include "window/expert_view.h"
+#include "window/locked_glue.h"
+#include "window/system_info_view.h"
 #include "window/main_window.h"
 #include "window/file_dialogs_qt.h"
-#include "window/locked_glue.h"
-#include "window/now_view.h"
-#include "window/process_list_glue.h"
-#include "window/report_glue.h"
-#include "window/rules_view.h"
 #include "window/settings_glue.h"
-#include "window/startup_glue.h"
-#include "window/summary_page_data.h"
-#include "window/system_info_view.h"
-#include "window/traffic_view.h"
-#include "window/test_runs_glue.h"
 #include "window/tray_qt.h"
-#include "window/about_page_data.h"
 #include "window/ui_globals_holder.h"
 #include "window/window.h"
 #include "window/window_setup.h"
@@ -150,31 +139,7 @@ int run_window(int argc, char** argv, const std::vector<std::string>& args) {
                                                         : QStringLiteral("Without administrator rights, Windows hides some details."));
     land_on_start_part(*view);
     life.ui.set_view(std::move(view));
-    connect_process_list(life.ui, globals.main_window());
-    connect_settings_pages(life.ui, globals);
-    life.ui.with_view([&](View& view) {
-        refresh_settings_and_about(view);
-        if (options.notices) {
-            globals.about_page_data().set_licences_shown(true);
-            fill_licence_list(view, true);
-        }
-    });
-    connect_actions(life.ui, globals.main_window(), globals.windows_page_data());
-    connect_now_view(life.ui, globals.charts_page_data());
-    connect_expert_view(life.ui, globals.expert_view_data());
-    life.ui.with_view([&](View& view) {
-        if (options.nerd || view.prefs.settings.nerd_at_start) set_nerd_out(view, true);
-    });
-    connect_locked_page(life.ui, globals.locked_files_page_data());
-    connect_report_page(life.ui, globals.report_page_data());
-    connect_test_panels(life.ui, globals);
-    life.ui.with_view(refresh_test_panels);
-    connect_rules_page(life.ui, globals.main_window());
-    connect_startup_page(life.ui, globals.startup_page_data());
-    connect_history_view(life.ui, globals);
-    connect_system_info(life.ui, globals.summary_page_data());
-    connect_traffic_page(life.ui, globals.main_window());
-    life.ui.with_view(apply_traffic_start);
+    connect_pages(life.ui, globals);
     // Started at sign-in, the window starts hidden and the sampler slow.
     life.sampler_control->fast = !options.started_at_sign_in;
 

@@ -7,11 +7,28 @@
 #include "console/start_options.h"
 #include "settings/windows_theme.h"
 #include "sys/theme.h"
+#include "window/about_page_data.h"
+#include "window/action_glue.h"
 #include "window/color_scheme_data.h"
+#include "window/expert_view.h"
+#include "window/history_view.h"
+#include "window/locked_glue.h"
 #include "window/main_window.h"
+#include "window/now_view.h"
+#include "window/process_list_glue.h"
 #include "window/program_icons.h"
+#include "window/report_glue.h"
+#include "window/rules_view.h"
+#include "window/settings_glue.h"
+#include "window/startup_glue.h"
+#include "window/summary_page_data.h"
+#include "window/system_info_view.h"
+#include "window/test_runs_glue.h"
 #include "window/theme_data.h"
+#include "window/traffic_view.h"
 #include "window/ui_globals_holder.h"
+#include "window/ui_thread.h"
+#include "window/view.h"
 #include "window/window_keys.h"
 
 Q_IMPORT_QML_PLUGIN(VarnokePlugin)
@@ -68,4 +85,32 @@ void apply_start_theme(UiGlobalsHolder& holder, const StartOptions& options) {
         }
     }
     theme.set_icon_font(QString::fromStdString(icon_font_family(fluent_icon_font_installed())));
+}
+
+void connect_pages(UiThread& ui, UiGlobalsHolder& globals) {
+    connect_process_list(ui, globals.main_window());
+    connect_settings_pages(ui, globals);
+    ui.with_view([&](View& view) {
+        refresh_settings_and_about(view);
+        if (view.start.notices) {
+            globals.about_page_data().set_licences_shown(true);
+            fill_licence_list(view, true);
+        }
+    });
+    connect_actions(ui, globals.main_window(), globals.windows_page_data());
+    connect_now_view(ui, globals.charts_page_data());
+    connect_expert_view(ui, globals.expert_view_data());
+    ui.with_view([](View& view) {
+        if (view.start.nerd || view.prefs.settings.nerd_at_start) set_nerd_out(view, true);
+    });
+    connect_locked_page(ui, globals.locked_files_page_data());
+    connect_report_page(ui, globals.report_page_data());
+    connect_test_panels(ui, globals);
+    ui.with_view(refresh_test_panels);
+    connect_rules_page(ui, globals.main_window());
+    connect_startup_page(ui, globals.startup_page_data());
+    connect_history_view(ui, globals);
+    connect_system_info(ui, globals.summary_page_data());
+    connect_traffic_page(ui, globals.main_window());
+    ui.with_view(apply_traffic_start);
 }

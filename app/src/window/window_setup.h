@@ -10,6 +10,7 @@ struct StartOptions;
 class QQmlApplicationEngine;
 class QQuickWindow;
 class UiGlobalsHolder;
+class UiThread;
 
 // Chooses the scene graph backend: OpenGL when the renderer variable is exactly "opengl",
 // the software renderer otherwise. Must run before the first window is created.
@@ -29,3 +30,8 @@ QQuickWindow* start_main_window(QQmlApplicationEngine& engine, UiGlobalsHolder& 
 // The theme's start-up writes, once the window exists: the colour scheme from --theme, the
 // Windows accent colours unless --accent-default, and the icon font.
 void apply_start_theme(UiGlobalsHolder& holder, const StartOptions& options);
+
+// Connects every page's handlers to the app state the UI thread holds and writes what the
+// pages show from the start (Settings, About, licences with --notices, Nerd out at start, the
+// test panels, the Disk and network start options). The view must be set already.
+void connect_pages(UiThread& ui, UiGlobalsHolder& globals);

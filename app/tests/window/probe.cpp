@@ -30,27 +30,15 @@
 #include "base/text.h"
 #include "cards/cards.h"
 #include "sys/instance.h"
-#include "window/expert_view.h"
-#include "window/action_glue.h"
 #include "window/app_life.h"
 #include "window/history_view.h"
-#include "window/locked_glue.h"
-#include "window/now_view.h"
-#include "window/process_list_glue.h"
-#include "window/rules_view.h"
-#include "window/about_page_data.h"
-#include "window/report_glue.h"
-#include "window/settings_glue.h"
-#include "window/startup_glue.h"
-#include "window/summary_page_data.h"
 #include "window/system_info_view.h"
-#include "window/test_runs_glue.h"
+#include "window/settings_glue.h"
 #include "base/datafolder.h"
 #include "console/arguments.h"
 #include "console/start_options.h"
 #include "sys/console.h"
 #include "sys/env.h"
-#include "window/traffic_view.h"
 #include "window/ui_globals_holder.h"
 #include "window/window_setup.h"
 
@@ -234,28 +222,7 @@ int main(int argc, char** argv) {
             window->update();
         };
         life.ui.set_view(std::move(view));
-        connect_process_list(life.ui, globals.main_window());
-        connect_settings_pages(life.ui, globals);
-        life.ui.with_view([&](View& view) {
-            refresh_settings_and_about(view);
-            if (view.start.notices) {
-                globals.about_page_data().set_licences_shown(true);
-                fill_licence_list(view, true);
-            }
-        });
-        connect_actions(life.ui, globals.main_window(), globals.windows_page_data());
-        connect_now_view(life.ui, globals.charts_page_data());
-        connect_expert_view(life.ui, globals.expert_view_data());
-        connect_locked_page(life.ui, globals.locked_files_page_data());
-        connect_report_page(life.ui, globals.report_page_data());
-        connect_test_panels(life.ui, globals);
-        life.ui.with_view(refresh_test_panels);
-        connect_rules_page(life.ui, globals.main_window());
-        connect_startup_page(life.ui, globals.startup_page_data());
-        connect_history_view(life.ui, globals);
-        connect_system_info(life.ui, globals.summary_page_data());
-        connect_traffic_page(life.ui, globals.main_window());
-        life.ui.with_view(apply_traffic_start);
+        connect_pages(life.ui, globals);
         life.ui.open_posting();
         if (!start_sampler(life, system_sampler_sources(cards, *life.sampler_control))) return exit_loaded_nothing;
     }
