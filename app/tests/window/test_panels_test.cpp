@@ -890,3 +890,40 @@ TEST(TestPanelLayout, AScreenReaderFindsTheTextsAndButtonsAndNothingElse) {
     EXPECT_FALSE(find_accessible(added, QAccessible::PageTab, "1 min")->states.contains("selected"));
     EXPECT_EQ(take_qt_warnings(), QStringList());
 }
+
+TEST(TestPanelLayout, EarlierRowsKeepTheirWhenColumnAndFitTheirWidth) {
+    PanelHost h;
+    h.speed().earlier_results().rewrite(
+        {{"132 ms delay", "512.4 Mbps down, lowest 480.2 Mbps", "40.7 Mbps up, lowest 38.1 Mbps",
+          "Yesterday at 09:00, a long while before the latest test"}});
+    BenchView memory;
+    memory.history = {{"Read 20.5 GB/s, write 18.2 GB/s, copy 15.0 GB/s", "Monday at 10:00"}};
+    h.bench().set_memory_test(memory);
+    QQuickItem* speed = h.make("SpeedHistoryList { width: 900 }");
+    QQuickItem* bench = h.make("BenchPanel { y: 200; width: 900; view: MemorySpeedPageData.memory_test }");
+    ASSERT_TRUE(speed && bench);
+    for (const int width : {900, 560, 420}) {
+        speed->setWidth(width);
+        bench->setWidth(width);
+        h.laid_out();
+        QQuickItem* row = find_child(speed, "SpeedHistoryRow");
+        ASSERT_NE(row, nullptr);
+        const QList<QQuickItem*> cells = row->childItems();
+        ASSERT_EQ(cells.size(), 4);
+        EXPECT_EQ(cells[0]->x(), 0);
+        EXPECT_EQ(cells[0]->width(), 190) << width;
+        // The three figures, 12 px apart, keep at least an ellipsis and end inside the row.
+        for (qsizetype i = 1; i < 4; ++i) {
+            EXPECT_NEAR(cells[i]->x(), cells[i - 1]->x() + cells[i - 1]->width() + 12, 1e-6) << width << " " << i;
+            EXPECT_GT(cells[i]->width(), 0) << width << " " << i;
+        }
+        EXPECT_LE(cells[3]->x() + cells[3]->width(), width + 1e-6) << width;
+        // A bench row's text starts 202 px in and ends at the row's end.
+        QQuickItem* when = text_item(bench, "Monday at 10:00");
+        ASSERT_NE(when, nullptr);
+        QQuickItem* text = when->parentItem()->childItems().at(1);
+        EXPECT_EQ(placed(text, bench).x(), 202) << width;
+        EXPECT_EQ(placed(text, bench).right(), width) << width;
+    }
+    EXPECT_EQ(take_qt_warnings(), QStringList());
+}
