@@ -32,6 +32,7 @@ Item {
         Row {
             objectName: "BenchOptionRow"
             visible: !panel.running && (panel.view.options || []).length > 0
+            width: panel.width
             height: 30
             spacing: 8
             Text {

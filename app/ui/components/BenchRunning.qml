@@ -26,8 +26,10 @@ Column {
                 Accessible.role: Accessible.StaticText
                 Accessible.name: text
             }
-            Row {
-                spacing: 6
+            // The unit keeps its place beside an empty figure, which a Row would skip.
+            Item {
+                implicitWidth: unit_label.x + unit_label.implicitWidth
+                implicitHeight: Math.max(figure.implicitHeight, unit_label.implicitHeight)
                 Text {
                     id: figure
                     text: running.view.live_value || ""
@@ -40,6 +42,8 @@ Column {
                     Accessible.name: text
                 }
                 Text {
+                    id: unit_label
+                    x: figure.width + 6
                     height: figure.height
                     verticalAlignment: Text.AlignBottom
                     text: running.view.live_unit || ""

@@ -12,9 +12,11 @@ Column {
     readonly property real min_width: Math.ceil(Math.max(head.implicitWidth, figure_row.implicitWidth))
     spacing: 2
     CaptionLabel { id: head; text: tile.label; width: tile.width }
-    Row {
+    // The unit keeps its place beside an empty figure, which a Row would skip.
+    Item {
         id: figure_row
-        spacing: 5
+        implicitWidth: unit_label.x + unit_label.implicitWidth
+        implicitHeight: Math.max(figure.implicitHeight, unit_label.implicitHeight)
         Text {
             id: figure
             text: tile.value
@@ -27,6 +29,8 @@ Column {
             Accessible.name: text
         }
         Text {
+            id: unit_label
+            x: figure.width + 5
             height: figure.height
             verticalAlignment: Text.AlignBottom
             text: tile.unit
@@ -45,7 +49,7 @@ Column {
         textFormat: Text.PlainText
         font.family: ThemeData.text_font
         font.pixelSize: 12
-        color: ThemeData.text_muted
+        color: ThemeData.text_secondary
         Accessible.role: Accessible.StaticText
         Accessible.name: text
     }

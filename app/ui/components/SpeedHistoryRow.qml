@@ -12,7 +12,11 @@ Row {
     property string delay
     readonly property var preferred: [Math.ceil(down_text.implicitWidth), Math.ceil(up_text.implicitWidth),
                                       Math.ceil(delay_text.implicitWidth)]
-    readonly property var widths: Shares.equal_shares(width - 190 - spacing, spacing, preferred, [0, 0, 0])
+    // An elided text needs at least its ellipsis, or all of itself when shorter.
+    readonly property var minimums: [Math.min(preferred[0], Math.ceil(dots.advanceWidth)),
+                                     Math.min(preferred[1], Math.ceil(dots.advanceWidth)),
+                                     Math.min(preferred[2], Math.ceil(dots.advanceWidth))]
+    readonly property var widths: Shares.equal_shares(width - 190 - spacing, spacing, preferred, minimums)
     height: 24
     spacing: 12
     component Cell: Text {
@@ -25,6 +29,7 @@ Row {
         Accessible.role: Accessible.StaticText
         Accessible.name: text
     }
+    TextMetrics { id: dots; font.family: ThemeData.text_font; font.pixelSize: 12; text: "…" }
     Cell { width: 190; text: row.when; font.family: ThemeData.text_font; color: ThemeData.text_secondary }
     Cell { id: down_text; width: row.widths[0]; text: row.download; font.family: ThemeData.text_font }
     Cell { id: up_text; width: row.widths[1]; text: row.upload; font.family: ThemeData.text_font }

@@ -13,9 +13,11 @@ Column {
     readonly property real min_width: Math.max(head.implicitWidth, figure_row.implicitWidth)
     spacing: 2
     CaptionLabel { id: head; text: tile.caption; width: tile.width }
-    Row {
+    // The unit keeps its place beside an empty figure, which a Row would skip.
+    Item {
         id: figure_row
-        spacing: 5
+        implicitWidth: unit_label.x + unit_label.implicitWidth
+        implicitHeight: Math.max(figure.implicitHeight, unit_label.implicitHeight)
         Text {
             id: figure
             text: tile.value_text
@@ -28,6 +30,8 @@ Column {
             Accessible.name: text
         }
         Text {
+            id: unit_label
+            x: figure.width + 5
             height: figure.height
             verticalAlignment: Text.AlignBottom
             text: tile.unit_text
