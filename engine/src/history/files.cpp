@@ -146,6 +146,11 @@ uint16_t history_crc16(std::string_view bytes) {
         left -= 8;
         p += 8;
     }
+    if (left >= 4) {
+        crc = t[3][p[0] ^ (crc >> 8)] ^ t[2][p[1] ^ (crc & 0xFF)] ^ t[1][p[2]] ^ t[0][p[3]];
+        left -= 4;
+        p += 4;
+    }
     for (; left > 0; --left, ++p) crc = ((crc << 8) & 0xFFFF) ^ t[0][(crc >> 8) ^ *p];
     return static_cast<uint16_t>(crc);
 }

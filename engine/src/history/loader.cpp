@@ -168,7 +168,7 @@ HistoryKind history_range_kind(HistoryRange range) {
 
 LoadedHistory load_history(const std::string& folder, HistoryKind kind, uint64_t from, uint64_t to) {
     LoadedHistory loaded;
-    std::optional<HistoryListing> listing = list_history_folder(folder);
+    std::optional<HistoryListing> listing = list_history_folder_names(folder);
     if (!listing) return loaded;
     std::vector<NumberedPath> files;
     while (std::optional<NumberedPath> file = next_history_file_of_kind(*listing, kind)) files.push_back(std::move(*file));
@@ -239,7 +239,7 @@ void add_history_point(LoadedHistory& history, HistoryPoint point, const History
 }
 
 std::optional<uint64_t> earliest_history(const std::string& folder) {
-    const std::optional<HistoryListing> listing = list_history_folder(folder);
+    const std::optional<HistoryListing> listing = list_history_folder_names(folder);
     if (!listing) return std::nullopt;
     std::optional<uint64_t> earliest;
     for (const FolderEntry& entry : listing->entries) {
