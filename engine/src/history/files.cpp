@@ -25,8 +25,18 @@ uint64_t saturating_scale(uint64_t value, uint64_t scale) {
                                                                    : value * scale;
 }
 
-// A share field: capped at 10,000, then back to 0..1.
-float share_of(uint64_t value) { return static_cast<float>(static_cast<double>(std::min<uint64_t>(value, 10'000)) / 10'000.0); }
+// A share field: capped at 10,000, then back to 0..1. Looked up: a division per field is a good
+// part of decoding a sample.
+constexpr uint64_t share_scale = 10'000;
+struct ShareTable {
+    float share[share_scale + 1];
+    constexpr ShareTable() : share{} {
+        for (uint64_t v = 0; v <= share_scale; ++v)
+            share[v] = static_cast<float>(static_cast<double>(v) / static_cast<double>(share_scale));
+    }
+};
+constexpr ShareTable share_table;
+float share_of(uint64_t value) { return share_table.share[std::min(value, share_scale)]; }
 
 std::optional<float> gpu_of(uint64_t value) {
     if (value == 0) return std::nullopt;
@@ -100,17 +110,18 @@ std::string history_file_header(HistoryKind kind, uint64_t number) {
 
 namespace {
 
-// Eight tables for eight bytes at a time: table j holds a byte's effect on the check after j
-// further bytes.
+// Sixteen tables for sixteen bytes at a time: table j holds a byte's effect on the check after j
+// further bytes. Records are short, so the wide step matters more than the table size.
+constexpr int crc_slices = 16;
 struct CrcTables {
-    uint16_t t[8][256];
+    uint16_t t[crc_slices][256];
     constexpr CrcTables() : t{} {
         for (unsigned b = 0; b < 256; ++b) {
             uint16_t crc = static_cast<uint16_t>(b << 8);
             for (int bit = 0; bit < 8; ++bit) crc = (crc & 0x8000) ? static_cast<uint16_t>((crc << 1) ^ 0x1021) : static_cast<uint16_t>(crc << 1);
             t[0][b] = crc;
         }
-        for (int j = 1; j < 8; ++j)
+        for (int j = 1; j < crc_slices; ++j)
             for (unsigned b = 0; b < 256; ++b)
                 t[j][b] = static_cast<uint16_t>((t[j - 1][b] << 8) ^ t[0][t[j - 1][b] >> 8]);
     }
@@ -121,15 +132,27 @@ constexpr CrcTables crc_tables;
 
 uint16_t history_crc16(std::string_view bytes) {
     const auto& t = crc_tables.t;
-    uint16_t crc = 0xFFFF;
+    uint32_t crc = 0xFFFF;  // kept in 32 bits: 16-bit arithmetic adds partial-register stalls
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
     size_t left = bytes.size();
-    for (; left >= 8; left -= 8, p += 8) {
-        crc = static_cast<uint16_t>(t[7][p[0] ^ (crc >> 8)] ^ t[6][p[1] ^ (crc & 0xFF)] ^ t[5][p[2]] ^ t[4][p[3]] ^
-                                    t[3][p[4]] ^ t[2][p[5]] ^ t[1][p[6]] ^ t[0][p[7]]);
+    for (; left >= 16; left -= 16, p += 16) {
+        crc = t[15][p[0] ^ (crc >> 8)] ^ t[14][p[1] ^ (crc & 0xFF)] ^ t[13][p[2]] ^ t[12][p[3]] ^ t[11][p[4]] ^
+              t[10][p[5]] ^ t[9][p[6]] ^ t[8][p[7]] ^ t[7][p[8]] ^ t[6][p[9]] ^ t[5][p[10]] ^ t[4][p[11]] ^
+              t[3][p[12]] ^ t[2][p[13]] ^ t[1][p[14]] ^ t[0][p[15]];
     }
-    for (; left > 0; --left, ++p) crc = static_cast<uint16_t>((crc << 8) ^ t[0][(crc >> 8) ^ *p]);
-    return crc;
+    if (left >= 8) {
+        crc = t[7][p[0] ^ (crc >> 8)] ^ t[6][p[1] ^ (crc & 0xFF)] ^ t[5][p[2]] ^ t[4][p[3]] ^ t[3][p[4]] ^
+              t[2][p[5]] ^ t[1][p[6]] ^ t[0][p[7]];
+        left -= 8;
+        p += 8;
+    }
+    if (left >= 4) {
+        crc = t[3][p[0] ^ (crc >> 8)] ^ t[2][p[1] ^ (crc & 0xFF)] ^ t[1][p[2]] ^ t[0][p[3]];
+        left -= 4;
+        p += 4;
+    }
+    for (; left > 0; --left, ++p) crc = ((crc << 8) & 0xFFFF) ^ t[0][(crc >> 8) ^ *p];
+    return static_cast<uint16_t>(crc);
 }
 
 void put_history_varint(std::string& out, uint64_t value) {
@@ -181,74 +204,6 @@ std::optional<std::string_view> read_history_string(std::string_view& in) {
     return text;
 }
 
-size_t count_history_samples(std::string_view bytes) {
-    if (bytes.size() < history_header_size || bytes.substr(0, 4) != magic) return 0;
-    size_t count = 0;
-    std::string_view rest = bytes.substr(history_header_size);
-    while (rest.size() >= 2) {
-        const bool sample = static_cast<uint8_t>(rest[0]) == history_tag_sample;
-        rest.remove_prefix(1);
-        const std::optional<uint64_t> length = read_history_varint(rest);
-        if (!length || *length > rest.size() || rest.size() - *length < 2) break;
-        rest.remove_prefix(static_cast<size_t>(*length) + 2);
-        count += sample;
-    }
-    return count;
-}
-
-HistoryFileReader::HistoryFileReader(std::string_view bytes) : bytes_(bytes) {
-    if (bytes.size() < history_header_size || bytes.substr(0, 4) != magic) return;
-    number_ = read_le64(bytes.substr(8, 8));
-    position_ = history_header_size;
-}
-
-HistoryFileReader::Item HistoryFileReader::next() {
-    if (!number_ || damaged_) return Item::End;
-    for (;;) {
-        if (bytes_.size() - position_ < 2) return Item::End;
-        std::string_view rest = bytes_.substr(position_);
-        const auto tag = static_cast<uint8_t>(rest[0]);
-        rest.remove_prefix(1);
-        const size_t before_length = rest.size();
-        const std::optional<uint64_t> length = read_history_varint(rest);
-        const size_t length_bytes = before_length - rest.size();
-        if (!length || (length_bytes > 1 && *length > longest_multi_byte_length) || *length > rest.size() ||
-            rest.size() - *length < 2) {
-            damaged_ = true;
-            return Item::End;
-        }
-        const size_t framed = 1 + length_bytes + static_cast<size_t>(*length);
-        const std::string_view payload = rest.substr(0, static_cast<size_t>(*length));
-        const auto low = static_cast<unsigned char>(rest[*length]);
-        const auto high = static_cast<unsigned char>(rest[*length + 1]);
-        if (history_crc16(bytes_.substr(position_, framed)) != static_cast<uint16_t>(low | (high << 8))) {
-            damaged_ = true;
-            return Item::End;
-        }
-        Item item = Item::End;
-        if (tag == history_tag_definition) {
-            if (!decode_definition(payload)) {
-                damaged_ = true;
-                return Item::End;
-            }
-            item = Item::Definition;
-        } else if (tag == history_tag_sample) {
-            if (!decode_sample(payload)) {
-                damaged_ = true;
-                return Item::End;
-            }
-            item = Item::Sample;
-        }
-        position_ += framed + 2;
-        if (item != Item::End) return item;  // other tags are skipped
-    }
-}
-
-bool HistoryFileReader::is_defined(uint32_t id) const {
-    if (id < defined_small_.size()) return defined_small_[id] != 0;
-    return id >= 65'536 && defined_big_.contains(id);
-}
-
 // Reads the fields of one payload in order. The first field that is cut off or invalid makes
 // every later read give 0 and ok() false, so a decoder checks once per group of fields.
 class HistoryFieldCursor {
@@ -258,10 +213,17 @@ public:
 
     bool ok() const { return ok_; }
     bool empty() const { return p_ == end_; }
+    size_t left() const { return static_cast<size_t>(end_ - p_); }
 
     uint64_t varint() {
         if (p_ != end_ && *p_ < 0x80) [[likely]]
             return *p_++;
+        // Memory and rate fields mostly take two bytes.
+        if (end_ - p_ >= 2 && p_[1] < 0x80) {
+            const uint64_t value = (p_[0] & 0x7Fu) | (uint64_t{p_[1]} << 7);
+            p_ += 2;
+            return value;
+        }
         return varint_long();
     }
     uint32_t u32() {
@@ -302,6 +264,85 @@ private:
     const unsigned char* end_;
     bool ok_ = true;
 };
+
+namespace {
+
+// One record's framing: tag, payload and the two check bytes after it.
+struct HistoryFrame {
+    uint8_t tag = 0;
+    std::string_view payload;
+    uint16_t check = 0;
+    size_t size = 0;  // of the whole record, check included
+};
+
+// The record at the front of rest; false when its framing is cut off or invalid.
+bool read_history_frame(std::string_view rest, HistoryFrame& frame) {
+    if (rest.size() < 2) return false;
+    HistoryFieldCursor in(rest.substr(1));
+    const uint64_t length = in.varint();
+    const size_t left = in.left();
+    const size_t length_bytes = rest.size() - 1 - left;
+    if (!in.ok() || (length_bytes > 1 && length > longest_multi_byte_length) || length > left || left - length < 2)
+        return false;
+    const size_t framed = 1 + length_bytes + static_cast<size_t>(length);
+    frame.tag = static_cast<uint8_t>(rest[0]);
+    frame.payload = rest.substr(1 + length_bytes, static_cast<size_t>(length));
+    frame.check = static_cast<uint16_t>(static_cast<unsigned char>(rest[framed]) |
+                                        (static_cast<unsigned char>(rest[framed + 1]) << 8));
+    frame.size = framed + 2;
+    return true;
+}
+
+}  // namespace
+
+size_t count_history_samples(std::string_view bytes) {
+    if (bytes.size() < history_header_size || bytes.substr(0, 4) != magic) return 0;
+    size_t count = 0;
+    HistoryFrame frame;
+    for (size_t at = history_header_size; read_history_frame(bytes.substr(at), frame); at += frame.size)
+        count += frame.tag == history_tag_sample;
+    return count;
+}
+
+HistoryFileReader::HistoryFileReader(std::string_view bytes) : bytes_(bytes) {
+    if (bytes.size() < history_header_size || bytes.substr(0, 4) != magic) return;
+    number_ = read_le64(bytes.substr(8, 8));
+    position_ = history_header_size;
+}
+
+HistoryFileReader::Item HistoryFileReader::next() {
+    if (!number_ || damaged_) return Item::End;
+    for (;;) {
+        if (bytes_.size() - position_ < 2) return Item::End;
+        HistoryFrame frame;
+        if (!read_history_frame(bytes_.substr(position_), frame) ||
+            history_crc16(bytes_.substr(position_, frame.size - 2)) != frame.check) {
+            damaged_ = true;
+            return Item::End;
+        }
+        Item item = Item::End;
+        if (frame.tag == history_tag_definition) {
+            if (!decode_definition(frame.payload)) {
+                damaged_ = true;
+                return Item::End;
+            }
+            item = Item::Definition;
+        } else if (frame.tag == history_tag_sample) {
+            if (!decode_sample(frame.payload)) {
+                damaged_ = true;
+                return Item::End;
+            }
+            item = Item::Sample;
+        }
+        position_ += frame.size;
+        if (item != Item::End) return item;  // other tags are skipped
+    }
+}
+
+bool HistoryFileReader::is_defined(uint32_t id) const {
+    if (id < defined_small_.size()) return defined_small_[id] != 0;
+    return id >= 65'536 && defined_big_.contains(id);
+}
 
 bool HistoryFileReader::decode_definition(std::string_view payload) {
     HistoryFieldCursor in(payload);
@@ -402,15 +443,10 @@ bool HistoryFileReader::decode_sample(std::string_view payload) {
 HistorySizes history_sizes(std::string_view bytes) {
     HistorySizes sizes;
     if (bytes.size() < history_header_size || bytes.substr(0, 4) != magic) return sizes;
-    std::string_view rest = bytes.substr(history_header_size);
-    while (rest.size() >= 2) {
-        const bool sample = static_cast<uint8_t>(rest[0]) == history_tag_sample;
-        rest.remove_prefix(1);
-        const std::optional<uint64_t> length = read_history_varint(rest);
-        if (!length || *length > rest.size() || rest.size() - *length < 2) break;
-        const std::string_view payload = rest.substr(0, static_cast<size_t>(*length));
-        rest.remove_prefix(static_cast<size_t>(*length) + 2);
-        if (!sample) continue;
+    HistoryFrame frame;
+    for (size_t at = history_header_size; read_history_frame(bytes.substr(at), frame); at += frame.size) {
+        if (frame.tag != history_tag_sample) continue;
+        const std::string_view payload = frame.payload;
         ++sizes.samples;
         // The list lengths, each no more than the payload could hold.
         HistoryFieldCursor in(payload);

@@ -18,10 +18,11 @@ public:
     uint32_t define(const HistoryDefinition& definition) {
         const uint32_t index = find_or_add(definition);
         HistoryApp& app = apps_[index];
-        app.name = definition.name;
+        // Most definitions repeat the last one: comparing is cheaper than assigning.
+        if (app.name != definition.name) app.name = definition.name;
         if (!definition.path) app.path.reset();
         else if (!app.path) app.path.emplace(*definition.path);
-        else *app.path = *definition.path;
+        else if (*app.path != *definition.path) *app.path = *definition.path;
         return index;
     }
 
@@ -76,14 +77,9 @@ private:
     std::unordered_map<uint32_t, uint32_t> big_;
 };
 
-// How long each point's lists are, in reading order; their places in the shared storage follow.
-struct ListLengths {
-    uint32_t started = 0;
-    uint32_t ended = 0;
-    uint32_t apps = 0;
-};
-
-void read_file_into(std::string_view bytes, AppTable& apps, LoadedHistory& loaded, std::vector<ListLengths>& lengths) {
+// Decodes one file's records onto the end of loaded. Each point's lists are pointed at the
+// storage as they are read; place_lists mends them if that storage had to grow meanwhile.
+void read_file_into(std::string_view bytes, AppTable& apps, LoadedHistory& loaded) {
     HistoryFileReader reader(bytes);
     IdTable ids;
     bool first = true;
@@ -95,6 +91,8 @@ void read_file_into(std::string_view bytes, AppTable& apps, LoadedHistory& loade
             continue;
         }
         const HistoryRecord& record = reader.sample();
+        // Fields are stored one by one into place: building a whole record elsewhere and copying
+        // it in costs several times more.
         HistoryPoint& point = loaded.points.emplace_back();
         point.time = record.time;
         point.seconds = record.seconds;
@@ -108,28 +106,41 @@ void read_file_into(std::string_view bytes, AppTable& apps, LoadedHistory& loade
         point.net_up = record.net_up;
         point.first_in_file = first;
         first = false;
-        for (const uint32_t id : record.started) loaded.point_ids.push_back(ids.at(id));
-        for (const uint32_t id : record.ended) loaded.point_ids.push_back(ids.at(id));
-        for (const HistoryEntry& entry : record.entries)
-            loaded.point_apps.push_back(AppPoint{ids.at(entry.id), entry.cpu, entry.memory, entry.disk, entry.gpu, entry.net});
-        lengths.push_back({static_cast<uint32_t>(record.started.size()), static_cast<uint32_t>(record.ended.size()),
-                           static_cast<uint32_t>(record.entries.size())});
+        std::vector<uint32_t>& list_ids = loaded.point_ids;
+        const size_t started = list_ids.size();
+        for (const uint32_t id : record.started) list_ids.push_back(ids.at(id));
+        const size_t ended = list_ids.size();
+        for (const uint32_t id : record.ended) list_ids.push_back(ids.at(id));
+        std::vector<AppPoint>& figures = loaded.point_apps;
+        const size_t first_app = figures.size();
+        for (const HistoryEntry& entry : record.entries) {
+            AppPoint& app = figures.emplace_back();
+            app.app = ids.at(entry.id);
+            app.cpu = entry.cpu;
+            app.memory = entry.memory;
+            app.disk = entry.disk;
+            app.gpu = entry.gpu;
+            app.net = entry.net;
+        }
+        point.started = std::span<const uint32_t>(list_ids).subspan(started, record.started.size());
+        point.ended = std::span<const uint32_t>(list_ids).subspan(ended, record.ended.size());
+        point.apps = std::span<const AppPoint>(figures).subspan(first_app, record.entries.size());
     }
 }
 
-// Points the lists of the points, in reading order, at their places in the shared storage.
-void place_lists(LoadedHistory& loaded, const std::vector<ListLengths>& lengths) {
+// Points the lists of the points, in reading order, at their places in the shared storage,
+// keeping their lengths.
+void place_lists(LoadedHistory& loaded) {
     const std::span<const uint32_t> ids(loaded.point_ids);
     const std::span<const AppPoint> figures(loaded.point_apps);
     size_t id_at = 0, app_at = 0;
-    for (size_t i = 0; i < loaded.points.size(); ++i) {
-        HistoryPoint& point = loaded.points[i];
-        point.started = ids.subspan(id_at, lengths[i].started);
-        id_at += lengths[i].started;
-        point.ended = ids.subspan(id_at, lengths[i].ended);
-        id_at += lengths[i].ended;
-        point.apps = figures.subspan(app_at, lengths[i].apps);
-        app_at += lengths[i].apps;
+    for (HistoryPoint& point : loaded.points) {
+        point.started = ids.subspan(id_at, point.started.size());
+        id_at += point.started.size();
+        point.ended = ids.subspan(id_at, point.ended.size());
+        id_at += point.ended.size();
+        point.apps = figures.subspan(app_at, point.apps.size());
+        app_at += point.apps.size();
     }
 }
 
@@ -157,7 +168,7 @@ HistoryKind history_range_kind(HistoryRange range) {
 
 LoadedHistory load_history(const std::string& folder, HistoryKind kind, uint64_t from, uint64_t to) {
     LoadedHistory loaded;
-    std::optional<HistoryListing> listing = list_history_folder(folder);
+    std::optional<HistoryListing> listing = list_history_folder_names(folder);
     if (!listing) return loaded;
     std::vector<NumberedPath> files;
     while (std::optional<NumberedPath> file = next_history_file_of_kind(*listing, kind)) files.push_back(std::move(*file));
@@ -181,11 +192,11 @@ LoadedHistory load_history(const std::string& folder, HistoryKind kind, uint64_t
     loaded.points.reserve(sizes.samples);
     loaded.point_ids.reserve(sizes.ids);
     loaded.point_apps.reserve(sizes.entries);
-    std::vector<ListLengths> lengths;
-    lengths.reserve(sizes.samples);
+    const size_t id_room = loaded.point_ids.capacity(), app_room = loaded.point_apps.capacity();
     AppTable apps(loaded.apps);
-    for (const std::string& bytes : contents) read_file_into(bytes, apps, loaded, lengths);
-    place_lists(loaded, lengths);
+    for (const std::string& bytes : contents) read_file_into(bytes, apps, loaded);
+    // The sizes are never below what the reader gives, so this is only a safeguard.
+    if (loaded.point_ids.capacity() != id_room || loaded.point_apps.capacity() != app_room) place_lists(loaded);
     const auto earlier = [](const HistoryPoint& a, const HistoryPoint& b) { return a.time < b.time; };
     if (!std::is_sorted(loaded.points.begin(), loaded.points.end(), earlier))
         std::stable_sort(loaded.points.begin(), loaded.points.end(), earlier);
@@ -228,7 +239,7 @@ void add_history_point(LoadedHistory& history, HistoryPoint point, const History
 }
 
 std::optional<uint64_t> earliest_history(const std::string& folder) {
-    const std::optional<HistoryListing> listing = list_history_folder(folder);
+    const std::optional<HistoryListing> listing = list_history_folder_names(folder);
     if (!listing) return std::nullopt;
     std::optional<uint64_t> earliest;
     for (const FolderEntry& entry : listing->entries) {

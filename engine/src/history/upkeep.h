@@ -28,6 +28,8 @@ struct HistoryListing {
 
 // The listing of folder; none when it cannot be listed.
 std::optional<HistoryListing> list_history_folder(const std::string& folder);
+// The same with every size left 0 (cheaper where sizes cost a call per file).
+std::optional<HistoryListing> list_history_folder_names(const std::string& folder);
 
 // Advances to the next entry that is a history file (valid Unicode name, not a folder).
 std::optional<HistoryFile> next_history_file(HistoryListing& listing);

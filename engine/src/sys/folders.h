@@ -18,6 +18,9 @@ struct FolderEntry {
 
 // The entries of a folder ("." and ".." left out), in the order the system lists them.
 Result<std::vector<FolderEntry>> list_folder(const std::string& folder);
+// The same with every size left 0, for callers that need only names and kinds: cheaper where
+// sizes cost a call per entry.
+Result<std::vector<FolderEntry>> list_folder_names(const std::string& folder);
 
 // Deletes a file; succeeds even while another handle holds it open with delete sharing.
 Result<void> delete_file(const std::string& path);

@@ -19,7 +19,9 @@ Error errno_error(std::string message) { return Error{std::move(message), static
 
 }  // namespace
 
-Result<std::vector<FolderEntry>> list_folder(const std::string& folder) {
+namespace {
+
+Result<std::vector<FolderEntry>> list_entries(const std::string& folder, bool with_sizes) {
     DIR* dir = ::opendir(folder.c_str());
     if (!dir) return errno_error(fmt::format("Could not list the folder {}.", folder));
     std::vector<FolderEntry> entries;
@@ -29,16 +31,27 @@ Result<std::vector<FolderEntry>> list_folder(const std::string& folder) {
         FolderEntry entry;
         entry.name = std::string(name);
         entry.valid_name = is_valid_utf8(name);
-        struct stat st {};
-        if (::stat(join_path(folder, name).c_str(), &st) == 0) {
-            entry.is_folder = S_ISDIR(st.st_mode);
-            entry.size = st.st_size > 0 ? static_cast<uint64_t>(st.st_size) : 0;
+        // A link, or a file system that does not say, needs the look-up to tell a folder.
+        if (!with_sizes && (item->d_type == DT_REG || item->d_type == DT_DIR)) {
+            entry.is_folder = item->d_type == DT_DIR;
+        } else {
+            struct stat st {};
+            if (::stat(join_path(folder, name).c_str(), &st) == 0) {
+                entry.is_folder = S_ISDIR(st.st_mode);
+                if (with_sizes) entry.size = st.st_size > 0 ? static_cast<uint64_t>(st.st_size) : 0;
+            }
         }
         entries.push_back(std::move(entry));
     }
     ::closedir(dir);
     return entries;
 }
+
+}  // namespace
+
+Result<std::vector<FolderEntry>> list_folder(const std::string& folder) { return list_entries(folder, true); }
+
+Result<std::vector<FolderEntry>> list_folder_names(const std::string& folder) { return list_entries(folder, false); }
 
 Result<void> delete_file(const std::string& path) {
     if (::unlink(path.c_str()) != 0) return errno_error(fmt::format("Could not delete {}.", path));

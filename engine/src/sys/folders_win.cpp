@@ -57,6 +57,14 @@ Result<std::vector<FolderEntry>> list_folder(const std::string& folder) {
     return entries;
 }
 
+Result<std::vector<FolderEntry>> list_folder_names(const std::string& folder) {
+    // The listing gives sizes at no extra cost; they are dropped to keep both builds alike.
+    Result<std::vector<FolderEntry>> entries = list_folder(folder);
+    if (entries)
+        for (FolderEntry& entry : *entries) entry.size = 0;
+    return entries;
+}
+
 Result<void> delete_file(const std::string& path) {
     if (!DeleteFileW(to_wide(path).c_str())) return last_error(fmt::format("Could not delete {}.", path));
     return {};

@@ -135,6 +135,18 @@ TEST(HistoryFiles, CheckValue) {
     for (int round = 0; round < 4; ++round)
         for (int b = 0; b < 256; ++b) all_bytes += static_cast<char>(b);
     EXPECT_EQ(history_crc16(all_bytes), 0x758F);
+    // Every length, so that each width of step and every tail meet a bit-at-a-time check.
+    for (size_t length = 0; length <= 64; ++length) {
+        const std::string_view bytes = std::string_view(all_bytes).substr(100, length);
+        uint16_t expected = 0xFFFF;
+        for (const char c : bytes) {
+            expected ^= static_cast<uint16_t>(static_cast<unsigned char>(c) << 8);
+            for (int bit = 0; bit < 8; ++bit)
+                expected = (expected & 0x8000) ? static_cast<uint16_t>((expected << 1) ^ 0x1021)
+                                               : static_cast<uint16_t>(expected << 1);
+        }
+        EXPECT_EQ(history_crc16(bytes), expected) << length;
+    }
     std::string record;
     write_history_record(record, 7, "abc");
     ASSERT_EQ(record.size(), 1 + 1 + 3 + 2u);

@@ -132,6 +132,18 @@ TEST(HistoryUpkeep, ListingAndSorting) {
     EXPECT_EQ(all[2].kind, HistoryKind::Minute);
     EXPECT_EQ(all[2].size, 100u);
 
+    // Without sizes: the same files, the folder still left out.
+    listing = list_history_folder_names(f);
+    ASSERT_TRUE(listing);
+    std::vector<HistoryFile> named;
+    while (auto file = next_history_file(*listing)) named.push_back(*file);
+    sort_history_files(named);
+    ASSERT_EQ(named.size(), 3u);
+    for (size_t i = 0; i < named.size(); ++i) {
+        EXPECT_EQ(named[i].path, all[i].path);
+        EXPECT_EQ(named[i].size, 0u);
+    }
+
     std::vector<HistoryFile> equal(25);
     for (size_t i = 0; i < equal.size(); ++i) {
         equal[i].number = (i * 7) % 3;
