@@ -1,7 +1,8 @@
 // varnoke-updater: waits for Varnoke to end, checks the downloaded package again, puts it in
-// place of the program file (the old one comes back when that fails), runs the new version's
-// "--hook-updated" and, when asked, starts it with the arguments it was given. The package is
-// held open against any change from its check until the new version has started.
+// place of the program file (the old one comes back when that fails, and the package's record
+// then says why), runs the new version's "--hook-updated" and, when asked, starts it with the
+// arguments it was given. The package is held open against any change from its check until the
+// new version has started.
 // Exit codes: 0 done, 1 the package was refused or could not be put in place, 2 bad arguments.
 
 #include "settings/update_manager.h"
@@ -23,16 +24,25 @@ void start(const std::string& program, std::vector<std::string> arguments, bool 
 int main(int argc, char** argv) {
     const std::optional<UpdaterArguments> a = parse_updater_command(program_arguments(argc, argv));
     if (!a) return 2;
-    if (!wait_for_process_end(a->pid, 60'000)) return 1;
+    if (!wait_for_process_end(a->pid, 60'000)) {
+        staged_package_failed(a->package, "Varnoke did not end in time, so the new version was not put in place");
+        return 1;
+    }
     UpdateRelease release;
     release.package = a->package;
     release.size = a->size;
     release.sha256 = a->sha256;
-    const bool done = put_package_in_place(a->package, a->target, release, signed_by_release_signer, [&a] {
-                          start(a->target, {"--hook-updated"}, true);
-                          if (a->restart) start(a->target, a->arguments, false);
-                      }).ok();
+    // The package's record goes or says why before the program starts again, so that a restart
+    // never tries the same package twice.
+    const Result<void> done = put_package_in_place(a->package, a->target, release, signed_by_release_signer, [&a] {
+        staged_package_put_in_place(a->package);
+        start(a->target, {"--hook-updated"}, true);
+        if (a->restart) start(a->target, a->arguments, false);
+    });
     // A refused package leaves the old version, which starts again when a restart was asked.
-    if (!done && a->restart) start(a->target, a->arguments, false);
+    if (!done) {
+        staged_package_failed(a->package, done.error().message);
+        if (a->restart) start(a->target, a->arguments, false);
+    }
     return done ? 0 : 1;
 }

@@ -85,11 +85,22 @@ SettingsState load_settings_state(const std::string& data_folder, const std::vec
     const UpdateConfig config = update_config(args);
     const bool installed = config.root.has_value() || (state.program_path && installed_root(*state.program_path));
     state.updates = initial_update_fields(config, installed, state.settings, unix_now());
-    state.restart_args = args;
+    state.restart_args = restart_arguments(args);
     state.open_folder = [](const std::string& folder) {
         QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(folder)));
     };
     return state;
+}
+
+StagedStart put_staged_update_in_place(const std::string& data_folder, const std::vector<std::string>& args,
+                                       const std::optional<std::string>& program_path) {
+    const UpdateConfig config = update_config(args);
+    const std::optional<std::string> root = program_path ? installed_root(*program_path) : std::nullopt;
+    const auto apply = [&](const UpdateRelease& release) {
+        return apply_update(config, release, true, restart_arguments(args));
+    };
+    return staged_update_at_start(config, load_settings(data_folder), root, installed_version(), signed_by_release_signer,
+                                  apply, time_of_day_text());
 }
 
 void refresh_settings_page(View& view) {

@@ -37,6 +37,12 @@ struct SettingsState {
 SettingsState load_settings_state(const std::string& data_folder, const std::vector<std::string>& args,
                                   std::optional<std::string> program_path);
 
+// Start-up, before the single-instance claim: with automatic updates, a version downloaded in
+// an earlier run is checked again and handed to the updater, which restarts the program (the
+// launch then ends). A package that is not put in place gives the updates section's failure.
+StagedStart put_staged_update_in_place(const std::string& data_folder, const std::vector<std::string>& args,
+                                       const std::optional<std::string>& program_path);
+
 // Rewrites the Settings page from the settings and what Windows holds now, and the main
 // window's copies of the two switches.
 void refresh_settings_page(View& view);

@@ -77,6 +77,8 @@ int run_window(int argc, char** argv, const std::vector<std::string>& args) {
     launch.request = open_request_from_args(args);
     launch.show_older_copy_message = [] { show_information_message(older_copy_message); };
     if (!options.asked_admin && !early_instance_check(launch)) return 0;
+    const StagedStart staged = put_staged_update_in_place(folder, args, program_path_or_none());
+    if (staged.updater_started) return 0;
     std::unique_ptr<InstanceClaim> claim = claim_single_instance(launch);
     if (!claim) return 0;
 
@@ -131,6 +133,7 @@ int run_window(int argc, char** argv, const std::vector<std::string>& args) {
     view->cards = cards;
     view->elevated = is_elevated();
     view->prefs = load_settings_state(folder, args, program_path_or_none());
+    if (staged.failure) view->prefs.updates.state = *staged.failure;
     view->history_recorder = open_history_recorder(folder, view->prefs.settings.keep_days);
     view->locked.pending = options.locked;
     view->report.span = options.report_span;

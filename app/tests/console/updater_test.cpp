@@ -8,6 +8,7 @@
 
 #include "child_process.h"
 #include "settings/update_manager.h"
+#include "settings/versions.h"
 #include "sys/env.h"
 #include "sys/process_facts.h"
 #include "sys/sha256.h"
@@ -36,6 +37,8 @@ TEST(Updater, RefusesAChangedPackageAndKeepsTheOldVersion) {
     const fs::path package = folder / "varnoke-2.0.0.exe";
     std::ofstream(target, std::ios::binary) << "MZ old version";
     std::ofstream(package, std::ios::binary) << "MZ new versioN";  // changed after download
+    const UpdateRelease release{"2.0.0", "", "varnoke-2.0.0.exe", 14, sha256_hex("MZ new version")};
+    ASSERT_TRUE(write_staged_record(folder.string(), StagedRecord{release, {}}).ok());
 
     UpdaterArguments a;
     a.pid = 999'999'999;  // no such process: nothing to wait for
@@ -46,6 +49,10 @@ TEST(Updater, RefusesAChangedPackageAndKeepsTheOldVersion) {
     EXPECT_EQ(run_updater(updater_command(a)), 1);
     EXPECT_EQ(slurp(target), "MZ old version");
     EXPECT_FALSE(fs::exists(package));
+    // The next start learns why and does not try that package again.
+    const std::optional<StagedRecord> record = read_staged_record(folder.string());
+    ASSERT_TRUE(record);
+    EXPECT_EQ(classify_update_error(record->failure).kind, UpdateErrorKind::Mismatch);
 
     EXPECT_EQ(run_updater({"--wait", "1"}), 2);
     std::error_code error;
@@ -65,6 +72,8 @@ TEST(Updater, PutsASignedPackageInPlaceAfterTheProgramEndsAndRestartsIt) {
     std::ofstream(target, std::ios::binary) << "MZ old version";
     const std::string bytes = slurp(signed_file("release.exe"));
     std::ofstream(package, std::ios::binary) << bytes;
+    const UpdateRelease release{"2.0.0", "", "varnoke-2.0.0.exe", bytes.size(), sha256_hex(bytes)};
+    ASSERT_TRUE(write_staged_record((root / "packages").string(), StagedRecord{release, {}}).ok());
 
     // The running copy: a spinner that ends after two seconds.
     ChildProcess running(spinner_path(), {"2"});
@@ -81,6 +90,7 @@ TEST(Updater, PutsASignedPackageInPlaceAfterTheProgramEndsAndRestartsIt) {
     EXPECT_EQ(slurp(target), bytes);
     EXPECT_FALSE(fs::exists(package));
     EXPECT_FALSE(fs::exists(target.string() + ".old"));
+    EXPECT_FALSE(fs::exists(root / "packages" / "staged.json"));
     std::string restarted;
     for (int i = 0; i < 400 && restarted.empty(); ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));

@@ -17,6 +17,8 @@
 
 #include "accessibility_tree.h"
 #include "qt_test_support.h"
+#include "sys/env.h"
+#include "sys/files.h"
 #include "sys/sha256.h"
 #include "window/about_page_data.h"
 #include "window/app_life.h"
@@ -425,6 +427,50 @@ TEST(UpdateSection, WithoutAnInstallationThereIsNothingToLookFor) {
     EXPECT_EQ(w.settings().update_status(), "Updates work in the installed Varnoke.");
     EXPECT_FALSE(w.shown("LookNowButton"));
     EXPECT_FALSE(w.shown("UpdatePrivacyNote"));
+}
+
+// A package downloaded by an earlier run, at the next start of an installed copy: it waits
+// unless updates are automatic; then a Linux copy, which accepts no package, drops it and the
+// updates section says why.
+TEST(UpdateSection, AStagedPackageThatFailsItsCheckAtStartSaysWhy) {
+    QTemporaryDir install;
+    const QDir root(install.path());
+    ASSERT_TRUE(root.mkpath(QStringLiteral("current")));
+    QFile updater(root.filePath(QStringLiteral("varnoke-updater.exe")));
+    ASSERT_TRUE(updater.open(QIODevice::WriteOnly));
+    updater.close();
+    const std::string store = package_store(install.path().toStdString());
+    ASSERT_TRUE(create_folders(store).ok());
+    const std::string bytes = "MZ version 9";
+    const UpdateRelease release{"9.0.0", "", "varnoke-9.0.0.exe", bytes.size(), sha256_hex(bytes)};
+    const std::string package = join_path(store, release.package);
+    ASSERT_TRUE(write_file_atomically(package, bytes).ok());
+    ASSERT_TRUE(write_staged_record(store, StagedRecord{release, {}}).ok());
+    const std::string program = root.filePath(QStringLiteral("current/varnoke")).toStdString();
+
+    PagesWindow w;
+    StagedStart start = put_staged_update_in_place(w.folder(), {}, program);
+    EXPECT_FALSE(start.updater_started);
+    EXPECT_FALSE(start.failure);
+    EXPECT_EQ(path_kind(package), PathKind::File);
+
+    w.view().prefs.settings.updates = UpdatesMode::Auto;
+    ASSERT_TRUE(save_settings(w.view().prefs.settings).ok());
+    start = put_staged_update_in_place(w.folder(), {}, program);
+    EXPECT_FALSE(start.updater_started);
+    ASSERT_TRUE(start.failure);
+    EXPECT_EQ(path_kind(package), PathKind::Missing);
+    EXPECT_EQ(path_kind(staged_record_path(store)), PathKind::Missing);
+
+    w.ui.with_view([&](View& view) {
+        view.prefs.updates.state = *start.failure;
+        refresh_update_section(view);
+    });
+    w.show_page(10);
+    const QString status = w.settings().update_status();
+    EXPECT_TRUE(status.startsWith(QStringLiteral("Could not put Varnoke 9.0.0 in place at "))) << status.toStdString();
+    EXPECT_TRUE(status.contains(QStringLiteral(": the download did not match the list of versions, so it was not used.")))
+        << status.toStdString();
 }
 
 // Waits, with a generous bound, until done() holds.

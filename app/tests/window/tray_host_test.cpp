@@ -5,6 +5,7 @@
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDBusObjectPath>
 #include <QDBusPendingCall>
 #include <QDBusReply>
 #include <QDBusVariant>
@@ -18,6 +19,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <vector>
 
 #include "console/start_options.h"
 #include "processes/snapshot.h"
@@ -124,16 +126,25 @@ QString host_line(const QString& prefix, int tries = 400) {
     return {};
 }
 
-// The text of the item's ToolTip: (icon name, icon pixmaps, title, text).
-QString bus_tooltip(const QString& service) {
+// A call to an object of the tray item, which lives in this process: waits with the event loop
+// running, so it can answer.
+QDBusMessage bus_call(const QDBusMessage& call) {
+    QDBusPendingCall pending = QDBusConnection::sessionBus().asyncCall(call);
+    for (int i = 0; i < 400 && !pending.isFinished(); ++i) QTest::qWait(25);
+    return pending.reply();
+}
+
+QDBusMessage item_property(const QString& service, const QString& name) {
     QDBusMessage call = QDBusMessage::createMethodCall(service, QStringLiteral("/StatusNotifierItem"),
                                                        QStringLiteral("org.freedesktop.DBus.Properties"),
                                                        QStringLiteral("Get"));
-    call << QStringLiteral("org.kde.StatusNotifierItem") << QStringLiteral("ToolTip");
-    // The item lives in this process: wait with the event loop running, so it can answer.
-    QDBusPendingCall pending = QDBusConnection::sessionBus().asyncCall(call);
-    for (int i = 0; i < 400 && !pending.isFinished(); ++i) QTest::qWait(25);
-    const QDBusMessage reply = pending.reply();
+    call << QStringLiteral("org.kde.StatusNotifierItem") << name;
+    return bus_call(call);
+}
+
+// The text of the item's ToolTip: (icon name, icon pixmaps, title, text).
+QString bus_tooltip(const QString& service) {
+    const QDBusMessage reply = item_property(service, QStringLiteral("ToolTip"));
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return {};
     const QDBusArgument arg = reply.arguments().first().value<QDBusVariant>().variant().value<QDBusArgument>();
     QString icon, title, text;
@@ -152,6 +163,61 @@ QString bus_tooltip(const QString& service) {
     arg.endStructure();
     return title + QLatin1Char('|') + text;
 }
+
+// One entry of the item's menu as the menu service lays it out: its label, "-" for a separator.
+struct MenuEntry {
+    int id = 0;
+    QString label;
+};
+
+// A layout node is (id, properties, children as variants of nodes); the root itself is no entry.
+void read_menu_node(const QDBusArgument& arg, std::vector<MenuEntry>& out, bool root) {
+    int id = 0;
+    QVariantMap properties;
+    arg.beginStructure();
+    arg >> id >> properties;
+    if (!root) {
+        const bool separator = properties.value(QStringLiteral("type")).toString() == QStringLiteral("separator");
+        out.push_back({id, separator ? QStringLiteral("-") : properties.value(QStringLiteral("label")).toString()});
+    }
+    arg.beginArray();
+    while (!arg.atEnd()) {
+        QDBusVariant child;
+        arg >> child;
+        read_menu_node(child.variant().value<QDBusArgument>(), out, false);
+    }
+    arg.endArray();
+    arg.endStructure();
+}
+
+struct ItemMenu {
+    QString service;
+    QString path;
+
+    static ItemMenu of(const QString& service) {
+        const QDBusMessage reply = item_property(service, QStringLiteral("Menu"));
+        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return {service, {}};
+        return {service, reply.arguments().first().value<QDBusVariant>().variant().value<QDBusObjectPath>().path()};
+    }
+    QDBusMessage call(const QString& method) const {
+        return QDBusMessage::createMethodCall(service, path, QStringLiteral("com.canonical.dbusmenu"), method);
+    }
+    std::vector<MenuEntry> entries() const {
+        QDBusMessage get = call(QStringLiteral("GetLayout"));
+        get << 0 << -1 << QStringList();
+        const QDBusMessage reply = bus_call(get);
+        std::vector<MenuEntry> out;
+        if (reply.type() == QDBusMessage::ReplyMessage && reply.arguments().size() == 2)
+            read_menu_node(reply.arguments()[1].value<QDBusArgument>(), out, true);
+        return out;
+    }
+    // What the host sends when the user clicks an entry.
+    bool click(int id) const {
+        QDBusMessage event = call(QStringLiteral("Event"));
+        event << id << QStringLiteral("clicked") << QVariant::fromValue(QDBusVariant(0)) << 0u;
+        return bus_call(event).type() == QDBusMessage::ReplyMessage;
+    }
+};
 
 struct TrayWindow {
     QTemporaryDir dir;
@@ -250,6 +316,37 @@ TEST(TrayHost, IconTooltipClicksBalloonAndClose) {
     EXPECT_TRUE(w.window->isVisible());
     w.ui.with_view([](View& v) { tray_event(v, TrayEvent::Quit); });
     EXPECT_TRUE(w.quit_asked);
+}
+
+TEST(TrayHost, MenuEntriesClickedOverTheBus) {
+    TrayWindow w(true);
+    ASSERT_NE(w.view().tray, nullptr);
+    const QString service = host_line(QStringLiteral("item "));
+    ASSERT_FALSE(service.isEmpty());
+    const ItemMenu menu = ItemMenu::of(service);
+    ASSERT_FALSE(menu.path.isEmpty());
+    const std::vector<MenuEntry> entries = menu.entries();
+    QStringList labels;
+    for (const MenuEntry& e : entries) labels.append(e.label);
+    ASSERT_EQ(labels, (QStringList{QStringLiteral("Open Varnoke"), QStringLiteral("-"), QStringLiteral("Quit Varnoke")}));
+
+    // "Open Varnoke" brings a hidden window back; on a shown one it stays shown.
+    EXPECT_TRUE(w.close());
+    ASSERT_FALSE(w.window->isVisible());
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_TRUE(menu.click(entries[0].id));
+        for (int i = 0; i < 200 && !w.window->isVisible(); ++i) QTest::qWait(25);
+        EXPECT_TRUE(w.window->isVisible()) << round;
+        EXPECT_FALSE(w.view().window_hidden) << round;
+        EXPECT_FALSE(w.quit_asked) << round;
+    }
+
+    // "Quit Varnoke" asks the program to end, also from the tray with the window hidden.
+    EXPECT_TRUE(w.close());
+    EXPECT_TRUE(menu.click(entries[2].id));
+    for (int i = 0; i < 200 && !w.quit_asked; ++i) QTest::qWait(25);
+    EXPECT_TRUE(w.quit_asked);
+    EXPECT_FALSE(w.window->isVisible());
 }
 
 TEST(TrayHost, WithKeepRunningOffClosingEnds) {

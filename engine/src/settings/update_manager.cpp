@@ -34,6 +34,26 @@ bool sha256_text(std::string_view text) {
            std::all_of(text.begin(), text.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
 }
 
+// A release entry of the list of versions, or of a staged package's record.
+std::optional<UpdateRelease> release_from_json(const nlohmann::json& entry) {
+    if (!entry.is_object()) return std::nullopt;
+    const auto text = [&](const char* key) {
+        const auto it = entry.find(key);
+        return it != entry.end() && it->is_string() ? it->get<std::string>() : std::string();
+    };
+    UpdateRelease release;
+    release.version = parse_version_text(text("version"));
+    release.notes = valid_utf8(text("notes"));
+    release.package = text("package");
+    release.sha256 = ascii_lower(text("sha256"));
+    const auto size = entry.find("size");
+    if (release.version.empty() || !plain_file_name(release.package) || !sha256_text(release.sha256) ||
+        size == entry.end() || !size->is_number_unsigned())
+        return std::nullopt;
+    release.size = size->get<uint64_t>();
+    return release;
+}
+
 }  // namespace
 
 std::string_view release_feed() { return VARNOKE_RELEASE_FEED; }
@@ -53,24 +73,8 @@ Result<std::vector<UpdateRelease>> parse_update_feed(std::string_view json) {
         !document["releases"].is_array())
         return Error{"json error: the list of versions is not in its expected form"};
     std::vector<UpdateRelease> releases;
-    for (const nlohmann::json& entry : document["releases"]) {
-        if (!entry.is_object()) continue;
-        const auto text = [&](const char* key) {
-            const auto it = entry.find(key);
-            return it != entry.end() && it->is_string() ? it->get<std::string>() : std::string();
-        };
-        UpdateRelease release;
-        release.version = parse_version_text(text("version"));
-        release.notes = valid_utf8(text("notes"));
-        release.package = text("package");
-        release.sha256 = ascii_lower(text("sha256"));
-        const auto size = entry.find("size");
-        if (release.version.empty() || !plain_file_name(release.package) || !sha256_text(release.sha256) ||
-            size == entry.end() || !size->is_number_unsigned())
-            continue;
-        release.size = size->get<uint64_t>();
-        releases.push_back(std::move(release));
-    }
+    for (const nlohmann::json& entry : document["releases"])
+        if (std::optional<UpdateRelease> release = release_from_json(entry)) releases.push_back(std::move(*release));
     return releases;
 }
 
@@ -205,7 +209,60 @@ Result<std::string> download_package(const UpdateConfig& config, const UpdateNet
         (void)remove_file(path);
         return checked.error();
     }
+    // Without its record the next start would not know the package: keep neither.
+    if (Result<void> recorded = write_staged_record(store, StagedRecord{release, {}}); !recorded) {
+        (void)remove_file(path);
+        return recorded.error();
+    }
     return path;
+}
+
+std::string staged_record_path(const std::string& store) { return join_path(store, "staged.json"); }
+
+std::string staged_record_text(const StagedRecord& record) {
+    nlohmann::json entry = {{"version", record.release.version}, {"notes", record.release.notes},
+                            {"package", record.release.package}, {"size", record.release.size},
+                            {"sha256", record.release.sha256}};
+    if (!record.failure.empty()) entry["failure"] = record.failure;
+    return entry.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+}
+
+std::optional<StagedRecord> parse_staged_record(std::string_view json) {
+    const nlohmann::json document = nlohmann::json::parse(json.begin(), json.end(), nullptr, false);
+    if (document.is_discarded()) return std::nullopt;
+    std::optional<UpdateRelease> release = release_from_json(document);
+    if (!release) return std::nullopt;
+    StagedRecord record{std::move(*release), {}};
+    const auto failure = document.find("failure");
+    if (failure != document.end()) {
+        if (!failure->is_string()) return std::nullopt;
+        record.failure = valid_utf8(failure->get<std::string>());
+    }
+    return record;
+}
+
+Result<void> write_staged_record(const std::string& store, const StagedRecord& record) {
+    return write_file_atomically(staged_record_path(store), staged_record_text(record));
+}
+
+std::optional<StagedRecord> read_staged_record(const std::string& store) {
+    const Result<std::string> text = read_file_shared(staged_record_path(store));
+    if (!text) return std::nullopt;
+    return parse_staged_record(*text);
+}
+
+void staged_package_put_in_place(const std::string& package) {
+    const std::string store = parent_folder(package);
+    const std::optional<StagedRecord> record = read_staged_record(store);
+    if (record && join_path(store, record->release.package) == package) (void)remove_file(staged_record_path(store));
+}
+
+void staged_package_failed(const std::string& package, const std::string& why) {
+    const std::string store = parent_folder(package);
+    std::optional<StagedRecord> record = read_staged_record(store);
+    if (!record || join_path(store, record->release.package) != package) return;
+    record->failure = why.empty() ? std::string("The update could not be put in place") : why;
+    (void)write_staged_record(store, *record);
 }
 
 Result<void> put_package_in_place(const std::string& package, const std::string& target,

@@ -79,12 +79,31 @@ bool signed_by_release_signer(const std::string& path);
 // The folder that downloaded packages wait in.
 std::string package_store(const std::string& root);
 
-// Fetches a release's package into the root's package store. It is kept only when its size and
-// SHA-256 match the list and its signature passes; otherwise nothing is left behind and the
-// message says "package is invalid".
+// Fetches a release's package into the root's package store. It is kept, with its record, only
+// when its size and SHA-256 match the list and its signature passes; otherwise nothing is left
+// behind and the message says "package is invalid".
 Result<std::string> download_package(const UpdateConfig& config, const UpdateNetwork& network,
                                      const std::string& root, const UpdateRelease& release,
                                      const PackageSignatureCheck& signed_ok);
+
+// A downloaded package waits in the store with its record "staged.json": the release as the
+// list of versions gave it and, once the updater could not put it in place, why. The record is
+// written only after the package passed its check.
+struct StagedRecord {
+    UpdateRelease release;
+    std::string failure;  // empty until the updater failed
+    bool operator==(const StagedRecord&) const = default;
+};
+std::string staged_record_path(const std::string& store);
+std::string staged_record_text(const StagedRecord& record);
+// None when the text is not a record whose release passes the list's own rules.
+std::optional<StagedRecord> parse_staged_record(std::string_view json);
+Result<void> write_staged_record(const std::string& store, const StagedRecord& record);
+std::optional<StagedRecord> read_staged_record(const std::string& store);
+// The updater's outcome for a package path in a store: in place removes the record, a failure
+// is written into it; either only when the record names that package.
+void staged_package_put_in_place(const std::string& package);
+void staged_package_failed(const std::string& package, const std::string& why);
 
 // Checks a package file against its release again: size, SHA-256 and signature.
 Result<void> check_package(const std::string& path, const UpdateRelease& release,

@@ -1,6 +1,7 @@
 #include "settings/updates.h"
 
 #include "sys/env.h"
+#include "sys/files.h"
 
 namespace {
 
@@ -227,6 +228,52 @@ void apply_staged_update_at_exit(UpdateFields& f, const Settings& settings, cons
         !f.found_release)
         return;
     if (!env.apply(f.config, *f.found_release, false)) f.put_in_place = true;
+}
+
+StagedStart staged_update_at_start(const UpdateConfig& config, const Settings& settings,
+                                   const std::optional<std::string>& root, std::string_view installed,
+                                   const PackageSignatureCheck& signed_ok, const ApplyStaged& apply,
+                                   const std::string& time) {
+    StagedStart start;
+    if (settings.updates != UpdatesMode::Auto || config.root || !root) return start;
+    const std::string store = package_store(*root);
+    const std::string record_path = staged_record_path(store);
+    if (path_kind(record_path) == PathKind::Missing) return start;
+    const std::optional<StagedRecord> record = read_staged_record(store);
+    if (!record) {
+        (void)remove_file(record_path);
+        return start;
+    }
+    const UpdateRelease& release = record->release;
+    const std::string package = join_path(store, release.package);
+    const auto drop = [&] {
+        (void)remove_file(package);
+        (void)remove_file(record_path);
+    };
+    if (!record->failure.empty()) {
+        drop();
+        start.failure = failed(UpdateStep::PutInPlace, release.version, time, classify_update_error(record->failure));
+        return start;
+    }
+    if (compare_versions(release.version, installed) <= 0) {
+        drop();
+        return start;
+    }
+    if (path_kind(package) != PathKind::File) {
+        (void)remove_file(record_path);
+        return start;
+    }
+    if (Result<void> checked = check_package(package, release, signed_ok); !checked) {
+        drop();
+        start.failure = failed(UpdateStep::PutInPlace, release.version, time, classify_update_error(checked.error().message));
+        return start;
+    }
+    if (const std::optional<UpdateError> error = apply(release)) {
+        start.failure = failed(UpdateStep::PutInPlace, release.version, time, *error);
+        return start;
+    }
+    start.updater_started = true;
+    return start;
 }
 
 LookResult update_look_step(const LookRequest& request, const UpdateNetwork& network) {

@@ -115,6 +115,20 @@ void update_skip_chosen(UpdateFields& f, Settings& settings, const UpdateEnv& en
 // (nothing changes, nothing is saved).
 bool updates_mode_chosen(UpdateFields& f, Settings& settings, const UpdateEnv& env, int64_t choice);
 
+// Start-up in Auto mode, without a test root, for an installed copy (root): a package downloaded
+// earlier is checked again and handed to apply (the updater, restarting the program). A package
+// that fails its check, that the updater could not put in place last time, or that is no newer
+// than the installed version is removed with its record; a missing updater start keeps it.
+struct StagedStart {
+    bool updater_started = false;        // the launch ends
+    std::optional<UpdateState> failure;  // what the updates section shows instead of Idle
+};
+using ApplyStaged = std::function<std::optional<UpdateError>(const UpdateRelease&)>;
+StagedStart staged_update_at_start(const UpdateConfig& config, const Settings& settings,
+                                   const std::optional<std::string>& root, std::string_view installed,
+                                   const PackageSignatureCheck& signed_ok, const ApplyStaged& apply,
+                                   const std::string& time);
+
 // At shutdown in Auto mode: puts a staged version in place without a restart.
 void apply_staged_update_at_exit(UpdateFields& f, const Settings& settings, const UpdateEnv& env);
 

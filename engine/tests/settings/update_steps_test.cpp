@@ -160,6 +160,7 @@ TEST_F(UpdateSteps, OnlyAMatchingSignedPackageIsKept) {
         EXPECT_EQ(r.error->kind, UpdateErrorKind::Mismatch) << c.what;
         EXPECT_FALSE(exists(staged)) << c.what;
         EXPECT_FALSE(exists(staged + ".tmp")) << c.what;
+        EXPECT_FALSE(exists(staged_record_path(package_store(root())))) << c.what;
     }
     // The real check: this build's own signer check accepts no unsigned package.
     EXPECT_TRUE(update_download_step(DownloadRequest{config, release, 3}, network, signed_by_release_signer).error);
@@ -169,4 +170,6 @@ TEST_F(UpdateSteps, OnlyAMatchingSignedPackageIsKept) {
     EXPECT_FALSE(good.error);
     EXPECT_EQ(good.generation, 4u);
     EXPECT_EQ(read_bytes(staged), "MZ package bytes");
+    // The next start finds it by its record.
+    EXPECT_EQ(read_staged_record(package_store(root())), (StagedRecord{release, {}}));
 }
