@@ -47,6 +47,7 @@ Item {
             }
             TabStrip {
                 labels: panel.view.options || []
+                label: "Test options"
                 current: panel.view.selected || 0
                 onChosen: (index) => MemorySpeedPageData.test_option_chosen(panel.kind, index)
             }

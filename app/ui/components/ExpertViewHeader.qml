@@ -70,6 +70,7 @@ Item {
             maximumLineCount: 1
             Accessible.role: Accessible.StaticText
             Accessible.name: text
+            Accessible.ignored: text === ""
         }
     }
 
@@ -81,6 +82,7 @@ Item {
         height: 30
         sourceComponent: TabStrip {
             labels: ExpertViewData.sub_tabs
+            label: "Nerd out views"
             current: ExpertViewData.sub_tab
             onChosen: (index) => {
                 ExpertViewData.sub_tab = index

@@ -57,6 +57,7 @@ Item {
         TabStrip {
             id: spans
             objectName: "HistorySpans"
+            label: "Time span"
             x: hint.x + hint.width + 16
             y: 1
             labels: MainWindow.history_spans
@@ -291,6 +292,7 @@ Item {
     ListView {
         id: list
         objectName: "HistoryList"
+        Accessible.name: "Programs"
         y: status.y + status.height
         width: view.width
         height: Math.max(footer.y - 1 - y, 0)

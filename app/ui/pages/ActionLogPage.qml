@@ -15,6 +15,7 @@ Item {
     ListView {
         id: list
         objectName: "ActionLogList"
+        Accessible.name: "Actions"
         width: page.width
         height: page.height
         clip: true

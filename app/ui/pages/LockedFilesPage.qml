@@ -69,6 +69,7 @@ Item {
                     TextInput {
                         id: path_field
                         objectName: "PathField"
+                        Accessible.name: "File or folder"
                         x: 11
                         width: path_box.width - 22
                         height: 32
@@ -166,6 +167,7 @@ Item {
     ListView {
         id: holder_list
         objectName: "HolderList"
+        Accessible.name: "Programs using it"
         y: status_cell.y + status_cell.height
         width: Math.max(page.width, 50)
         height: Math.max(page.height - y, 50)

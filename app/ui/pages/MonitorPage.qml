@@ -102,6 +102,7 @@ Item {
             x: page.width - 28 - width
             y: 26 + Math.max(header.height - 44 - 30, 0) / 2
             labels: ["Processes", "Now", "History", "Disk and network"]
+            label: "Monitor views"
             current: MainWindow.monitor_tab
             onChosen: (index) => {
                 MainWindow.monitor_tab = index

@@ -126,6 +126,7 @@ Item {
         ListView {
             id: list
             objectName: "StartupList"
+            Accessible.name: "Startup programs"
             anchors.fill: parent
             clip: true
             model: StartupPageData.entries
