@@ -18,6 +18,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <functional>
 #include <chrono>
 #include <map>
 #include <memory>
@@ -540,8 +541,7 @@ void bench_whole_window() {
 
     // From a page switch to the next frame, for every ordered pair of pages.
     std::vector<double> switches;
-    double worst = 0;
-    std::pair<int, int> worst_pair;
+    std::vector<std::pair<double, std::pair<int, int>>> by_pair;
     int missed = 0;
     for (const int from : window_pages) {
         for (const int to : window_pages) {
@@ -557,18 +557,19 @@ void bench_whole_window() {
             }
             const double ms = ms_since(start);
             switches.push_back(ms);
-            if (ms > worst) {
-                worst = ms;
-                worst_pair = {from, to};
-            }
+            by_pair.push_back({ms, {from, to}});
         }
     }
     const size_t measured = switches.size();
     if (switches.empty()) switches.push_back(0);
-    std::printf("%s\n", fmt::format("page switch to the next frame, {} pairs: median {:.1f} ms, slowest {:.1f} ms "
-                                    "(page {} to page {}), {} without a frame; goal under 50 ms",
-                                    measured, median(switches), worst, worst_pair.first, worst_pair.second,
-                                    missed)
+    std::sort(by_pair.begin(), by_pair.end(), std::greater<>());
+    std::string slowest;
+    for (size_t i = 0; i < std::min<size_t>(3, by_pair.size()); ++i)
+        slowest += fmt::format("{}{:.1f} ms (page {} to page {})", i ? ", " : "", by_pair[i].first,
+                               by_pair[i].second.first, by_pair[i].second.second);
+    std::printf("%s\n", fmt::format("page switch to the next frame, {} pairs: median {:.1f} ms, slowest {}; {} without "
+                                    "a frame; goal under 50 ms",
+                                    measured, median(switches), slowest, missed)
                             .c_str());
 
     // Ten minutes of samples at 10 Hz, applied as fast as the window takes them; the growth is
@@ -579,7 +580,9 @@ void bench_whole_window() {
     const auto memory_start = std::chrono::steady_clock::now();
     for (int i = 0; i < 10 * minute; ++i) {
         w.apply(synthetic_sample(step++, 500, 2, 0.1));
+        // As the running event loop would: pending events, then the objects let go.
         QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         if (i == minute) after_a_minute = own_resource_use().working_set;
     }
     QTest::qWait(200);

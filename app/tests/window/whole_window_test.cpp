@@ -318,7 +318,8 @@ TEST(WholeWindow, CtrlFAndEscapeWorkFromEveryPage) {
     }
 }
 
-// The roles that a screen reader announces by name.
+// The roles that a screen reader announces by name. Lists and tab strips are named where the
+// window names them (the pages, the programs) and announced by their items elsewhere.
 bool needs_name(QAccessible::Role role) {
     switch (role) {
         case QAccessible::Button:
@@ -326,8 +327,6 @@ bool needs_name(QAccessible::Role role) {
         case QAccessible::RadioButton:
         case QAccessible::ComboBox:
         case QAccessible::PageTab:
-        case QAccessible::PageTabList:
-        case QAccessible::List:
         case QAccessible::ListItem:
         case QAccessible::EditableText:
         case QAccessible::StaticText:
@@ -359,14 +358,19 @@ TEST(WholeWindow, EveryAnnouncedElementOfEveryPageHasAName) {
                         EXPECT_FALSE(node.name.trimmed().isEmpty()) << "a " << role_word(node.role).toStdString()
                                                                     << " without a name [" << node.object_name.toStdString() << "]";
                     }
-                    // Beside those, only pictures and the scroll views' own parts.
-                    EXPECT_TRUE(needs_name(node.role) || node.role == QAccessible::Graphic || node.depth == 0 ||
+                    // Beside those, only lists, tab strips, pictures and the scroll views' own parts.
+                    EXPECT_TRUE(needs_name(node.role) || node.role == QAccessible::List ||
+                                node.role == QAccessible::PageTabList || node.role == QAccessible::Graphic || node.depth == 0 ||
                                 node.role == QAccessible::ScrollBar || node.role == QAccessible::Pane)
                         << role_word(node.role).toStdString() << " " << node.name.toStdString();
                     if (!node.actions.isEmpty()) ++pressable;
                 }
                 // The sidebar's pages at least.
                 EXPECT_GE(pressable, 10);
+                EXPECT_NE(find_accessible(tree, QAccessible::PageTabList, "Pages"), nullptr);
+                if (page.page == 0) {
+                    EXPECT_NE(find_accessible(tree, QAccessible::List, "Programs"), nullptr);
+                }
                 // Nerd out's switch says whether it is on.
                 const AccessibleNode* nerd = find_accessible(tree, QAccessible::CheckBox, "Nerd out");
                 ASSERT_NE(nerd, nullptr);

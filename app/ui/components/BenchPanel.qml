@@ -47,7 +47,6 @@ Item {
             }
             TabStrip {
                 labels: panel.view.options || []
-                label: "Test options"
                 current: panel.view.selected || 0
                 onChosen: (index) => MemorySpeedPageData.test_option_chosen(panel.kind, index)
             }

@@ -60,7 +60,6 @@ Item {
     ListView {
         id: list
         objectName: "ExpertList"
-        Accessible.name: "Nerd out details"
         y: 31
         width: table.width
         height: Math.max(50, table.height - 31)

@@ -82,7 +82,6 @@ Item {
         height: 30
         sourceComponent: TabStrip {
             labels: ExpertViewData.sub_tabs
-            label: "Nerd out views"
             current: ExpertViewData.sub_tab
             onChosen: (index) => {
                 ExpertViewData.sub_tab = index

@@ -57,7 +57,6 @@ Item {
         TabStrip {
             id: spans
             objectName: "HistorySpans"
-            label: "Time span"
             x: hint.x + hint.width + 16
             y: 1
             labels: MainWindow.history_spans
@@ -292,7 +291,6 @@ Item {
     ListView {
         id: list
         objectName: "HistoryList"
-        Accessible.name: "Programs"
         y: status.y + status.height
         width: view.width
         height: Math.max(footer.y - 1 - y, 0)

@@ -7,14 +7,12 @@ Rectangle {
     objectName: "TabStrip"
     property var labels: []
     property int current: 0
-    property string label  // what a screen reader calls the strip
     signal chosen(int index)
     width: tabs.width + 4
     height: 30
     radius: 6
     color: ThemeData.shade_a
     Accessible.role: Accessible.PageTabList
-    Accessible.name: label
 
     Row {
         id: tabs

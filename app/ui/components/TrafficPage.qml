@@ -86,7 +86,6 @@ Item {
             x: 28
             y: 16 + Math.max(selector_row.height - 16 - 8 - 30, 0) / 2
             labels: ["Disk", "Network", "Past 30 days"]
-            label: "Views"
             current: page.current_tab
             onChosen: (index) => page.tab_chosen(index)
         }

@@ -15,7 +15,6 @@ Item {
     ListView {
         id: list
         objectName: "ActionLogList"
-        Accessible.name: "Actions"
         width: page.width
         height: page.height
         clip: true

@@ -167,7 +167,6 @@ Item {
     ListView {
         id: holder_list
         objectName: "HolderList"
-        Accessible.name: "Programs using it"
         y: status_cell.y + status_cell.height
         width: Math.max(page.width, 50)
         height: Math.max(page.height - y, 50)

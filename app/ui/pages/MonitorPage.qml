@@ -102,7 +102,6 @@ Item {
             x: page.width - 28 - width
             y: 26 + Math.max(header.height - 44 - 30, 0) / 2
             labels: ["Processes", "Now", "History", "Disk and network"]
-            label: "Monitor views"
             current: MainWindow.monitor_tab
             onChosen: (index) => {
                 MainWindow.monitor_tab = index
@@ -246,7 +245,7 @@ Item {
                     onDetail_placed: (top, height) => page.scroll_detail_into_view(top, height)
                 }
                 Accessible.role: Accessible.List
-                Accessible.name: "Processes"
+                Accessible.name: "Programs"
             }
             Text {
                 objectName: "ReadingNote"

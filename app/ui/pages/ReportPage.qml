@@ -61,7 +61,6 @@ Item {
                     }
                     TabStrip {
                         objectName: "SpanChoice"
-                        label: "Time span"
                         x: about.width + 10
                         labels: ["The last 30 minutes", "The last 2 hours", "The last day"]
                         current: ReportPageData.span

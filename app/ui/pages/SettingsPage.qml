@@ -182,7 +182,6 @@ ScrollView {
                     TabStrip {
                         id: history_choice
                         objectName: "KeepHistoryChoice"
-                        label: "Keep history for"
                         labels: ["7 days", "14 days", "30 days"]
                         current: SettingsPageData.keep_history_choice
                         onChosen: (index) => {

@@ -126,7 +126,6 @@ Item {
         ListView {
             id: list
             objectName: "StartupList"
-            Accessible.name: "Startup programs"
             anchors.fill: parent
             clip: true
             model: StartupPageData.entries

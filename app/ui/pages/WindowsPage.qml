@@ -98,7 +98,6 @@ Item {
     ListView {
         id: list
         objectName: "WindowList"
-        Accessible.name: "Windows"
         y: summary_bar.height + 1
         width: Math.max(page.width, 50)
         height: Math.max(page.height - y, 50)
