@@ -6,12 +6,19 @@
 // System info page for a 16-core PC: the page model, its graphs drawn and painted and its
 // models rewritten, with Summary and then Processor picked; and of the expert table's copy into
 // the window; and of the Disk and network page: its rows with one app picked, the model and
-// both tile charts; and of one progress report of the test panels (not a test).
-#include <QGuiApplication>
+// both tile charts; and of one progress report of the test panels; and of the whole window:
+// its own processor time at one sample a second, the time from a page switch to the next frame
+// for every pair of pages, and its memory growth over ten minutes of samples (not a test).
+#include <QApplication>
+#include <QQmlApplicationEngine>
+#include <QQuickWindow>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
 
 #include <algorithm>
+#include <functional>
 #include <chrono>
 #include <map>
 #include <memory>
@@ -22,23 +29,33 @@
 
 #include "../../engine/bench/synthetic_hardware.h"
 #include "../tests/window/sample_lines.h"
+#include "../tests/window/synthetic_samples.h"
 #include "activity/traffic_page.h"
+#include "cards/cards.h"
+#include "console/start_options.h"
+#include "sys/own_usage.h"
 #include "hardware/part_lines.h"
 #include "history/now_page.h"
 #include "history/page.h"
 #include "startup/startup_page.h"
+#include "window/app_life.h"
 #include "window/chart_painter.h"
 #include "window/expert_view.h"
 #include "window/expert_view_data.h"
+#include "window/history_view.h"
+#include "window/main_window.h"
 #include "window/memory_speed_page_data.h"
 #include "window/process_list.h"
 #include "window/record_list_model.h"
+#include "window/settings_glue.h"
 #include "window/speed_test_page_data.h"
 #include "window/summary_page_data.h"
 #include "window/system_info_view.h"
 #include "window/test_runs.h"
+#include "window/traffic_view.h"
 #include "window/ui_globals_holder.h"
 #include "window/view.h"
+#include "window/window_setup.h"
 
 namespace {
 
@@ -435,9 +452,154 @@ void bench_speed_panel() {
 
 }  // namespace
 
+// The window, the app state and the page glue as the program joins them, over a data folder of
+// its own; the benchmark hands it the samples.
+struct BenchWindow {
+    QTemporaryDir data;
+    UiGlobalsHolder holder;
+    QQmlApplicationEngine engine;
+    QQuickWindow* window = nullptr;
+    UiThread ui;
+
+    BenchWindow() {
+        window = start_main_window(engine, holder, StartOptions{});
+        if (!window) return;
+        auto view = std::make_unique<View>();
+        view->globals = &holder;
+        view->data_folder = data.path().toStdString();
+        view->own_pid = 7;
+        view->cards = load_card_library();
+        view->rule_context.own_pid = 7;
+        view->rule_context.cards = view->cards;
+        view->prefs = load_settings_state(view->data_folder, {}, std::nullopt);
+        view->history_recorder = open_history_recorder(view->data_folder, view->prefs.settings.keep_days);
+        view->run_later = [this](std::function<void(View&)> f, uint32_t ms) {
+            QTimer::singleShot(static_cast<int>(ms), [this, f = std::move(f)] { ui.post_to_ui(f); });
+        };
+        land_on_start_part(*view);
+        ui.set_view(std::move(view));
+        connect_pages(ui, holder);
+        ui.open_posting();
+        window->resize(1200, 800);
+        window->show();
+        (void)QTest::qWaitForWindowExposed(window);
+    }
+    ~BenchWindow() {
+        ui.close_posting();
+        ui.with_view([](View& view) {
+            stop_update_workers(view);
+            join_hardware_readers(view);
+            stop_traffic_trace(view);
+        });
+        ui.run_leftovers();
+        ui.with_view(close_history_recorder);
+    }
+    void apply(SampleMessage message) {
+        ui.with_view([&](View& view) { apply_sample(view, std::move(message)); });
+    }
+    // As the shell changes the page: the page first, then the app is told.
+    void show(int page) {
+        holder.main_window().set_current_page(page);
+        emit holder.main_window().page_changed(page);
+    }
+};
+
+constexpr int window_pages[] = {0, 12, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
+
+double cpu_seconds() { return static_cast<double>(own_resource_use().processor_time) / 1e7; }
+
+void bench_whole_window() {
+    BenchWindow w;
+    if (!w.window) {
+        std::puts("whole window: Main.qml did not load");
+        return;
+    }
+    QSignalSpy frames(w.window, &QQuickWindow::frameSwapped);
+    int step = 0;
+    // Every page opened once, with samples, then the Processes view.
+    for (const int page : window_pages) {
+        w.show(page);
+        for (int i = 0; i < 2; ++i) w.apply(synthetic_sample(step++, 500, 2));
+        QTest::qWait(200);
+    }
+    w.show(0);
+    QTest::qWait(500);
+
+    // One sample of 1,000 processes a second for 15 s: all the window's processor time in that
+    // span, idle moments included.
+    constexpr int paced = 15;
+    const double cpu_start = cpu_seconds();
+    for (int i = 0; i < paced; ++i) {
+        w.apply(synthetic_sample(step++, 500, 2));
+        QTest::qWait(1000);
+    }
+    const double per_sample_ms = (cpu_seconds() - cpu_start) * 1000.0 / paced;
+    std::printf("%s\n", fmt::format("whole window, Processes shown, 1,000 processes at 1 Hz: {:.1f} ms of processor "
+                                    "time per sample ({:.2f} % of one core)",
+                                    per_sample_ms, per_sample_ms / 10.0)
+                            .c_str());
+
+    // From a page switch to the next frame, for every ordered pair of pages.
+    std::vector<double> switches;
+    std::vector<std::pair<double, std::pair<int, int>>> by_pair;
+    int missed = 0;
+    for (const int from : window_pages) {
+        for (const int to : window_pages) {
+            if (from == to) continue;
+            w.show(from);
+            QTest::qWait(100);
+            frames.clear();
+            const auto start = std::chrono::steady_clock::now();
+            w.show(to);
+            if (!frames.wait(2000)) {
+                ++missed;
+                continue;
+            }
+            const double ms = ms_since(start);
+            switches.push_back(ms);
+            by_pair.push_back({ms, {from, to}});
+        }
+    }
+    const size_t measured = switches.size();
+    if (switches.empty()) switches.push_back(0);
+    std::sort(by_pair.begin(), by_pair.end(), std::greater<>());
+    std::string slowest;
+    for (size_t i = 0; i < std::min<size_t>(3, by_pair.size()); ++i)
+        slowest += fmt::format("{}{:.1f} ms (page {} to page {})", i ? ", " : "", by_pair[i].first,
+                               by_pair[i].second.first, by_pair[i].second.second);
+    std::printf("%s\n", fmt::format("page switch to the next frame, {} pairs: median {:.1f} ms, slowest {}; {} without "
+                                    "a frame; goal under 50 ms",
+                                    measured, median(switches), slowest, missed)
+                            .c_str());
+
+    // Ten minutes of samples at 10 Hz, applied as fast as the window takes them; the growth is
+    // counted after the first minute, once the live charts hold their full minute.
+    w.show(0);
+    constexpr int minute = 600;
+    uint64_t after_a_minute = 0;
+    const auto memory_start = std::chrono::steady_clock::now();
+    for (int i = 0; i < 10 * minute; ++i) {
+        w.apply(synthetic_sample(step++, 500, 2, 0.1));
+        // As the running event loop would: pending events, then the objects let go.
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        if (i == minute) after_a_minute = own_resource_use().working_set;
+    }
+    QTest::qWait(200);
+    const uint64_t at_end = own_resource_use().working_set;
+    const double growth = (static_cast<double>(at_end) - static_cast<double>(after_a_minute)) / (1 << 20);
+    std::printf("%s\n", fmt::format("memory over 10 minutes of samples at 10 Hz (run in {:.0f} s): {:.1f} MiB after the "
+                                    "first minute, {:.1f} MiB at the end, growth {:.1f} MiB; allowed 8 MiB (the live "
+                                    "charts and the history buffers are full after the first minute)",
+                                    ms_since(memory_start) / 1000.0, static_cast<double>(after_a_minute) / (1 << 20),
+                                    static_cast<double>(at_end) / (1 << 20), growth)
+                            .c_str());
+}
+
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
+    choose_renderer(std::nullopt);
+    QApplication app(argc, argv);
     Snapshot snapshot = bench_sample();
     ProcessListState state;
     ProcessListInputs in;
@@ -475,5 +637,6 @@ int main(int argc, char** argv) {
     bench_traffic_page(snapshot);
     bench_test_panels();
     bench_speed_panel();
+    bench_whole_window();
     return 0;
 }

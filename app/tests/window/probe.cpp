@@ -6,6 +6,8 @@
 //   objects.txt     every item with an objectName, depth first: name, then shown or hidden
 //   accessible.txt  the accessible elements, depth first: role, name, description, states
 //   window.png      the window's pixels
+// With VARNOKE_PROBE_PAGES=all it then shows every page and Monitor tab in turn and writes each
+// one's pixels as page-<name>.png.
 // Exits 0 once written; 1 when the window did not load; 2 without the folder or when it cannot
 // be written; 3 when no frame comes within 60 seconds.
 
@@ -32,6 +34,7 @@
 #include "sys/instance.h"
 #include "window/app_life.h"
 #include "window/history_view.h"
+#include "window/main_window.h"
 #include "window/system_info_view.h"
 #include "window/settings_glue.h"
 #include "base/datafolder.h"
@@ -151,6 +154,38 @@ bool write_probe_files(const QDir& folder, QQuickWindow& window, const UiGlobals
            window.grabWindow().save(folder.filePath(QStringLiteral("window.png")));
 }
 
+struct PageShot {
+    int page;
+    const char* name;
+};
+
+constexpr PageShot page_shots[] = {
+    {0, "processes"}, {12, "now"},         {1, "history"},       {2, "disk-and-network"}, {3, "rules"},
+    {4, "action-log"}, {5, "windows"},     {6, "startup"},       {7, "system-info"},      {8, "locked-files"},
+    {9, "report"},     {10, "settings"},   {11, "about"},
+};
+
+// Shows the page shot at `index` as the shell does, and a moment later (for the page's first
+// data) writes its pixels and goes on with the next; exits once all are written.
+void write_page_shots(const QDir& folder, QQuickWindow& window, MainWindow& main_window, size_t index) {
+    if (index == std::size(page_shots)) {
+        QCoreApplication::exit(0);
+        return;
+    }
+    const PageShot& shot = page_shots[index];
+    main_window.set_current_page(shot.page);
+    emit main_window.page_changed(shot.page);
+    QTimer::singleShot(700, &window, [&folder, &window, &main_window, index] {
+        const QString name = QStringLiteral("page-%1.png").arg(QLatin1String(page_shots[index].name));
+        if (!window.grabWindow().save(folder.filePath(name))) {
+            std::fputs("varnoke-probe: a page picture cannot be written.\n", stderr);
+            QCoreApplication::exit(exit_no_folder);
+            return;
+        }
+        write_page_shots(folder, window, main_window, index + 1);
+    });
+}
+
 bool can_write_into(const QDir& folder) {
     if (!folder.exists()) return false;
     QTemporaryFile trial(folder.filePath(QStringLiteral("probe-XXXXXX")));
@@ -236,13 +271,17 @@ int main(int argc, char** argv) {
         if (loading) return;
         written = true;
         if (write_probe_files(folder, *window, globals)) {
-            QCoreApplication::exit(0);
+            if (env_var("VARNOKE_PROBE_PAGES") == std::optional<std::string>("all"))
+                write_page_shots(folder, *window, globals.main_window(), 0);
+            else
+                QCoreApplication::exit(0);
             return;
         }
         std::fprintf(stderr, "varnoke-probe: the folder %s cannot be written.\n", folder_variable->c_str());
         QCoreApplication::exit(exit_no_folder);
     }, Qt::QueuedConnection);
-    QTimer::singleShot(60'000, &app, [] {
+    QTimer::singleShot(60'000, &app, [&written] {
+        if (written) return;  // the page pictures are on their way
         std::fputs("varnoke-probe: the window drew no frame within 60 seconds.\n", stderr);
         QCoreApplication::exit(exit_no_frame);
     });

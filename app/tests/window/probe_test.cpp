@@ -26,9 +26,12 @@ struct ProbeRun {
     QString error;
 };
 
-ProbeRun run_probe(const QString& folder, const QStringList& args, int samples = 0, int hardware_samples = 0) {
+ProbeRun run_probe(const QString& folder, const QStringList& args, int samples = 0, int hardware_samples = 0,
+                   bool all_pages = false) {
     QProcess probe;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("VARNOKE_PROBE_PAGES"));
+    if (all_pages) environment.insert(QStringLiteral("VARNOKE_PROBE_PAGES"), QStringLiteral("all"));
     environment.remove(QStringLiteral("VARNOKE_PROBE_DIR"));
     if (!folder.isNull()) environment.insert(QStringLiteral("VARNOKE_PROBE_DIR"), folder);
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
@@ -39,7 +42,7 @@ ProbeRun run_probe(const QString& folder, const QStringList& args, int samples =
         environment.insert(QStringLiteral("VARNOKE_PROBE_HARDWARE_SAMPLES"), QString::number(hardware_samples));
     probe.setProcessEnvironment(environment);
     probe.start(QStringLiteral(VARNOKE_PROBE), args);
-    if (!probe.waitForFinished(90'000)) return {};
+    if (!probe.waitForFinished(120'000)) return {};
     return {probe.exitCode(), QString::fromUtf8(probe.readAllStandardError())};
 }
 
@@ -383,5 +386,36 @@ TEST(Probe, ShowsTheDiskAndNetworkPage) {
         for (int y = 0; y < pixels.height(); y += 7)
             for (int x = 0; x < pixels.width(); x += 7) colours.insert(pixels.pixel(x, y));
         EXPECT_GT(colours.size(), 10);
+    }
+}
+
+// Every page and Monitor tab drawn in each colour scheme: none blank, no two alike. The pictures
+// stay in the build folder for a look.
+TEST(Probe, DrawsEveryPageInBothSchemes) {
+    const QStringList pages = {"processes", "now", "history", "disk-and-network", "rules", "action-log", "windows",
+                               "startup", "system-info", "locked-files", "report", "settings", "about"};
+    for (const char* theme : {"light", "dark"}) {
+        SCOPED_TRACE(theme);
+        const QString folder = QStringLiteral(VARNOKE_PROBE_PICTURES "/") + theme;
+        QDir(folder).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(folder));
+        QTemporaryDir data;
+        ASSERT_TRUE(data.isValid());
+        const ProbeRun run =
+            run_probe(folder, {"--theme", theme, "--data-dir", data.path(), "--no-tray"}, 2, 0, true);
+        ASSERT_EQ(run.exit_code, 0) << run.error.toStdString();
+        std::vector<QImage> pictures;
+        for (const QString& page : pages) {
+            const QImage picture(folder + "/page-" + page + ".png");
+            ASSERT_FALSE(picture.isNull()) << page.toStdString();
+            // Not blank: the page area holds text and shapes, not one or two flat colours.
+            QSet<QRgb> colours;
+            for (int y = 0; y < picture.height(); y += 5)
+                for (int x = 200; x < picture.width(); x += 5) colours.insert(picture.pixel(x, y));
+            EXPECT_GT(colours.size(), 8) << page.toStdString();
+            for (size_t i = 0; i < pictures.size(); ++i)
+                EXPECT_NE(pictures[i], picture) << pages[static_cast<qsizetype>(i)].toStdString() << " and " << page.toStdString();
+            pictures.push_back(picture);
+        }
     }
 }

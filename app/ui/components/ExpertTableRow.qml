@@ -56,6 +56,7 @@ Rectangle {
                  : line.tone === 2 ? ThemeData.warning : ThemeData.text
             Accessible.role: Accessible.StaticText
             Accessible.name: text
+            Accessible.ignored: text === ""
         }
     }
     MouseArea {

@@ -70,6 +70,7 @@ Item {
             maximumLineCount: 1
             Accessible.role: Accessible.StaticText
             Accessible.name: text
+            Accessible.ignored: text === ""
         }
     }
 

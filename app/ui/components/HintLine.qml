@@ -15,4 +15,5 @@ Text {
     color: ThemeData.text_secondary
     Accessible.role: Accessible.StaticText
     Accessible.name: text
+    Accessible.ignored: text === ""
 }

@@ -76,6 +76,7 @@ Item {
             color: row.r.idle ? ThemeData.text_muted : ThemeData.text
             Accessible.role: Accessible.StaticText
             Accessible.name: text
+            Accessible.ignored: text === ""
         }
     }
     MouseArea {

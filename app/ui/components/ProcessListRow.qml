@@ -119,6 +119,7 @@ Item {
         color: row.line ? ThemeData.text_muted : ThemeData.text_secondary
         Accessible.role: Accessible.StaticText
         Accessible.name: text
+        Accessible.ignored: text === ""
     }
     Text {
         visible: row.nerd_out
@@ -159,6 +160,7 @@ Item {
                 color: modelData.dim ? ThemeData.text_secondary : ThemeData.text
                 Accessible.role: Accessible.StaticText
                 Accessible.name: text
+                Accessible.ignored: text === ""
             }
         }
     }

@@ -123,7 +123,7 @@ Item {
         color: ThemeData.text_muted
         Accessible.role: Accessible.StaticText
         Accessible.name: text
-        Accessible.ignored: !visible
+        Accessible.ignored: !visible || text === ""
     }
     Repeater {
         model: row.kind === 3 ? 0 : row.figure_count

@@ -83,6 +83,7 @@ Item {
             color: ThemeData.text_muted
             Accessible.role: Accessible.StaticText
             Accessible.name: text
+            Accessible.ignored: text === ""
             FontMetrics { id: fontMetrics; font.family: ThemeData.text_font; font.pixelSize: 11 }
         }
     }

@@ -69,6 +69,7 @@ Item {
                     TextInput {
                         id: path_field
                         objectName: "PathField"
+                        Accessible.name: "File or folder"
                         x: 11
                         width: path_box.width - 22
                         height: 32

@@ -245,7 +245,7 @@ Item {
                     onDetail_placed: (top, height) => page.scroll_detail_into_view(top, height)
                 }
                 Accessible.role: Accessible.List
-                Accessible.name: "Processes"
+                Accessible.name: "Programs"
             }
             Text {
                 objectName: "ReadingNote"

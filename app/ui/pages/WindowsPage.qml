@@ -64,8 +64,9 @@ Item {
                 height: 20
                 radius: 10
                 color: checked ? ThemeData.accent : "transparent"
-                border.width: checked ? 0 : 1
-                border.color: ThemeData.text_secondary
+                // The focus ring of a switch, as SwitchTrack draws it.
+                border.width: activeFocus ? 2 : (checked ? 0 : 1)
+                border.color: activeFocus ? ThemeData.text : ThemeData.text_secondary
                 activeFocusOnTab: true
                 Keys.onSpacePressed: flip()
                 Keys.onReturnPressed: flip()
