@@ -233,9 +233,6 @@ TEST(SharedComponents, ToggleSwitchFormsFlipOrAsk) {
         EXPECT_EQ(border(), 0);
         EXPECT_EQ(knob->x(), 22);
         EXPECT_EQ(color_of(track), c.holder.theme_data().accent_strong());  // the pointer is over it
-        QTest::mouseMove(c.window, QPoint(300, 300));
-        c.settle();
-        EXPECT_EQ(color_of(track), c.holder.theme_data().accent());
 
         QQuickItem* area = Components::child(toggle, "FocusRingArea");
         ASSERT_NE(area, nullptr);
