@@ -220,7 +220,8 @@ Window {
                 active: ExpertViewData.nerd_out
                 y: content.pages_height
                 width: content.width
-                height: MainWindow.nerd_panel_height
+                // The pages keep their 160 px; the panel gets the rest of its height that fits.
+                height: Math.min(MainWindow.nerd_panel_height, content.height - content.pages_height)
                 sourceComponent: ExpertViewPanel {}
             }
 

@@ -184,7 +184,7 @@ TEST(NowView, TilesChartMemoryAndChoice) {
 
     // Space on the focused disk tile chooses it.
     QQuickItem* disk = w.items("GraphTile")[2];
-    disk->forceActiveFocus();
+    disk->findChild<QQuickItem*>("FocusRingArea")->forceActiveFocus(Qt::TabFocusReason);
     QTest::keyClick(w.window, Qt::Key_Space);
     w.settle();
     EXPECT_EQ(w.charts().metric(), 2);

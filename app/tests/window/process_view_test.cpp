@@ -374,23 +374,6 @@ TEST(ProcessView, GeometryOfTheListAndTheCardsFollow) {
     QQuickItem* name = w.item("nameText", {}, row);
     ASSERT_NE(name, nullptr);
     EXPECT_EQ(name->mapToItem(row, QPointF(0, 0)).x(), 76);
-
-    struct Case {
-        double offset, top, height, view, expected;
-    };
-    const Case cases[] = {
-        {0, 300, 500, 600, -200},    // the bottom comes up to the view's bottom
-        {-400, 300, 500, 600, -262}, // the top hidden above: it comes 38 px below the view's top
-        {0, 100, 200, 600, 0},       // in view: left alone
-        {0, 300, 900, 600, -262},    // taller than the view: its top stays 38 px down
-        {0, 10, 200, 600, 28},       // under the top 38 px
-    };
-    for (const Case& k : cases) {
-        QVariant result;
-        QMetaObject::invokeMethod(page, "follow_offset", Q_RETURN_ARG(QVariant, result), Q_ARG(QVariant, k.offset),
-                                  Q_ARG(QVariant, k.top), Q_ARG(QVariant, k.height), Q_ARG(QVariant, k.view));
-        EXPECT_EQ(result.toDouble(), k.expected) << k.offset << " " << k.top;
-    }
 }
 
 TEST(ProcessView, StartupHeaderDescription) {

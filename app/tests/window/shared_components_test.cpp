@@ -197,6 +197,59 @@ TEST(SharedComponents, FocusRingComesByTabAndActivatesOnSpaceAndReturn) {
     EXPECT_EQ(Components::child(area, "focusRing"), nullptr);
 }
 
+// Both switch forms: who moves checked, the outline only while off, the knob's place, the
+// ring by Tab and Space or Return acting like a click.
+TEST(SharedComponents, ToggleSwitchFormsFlipOrAsk) {
+    struct Case {
+        const char* qml;
+        const char* signal;
+        bool flips;
+    };
+    const Case cases[] = {
+        {"ToggleSwitch { x: 20; y: 20; label: \"Keep\" }", SIGNAL(toggled(bool)), true},
+        {"ControlledToggleSwitch { x: 20; y: 20; label: \"Keep\" }", SIGNAL(toggle_requested()), false},
+    };
+    for (const Case& k : cases) {
+        Components c;
+        QQuickItem* toggle = c.make(k.qml);
+        ASSERT_NE(toggle, nullptr);
+        QSignalSpy asked(toggle, k.signal);
+        QObject* track = Components::child(toggle, "switchTrack");
+        QQuickItem* knob = Components::child(toggle, "switchKnob");
+        ASSERT_NE(track, nullptr);
+        ASSERT_NE(knob, nullptr);
+        auto border = [&] { return track->property("border").value<QObject*>()->property("width").toInt(); };
+        EXPECT_EQ(border(), 1);
+        EXPECT_EQ(knob->x(), 4);
+
+        QTest::mouseClick(c.window, Qt::LeftButton, {}, QPoint(30, 30));
+        c.settle();
+        EXPECT_EQ(asked.count(), 1) << k.qml;
+        EXPECT_EQ(toggle->property("checked").toBool(), k.flips) << k.qml;
+        EXPECT_EQ(Components::child(toggle, "focusRing"), nullptr);  // a click takes no focus
+
+        toggle->setProperty("checked", true);  // the host's binding, for the controlled form
+        c.settle();
+        EXPECT_EQ(border(), 0);
+        EXPECT_EQ(knob->x(), 22);
+        EXPECT_EQ(color_of(track), c.holder.theme_data().accent_strong());  // the pointer is over it
+
+        QQuickItem* area = Components::child(toggle, "FocusRingArea");
+        ASSERT_NE(area, nullptr);
+        area->forceActiveFocus(Qt::TabFocusReason);
+        c.settle();
+        QQuickItem* ring = Components::child(area, "focusRing");
+        ASSERT_NE(ring, nullptr);
+        EXPECT_EQ(ring->property("radius").toDouble(), 10);
+        for (const Qt::Key key : {Qt::Key_Space, Qt::Key_Return, Qt::Key_Left}) QTest::keyClick(c.window, key);
+        EXPECT_EQ(asked.count(), 3) << k.qml;
+        if (k.flips) {
+            EXPECT_EQ(asked.back().at(0).toBool(), true);  // on, off, on
+        }
+        EXPECT_EQ(border(), 0);
+    }
+}
+
 TEST(SharedComponents, ProgramIconsServedByKey) {
     Components c;
     // Two pixels, red then half-transparent blue: the address names the lower-cased path.

@@ -1,31 +1,23 @@
 import QtQuick
 import Varnoke
 
-// A 38 x 20 switch that only reports activation: checked moves when its binding does.
-Item {
+// A 38 x 20 switch that only asks to be flipped: checked moves when its binding does.
+FocusScope {
     id: toggle
     objectName: "ControlledToggleSwitch"
     property bool checked: false
     property string label
-    signal toggled()
+    signal toggle_requested()
     // What a click, Space, Return or the accessible action does.
     function activate() {
-        toggled()
+        toggle_requested()
     }
     width: 38
     height: 20
     implicitWidth: 38
     implicitHeight: 20
-    activeFocusOnTab: true
 
-    SwitchTrack { checked: toggle.checked; focused: toggle.activeFocus }
-    MouseArea { anchors.fill: parent; onClicked: toggle.activate() }
-    Keys.onPressed: (event) => {
-        if (event.key === Qt.Key_Space || event.key === Qt.Key_Return || event.key === Qt.Key_Enter) {
-            toggle.activate()
-            event.accepted = true
-        }
-    }
+    SwitchTrack { checked: toggle.checked; onActivated: toggle.activate() }
     Accessible.role: Accessible.CheckBox
     Accessible.name: label
     Accessible.checkable: true

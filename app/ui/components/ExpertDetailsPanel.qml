@@ -1,10 +1,9 @@
 import QtQuick
-import QtQuick.Controls
 import Varnoke
 
 // The facts of a pane without a table, in two columns 28 px apart, scrolling when taller than
 // the room.
-ScrollView {
+StandardScrollView {
     id: panel
     objectName: "ExpertDetailsPanel"
     clip: true

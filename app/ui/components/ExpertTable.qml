@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls
 import Varnoke
 
 // The expert view's table: a header, a rule and the list of 24 px lines, or the empty note
@@ -57,24 +56,24 @@ Item {
         height: 1
         color: ThemeData.panel_background
     }
-    ListView {
-        id: list
-        objectName: "ExpertList"
+    StandardScrollView {
         y: 31
         width: table.width
         height: Math.max(50, table.height - 31)
-        clip: true
-        boundsBehavior: Flickable.StopAtBounds
-        model: ExpertViewData.rows
-        ScrollBar.vertical: ScrollBar {}
-        Accessible.role: Accessible.List
-        delegate: ExpertTableRow {
-            width: list.width
-            cells: model.cells
-            key: model.key
-            tone: model.tone
-            weights: table.weights
-            onClicked: ExpertViewData.expert_row_chosen(key)
+        ListView {
+            id: list
+            objectName: "ExpertList"
+            boundsBehavior: Flickable.StopAtBounds
+            model: ExpertViewData.rows
+            Accessible.role: Accessible.List
+            delegate: ExpertTableRow {
+                width: list.width
+                cells: model.cells
+                key: model.key
+                tone: model.tone
+                weights: table.weights
+                onClicked: ExpertViewData.expert_row_chosen(key)
+            }
         }
     }
     Text {

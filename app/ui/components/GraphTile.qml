@@ -23,19 +23,12 @@ Rectangle {
     color: !selected && touch.containsMouse ? (ThemeData.dark ? "#1a222b" : "#ebe7de") : (ThemeData.dark ? "#0e1318" : "#f4f2ec")
     border.width: selected ? 2 : 1
     border.color: selected ? ThemeData.accent : (ThemeData.dark ? "#222c37" : "#e2ddd2")
-    activeFocusOnTab: true
 
     Accessible.role: Accessible.PageTab
     Accessible.name: accessible_text
     Accessible.selectable: true
     Accessible.selected: selected
     Accessible.onPressAction: tile.clicked()
-    Keys.onPressed: (event) => {
-        if (event.key === Qt.Key_Space || event.key === Qt.Key_Return || event.key === Qt.Key_Enter) {
-            tile.clicked()
-            event.accepted = true
-        }
-    }
 
     Text {
         x: 14
@@ -94,24 +87,16 @@ Rectangle {
             }
         }
     }
-    // Focus mark.
-    Rectangle {
-        visible: tile.activeFocus
+    FocusRingArea {
         anchors.fill: parent
-        anchors.margins: -3
-        radius: 6
-        color: "transparent"
-        border.width: 2
-        border.color: ThemeData.accent
+        ring_radius: 4
+        onActivated: tile.clicked()
     }
     MouseArea {
         id: touch
         anchors.fill: parent
         hoverEnabled: true
         cursorShape: Qt.PointingHandCursor
-        onClicked: {
-            tile.forceActiveFocus()
-            tile.clicked()
-        }
+        onClicked: tile.clicked()
     }
 }

@@ -288,22 +288,23 @@ Item {
         }
     }
 
-    ListView {
-        id: list
-        objectName: "HistoryList"
+    StandardScrollView {
         y: status.y + status.height
         width: view.width
         height: Math.max(footer.y - 1 - y, 0)
-        clip: true
-        boundsBehavior: Flickable.StopAtBounds
-        model: MainWindow.history_rows
-        delegate: HistoryListRow {
-            required property var model
-            width: list.width
-            r: model
-            onChosen: (key) => MainWindow.history_item_chosen(key)
+        ListView {
+            id: list
+            objectName: "HistoryList"
+            boundsBehavior: Flickable.StopAtBounds
+            model: MainWindow.history_rows
+            delegate: HistoryListRow {
+                required property var model
+                width: list.width
+                r: model
+                onChosen: (key) => MainWindow.history_item_chosen(key)
+            }
+            Accessible.role: Accessible.List
         }
-        Accessible.role: Accessible.List
     }
 
     Rectangle {

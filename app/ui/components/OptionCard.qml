@@ -11,7 +11,6 @@ Item {
     property string description
     signal clicked()
     implicitHeight: Math.max(texts.implicitHeight, 17) + 16
-    activeFocusOnTab: true
 
     Rectangle {
         anchors.fill: parent
@@ -52,21 +51,8 @@ Item {
             color: ThemeData.text_secondary
         }
     }
-    Rectangle {
-        anchors.fill: parent
-        radius: 8
-        color: "transparent"
-        border.width: 2
-        border.color: ThemeData.accent
-        visible: card.activeFocus
-    }
+    FocusRingArea { anchors.fill: parent; ring_radius: 8; onActivated: card.clicked() }
     MouseArea { id: area; anchors.fill: parent; hoverEnabled: true; onClicked: card.clicked() }
-    Keys.onPressed: (event) => {
-        if (event.text === " " || event.key === Qt.Key_Return || event.key === Qt.Key_Enter) {
-            card.clicked()
-            event.accepted = true
-        }
-    }
     Accessible.role: Accessible.RadioButton
     Accessible.name: title
     Accessible.checkable: true

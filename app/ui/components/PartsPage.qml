@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls
 import Varnoke
 
 // The System info page's body: the tab list of parts on the left and the chosen part's details
@@ -38,22 +37,22 @@ Item {
             }
         }
     }
-    Flickable {
-        id: scroll
-        objectName: "PartScroll"
+    StandardScrollView {
         x: 216
         width: Math.max(page.width - 216, 0)
         height: page.height
-        clip: true
-        contentWidth: width
-        contentHeight: Math.max(detail.implicitHeight, height)
-        boundsBehavior: Flickable.StopAtBounds
-        ScrollBar.vertical: ScrollBar {}
-        PartDetailView {
-            id: detail
-            view_width: scroll.width
-            tile_width: page.tile_width
-            onPart_chosen: (key) => page.choose(key)
+        Flickable {
+            id: scroll
+            objectName: "PartScroll"
+            contentWidth: width
+            contentHeight: Math.max(detail.implicitHeight, height)
+            boundsBehavior: Flickable.StopAtBounds
+            PartDetailView {
+                id: detail
+                view_width: scroll.width
+                tile_width: page.tile_width
+                onPart_chosen: (key) => page.choose(key)
+            }
         }
     }
     Loader {

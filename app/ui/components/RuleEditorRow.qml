@@ -44,7 +44,7 @@ Item {
         y: 10
         label: "This rule"
         checked: row.on
-        onToggled: row.switched(!row.on)
+        onToggle_requested: row.switched(!row.on)
     }
     Column {
         id: text_column

@@ -1,5 +1,6 @@
 import QtQuick
 import Varnoke
+import "bindings.js" as Bindings
 
 // One startup entry: its program's icon, name and what it is, how and where it starts, whether
 // it runs now, and its switch (or "On"/"Off" while it cannot be switched from here). The switch
@@ -38,7 +39,7 @@ Item {
         Item {
             id: name_line
             width: text_column.width
-            height: Math.max(name.implicitHeight, description_loader.item ? description_loader.item.implicitHeight : 0)
+            height: Bindings.larger_of_two(name.implicitHeight, description_loader.item ? description_loader.item.implicitHeight : 0)
             Text {
                 id: name
                 objectName: "StartupEntryName"
@@ -123,7 +124,7 @@ Item {
         ControlledToggleSwitch {
             checked: body.on
             label: body.entry ? body.entry.name : ""
-            onToggled: StartupPageData.switch_entry(body.entry.id, !body.entry.on)
+            onToggle_requested: StartupPageData.switch_entry(body.entry.id, !body.entry.on)
             onActiveFocusChanged: if (activeFocus) body.switch_focused()
         }
     }

@@ -51,7 +51,7 @@ Item {
             objectName: "TaskmgrRowSwitch"
             label: "Open Varnoke with Ctrl+Shift+Esc"
             checked: row.replaced
-            onToggled: row.toggled()
+            onToggle_requested: row.toggled()
         }
     }
 }

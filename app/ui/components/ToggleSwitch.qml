@@ -2,7 +2,7 @@ import QtQuick
 import Varnoke
 
 // A 38 x 20 switch that flips itself, then raises toggled with the new state.
-Item {
+FocusScope {
     id: toggle
     objectName: "ToggleSwitch"
     property bool checked: false
@@ -17,16 +17,8 @@ Item {
     height: 20
     implicitWidth: 38
     implicitHeight: 20
-    activeFocusOnTab: true
 
-    SwitchTrack { checked: toggle.checked; focused: toggle.activeFocus }
-    MouseArea { anchors.fill: parent; onClicked: toggle.activate() }
-    Keys.onPressed: (event) => {
-        if (event.key === Qt.Key_Space || event.key === Qt.Key_Return || event.key === Qt.Key_Enter) {
-            toggle.activate()
-            event.accepted = true
-        }
-    }
+    SwitchTrack { checked: toggle.checked; onActivated: toggle.activate() }
     Accessible.role: Accessible.CheckBox
     Accessible.name: label
     Accessible.checkable: true

@@ -190,25 +190,26 @@ Item {
         y: header.y + 32
         width: page.page_width
         height: Math.max(page.page_height - y, 0)
-        ListView {
-            id: list
-            objectName: "TrafficList"
+        StandardScrollView {
             anchors.fill: parent
-            clip: true
-            boundsBehavior: Flickable.StopAtBounds
-            model: page.traffic_rows
-            reuseItems: true
-            delegate: TrafficRowView {
-                r: model
-                list_width: page.list_width
-                column_count: page.column_count
-                onActivated: page.app_picked(r.key)
-            }
-            Accessible.role: Accessible.List
-            Accessible.name: "Apps"
-            onContentYChanged: {
-                const y = contentY - originY
-                if (Math.abs(y - page.scroll_y) > 0.5) page.scrolled(y)
+            ListView {
+                id: list
+                objectName: "TrafficList"
+                boundsBehavior: Flickable.StopAtBounds
+                model: page.traffic_rows
+                reuseItems: true
+                delegate: TrafficRowView {
+                    r: model
+                    list_width: page.list_width
+                    column_count: page.column_count
+                    onActivated: page.app_picked(r.key)
+                }
+                Accessible.role: Accessible.List
+                Accessible.name: "Apps"
+                onContentYChanged: {
+                    const y = contentY - originY
+                    if (Math.abs(y - page.scroll_y) > 0.5) page.scrolled(y)
+                }
             }
         }
         Loader {

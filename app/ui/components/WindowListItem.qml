@@ -53,14 +53,10 @@ Item {
             radius: 7
             color: line.selected ? (entry.dark ? "#1E2935" : "#E2E8EF")
                  : touch.containsMouse ? (entry.dark ? "#1A222B" : "#EBE7DE") : "transparent"
-            border.width: focus_ring.activeFocus ? 2 : 0
-            border.color: ThemeData.accent
-            Item {
-                id: focus_ring
+            FocusRingArea {
                 anchors.fill: parent
-                activeFocusOnTab: true
-                Keys.onSpacePressed: entry.clicked()
-                Keys.onReturnPressed: entry.clicked()
+                ring_radius: 7
+                onActivated: entry.clicked()
             }
         }
         Item {

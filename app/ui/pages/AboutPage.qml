@@ -1,10 +1,9 @@
 import QtQuick
-import QtQuick.Controls.Basic
 import Varnoke
 import "../components"
 
 // The About page: who makes Varnoke, what it does with your data, the open-source parts.
-ScrollView {
+StandardScrollView {
     id: page
     objectName: "AboutPage"
     property string app_name

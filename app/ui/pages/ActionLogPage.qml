@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls
 import Varnoke
 import "../components"
 
@@ -12,20 +11,20 @@ Item {
     property string empty_text: MainWindow.action_log_empty_text
     signal undo_requested(int entry_id)
 
-    ListView {
-        id: list
-        objectName: "ActionLogList"
+    StandardScrollView {
         width: page.width
         height: page.height
-        clip: true
-        model: page.rows
-        boundsBehavior: Flickable.StopAtBounds
-        ScrollBar.vertical: ScrollBar {}
-        Accessible.role: Accessible.List
-        delegate: ActionLogItem {
-            width: list.width
-            row: model
-            onUndo_clicked: page.undo_requested(model.id)
+        ListView {
+            id: list
+            objectName: "ActionLogList"
+            model: page.rows
+            boundsBehavior: Flickable.StopAtBounds
+            Accessible.role: Accessible.List
+            delegate: ActionLogItem {
+                width: list.width
+                row: model
+                onUndo_clicked: page.undo_requested(model.id)
+            }
         }
     }
     Text {

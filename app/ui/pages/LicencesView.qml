@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls.Basic
 import Varnoke
 import "../components"
 
@@ -33,23 +32,23 @@ Item {
         Accessible.role: Accessible.StaticText
         Accessible.name: text
     }
-    ListView {
-        id: list
-        objectName: "LicenceList"
+    StandardScrollView {
         x: 28
         y: back.y + 30 + 12
         width: Math.max(view.width - 56, 50)
         height: view.height - y
-        clip: true
-        model: AboutPageData.licences
-        ScrollBar.vertical: ScrollBar {}
-        Accessible.role: Accessible.List
-        delegate: LicenceRow {
-            required property var model
-            width: list.width
-            heading: model.heading
-            subheading: model.subheading
-            body: model.body
+        ListView {
+            id: list
+            objectName: "LicenceList"
+            model: AboutPageData.licences
+            Accessible.role: Accessible.List
+            delegate: LicenceRow {
+                required property var model
+                width: list.width
+                heading: model.heading
+                subheading: model.subheading
+                body: model.body
+            }
         }
     }
 }

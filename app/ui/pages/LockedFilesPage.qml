@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls.Basic
 import Varnoke
 import "../components"
 
@@ -164,28 +163,28 @@ Item {
             Accessible.name: text
         }
     }
-    ListView {
-        id: holder_list
-        objectName: "HolderList"
+    StandardScrollView {
         y: status_cell.y + status_cell.height
         width: Math.max(page.width, 50)
         height: Math.max(page.height - y, 50)
-        clip: true
-        boundsBehavior: Flickable.StopAtBounds
-        model: LockedFilesPageData.holders
-        ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
-        delegate: HolderRow {
-            width: holder_list.width
-            pid: model.pid
-            name: model.name
-            role: model.role
-            holds: model.holds
-            icon: model.icon
-            has_icon: model.has_icon
-            initial: model.initial
-            actions: model.actions
-            onAct: (pid, code) => LockedFilesPageData.holder_action(pid, code)
+        ListView {
+            id: holder_list
+            objectName: "HolderList"
+            boundsBehavior: Flickable.StopAtBounds
+            model: LockedFilesPageData.holders
+            delegate: HolderRow {
+                width: holder_list.width
+                pid: model.pid
+                name: model.name
+                role: model.role
+                holds: model.holds
+                icon: model.icon
+                has_icon: model.has_icon
+                initial: model.initial
+                actions: model.actions
+                onAct: (pid, code) => LockedFilesPageData.holder_action(pid, code)
+            }
+            Accessible.role: Accessible.List
         }
-        Accessible.role: Accessible.List
     }
 }

@@ -21,25 +21,12 @@ Item {
         function onHas_selectionChanged() { if (!MainWindow.has_selection) page.detail_top = -1 }
     }
 
-    // The list offset (the negated scroll position) that keeps a card at top t, height h in
-    // view with the 38 px line above it, in a view of height view_height now at offset v.
-    function follow_offset(v, t, h, view_height) {
-        if (v + t - 38 < 0) return 38 - t
-        if (v + t + h > view_height) return Math.min(0, Math.max(38 - t, view_height - t - h))
-        return v
-    }
-
     // The card's entry reports its place: keep its height and, while the list follows a new
-    // selection, scroll the least that shows it, never past the list's ends.
+    // selection, bring the card and the 38 px line above it into view.
     function scroll_detail_into_view(top, height) {
         page.detail_top = top
         MainWindow.detail_height = height
-        if (!MainWindow.follow_selection) return
-        const v = -(list.contentY - list.originY)
-        const next = follow_offset(v, top, height, list.height)
-        if (next === v) return
-        const y = Math.max(0, Math.min(-next, list.contentHeight - list.height))
-        list.contentY = y + list.originY
+        if (MainWindow.follow_selection) list_scroll.show_band(top - 38, height + 38)
     }
 
     // Header row: the title block and the tab strip.
@@ -217,35 +204,40 @@ Item {
             width: parent.width
             height: parent.height - 90
             onActiveFocusChanged: if (activeFocus) MainWindow.list_key_pressed("")
-            Keys.onPressed: (event) => {
-                const keys = {}
-                keys[Qt.Key_Down] = "\uf701"; keys[Qt.Key_Up] = "\uf700"; keys[Qt.Key_Home] = "\uf729"
-                keys[Qt.Key_End] = "\uf72b"; keys[Qt.Key_PageDown] = "\uf72d"; keys[Qt.Key_PageUp] = "\uf72c"
-                keys[Qt.Key_Right] = "\uf703"; keys[Qt.Key_Left] = "\uf702"; keys[Qt.Key_Delete] = "\u007f"
-                keys[Qt.Key_Space] = " "; keys[Qt.Key_Return] = "\n"; keys[Qt.Key_Enter] = "\n"
-                const text = keys[event.key]
-                if (text !== undefined) event.accepted = MainWindow.list_key_pressed(text)
-            }
-            ListView {
-                id: list
-                objectName: "ProcessList"
-                anchors.fill: parent
-                clip: true
+            StandardScrollView {
+                id: list_scroll
                 focus: true
-                keyNavigationEnabled: false
-                boundsBehavior: Flickable.StopAtBounds
-                model: MainWindow.process_rows
-                reuseItems: true
-                delegate: ProcessListEntry {
-                    width: list.width
-                    r: model
-                    name_column_width: page.name_column_width
-                    list_has_focus: list_area.activeFocus
-                    nerd_out: page.nerd_out
-                    onDetail_placed: (top, height) => page.scroll_detail_into_view(top, height)
+                anchors.fill: parent
+                // The list's keys go to the app before the view would scroll by them.
+                Keys.onPressed: (event) => {
+                    const keys = {}
+                    keys[Qt.Key_Down] = "\uf701"; keys[Qt.Key_Up] = "\uf700"; keys[Qt.Key_Home] = "\uf729"
+                    keys[Qt.Key_End] = "\uf72b"; keys[Qt.Key_PageDown] = "\uf72d"; keys[Qt.Key_PageUp] = "\uf72c"
+                    keys[Qt.Key_Right] = "\uf703"; keys[Qt.Key_Left] = "\uf702"; keys[Qt.Key_Delete] = "\u007f"
+                    keys[Qt.Key_Space] = " "; keys[Qt.Key_Return] = "\n"; keys[Qt.Key_Enter] = "\n"
+                    const text = keys[event.key]
+                    if (text !== undefined) event.accepted = MainWindow.list_key_pressed(text)
                 }
-                Accessible.role: Accessible.List
-                Accessible.name: "Programs"
+                ListView {
+                    id: list
+                    objectName: "ProcessList"
+                    clip: true
+                    focus: true
+                    keyNavigationEnabled: false
+                    boundsBehavior: Flickable.StopAtBounds
+                    model: MainWindow.process_rows
+                    reuseItems: true
+                    delegate: ProcessListEntry {
+                        width: list.width
+                        r: model
+                        name_column_width: page.name_column_width
+                        list_has_focus: list_area.activeFocus
+                        nerd_out: page.nerd_out
+                        onDetail_placed: (top, height) => page.scroll_detail_into_view(top, height)
+                    }
+                    Accessible.role: Accessible.List
+                    Accessible.name: "Programs"
+                }
             }
             Text {
                 objectName: "ReadingNote"
@@ -281,14 +273,7 @@ Item {
                     if (MainWindow.follow_selection && page.detail_top >= 0)
                         page.scroll_detail_into_view(page.detail_top, MainWindow.detail_height)
                 }
-                // Brings a band of the list into view, never past the list's ends.
-                function onClamp_scroll_offset(top, height) {
-                    let y = list.contentY - list.originY
-                    if (top < y) y = top
-                    else if (top + height > y + list.height) y = top + height - list.height
-                    y = Math.max(0, Math.min(y, list.contentHeight - list.height))
-                    list.contentY = y + list.originY
-                }
+                function onClamp_scroll_offset(top, height) { list_scroll.show_band(top, height) }
             }
         }
     }

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls.Basic
 import Varnoke
 import "../components"
 
@@ -103,13 +102,11 @@ Item {
             width: column.width
             height: Math.max(page.height - 20 - top_block.height - heading.height - 28, 50)
             Rectangle { width: text_view.width; height: 1; color: page.rule; z: 1 }
-            ScrollView {
+            StandardScrollView {
                 id: scroller
                 anchors.fill: parent
                 contentWidth: Math.max(text_view.width, report_text.implicitWidth + 32)
                 contentHeight: Math.max(text_view.height, report_text.implicitHeight + 32)
-                ScrollBar.horizontal.policy: ScrollBar.AsNeeded
-                ScrollBar.vertical.policy: ScrollBar.AsNeeded
                 Text {
                     id: report_text
                     objectName: "ReportText"

@@ -1,11 +1,10 @@
 import QtQuick
-import QtQuick.Controls
 import Varnoke
 import "../components"
 
 // The Rules page: the user's rules as editable sentences, the ready-made rules on offer and how
 // rules fire. Everything shown comes from its inputs; every action goes out as a signal.
-ScrollView {
+StandardScrollView {
     id: page
     objectName: "RulesPage"
     property var rules: null

@@ -1,11 +1,10 @@
 import QtQuick
-import QtQuick.Controls.Basic
 import Varnoke
 import "../components"
 
 // The Settings page: every choice the program keeps, the update prompt and the data folder.
 // Texts and states come from SettingsPageData; every action goes back through its callbacks.
-ScrollView {
+StandardScrollView {
     id: page
     objectName: "SettingsPage"
     readonly property real content_width: Math.max(flick.width - 56, 0)
@@ -206,7 +205,7 @@ ScrollView {
                     ControlledToggleSwitch {
                         label: "What's holding this? in the right-click menu"
                         checked: SettingsPageData.explorer_menu_on
-                        onToggled: SettingsPageData.explorer_menu_toggled()
+                        onToggle_requested: SettingsPageData.explorer_menu_toggled()
                     }
                 }
             }

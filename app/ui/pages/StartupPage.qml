@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls
 import QtQuick.Window
 import Varnoke
 import "../components"
@@ -123,20 +122,20 @@ Item {
         y: header_row.height + 1
         width: page.width
         height: Math.max(page.height - y, 0)
-        ListView {
-            id: list
-            objectName: "StartupList"
+        StandardScrollView {
             anchors.fill: parent
-            clip: true
-            model: StartupPageData.entries
-            boundsBehavior: Flickable.StopAtBounds
-            ScrollBar.vertical: ScrollBar {}
-            Accessible.role: Accessible.List
-            delegate: StartupEntryRow {
-                width: list.width
-                row_width: list.width
-                entry: model
-                onSwitch_focused: (id) => page.focus_id = id
+            ListView {
+                id: list
+                objectName: "StartupList"
+                model: StartupPageData.entries
+                boundsBehavior: Flickable.StopAtBounds
+                Accessible.role: Accessible.List
+                delegate: StartupEntryRow {
+                    width: list.width
+                    row_width: list.width
+                    entry: model
+                    onSwitch_focused: (id) => page.focus_id = id
+                }
             }
         }
         Loader {

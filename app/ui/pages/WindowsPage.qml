@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls
 import Varnoke
 import "../components"
 
@@ -50,42 +49,17 @@ Item {
             x: page.width - 28 - 38
             width: 38
             height: summary_bar.height - 10
-            Rectangle {
+            ToggleSwitch {
                 id: hidden_switch
                 objectName: "HiddenWindowsSwitch"
-                readonly property bool checked: WindowsPageData.show_hidden
-                function flip() {
-                    const on = !checked
+                y: Math.max(switch_cell.height - 20, 0) / 2
+                label: "Show hidden windows"
+                onToggled: (on) => {
                     WindowsPageData.show_hidden = on
                     WindowsPageData.show_hidden_changed(on)
                 }
-                y: Math.max(switch_cell.height - 20, 0) / 2
-                width: 38
-                height: 20
-                radius: 10
-                color: checked ? ThemeData.accent : "transparent"
-                // The focus ring of a switch, as SwitchTrack draws it.
-                border.width: activeFocus ? 2 : (checked ? 0 : 1)
-                border.color: activeFocus ? ThemeData.text : ThemeData.text_secondary
-                activeFocusOnTab: true
-                Keys.onSpacePressed: flip()
-                Keys.onReturnPressed: flip()
-                Rectangle {
-                    x: hidden_switch.checked ? 38 - 4 - 12 : 4
-                    y: 4
-                    width: 12
-                    height: 12
-                    radius: 6
-                    color: hidden_switch.checked ? ThemeData.text_on_accent : ThemeData.text_secondary
-                }
-                MouseArea { anchors.fill: parent; onClicked: hidden_switch.flip() }
-                Accessible.role: Accessible.CheckBox
-                Accessible.name: "Show hidden windows"
-                Accessible.checkable: true
-                Accessible.checked: checked
-                Accessible.onPressAction: flip()
-                Accessible.onToggleAction: flip()
             }
+            Binding { target: hidden_switch; property: "checked"; value: WindowsPageData.show_hidden }
         }
     }
     Rectangle {
@@ -95,22 +69,22 @@ Item {
         height: 1
         color: page.dark ? "#1F2832" : "#E4DFD5"
     }
-    ListView {
-        id: list
-        objectName: "WindowList"
+    StandardScrollView {
         y: summary_bar.height + 1
         width: Math.max(page.width, 50)
         height: Math.max(page.height - y, 50)
-        clip: true
-        model: WindowsPageData.windows
-        boundsBehavior: Flickable.StopAtBounds
-        ScrollBar.vertical: ScrollBar {}
-        Accessible.role: Accessible.List
-        delegate: WindowListItem {
-            width: list.width
-            row: model
-            onClicked: WindowsPageData.window_selected(model.key)
-            onAction_chosen: (code) => WindowsPageData.window_action(code)
+        ListView {
+            id: list
+            objectName: "WindowList"
+            model: WindowsPageData.windows
+            boundsBehavior: Flickable.StopAtBounds
+            Accessible.role: Accessible.List
+            delegate: WindowListItem {
+                width: list.width
+                row: model
+                onClicked: WindowsPageData.window_selected(model.key)
+                onAction_chosen: (code) => WindowsPageData.window_action(code)
+            }
         }
     }
 }
