@@ -146,15 +146,7 @@ void switch_page(View& view, PageId page) {
     view.current_page = page;
     if (page != PageId::SystemInfo) stop_summary_thread(view);
     if (page == PageId::Rules && !window_gone(view)) show_rules_page(view);
-    if (view.globals && !window_gone(view)) {
-        MainWindow& window = view.globals->main_window();
-        window.set_current_page(static_cast<int>(page));
-        // The Monitor section's tabs: Processes, Now, History, Disk and network.
-        if (page == PageId::Monitor) window.set_monitor_tab(0);
-        if (page == PageId::Now) window.set_monitor_tab(1);
-        if (page == PageId::History) window.set_monitor_tab(2);
-        if (page == PageId::DiskAndNetwork) window.set_monitor_tab(3);
-    }
+    if (view.globals && !window_gone(view)) show_page_in_window(view.globals->main_window(), page);
     if (page == PageId::History) start_history_loader(view);
     if (page == PageId::Startup) enter_startup_page(view);
     else refresh_live_pages(view);
@@ -162,6 +154,15 @@ void switch_page(View& view, PageId page) {
     refresh_expert_view(view);
     if (page == PageId::Report) start_report(view);
     schedule_memory_trim(view);
+}
+
+void show_page_in_window(MainWindow& window, PageId page) {
+    window.set_current_page(static_cast<int>(page));
+    // The Monitor section's tabs: Processes, Now, History, Disk and network.
+    if (page == PageId::Monitor) window.set_monitor_tab(0);
+    if (page == PageId::Now) window.set_monitor_tab(1);
+    if (page == PageId::History) window.set_monitor_tab(2);
+    if (page == PageId::DiskAndNetwork) window.set_monitor_tab(3);
 }
 
 void apply_open_request(View& view, const OpenRequest& request) {

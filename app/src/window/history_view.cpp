@@ -148,7 +148,7 @@ void record_applied_sample(View& view, const SampleMessage& message) {
     SharedHistoryRecorder& shared = *view.history_recorder;
     std::lock_guard hold(shared.lock);
     if (!shared.usable) return;
-    record_history_tick(shared.recorder, *view.latest, AppNetworkRates{}, message.unix_time, previous, tick_start);
+    record_history_tick(shared.recorder, *view.latest, shared.net_rates, message.unix_time, previous, tick_start);
 }
 
 void close_history_recorder(View& view) {

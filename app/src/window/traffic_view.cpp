@@ -6,11 +6,13 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <mutex>
 
 #include "activity/trace_session.h"
 #include "hardware/inventory_collect.h"
 #include "hardware/part_wording.h"
 #include "history/chart_drawing.h"
+#include "history/recorder.h"
 #include "settings/versions.h"
 #include "sys/clock.h"
 #include "sys/connections.h"
@@ -84,6 +86,17 @@ TrafficPageEnv traffic_env(View& view) {
     env.icons = [held](std::string_view lower) { return held->program_icons.contains(std::string(lower)); };
     env.cards = view.cards.get();
     env.net_link_text = view.traffic.link_text;
+    // The per-app network rates go to the history through the recorder's shared record.
+    if (const std::shared_ptr<SharedHistoryRecorder> history = view.history_recorder) {
+        env.post_app_rates = [history, now = env.now](std::unordered_map<std::string, double> rates) {
+            std::lock_guard hold(history->lock);
+            history->net_rates = {now(), std::move(rates)};
+        };
+        env.clear_app_rates = [history] {
+            std::lock_guard hold(history->lock);
+            history->net_rates = {};
+        };
+    }
     return env;
 }
 

@@ -105,19 +105,10 @@ int run_window(int argc, char** argv, const std::vector<std::string>& args) {
         std::lock_guard hold(life.sampler_shared->lock);
         life.sampler_shared->marks = load_seen_marks(join_path(folder, "seen.txt"));
     }
-    auto view = std::make_unique<View>();
-    view->globals = &globals;
-    view->data_folder = folder;
-    view->start = options;
-    view->system_info.arguments = args;
-    view->arguments = args;
-    view->action_log = load_action_log(join_path(folder, "actions.log"));
-    view->rules = load_rules(join_path(folder, "rules.txt"));
-    view->rule_context.own_pid = life.own_pid;
-    view->rule_context.elevated = is_elevated();
-    view->rule_context.cards = cards;
+    std::unique_ptr<View> view =
+        start_view(globals, args, folder, cards, life.sampler_control, life.own_pid, program_path_or_none());
+    if (staged.failure) view->prefs.updates.state = *staged.failure;
     view->rule_context.ops = system_action_ops();
-    view->sampler = life.sampler_control;
     view->quit = [] { QCoreApplication::quit(); };
     view->tray = make_tray(life.ui, options);
     view->show_window = [window] {
@@ -129,18 +120,7 @@ int run_window(int argc, char** argv, const std::vector<std::string>& args) {
     view->run_later = [&life](std::function<void(View&)> f, uint32_t ms) {
         QTimer::singleShot(static_cast<int>(ms), [&life, f = std::move(f)] { life.ui.post_to_ui(f); });
     };
-    view->own_pid = life.own_pid;
-    view->cards = cards;
-    view->elevated = is_elevated();
-    view->prefs = load_settings_state(folder, args, program_path_or_none());
-    if (staged.failure) view->prefs.updates.state = *staged.failure;
-    view->history_recorder = open_history_recorder(folder, view->prefs.settings.keep_days);
-    view->locked.pending = options.locked;
-    view->report.span = options.report_span;
     view->file_dialogs = toolkit_file_dialogs();
-    globals.main_window().set_admin_note(view->elevated ? QString()
-                                                        : QStringLiteral("Without administrator rights, Windows hides some details."));
-    land_on_start_part(*view);
     life.ui.set_view(std::move(view));
     connect_pages(life.ui, globals);
     // Started at sign-in, the window starts hidden and the sampler slow.

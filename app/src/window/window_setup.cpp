@@ -4,11 +4,17 @@
 #include <QQuickWindow>
 #include <QtQml/qqmlextensionplugin.h>
 
+#include "actions/rules.h"
+#include "cards/cards.h"
 #include "console/start_options.h"
+#include "hardware/part_lines.h"
 #include "settings/windows_theme.h"
+#include "sys/elevation.h"
+#include "sys/env.h"
 #include "sys/theme.h"
 #include "window/about_page_data.h"
 #include "window/action_glue.h"
+#include "window/app_life.h"
 #include "window/color_scheme_data.h"
 #include "window/expert_view.h"
 #include "window/history_view.h"
@@ -21,6 +27,7 @@
 #include "window/rules_view.h"
 #include "window/settings_glue.h"
 #include "window/startup_glue.h"
+#include "window/process_list.h"
 #include "window/summary_page_data.h"
 #include "window/system_info_view.h"
 #include "window/test_runs_glue.h"
@@ -85,6 +92,53 @@ void apply_start_theme(UiGlobalsHolder& holder, const StartOptions& options) {
         }
     }
     theme.set_icon_font(QString::fromStdString(icon_font_family(fluent_icon_font_installed())));
+}
+
+std::unique_ptr<View> start_view(UiGlobalsHolder& globals, const std::vector<std::string>& args,
+                                 const std::string& data_folder, std::shared_ptr<const CardLibrary> cards,
+                                 std::shared_ptr<SamplerControl> sampler, uint32_t own_pid,
+                                 std::optional<std::string> program_path) {
+    auto view = std::make_unique<View>();
+    view->globals = &globals;
+    view->data_folder = data_folder;
+    view->start = read_start_options(args);
+    view->arguments = args;
+    view->system_info.arguments = args;
+    view->own_pid = own_pid;
+    view->elevated = is_elevated();
+    view->action_log = load_action_log(join_path(data_folder, "actions.log"));
+    view->rules = load_rules(join_path(data_folder, "rules.txt"));
+    view->rule_context.own_pid = own_pid;
+    view->rule_context.elevated = view->elevated;
+    view->rule_context.cards = cards;
+    view->cards = std::move(cards);
+    view->sampler = std::move(sampler);
+    view->prefs = load_settings_state(data_folder, args, std::move(program_path));
+    view->history_recorder = open_history_recorder(data_folder, view->prefs.settings.keep_days);
+    view->locked.pending = view->start.locked;
+    view->report.span = view->start.report_span;
+    land_on_start_part(*view);
+    const StartOptions& start = view->start;
+    if (start.search) search_changed(view->list, *start.search);
+    if (start.sort) {
+        view->list.sort_column = static_cast<SortColumn>(*start.sort);
+        view->list.sort_descending = true;
+    }
+
+    // What the window shows before the first sample: the rights note, the search and sort, the
+    // start page with its Monitor tab, and the System info part.
+    MainWindow& window = globals.main_window();
+    window.set_admin_note(view->elevated ? QString()
+                                         : QStringLiteral("Without administrator rights, Windows hides some details."));
+    window.set_search_text(QString::fromStdString(start.search.value_or(std::string())));
+    window.set_sort_column(static_cast<int>(view->list.sort_column));
+    window.set_sort_descending(view->list.sort_descending);
+    const PageId page = start.page.value_or(PageId::Monitor);
+    show_page_in_window(window, page);
+    const uint8_t part = page == PageId::SystemInfo ? view->system_part.value_or(0) : 0;
+    const std::string_view section = part_key(static_cast<PartKind>(part));
+    globals.summary_page_data().set_section(QString::fromUtf8(section.data(), static_cast<qsizetype>(section.size())));
+    return view;
 }
 
 void connect_pages(UiThread& ui, UiGlobalsHolder& globals) {

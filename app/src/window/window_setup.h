@@ -3,10 +3,16 @@
 
 #include <QUrl>
 
+#include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
+struct CardLibrary;
+class SamplerControl;
 struct StartOptions;
+struct View;
 class QQmlApplicationEngine;
 class QQuickWindow;
 class UiGlobalsHolder;
@@ -30,6 +36,15 @@ QQuickWindow* start_main_window(QQmlApplicationEngine& engine, UiGlobalsHolder& 
 // The theme's start-up writes, once the window exists: the colour scheme from --theme, the
 // Windows accent colours unless --accent-default, and the icon font.
 void apply_start_theme(UiGlobalsHolder& holder, const StartOptions& options);
+
+// The View the window starts with, as the program and the probe make it: the command line's
+// options, the user's settings, rules, action log and history folder from the data folder,
+// and the start page, search and sort. The program adds what only it has (tray, quit, the
+// actions' system calls).
+std::unique_ptr<View> start_view(UiGlobalsHolder& globals, const std::vector<std::string>& args,
+                                 const std::string& data_folder, std::shared_ptr<const CardLibrary> cards,
+                                 std::shared_ptr<SamplerControl> sampler, uint32_t own_pid,
+                                 std::optional<std::string> program_path);
 
 // Connects every page's handlers to the app state the UI thread holds and writes what the
 // pages show from the start (Settings, About, licences with --notices, Nerd out at start, the

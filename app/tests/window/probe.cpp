@@ -227,47 +227,34 @@ int main(int argc, char** argv) {
     const std::optional<std::string> hardware_variable = env_var("VARNOKE_PROBE_HARDWARE_SAMPLES");
     const int hardware_wanted = hardware_variable ? parse_whole_number<int>(*hardware_variable).value_or(0) : 0;
     int hardware_applied = 0;
+    // The View as the program makes it, so the files show the window's start values; the
+    // sampler runs only when samples are asked for.
     AppLife life;
-    const std::shared_ptr<const CardLibrary> cards =
-        wanted > 0 || hardware_wanted > 0 ? load_card_library() : nullptr;
-    if (cards) {
-        life.own_pid = own_process_id();
-        auto view = std::make_unique<View>();
-        view->globals = &globals;
-        view->start = options;
-        view->own_pid = life.own_pid;
-        view->cards = cards;
-        view->sampler = life.sampler_control;
-        view->start = read_start_options(args);
-        view->data_folder = data_folder(args);
-        view->prefs = load_settings_state(view->data_folder, args, std::nullopt);
-        view->locked.pending = view->start.locked;
-        view->report.span = view->start.report_span;
-        view->rules = load_rules(join_path(view->data_folder, "rules.txt"));
-        view->rule_context.own_pid = life.own_pid;
-        view->history_recorder = open_history_recorder(view->data_folder, view->prefs.settings.keep_days);
-        view->sample_applied = [&] {
-            ++applied;
-            window->update();
-        };
-        land_on_start_part(*view);
-        view->system_info.arguments = args;
-        view->system_info.sample_applied = [&] {
-            ++hardware_applied;
-            window->update();
-        };
-        life.ui.set_view(std::move(view));
-        connect_pages(life.ui, globals);
-        life.ui.open_posting();
-        if (!start_sampler(life, system_sampler_sources(cards, *life.sampler_control))) return exit_loaded_nothing;
-    }
+    life.own_pid = own_process_id();
+    const std::shared_ptr<const CardLibrary> cards = load_card_library();
+    if (!cards) return exit_loaded_nothing;
+    std::unique_ptr<View> view =
+        start_view(globals, args, data_folder(args), cards, life.sampler_control, life.own_pid, std::nullopt);
+    view->sample_applied = [&] {
+        ++applied;
+        window->update();
+    };
+    view->system_info.sample_applied = [&] {
+        ++hardware_applied;
+        window->update();
+    };
+    life.ui.set_view(std::move(view));
+    connect_pages(life.ui, globals);
+    life.ui.open_posting();
+    const bool sampling = wanted > 0 || hardware_wanted > 0;
+    if (sampling && !start_sampler(life, system_sampler_sources(cards, *life.sampler_control))) return exit_loaded_nothing;
 
     bool written = false;
     QObject::connect(window, &QQuickWindow::frameSwapped, &app, [&] {
         if (written || applied < wanted || hardware_applied < hardware_wanted) return;
         // The History page is written once its first load has arrived.
         bool loading = false;
-        if (cards) life.ui.with_view([&](View& view) { loading = view.history.loading; });
+        life.ui.with_view([&](View& view) { loading = view.history.loading; });
         if (loading) return;
         written = true;
         if (write_probe_files(folder, *window, globals)) {
@@ -287,17 +274,15 @@ int main(int argc, char** argv) {
     });
     window->show();
     const int code = app.exec();
-    if (cards) {
-        life.ui.close_posting();
-        life.ui.with_view([](View& view) {
-            stop_update_workers(view);
-            join_hardware_readers(view);
-            stop_traffic_trace(view);
-        });
-        life.sampler_control->stop();
-        life.sampler_thread.join();
-        life.ui.run_leftovers();
-        life.ui.with_view(close_history_recorder);
-    }
+    life.ui.close_posting();
+    life.ui.with_view([](View& view) {
+        stop_update_workers(view);
+        join_hardware_readers(view);
+        stop_traffic_trace(view);
+    });
+    life.sampler_control->stop();
+    if (sampling) life.sampler_thread.join();
+    life.ui.run_leftovers();
+    life.ui.with_view(close_history_recorder);
     return code;
 }

@@ -14,10 +14,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <tuple>
 #include <vector>
 
 #include "actions/rules.h"
 #include "scripted_history.h"
+#include "sys/elevation.h"
 
 namespace {
 
@@ -417,5 +419,60 @@ TEST(Probe, DrawsEveryPageInBothSchemes) {
                 EXPECT_NE(pictures[i], picture) << pages[static_cast<qsizetype>(i)].toStdString() << " and " << page.toStdString();
             pictures.push_back(picture);
         }
+    }
+}
+
+// Before any sample the window already shows what the command line asked for.
+TEST(Probe, StartsWithTheCommandLinesValues) {
+    struct Case {
+        QStringList args;
+        // global, property, value as contract.json gives it
+        std::vector<std::tuple<QString, QString, QJsonValue>> values;
+    };
+    const std::vector<Case> cases = {
+        {{},
+         {{"MainWindow", "current_page", 0},
+          {"MainWindow", "monitor_tab", 0},
+          {"MainWindow", "search_text", ""},
+          {"MainWindow", "sort_column", 0},
+          {"MainWindow", "traffic_view", 0},
+          {"MainWindow", "history_span", 0},
+          {"ChartsPageData", "metric", 0},
+          {"SummaryPageData", "section", "summary"}}},
+        {{"--page", "settings", "--search", "note pad", "--sort", "memory"},
+         {{"MainWindow", "current_page", 10},
+          {"MainWindow", "search_text", "note pad"},
+          {"MainWindow", "sort_column", 2},
+          {"MainWindow", "sort_descending", true}}},
+        {{"--page", "monitor", "--tab", "history", "--history-range", "week"},
+         {{"MainWindow", "current_page", 1}, {"MainWindow", "monitor_tab", 2}, {"MainWindow", "history_span", 2}}},
+        {{"--tab", "disk", "--traffic-tab", "month"},
+         {{"MainWindow", "current_page", 2}, {"MainWindow", "monitor_tab", 3}, {"MainWindow", "traffic_view", 2}}},
+        {{"--tab", "now", "--metric", "network", "--theme", "light"},
+         {{"MainWindow", "current_page", 12},
+          {"MainWindow", "monitor_tab", 1},
+          {"ChartsPageData", "metric", 4},
+          {"ColorSchemeData", "color_scheme", 2}}},
+        {{"--page", "hardware", "--tab", "gpu"}, {{"MainWindow", "current_page", 7}, {"SummaryPageData", "section", "graphics"}}},
+        // A part counts only on the System info page; a tab that is no page's leaves the default.
+        {{"--page", "rules", "--tab", "memory"}, {{"MainWindow", "current_page", 3}, {"SummaryPageData", "section", "summary"}}},
+        {{"--tab", "sideways"}, {{"MainWindow", "current_page", 0}}},
+        // "--page" takes the next word, which is no page name; the search still has its word.
+        {{"--page", "--search", "word"}, {{"MainWindow", "current_page", 0}, {"MainWindow", "search_text", "word"}}},
+    };
+    for (const Case& c : cases) {
+        QTemporaryDir folder;
+        QTemporaryDir data;
+        ASSERT_TRUE(folder.isValid() && data.isValid());
+        const QStringList args = c.args + QStringList{"--data-dir", data.path(), "--no-tray"};
+        const ProbeRun run = run_probe(folder.path(), args);
+        ASSERT_EQ(run.exit_code, 0) << run.error.toStdString();
+        const QJsonObject globals =
+            QJsonDocument::fromJson(read_file(folder.filePath("contract.json"))).object()["globals"].toObject();
+        for (const auto& [global, property, value] : c.values)
+            EXPECT_EQ(globals[global]["properties"][property]["value"], value)
+                << args.join(' ').toStdString() << ": " << property.toStdString();
+        // Without administrator rights the header says what Windows hides.
+        EXPECT_EQ(globals["MainWindow"]["properties"]["admin_note"]["value"].toString().isEmpty(), is_elevated());
     }
 }

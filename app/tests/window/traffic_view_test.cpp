@@ -5,19 +5,25 @@
 #include <QQmlComponent>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
+#include <mutex>
 #include <thread>
 
 #include "accessibility_tree.h"
 #include "activity/trace_session.h"
+#include "history/loader.h"
+#include "history/recorder.h"
 #include "qt_test_support.h"
 #include "sample_lines.h"
+#include "sys/clock.h"
 #include "window/app_life.h"
 #include "window/color_scheme_data.h"
+#include "window/history_view.h"
 #include "window/main_window.h"
 #include "window/process_list_glue.h"
 #include "window/theme_data.h"
@@ -54,6 +60,7 @@ struct Fakes {
     std::vector<std::vector<std::string>> restarts;
     AdminRestartResult restart_answer = AdminRestartResult::Declined;
     int quits = 0;
+    SharedTraceState trace;  // the last session's counts
 };
 
 TrafficSources fake_sources(Fakes& fakes) {
@@ -65,7 +72,8 @@ TrafficSources fake_sources(Fakes& fakes) {
             ++fakes.stops;
             return 0u;
         };
-        return TraceSession(name, new_shared_trace_state(options.pids), calls);
+        fakes.trace = new_shared_trace_state(options.pids);
+        return TraceSession(name, fakes.trace, calls);
     };
     sources.read_connections = [] {
         ConnectionRow row;
@@ -124,12 +132,14 @@ struct TrafficWindow {
     ~TrafficWindow() { ui.close_posting(); }
 
     MainWindow& main() { return holder.main_window(); }
-    void feed(bool hidden = false) {
+    void feed(bool hidden = false, double tick_start = 0, uint64_t unix_time = 0) {
         ui.with_view([&](View& view) {
             view.window_hidden = hidden;
             SampleMessage message;
             message.snapshot = traffic_sample();
             message.not_first = true;
+            message.tick_start = tick_start;
+            message.unix_time = unix_time;
             apply_sample(view, std::move(message));
         });
         settle();
@@ -548,4 +558,52 @@ TEST(TrafficView, DetailCardOpensThePageWithItsAppPicked) {
     ASSERT_FALSE(w.main().traffic_rows().rows().empty());
     EXPECT_EQ(w.row(0).name, "Music Player");
     EXPECT_TRUE(w.row(0).picked);
+}
+
+// The Network tab's per-app rates reach the history: each tick records the rates the page last
+// handed over, and leaving the page takes them back.
+TEST(TrafficView, NetworkRatesGoIntoTheHistory) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::string folder = dir.path().toStdString();
+    TrafficWindow w(true, false);
+    w.ui.with_view([&](View& view) { view.history_recorder = open_history_recorder(folder, 30); });
+    w.choose_tab("Network");
+    ASSERT_TRUE(w.fakes.trace);
+    {
+        std::lock_guard hold(w.fakes.trace->lock);
+        w.fakes.trace->state.network[200].received += 3'000;  // the player's process
+    }
+    const uint64_t base = 1'700'000'000;
+    w.feed(false, monotonic_seconds(), base);
+    AppNetworkRates handed;
+    w.ui.with_view([&](View& view) {
+        std::lock_guard hold(view.history_recorder->lock);
+        handed = view.history_recorder->net_rates;
+    });
+    ASSERT_TRUE(handed.filled_at);
+    ASSERT_GT(handed.rates["player"], 0.0);
+    EXPECT_EQ(handed.rates["editor"], 0.0);
+
+    w.feed(false, *handed.filled_at + 1, base + 5);
+    w.ui.with_view([](View& view) { switch_page(view, PageId::Monitor); });
+    w.ui.with_view([&](View& view) {
+        std::lock_guard hold(view.history_recorder->lock);
+        EXPECT_FALSE(view.history_recorder->net_rates.filled_at);
+        EXPECT_TRUE(view.history_recorder->net_rates.rates.empty());
+    });
+    w.feed(false, *handed.filled_at + 2, base + 10);
+    w.ui.with_view(close_history_recorder);
+
+    const LoadedHistory loaded = load_history(folder + "/history", HistoryKind::Fine, base, base + 100);
+    ASSERT_EQ(loaded.points.size(), 3u);
+    const auto player_net = [&](const HistoryPoint& point) -> std::optional<double> {
+        for (const auto& app : point.apps)
+            if (loaded.apps[app.app].name == "Music Player") return app.net;
+        return std::nullopt;
+    };
+    ASSERT_TRUE(player_net(loaded.points[1]));
+    // The files keep network rates in steps of 64 bytes a second.
+    EXPECT_NEAR(*player_net(loaded.points[1]), handed.rates["player"], 64);
+    for (const auto& app : loaded.points[2].apps) EXPECT_EQ(app.net, std::nullopt);
 }

@@ -109,11 +109,20 @@ struct HistoryRecorder {
     std::function<double()> monotonic;
 };
 
-// The recorder with the lock its users share: the sampler records into it, a report flushes it.
+// Each app's network bytes per second, filled whole by the activity trace, with the monotonic
+// time (seconds) of the filling.
+struct AppNetworkRates {
+    std::optional<double> filled_at;
+    std::unordered_map<std::string, double> rates;
+};
+
+// The recorder with the lock its users share: the sampler records into it, a report flushes it,
+// the Disk and network page hands it the per-app network rates that each tick adds.
 struct SharedHistoryRecorder {
     explicit SharedHistoryRecorder(HistoryRecorder made) : recorder(std::move(made)) {}
     std::mutex lock;
     HistoryRecorder recorder;
+    AppNetworkRates net_rates;
     bool usable = true;  // false once a holder failed while holding the lock
 };
 

@@ -10,13 +10,6 @@
 #include "history/recorder.h"
 #include "processes/snapshot.h"
 
-// Each app's network bytes per second, filled whole by the activity trace, with the monotonic
-// time (seconds) of the filling.
-struct AppNetworkRates {
-    std::optional<double> filled_at;
-    std::unordered_map<std::string, double> rates;
-};
-
 // The rates count when filled less than 3 seconds before now (or stamped in the future) and not
 // empty.
 bool network_rates_fresh(const AppNetworkRates& rates, double now);
