@@ -1,14 +1,15 @@
 // The cost of one per-sample update of the process list: 1,000 rows of which 50 changed their
 // figures, the rows built and the list model rewritten in place; and of the Now view's live
-// chart: a sample recorded, the series, the five tiles and the chart drawn and painted; and of the
-// Startup page's refresh: 300 entries of which 5 changed their running figures; and of the
-// History page over 30 days the recorder wrote: a whole build and a cursor move; and of the
-// System info page for a 16-core PC: the page model, its graphs drawn and painted and its
-// models rewritten, with Summary and then Processor picked; and of the expert table's copy into
-// the window; and of the Disk and network page: its rows with one app picked, the model and
-// both tile charts; and of one progress report of the test panels; and of the whole window:
-// its own processor time at one sample a second, the time from a page switch to the next frame
-// for every pair of pages, and its memory growth over ten minutes of samples (not a test).
+// chart: a sample recorded, the series, the five tiles and the chart drawn, painted and
+// published; and of the Startup page's refresh: 300 entries of which 5 changed their running
+// figures; and of the History page over 30 days the recorder wrote: a whole build and a cursor
+// move; and of the System info page for a 16-core PC: the page model, its graphs drawn and
+// painted and its models rewritten, with Summary and then Processor picked; and of the expert
+// table's copy into the window; and of the Disk and network page: its rows with one app picked,
+// the model and both tile charts published; and of one progress report of the test panels;
+// and of the whole window: its own processor time at one sample a second, the time from a page
+// switch to the next frame for every pair of pages, and its memory growth over ten minutes of
+// samples (not a test).
 #include <QApplication>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
@@ -39,6 +40,7 @@
 #include "history/page.h"
 #include "startup/startup_page.h"
 #include "window/app_life.h"
+#include "window/chart_images.h"
 #include "window/chart_painter.h"
 #include "window/expert_view.h"
 #include "window/expert_view_data.h"
@@ -79,6 +81,7 @@ void bench_live_chart(Snapshot snapshot) {
     ChartPalette palette{};
     for (size_t i = 1; i < palette.size(); ++i) palette[i] = static_cast<uint8_t>(i * 8);
     LiveCharts charts;
+    ChartImageStore store;
     NowChartInput input;
     input.width = 916;
     input.height = 182;
@@ -98,10 +101,12 @@ void bench_live_chart(Snapshot snapshot) {
         const auto start = std::chrono::steady_clock::now();
         record_live_sample(charts, snapshot, s);
         const NowTiles tiles = now_tiles(charts, snapshot, ChartMetric::Processor, 1, palette, false);
-        for (const auto& picture : tiles.pictures)
-            if (picture) paint_chart(*picture);
-        if (const std::optional<NowChart> chart = build_now_chart(charts, snapshot, input); chart && chart->drawing)
-            paint_chart(*chart->drawing);
+        const std::optional<NowChart> chart = build_now_chart(charts, snapshot, input);
+        std::vector<ChartImageStore::Drawn> pictures;
+        for (size_t m = 0; m < tiles.pictures.size(); ++m)
+            pictures.push_back({QStringLiteral("now-tile-%1").arg(m), tiles.pictures[m] ? &*tiles.pictures[m] : nullptr});
+        if (chart) pictures.push_back({QStringLiteral("now-chart"), chart->drawing ? &*chart->drawing : nullptr});
+        store.publish_drawings(pictures);
         times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
     }
     std::sort(times.begin(), times.end());
@@ -347,6 +352,8 @@ void bench_traffic_page(Snapshot snapshot) {
     env.snapshot = &snapshot;
     env.now = [] { return 0.0; };
     RecordListModel<TrafficRow> model;
+    ChartImageStore store;
+    constexpr uint64_t colours = 0x336699u | 0x222222ull << 24;
     // Counted by hand: a spy keeping every announcement's arguments would cost more than the page.
     int announced = 0;
     int resets = 0;
@@ -368,9 +375,9 @@ void bench_traffic_page(Snapshot snapshot) {
         rows.reserve(page->traffic_rows.size());
         for (const TrafficListRow& r : page->traffic_rows) rows.push_back(r.row);
         model.rewrite(rows);
-        for (const std::vector<float>* levels : {&page->disk_levels, &page->net_levels})
-            if (const std::optional<ChartDrawing> chart = render_area_graph_image(*levels, 333, 68, 1, 0x336699u | 0x222222ull << 24))
-                paint_chart(*chart);
+        const std::optional<ChartDrawing> disk = render_area_graph_image(page->disk_levels, 333, 68, 1, colours);
+        const std::optional<ChartDrawing> net = render_area_graph_image(page->net_levels, 333, 68, 1, colours);
+        store.publish_drawings({{QStringLiteral("traffic-disk"), &*disk}, {QStringLiteral("traffic-net"), &*net}});
         times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
     }
     std::sort(times.begin(), times.end());

@@ -10,6 +10,10 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <vector>
+
+#include "history/chart_drawing.h"
 
 class ChartImageStore {
 public:
@@ -17,6 +21,16 @@ public:
     // the address changes only when the pixels differ, so an unchanged picture keeps its
     // address and its Image does not reload. A null image forgets the name and gives "".
     QString publish(const QString& name, const QImage& image);
+
+    // A picture to publish from its drawing; no drawing forgets the name.
+    struct Drawn {
+        QString name;
+        const ChartDrawing* drawing = nullptr;
+    };
+    // Publishes each picture as publish() does and returns the addresses in order. A drawing
+    // equal to the one last published under its name keeps its address without painting; the
+    // others are painted together, into the name's previous pixels when nothing else holds them.
+    std::vector<QString> publish_drawings(const std::vector<Drawn>& pictures);
     // The newest image of the name; null for a name never published.
     QImage image(const QString& name) const;
 
@@ -24,7 +38,10 @@ private:
     struct Entry {
         QImage image;
         uint64_t generation = 0;
+        std::optional<ChartDrawing> drawing;  // what `image` shows, when it was published drawn
+        QImage spare;                         // the pixels it replaced, to paint the next into
     };
+    QString address(const QString& name, const Entry& entry) const;
     mutable std::mutex lock_;
     std::map<QString, Entry> images_;
     uint64_t next_generation_ = 1;

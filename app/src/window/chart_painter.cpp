@@ -3,6 +3,9 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
+#include <QSemaphore>
+#include <QThread>
+#include <QThreadPool>
 
 #include <cstring>
 
@@ -32,11 +35,15 @@ QPainterPath to_path(const std::vector<PathStep>& steps) {
     return path;
 }
 
-}  // namespace
-
-QImage paint_chart(const ChartDrawing& drawing) {
-    if (drawing.width <= 0 || drawing.height <= 0) return {};
-    QImage image(drawing.width, drawing.height, QImage::Format_RGBA8888_Premultiplied);
+void replay(const ChartDrawing& drawing, QImage& image) {
+    if (drawing.width <= 0 || drawing.height <= 0) {
+        image = QImage();
+        return;
+    }
+    constexpr QImage::Format format = QImage::Format_RGBA8888_Premultiplied;
+    if (image.width() != drawing.width || image.height() != drawing.height || image.format() != format ||
+        !image.isDetached())
+        image = QImage(drawing.width, drawing.height, format);
     // Zeroed directly: QImage::fill hands large images to worker threads, which costs more here.
     std::memset(image.bits(), 0, static_cast<size_t>(image.sizeInBytes()));
     QPainter painter(&image);
@@ -60,5 +67,31 @@ QImage paint_chart(const ChartDrawing& drawing) {
         pen.setMiterLimit(step.miter_limit);
         painter.strokePath(path, pen);
     }
+}
+
+}  // namespace
+
+QImage paint_chart(const ChartDrawing& drawing) {
+    QImage image;
+    paint_charts({{&drawing, &image}});
     return image;
+}
+
+void paint_charts(const std::vector<std::pair<const ChartDrawing*, QImage*>>& jobs) {
+    auto paint_all = [&jobs] {
+        for (const auto& [drawing, image] : jobs) replay(*drawing, *image);
+    };
+    // Qt's raster engine hands each large fill to the global pool's threads unless it already
+    // runs on one of them; for pictures this small the hand-offs cost more than the blending, so
+    // the whole batch is painted on one pool thread when one is free.
+    QThreadPool* pool = QThreadPool::globalInstance();
+    QSemaphore done;
+    if (!jobs.empty() && pool && !pool->contains(QThread::currentThread()) && pool->tryStart([&] {
+            paint_all();
+            done.release();
+        })) {
+        done.acquire();
+        return;
+    }
+    paint_all();
 }

@@ -14,7 +14,7 @@
 #include "sys/clock.h"
 #include "sys/env.h"
 #include "sys/threads.h"
-#include "window/chart_painter.h"
+#include "window/chart_images.h"
 #include "window/history_page_data.h"
 #include "window/main_window.h"
 #include "window/now_view.h"
@@ -32,7 +32,7 @@ QString text(const std::string& s) { return QString::fromStdString(s); }
 uint64_t unix_now() { return static_cast<uint64_t>(std::max<int64_t>(file_time_to_unix_seconds(file_time_now()), 0)); }
 
 QString publish(View& view, const QString& name, const std::optional<ChartDrawing>& drawing) {
-    return view.globals->chart_images().publish(name, drawing ? paint_chart(*drawing) : QImage());
+    return view.globals->chart_images().publish_drawings({{name, drawing ? &*drawing : nullptr}}).front();
 }
 
 HistoryStats recorder_stats(View& view) {

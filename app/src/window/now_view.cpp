@@ -7,7 +7,7 @@
 
 #include "history/now_page.h"
 #include "sys/memory_info.h"
-#include "window/chart_painter.h"
+#include "window/chart_images.h"
 #include "window/charts_page_data.h"
 #include "window/history_view.h"
 #include "window/main_window.h"
@@ -23,10 +23,6 @@ bool window_live(const View& view) { return view.globals && !view.globals->windo
 
 QString text(const std::string& s) { return QString::fromStdString(s); }
 
-QString publish(View& view, const QString& name, const std::optional<ChartDrawing>& drawing) {
-    return view.globals->chart_images().publish(name, drawing ? paint_chart(*drawing) : QImage());
-}
-
 void write_memory_view(ChartsPageData& charts, const MemoryView& memory) {
     charts.memory_segments().rewrite(memory.segments);
     charts.legend_entries().rewrite(memory.legend);
@@ -37,8 +33,8 @@ void write_memory_view(ChartsPageData& charts, const MemoryView& memory) {
     charts.set_memory_advice(text(memory.advice));
 }
 
-void write_chart(View& view, ChartsPageData& charts, const NowChart& chart) {
-    charts.set_chart_image(publish(view, QStringLiteral("now-chart"), chart.drawing));
+void write_chart(ChartsPageData& charts, const NowChart& chart, const QString& image) {
+    charts.set_chart_image(image);
     charts.set_axis_label_width(chart.axis_label_width);
     charts.value_axis_labels().rewrite(chart.value_labels);
     charts.set_chart_notice(text(chart.notice));
@@ -106,25 +102,35 @@ void build_live_charts_page(View& view) {
     if (charts.metric() != metric) charts.set_metric(metric);
 
     NowTiles tiles = now_tiles(view.live_charts, snapshot, view.chart_metric, scale, palette, view.elevated);
-    for (size_t m = 0; m < tiles.rows.size(); ++m)
-        tiles.rows[m].chart = publish(view, QStringLiteral("now-tile-%1").arg(m), tiles.pictures[m]).toStdString();
-    charts.tiles().rewrite(tiles.rows);
+    // The chart's height follows the choice of memory, so the choice is written before the build.
     charts.set_memory_chosen(view.chart_metric == ChartMetric::Memory);
-
     const auto width = static_cast<float>(main.live_chart_width());
+    std::optional<NowChart> chart;
+    if (view.chart_metric != ChartMetric::Memory) {
+        NowChartInput input;
+        input.metric = view.chart_metric;
+        input.width = width;
+        input.height = static_cast<float>(main.live_chart_height());
+        input.scale = scale;
+        input.palette = palette;
+        input.elevated = view.elevated;
+        chart = build_now_chart(view.live_charts, snapshot, input);
+    }
+
+    // The tiles' pictures and the chart, painted together.
+    std::vector<ChartImageStore::Drawn> pictures;
+    for (size_t m = 0; m < tiles.rows.size(); ++m)
+        pictures.push_back({QStringLiteral("now-tile-%1").arg(m), tiles.pictures[m] ? &*tiles.pictures[m] : nullptr});
+    if (chart) pictures.push_back({QStringLiteral("now-chart"), chart->drawing ? &*chart->drawing : nullptr});
+    const std::vector<QString> addresses = view.globals->chart_images().publish_drawings(pictures);
+    for (size_t m = 0; m < tiles.rows.size(); ++m) tiles.rows[m].chart = addresses[m].toStdString();
+    charts.tiles().rewrite(tiles.rows);
+
     if (view.chart_metric == ChartMetric::Memory) {
         write_memory_view(charts, build_memory_view(view.live_charts, snapshot, width, palette, read_commit_figures()));
         return;
     }
-    NowChartInput input;
-    input.metric = view.chart_metric;
-    input.width = width;
-    input.height = static_cast<float>(main.live_chart_height());
-    input.scale = scale;
-    input.palette = palette;
-    input.elevated = view.elevated;
-    if (const std::optional<NowChart> chart = build_now_chart(view.live_charts, snapshot, input))
-        write_chart(view, charts, *chart);
+    if (chart) write_chart(charts, *chart, addresses.back());
 }
 
 void choose_chart_metric(View& view, int metric) {

@@ -9,7 +9,7 @@
 #include "hardware/system_info_page.h"
 #include "settings/versions.h"
 #include "sys/clock.h"
-#include "window/chart_painter.h"
+#include "window/chart_images.h"
 #include "window/main_window_handle.h"
 #include "window/summary_page_data.h"
 #include "window/test_runs_glue.h"
@@ -64,7 +64,7 @@ std::string publish_graph(View& view, const QString& name, const std::vector<flo
         drawing = render_graph_image(*points, width, height, static_cast<float>(std::max(window_scale(view), 0.5)),
                                      packed(theme.accent()), packed(theme.chart_background()));
     }
-    return view.globals->chart_images().publish(name, drawing ? paint_chart(*drawing) : QImage()).toStdString();
+    return view.globals->chart_images().publish_drawings({{name, drawing ? &*drawing : nullptr}}).front().toStdString();
 }
 
 void write_summary_rows(View& view, SummaryPageData& data, std::vector<SummaryRow> rows,

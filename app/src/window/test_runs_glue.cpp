@@ -8,7 +8,6 @@
 #include "history/chart_drawing.h"
 #include "sys/threads.h"
 #include "window/chart_images.h"
-#include "window/chart_painter.h"
 #include "window/memory_speed_page_data.h"
 #include "window/speed_test_page_data.h"
 #include "window/test_runs.h"
@@ -37,7 +36,7 @@ QString publish_curve(View& view, const QString& name, const std::vector<double>
         drawing = render_graph_image(*points, static_cast<int32_t>(width * scale), static_cast<int32_t>(height * scale),
                                      static_cast<float>(scale), packed(theme.accent()), packed(theme.chart_background()));
     }
-    return globals.chart_images().publish(name, drawing ? paint_chart(*drawing) : QImage());
+    return globals.chart_images().publish_drawings({{name, drawing ? &*drawing : nullptr}}).front();
 }
 
 void write_speed_panel(View& view) {

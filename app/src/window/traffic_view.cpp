@@ -20,7 +20,6 @@
 #include "sys/localtime.h"
 #include "sys/threads.h"
 #include "window/chart_images.h"
-#include "window/chart_painter.h"
 #include "window/main_window.h"
 #include "window/theme_data.h"
 #include "window/ui_globals_holder.h"
@@ -143,18 +142,26 @@ uint64_t packed(const QColor& c) {
     return static_cast<uint64_t>(c.red()) | static_cast<uint64_t>(c.green()) << 8 | static_cast<uint64_t>(c.blue()) << 16;
 }
 
-// One tile's picture at the published size times the scale; kept when drawing gives none.
-void publish_chart(View& view, const QString& name, const std::vector<float>& levels, const QColor& line,
-                   void (MainWindow::*set)(const QString&)) {
+// The two tiles' pictures at the published size times the scale, painted together; a picture is
+// kept when drawing gives none.
+void publish_charts(View& view, const TrafficPage& page) {
     MainWindow& window = view.globals->main_window();
     const ThemeData& theme = view.globals->theme_data();
     const float scale = window_scale(view);
     const auto width = static_cast<int32_t>(std::lround(window.traffic_chart_width() * scale));
     const auto height = static_cast<int32_t>(std::lround(window.traffic_chart_height() * scale));
-    const std::optional<ChartDrawing> drawing =
-        render_area_graph_image(levels, width, height, scale, packed(line) | packed(theme.panel_background()) << 24);
-    if (!drawing) return;
-    (window.*set)(view.globals->chart_images().publish(name, paint_chart(*drawing)));
+    const uint64_t grid = packed(theme.panel_background()) << 24;
+    const std::optional<ChartDrawing> disk =
+        render_area_graph_image(page.disk_levels, width, height, scale, packed(theme.accent()) | grid);
+    const std::optional<ChartDrawing> net =
+        render_area_graph_image(page.net_levels, width, height, scale, packed(theme.orange()) | grid);
+    std::vector<ChartImageStore::Drawn> pictures;
+    if (disk) pictures.push_back({QStringLiteral("traffic-disk"), &*disk});
+    if (net) pictures.push_back({QStringLiteral("traffic-net"), &*net});
+    const std::vector<QString> addresses = view.globals->chart_images().publish_drawings(pictures);
+    size_t next = 0;
+    if (disk) window.set_traffic_disk_chart(addresses[next++]);
+    if (net) window.set_traffic_net_chart(addresses[next]);
 }
 
 void write_page(View& view, const TrafficPage& page) {
@@ -183,9 +190,7 @@ void write_page(View& view, const TrafficPage& page) {
         }
     }
     window.traffic_rows().rewrite(rows);
-    const ThemeData& theme = view.globals->theme_data();
-    publish_chart(view, QStringLiteral("traffic-disk"), page.disk_levels, theme.accent(), &MainWindow::set_traffic_disk_chart);
-    publish_chart(view, QStringLiteral("traffic-net"), page.net_levels, theme.orange(), &MainWindow::set_traffic_net_chart);
+    publish_charts(view, page);
 }
 
 void show_tab(View& view) {

@@ -111,3 +111,58 @@ TEST(ChartImages, NewGenerationOnlyWhenPixelsDiffer) {
     EXPECT_EQ(store.publish(QStringLiteral("now-tile-0"), QImage()), QString());
     EXPECT_TRUE(store.image(QStringLiteral("now-tile-0")).isNull());
 }
+
+// Pictures published from drawings: an equal drawing is not painted again, a new one is painted
+// over the pixels the name showed two pictures ago (when nothing else holds them) and must then
+// look exactly like a fresh paint, and an image someone still holds is never painted over.
+TEST(ChartImages, PublishedDrawingsMatchAFreshPaint) {
+    auto square = [](int32_t x, int32_t y, int32_t side, PaintColour colour) {
+        DrawStep step;
+        step.anti_alias = false;
+        step.x = x;
+        step.y = y;
+        step.width = step.height = side;
+        step.paint.top = step.paint.bottom = colour;
+        return ChartDrawing{12, 12, {step}};
+    };
+    const ChartDrawing a = square(0, 0, 6, {255, 0, 0, 255});
+    const ChartDrawing b = square(6, 6, 6, {0, 0, 255, 200});
+    const ChartDrawing c = square(3, 3, 2, {0, 255, 0, 255});
+    ChartDrawing c_again = c;  // another drawing with the same pixels
+    c_again.steps.push_back(square(0, 0, 0, {0, 0, 0, 255}).steps.front());
+    const ChartDrawing empty{0, 12, {}};
+
+    struct Case {
+        const ChartDrawing* drawing;
+        bool new_address;
+    };
+    const Case cases[] = {{&a, true}, {&a, false}, {&b, true}, {&c, true}, {&c_again, false}, {&a, true}, {&b, true}};
+    ChartImageStore store;
+    const QString name = QStringLiteral("now-chart");
+    QString last;
+    const QImage held = [&] {
+        store.publish_drawings({{name, &a}});
+        return store.image(name);  // as the scene graph keeps a loaded picture
+    }();
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const qint64 key = store.image(name).cacheKey();
+        const QString address = store.publish_drawings({{name, cases[i].drawing}}).front();
+        EXPECT_EQ(address != last, cases[i].new_address || i == 0) << i;
+        EXPECT_EQ(store.image(name), paint_chart(*cases[i].drawing)) << i;
+        if (!cases[i].new_address && i > 0) {
+            EXPECT_EQ(store.image(name).cacheKey(), key) << i;  // not painted again
+        }
+        last = address;
+    }
+    EXPECT_EQ(held, paint_chart(a));
+
+    // Several names in one call; no drawing or one without pixels forgets its name.
+    const std::vector<QString> addresses =
+        store.publish_drawings({{name, nullptr}, {QStringLiteral("now-tile-0"), &c}, {QStringLiteral("now-tile-1"), &empty}});
+    EXPECT_EQ(addresses[0], QString());
+    EXPECT_TRUE(store.image(name).isNull());
+    EXPECT_TRUE(addresses[1].startsWith(QStringLiteral("image://charts/now-tile-0/")));
+    EXPECT_EQ(store.image(QStringLiteral("now-tile-0")), paint_chart(c));
+    EXPECT_EQ(addresses[2], QString());
+    EXPECT_TRUE(store.image(QStringLiteral("now-tile-1")).isNull());
+}

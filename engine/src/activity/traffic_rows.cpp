@@ -99,8 +99,7 @@ std::vector<TrafficListRow> disks_tab(const TrafficPageInput& input) {
     std::vector<const AppGroup*> lines;
     for (const AppGroup& line : input.snapshot->apps)
         if (!line.members.empty()) lines.push_back(&line);
-    std::stable_sort(lines.begin(), lines.end(),
-                     [](const AppGroup* a, const AppGroup* b) { return order_lines_by_disk(*a, *b); });
+    sort_lines_by_disk(lines);
     std::vector<TrafficEntry> entries;
     entries.reserve(lines.size());
     for (const AppGroup* line : lines) {

@@ -1,5 +1,6 @@
 #include "processes/row_order.h"
 
+#include <algorithm>
 #include <bit>
 #include <limits>
 
@@ -76,9 +77,20 @@ bool member_comes_before(const ProcessInfo& a, const ProcessInfo& b, SortColumn 
     return a.pid < b.pid;
 }
 
-bool order_lines_by_disk(const AppGroup& a, const AppGroup& b) {
-    if (const int order = compare_figures(a.io_bytes_per_sec, b.io_bytes_per_sec); order != 0) return order > 0;
-    return lower_names_before(line_shown_name(a), line_shown_name(b));
+void sort_lines_by_disk(std::vector<const AppGroup*>& lines) {
+    struct Ranked {
+        const AppGroup* line;
+        std::string lowered;
+    };
+    std::vector<Ranked> ranked;
+    ranked.reserve(lines.size());
+    for (const AppGroup* line : lines) ranked.push_back({line, unicode_lower(line_shown_name(*line))});
+    std::stable_sort(ranked.begin(), ranked.end(), [](const Ranked& a, const Ranked& b) {
+        if (const int order = compare_figures(a.line->io_bytes_per_sec, b.line->io_bytes_per_sec); order != 0)
+            return order > 0;
+        return a.lowered < b.lowered;
+    });
+    for (size_t i = 0; i < lines.size(); ++i) lines[i] = ranked[i].line;
 }
 
 bool order_history_lines(const HistoryLineFigures& a, const HistoryLineFigures& b) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "processes/grouping.h"
 
@@ -25,8 +26,9 @@ bool line_comes_before(const AppGroup& a, const AppGroup& b, SortColumn column, 
 // Processes by the column's figure; equal figures by name, then by pid, ascending.
 bool member_comes_before(const ProcessInfo& a, const ProcessInfo& b, SortColumn column, bool descending);
 
-// The Disk and network page's line list: larger disk rate first, then lower-cased shown names.
-bool order_lines_by_disk(const AppGroup& a, const AppGroup& b);
+// The Disk and network page's line list: larger disk rate first, then lower-cased shown names
+// (each lowered once); equal lines keep their order.
+void sort_lines_by_disk(std::vector<const AppGroup*>& lines);
 
 // One line's figures on the History page.
 struct HistoryLineFigures {

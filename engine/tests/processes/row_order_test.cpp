@@ -72,7 +72,12 @@ TEST(RowOrder, DiskLines) {
     std::vector<AppGroup> lines = {line("x", "mail"), line("y", "Mail"), line("z", "Alpha"), line("w", "zip")};
     lines[3].io_bytes_per_sec = 5;
     lines[2].subtitle = "beta";  // sorts under its second name
-    EXPECT_EQ(sorted_keys(lines, order_lines_by_disk, group_key), (std::vector<std::string>{"w", "z", "x", "y"}));
+    std::vector<const AppGroup*> sorted;
+    for (const AppGroup& l : lines) sorted.push_back(&l);
+    sort_lines_by_disk(sorted);
+    std::vector<std::string> keys;
+    for (const AppGroup* l : sorted) keys.push_back(l->key);
+    EXPECT_EQ(keys, (std::vector<std::string>{"w", "z", "x", "y"}));
 }
 
 TEST(RowOrder, HistoryLines) {
