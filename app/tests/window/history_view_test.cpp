@@ -383,7 +383,9 @@ TEST(HistoryView, AnExpertTimelineLineMovesTheCursor) {
         w.settle();
         ASSERT_EQ(w.view().history.cursor.has_value(), c.cursor.has_value()) << c.key;
         // The fraction is single precision: the marked second may be off by a few.
-        if (c.cursor) EXPECT_NEAR(static_cast<double>(*w.view().history.cursor), static_cast<double>(*c.cursor), 4) << c.key;
+        if (c.cursor) {
+            EXPECT_NEAR(static_cast<double>(*w.view().history.cursor), static_cast<double>(*c.cursor), 4) << c.key;
+        }
         EXPECT_NEAR(w.main().history_cursor_position(), c.position, 0.01) << c.key;
     }
     // On another page a time is not a process id there: the cursor stays.
