@@ -21,11 +21,14 @@
 #include "sys/own_usage.h"
 #include "sys/power_tool.h"
 #include "sys/process_deep.h"
+#include "sys/process_facts.h"
 #include "sys/threads.h"
 #include "sys/window_details.h"
 #include "window/action_glue.h"
 #include "window/app_life.h"
 #include "window/expert_view_data.h"
+#include "window/history_choices.h"
+#include "window/history_view.h"
 #include "window/main_window.h"
 #include "window/main_window_handle.h"
 #include "window/process_list_glue.h"
@@ -159,6 +162,14 @@ std::optional<ProcessSelection> list_selection(const View& view) {
 
 ProcessPaneAccess pane_access(View& view) {
     ProcessPaneAccess access;
+    access.shown.keep = [&view](uint32_t pid, uint64_t start) {
+        view.shown_process = open_process_started_at(pid, start);
+        return static_cast<bool>(view.shown_process);
+    };
+    access.shown.exit_code = [&view]() -> std::optional<uint32_t> {
+        return view.shown_process ? process_exit_code(view.shown_process) : std::nullopt;
+    };
+    access.shown.drop = [&view] { view.shown_process.reset(); };
     access.shown.now = file_time_now;
     access.start_read = [&view](const std::string& kind, uint32_t pid) { return start_process_read(view, kind, pid); };
     access.start_addresses = thread_start_addresses;
@@ -285,13 +296,23 @@ void expert_filter_changed(View& view, const std::string& text) {
 
 void expert_row_chosen(View& view, const std::string& key) {
     const PageId page = view.current_page;
-    if (page == PageId::Monitor || page == PageId::Now) {
+    if (page == PageId::History) {
+        // A timeline line's key is its time: the History cursor moves there (past the end: the present).
+        const std::optional<float> fraction = history_event_fraction(key, view.history.from, view.history.to);
+        if (!fraction) return;
+        place_history_cursor(view.history, *fraction);
+        build_history_moment(view);
+    } else if (page == PageId::Monitor || page == PageId::Now) {
         const std::optional<uint32_t> pid = chosen_process_id(key);
         if (!pid) return;
         view.expert_pane.sticky = *pid;
         refresh_expert_view(view);
         if (view.sampler) view.sampler->wake();
     }
+}
+
+void expert_sort_chosen(View& view, int column) {
+    carry_out(view, choose_expert_sort(view.expert, page_number(view), column));
 }
 
 void pick_window(View& view) {
@@ -363,5 +384,7 @@ void connect_expert_view(UiThread& ui, ExpertViewData& data) {
     QObject::connect(&data, &ExpertViewData::expert_row_chosen, &data, [later](const QString& key) {
         later([key = key.toStdString()](View& v) { expert_row_chosen(v, key); });
     });
+    QObject::connect(&data, &ExpertViewData::expert_sort_chosen, &data,
+                     [later](int column) { later([column](View& v) { expert_sort_chosen(v, column); }); });
     QObject::connect(&data, &ExpertViewData::pick_window, &data, [later] { later([](View& v) { pick_window(v); }); });
 }

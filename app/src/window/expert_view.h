@@ -36,7 +36,9 @@ void set_nerd_out(View& view, bool on);
 void expert_tab(View& view, int index);
 void expert_command(View& view, int code);
 void expert_filter_changed(View& view, const std::string& text);
+// A row key: on History an event time (the cursor moves there), on Monitor and Now a process id.
 void expert_row_chosen(View& view, const std::string& key);
+void expert_sort_chosen(View& view, int column);
 void pick_window(View& view);
 
 // A slow-paced sample: the counters worker ends until the window is looked at again.

@@ -105,6 +105,7 @@ signals:
     void expert_filter_changed(const QString& text);
     void pick_window();
     void expert_row_chosen(const QString& key);
+    void expert_sort_chosen(int column);
     void expert_command(int code);
 
 private:

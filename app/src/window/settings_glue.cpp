@@ -89,6 +89,7 @@ SettingsState load_settings_state(const std::string& data_folder, const std::vec
     state.open_folder = [](const std::string& folder) {
         QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(folder)));
     };
+    state.open_link = [](const QUrl& address) { QDesktopServices::openUrl(address); };
     return state;
 }
 
@@ -142,6 +143,14 @@ void refresh_settings_page(View& view) {
     w.set_keep_running_checked(page.keep_running);
 }
 
+void open_release_notes(View& view) {
+    const UpdateSection m = update_section_model(view.prefs.updates, view.prefs.settings.updates);
+    // The address comes from the feed: only a well-formed https address goes to the browser.
+    const QUrl url(q(m.release_notes_link), QUrl::StrictMode);
+    if (url.isValid() && url.scheme() == QLatin1String("https") && !url.host().isEmpty() && view.prefs.open_link)
+        view.prefs.open_link(url);
+}
+
 void refresh_update_section(View& view) {
     if (!window_live(view)) return;
     const UpdateSection m = update_section_model(view.prefs.updates, view.prefs.settings.updates);
@@ -155,7 +164,9 @@ void refresh_update_section(View& view) {
     d.set_update_prompt_body(q(m.update_prompt_body));
     d.set_update_prompt_kind(static_cast<int>(m.update_prompt_kind));
     d.set_update_notes_heading(q(m.update_notes_heading));
+    d.set_release_notes_link(q(m.release_notes_link));
     d.set_release_notes(q(m.release_notes));
+    d.set_update_idle(m.update_idle);
     d.set_update_prompt_shown(m.update_prompt_shown);
     MainWindow& w = view.globals->main_window();
     w.set_update_badge(q(m.update_badge));
@@ -355,6 +366,7 @@ void connect_settings_pages(UiThread& ui, UiGlobalsHolder& globals) {
             refresh_update_section(v);
         });
     });
+    QObject::connect(&d, &SettingsPageData::release_notes_opened, &d, [act] { act(open_release_notes); });
     QObject::connect(&d, &SettingsPageData::open_folder_clicked, &d, [act] {
         act([](View& v) {
             if (!v.data_folder.empty() && v.prefs.open_folder) v.prefs.open_folder(v.data_folder);

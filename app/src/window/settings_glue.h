@@ -12,6 +12,7 @@
 #include "settings/switches.h"
 #include "settings/updates.h"
 
+class QUrl;
 class UiGlobalsHolder;
 class UiThread;
 struct View;
@@ -30,6 +31,8 @@ struct SettingsState {
     std::vector<std::string> restart_args;  // what a restart after an update is given
     // Opens a local folder in the file manager; tests record the call instead.
     std::function<void(const std::string& folder)> open_folder;
+    // Opens a web address in the browser; tests record the call instead.
+    std::function<void(const QUrl& address)> open_link;
 };
 
 // The state at start-up: settings.txt of the data folder, the switches' roots and the update
@@ -48,6 +51,10 @@ StagedStart put_staged_update_in_place(const std::string& data_folder, const std
 void refresh_settings_page(View& view);
 // Rewrites the updates section, the prompt and the main window's badge and note.
 void refresh_update_section(View& view);
+
+// The found version's notes page in the browser, when its notes name an https address.
+void open_release_notes(View& view);
+
 // Rewrites the About page's texts; the licence list follows licences_shown.
 void fill_about_page(View& view);
 // Fills the licence list from the built-in notices when shown, empties it otherwise.

@@ -28,6 +28,7 @@ class SettingsPageData : public UiGlobal {
     Q_PROPERTY(bool nerd_at_start READ nerd_at_start WRITE set_nerd_at_start NOTIFY nerd_at_startChanged)
     Q_PROPERTY(int update_prompt_kind READ update_prompt_kind WRITE set_update_prompt_kind NOTIFY update_prompt_kindChanged)
     Q_PROPERTY(QString update_prompt_body READ update_prompt_body WRITE set_update_prompt_body NOTIFY update_prompt_bodyChanged)
+    Q_PROPERTY(QString release_notes_link READ release_notes_link WRITE set_release_notes_link NOTIFY release_notes_linkChanged)
     Q_PROPERTY(QString release_notes READ release_notes WRITE set_release_notes NOTIFY release_notesChanged)
     Q_PROPERTY(QString update_notes_heading READ update_notes_heading WRITE set_update_notes_heading NOTIFY update_notes_headingChanged)
     Q_PROPERTY(bool update_prompt_shown READ update_prompt_shown WRITE set_update_prompt_shown NOTIFY update_prompt_shownChanged)
@@ -37,6 +38,7 @@ class SettingsPageData : public UiGlobal {
     Q_PROPERTY(bool task_manager_switchable READ task_manager_switchable WRITE set_task_manager_switchable NOTIFY task_manager_switchableChanged)
     Q_PROPERTY(QString task_manager_note READ task_manager_note WRITE set_task_manager_note NOTIFY task_manager_noteChanged)
     Q_PROPERTY(bool look_now_enabled READ look_now_enabled WRITE set_look_now_enabled NOTIFY look_now_enabledChanged)
+    Q_PROPERTY(bool update_idle READ update_idle WRITE set_update_idle NOTIFY update_idleChanged)
     Q_PROPERTY(bool updates_available READ updates_available WRITE set_updates_available NOTIFY updates_availableChanged)
     Q_PROPERTY(QString update_status READ update_status WRITE set_update_status NOTIFY update_statusChanged)
     Q_PROPERTY(int updates_mode READ updates_mode WRITE set_updates_mode NOTIFY updates_modeChanged)
@@ -95,6 +97,10 @@ public:
     void set_update_prompt_body(const QString& value) {
         if (store(update_prompt_body_, value)) emit update_prompt_bodyChanged();
     }
+    const QString& release_notes_link() const { return release_notes_link_; }
+    void set_release_notes_link(const QString& value) {
+        if (store(release_notes_link_, value)) emit release_notes_linkChanged();
+    }
     const QString& release_notes() const { return release_notes_; }
     void set_release_notes(const QString& value) {
         if (store(release_notes_, value)) emit release_notesChanged();
@@ -126,6 +132,10 @@ public:
     const QString& task_manager_note() const { return task_manager_note_; }
     void set_task_manager_note(const QString& value) {
         if (store(task_manager_note_, value)) emit task_manager_noteChanged();
+    }
+    bool update_idle() const { return update_idle_; }
+    void set_update_idle(bool value) {
+        if (store(update_idle_, value)) emit update_idleChanged();
     }
     bool look_now_enabled() const { return look_now_enabled_; }
     void set_look_now_enabled(bool value) {
@@ -161,6 +171,7 @@ signals:
     void nerd_at_startChanged();
     void update_prompt_kindChanged();
     void update_prompt_bodyChanged();
+    void release_notes_linkChanged();
     void release_notesChanged();
     void update_notes_headingChanged();
     void update_prompt_shownChanged();
@@ -170,6 +181,7 @@ signals:
     void task_manager_switchableChanged();
     void task_manager_noteChanged();
     void look_now_enabledChanged();
+    void update_idleChanged();
     void updates_availableChanged();
     void update_statusChanged();
     void updates_modeChanged();
@@ -186,6 +198,7 @@ signals:
     void update_accepted();
     void update_later();
     void update_skipped();
+    void release_notes_opened();
     void dismiss_promo();
     void task_manager_toggled();
     void updates_mode_chosen(int mode);
@@ -204,6 +217,7 @@ private:
     bool nerd_at_start_ = false;
     int update_prompt_kind_ = 0;
     QString update_prompt_body_;
+    QString release_notes_link_;
     QString release_notes_;
     QString update_notes_heading_;
     bool update_prompt_shown_ = false;
@@ -213,6 +227,7 @@ private:
     bool task_manager_switchable_ = false;
     QString task_manager_note_;
     bool look_now_enabled_ = false;
+    bool update_idle_ = false;
     bool updates_available_ = false;
     QString update_status_;
     int updates_mode_ = 1;

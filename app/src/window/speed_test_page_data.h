@@ -26,6 +26,7 @@ class SpeedTestPageData : public UiGlobal {
     Q_PROPERTY(QAbstractListModel* earlier_results READ earlier_results_model CONSTANT)
     Q_PROPERTY(bool has_result READ has_result WRITE set_has_result NOTIFY has_resultChanged)
     Q_PROPERTY(QString duration_text READ duration_text WRITE set_duration_text NOTIFY duration_textChanged)
+    Q_PROPERTY(QString running_status READ running_status WRITE set_running_status NOTIFY running_statusChanged)
     Q_PROPERTY(QString live_text READ live_text WRITE set_live_text NOTIFY live_textChanged)
     Q_PROPERTY(QString live_chart READ live_chart WRITE set_live_chart NOTIFY live_chartChanged)
     Q_PROPERTY(QString live_unit READ live_unit WRITE set_live_unit NOTIFY live_unitChanged)
@@ -38,6 +39,7 @@ class SpeedTestPageData : public UiGlobal {
     Q_PROPERTY(QString upload_detail READ upload_detail WRITE set_upload_detail NOTIFY upload_detailChanged)
     Q_PROPERTY(QString upload_range READ upload_range WRITE set_upload_range NOTIFY upload_rangeChanged)
     Q_PROPERTY(QString upload_chart READ upload_chart WRITE set_upload_chart NOTIFY upload_chartChanged)
+    Q_PROPERTY(QString fitness_text READ fitness_text WRITE set_fitness_text NOTIFY fitness_textChanged)
     Q_PROPERTY(QString latest_text READ latest_text WRITE set_latest_text NOTIFY latest_textChanged)
     Q_PROPERTY(QString delay_value READ delay_value WRITE set_delay_value NOTIFY delay_valueChanged)
     Q_PROPERTY(QString delay_note READ delay_note WRITE set_delay_note NOTIFY delay_noteChanged)
@@ -146,6 +148,14 @@ public:
     }
     RecordListModel<SpeedVerdictRow>& notes() { return notes_; }
     QAbstractListModel* notes_model() { return &notes_; }
+    const QString& running_status() const { return running_status_; }
+    void set_running_status(const QString& value) {
+        if (store(running_status_, value)) emit running_statusChanged();
+    }
+    const QString& fitness_text() const { return fitness_text_; }
+    void set_fitness_text(const QString& value) {
+        if (store(fitness_text_, value)) emit fitness_textChanged();
+    }
 
 signals:
     void start_textChanged();
@@ -172,6 +182,8 @@ signals:
     void latest_textChanged();
     void delay_valueChanged();
     void delay_noteChanged();
+    void running_statusChanged();
+    void fitness_textChanged();
 
     // Callbacks the page raises; the app connects one handler to each.
     void speed_start_clicked();
@@ -204,4 +216,6 @@ private:
     QString delay_value_;
     QString delay_note_;
     RecordListModel<SpeedVerdictRow> notes_{this};
+    QString running_status_;
+    QString fitness_text_;
 };

@@ -52,6 +52,7 @@ void write_speed_panel(View& view) {
     page.set_live_text(q(p.live_text));
     page.set_live_unit(q(p.live_unit));
     page.set_data_used_text(q(p.data_used_text));
+    page.set_running_status(q(p.running_status));
     page.set_live_chart(p.test_running ? publish_curve(view, QStringLiteral("speed-live"), view.tests.speed.live, 320, 40)
                                        : QString());
     page.set_has_result(p.has_result);
@@ -71,6 +72,7 @@ void write_speed_panel(View& view) {
         page.set_servers_text(q(p.servers_text));
     }
     page.notes().replace(p.notes);
+    page.set_fitness_text(q(p.fitness_text));
     page.earlier_results().rewrite(p.earlier_results);
 }
 

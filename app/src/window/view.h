@@ -26,6 +26,7 @@
 #include "report/report_page.h"
 #include "startup/startup_page.h"
 #include "sys/connections.h"
+#include "sys/process_facts.h"
 #include "sys/shell.h"
 #include "window/history_choices.h"
 #include "window/process_detail.h"
@@ -148,6 +149,7 @@ struct View {
     // counter readings it read last.
     ExpertState expert;
     ProcessPaneState expert_pane;
+    ProcessHandle shown_process;  // the pane's process, kept open to read its exit code
     std::optional<ConnectionsRead> expert_connections;
     std::optional<CounterReadings> counter_readings;
     bool sampling_slow = false;  // the last sample came at the slow pace

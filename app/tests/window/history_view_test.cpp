@@ -25,6 +25,7 @@
 #include "sys/clock.h"
 #include "window/app_life.h"
 #include "window/charts_page_data.h"
+#include "window/expert_view.h"
 #include "window/color_scheme_data.h"
 #include "window/history_page_data.h"
 #include "window/history_view.h"
@@ -349,6 +350,50 @@ TEST(HistoryView, StartsOnTheSpanAppAndPositionOfTheCommandLine) {
     ASSERT_TRUE(w.view().history.cursor.has_value());
     // Halfway back along the week, long before the recording began.
     EXPECT_TRUE(w.main().history_cursor_text().startsWith(QStringLiteral("Varnoke was not running at ")));
+    EXPECT_EQ(take_qt_warnings(), QStringList());
+}
+
+// A timeline line chosen in the expert view moves the cursor to its time; a time before the span
+// marks its start, one at its end is the present, a key that is no time changes nothing.
+TEST(HistoryView, AnExpertTimelineLineMovesTheCursor) {
+    take_qt_warnings();
+    HistoryWindow w(true);
+    ASSERT_TRUE(w.wait_for_load());
+    const uint64_t from = w.view().history.from;
+    const uint64_t to = w.view().history.to;
+    ASSERT_LT(from, to);
+    const uint64_t quarter = from + (to - from) / 4;
+    struct Case {
+        std::string key;
+        std::optional<uint64_t> cursor;
+        double position;
+    };
+    const Case cases[] = {
+        {std::to_string(quarter), quarter, 0.25},
+        {"+" + std::to_string(from + 1), from + 1, 0.0},
+        {"1", from, 0.0},
+        {std::to_string(to), std::nullopt, 1.0},
+        {"-5", std::nullopt, 1.0},
+        {std::to_string(quarter), quarter, 0.25},
+        {"abc", quarter, 0.25},
+        {"18446744073709551616", quarter, 0.25},
+    };
+    for (const Case& c : cases) {
+        w.ui.with_view([&](View& view) { expert_row_chosen(view, c.key); });
+        w.settle();
+        ASSERT_EQ(w.view().history.cursor.has_value(), c.cursor.has_value()) << c.key;
+        // The fraction is single precision: the marked second may be off by a few.
+        if (c.cursor) {
+            EXPECT_NEAR(static_cast<double>(*w.view().history.cursor), static_cast<double>(*c.cursor), 4) << c.key;
+        }
+        EXPECT_NEAR(w.main().history_cursor_position(), c.position, 0.01) << c.key;
+    }
+    // On another page a time is not a process id there: the cursor stays.
+    w.ui.with_view([&](View& view) {
+        switch_page(view, PageId::Rules);
+        expert_row_chosen(view, std::to_string(from));
+        EXPECT_NEAR(static_cast<double>(*view.history.cursor), static_cast<double>(quarter), 4);
+    });
     EXPECT_EQ(take_qt_warnings(), QStringList());
 }
 

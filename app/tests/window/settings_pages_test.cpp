@@ -10,6 +10,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUrl>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -39,6 +40,7 @@ struct PagesWindow {
     QQuickWindow* window = nullptr;
     UiThread ui;
     std::vector<std::string> opened;  // folders handed to the file manager
+    QStringList links;                // addresses handed to the browser
 
     explicit PagesWindow(const std::vector<std::string>& args = {}) {
         window = load_main_window(engine, holder);
@@ -47,6 +49,7 @@ struct PagesWindow {
         view->data_folder = folder();
         view->prefs = load_settings_state(view->data_folder, args, std::nullopt);
         view->prefs.open_folder = [this](const std::string& f) { opened.push_back(f); };
+        view->prefs.open_link = [this](const QUrl& address) { links.append(address.toString()); };
         ui.set_view(std::move(view));
         ui.open_posting();
         connect_process_list(ui, holder.main_window());
@@ -418,6 +421,55 @@ TEST(UpdatePrompt, KindsNotesAndButtons) {
     EXPECT_EQ(accepted.count(), 2);
     EXPECT_EQ(later.count(), 1);
     EXPECT_EQ(skipped.count(), 1);
+    EXPECT_TRUE(take_qt_warnings().isEmpty());
+}
+
+// The notes page of an offer: its button shows only for an https address, which it hands to the
+// browser; an idle flag that drops while a download runs.
+TEST(UpdatePrompt, ReleaseNotesLinkOpensOnlyHttps) {
+    take_qt_warnings();
+    PagesWindow w;
+    w.show_page(10);
+    SettingsPageData& s = w.settings();
+    struct Case {
+        UpdateStateKind kind;
+        const char* notes;
+        const char* link;
+        bool idle;
+    };
+    const Case cases[] = {
+        {UpdateStateKind::Offered, "- Faster, [details](https://quembyware.example/2.0)", "https://quembyware.example/2.0", true},
+        {UpdateStateKind::DownloadingToRestart, "[details](https://quembyware.example/2.0)", "https://quembyware.example/2.0", false},
+        {UpdateStateKind::Offered, "- Faster, [details](file:///C:/Windows/System32/calc.exe)", "", true},
+        {UpdateStateKind::Offered, "- Faster, [details](http://quembyware.example/2.0)", "", true},
+        {UpdateStateKind::Offered, "- Faster", "", true},
+    };
+    for (const Case& c : cases) {
+        w.links.clear();
+        w.ui.with_view([&](View& view) {
+            view.prefs.updates.state.kind = c.kind;
+            view.prefs.updates.state.version = "2.0";
+            view.prefs.updates.state.notes = c.notes;
+            refresh_update_section(view);
+        });
+        w.settle();
+        EXPECT_EQ(s.release_notes_link(), QString::fromUtf8(c.link)) << c.notes;
+        EXPECT_EQ(s.update_idle(), c.idle) << c.notes;
+        EXPECT_EQ(w.shown("ReleaseNotesButton"), *c.link != 0) << c.notes;
+        // The callback itself opens nothing but the https address the notes name.
+        emit s.release_notes_opened();
+        w.settle();
+        EXPECT_EQ(w.links, *c.link ? QStringList{QString::fromUtf8(c.link)} : QStringList{}) << c.notes;
+    }
+    w.links.clear();
+    w.ui.with_view([](View& view) {
+        view.prefs.updates.state.kind = UpdateStateKind::Offered;
+        view.prefs.updates.state.notes = "[notes](https://quembyware.example/n)";
+        refresh_update_section(view);
+    });
+    w.settle();
+    EXPECT_TRUE(w.press(QAccessible::Button, QStringLiteral("Open the release notes (goes online)")));
+    EXPECT_EQ(w.links, QStringList{QStringLiteral("https://quembyware.example/n")});
     EXPECT_TRUE(take_qt_warnings().isEmpty());
 }
 

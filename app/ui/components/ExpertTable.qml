@@ -2,7 +2,8 @@ import QtQuick
 import Varnoke
 
 // The expert view's table: a header, a rule and the list of 24 px lines, or the empty note
-// over it; a click on a line with a key raises expert_row_chosen(key).
+// over it; a click on a line with a key raises expert_row_chosen(key), one on a caption
+// expert_sort_chosen(column).
 Item {
     id: table
     objectName: "ExpertTable"
@@ -48,6 +49,7 @@ Item {
         is_header: true
         cells: column_list.values
         weights: table.weights
+        onSort_chosen: (column) => ExpertViewData.expert_sort_chosen(column)
     }
     Rectangle {
         objectName: "ExpertDivider"

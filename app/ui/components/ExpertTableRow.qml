@@ -2,7 +2,8 @@ import QtQuick
 import Varnoke
 
 // One line of the expert table, or its header: cells sharing the width less 20 px by their
-// weights (0.1 past the weights given; equal shares when every weight is 0).
+// weights (0.1 past the weights given; equal shares when every weight is 0). A header caption's
+// click raises sort_chosen(column).
 Rectangle {
     id: line
     objectName: "ExpertTableRow"
@@ -12,6 +13,7 @@ Rectangle {
     property bool is_header: false
     property var weights: []
     signal clicked()
+    signal sort_chosen(int column)
     readonly property bool live: !is_header && key !== ""
     height: is_header ? 26 : 24
     radius: 5
@@ -54,9 +56,18 @@ Rectangle {
             font.weight: line.is_header ? Font.DemiBold : Font.Normal
             color: line.is_header || line.tone === 3 ? ThemeData.text_muted
                  : line.tone === 2 ? ThemeData.warning : ThemeData.text
-            Accessible.role: Accessible.StaticText
+            Accessible.role: line.is_header ? Accessible.ColumnHeader : Accessible.StaticText
             Accessible.name: text
             Accessible.ignored: text === ""
+            Accessible.onPressAction: if (line.is_header) line.sort_chosen(index)
+            // A header caption sorts the table by its column.
+            MouseArea {
+                objectName: "ExpertSortArea"
+                anchors.fill: parent
+                enabled: line.is_header
+                cursorShape: Qt.PointingHandCursor
+                onClicked: line.sort_chosen(index)
+            }
         }
     }
     MouseArea {

@@ -1,8 +1,8 @@
 import QtQuick
 import Varnoke
 
-// The offer of a new version: title, body, the release notes when there are any, and the
-// buttons of its kind (0 ready to install, 1 downloaded, anything else none).
+// The offer of a new version: title, body, the release notes when there are any (with a button
+// to their page when they name one), and the buttons of its kind (0 ready to install, 1 downloaded, anything else none).
 Item {
     id: prompt
     objectName: "UpdatePrompt"
@@ -11,7 +11,9 @@ Item {
     property int kind: 0
     property string notes_heading
     property string notes
+    property string notes_link
     signal install_clicked()
+    signal notes_opened()
     signal later_clicked()
     signal skip_clicked()
     implicitHeight: column.implicitHeight + 18
@@ -70,6 +72,13 @@ Item {
                     color: ThemeData.text
                     Accessible.role: Accessible.StaticText
                     Accessible.name: text
+                }
+                ChipButton {
+                    objectName: "ReleaseNotesButton"
+                    visible: prompt.notes_link !== ""
+                    height: 30
+                    text: "Open the release notes (goes online)"
+                    onClicked: prompt.notes_opened()
                 }
             }
         }

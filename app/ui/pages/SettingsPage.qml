@@ -70,6 +70,8 @@ StandardScrollView {
                     kind: SettingsPageData.update_prompt_kind
                     notes_heading: SettingsPageData.update_notes_heading
                     notes: SettingsPageData.release_notes
+                    notes_link: SettingsPageData.release_notes_link
+                    onNotes_opened: SettingsPageData.release_notes_opened()
                     onInstall_clicked: SettingsPageData.update_accepted()
                     onLater_clicked: SettingsPageData.update_later()
                     onSkip_clicked: SettingsPageData.update_skipped()

@@ -72,6 +72,9 @@ SpeedPanel speed_test_panel(const std::vector<SpeedResult>& results, const std::
         }
         p.data_used_text =
             progress.bytes != 0 ? fmt::format("{} so far.", format_data_used(progress.bytes)) : "Nothing used yet.";
+        p.running_status = p.live_text == "..." ? fmt::format("{}. {}", p.phase_text, p.data_used_text)
+                                                : fmt::format("{}: {} {}. {}", p.phase_text, p.live_text,
+                                                              p.live_unit, p.data_used_text);
     } else if (!results.empty()) {
         const SpeedResult& r = results.back();
         earlier = results.size() - 1;
@@ -88,6 +91,8 @@ SpeedPanel speed_test_panel(const std::vector<SpeedResult>& results, const std::
         p.delay_note = delay_note_text(r.delay_low, r.delay_high, r.jitter);
         p.servers_text = where_measured_text(r);
         p.notes = speed_verdicts(r);
+        for (const SpeedVerdictRow& line : speed_fitness_lines(r))
+            p.fitness_text += (p.fitness_text.empty() ? "" : " ") + line.text;
     }
     for (size_t i = earlier; i-- > 0;) p.earlier_results.push_back(speed_result_row(results[i], clock));
     return p;

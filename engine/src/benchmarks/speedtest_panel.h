@@ -33,6 +33,7 @@ struct SpeedPanel {
     std::string live_unit;
     std::string live_chart;  // empty until the chart drawing exists
     std::string data_used_text;
+    std::string running_status;  // the running test in one line; empty otherwise
     bool has_result = false;
     std::string latest_text;
     std::string download_value, download_detail, download_range, download_chart;
@@ -41,6 +42,7 @@ struct SpeedPanel {
     std::string delay_note;
     std::string servers_text;
     std::vector<SpeedVerdictRow> notes;
+    std::string fitness_text;  // the latest result's fitness lines as one paragraph
     std::vector<SpeedResultRow> earlier_results;  // newest first
 };
 

@@ -82,10 +82,29 @@ std::string delay_note_text(std::optional<double> lowest, std::optional<double> 
     return parts.empty() ? std::string() : parts[0];
 }
 
+std::vector<SpeedVerdictRow> speed_fitness_lines(const SpeedResult& r) {
+    std::vector<SpeedVerdictRow> lines;
+    if (!r.down) return lines;
+    const double d = *r.down / 1e6;
+    if (d < 5)
+        lines.push_back({"Video: below HD. Films may drop to a lower picture.", 2});
+    else if (d < 25)
+        lines.push_back({"HD video: yes. 4K video needs about 25 Mbps.", 0});
+    if (r.up) {
+        const double u = *r.up / 1e6;
+        if (r.delay && *r.delay > 150)
+            lines.push_back({"Video calls: they may lag. The delay is over 150 ms.", 2});
+        else if (u < 3)
+            lines.push_back({"Video calls: others may see you blurred. The upload is under 3 Mbps.", 2});
+        else if (d < 3)
+            lines.push_back({"Video calls: others may look blurred. The download is under 3 Mbps.", 2});
+    }
+    return lines;
+}
+
 std::vector<SpeedVerdictRow> speed_verdicts(const SpeedResult& r) {
     std::vector<SpeedVerdictRow> lines;
     if (r.down) {
-        const double d = *r.down / 1e6;
         if (r.link != 0) {
             const std::string opening = r.wifi ? fmt::format("Your Wi-Fi link runs at {}", link_text(r.link))
                                                : fmt::format("Your cable can carry {}", link_text(r.link));
@@ -96,19 +115,8 @@ std::vector<SpeedVerdictRow> speed_verdicts(const SpeedResult& r) {
             else
                 lines.push_back({fmt::format("{}; the internet gave {} of it.", opening, format_speed_text(*r.down)), 0});
         }
-        if (d < 5)
-            lines.push_back({"Video: below HD. Films may drop to a lower picture.", 2});
-        else if (d < 25)
-            lines.push_back({"HD video: yes. 4K video needs about 25 Mbps.", 0});
-        if (r.up) {
-            const double u = *r.up / 1e6;
-            if (r.delay && *r.delay > 150)
-                lines.push_back({"Video calls: they may lag. The delay is over 150 ms.", 2});
-            else if (u < 3)
-                lines.push_back({"Video calls: others may see you blurred. The upload is under 3 Mbps.", 2});
-            else if (d < 3)
-                lines.push_back({"Video calls: others may look blurred. The download is under 3 Mbps.", 2});
-        }
+        const std::vector<SpeedVerdictRow> fitness = speed_fitness_lines(r);
+        lines.insert(lines.end(), fitness.begin(), fitness.end());
         if (*r.down > 0)
             lines.push_back({fmt::format("A 50 GB game takes {} to download.", download_time_text(*r.down)), 0});
     }

@@ -30,7 +30,12 @@ std::string speed_range_text(std::optional<double> lowest, std::optional<double>
 // "Lowest 12, highest 30 ms. Jitter 2 ms." or either part alone, or empty.
 std::string delay_note_text(std::optional<double> lowest, std::optional<double> highest, std::optional<double> jitter);
 
-// What the line is good for and where its limit lies; kind 0 plain, 2 a warning.
+// What the line is good for: the lines on HD and 4K video and on video calls, with the speed
+// each needs; kind 0 plain, 2 a warning. None without a download figure.
+std::vector<SpeedVerdictRow> speed_fitness_lines(const SpeedResult& result);
+
+// What the line is good for and where its limit lies (the fitness lines among them); kind 0
+// plain, 2 a warning.
 std::vector<SpeedVerdictRow> speed_verdicts(const SpeedResult& result);
 
 // "{used}, {where it was measured}."

@@ -66,6 +66,35 @@ void apply_nerd_options(ExpertState& state, int32_t page, const std::optional<st
     if (filter) state.expert_filter = *filter;
 }
 
+namespace {
+
+std::string shown_tab(const ExpertTable& table) {
+    return table.sub_tab < table.sub_tabs.size() ? table.sub_tabs[table.sub_tab] : std::string();
+}
+
+}  // namespace
+
+ExpertRequests choose_expert_sort(ExpertState& state, int32_t page, int64_t column) {
+    state.notice.clear();
+    ExpertRequests requests;
+    requests.rebuild = true;
+    if (!state.last_expert_table) return requests;
+    const ExpertTable& table = *state.last_expert_table;
+    ExpertSort chosen{page == page_now ? page_monitor : page, shown_tab(table),
+                      column >= 0 && static_cast<uint64_t>(column) < table.columns.size() ? static_cast<uint32_t>(column) : 0,
+                      false};
+    if (state.sort && state.sort->page == chosen.page && state.sort->tab == chosen.tab &&
+        state.sort->column == chosen.column)
+        chosen.descending = !state.sort->descending;
+    state.sort = std::move(chosen);
+    return requests;
+}
+
+void apply_expert_sort(const ExpertState& state, int32_t page, ExpertTable& table) {
+    if (!state.sort || state.sort->page != page || state.sort->tab != shown_tab(table)) return;
+    if (state.sort->column < table.columns.size()) sort_expert_rows(table.rows, state.sort->column, state.sort->descending);
+}
+
 bool show_expert_table(ExpertState& state, ExpertTable table) {
     if (state.last_expert_table && *state.last_expert_table == table) return false;
     state.last_expert_table = std::move(table);
@@ -79,6 +108,7 @@ ExpertRequests set_nerd_out(ExpertState& state, bool on) {
         state.frozen.reset();
         state.pending_tool.reset();
         state.last_expert_table.reset();
+        state.sort.reset();
         requests = cancel_counters_loader(state);
         state.sampler_options = {};
         state.events.reset();

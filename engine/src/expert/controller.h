@@ -67,10 +67,20 @@ struct AwakeLines {
     std::optional<std::string> message;
 };
 
+// The column the user sorted a table by: the page and sub-tab name say which table.
+struct ExpertSort {
+    int32_t page = 0;
+    std::string tab;
+    uint32_t column = 0;
+    bool descending = false;
+    bool operator==(const ExpertSort&) const = default;
+};
+
 struct ExpertState {
     bool nerd_out = false;
     std::map<int32_t, std::string> expert_tabs;  // chosen sub-tab per page; page 12 kept as 0
     std::string expert_filter;
+    std::optional<ExpertSort> sort;
     std::optional<ExpertTable> last_expert_table;
     std::map<uint32_t, std::string> error_texts;  // Windows' message per error code, for the run
     std::optional<uint8_t> pending_tool;          // 0 Explorer, 1 audio service, 2 graphics driver
@@ -129,6 +139,15 @@ ExpertRequests set_expert_filter(ExpertState& state, std::string text);
 void apply_nerd_options(ExpertState& state, int32_t page, const std::optional<std::string>& tab,
                         const std::optional<std::string>& filter);
 
+// ---- Sorting ----
+
+// A column was chosen on the shown table: a number outside its columns (12 among them) counts as
+// 0; the same column of the same table again turns the order round. Empties the notice.
+ExpertRequests choose_expert_sort(ExpertState& state, int32_t page, int64_t column);
+
+// Sorts the table's rows when a sort was chosen for this page and the table's sub-tab.
+void apply_expert_sort(const ExpertState& state, int32_t page, ExpertTable& table);
+
 // ---- Showing a table ----
 
 // Keeps the table as the one shown; false when it equals the one already shown, so the window
@@ -137,7 +156,7 @@ bool show_expert_table(ExpertState& state, ExpertTable table);
 
 // ---- Turning the view on and off ----
 
-// Off forgets the shown table, the pending repair, the frozen list, the counters worker and the
+// Off forgets the shown table, its sort, the pending repair, the frozen list, the counters worker and the
 // sampler options; the error texts stay.
 ExpertRequests set_nerd_out(ExpertState& state, bool on);
 

@@ -33,6 +33,15 @@ struct ExpertTable {
 // Sets columns and widths from weights, each divided by their sum.
 void set_columns(ExpertTable& table, std::vector<std::string> columns, const std::vector<float>& weights);
 
+// The number a cell shows, for sorting: a decimal (thousands commas allowed) or "0x" hex number,
+// alone or followed by " %", " KB", " MB", " GB", " TB" or one of them with "/s" (sizes counted
+// in bytes); none for any other text.
+std::optional<double> expert_cell_number(std::string_view cell);
+
+// Orders the rows by one column, stably: numbers by value before texts, texts ignoring case,
+// empty cells last in either direction; a row short of the column counts as empty.
+void sort_expert_rows(std::vector<ExpertTableRow>& rows, size_t column, bool descending);
+
 // The facts of a card split into the left and right columns: each fact weighs 1 line plus its
 // line feeds plus its length in bytes / 70; facts go left while twice the left height stays
 // below the total, and once one goes right, all later ones do.

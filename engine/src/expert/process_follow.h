@@ -49,7 +49,8 @@ struct ProcessSelection {
 struct ShownProcessAccess {
     // Opens and keeps the process (dropping any kept one); false when it cannot be kept.
     std::function<bool(uint32_t pid, uint64_t start)> keep;
-    // The kept process's exit code once it has ended; none while it runs or when none is kept.
+    // The kept process's exit code as Windows gives it (259 while it runs); none when none is
+    // kept or it cannot be read.
     std::function<std::optional<uint32_t>()> exit_code;
     std::function<void()> drop;
     std::function<uint64_t()> now;  // file time

@@ -209,6 +209,7 @@ ExpertViewBuild expert_view_model(ExpertState& state, ProcessPaneState& pane,
 
     build.requests = follow_counters(state, wanted, input.hidden, input.start_counters);
     state.sampler_options = options;
+    apply_expert_sort(state, page, table);
     build.changed = show_expert_table(state, std::move(table));
     return build;
 }

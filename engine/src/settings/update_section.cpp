@@ -132,6 +132,23 @@ std::string release_notes_text(std::string_view notes) {
     return joined;
 }
 
+std::string release_notes_link(std::string_view notes) {
+    // The link as the plain-text lines read it: from the first "[" to the first "](" after it
+    // and the first ")" after that. When that "[" opens none, no later one does.
+    const size_t open = notes.find('[');
+    const size_t middle = open == std::string_view::npos ? open : notes.find("](", open + 1);
+    const size_t close = middle == std::string_view::npos ? middle : notes.find(')', middle + 2);
+    if (close == std::string_view::npos) return {};
+    const std::string_view target = notes.substr(middle + 2, close - middle - 2);
+    static constexpr std::string_view scheme = "https://";
+    if (target.size() <= scheme.size() || ascii_lower(target.substr(0, scheme.size())) != scheme) return {};
+    for (const char c : target)
+        if (static_cast<unsigned char>(c) <= ' ' || c == '\x7f') return {};
+    const char host = target[scheme.size()];
+    if (host == '/' || host == '?' || host == '#' || host == '@') return {};
+    return std::string(target);
+}
+
 UpdateSection update_section_model(const UpdateFields& f, UpdatesMode mode) {
     const UpdateState& s = f.state;
     UpdateSection m;
@@ -165,6 +182,8 @@ UpdateSection update_section_model(const UpdateFields& f, UpdatesMode mode) {
     if (m.update_prompt_shown && !trim_white_space(s.notes).empty()) {
         m.update_notes_heading = fmt::format("What is new in {}", s.version);
         m.release_notes = release_notes_text(s.notes);
+        m.release_notes_link = release_notes_link(s.notes);
     }
+    m.update_idle = s.kind != UpdateStateKind::DownloadingQuietly && s.kind != UpdateStateKind::DownloadingToRestart;
     return m;
 }

@@ -22,6 +22,8 @@ struct UpdateSection {
     int64_t update_prompt_kind = 0;  // 0 offered, 1 staged, 2 downloading to restart
     std::string update_notes_heading;
     std::string release_notes;
+    std::string release_notes_link;  // an https address, or empty
+    bool update_idle = false;        // no download or installation under way
     bool operator==(const UpdateSection&) const = default;
 };
 
@@ -36,3 +38,8 @@ std::string update_look_note(std::string_view feed);
 // Release notes in light markup as plain lines: list items as bullets, headings and link
 // targets, bold marks and code marks gone, runs of blank lines as one.
 std::string release_notes_text(std::string_view notes);
+
+// The notes page the release notes name: the target of their first link of the light markup
+// ("[label](target)") when it is an https address with a host and no white space or control
+// characters; otherwise the empty text.
+std::string release_notes_link(std::string_view notes);

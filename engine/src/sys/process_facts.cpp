@@ -124,3 +124,9 @@ std::vector<std::string> split_command_line(std::string_view text) {
     if (in_argument) args.push_back(std::move(current));
     return args;
 }
+
+ProcessHandle open_process_started_at(uint32_t pid, uint64_t start) {
+    ProcessHandle process = open_process_for_query(pid);
+    if (process && start != 0 && process_start_time(process) != start) process.reset();
+    return process;
+}

@@ -1,6 +1,6 @@
 #pragma once
-// What a process is, read through an open handle: its program file, command line, start time
-// and critical flag. On Linux the handle is a descriptor of the process's /proc folder.
+// What a process is, read through an open handle: its program file, command line, start time,
+// exit code and critical flag. On Linux the handle is a descriptor of the process's /proc folder.
 
 #include <cstdint>
 #include <optional>
@@ -40,8 +40,17 @@ private:
 // PROCESS_QUERY_LIMITED_INFORMATION). Empty when refused or gone.
 ProcessHandle open_process_for_query(uint32_t pid);
 
+// Opens the process for query only when its creation time is `start` (0: any), so a reused pid
+// is never taken for the process that had it. Empty otherwise.
+ProcessHandle open_process_started_at(uint32_t pid, uint64_t start);
+
 // The process's creation time as a file time (100 ns since 1601).
 std::optional<uint64_t> process_start_time(const ProcessHandle& process);
+
+// The exit code as Windows gives it: 259 (still active) while the process runs; absent when it
+// cannot be read. On Linux an ended process tells its code only while it is an unreaped child
+// of this program that exited by itself (it is left unreaped); any other gives none.
+std::optional<uint32_t> process_exit_code(const ProcessHandle& process);
 
 // The full Win32 path of the program file; absent when unreadable.
 std::optional<std::string> process_image_path(const ProcessHandle& process);

@@ -2,10 +2,12 @@
 #include "sys/process_facts.h"
 
 #include <fcntl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 
+#include "base/text.h"
 #include "sys/procfs.h"
 
 namespace {
@@ -28,6 +30,22 @@ std::optional<uint64_t> process_start_time(const ProcessHandle& process) {
     const auto stat = text ? parse_proc_stat(*text) : std::nullopt;
     if (!stat) return std::nullopt;
     return proc_start_file_time(stat->start_ticks);
+}
+
+std::optional<uint32_t> process_exit_code(const ProcessHandle& process) {
+    constexpr uint32_t still_active = 259;
+    const auto text = read_proc_file(fd_of(process), "stat");
+    const auto stat = text ? parse_proc_stat(*text) : std::nullopt;
+    if (!stat) return std::nullopt;
+    if (stat->state != 'Z' && stat->state != 'X') return still_active;
+    const auto pid = parse_whole_number<uint32_t>(std::string_view(*text).substr(0, text->find(' ')));
+    if (!pid || *pid == 0) return std::nullopt;
+    // Asks without reaping, so the child's own waiter still gets it; ECHILD for others' processes.
+    siginfo_t info{};
+    if (waitid(P_PID, static_cast<id_t>(*pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0 || info.si_pid == 0)
+        return std::nullopt;
+    if (info.si_code != CLD_EXITED) return std::nullopt;
+    return static_cast<uint32_t>(info.si_status);
 }
 
 std::optional<std::string> process_image_path(const ProcessHandle& process) {

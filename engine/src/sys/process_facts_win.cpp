@@ -79,6 +79,12 @@ ProcessHandle open_process_for_query(uint32_t pid) {
 
 std::optional<uint64_t> process_start_time(const ProcessHandle& process) { return start_time_of(handle_of(process)); }
 
+std::optional<uint32_t> process_exit_code(const ProcessHandle& process) {
+    DWORD code = 0;
+    if (!process || !GetExitCodeProcess(handle_of(process), &code)) return std::nullopt;
+    return static_cast<uint32_t>(code);
+}
+
 std::optional<std::string> process_image_path(const ProcessHandle& process) {
     wchar_t buffer[1024] = {};
     DWORD length = 1024;

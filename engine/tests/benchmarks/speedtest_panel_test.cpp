@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "benchmarks/speedtest_wording.h"
 #include "fixed_zone.h"
 #include "scratch_folder.h"
 #include "sys/files.h"
@@ -81,14 +84,19 @@ TEST(SpeedPanel, RunningTest) {
     const std::vector<SpeedResult> results = {kept(1, 1e6, 1e6), kept(2, 2e6, 2e6), kept(3, 3e6, 3e6)};
     const struct {
         SpeedRunState run;
-        std::string live, unit, used, phase_text;
+        std::string live, unit, used, phase_text, status;
     } cases[] = {
-        {state(1, 0, 0), "...", "", "Nothing used yet.", "Measuring the download"},
-        {state(2, 0, 5 << 20), "0.0", "Mbps now", "Used 5 MB so far.", "Measuring the upload"},
-        {state(2, 1.5e9, 5 << 20), "1.50", "Gbps now", "Used 5 MB so far.", "Measuring the upload"},
-        {state(0, 0.4, 0), "under 1", "ms now", "Nothing used yet.", "Measuring the delay"},
-        {state(0, 23.6, 0), "24", "ms now", "Nothing used yet.", "Measuring the delay"},
-        {state(0, 0, 0), "...", "", "Nothing used yet.", "Measuring the delay"},
+        {state(1, 0, 0), "...", "", "Nothing used yet.", "Measuring the download",
+         "Measuring the download. Nothing used yet."},
+        {state(2, 0, 5 << 20), "0.0", "Mbps now", "Used 5 MB so far.", "Measuring the upload",
+         "Measuring the upload: 0.0 Mbps now. Used 5 MB so far."},
+        {state(2, 1.5e9, 5 << 20), "1.50", "Gbps now", "Used 5 MB so far.", "Measuring the upload",
+         "Measuring the upload: 1.50 Gbps now. Used 5 MB so far."},
+        {state(0, 0.4, 0), "under 1", "ms now", "Nothing used yet.", "Measuring the delay",
+         "Measuring the delay: under 1 ms now. Nothing used yet."},
+        {state(0, 23.6, 0), "24", "ms now", "Nothing used yet.", "Measuring the delay",
+         "Measuring the delay: 24 ms now. Nothing used yet."},
+        {state(0, 0, 0), "...", "", "Nothing used yet.", "Measuring the delay", "Measuring the delay. Nothing used yet."},
     };
     for (const auto& c : cases) {
         const SpeedPanel p = speed_test_panel(results, "", c.run, clock_);
@@ -98,6 +106,8 @@ TEST(SpeedPanel, RunningTest) {
         EXPECT_EQ(p.live_unit, c.unit);
         EXPECT_EQ(p.data_used_text, c.used);
         EXPECT_EQ(p.phase_text, c.phase_text);
+        EXPECT_EQ(p.running_status, c.status);
+        EXPECT_EQ(p.fitness_text, "");
         EXPECT_EQ(p.phase, c.run.progress.phase);
         ASSERT_EQ(p.earlier_results.size(), 3u);
         EXPECT_EQ(p.earlier_results[0].download, "3.0 Mbps down");
@@ -105,6 +115,36 @@ TEST(SpeedPanel, RunningTest) {
     }
     EXPECT_EQ(speed_test_panel(results, "", state(1, 0, 0, 1.7f), clock_).progress, 1.0f);
     EXPECT_EQ(speed_test_panel(results, "", state(1, 0, 0, -1.0f), clock_).progress, 0.0f);
+}
+
+// The fitness sentences of the latest result as one paragraph, in the verdicts' order; no
+// running status without a run.
+TEST(SpeedPanel, FitnessText) {
+    const auto with = [](std::optional<double> down, std::optional<double> up, std::optional<double> delay) {
+        SpeedResult r = kept(1, down, up);
+        r.delay = delay;
+        return r;
+    };
+    const struct {
+        SpeedResult result;
+        std::string fitness;
+    } cases[] = {
+        {with(10e6, 5e6, 20), "HD video: yes. 4K video needs about 25 Mbps."},
+        {with(4e6, 1e6, 20),
+         "Video: below HD. Films may drop to a lower picture. Video calls: others may see you blurred. The upload is "
+         "under 3 Mbps."},
+        {with(100e6, 20e6, 200), "Video calls: they may lag. The delay is over 150 ms."},
+        {with(100e6, 20e6, 20), ""},
+        {with(std::nullopt, 20e6, 20), ""},
+    };
+    for (const auto& c : cases) {
+        const SpeedPanel p = speed_test_panel({c.result}, "", std::nullopt, clock_);
+        EXPECT_EQ(p.fitness_text, c.fitness);
+        EXPECT_EQ(p.running_status, "");
+        // Every fitness sentence is still among the verdict lines.
+        for (const SpeedVerdictRow& line : speed_fitness_lines(c.result))
+            EXPECT_NE(std::find(p.notes.begin(), p.notes.end(), line), p.notes.end()) << line.text;
+    }
 }
 
 TEST(SpeedPanel, FinishedRuns) {

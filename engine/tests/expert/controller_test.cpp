@@ -143,15 +143,71 @@ TEST(ExpertController, TurningOffForgetsWhatTheViewShowed) {
     ExpertState state;
     set_nerd_out(state, true);
     show_expert_table(state, ExpertTable{});
+    state.sort = ExpertSort{};
     state.pending_tool = 1;
     state.error_texts[5] = "Access is denied.";
     state.sampler_options.process_id = 4;
     const ExpertRequests r = set_nerd_out(state, false);
     EXPECT_FALSE(state.last_expert_table);
+    EXPECT_FALSE(state.sort);
     EXPECT_FALSE(state.pending_tool);
     EXPECT_EQ(state.sampler_options, SamplerOptions{});
     EXPECT_EQ(state.error_texts.size(), 1u);
     EXPECT_TRUE(r.reparse_search && r.rebuild_rows && r.wake_sampler && r.forget_process);
+}
+
+// Choosing a column: 12 and other numbers outside the columns are the first; the same column
+// again turns the order round; the notice goes; only the table it was chosen on is sorted.
+TEST(ExpertController, SortChoiceFollowsTheShownTable) {
+    ExpertTable shown;
+    set_columns(shown, {"Name", "Memory"}, {1, 1});
+    shown.sub_tabs = {"Listening", "Connections"};
+    shown.sub_tab = 1;
+    shown.rows = {{{"b", "2 MB"}, "b", 0}, {{"a", "10 MB"}, "a", 0}, {{"c", "1 MB"}, "c", 0}};
+    const auto keys = [](const ExpertTable& table) {
+        std::string out;
+        for (const ExpertTableRow& row : table.rows) out += row.key;
+        return out;
+    };
+    struct Case {
+        int64_t column;
+        uint32_t stored;
+        bool descending;
+        const char* order;
+    };
+    const Case cases[] = {
+        {12, 0, false, "abc"}, {0, 0, true, "cba"}, {12, 0, false, "abc"}, {1, 1, false, "cba"},
+        {1, 1, true, "abc"},   {-1, 0, false, "abc"}, {2, 0, true, "cba"},
+    };
+    ExpertState state;
+    show_expert_table(state, shown);
+    for (const Case& c : cases) {
+        state.notice = "Restarting Explorer.";
+        const ExpertRequests r = choose_expert_sort(state, page_disk_network, c.column);
+        EXPECT_TRUE(r.rebuild) << c.column;
+        EXPECT_EQ(state.notice, "") << c.column;
+        ASSERT_TRUE(state.sort.has_value());
+        EXPECT_EQ(*state.sort, (ExpertSort{page_disk_network, "Connections", c.stored, c.descending})) << c.column;
+        ExpertTable table = shown;
+        apply_expert_sort(state, page_disk_network, table);
+        EXPECT_EQ(keys(table), c.order) << c.column;
+    }
+    // Another page or sub-tab keeps its own order; Now shares the Monitor page's sort.
+    ExpertTable other = shown;
+    other.sub_tab = 0;
+    apply_expert_sort(state, page_disk_network, other);
+    EXPECT_EQ(keys(other), "bac");
+    other = shown;
+    apply_expert_sort(state, page_history, other);
+    EXPECT_EQ(keys(other), "bac");
+    choose_expert_sort(state, page_now, 1);
+    EXPECT_EQ(state.sort->page, page_monitor);
+    // Nothing shown: nothing to sort, the notice still goes.
+    ExpertState empty;
+    empty.notice = "x";
+    EXPECT_TRUE(choose_expert_sort(empty, page_monitor, 0).rebuild);
+    EXPECT_FALSE(empty.sort.has_value());
+    EXPECT_EQ(empty.notice, "");
 }
 
 TEST(ExpertController, SamplerOptionsAndErrorTexts) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 #include <string>
 
 namespace {
@@ -83,6 +84,56 @@ TEST(ExpertTable, NumberForms) {
         {std::string(tri_state_text(2)), "Not readable"},
     };
     for (const Case& c : cases) EXPECT_EQ(c.got, c.want);
+}
+
+TEST(ExpertTable, CellNumbersForSorting) {
+    struct Case {
+        const char* cell;
+        std::optional<double> number;
+    };
+    const Case cases[] = {
+        {"42", 42},           {"1,234", 1234},      {"12.5%", 12.5},  {"0.3 %", 0.3},
+        {"4 KB", 4096},       {"1.5 MB", 1572864},  {"2 GB", 2147483648.0}, {"3.0 MB/s", 3145728},
+        {"0x1F", 31},         {"0xff", 255},        {"0x", std::nullopt},    {"0xZZ", std::nullopt},
+        {"", std::nullopt},   {"abc", std::nullopt}, {"2026-03-05 14:07", std::nullopt},
+        {"12 apples", std::nullopt}, {"1.", std::nullopt}, {",5", std::nullopt}, {"5MB", std::nullopt},
+    };
+    for (const Case& c : cases) EXPECT_EQ(expert_cell_number(c.cell), c.number) << c.cell;
+}
+
+TEST(ExpertTable, SortsRowsByOneColumn) {
+    const auto rows_of = [](const std::vector<std::vector<std::string>>& cells) {
+        std::vector<ExpertTableRow> rows;
+        for (size_t i = 0; i < cells.size(); ++i) rows.push_back({cells[i], std::to_string(i), 0});
+        return rows;
+    };
+    const auto keys = [](const std::vector<ExpertTableRow>& rows) {
+        std::string out;
+        for (const ExpertTableRow& row : rows) out += row.key;
+        return out;
+    };
+    // Sizes by bytes not by text, texts ignoring case, equal cells kept in order, empty and
+    // missing cells last both ways.
+    const std::vector<std::vector<std::string>> table = {
+        {"beta", "900 KB"}, {"Alpha", "1.2 MB"}, {"", "4 KB"}, {"alpha", ""}, {"gamma"}, {"10", "Not readable"},
+    };
+    struct Case {
+        size_t column;
+        bool descending;
+        const char* order;
+    };
+    const Case cases[] = {
+        {0, false, "513042"},  // the number first, then texts; "Alpha" and "alpha" keep their order
+        {0, true, "401352"},
+        {1, false, "201534"},  // "Not readable" after the sizes
+        {1, true, "510234"},
+        {7, false, "012345"},  // a column no row has: nothing moves
+    };
+    for (const Case& c : cases) {
+        std::vector<ExpertTableRow> rows = rows_of(table);
+        sort_expert_rows(rows, c.column, c.descending);
+        EXPECT_EQ(keys(rows), c.order) << c.column << (c.descending ? " down" : " up");
+    }
 }
 
 }  // namespace

@@ -114,3 +114,57 @@ TEST(UpdateSection, PromptBadgeAndButton) {
     EXPECT_FALSE(m.look_now_enabled);
     EXPECT_FALSE(m.updates_available);
 }
+
+// The notes page: the first link's target, only as a plain https address (the link goes to the
+// browser, so a file, a command or an address with spaces never does).
+TEST(UpdateSection, ReleaseNotesLink) {
+    const struct {
+        std::string_view notes;
+        std::string_view link;
+    } cases[] = {
+        {"## 2.0\n- Faster, see [the notes](https://quembyware.example/2.0).", "https://quembyware.example/2.0"},
+        {"[Notes](HTTPS://Quembyware.example/n?x=1#top) and [more](https://other.example)",
+         "HTTPS://Quembyware.example/n?x=1#top"},
+        {"a [b] c [notes](https://x.example/n)", "https://x.example/n"},  // "[b]" is no link
+        {"[notes](http://x.example/n)", ""},
+        {"[notes](file:///C:/Windows/notepad.exe)", ""},
+        {"[notes](https://x.example/a b)", ""},
+        {"[notes](https://x.example/a\tb)", ""},
+        {"[notes](https://)", ""},
+        {"[notes](https:///path)", ""},
+        {"[notes](https://@x.example)", ""},
+        {"[notes](javascript:alert(1))", ""},
+        {"[first](ftp://x.example) then [second](https://x.example)", ""},  // only the first link counts
+        {"no links at all", ""},
+        {"[unclosed](https://x.example", ""},
+        {"", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(release_notes_link(c.notes), c.link) << c.notes;
+}
+
+TEST(UpdateSection, NotesLinkAndIdleFollowTheState) {
+    UpdateFields f;
+    const std::string notes = "- One, [details](https://x.example/2.0)";
+    const struct {
+        UpdateStateKind kind;
+        bool step_running;
+        std::string_view link;
+        bool idle;
+    } cases[] = {
+        {UpdateStateKind::Offered, false, "https://x.example/2.0", true},
+        {UpdateStateKind::Offered, true, "https://x.example/2.0", true},  // a look runs: no download
+        {UpdateStateKind::Staged, false, "https://x.example/2.0", true},
+        {UpdateStateKind::DownloadingToRestart, true, "https://x.example/2.0", false},
+        {UpdateStateKind::DownloadingQuietly, true, "", false},  // no prompt: no link
+        {UpdateStateKind::Deferred, false, "", true},
+        {UpdateStateKind::Looking, true, "", true},
+        {UpdateStateKind::Idle, false, "", true},
+    };
+    for (const auto& c : cases) {
+        f.state = state(c.kind, "2.0", notes);
+        f.step_running = c.step_running;
+        const UpdateSection m = update_section_model(f, UpdatesMode::Tell);
+        EXPECT_EQ(m.release_notes_link, c.link) << static_cast<int>(c.kind);
+        EXPECT_EQ(m.update_idle, c.idle) << static_cast<int>(c.kind);
+    }
+}

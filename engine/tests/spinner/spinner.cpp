@@ -3,6 +3,7 @@
 // appends a line to that file every 5 ms, so a test can see whether it runs. Later arguments
 // are ignored; tests read them back from the process's command line. With "--echo <file>" as
 // its first two arguments it writes its later arguments to that file, one a line, and ends.
+// With "--exit <code>" as its first two arguments it ends at once with that exit code.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -10,6 +11,7 @@
 #include <thread>
 
 int main(int argc, char** argv) {
+    if (argc > 2 && std::strcmp(argv[1], "--exit") == 0) return static_cast<int>(std::strtol(argv[2], nullptr, 10));
     if (argc > 2 && std::strcmp(argv[1], "--echo") == 0) {
         std::FILE* file = std::fopen(argv[2], "wb");
         if (!file) return 1;

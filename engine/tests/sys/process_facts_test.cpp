@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
+#include "child_process.h"
 #include "processes/naming.h"
 
 TEST(ProcessFacts, CommandLineQuotingAsWindowsSplitsIt) {
@@ -36,4 +40,30 @@ TEST(ProcessFacts, QuotedCommandLineSplitsBackIntoTheSameArguments) {
         const std::string line = quote_command_line(args);
         EXPECT_EQ(split_command_line(line), args) << line;
     }
+}
+
+// An ended child tells the code it exited with, and reading it does not take the child's end
+// from its own waiter; a running one reads as still active (259).
+TEST(ProcessFactsLive, ExitCodeOfAnEndedChild) {
+    const std::string program = spinner_path();
+    ChildProcess ended(program, {"--exit", "42"});
+    ASSERT_TRUE(ended.started());
+    std::optional<uint32_t> code;
+    for (int i = 0; i < 1000 && code.value_or(259) == 259; ++i) {
+        code = process_exit_code(open_process_for_query(ended.pid()));
+        if (code.value_or(259) == 259) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_EQ(code, 42u);
+    EXPECT_EQ(ended.wait(), 42);
+
+    RunningChild running(program, {program, "30"});
+    const ProcessId id = started_identity(running.pid());
+    ASSERT_NE(id.start_time, 0u);
+    const ProcessHandle kept = open_process_started_at(id.pid, id.start_time);
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(process_exit_code(kept), 259u);
+    // A start time of another process (the pid reused) keeps nothing; 0 takes whatever runs.
+    EXPECT_FALSE(open_process_started_at(id.pid, id.start_time + 1));
+    EXPECT_TRUE(open_process_started_at(id.pid, 0));
+    EXPECT_FALSE(process_exit_code(ProcessHandle()));
 }
