@@ -40,12 +40,7 @@ Item {
             active: SpeedTestPageData.test_running
             visible: active
             width: panel.width
-            sourceComponent: SpeedTestRunning {
-                width: panel.width
-                // One line a screen reader can read out for the running test.
-                Accessible.role: Accessible.StatusBar
-                Accessible.name: SpeedTestPageData.running_status
-            }
+            sourceComponent: SpeedTestRunning { width: panel.width }
         }
         Text {
             objectName: "SpeedMessageLine"
@@ -64,13 +59,7 @@ Item {
             active: !SpeedTestPageData.test_running && SpeedTestPageData.has_result
             visible: active
             width: panel.width
-            sourceComponent: SpeedResultBlock {
-                width: panel.width
-                // What the connection is good for, told with the latest test.
-                Accessible.role: Accessible.Grouping
-                Accessible.name: SpeedTestPageData.latest_text
-                Accessible.description: SpeedTestPageData.fitness_text
-            }
+            sourceComponent: SpeedResultBlock { width: panel.width }
         }
         SpeedHistoryList { width: panel.width }
     }
