@@ -399,6 +399,102 @@ TEST(ExpertViewWindow, ProcessPaneSectionsFilterAndRows) {
     EXPECT_EQ(take_qt_warnings(), QStringList());
 }
 
+// A caption click sorts the shown table by its column; the same column again turns the order
+// round, and 12 counts as the first column.
+TEST(ExpertViewWindow, CaptionsSortTheTable) {
+    take_qt_warnings();
+    ExpertWindow w;
+    w.feed();
+    w.ui.with_view([](View& view) { set_nerd_out(view, true); });
+    w.ui.with_view([](View& view) { select_row_key(view.list, RowTarget{"spinner", 0}); });
+    w.feed();
+    w.ui.with_view([](View& view) { expert_tab(view, 4); });
+    w.wait_for([&] { return w.data().rows().rows().size() >= 2; });
+    ASSERT_GE(w.data().rows().rows().size(), 2u);
+    QSignalSpy sorts(&w.data(), &ExpertViewData::expert_sort_chosen);
+
+    std::vector<QQuickItem*> captions;
+    w.holder.main_window().set_nerd_panel_height(320);
+    w.settle();
+    // A mouse area's own "enabled" says whether it takes clicks.
+    for (QQuickItem* area : w.items(QStringLiteral("ExpertSortArea")))
+        if (area->property("enabled").toBool()) captions.push_back(area);
+    ASSERT_EQ(captions.size(), w.data().columns().rows().size());
+    w.click(captions.front());
+    ASSERT_EQ(sorts.count(), 1);
+    EXPECT_EQ(sorts.front().front().toInt(), 0);
+    ASSERT_TRUE(w.view().expert.sort.has_value());
+    EXPECT_EQ(w.view().expert.sort->column, 0u);
+    EXPECT_FALSE(w.view().expert.sort->descending);
+    w.ui.with_view([](View& view) { expert_sort_chosen(view, 12); });
+    EXPECT_EQ(w.view().expert.sort->column, 0u);
+    EXPECT_TRUE(w.view().expert.sort->descending);
+
+    // A column where the two children differ: its order flips with a second choice, and the
+    // next sample comes in that order too.
+    const std::vector<ExpertTableRow> rows = w.data().rows().rows();
+    size_t column = 0;
+    while (column < rows[0].cells.size() && rows[0].cells[column] == rows[1].cells[column]) ++column;
+    ASSERT_LT(column, rows[0].cells.size());
+    const auto keys = [&w] {
+        std::vector<std::string> out;
+        for (const ExpertTableRow& row : w.data().rows().rows()) out.push_back(row.key);
+        return out;
+    };
+    w.ui.with_view([&](View& view) { expert_sort_chosen(view, static_cast<int>(column)); });
+    const std::vector<std::string> up = keys();
+    w.ui.with_view([&](View& view) { expert_sort_chosen(view, static_cast<int>(column)); });
+    const std::vector<std::string> down = keys();
+    EXPECT_EQ(std::vector<std::string>(down.rbegin(), down.rend()), up);
+    w.feed();
+    std::vector<ExpertTableRow> sorted = w.data().rows().rows();
+    sort_expert_rows(sorted, column, true);
+    EXPECT_EQ(w.data().rows().rows(), sorted);
+    EXPECT_EQ(take_qt_warnings(), QStringList());
+}
+
+// A shown process that ends by itself keeps its pane with its exit code; the pane is read from
+// the process kept open when it was shown.
+TEST(ExpertViewWindow, AnEndedProcessShowsItsExitCode) {
+    ExpertWindow w;
+    w.feed();
+    w.ui.with_view([](View& view) { set_nerd_out(view, true); });
+    const std::string program = spinner_path();
+    w.children.emplace_back(program, std::vector<std::string>{program, "--exit", "3"});
+    const ProcessId quitter = process_identity(w.children.back().pid());
+    ASSERT_NE(quitter.start_time, 0u);
+    const auto apply = [&w](Snapshot snapshot) {
+        w.ui.with_view([&](View& view) {
+            SampleMessage message;
+            message.snapshot = std::move(snapshot);
+            message.not_first = true;
+            apply_sample(view, std::move(message));
+        });
+        w.settle();
+    };
+    Snapshot with = w.sample(1);
+    ProcessInfo p = sample_process("quitter.exe", quitter.pid, 0.01f);
+    p.start_time = quitter.start_time;
+    with.apps.push_back(sample_line("quitter", "Quitter", AppKind::Apps, {p}));
+    apply(with);
+    w.ui.with_view([&](View& view) { select_row_key(view.list, RowTarget{"quitter", 0}); });
+    apply(with);
+    ASSERT_TRUE(w.view().expert_pane.shown.has_value());
+    EXPECT_EQ(w.view().expert_pane.shown->pid, quitter.pid);
+    EXPECT_TRUE(w.view().shown_process);
+
+    // The next sample no longer lists it: it stays shown, ended, with the code it exited with.
+    apply(w.sample(2));
+    ASSERT_TRUE(w.view().expert_pane.exit.has_value());
+    EXPECT_EQ(w.view().expert_pane.exit->code, 3u);
+    EXPECT_TRUE(w.data().summary().startsWith(QStringLiteral("This process has ended."))) << w.data().summary().toStdString();
+
+    // Back to the whole PC: the kept process is let go.
+    w.ui.with_view([](View& view) { expert_command(view, 40); });
+    EXPECT_FALSE(w.view().shown_process);
+    EXPECT_FALSE(w.view().expert_pane.shown.has_value());
+}
+
 TEST(ExpertViewWindow, HandlersAndStartOptions) {
     ExpertWindow w;
     w.feed();
