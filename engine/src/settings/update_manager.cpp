@@ -210,10 +210,14 @@ Result<std::string> download_package(const UpdateConfig& config, const UpdateNet
         return checked.error();
     }
     // Without its record the next start would not know the package: keep neither.
+    const std::optional<StagedRecord> replaced = read_staged_record(store);
     if (Result<void> recorded = write_staged_record(store, StagedRecord{release, {}}); !recorded) {
         (void)remove_file(path);
         return recorded.error();
     }
+    // The package the old record named is no longer wanted.
+    if (replaced && replaced->release.package != release.package && plain_file_name(replaced->release.package))
+        (void)remove_file(join_path(store, replaced->release.package));
     return path;
 }
 

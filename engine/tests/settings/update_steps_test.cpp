@@ -172,4 +172,11 @@ TEST_F(UpdateSteps, OnlyAMatchingSignedPackageIsKept) {
     EXPECT_EQ(read_bytes(staged), "MZ package bytes");
     // The next start finds it by its record.
     EXPECT_EQ(read_staged_record(package_store(root())), (StagedRecord{release, {}}));
+
+    // A newer download takes the record's place and its package goes; the old one is not left behind.
+    const UpdateRelease newer = serve("9.1.0", "MZ newer bytes");
+    EXPECT_FALSE(update_download_step(DownloadRequest{config, newer, 5}, network, signed_ok).error);
+    EXPECT_EQ(read_staged_record(package_store(root())), (StagedRecord{newer, {}}));
+    EXPECT_EQ(read_bytes(join_path(package_store(root()), newer.package)), "MZ newer bytes");
+    EXPECT_FALSE(exists(staged));
 }
