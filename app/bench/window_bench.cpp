@@ -471,19 +471,10 @@ struct BenchWindow {
     BenchWindow() {
         window = start_main_window(engine, holder, StartOptions{});
         if (!window) return;
-        auto view = std::make_unique<View>();
-        view->globals = &holder;
-        view->data_folder = data.path().toStdString();
-        view->own_pid = 7;
-        view->cards = load_card_library();
-        view->rule_context.own_pid = 7;
-        view->rule_context.cards = view->cards;
-        view->prefs = load_settings_state(view->data_folder, {}, std::nullopt);
-        view->history_recorder = open_history_recorder(view->data_folder, view->prefs.settings.keep_days);
+        std::unique_ptr<View> view = start_view(holder, {}, data.path().toStdString(), load_card_library(), nullptr, 7, std::nullopt);
         view->run_later = [this](std::function<void(View&)> f, uint32_t ms) {
             QTimer::singleShot(static_cast<int>(ms), [this, f = std::move(f)] { ui.post_to_ui(f); });
         };
-        land_on_start_part(*view);
         ui.set_view(std::move(view));
         connect_pages(ui, holder);
         ui.open_posting();
