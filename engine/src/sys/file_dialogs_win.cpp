@@ -4,41 +4,10 @@
 #include <shlobj.h>
 #include <shobjidl.h>
 
+#include "sys/com_win.h"
 #include "sys/win.h"
 
 namespace {
-
-template <class T>
-class Com {
-public:
-    Com() = default;
-    Com(const Com&) = delete;
-    Com& operator=(const Com&) = delete;
-    ~Com() {
-        if (p_) p_->Release();
-    }
-    T** out() { return &p_; }
-    T* operator->() const { return p_; }
-    T* get() const { return p_; }
-    explicit operator bool() const { return p_ != nullptr; }
-
-private:
-    T* p_ = nullptr;
-};
-
-// A single-threaded apartment for this thread, ended only when it was begun here.
-class Apartment {
-public:
-    Apartment() : ok_(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) {}
-    Apartment(const Apartment&) = delete;
-    Apartment& operator=(const Apartment&) = delete;
-    ~Apartment() {
-        if (ok_) CoUninitialize();
-    }
-
-private:
-    bool ok_;
-};
 
 std::optional<std::string> shell_item_path(IShellItem* item) {
     wchar_t* path = nullptr;
@@ -97,7 +66,7 @@ std::optional<std::string> show_and_take(Dialog* dialog, uintptr_t owner) {
 }  // namespace
 
 PreparedDialog prepare_pick_dialog_for_check(bool folder) {
-    const Apartment apartment;
+    const ComApartment apartment;
     PreparedDialog out;
     Com<IFileOpenDialog> dialog;
     if (FAILED(CoCreateInstance(CLSID_FileOpenDialog, nullptr, CLSCTX_INPROC_SERVER, IID_IFileOpenDialog,
@@ -109,7 +78,7 @@ PreparedDialog prepare_pick_dialog_for_check(bool folder) {
 }
 
 PreparedDialog prepare_save_dialog_for_check(const std::string& suggested_name) {
-    const Apartment apartment;
+    const ComApartment apartment;
     PreparedDialog out;
     Com<IFileSaveDialog> dialog;
     if (FAILED(CoCreateInstance(CLSID_FileSaveDialog, nullptr, CLSCTX_INPROC_SERVER, IID_IFileSaveDialog,
@@ -121,7 +90,7 @@ PreparedDialog prepare_save_dialog_for_check(const std::string& suggested_name) 
 }
 
 std::optional<std::string> pick_path_dialog(uintptr_t owner, bool folder) {
-    const Apartment apartment;
+    const ComApartment apartment;
     std::optional<std::string> path;
     {
         Com<IFileOpenDialog> dialog;
@@ -136,7 +105,7 @@ std::optional<std::string> pick_path_dialog(uintptr_t owner, bool folder) {
 }
 
 std::optional<std::string> save_path_dialog(uintptr_t owner, const std::string& suggested_name) {
-    const Apartment apartment;
+    const ComApartment apartment;
     std::optional<std::string> path;
     {
         Com<IFileSaveDialog> dialog;
@@ -160,7 +129,7 @@ std::optional<std::string> documents_folder() {
 }
 
 std::optional<std::string> shell_item_path_of(const std::string& parsing_name) {
-    const Apartment apartment;
+    const ComApartment apartment;
     std::optional<std::string> path;
     {
         Com<IShellItem> item;

@@ -1,6 +1,7 @@
 #include "sys/network_usage.h"
 
 #include "sys/error_text.h"
+#include "sys/com_win.h"
 #include "sys/network_usage_abi.h"
 #include "sys/win.h"
 #include <unknwn.h>
@@ -19,26 +20,6 @@ using DeleteString = HRESULT(WINAPI*)(void*);
 using StringBuffer = const wchar_t*(WINAPI*)(void*, UINT32*);
 using GetFactory = HRESULT(WINAPI*)(void*, REFIID, void**);
 using IncrementMta = HRESULT(WINAPI*)(void**);
-
-// Releases one interface when it goes.
-template <class T>
-class Held {
-public:
-    Held() = default;
-    Held(const Held&) = delete;
-    Held& operator=(const Held&) = delete;
-    ~Held() {
-        if (p_) p_->Release();
-    }
-    T* get() const { return p_; }
-    T* operator->() const { return p_; }
-    T** out() { return &p_; }
-    void** out_void() { return reinterpret_cast<void**>(&p_); }
-    explicit operator bool() const { return p_ != nullptr; }
-
-private:
-    T* p_ = nullptr;
-};
 
 // The completion handler: it only signals its event. It owns the event, so a handler that
 // Windows calls after the wait gave up still signals a live handle.
@@ -144,22 +125,22 @@ bool await_operation(UsageOperation* operation, AsyncInfo* info, uint32_t wait_m
 
 // One profile's raw entries; false when the profile did not answer.
 bool profile_usage(IUnknown* profile, uint64_t start, uint64_t end, uint32_t wait_ms, std::vector<AppNetUsage>& raw) {
-    Held<ConnectionProfile3> third;
-    if (FAILED(profile->QueryInterface(connection_profile3, third.out_void())) || !third) return false;
-    Held<UsageOperation> operation;
+    Com<ConnectionProfile3> third;
+    if (FAILED(profile->QueryInterface(connection_profile3, third.void_out())) || !third) return false;
+    Com<UsageOperation> operation;
     const RuntimeDateTime from{static_cast<INT64>(start)};
     const RuntimeDateTime to{static_cast<INT64>(end)};
     if (FAILED(third->GetAttributedNetworkUsageAsync(from, to, UsageStates{0, 0}, operation.out())) || !operation)
         return false;
-    Held<AsyncInfo> info;
-    if (FAILED(operation->QueryInterface(async_info, info.out_void())) || !info) return false;
+    Com<AsyncInfo> info;
+    if (FAILED(operation->QueryInterface(async_info, info.void_out())) || !info) return false;
     if (!await_operation(operation.get(), info.get(), wait_ms)) return false;
-    Held<ObjectVectorView> results;
+    Com<ObjectVectorView> results;
     if (FAILED(operation->GetResults(results.out())) || !results) return false;
     UINT32 size = 0;
     if (FAILED(results->get_Size(&size))) size = 0;
     for (UINT32 i = 0; i < size; ++i) {
-        Held<AttributedUsage> usage;
+        Com<AttributedUsage> usage;
         if (FAILED(results->GetAt(i, reinterpret_cast<IUnknown**>(usage.out()))) || !usage) continue;
         AppNetUsage entry;
         UINT64 bytes = 0;
@@ -178,7 +159,7 @@ bool profile_usage(IUnknown* profile, uint64_t start, uint64_t end, uint32_t wai
 Result<std::vector<AppNetUsage>> network_usage_from(void* statics_object, uint64_t start, uint64_t end,
                                                     uint32_t wait_ms) {
     auto* statics = static_cast<NetworkInformation*>(statics_object);
-    Held<ObjectVectorView> profiles;
+    Com<ObjectVectorView> profiles;
     const HRESULT hr = statics->GetConnectionProfiles(profiles.out());
     if (FAILED(hr)) return failure(hr);
     if (!profiles) return Error{no_count_text, 0};
@@ -187,7 +168,7 @@ Result<std::vector<AppNetUsage>> network_usage_from(void* statics_object, uint64
     std::vector<AppNetUsage> raw;
     bool answered = false;
     for (UINT32 i = 0; i < count; ++i) {
-        Held<IUnknown> profile;
+        Com<IUnknown> profile;
         if (FAILED(profiles->GetAt(i, profile.out())) || !profile) continue;
         if (profile_usage(profile.get(), start, end, wait_ms, raw)) answered = true;
     }

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cwchar>
 
+#include "sys/com_win.h"
 #include "sys/win.h"
 
 namespace {
@@ -25,27 +26,6 @@ HKEY root_key(RegistryRoot root) {
     return root == RegistryRoot::LocalMachine ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER;
 }
 
-// Owns a COM interface pointer.
-template <class T>
-class Com {
-public:
-    Com() = default;
-    Com(const Com&) = delete;
-    Com& operator=(const Com&) = delete;
-    Com(Com&& other) noexcept : p_(other.p_) { other.p_ = nullptr; }
-    ~Com() {
-        if (p_) p_->Release();
-    }
-    T* get() const { return p_; }
-    T* operator->() const { return p_; }
-    T** out() { return &p_; }
-    void** void_out() { return reinterpret_cast<void**>(&p_); }
-    explicit operator bool() const { return p_ != nullptr; }
-
-private:
-    T* p_ = nullptr;
-};
-
 // Owns a BSTR.
 class Bstr {
 public:
@@ -60,21 +40,6 @@ public:
 
 private:
     BSTR b_ = nullptr;
-};
-
-// COM in a single-threaded apartment for the scope; uninitialised only when this call
-// initialised it.
-class ComApartment {
-public:
-    ComApartment() : ok_(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) {}
-    ComApartment(const ComApartment&) = delete;
-    ComApartment& operator=(const ComApartment&) = delete;
-    ~ComApartment() {
-        if (ok_) CoUninitialize();
-    }
-
-private:
-    bool ok_;
 };
 
 class ServiceHandle {
