@@ -471,8 +471,8 @@ bool log_reload(ActionLog& log) {
 }
 
 uint64_t log_current_id(const ActionLog& log, uint64_t id) {
-    for (auto it = log.renumbered.find(id); it != log.renumbered.end(); it = log.renumbered.find(id)) id = it->second;
-    return id;
+    const auto it = log.renumbered.find(id);
+    return it != log.renumbered.end() ? it->second : id;
 }
 
 uint64_t log_append(ActionLog& log, LogEntry entry) {
@@ -536,21 +536,25 @@ uint64_t log_append(ActionLog& log, LogEntry entry) {
         merge_file(log, std::move(*read));
         if (!log.entries.empty()) highest = std::max(highest, log.entries.back().id);
     }
+    // A new id may be the old id of another entry that moves now: every reference is mapped
+    // once, never through a chain of moves.
     std::map<uint64_t, uint64_t> moved;
     for (LogEntry& kept : unsaved) {
         moved[kept.id] = ++highest;
-        if (kept.id != highest) log.renumbered[kept.id] = highest;
         kept.id = highest;
     }
     const auto follow = [&](uint64_t& id) {
         if (const auto it = moved.find(id); it != moved.end()) id = it->second;
     };
+    for (auto& [given, now] : log.renumbered) follow(now);
+    for (const auto& [old_id, new_id] : moved)
+        if (old_id != new_id) log.renumbered.try_emplace(old_id, new_id);
     for (LogEntry& kept : unsaved) {
         follow(kept.undoes);
         log.own_ids.insert(kept.id);
         log.entries.push_back(std::move(kept));
     }
-    entry.undoes = log_current_id(log, entry.undoes);
+    follow(entry.undoes);
     rebuild_index(log);
     std::vector<uint64_t> to_write;
     for (const auto& [old_id, new_id] : moved) to_write.push_back(new_id);

@@ -136,7 +136,7 @@ struct ActionLog {
     std::map<uint64_t, uint64_t> undone_by;  // undone entry's id -> the id of the entry that undid it
     std::set<uint64_t> own_ids;              // ids this process appended
     std::set<uint64_t> unsaved_ids;          // own entries not yet in the file
-    std::map<uint64_t, uint64_t> renumbered; // this run: an unsaved entry's old id -> its id in the file
+    std::map<uint64_t, uint64_t> renumbered; // this run: an id log_append gave -> the entry's id now
     std::optional<std::string> path;         // actions.log; absent for a log kept in memory only
     std::optional<uint64_t> file_size;       // the file's size when last read or written here
     std::optional<uint64_t> file_time;       // its last-write time then (a file time)
@@ -155,7 +155,8 @@ ActionLog load_action_log(const std::string& path);
 // with the new one.
 uint64_t log_append(ActionLog& log, LogEntry entry);
 
-// The id an entry has now: an id this run gave an entry it could not save yet may have moved.
+// The id an entry has now, from the id log_append gave it: an entry this run could not save at
+// once may have moved (more than once, and onto an id another of its entries was given).
 uint64_t log_current_id(const ActionLog& log, uint64_t id);
 
 // Re-reads the file when its size or last-write time changed since this process last saw it;

@@ -373,6 +373,41 @@ TEST(LogStorage, AnUnsavedEntryKeepsItsUndoAcrossAnotherProcesssAppend) {
     EXPECT_EQ(first.own_ids, (std::set<uint64_t>{1, 3, 4}));
 }
 
+// Two unsaved entries move at once, the first onto the id the second was given: each id
+// log_append gave still leads to its own entry, and an undo names the entry it undid.
+TEST(LogStorage, EntriesMovedOntoEachOthersIdsKeepTheirOwnIds) {
+    ScratchFolder folder;
+    const std::string path = folder.file("actions.log");
+    ActionLog first = load_action_log(path);
+    const auto unsaved = [&](const char* text) {
+        Result<FileLock> held = try_lock_file(folder.file("actions.lock"));
+        EXPECT_TRUE(held);
+        const uint64_t id = log_append(first, plain(text));
+        EXPECT_TRUE(first.not_saved);
+        return id;
+    };
+    const uint64_t a = unsaved("a");
+    ActionLog other = load_action_log(path);
+    log_append(other, plain("other"));
+    const uint64_t b = unsaved("b");
+    ASSERT_EQ(a, 1u);
+    ASSERT_EQ(b, 2u);
+
+    LogEntry undo = plain("undoes a");
+    undo.undoes = a;
+    log_append(first, undo);
+    EXPECT_FALSE(first.not_saved);
+
+    const std::vector<LogEntry> in_file = parse_log_text(read_bytes(path));
+    std::vector<std::string> texts;
+    for (const LogEntry& entry : in_file) texts.push_back(entry.text);
+    EXPECT_EQ(texts, (std::vector<std::string>{"other", "a", "b", "undoes a"}));
+    EXPECT_EQ(ids(in_file), range(1, 4));
+    EXPECT_EQ(log_current_id(first, a), 2u);
+    EXPECT_EQ(log_current_id(first, b), 3u);
+    EXPECT_EQ(in_file[3].undoes, 2u);
+}
+
 TEST(LogTrim, CountTrimRemovesTheOldestEntries) {
     std::vector<LogEntry> entries;
     for (uint64_t id = 1; id <= 503; ++id) entries.push_back(with_id(id, plain("x")));
