@@ -1,5 +1,7 @@
-# varnoke_add_test(<target> SOURCES ... LIBS ... [NO_GTEST_MAIN] [NEEDS_DISPLAY])
-# Linux: each GoogleTest case is its own ctest entry, so ctest -j spreads them.
+# varnoke_add_test(<target> SOURCES ... LIBS ... [NO_GTEST_MAIN] [NEEDS_DISPLAY]
+#                  [ALONE_IN_SHARDS <gtest filter>])
+# Linux: each GoogleTest case is its own ctest entry, so ctest -j spreads them; with
+# VARNOKE_TEST_SHARDS set, each binary runs in that many shards instead.
 # Windows: the whole binary is one ctest entry run under Wine (each Wine start costs about
 # a second) in a prefix that a fixture creates once per ctest run; with NEEDS_DISPLAY it runs
 # alone, on a display of its own (cmake/with-display).
@@ -12,7 +14,7 @@ if(VARNOKE_WINDOWS)
 endif()
 
 function(varnoke_add_test target)
-  cmake_parse_arguments(ARG "NO_GTEST_MAIN;NEEDS_DISPLAY" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "NO_GTEST_MAIN;NEEDS_DISPLAY" "ALONE_IN_SHARDS" "SOURCES;LIBS" ${ARGN})
   add_executable(${target} ${ARG_SOURCES})
   if(ARG_NO_GTEST_MAIN)
     target_link_libraries(${target} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock)
@@ -28,12 +30,28 @@ function(varnoke_add_test target)
     else()
       add_test(NAME ${target} COMMAND ${target})
     endif()
+    # The binaries share the prefix; each keeps its registry scratch keys under a key of its own.
     set_tests_properties(${target} PROPERTIES
       FIXTURES_REQUIRED wine
       ENVIRONMENT "VARNOKE_WINEPREFIX=${VARNOKE_WINEPREFIX}"
-      TIMEOUT 600
-      # The binaries share the prefix's registry and scratch keys: one at a time.
-      RESOURCE_LOCK wine_registry)
+      TIMEOUT 600)
+  elseif(VARNOKE_TEST_SHARDS GREATER 0)
+    # Sanitizer tree: starting one instrumented process per case costs more than the cases, so
+    # the binary runs whole, in shards. Cases matching ALONE_IN_SHARDS (whose timing the
+    # sanitizers' slowdown upsets when other tests share the cores) run in an entry of their
+    # own with nothing beside it.
+    set(rest "")
+    if(ARG_ALONE_IN_SHARDS)
+      set(rest "--gtest_filter=-${ARG_ALONE_IN_SHARDS}")
+      add_test(NAME ${target}_alone COMMAND ${target} --gtest_filter=${ARG_ALONE_IN_SHARDS})
+      set_tests_properties(${target}_alone PROPERTIES RUN_SERIAL TRUE)
+    endif()
+    math(EXPR last "${VARNOKE_TEST_SHARDS} - 1")
+    foreach(shard RANGE ${last})
+      add_test(NAME ${target}_shard${shard} COMMAND ${target} ${rest})
+      set_tests_properties(${target}_shard${shard} PROPERTIES ENVIRONMENT
+        "GTEST_TOTAL_SHARDS=${VARNOKE_TEST_SHARDS};GTEST_SHARD_INDEX=${shard}")
+    endforeach()
   else()
     gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60
       PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")

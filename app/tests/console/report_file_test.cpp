@@ -165,10 +165,10 @@ TEST(ReportFile, Failures) {
 #ifdef _WIN32
 // A Run value under a test key shows as its row, with Windows' own entries counted after it.
 TEST(ReportFile, RunValueUnderTestKey) {
-    const wchar_t* root = L"Software\\VarnokeTest\\Report";
+    const wchar_t* root = L"Software\\VarnokeConsoleTest\\Report";
     RegDeleteTreeW(HKEY_CURRENT_USER, root);
     HKEY key = nullptr;
-    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, L"Software\\VarnokeTest\\Report\\Run", 0, nullptr, 0, KEY_ALL_ACCESS,
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, L"Software\\VarnokeConsoleTest\\Report\\Run", 0, nullptr, 0, KEY_ALL_ACCESS,
                               nullptr, &key, nullptr),
               ERROR_SUCCESS);
     const std::wstring command = L"C:\\windows\\notepad.exe /report";
@@ -178,7 +178,7 @@ TEST(ReportFile, RunValueUnderTestKey) {
 
     const DataFolder data;
     const std::string path = data.folder.file("r.txt");
-    const ReportFileOutcome outcome = run(data.args({"--report-file", path, "--startup-root", "Software\\VarnokeTest\\Report"}));
+    const ReportFileOutcome outcome = run(data.args({"--report-file", path, "--startup-root", "Software\\VarnokeConsoleTest\\Report"}));
     RegDeleteTreeW(HKEY_CURRENT_USER, root);
     ASSERT_EQ(outcome.code, 0) << outcome.text;
     const std::string text = read_bytes(path);

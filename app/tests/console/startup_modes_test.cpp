@@ -6,8 +6,8 @@
 
 namespace {
 
-const std::string test_root = "Software\\VarnokeTest\\Console";
-const std::string test_id = "approved|HKCU|Software\\VarnokeTest\\Console\\StartupApproved\\Run|Chat";
+const std::string test_root = "Software\\VarnokeConsoleTest\\Console";
+const std::string test_id = "approved|HKCU|Software\\VarnokeConsoleTest\\Console\\StartupApproved\\Run|Chat";
 
 // Counts every change that reaches the system.
 struct CountingSystem {
@@ -126,9 +126,9 @@ TEST(StartupModes, StandIn) {
 
 // Under Wine: an entry under the test key is listed and switched for real.
 TEST(StartupModes, ListsAndSwitchesUnderTheTestKey) {
-    RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\VarnokeTest\\Console");
+    RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\VarnokeConsoleTest\\Console");
     HKEY run = nullptr;
-    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, L"Software\\VarnokeTest\\Console\\Run", 0, nullptr, 0, KEY_SET_VALUE,
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, L"Software\\VarnokeConsoleTest\\Console\\Run", 0, nullptr, 0, KEY_SET_VALUE,
                               nullptr, &run, nullptr),
               ERROR_SUCCESS);
     const wchar_t command[] = L"C:\\Apps\\chat.exe --tray";
@@ -153,6 +153,6 @@ TEST(StartupModes, ListsAndSwitchesUnderTheTestKey) {
     outcome = startup_turn(on, true, 0);
     EXPECT_EQ(outcome.text, "Turned on. Before: 03000000010000000000db01\n");
     EXPECT_EQ(outcome.code, 0);
-    RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\VarnokeTest\\Console");
+    RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\VarnokeConsoleTest\\Console");
 }
 #endif
