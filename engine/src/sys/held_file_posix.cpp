@@ -18,20 +18,6 @@ Error file_error(std::string_view what, const std::string& path) {
 
 }  // namespace
 
-HeldFile::HeldFile(HeldFile&& other) noexcept : handle_(other.handle_), path_(std::move(other.path_)) {
-    other.handle_ = -1;
-}
-
-HeldFile& HeldFile::operator=(HeldFile&& other) noexcept {
-    if (this != &other) {
-        close();
-        handle_ = other.handle_;
-        path_ = std::move(other.path_);
-        other.handle_ = -1;
-    }
-    return *this;
-}
-
 void HeldFile::close() {
     if (handle_ != -1) ::close(static_cast<int>(handle_));
     handle_ = -1;
