@@ -42,7 +42,6 @@ struct SystemInfoState {
 
     std::string shown_part = "summary";  // the key of the part the page shows
     SensorSetupLine setup;
-    std::vector<std::string> arguments;  // the program's own, for the restart with administrator rights
 
 
     // Seams: what the reader reads (its post is set by the app), what a set-up does, the

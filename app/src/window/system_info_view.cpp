@@ -242,7 +242,7 @@ void set_up_sensors(View& view, int code) {
         }
         build_system_info_page(view);
     } else if (code == 2) {
-        const std::vector<std::string> arguments = admin_restart_arguments(state.arguments, "system", state.shown_part);
+        const std::vector<std::string> arguments = admin_restart_arguments(view.arguments, "system", state.shown_part);
         if (state.restart_as_admin(arguments) == AdminRestartResult::Started && view.quit) view.quit();
     }
 }

@@ -103,7 +103,6 @@ std::unique_ptr<View> start_view(UiGlobalsHolder& globals, const std::vector<std
     view->data_folder = data_folder;
     view->start = read_start_options(args);
     view->arguments = args;
-    view->system_info.arguments = args;
     view->own_pid = own_pid;
     view->elevated = is_elevated();
     view->action_log = load_action_log(join_path(data_folder, "actions.log"));

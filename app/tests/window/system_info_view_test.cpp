@@ -128,7 +128,7 @@ struct SystemWindow {
         auto view = std::make_unique<View>();
         view->globals = &holder;
         view->start = read_start_options(args);
-        view->system_info.arguments = args;
+        view->arguments = args;
         view->quit = [this] { quit_asked = true; };
         if (!real_reader) view->system_info.reader_env = [h = hardware] { return h->env(h); };
         view->system_info.sample_applied = [this] { ++hardware_samples; };
