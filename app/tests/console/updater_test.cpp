@@ -5,11 +5,13 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "child_process.h"
 #include "settings/update_manager.h"
 #include "settings/versions.h"
 #include "sys/env.h"
+#include "sys/files.h"
 #include "sys/process_facts.h"
 #include "sys/sha256.h"
 #include "signed_files.h"
@@ -55,6 +57,37 @@ TEST(Updater, RefusesAChangedPackageAndKeepsTheOldVersion) {
     EXPECT_EQ(classify_update_error(record->failure).kind, UpdateErrorKind::Mismatch);
 
     EXPECT_EQ(run_updater({"--wait", "1"}), 2);
+    std::error_code error;
+    fs::remove_all(folder, error);
+}
+
+// A second updater for the same package (two launches close together) waits for the first:
+// while the package's turn is taken it touches nothing.
+TEST(Updater, WaitsWhileAnotherUpdaterHasThePackage) {
+    namespace fs = std::filesystem;
+    const fs::path folder = fs::path(temp_folder()) / ("varnoke-updater-turn-" + std::to_string(std::rand()));
+    fs::create_directories(folder);
+    const fs::path target = folder / "varnoke.exe";
+    const fs::path package = folder / "varnoke-2.0.0.exe";
+    std::ofstream(target, std::ios::binary) << "MZ old version";
+    std::ofstream(package, std::ios::binary) << "MZ new versioN";  // refused once its turn comes
+    UpdaterArguments a;
+    a.pid = 999'999'999;
+    a.package = package.string();
+    a.size = 14;
+    a.sha256 = sha256_hex("MZ new version");
+    a.target = target.string();
+
+    Result<FileLock> first = try_lock_file(package.string() + ".lock");
+    ASSERT_TRUE(first);
+    ChildProcess second(VARNOKE_UPDATER, updater_command(a));
+    ASSERT_TRUE(second.started());
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    EXPECT_TRUE(fs::exists(package));
+    first->release();
+    EXPECT_EQ(second.wait(), 1);
+    EXPECT_FALSE(fs::exists(package));
+    EXPECT_EQ(slurp(target), "MZ old version");
     std::error_code error;
     fs::remove_all(folder, error);
 }
