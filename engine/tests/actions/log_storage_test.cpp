@@ -48,6 +48,12 @@ std::vector<uint64_t> ids(const std::vector<LogEntry>& entries) {
     return out;
 }
 
+std::vector<std::string> texts(const std::vector<LogEntry>& entries) {
+    std::vector<std::string> out;
+    for (const LogEntry& entry : entries) out.push_back(entry.text);
+    return out;
+}
+
 std::vector<uint64_t> range(uint64_t first, uint64_t last) {
     std::vector<uint64_t> out;
     for (uint64_t id = first; id <= last; ++id) out.push_back(id);
@@ -361,9 +367,7 @@ TEST(LogStorage, AnUnsavedEntryKeepsItsUndoAcrossAnotherProcesssAppend) {
     EXPECT_FALSE(first.not_saved);
 
     const std::vector<LogEntry> in_file = parse_log_text(read_bytes(path));
-    std::vector<std::string> texts;
-    for (const LogEntry& entry : in_file) texts.push_back(entry.text);
-    EXPECT_EQ(texts, (std::vector<std::string>{"one", "third's action", "first's pause", "first's resume"}));
+    EXPECT_EQ(texts(in_file), (std::vector<std::string>{"one", "third's action", "first's pause", "first's resume"}));
     EXPECT_EQ(ids(in_file), range(1, 4));
     EXPECT_EQ(in_file[3].id, resumed);
     EXPECT_EQ(in_file[3].undoes, in_file[2].id);
@@ -399,9 +403,7 @@ TEST(LogStorage, EntriesMovedOntoEachOthersIdsKeepTheirOwnIds) {
     EXPECT_FALSE(first.not_saved);
 
     const std::vector<LogEntry> in_file = parse_log_text(read_bytes(path));
-    std::vector<std::string> texts;
-    for (const LogEntry& entry : in_file) texts.push_back(entry.text);
-    EXPECT_EQ(texts, (std::vector<std::string>{"other", "a", "b", "undoes a"}));
+    EXPECT_EQ(texts(in_file), (std::vector<std::string>{"other", "a", "b", "undoes a"}));
     EXPECT_EQ(ids(in_file), range(1, 4));
     EXPECT_EQ(log_current_id(first, a), 2u);
     EXPECT_EQ(log_current_id(first, b), 3u);
