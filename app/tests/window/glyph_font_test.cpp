@@ -38,6 +38,11 @@ std::set<char32_t> glyphs_in_qml() {
 
 std::string hex(char32_t point) { return QString::number(point, 16).toUpper().toStdString(); }
 
+void collect_items(QQuickItem* item, std::vector<QQuickItem*>& out) {
+    out.push_back(item);
+    for (QQuickItem* child : item->childItems()) collect_items(child, out);
+}
+
 }  // namespace
 
 TEST(GlyphFont, EveryGlyphTheQmlUsesIsInEachIconFamily) {
@@ -69,7 +74,8 @@ TEST(GlyphFont, StandInOnlyWhereWindowsFontsAreMissing) {
     }
     EXPECT_EQ(stand_in, QStringLiteral("Varnoke Glyphs"));
     for (const QString& family : glyph_families()) {
-        EXPECT_EQ(QRawFont::fromFont(QFont(family)).familyName(), stand_in) << family.toStdString();
+        EXPECT_EQ(QRawFont::fromFont(QFont(family)).familyName().compare(stand_in, Qt::CaseInsensitive), 0)
+            << family.toStdString();
     }
 }
 
@@ -78,8 +84,10 @@ TEST(GlyphFont, GlyphTextsOnTheOpenWindowDraw) {
     UiGlobalsHolder holder;
     QQuickWindow* window = load_main_window(engine, holder);
     ASSERT_NE(window, nullptr);
+    std::vector<QQuickItem*> items;
+    collect_items(window->contentItem(), items);
     int checked = 0;
-    for (QQuickItem* item : window->contentItem()->findChildren<QQuickItem*>()) {
+    for (QQuickItem* item : items) {
         if (!item->inherits("QQuickText")) continue;
         const QFont font = item->property("font").value<QFont>();
         if (!glyph_families().contains(font.family())) continue;
