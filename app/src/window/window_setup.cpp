@@ -17,6 +17,7 @@
 #include "window/app_life.h"
 #include "window/color_scheme_data.h"
 #include "window/expert_view.h"
+#include "window/glyph_font.h"
 #include "window/history_view.h"
 #include "window/locked_glue.h"
 #include "window/main_window.h"
@@ -57,6 +58,7 @@ void choose_renderer(const std::optional<std::string>& renderer_variable) {
 QUrl main_window_url() { return QUrl(QStringLiteral("qrc:/Varnoke/Main.qml")); }
 
 QQuickWindow* load_main_window(QQmlApplicationEngine& engine, UiGlobalsHolder& holder) {
+    use_glyph_stand_in();
     holder.attach_engine(engine);
     engine.addImageProvider(QStringLiteral("icons"), new ProgramIconProvider);
     engine.load(main_window_url());
