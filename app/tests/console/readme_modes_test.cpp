@@ -1,0 +1,50 @@
+// The README's table of console modes names exactly the program's modes: each word it lists
+// starts a mode, and every mode is listed.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <regex>
+#include <set>
+#include <sstream>
+
+#include "console/console_modes.h"
+
+namespace {
+
+// The first-column cells of the table under "## Console modes".
+std::vector<std::string> mode_cells(const std::string& readme) {
+    const size_t start = readme.find("\n## Console modes");
+    const size_t end = readme.find("\n## ", start + 1);
+    std::istringstream section(readme.substr(start, end - start));
+    std::vector<std::string> cells;
+    for (std::string line; std::getline(section, line);) {
+        if (!line.starts_with("| `")) continue;
+        cells.push_back(line.substr(2, line.find(" | ", 2) - 2));
+    }
+    return cells;
+}
+
+}  // namespace
+
+TEST(Readme, ConsoleModeTableMatchesTheProgram) {
+    std::ifstream file(VARNOKE_SOURCE_DIR "/README.md");
+    ASSERT_TRUE(file) << "README.md not found";
+    const std::string readme((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const std::vector<std::string> cells = mode_cells(readme);
+    ASSERT_FALSE(cells.empty());
+
+    std::set<ConsoleMode> listed;
+    const std::regex first_word("`(--[a-z-]+)");
+    for (const std::string& cell : cells) {
+        for (auto it = std::sregex_iterator(cell.begin(), cell.end(), first_word); it != std::sregex_iterator(); ++it) {
+            const std::string word = (*it)[1];
+            const std::optional<ConsoleLaunch> launch = find_console_mode({word});
+            ASSERT_TRUE(launch) << word << " is not a console mode";
+            listed.insert(launch->mode);
+        }
+    }
+    for (int mode = static_cast<int>(ConsoleMode::Dump); mode <= static_cast<int>(ConsoleMode::ActOrLog); ++mode) {
+        EXPECT_TRUE(listed.contains(static_cast<ConsoleMode>(mode))) << "mode " << mode << " is missing from the README";
+    }
+}
