@@ -32,13 +32,15 @@ std::vector<GoalLine>& goal_lines() {
     return lines;
 }
 
-double seconds_of(const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; }
-
 }  // namespace
 
 #ifdef _WIN32
 std::optional<ToolRun> run_tool(const std::vector<std::string>&, bool) { return std::nullopt; }
 #else
+namespace {
+double seconds_of(const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; }
+}  // namespace
+
 std::optional<ToolRun> run_tool(const std::vector<std::string>& arguments, bool with_errors) {
     if (arguments.empty()) return std::nullopt;
     int pipe_ends[2];
