@@ -11,6 +11,10 @@
 
 namespace {
 
+// The test's workers run at a lower priority (nice 5 on Linux); stress-ng is given the same, so
+// that on a busy machine both compete alike.
+constexpr int stress_nice = 5;
+
 struct Load {
     double ops_per_second = 0;
     double busy_share = 0;  // of each core, 0 to 1
@@ -19,8 +23,9 @@ struct Load {
 // stress-ng's bogo operations per second from its metrics line "... cpu <ops> <real s> ...".
 std::optional<Load> stress_ng_load(uint32_t workers, double seconds) {
     const std::optional<ToolRun> run =
-        run_tool({"stress-ng", "--cpu", std::to_string(workers), "--cpu-method", "matrixprod", "--timeout",
-                  fmt::format("{}s", static_cast<int>(seconds)), "--metrics-brief"},
+        run_tool({"nice", "-n", std::to_string(stress_nice), "stress-ng", "--cpu", std::to_string(workers),
+                  "--cpu-method", "matrixprod", "--timeout", fmt::format("{}s", static_cast<int>(seconds)),
+                  "--metrics-brief"},
                  true);
     if (!run || run->wall_seconds <= 0) return std::nullopt;
     std::istringstream lines(run->output);
@@ -50,8 +55,8 @@ void stress_bench(double seconds) {
     const Load ours{static_cast<double>(finished.rounds) / wall, (process_cpu_seconds() - cpu_before) / (wall * workers)};
     const std::optional<Load> theirs = stress_ng_load(workers, seconds);
 
-    fmt::print("\nStress test ({}, {} workers, {:.0f} s) against stress-ng --cpu {} --cpu-method matrixprod{}:\n",
-               stress_kind_name(), workers, seconds, workers, theirs ? "" : " (not installed)");
+    fmt::print("\nStress test ({}, {} workers, {:.0f} s) against nice -n {} stress-ng --cpu {} --cpu-method matrixprod{}:\n",
+               stress_kind_name(), workers, seconds, stress_nice, workers, theirs ? "" : " (not installed)");
     fmt::print("  the test: {:.0f} computations/s, {:.0f}% of each core busy\n", ours.ops_per_second,
                ours.busy_share * 100);
     if (theirs)
