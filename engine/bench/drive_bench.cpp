@@ -48,7 +48,9 @@ void drive_bench(int rounds) {
     // [pass][row]: every round's figure of the test and of fio.
     std::vector<double> test[2][4], fio[2][4];
     bool fio_ran = false;
-    for (int round = 0; round < rounds; ++round) {
+    // Each round runs both; which goes first alternates, so that neither always follows the
+    // other's writing.
+    const auto run_test = [&]() -> bool {
         std::atomic<bool> stop{false};
         DriveTestSize size;
         size.folder = folder;
@@ -57,12 +59,15 @@ void drive_bench(int rounds) {
         const DriveOutcome outcome = run_drive_test("bench", stop, {}, size);
         if (outcome.end != DriveTestEnd::Done) {
             fmt::print("\nDrive test in {}: {}\n", folder, drive_test_notice(outcome));
-            return;
+            return false;
         }
         for (size_t row = 0; row < 4; ++row) {
             if (outcome.reads[row]) test[0][row].push_back(*outcome.reads[row]);
             if (outcome.writes[row]) test[1][row].push_back(*outcome.writes[row]);
         }
+        return true;
+    };
+    const auto run_fio = [&] {
         for (int pass = 0; pass < 2; ++pass) {
             for (size_t row = 0; row < 4; ++row) {
                 if (const std::optional<double> rate = fio_rate(fio_file, drive_test_kinds[row], pass == 1)) {
@@ -71,6 +76,11 @@ void drive_bench(int rounds) {
                 }
             }
         }
+    };
+    for (int round = 0; round < rounds; ++round) {
+        if (round % 2 == 1) run_fio();
+        if (!run_test()) return;
+        if (round % 2 == 0) run_fio();
     }
     std::error_code error;
     std::filesystem::remove(fio_file, error);
@@ -84,6 +94,14 @@ void drive_bench(int rounds) {
             const std::optional<double> theirs = fio[pass][row].empty() ? std::nullopt : std::optional(median(fio[pass][row]));
             std::optional<double> ratio;
             if (ours && theirs && *theirs > 0) ratio = *ours / *theirs;
+            if (rounds > 1) {
+                std::string each;
+                for (size_t i = 0; i < test[pass][row].size(); ++i) {
+                    each += fmt::format(" {:.0f}", test[pass][row][i] / 1e6);
+                    if (i < fio[pass][row].size()) each += fmt::format("/{:.0f}", fio[pass][row][i] / 1e6);
+                }
+                fmt::print("  {} {}, each round's test/fio MB/s:{}\n", kind.name, pass == 0 ? "read" : "write", each);
+            }
             speed_goal(fmt::format("drive {} {}", kind.name, pass == 0 ? "read" : "write"),
                        fmt::format("{} against fio's {}", rate_text(ours), rate_text(theirs)), ratio, GoalSide::AtLeast,
                        0.9);
