@@ -67,7 +67,11 @@ void drive_bench(int rounds) {
         }
         return true;
     };
+    // fio lays its file out anew each round, as the test writes its own: a file read again and
+    // again may be served from a cache below the drive (a virtual machine's host, say).
     const auto run_fio = [&] {
+        std::error_code gone;
+        std::filesystem::remove(fio_file, gone);
         for (int pass = 0; pass < 2; ++pass) {
             for (size_t row = 0; row < 4; ++row) {
                 if (const std::optional<double> rate = fio_rate(fio_file, drive_test_kinds[row], pass == 1)) {
