@@ -1,13 +1,17 @@
 // Times a snapshot pass and the grouping of its processes: on a synthetic PC of 2,000
-// processes, and on this machine. Prints the cost of one pass, then the other areas' figures.
+// processes, and on this machine. Prints the cost of one pass, then the other areas' figures,
+// and every speed goal against its yardstick (ps, fio, stress-ng, memcpy and memset, a plain
+// read) with its verdict.
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <array>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
+#include <string_view>
 #include <unordered_map>
 
 #include "activity/locked_files.h"
@@ -16,16 +20,19 @@
 #include "hardware/hardware_monitor.h"
 #include "hardware/sensor_history.h"
 #include "hardware_bench.h"
+#include "drive_bench.h"
 #include "history_bench.h"
 #include "memory_bench.h"
 #include "processes/sampler.h"
 #include "processes/snapshot.h"
 #include "report_bench.h"
+#include "stress_bench.h"
 #include "rules_bench.h"
 #include "sys/clock.h"
 #include "sys/connections.h"
 #include "sys/env.h"
 #include "trace_bench.h"
+#include "yardstick.h"
 
 namespace {
 
@@ -281,27 +288,62 @@ void report(const char* title, Collector& collector, int passes, const std::func
     fmt::print("  whole-PC card: {:.3f} ms per rebuild (mean of {})\n", card_ms / passes, passes);
 }
 
-// One sampler tick without its waits: the snapshot, the bookkeeping and the message.
-void report_sampler_tick(const char* title, Collector& collector, int ticks, const std::function<void()>& before_tick) {
+// One sampler tick without its waits: the snapshot, the bookkeeping and the message, in wall
+// time and in processor time; on this PC, its processor time as a share of one core at one tick
+// a second is a speed goal.
+void report_sampler_tick(const char* title, Collector& collector, int ticks, const std::function<void()>& before_tick,
+                         bool goal) {
     SamplerShared shared;  // marks kept in memory: seen.txt is not written
     BookkeepingState state;
     take_snapshot(collector);
-    double total_ms = 0;
+    std::vector<double> wall_ms, cpu_ms;
+    size_t processes = 0;
     for (int i = 0; i < ticks; ++i) {
         before_tick();
-        total_ms += milliseconds([&] {
+        const double cpu_before = process_cpu_seconds();
+        wall_ms.push_back(milliseconds([&] {
             SampleMessage message;
             message.snapshot = take_snapshot(collector);
+            processes = message.snapshot.process_count;
             std::lock_guard hold(shared.lock);
             Bookkeeping done = sampler_bookkeeping(shared, message.snapshot, 1'700'000'000 + i, 19'700, i, state);
             message.new_today = std::move(done.new_today);
             message.growing = std::move(done.growing);
             SampleMessage posted = std::move(message);
-        });
+        }));
+        cpu_ms.push_back((process_cpu_seconds() - cpu_before) * 1000);
     }
-    const double per_tick = total_ms / ticks;
-    fmt::print("{}: sampler tick {:.3f} ms (mean of {}), {:.2f}% of one core at one tick a second\n", title, per_tick,
-               ticks, per_tick / 10);
+    const double wall = median(wall_ms), cpu = median(cpu_ms);
+    fmt::print("{}: sampler tick {:.3f} ms, {:.3f} ms of processor time (medians of {}), {} processes\n", title, wall,
+               cpu, ticks, processes);
+    if (goal)
+        speed_goal("sampler tick", fmt::format("{:.3f} ms of processor time a second with {} processes", cpu, processes),
+                   cpu / 1000, GoalSide::AtMost, 0.01, "%");
+    else
+        fmt::print("  {:.2f}% of one core at one tick a second\n", cpu / 10);
+}
+
+// A snapshot pass on this PC against ps listing the same processes, in processor time.
+void report_snapshot_against_ps(Collector& collector, int passes) {
+    std::vector<double> ours, theirs;
+    size_t processes = 0;
+    for (int i = 0; i < passes; ++i) {
+        const double before = process_cpu_seconds();
+        processes = take_snapshot(collector).process_count;
+        ours.push_back(process_cpu_seconds() - before);
+        if (const std::optional<ToolRun> ps = run_tool({"ps", "-e", "-o", "pid,ppid,pcpu,rss,nlwp,comm"}))
+            theirs.push_back(ps->cpu_seconds);
+    }
+    const double pass = median(ours);
+    std::optional<double> ratio;
+    std::string figures = fmt::format("{:.1f} ms with {} processes", pass * 1000, processes);
+    if (!theirs.empty() && median(theirs) > 0) {
+        ratio = pass / median(theirs);
+        figures += fmt::format(" against ps's {:.1f} ms", median(theirs) * 1000);
+    }
+    fmt::print("This PC: a snapshot pass against ps -e -o pid,ppid,pcpu,rss,nlwp,comm, processor time (medians of {}):\n",
+               passes);
+    speed_goal("snapshot pass", figures, ratio, GoalSide::AtMost, 0.5);
 }
 
 // The locked-file lookup on a folder of 3,000 files (compare: lsof +D <folder>, on Linux) and
@@ -324,6 +366,13 @@ void report_activity() {
         for (int i = 0; i < reads; ++i) rows = list_connections().value_or(ConnectionTable{}).size();
     });
     fmt::print("  list_connections: {:.2f} ms per read, {} rows (mean of {})\n", table_ms / reads, rows, reads);
+}
+
+// Rounds of the drive test and fio, each about a minute: VARNOKE_BENCH_DRIVE_ROUNDS, else 1.
+int drive_rounds() {
+    const std::optional<std::string> text = env_var("VARNOKE_BENCH_DRIVE_ROUNDS");
+    const int rounds = text ? std::atoi(text->c_str()) : 1;
+    return std::max(rounds, 1);
 }
 
 }  // namespace
@@ -354,28 +403,42 @@ void report_sensors() {
     fmt::print("  collect_sensor_rows (200 rows): {:.3f} ms per call ({} rows)\n", rows_ms / passes, rows / passes);
 }
 
-int main() {
+// Without arguments every section runs; otherwise only those named: snapshot, history, sampler,
+// sensors, report, hardware, rules, activity, trace, memory, stress, drive.
+int main(int argc, char** argv) {
+    const std::vector<std::string_view> named(argv + 1, argv + argc);
+    const auto wanted = [&](std::string_view section) {
+        return named.empty() || std::find(named.begin(), named.end(), section) != named.end();
+    };
     const std::shared_ptr<const CardLibrary> cards = load_card_library();
 
-    SyntheticPc pc;
-    Collector synthetic = collector_new(cards, pc.source());
-    report("Synthetic PC", synthetic, 100, [&] { pc.advance(); }, [&] { pc.advance_gpu(); }, pc.gpu_queries);
-    report_sampler_tick("Synthetic PC", synthetic, 100, [&] { pc.advance(); });
+    if (wanted("snapshot") || wanted("sampler")) {
+        SyntheticPc pc;
+        Collector synthetic = collector_new(cards, pc.source());
+        if (wanted("snapshot"))
+            report("Synthetic PC", synthetic, 100, [&] { pc.advance(); }, [&] { pc.advance_gpu(); }, pc.gpu_queries);
+        if (wanted("sampler")) report_sampler_tick("Synthetic PC", synthetic, 100, [&] { pc.advance(); }, false);
 
-    uint64_t real_queries = 0;
-    SnapshotSource system = system_snapshot_source();
-    count_statistics_queries(system.gpu, real_queries);
-    Collector real = collector_new(cards, std::move(system));
-    report("This PC", real, 20, [] {}, [] {}, real_queries);
-
-    report_history();
-    report_sampler_tick("This PC", real, 20, [] {});
-    report_sensors();
-    report_bench();
-    hardware_bench();
-    rules_bench();
-    report_activity();
-    report_trace_events();
-    memory_bench();
+        uint64_t real_queries = 0;
+        SnapshotSource system = system_snapshot_source();
+        count_statistics_queries(system.gpu, real_queries);
+        Collector real = collector_new(cards, std::move(system));
+        if (wanted("snapshot")) {
+            report("This PC", real, 20, [] {}, [] {}, real_queries);
+            report_snapshot_against_ps(real, 21);
+        }
+        if (wanted("sampler")) report_sampler_tick("This PC", real, 21, [] {}, true);
+    }
+    if (wanted("history")) report_history();
+    if (wanted("sensors")) report_sensors();
+    if (wanted("report")) report_bench();
+    if (wanted("hardware")) hardware_bench();
+    if (wanted("rules")) rules_bench();
+    if (wanted("activity")) report_activity();
+    if (wanted("trace")) report_trace_events();
+    if (wanted("memory")) memory_bench();
+    if (wanted("stress")) stress_bench(10);
+    if (wanted("drive")) drive_bench(drive_rounds());
+    print_speed_goals();
     return 0;
 }

@@ -12,6 +12,7 @@
 #include "sys/clock.h"
 #include "sys/memory_block.h"
 #include "sys/system.h"
+#include "yardstick.h"
 
 namespace {
 
@@ -68,7 +69,8 @@ void memory_bench() {
                 {"copy", outcome.rates.copy, copy, "memcpy"}};
     for (const auto& row : rows) {
         const double test = row.test.value_or(0);
-        fmt::print("  {}: {:.1f} against {:.1f} for {} ({:.2f} of it)\n", row.kind, test / 1e9, row.plain / 1e9, row.loop,
-                   row.plain > 0 ? test / row.plain : 0.0);
+        speed_goal(fmt::format("memory {}", row.kind), fmt::format("{:.1f} GB/s against {:.1f} for {}", test / 1e9,
+                                                                   row.plain / 1e9, row.loop),
+                   row.test && row.plain > 0 ? std::optional(test / row.plain) : std::nullopt, GoalSide::AtLeast, 0.9);
     }
 }

@@ -37,6 +37,7 @@ struct StressFinished {
     uint64_t errors = 0;
     uint32_t threads = 0;
     double planned = 0;
+    uint64_t rounds = 0;  // computations done by all workers together
 };
 
 // Runs a whole test on the calling thread with workers "stress-{i}" at below-normal priority:
@@ -44,8 +45,10 @@ struct StressFinished {
 void run_stress_test(const StressRequest& request, const std::function<void(const StressProgress&)>& progress,
                      const std::function<void(const StressFinished&)>& finished);
 
-// One worker: repeats the kernel until stop is set, counting answers unlike its first.
-void stress_worker(const std::atomic<bool>& stop, std::atomic<uint64_t>& errors, uint32_t index);
+// One worker: repeats the kernel until stop is set, counting answers unlike its first; adds its
+// computations to rounds when given.
+void stress_worker(const std::atomic<bool>& stop, std::atomic<uint64_t>& errors, uint32_t index,
+                   std::atomic<uint64_t>* rounds = nullptr);
 
 // One computation on x, as a 64-bit checksum; the wide kernel when the processor allows.
 uint64_t stress_kernel(double x);

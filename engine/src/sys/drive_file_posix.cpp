@@ -1,73 +1,65 @@
 #include "sys/drive_file.h"
 
 #include <fcntl.h>
+#include <libaio.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
-#include <chrono>
-#include <condition_variable>
-#include <deque>
-#include <mutex>
-#include <thread>
-#include <vector>
 
-namespace {
-
-struct Request {
-    size_t slot = 0;
-    bool write = false;
-    uint64_t offset = 0;
-    void* buffer = nullptr;
-    uint32_t length = 0;
-};
-
-}  // namespace
-
-// One thread per slot keeps that many requests in flight, as the Windows completion port does.
+// Requests stay in flight in the kernel through Linux's asynchronous I/O, as the Windows half
+// keeps them in flight through its completion port: no thread of ours per request.
 struct DriveFile::Native {
     int fd = -1;
-    std::mutex mutex;
-    std::condition_variable changed;
-    std::deque<Request> queued;
-    std::deque<DriveCompletion> finished;
-    std::vector<std::thread> threads;
-    size_t in_flight = 0;
-    bool cancelled = false;
-    bool closing = false;
+    // None when the kernel refuses asynchronous I/O: each request then runs as it is started.
+    io_context_t context = nullptr;
+    std::array<iocb, drive_file_slots> requests{};
+    std::array<uint32_t, drive_file_slots> lengths{};
+    // Finished requests not yet handed out: one wake can bring several.
+    std::array<DriveCompletion, drive_file_slots> ready{};
+    size_t ready_first = 0;
+    size_t ready_count = 0;
+    size_t in_flight = 0;   // started and not yet handed out
+    size_t in_kernel = 0;   // started and not yet reaped
 
     ~Native() {
-        {
-            std::lock_guard lock(mutex);
-            closing = true;
-            cancelled = true;
-        }
-        changed.notify_all();
-        for (std::thread& thread : threads) thread.join();
+        if (in_kernel > 0) cancel();
+        if (context) io_destroy(context);
         if (fd >= 0) close(fd);
     }
 
-    void serve() {
-        for (;;) {
-            Request request;
-            {
-                std::unique_lock lock(mutex);
-                changed.wait(lock, [&] { return closing || !queued.empty(); });
-                if (queued.empty()) return;
-                request = queued.front();
-                queued.pop_front();
-                if (cancelled) {
-                    finished.push_back({request.slot, false});
-                    changed.notify_all();
-                    continue;
-                }
-            }
-            const ssize_t moved = request.write
-                                      ? pwrite(fd, request.buffer, request.length, static_cast<off_t>(request.offset))
-                                      : pread(fd, request.buffer, request.length, static_cast<off_t>(request.offset));
-            std::lock_guard lock(mutex);
-            finished.push_back({request.slot, moved == static_cast<ssize_t>(request.length)});
-            changed.notify_all();
+    void finished(size_t slot, bool ok) {
+        ready[(ready_first + ready_count) % ready.size()] = {slot, ok};
+        ++ready_count;
+    }
+
+    // Reaps every request the kernel has finished, waiting up to 10 s for the first; false when
+    // none finished in that time or the wait failed.
+    bool reap() {
+        std::array<io_event, drive_file_slots> events;
+        timespec limit{10, 0};
+        int got = 0;
+        do got = io_getevents(context, 1, static_cast<long>(events.size()), events.data(), &limit);
+        while (got == -EINTR);
+        if (got <= 0) return false;
+        for (int i = 0; i < got; ++i) {
+            const auto slot = static_cast<size_t>(events[static_cast<size_t>(i)].obj - requests.data());
+            // res holds the bytes moved, or a negative error number.
+            const auto moved = static_cast<long>(events[static_cast<size_t>(i)].res);
+            finished(slot, moved == static_cast<long>(lengths[slot]));
+        }
+        in_kernel -= static_cast<size_t>(got);
+        return true;
+    }
+
+    // Asks the kernel to drop what it has not done yet (files often cannot), then waits for it all.
+    void cancel() {
+        for (iocb& request : requests) {
+            io_event event{};
+            io_cancel(context, &request, &event);
+        }
+        while (in_kernel > 0 && reap()) {
         }
     }
 };
@@ -99,47 +91,53 @@ Result<DriveFile> DriveFile::create(const std::string& path, DriveFileRefusal& r
     unlink(path.c_str());
     auto native = std::make_unique<Native>();
     native->fd = fd;
+    // A kernel without asynchronous I/O, or out of its system-wide allowance, leaves the context
+    // empty; the requests then run one at a time.
+    if (io_setup(static_cast<int>(drive_file_slots), &native->context) != 0) native->context = nullptr;
     return DriveFile(std::move(native));
 }
 
 Result<void> DriveFile::start(size_t slot, bool write, uint64_t offset, void* buffer, uint32_t length) {
     Native& n = *native_;
-    {
-        std::lock_guard lock(n.mutex);
-        n.cancelled = false;
-        n.queued.push_back({slot, write, offset, buffer, length});
+    n.lengths[slot] = length;
+    if (!n.context) {
+        const ssize_t moved = write ? pwrite(n.fd, buffer, length, static_cast<off_t>(offset))
+                                    : pread(n.fd, buffer, length, static_cast<off_t>(offset));
+        n.finished(slot, moved == static_cast<ssize_t>(length));
         ++n.in_flight;
+        return {};
     }
-    if (n.threads.size() < n.in_flight && n.threads.size() < drive_file_slots) n.threads.emplace_back([&n] { n.serve(); });
-    n.changed.notify_all();
+    iocb* request = &n.requests[slot];
+    if (write) io_prep_pwrite(request, n.fd, buffer, length, static_cast<long long>(offset));
+    else io_prep_pread(request, n.fd, buffer, length, static_cast<long long>(offset));
+    int submitted = 0;
+    do submitted = io_submit(n.context, 1, &request);
+    while (submitted == -EINTR || submitted == -EAGAIN);
+    if (submitted != 1) return Error{"The request could not start.", static_cast<uint32_t>(-submitted)};
+    ++n.in_kernel;
+    ++n.in_flight;
     return {};
 }
 
 std::optional<DriveCompletion> DriveFile::wait() {
     Native& n = *native_;
-    std::unique_lock lock(n.mutex);
     if (n.in_flight == 0) return std::nullopt;
-    if (!n.changed.wait_for(lock, std::chrono::seconds(10), [&] { return !n.finished.empty(); })) return std::nullopt;
-    const DriveCompletion completion = n.finished.front();
-    n.finished.pop_front();
+    if (n.ready_count == 0 && !n.reap()) return std::nullopt;
+    const DriveCompletion completion = n.ready[n.ready_first];
+    n.ready_first = (n.ready_first + 1) % n.ready.size();
+    --n.ready_count;
     --n.in_flight;
     return completion;
 }
 
 void DriveFile::cancel_all() {
-    {
-        std::lock_guard lock(native_->mutex);
-        native_->cancelled = true;
-    }
+    Native& n = *native_;
+    if (n.in_kernel > 0) n.cancel();
     while (wait()) {
     }
 }
 
-size_t DriveFile::in_flight() const {
-    if (!native_) return 0;
-    std::lock_guard lock(native_->mutex);
-    return native_->in_flight;
-}
+size_t DriveFile::in_flight() const { return native_ ? native_->in_flight : 0; }
 
 std::optional<uint64_t> free_bytes_at(const std::string& folder) {
     struct statvfs figures {};

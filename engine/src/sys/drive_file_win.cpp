@@ -9,7 +9,12 @@ struct DriveFile::Native {
     HANDLE port = nullptr;
     std::array<OVERLAPPED, drive_file_slots> requests{};
     std::array<uint32_t, drive_file_slots> lengths{};
-    size_t in_flight = 0;
+    // Finished requests not yet handed out: one wake takes every completion the port holds.
+    std::array<DriveCompletion, drive_file_slots> ready{};
+    size_t ready_first = 0;
+    size_t ready_count = 0;
+    size_t in_flight = 0;  // started and not yet handed out
+    size_t in_port = 0;    // started and not yet taken from the port
 
     ~Native() {
         if (in_flight > 0) {
@@ -20,16 +25,32 @@ struct DriveFile::Native {
         if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
     }
 
+    // Takes every completion the port holds, waiting up to 10 s for the first; false when none
+    // came in that time or the port failed.
+    bool take() {
+        std::array<OVERLAPPED_ENTRY, drive_file_slots> entries{};
+        ULONG got = 0;
+        if (!GetQueuedCompletionStatusEx(port, entries.data(), static_cast<ULONG>(in_port), &got, 10'000, FALSE))
+            return false;
+        for (ULONG i = 0; i < got; ++i) {
+            const auto slot = static_cast<size_t>(entries[i].lpOverlapped - requests.data());
+            // Internal holds the request's status: 0 when it succeeded.
+            const bool ok = entries[i].lpOverlapped->Internal == 0 && entries[i].dwNumberOfBytesTransferred == lengths[slot];
+            ready[(ready_first + ready_count) % ready.size()] = {slot, ok};
+            ++ready_count;
+        }
+        in_port -= got;
+        return got > 0;
+    }
+
     std::optional<DriveCompletion> next() {
         if (in_flight == 0) return std::nullopt;
-        DWORD bytes = 0;
-        ULONG_PTR key = 0;
-        OVERLAPPED* request = nullptr;
-        const BOOL ok = GetQueuedCompletionStatus(port, &bytes, &key, &request, 10'000);
-        if (!request) return std::nullopt;  // timed out, or the port itself failed
+        if (ready_count == 0 && !take()) return std::nullopt;
+        const DriveCompletion completion = ready[ready_first];
+        ready_first = (ready_first + 1) % ready.size();
+        --ready_count;
         --in_flight;
-        const auto slot = static_cast<size_t>(request - requests.data());
-        return DriveCompletion{slot, ok && bytes == lengths[slot]};
+        return completion;
     }
 
     void drain() {
@@ -73,6 +94,7 @@ Result<void> DriveFile::start(size_t slot, bool write, uint64_t offset, void* bu
     if (!done && GetLastError() != ERROR_IO_PENDING) return Error{"The request could not start.", GetLastError()};
     // A request that finished at once still posts its completion to the port.
     ++native_->in_flight;
+    ++native_->in_port;
     return {};
 }
 

@@ -3,6 +3,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <charconv>
@@ -60,6 +61,26 @@ uint64_t status_bytes(const std::optional<std::string>& status, std::string_view
     return status ? proc_field(*status, key).value_or(0) * 1024 : 0;
 }
 
+uint64_t anonymous_bytes(int folder) {
+    static const uint64_t page_bytes = [] {
+        const long value = sysconf(_SC_PAGESIZE);
+        return value > 0 ? static_cast<uint64_t>(value) : uint64_t{4096};
+    }();
+    const auto statm = read_proc_file(folder, "statm");
+    return statm ? statm_anonymous_bytes(*statm, page_bytes).value_or(0) : 0;
+}
+
+// The files a process holds open: Linux (from 6.2 on) gives their count as the size of its fd
+// folder, which costs far less than listing it; older kernels give 0 there, and the folder is
+// listed.
+uint32_t open_file_count(int folder) {
+    struct stat info {};
+    if (fstatat(folder, "fd", &info, 0) == 0 && info.st_size > 0) return static_cast<uint32_t>(info.st_size);
+    uint32_t count = 0;
+    for_each_entry(folder, "fd", [&](const char*) { ++count; });
+    return count;
+}
+
 // A stopped process is suspended only when every one of its threads is stopped.
 bool all_threads_stopped(int folder) {
     bool all = true;
@@ -94,8 +115,8 @@ ThreadRow thread_row(int task_folder, uint32_t tid, const ProcStat& stat) {
     return row;
 }
 
-ProcessDetail detail_of(int folder, const ProcessReading& p, const ProcStat& stat,
-                        const std::optional<std::string>& status, const std::optional<std::string>& io) {
+ProcessDetail detail_of(int folder, const ProcessReading& p, const ProcStat& stat, const std::optional<std::string>& io) {
+    const auto status = read_proc_file(folder, "status");
     ProcessDetail d;
     d.pid = p.pid;
     d.start_time = p.start_time;
@@ -154,18 +175,17 @@ ProcessList read_process_list(ProcessListBuffer&, std::optional<uint32_t> detail
         p.cpu_time = proc_ticks_to_100ns(stat->utime + stat->stime);
         p.threads = stat->threads;
         p.base_priority = base_priority_from_nice(stat->nice);
-        const auto status = read_proc_file(folder.fd(), "status");
-        p.private_bytes = status_bytes(status, "RssAnon");
+        p.private_bytes = anonymous_bytes(folder.fd());
         const auto io = read_proc_file(folder.fd(), "io");
         if (io) {
             const uint64_t read = proc_field(*io, "rchar").value_or(0);
             p.write_bytes = proc_field(*io, "wchar").value_or(0);
             p.io_bytes = read + p.write_bytes;
         }
-        for_each_entry(folder.fd(), "fd", [&](const char*) { ++p.handles; });
+        p.handles = open_file_count(folder.fd());
         p.suspended = stat->state == 'T' && all_threads_stopped(folder.fd());
 
-        if (details_pid && *details_pid == p.pid) list.detail = detail_of(folder.fd(), p, *stat, status, io);
+        if (details_pid && *details_pid == p.pid) list.detail = detail_of(folder.fd(), p, *stat, io);
         list.processes.push_back(std::move(p));
     });
     return list;

@@ -55,6 +55,21 @@ bool is_kernel_thread(const ProcStat& stat) {
 
 uint32_t windows_parent_pid(uint32_t linux_parent_pid) { return linux_parent_pid == 1 ? 0 : linux_parent_pid; }
 
+std::optional<uint64_t> statm_anonymous_bytes(std::string_view statm_text, uint64_t page_bytes) {
+    // "size resident shared text lib data dirty", in pages.
+    uint64_t pages[3] = {};
+    const char* at = statm_text.data();
+    const char* const end = at + statm_text.size();
+    for (uint64_t& value : pages) {
+        while (at < end && *at == ' ') ++at;
+        const auto [next, error] = std::from_chars(at, end, value);
+        if (error != std::errc()) return std::nullopt;
+        at = next;
+    }
+    const uint64_t resident = pages[1], shared = pages[2];
+    return resident >= shared ? (resident - shared) * page_bytes : 0;
+}
+
 std::optional<uint64_t> proc_field(std::string_view text, std::string_view key) {
     size_t line = 0;
     while (line < text.size()) {

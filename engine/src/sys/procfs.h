@@ -38,6 +38,11 @@ uint32_t windows_parent_pid(uint32_t linux_parent_pid);
 // of /proc/stat); none when absent.
 std::optional<uint64_t> proc_field(std::string_view text, std::string_view key);
 
+// The anonymous resident bytes (status' RssAnon) from /proc/[pid]/statm, which the kernel makes
+// far more cheaply: its resident pages less its shared (file and shared-memory) pages; none for
+// text that does not hold both.
+std::optional<uint64_t> statm_anonymous_bytes(std::string_view statm_text, uint64_t page_bytes);
+
 // The login session of /proc/[pid]/sessionid, the stand-in for a Windows session: the unset
 // value (4294967295) of processes started outside any login, as system daemons are, gives 0
 // like Windows' services session; so does unreadable text.

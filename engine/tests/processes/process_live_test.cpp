@@ -259,4 +259,42 @@ TEST(LiveProcesses, ProgramInAnonymousMemoryHasNoPath) {
     EXPECT_FALSE(facts.image_path) << *facts.image_path;
     EXPECT_FALSE(facts.name.starts_with("memfd:")) << facts.name;
 }
+
+// This process's open files and anonymous memory, as the list reads them, follow what it
+// opens and touches; the anonymous memory matches what status says.
+TEST(LiveProcesses, OpenFilesAndAnonymousMemoryOfThisProcess) {
+    const auto own = [] {
+        ProcessListBuffer buffer;
+        const ProcessList list = read_process_list(buffer, std::nullopt);
+        const auto found = std::find_if(list.processes.begin(), list.processes.end(),
+                                        [](const ProcessReading& p) { return p.pid == own_pid(); });
+        return found != list.processes.end() ? std::optional(*found) : std::nullopt;
+    };
+    const auto status_anonymous = [] {
+        std::ifstream status("/proc/self/status");
+        for (std::string line; std::getline(status, line);)
+            if (line.starts_with("RssAnon:")) return std::stoull(line.substr(8)) * 1024;
+        return 0ull;
+    };
+    const std::optional<ProcessReading> before = own();
+    ASSERT_TRUE(before);
+    std::vector<int> opened;
+    for (int i = 0; i < 40; ++i) opened.push_back(open("/dev/null", O_RDONLY | O_CLOEXEC));
+    constexpr size_t block = 64u << 20;
+    void* memory = mmap(nullptr, block, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(memory, MAP_FAILED);
+    std::fill_n(static_cast<char*>(memory), block, 1);
+
+    const uint64_t status_before = status_anonymous();
+    const std::optional<ProcessReading> after = own();
+    const uint64_t status_after = status_anonymous();
+    for (const int fd : opened) close(fd);
+    munmap(memory, block);
+    ASSERT_TRUE(after);
+    EXPECT_EQ(after->handles, before->handles + 40);
+    EXPECT_GE(after->private_bytes, before->private_bytes + block);
+    // The list's own reading may move the figure by a few pages.
+    EXPECT_GE(after->private_bytes + (1u << 20), std::min(status_before, status_after));
+    EXPECT_LE(after->private_bytes, std::max(status_before, status_after) + (1u << 20));
+}
 #endif

@@ -63,6 +63,22 @@ TEST(Procfs, FieldsOfStatusIoAndStatText) {
     EXPECT_EQ(proc_field("cpu  1 2 3\nbtime 1700000000\n", "btime"), 1'700'000'000u);
 }
 
+TEST(Procfs, AnonymousBytesOfStatm) {
+    struct Case {
+        const char* text;
+        std::optional<uint64_t> bytes;
+    };
+    const Case cases[] = {
+        {"2470 1302 790 245 0 310 0\n", (1302 - 790) * 4096ull},  // status said RssAnon: 2048 kB
+        {"10 5 5 1 0 2 0", 0},
+        {"10 3 5 1 0 2 0", 0},  // read as the counters moved
+        {"10 5", std::nullopt},
+        {"", std::nullopt},
+        {"a b c", std::nullopt},
+    };
+    for (const Case& c : cases) EXPECT_EQ(statm_anonymous_bytes(c.text, 4096), c.bytes) << c.text;
+}
+
 TEST(Procfs, ProgramFileOfTheExeLink) {
     const struct {
         const char* target;

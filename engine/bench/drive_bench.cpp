@@ -1,0 +1,114 @@
+#include "drive_bench.h"
+
+#include <fmt/format.h>
+
+#include <atomic>
+#include <filesystem>
+#include <string_view>
+
+#include "benchmarks/drive_test.h"
+#include "sys/env.h"
+#include "yardstick.h"
+
+namespace {
+
+constexpr uint64_t file_bytes = 1'073'741'824;
+constexpr double row_seconds = 3.0;
+
+// fio's bytes per second for one row, through Linux's asynchronous I/O; none without fio.
+std::optional<double> fio_rate(const std::string& file, const DriveTestKind& kind, bool write) {
+    const char* pattern = kind.random ? (write ? "randwrite" : "randread") : (write ? "write" : "read");
+    const std::optional<ToolRun> run = run_tool(
+        {"fio", "--name=varnoke-bench", "--filename=" + file, "--size=" + std::to_string(file_bytes),
+         "--bs=" + std::to_string(kind.block_bytes), "--iodepth=" + std::to_string(kind.in_flight),
+         std::string("--rw=") + pattern, "--direct=1", "--ioengine=libaio", "--numjobs=1", "--time_based",
+         fmt::format("--runtime={}", static_cast<int>(row_seconds)), "--output-format=terse", "--terse-version=3"});
+    if (!run) return std::nullopt;
+    // Terse version 3: field 7 is the read bandwidth and field 48 the write bandwidth, in KiB/s.
+    std::vector<std::string_view> fields;
+    std::string_view rest = run->output;
+    if (const size_t newline = rest.find('\n'); newline != std::string_view::npos) rest = rest.substr(0, newline);
+    for (size_t at; (at = rest.find(';')) != std::string_view::npos; rest.remove_prefix(at + 1)) fields.push_back(rest.substr(0, at));
+    const size_t field = write ? 47 : 6;
+    if (fields.size() <= field) return std::nullopt;
+    try {
+        return std::stod(std::string(fields[field])) * 1024;
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
+std::string rate_text(std::optional<double> rate) { return rate ? fmt::format("{:.0f} MB/s", *rate / 1e6) : "-"; }
+
+}  // namespace
+
+void drive_bench(int rounds) {
+    const std::string folder = env_var("VARNOKE_BENCH_DRIVE_FOLDER").value_or(temp_folder());
+    const std::string fio_file = join_path(folder, "varnoke-bench-fio.tmp");
+    // [pass][row]: every round's figure of the test and of fio.
+    std::vector<double> test[2][4], fio[2][4];
+    bool fio_ran = false;
+    // Each round runs both; which goes first alternates, so that neither always follows the
+    // other's writing.
+    const auto run_test = [&]() -> bool {
+        std::atomic<bool> stop{false};
+        DriveTestSize size;
+        size.folder = folder;
+        size.file_bytes = file_bytes;
+        size.row_seconds = row_seconds;
+        const DriveOutcome outcome = run_drive_test("bench", stop, {}, size);
+        if (outcome.end != DriveTestEnd::Done) {
+            fmt::print("\nDrive test in {}: {}\n", folder, drive_test_notice(outcome));
+            return false;
+        }
+        for (size_t row = 0; row < 4; ++row) {
+            if (outcome.reads[row]) test[0][row].push_back(*outcome.reads[row]);
+            if (outcome.writes[row]) test[1][row].push_back(*outcome.writes[row]);
+        }
+        return true;
+    };
+    // fio lays its file out anew each round, as the test writes its own: a file read again and
+    // again may be served from a cache below the drive (a virtual machine's host, say).
+    const auto run_fio = [&] {
+        std::error_code gone;
+        std::filesystem::remove(fio_file, gone);
+        for (int pass = 0; pass < 2; ++pass) {
+            for (size_t row = 0; row < 4; ++row) {
+                if (const std::optional<double> rate = fio_rate(fio_file, drive_test_kinds[row], pass == 1)) {
+                    fio[pass][row].push_back(*rate);
+                    fio_ran = true;
+                }
+            }
+        }
+    };
+    for (int round = 0; round < rounds; ++round) {
+        if (round % 2 == 1) run_fio();
+        if (!run_test()) return;
+        if (round % 2 == 0) run_fio();
+    }
+    std::error_code error;
+    std::filesystem::remove(fio_file, error);
+
+    fmt::print("\nDrive test in {} (1 GiB, {:.0f} s a row), against fio --direct=1 --ioengine=libaio{} (medians of {}):\n",
+               folder, row_seconds, fio_ran ? "" : " (not installed)", rounds);
+    for (int pass = 0; pass < 2; ++pass) {
+        for (size_t row = 0; row < 4; ++row) {
+            const DriveTestKind& kind = drive_test_kinds[row];
+            const std::optional<double> ours = test[pass][row].empty() ? std::nullopt : std::optional(median(test[pass][row]));
+            const std::optional<double> theirs = fio[pass][row].empty() ? std::nullopt : std::optional(median(fio[pass][row]));
+            std::optional<double> ratio;
+            if (ours && theirs && *theirs > 0) ratio = *ours / *theirs;
+            if (rounds > 1) {
+                std::string each;
+                for (size_t i = 0; i < test[pass][row].size(); ++i) {
+                    each += fmt::format(" {:.0f}", test[pass][row][i] / 1e6);
+                    if (i < fio[pass][row].size()) each += fmt::format("/{:.0f}", fio[pass][row][i] / 1e6);
+                }
+                fmt::print("  {} {}, each round's test/fio MB/s:{}\n", kind.name, pass == 0 ? "read" : "write", each);
+            }
+            speed_goal(fmt::format("drive {} {}", kind.name, pass == 0 ? "read" : "write"),
+                       fmt::format("{} against fio's {}", rate_text(ours), rate_text(theirs)), ratio, GoalSide::AtLeast,
+                       0.9);
+        }
+    }
+}

@@ -1,0 +1,8 @@
+#pragma once
+// The drive test against fio on the same folder (not a test).
+
+// Runs the whole drive test and fio's run of each of its rows (same block size, requests in
+// flight, file size and seconds, unbuffered), alternating, rounds times; prints the medians and
+// each row's share of fio's figure. The folder is VARNOKE_BENCH_DRIVE_FOLDER, else the
+// temporary folder.
+void drive_bench(int rounds);
