@@ -1,7 +1,7 @@
 // The GPU records Windows writes and the Linux DRM client text, fed any bytes: no parser reads
 // past the block it was given (a heap block of exactly its size, which AddressSanitizer
 // guards), names are valid UTF-8 with no blank at either end, and an enumeration gives no more
-// adapters than its records that fit.
+// adapters than its records that fit; the performance records are read exactly when they fit.
 //
 // Input: one byte choosing the parser, then the bytes (or text) it is given.
 #include "base/text.h"
@@ -25,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const FuzzBlock block(data, size, 1);
     const std::span<const std::byte> bytes = block.bytes();
 
-    switch (choice % 8) {
+    switch (choice % 11) {
     case 0: {
         const uint32_t count = n > 0 ? static_cast<uint32_t>(data[1]) : 0;
         const auto adapters = parse_enumerated_adapters(bytes, count);
@@ -45,6 +45,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (const auto client = parse_drm_fdinfo(fuzz_text(data + 1, n))) {
             for (const auto& [engine, ns] : client->engine_ns) fuzz_check(!engine.empty(), "an engine has a name");
         }
+        break;
+    case 8: (void)parse_segment_resident(bytes); break;
+    case 9:
+        fuzz_check(parse_adapter_perf_data(bytes).has_value() == (n >= sizeof(KmtAdapterPerfData)),
+                   "the performance figures are read exactly when they fit");
+        break;
+    case 10:
+        fuzz_check(parse_adapter_perf_caps(bytes).has_value() == (n >= sizeof(KmtAdapterPerfDataCaps)),
+                   "the limits are read exactly when they fit");
         break;
     }
     return 0;

@@ -64,6 +64,8 @@ struct FakeHardware {
     std::condition_variable released_changed;
     bool released = true;
     int samples = 0;
+    int refreshes_with_query = 0;
+    std::optional<double> net_rate;  // bytes per second in every sample
     HardwareInfo info = test_inventory();
 
     void hold() {
@@ -84,7 +86,10 @@ struct FakeHardware {
             self->released_changed.wait(hold, [&] { return self->released; });
             return std::pair<HardwareInfo, HardwareKeys>{self->info, HardwareKeys{}};
         };
-        env.refresh = [](HardwareInfo&, const HardwareKeys&) {};
+        env.refresh = [self](HardwareInfo&, const HardwareKeys&, CounterQuery* processor_query) {
+            std::lock_guard hold(self->lock);
+            self->refreshes_with_query += processor_query != nullptr;
+        };
         env.read_facts = [] {
             WindowsFacts facts;
             facts.product_name = "Windows 11 Pro";
@@ -99,6 +104,7 @@ struct FakeHardware {
             sample.mem_total = 16 * gib;
             sample.mem_used = 6 * gib;
             sample.cores.resize(8, CoreFigures{{0.3f, 0.1f}, 3000, 2900});
+            sample.net_rate = self->net_rate;
             return sample;
         };
         return env;
@@ -553,6 +559,57 @@ TEST(SystemInfoView, SetUpOutcomesAndTheRestart) {
     // Other codes do nothing.
     w.act([](View& v) { set_up_sensors(v, 0); });
     EXPECT_EQ(w.restarts.size(), 2u);
+}
+
+// One answer to "is a network connected" for the summary's tile and the Network part's sensor
+// line; the speed is not always known (a virtual adapter).
+TEST(SystemInfoView, TheNetworkTileAndSensorLineAgree) {
+    NetworkAdapter wired;
+    wired.alias = "eth0";
+    wired.kind = AdapterKind::Wired;
+    wired.connected = true;
+    NetworkAdapter fast = wired;
+    fast.link_bits_per_second = 1'000'000'000;
+    NetworkAdapter wifi_off;
+    wifi_off.alias = "wlan0";
+    wifi_off.kind = AdapterKind::WiFi;
+    const struct {
+        const char* what;
+        std::vector<NetworkAdapter> adapters;
+        std::string tile;
+        std::string line;
+    } cases[] = {
+        {"speed unknown", {wired}, "Connected", "Ethernet."},
+        {"speed known", {wifi_off, fast}, "1 Gbps", "Ethernet at 1 Gbps."},
+        {"nothing connected", {wifi_off}, "Offline", "No network is connected."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        SystemWindow w;
+        w.hardware->info.network_adapters = c.adapters;
+        w.hardware->net_rate = 2048;
+        w.show_page();
+        ASSERT_TRUE(w.wait_for_samples(2));
+        std::string tile;
+        for (const SummaryRow& row : w.page().summary_rows().rows())
+            if (row.caption == "Network") tile = row.value;
+        EXPECT_EQ(tile, c.tile);
+        w.click(w.part_tab("Network"));
+        ASSERT_TRUE(w.wait_for_samples(1));
+        const auto& sensors = w.page().part_sensors().rows();
+        ASSERT_EQ(sensors.size(), 1u);
+        EXPECT_EQ(sensors.front().note, c.line);
+        EXPECT_EQ(sensors.front().meters.size(), 1u);  // the traffic meter, after two samples
+        EXPECT_NE(w.text_of("PartHeading"), "");
+    }
+}
+
+TEST(SystemInfoView, TheReaderKeepsTheProcessorClockQuery) {
+    SystemWindow w;
+    w.show_page();
+    ASSERT_TRUE(w.wait_for_samples(2));
+    std::lock_guard hold(w.hardware->lock);
+    EXPECT_GE(w.hardware->refreshes_with_query, 2);
 }
 
 TEST(SystemInfoView, TheRealReaderShowsThisMachine) {

@@ -23,6 +23,8 @@ HardwareMonitor new_hw_monitor(bool elevated) {
     monitor.setup_env = [](const HardwareInfo& inventory) {
         return real_driver_setup_env(inventory.processor ? inventory.processor->name : std::string());
     };
+    monitor.gpu_kernel = real_gpu_kernel_source();
+    monitor.nvidia_env = real_nvidia_load_env();
     return monitor;
 }
 
@@ -48,8 +50,14 @@ HardwareSample sample_hardware(HardwareMonitor& monitor, const HardwareInfo& inv
         logical = logical_processor_figures(maps[0], maps[1], maps[2], maps[3]);
     }
 
-    // The graphics kernel's figures are not read yet: one empty entry per adapter keeps the order.
-    sample.gpus.resize(adapters.size());
+    sample.gpus = kernel_gpu_figures(monitor.gpu_kernel, adapters);
+    if (!monitor.nvidia_tried) {
+        monitor.nvidia_tried = true;
+        if (monitor.nvidia_env.load) monitor.nvidia = open_nvidia_session(monitor.nvidia_env, inventory);
+    }
+    if (monitor.nvidia)
+        for (size_t i = 0; i < sample.gpus.size() && i < inventory.graphics.size(); ++i)
+            sample.gpus[i].nvidia = nvidia_figures(*monitor.nvidia, inventory.graphics[i].name);
 
     if (const auto memory = read_memory_status()) {
         sample.mem_total = memory->total;

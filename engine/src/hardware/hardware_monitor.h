@@ -9,20 +9,26 @@
 #include <vector>
 
 #include "hardware/driver_sessions.h"
+#include "hardware/gpu_figures.h"
 #include "hardware/hardware_sample.h"
 #include "hardware/inventory.h"
 #include "processes/network_totals.h"
 #include "sys/pdh.h"
 
+// Members go in reverse order of their release: the counter query first, NVIDIA's library last.
 struct HardwareMonitor {
-    DriverState driver;  // sessions, the three states, the chip cache, elevated, driver_tried
-    std::vector<std::vector<std::string>> core_map;
-    NetInterfaceState interfaces;
-    std::optional<CounterQuery> counters;
-    std::optional<std::pair<std::chrono::steady_clock::time_point, uint64_t>> previous_network;
-    bool nvidia_tried = false;
-    // How the driver setup reaches the PC; the real one unless a test hands in another.
+    std::optional<NvidiaSession> nvidia;
+    bool nvidia_tried = false;  // never cleared: the library is tried once per monitor
+    // How the driver setup, the graphics kernel and NVIDIA's library reach the PC; the real
+    // ones unless a test hands in others (empty ones read nothing).
     std::function<DriverSetupEnv(const HardwareInfo& inventory)> setup_env;
+    GpuKernelSource gpu_kernel;
+    NvidiaLoadEnv nvidia_env;
+    std::optional<std::pair<std::chrono::steady_clock::time_point, uint64_t>> previous_network;
+    DriverState driver;  // sessions, the three states, the chip cache, elevated, driver_tried
+    NetInterfaceState interfaces;
+    std::vector<std::vector<std::string>> core_map;
+    std::optional<CounterQuery> counters;
 };
 
 // The four processor counters, in index order.

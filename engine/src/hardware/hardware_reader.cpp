@@ -64,7 +64,9 @@ void hardware_reader_worker(std::shared_ptr<std::atomic<bool>> reset, std::share
     HardwareMonitor monitor = env.new_monitor(elevated);
     auto [inventory, keys] = env.collect_inventory();
     WindowsFacts facts = env.read_facts();
+    std::optional<CounterQuery> performance = env.open_performance_query ? env.open_performance_query() : std::nullopt;
     if (stopped_within(*stop, std::chrono::milliseconds(300))) {
+        performance.reset();
         drop_driver_sessions(monitor.driver);
         return;
     }
@@ -72,7 +74,7 @@ void hardware_reader_worker(std::shared_ptr<std::atomic<bool>> reset, std::share
         facts.uptime_ms = uptime_ms();
         if (reset->exchange(false)) reset_driver(monitor.driver);
         HardwareSampleMessage message;
-        if (env.refresh) env.refresh(inventory, keys);
+        if (env.refresh) env.refresh(inventory, keys, performance ? &*performance : nullptr);
         message.sample = env.sample(monitor, inventory, keys);
         message.facts = facts;
         message.inventory = inventory;
@@ -80,5 +82,6 @@ void hardware_reader_worker(std::shared_ptr<std::atomic<bool>> reset, std::share
         if (!env.post || !env.post(std::move(message))) break;
         if (stopped_within(*stop, std::chrono::seconds(1))) break;
     }
+    performance.reset();
     drop_driver_sessions(monitor.driver);
 }

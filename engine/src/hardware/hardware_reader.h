@@ -54,10 +54,12 @@ struct HardwareSampleMessage {
 struct HardwareReaderEnv {
     std::function<HardwareMonitor(bool elevated)> new_monitor = new_hw_monitor;
     std::function<std::pair<HardwareInfo, HardwareKeys>()> collect_inventory = collect_hardware_info;
-    // Brings the inventory's live figures up to date before each sample.
-    std::function<void(HardwareInfo&, const HardwareKeys&)> refresh = [](HardwareInfo& info, const HardwareKeys& keys) {
-        refresh_live_hardware(info, keys, nullptr);
-    };
+    // The processor's speed query, opened once after the inventory for its live clock.
+    std::function<std::optional<CounterQuery>()> open_performance_query = total_performance_query;
+    // Brings the inventory's live figures up to date before each sample; the query is null
+    // when it could not be opened.
+    std::function<void(HardwareInfo&, const HardwareKeys&, CounterQuery* processor_query)> refresh =
+        refresh_live_hardware;
     std::function<WindowsFacts()> read_facts = read_windows_facts;
     std::function<HardwareSample(HardwareMonitor&, const HardwareInfo&, const HardwareKeys&)> sample =
         [](HardwareMonitor& monitor, const HardwareInfo& inventory, const HardwareKeys& keys) {

@@ -283,13 +283,13 @@ std::vector<SensorSection> part_sensor_sections(const SensorOverview& overview, 
         network.title = "NETWORK";
         if (auto meter = overview_meter(history, "net.rate", "Traffic", 0, 1'048'576, std::nullopt, {}))
             network.meters.push_back(std::move(*meter));
-        const bool connected =
-            std::any_of(adapters.begin(), adapters.end(), [](const NetworkAdapter& a) { return a.connected; });
-        const std::string link = network_link_text(adapters);
-        if (!connected)
+        // A connected adapter whose speed is not known is named by its kind.
+        if (const NetworkAdapter* connected = connected_adapter(adapters)) {
+            const std::string link = network_link_text(adapters);
+            network.note = (link.empty() ? std::string(link_kind_word(*connected)) : link) + ".";
+        } else {
             network.note = "No network is connected.";
-        else if (!link.empty())
-            network.note = link + ".";
+        }
         sections.push_back(std::move(network));
         break;
     }

@@ -148,18 +148,27 @@ std::string drive_health_note(const std::vector<DriveInfo>& drives, const std::v
     return healthy + ".";
 }
 
-std::string network_link_text(const std::vector<NetworkAdapter>& adapters) {
+const NetworkAdapter* connected_adapter(const std::vector<NetworkAdapter>& adapters) {
+    const NetworkAdapter* first = nullptr;
     for (const NetworkAdapter& adapter : adapters) {
-        if (!adapter.connected || adapter.link_bits_per_second == 0) continue;
-        const uint64_t b = adapter.link_bits_per_second;
-        const char* kind = adapter.kind == AdapterKind::Wired  ? "Ethernet"
-                           : adapter.kind == AdapterKind::WiFi ? "Wi-Fi"
-                                                               : "Connected";
-        if (adapter.kind == AdapterKind::Wired && b <= 100'000'000)
-            return fmt::format("{} at {}, slower than most cables can carry", kind, link_speed_text(b));
-        return fmt::format("{} at {}", kind, link_speed_text(b));
+        if (!adapter.connected) continue;
+        if (adapter.link_bits_per_second != 0) return &adapter;
+        if (!first) first = &adapter;
     }
-    return {};
+    return first;
+}
+
+std::string_view link_kind_word(const NetworkAdapter& adapter) {
+    return adapter.kind == AdapterKind::Wired ? "Ethernet" : adapter.kind == AdapterKind::WiFi ? "Wi-Fi" : "Connected";
+}
+
+std::string network_link_text(const std::vector<NetworkAdapter>& adapters) {
+    const NetworkAdapter* adapter = connected_adapter(adapters);
+    if (!adapter || adapter->link_bits_per_second == 0) return {};
+    const uint64_t b = adapter->link_bits_per_second;
+    if (adapter->kind == AdapterKind::Wired && b <= 100'000'000)
+        return fmt::format("{} at {}, slower than most cables can carry", link_kind_word(*adapter), link_speed_text(b));
+    return fmt::format("{} at {}", link_kind_word(*adapter), link_speed_text(b));
 }
 
 std::string capitalize_first(std::string_view text) {

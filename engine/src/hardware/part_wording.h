@@ -33,6 +33,11 @@ std::string join_with_and(const std::vector<std::string>& texts);
 std::string drive_list_text(const HardwareInfo& info, const std::vector<size_t>& positions);
 // The listed drives' health in one sentence; empty when a drive gives no report.
 std::string drive_health_note(const std::vector<DriveInfo>& drives, const std::vector<size_t>& positions);
+// The adapter that answers "is a network connected" everywhere: the first connected one with a
+// known link speed, else the first connected one; null when none is connected.
+const NetworkAdapter* connected_adapter(const std::vector<NetworkAdapter>& adapters);
+// "Ethernet", "Wi-Fi" or "Connected" by the adapter's kind.
+std::string_view link_kind_word(const NetworkAdapter& adapter);
 // "Ethernet at 1 Gbps" for the first connected adapter with a link speed; empty without one.
 std::string network_link_text(const std::vector<NetworkAdapter>& adapters);
 // The first character upper-cased (it may become more than one), the rest unchanged.

@@ -558,9 +558,8 @@ SensorOverview build_sensor_overview(const HardwareSample& sample, const Hardwar
                                                   : fmt::format("All {} healthy", info.drives.size());
     overview.tiles.push_back(drives);
 
-    const auto link = std::find_if(info.network_adapters.begin(), info.network_adapters.end(),
-                                   [](const NetworkAdapter& a) { return a.connected && a.link_bits_per_second != 0; });
-    if (link == info.network_adapters.end()) {
+    const NetworkAdapter* link = connected_adapter(info.network_adapters);
+    if (!link) {
         overview.tiles.push_back({"Network", "Offline", "No network connected", ""});
     } else {
         const char* kind = link->kind == AdapterKind::Wired  ? "Wired"
@@ -568,7 +567,8 @@ SensorOverview build_sensor_overview(const HardwareSample& sample, const Hardwar
                                                              : "Connected";
         std::string detail = kind;
         if (sample.net_rate) detail = fmt::format("{}, {}", kind, format_kb_mb(*sample.net_rate));
-        overview.tiles.push_back({"Network", link_speed_text(link->link_bits_per_second), detail, "net.rate"});
+        const std::string speed = link->link_bits_per_second != 0 ? link_speed_text(link->link_bits_per_second) : "Connected";
+        overview.tiles.push_back({"Network", speed, detail, "net.rate"});
     }
     return overview;
 }

@@ -163,6 +163,44 @@ static_assert(offsetof(KmtQueryStatistics, process) == 16);
 static_assert(offsetof(KmtQueryStatistics, result) == 24);
 static_assert(offsetof(KmtQueryStatistics, query_id) == 0x320);
 
+// D3DKMT_ADAPTER_PERFDATA: the adapter's live figures (physical adapter 0).
+struct KmtAdapterPerfData {
+    uint32_t physical_adapter_index;
+    uint32_t padding;
+    uint64_t memory_frequency;       // Hz
+    uint64_t max_memory_frequency;   // Hz
+    uint64_t max_memory_frequency_oc;
+    uint64_t memory_bandwidth;
+    uint64_t pcie_bandwidth;
+    uint32_t fan_rpm;
+    uint32_t power;        // tenths of a percent of the adapter's reference
+    uint32_t temperature;  // tenths of a degree Celsius
+    uint8_t power_state_override;
+    uint8_t padding2[3];
+};
+static_assert(sizeof(KmtAdapterPerfData) == 64);
+static_assert(offsetof(KmtAdapterPerfData, memory_frequency) == 8);
+static_assert(offsetof(KmtAdapterPerfData, fan_rpm) == 48);
+static_assert(offsetof(KmtAdapterPerfData, temperature) == 56);
+
+// D3DKMT_ADAPTER_PERFDATACAPS: the adapter's limits.
+struct KmtAdapterPerfDataCaps {
+    uint32_t physical_adapter_index;
+    uint32_t padding;
+    uint64_t max_memory_bandwidth;
+    uint64_t max_pcie_bandwidth;
+    uint32_t max_fan_rpm;
+    uint32_t temperature_max;      // tenths of a degree Celsius
+    uint32_t temperature_warning;  // tenths of a degree Celsius
+    uint32_t padding2;
+};
+static_assert(sizeof(KmtAdapterPerfDataCaps) == 40);
+static_assert(offsetof(KmtAdapterPerfDataCaps, max_fan_rpm) == 24);
+static_assert(offsetof(KmtAdapterPerfDataCaps, temperature_warning) == 32);
+
+constexpr uint32_t kmt_info_adapter_perf_data = 62;       // KMTQAITYPE_ADAPTERPERFDATA
+constexpr uint32_t kmt_info_adapter_perf_data_caps = 63;  // KMTQAITYPE_ADAPTERPERFDATA_CAPS
+
 constexpr uint32_t kmt_statistics_adapter = 0;
 constexpr uint32_t kmt_statistics_segment = 3;
 constexpr uint32_t kmt_statistics_process_segment = 4;
@@ -198,6 +236,15 @@ std::optional<GpuAdapterStatistics> parse_adapter_statistics(std::span<const std
 std::optional<uint32_t> parse_segment_aperture(std::span<const std::byte> result);
 std::optional<uint64_t> parse_process_segment_bytes(std::span<const std::byte> result);
 std::optional<int64_t> parse_process_node_time(std::span<const std::byte> result);
+// The bytes of a segment statistics result that sit in video memory (BytesResident).
+std::optional<uint64_t> parse_segment_resident(std::span<const std::byte> result);
+// The answers of the two performance queries; none when `bytes` is short.
+std::optional<KmtAdapterPerfData> parse_adapter_perf_data(std::span<const std::byte> bytes);
+std::optional<KmtAdapterPerfDataCaps> parse_adapter_perf_caps(std::span<const std::byte> bytes);
+
+// One statistics query of `type` (adapter or segment) for the adapter, the segment id in
+// `id`: the 776 result bytes, or none when refused.
+std::optional<std::array<std::byte, 776>> query_gpu_statistics(uint32_t type, GpuLuid adapter, uint32_t id);
 
 // ---- The Linux stand-in's DRM client keys (pure, built in both trees) ----
 

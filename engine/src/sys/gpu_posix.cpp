@@ -134,6 +134,8 @@ std::vector<DrmClient> card_clients(const GpuProcess& process, const DrmCard& ca
 std::vector<KmtAdapter> enum_gpu_adapters() { return {}; }
 bool query_gpu_adapter_info(uint32_t, uint32_t, std::span<std::byte>) { return false; }
 void close_gpu_adapter(uint32_t) {}
+// DRM has no such statistics records: nothing answers.
+std::optional<std::array<std::byte, 776>> query_gpu_statistics(uint32_t, GpuLuid, uint32_t) { return std::nullopt; }
 
 std::vector<GpuAdapterReading> read_gpu_adapters() {
     std::vector<DrmCard> cards = find_cards();

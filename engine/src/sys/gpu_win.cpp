@@ -193,3 +193,7 @@ std::optional<uint64_t> query_gpu_process_segment_bytes(const GpuProcess& proces
     const auto result = query_statistics(kmt_statistics_process_segment, adapter, handle_of(process), segment);
     return result ? parse_process_segment_bytes(*result) : std::nullopt;
 }
+
+std::optional<std::array<std::byte, 776>> query_gpu_statistics(uint32_t type, GpuLuid adapter, uint32_t id) {
+    return query_statistics(type, adapter, nullptr, id);
+}
