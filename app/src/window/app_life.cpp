@@ -5,6 +5,7 @@
 #include "activity/rule_trace.h"
 #include "activity/short_trace.h"
 #include "base/times.h"
+#include "base/unicode.h"
 #include "sys/clock.h"
 #include "sys/drive_map.h"
 #include "sys/env.h"
@@ -57,12 +58,19 @@ void start_short_trace(View& view, const RuleTraceRequest& request) {
 // The rules after a sample with rates; the Rules page follows what fired or was put back.
 void run_rules(View& view) {
     if (view.rules.rules.empty() && view.rule_engine.held.empty()) return;
-    view.rule_context.now = unix_now();
+    // The rules act through the same operations and clock as the user's buttons.
+    if (!view.action_ops.apply) view.action_ops = system_action_ops();
+    view.rule_context.ops = view.action_ops;
+    view.rule_context.now = static_cast<uint64_t>(std::max<int64_t>(file_time_to_unix_seconds(view.action_ops.now()), 0));
     const RuleEvaluation result =
         evaluate_rules(view.rule_engine, view.rules, view.action_log, *view.latest, view.rule_context);
     for (const RuleTraceRequest& request : result.traces) start_short_trace(view, request);
     for (const RuleNotice& notice : result.notices) show_rule_notice(view, notice);
     if (!result.changed) return;
+    // A pause a rule set ends by the pause timer; the card and the log show what was done.
+    arm_pause_timer(view);
+    refresh_process_list(view);
+    refresh_action_log(view);
     if (view.sampler) view.sampler->wake();
     if (view.current_page == PageId::Rules && !view.window_hidden) show_rules_page(view);
 }
@@ -86,6 +94,65 @@ void refresh_live_pages(View& view) {
     if (page == PageId::Startup) refresh_startup_page(view);
     if (page == PageId::SystemInfo) start_summary_thread(view);
     if (page == PageId::LockedFiles) refresh_locked_page(view);
+}
+
+// The line a wanted name selects: the name or the alternative name equal to it first, then a
+// name that begins with it and " (", Varnoke's own line before others.
+const AppGroup* line_named(const Snapshot& snapshot, const std::string& wanted, uint32_t own_pid) {
+    const AppGroup* best = nullptr;
+    int best_rank = 3;
+    for (const AppGroup& line : snapshot.apps) {
+        const std::string name = unicode_lower(line.name);
+        int rank = 3;
+        if (name == wanted || (line.subtitle && unicode_lower(*line.subtitle) == wanted)) rank = 0;
+        else if (name.rfind(wanted + " (", 0) == 0) {
+            const bool own = std::any_of(line.members.begin(), line.members.end(),
+                                         [own_pid](const ProcessInfo& p) { return p.pid == own_pid; });
+            rank = own ? 1 : 2;
+        }
+        if (rank < best_rank) {
+            best = &line;
+            best_rank = rank;
+        }
+    }
+    return best;
+}
+
+// The start options, once, at the first shown sample after they were set: the lines to open
+// and select, the page entered again with data, the expert view's choices and the selection's
+// pending question.
+void apply_start_options(View& view) {
+    if (!view.pending_start) return;
+    const StartOptions start = std::move(*view.pending_start);
+    view.pending_start.reset();
+    std::optional<RowTarget> target;
+    if (view.latest) {
+        for (const AppGroup& line : view.latest->apps)
+            if (std::find(start.expand.begin(), start.expand.end(), unicode_lower(line.name)) != start.expand.end())
+                view.list.expanded_lines.insert(line.key);
+        if (start.select)
+            if (const AppGroup* line = line_named(*view.latest, *start.select, view.own_pid))
+                target = RowTarget{line->key, 0};
+        if (start.select_pid) {
+            for (const AppGroup& line : view.latest->apps) {
+                const bool has = std::any_of(line.members.begin(), line.members.end(),
+                                             [&](const ProcessInfo& p) { return p.pid == *start.select_pid; });
+                if (!has) continue;
+                target = RowTarget{line.key, line.members.size() < 2 ? 0 : *start.select_pid};
+                break;
+            }
+        }
+    }
+    if (view.current_page != PageId::Monitor) switch_page(view, view.current_page);
+    else if (start.page) {
+        view.system_part = start.part;
+        switch_page(view, *start.page);
+    }
+    apply_expert_start_options(view, start);
+    if (!target) return;
+    select_row_key(view.list, *target);
+    if (start.strip) view.list.pending = PendingAction{target->key, target->pid, *start.strip, start.again, 0};
+    if (start.confirm) refresh_process_list(view);
 }
 
 }  // namespace
@@ -122,14 +189,7 @@ void apply_sample(View& view, SampleMessage&& message) {
         schedule_memory_trim(view);
         return;
     }
-    if (!view.start_applied) {
-        view.start_applied = true;
-        if (view.start.page) {
-            view.system_part = view.start.part;
-            switch_page(view, *view.start.page);
-        }
-        apply_expert_start_options(view);
-    }
+    apply_start_options(view);
     if (view.globals) {
         MainWindow& window = view.globals->main_window();
         window.set_load_sentence(QString::fromStdString(load_sentence(*view.latest, message.not_first)));
@@ -173,6 +233,8 @@ void apply_open_request(View& view, const OpenRequest& request) {
     view.window_hidden = false;
     if (view.show_window) view.show_window();
     if (view.sampler) view.sampler->wake();
+    // The next shown sample enters the page again with fresh data.
+    if (!view.pending_start) view.pending_start = StartOptions{};
     if (request.locked) {
         view.locked.pending = request.locked;
         switch_page(view, PageId::LockedFiles);

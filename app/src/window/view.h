@@ -64,7 +64,9 @@ struct View {
     std::string data_folder;
     std::vector<std::string> arguments;  // the program's own, as it was started
     StartOptions start;
-    bool start_applied = false;  // the first sample has applied the start page
+    // Options still to apply at the next shown sample: the command line's at start, an empty
+    // record after a later launch's request (the page is entered again with data).
+    std::optional<StartOptions> pending_start;
 
     PageId current_page = PageId::Monitor;
     std::optional<uint8_t> system_part;     // the System info page's part

@@ -108,7 +108,6 @@ int run_window(int argc, char** argv, const std::vector<std::string>& args) {
     std::unique_ptr<View> view =
         start_view(globals, args, folder, cards, life.sampler_control, life.own_pid, program_path_or_none());
     if (staged.failure) view->prefs.updates.state = *staged.failure;
-    view->rule_context.ops = system_action_ops();
     view->quit = [] { QCoreApplication::quit(); };
     view->tray = make_tray(life.ui, options);
     view->show_window = [window] {
