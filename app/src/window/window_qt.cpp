@@ -120,6 +120,7 @@ int run_window(int argc, char** argv, const std::vector<std::string>& args) {
         QTimer::singleShot(static_cast<int>(ms), [&life, f = std::move(f)] { life.ui.post_to_ui(f); });
     };
     view->file_dialogs = toolkit_file_dialogs();
+    view->memory_trim = make_memory_trim();
     life.ui.set_view(std::move(view));
     connect_pages(life.ui, globals);
     // Started at sign-in, the window starts hidden and the sampler slow.
