@@ -82,10 +82,6 @@ auto act(View& view, F&& core) {
     }
 }
 
-void arm_pause_timer(View& view) {
-    if (view.action_timers.pause) view.action_timers.pause(pause_timer_delay_ms(view.action_log, file_time_now()));
-}
-
 // After an action, an undo or a safe stop's end: the pause timer, the card, the log page, and
 // a fresh sample so the list shows the change at once.
 void refresh_after_action(View& view) {
@@ -98,6 +94,13 @@ void refresh_after_action(View& view) {
 QString qs(const std::string& text) { return QString::fromStdString(text); }
 
 }  // namespace
+
+void arm_pause_timer(View& view) {
+    if (!view.action_timers.pause) return;
+    // The clock the pauses were written with, so the timer and the due check agree.
+    const uint64_t now = view.action_ops.now ? view.action_ops.now() : file_time_now();
+    view.action_timers.pause(pause_timer_delay_ms(view.action_log, now));
+}
 
 void show_notice(View& view, Notice notice) {
     // A notice that stands for a safe-stop wait never hides by itself: its end is always logged.

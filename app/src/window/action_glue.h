@@ -31,6 +31,10 @@ void notice_dismissed(View& view);
 // The undo button of an Action log entry.
 void undo_from_log(View& view, int32_t entry_id);
 
+// Arms the pause timer for the earliest timed pause still to end, or stops it when none is left.
+// Every path that writes or ends a timed pause calls it.
+void arm_pause_timer(View& view);
+
 // The timers' work when they fire.
 void notice_timer_fired(View& view);
 void pause_timer_fired(View& view);

@@ -5,6 +5,7 @@
 #include "activity/rule_trace.h"
 #include "activity/short_trace.h"
 #include "base/times.h"
+#include "base/unicode.h"
 #include "sys/clock.h"
 #include "sys/drive_map.h"
 #include "sys/env.h"
@@ -12,6 +13,7 @@
 #include "window/action_glue.h"
 #include "window/history_view.h"
 #include "window/expert_view.h"
+#include "window/expert_view_data.h"
 #include "window/main_window.h"
 #include "window/locked_glue.h"
 #include "window/now_view.h"
@@ -29,11 +31,6 @@
 
 namespace {
 
-void push_value(std::deque<float>& series, float value) {
-    series.push_back(value);
-    while (series.size() > live_series_length) series.pop_front();
-}
-
 bool window_gone(const View& view) { return view.globals && view.globals->window_gone(); }
 
 uint64_t unix_now() { return static_cast<uint64_t>(std::max<int64_t>(file_time_to_unix_seconds(file_time_now()), 0)); }
@@ -50,6 +47,7 @@ void start_short_trace(View& view, const RuleTraceRequest& request) {
         [](View& later) {
             finish_rule_short_trace(later.short_trace, later.action_log, later.latest ? &*later.latest : nullptr,
                                     drive_device_map(), unix_now());
+            refresh_action_log(later);
         },
         short_trace_seconds * 1000);
 }
@@ -57,12 +55,19 @@ void start_short_trace(View& view, const RuleTraceRequest& request) {
 // The rules after a sample with rates; the Rules page follows what fired or was put back.
 void run_rules(View& view) {
     if (view.rules.rules.empty() && view.rule_engine.held.empty()) return;
-    view.rule_context.now = unix_now();
+    // The rules act through the same operations and clock as the user's buttons.
+    if (!view.action_ops.apply) view.action_ops = system_action_ops();
+    view.rule_context.ops = view.action_ops;
+    view.rule_context.now = static_cast<uint64_t>(std::max<int64_t>(file_time_to_unix_seconds(view.action_ops.now()), 0));
     const RuleEvaluation result =
         evaluate_rules(view.rule_engine, view.rules, view.action_log, *view.latest, view.rule_context);
     for (const RuleTraceRequest& request : result.traces) start_short_trace(view, request);
     for (const RuleNotice& notice : result.notices) show_rule_notice(view, notice);
     if (!result.changed) return;
+    // A pause a rule set ends by the pause timer; the card and the log show what was done.
+    arm_pause_timer(view);
+    refresh_process_list(view);
+    refresh_action_log(view);
     if (view.sampler) view.sampler->wake();
     if (view.current_page == PageId::Rules && !view.window_hidden) show_rules_page(view);
 }
@@ -88,63 +93,138 @@ void refresh_live_pages(View& view) {
     if (page == PageId::LockedFiles) refresh_locked_page(view);
 }
 
+// The line a wanted name selects: the name or the alternative name equal to it first, then a
+// name that begins with it and " (", Varnoke's own line before others.
+const AppGroup* line_named(const Snapshot& snapshot, const std::string& wanted, uint32_t own_pid) {
+    const AppGroup* best = nullptr;
+    int best_rank = 3;
+    for (const AppGroup& line : snapshot.apps) {
+        const std::string name = unicode_lower(line.name);
+        int rank = 3;
+        if (name == wanted || (line.subtitle && unicode_lower(*line.subtitle) == wanted)) rank = 0;
+        else if (name.rfind(wanted + " (", 0) == 0) {
+            const bool own = std::any_of(line.members.begin(), line.members.end(),
+                                         [own_pid](const ProcessInfo& p) { return p.pid == own_pid; });
+            rank = own ? 1 : 2;
+        }
+        if (rank < best_rank) {
+            best = &line;
+            best_rank = rank;
+        }
+    }
+    return best;
+}
+
+// The start options, once, at the first shown sample after they were set: the lines to open
+// and select, the page entered again with data, the expert view's choices and the selection's
+// pending question.
+void apply_start_options(View& view) {
+    if (!view.pending_start) return;
+    const StartOptions start = std::move(*view.pending_start);
+    view.pending_start.reset();
+    std::optional<RowTarget> target;
+    if (view.latest) {
+        for (const AppGroup& line : view.latest->apps)
+            if (std::find(start.expand.begin(), start.expand.end(), unicode_lower(line.name)) != start.expand.end())
+                view.list.expanded_lines.insert(line.key);
+        if (start.select)
+            if (const AppGroup* line = line_named(*view.latest, *start.select, view.own_pid))
+                target = RowTarget{line->key, 0};
+        if (start.select_pid) {
+            for (const AppGroup& line : view.latest->apps) {
+                const bool has = std::any_of(line.members.begin(), line.members.end(),
+                                             [&](const ProcessInfo& p) { return p.pid == *start.select_pid; });
+                if (!has) continue;
+                target = RowTarget{line.key, line.members.size() < 2 ? 0 : *start.select_pid};
+                break;
+            }
+        }
+    }
+    if (view.current_page != PageId::Monitor) switch_page(view, view.current_page);
+    else if (start.page) {
+        view.system_part = start.part;
+        switch_page(view, *start.page);
+    }
+    apply_expert_start_options(view, start);
+    if (!target) return;
+    select_row_key(view.list, *target);
+    if (start.strip) view.list.pending = PendingAction{target->key, target->pid, *start.strip, start.again, 0};
+    if (start.confirm) refresh_process_list(view);
+}
+
+// The pages whose data is worth giving back to Windows when the user leaves them.
+bool heavy_page(PageId page) {
+    switch (page) {
+        case PageId::History:
+        case PageId::DiskAndNetwork:
+        case PageId::Windows:
+        case PageId::Startup:
+        case PageId::SystemInfo:
+        case PageId::LockedFiles:
+        case PageId::Report:
+            return true;
+        default:
+            return false;
+    }
+}
+
 }  // namespace
 
 void apply_sample(View& view, SampleMessage&& message) {
     if (window_gone(view)) return;
-    view.new_today = std::move(message.new_today);
-    view.growing = std::move(message.growing);
+    // Once per run, after the start-up's allocations have settled.
+    if (view.samples_applied < UINT32_MAX && ++view.samples_applied == 5) schedule_memory_trim(view);
     for (const ProgramIcon& icon : message.icons) {
         const QString address = keep_program_icon(icon.key, icon.pixels, icon.width, icon.height);
         if (!address.isEmpty()) view.program_icons[icon.key] = address.toStdString();
     }
-    const Snapshot& snapshot = message.snapshot;
-    push_value(view.cpu_series, snapshot.cpu_busy);
-    push_value(view.memory_series, snapshot.mem_total == 0 ? 0.0f
-                                                           : static_cast<float>(static_cast<double>(snapshot.mem_used) /
-                                                                                static_cast<double>(snapshot.mem_total)));
+    view.new_today = std::move(message.new_today);
+    view.growing = std::move(message.growing);
     view.latest = std::move(message.snapshot);
     record_applied_sample(view, message);
-    note_traffic_sample(view);
     if (message.not_first) run_rules(view);
-    settings_sample_step(view);
     refresh_tray(view);
+    settings_sample_step(view);
+    // Also while hidden: a pause written by another copy gets its timer.
     reload_action_log(view);
-    // The live charts skip the first sample (no rates yet) and those taken while hidden.
-    if (message.not_first && !message.slow && !view.window_hidden)
-        record_live_sample(view.live_charts, *view.latest, monotonic_seconds());
-    view.sampling_slow = message.slow;
-    // Hidden or slow: the state is kept, nobody sees the pages.
-    if (message.slow || view.window_hidden) {
-        if (view.window_hidden) stop_summary_thread(view);
-        stop_expert_loader(view);
+    // Hidden or slow: the state is kept, nobody sees the pages, and their costly work stops.
+    const bool was_slow = view.sampling_slow;
+    view.sampling_slow = message.slow || view.window_hidden;
+    if (view.sampling_slow) {
         stop_traffic_trace(view);
-        schedule_memory_trim(view);
+        stop_summary_thread(view);
+        stop_expert_loader(view);
+        if (!was_slow) schedule_memory_trim(view);
         return;
     }
-    if (!view.start_applied) {
-        view.start_applied = true;
-        if (view.start.page) {
-            view.system_part = view.start.part;
-            switch_page(view, *view.start.page);
-        }
-        apply_expert_start_options(view);
+    if (message.not_first) {
+        record_live_sample(view.live_charts, *view.latest, monotonic_seconds());
+        note_traffic_sample(view);
     }
     if (view.globals) {
         MainWindow& window = view.globals->main_window();
         window.set_load_sentence(QString::fromStdString(load_sentence(*view.latest, message.not_first)));
-        window.set_rows_ready(true);
     }
+    apply_start_options(view);
     refresh_live_pages(view);
     refresh_expert_view(view);
+    if (view.globals) view.globals->main_window().set_rows_ready(true);
     if (view.sample_applied) view.sample_applied();
 }
 
 void switch_page(View& view, PageId page) {
-    if (view.current_page == PageId::DiskAndNetwork && page != PageId::DiskAndNetwork) leave_traffic_page(view);
-    if (page == PageId::DiskAndNetwork && view.current_page != PageId::DiskAndNetwork) enter_traffic_page(view);
+    const PageId old = view.current_page;
+    if (old != page) {
+        // A filter typed on one page never filters the next.
+        view.expert.expert_filter.clear();
+        view.expert.pending_tool.reset();
+        if (view.globals && !window_gone(view)) view.globals->expert_view_data().set_filter_text(QString());
+    }
+    if (old == PageId::DiskAndNetwork && page != PageId::DiskAndNetwork) leave_traffic_page(view);
+    if (page == PageId::DiskAndNetwork && old != PageId::DiskAndNetwork) enter_traffic_page(view);
     view.current_page = page;
     if (page != PageId::SystemInfo) stop_summary_thread(view);
+    if (heavy_page(old) && !heavy_page(page)) schedule_memory_trim(view);
     if (page == PageId::Rules && !window_gone(view)) show_rules_page(view);
     if (view.globals && !window_gone(view)) show_page_in_window(view.globals->main_window(), page);
     if (page == PageId::History) start_history_loader(view);
@@ -153,7 +233,6 @@ void switch_page(View& view, PageId page) {
     if (page == PageId::Settings || page == PageId::About) refresh_settings_and_about(view);
     refresh_expert_view(view);
     if (page == PageId::Report) start_report(view);
-    schedule_memory_trim(view);
 }
 
 void show_page_in_window(MainWindow& window, PageId page) {
@@ -173,6 +252,8 @@ void apply_open_request(View& view, const OpenRequest& request) {
     view.window_hidden = false;
     if (view.show_window) view.show_window();
     if (view.sampler) view.sampler->wake();
+    // The next shown sample enters the page again with fresh data.
+    if (!view.pending_start) view.pending_start = StartOptions{};
     if (request.locked) {
         view.locked.pending = request.locked;
         switch_page(view, PageId::LockedFiles);

@@ -337,8 +337,7 @@ void pick_window(View& view) {
 
 void stop_expert_loader(View& view) { carry_out(view, cancel_counters_loader(view.expert)); }
 
-void apply_expert_start_options(View& view) {
-    const StartOptions& start = view.start;
+void apply_expert_start_options(View& view, const StartOptions& start) {
     if (start.nerd && !view.expert.nerd_out) set_nerd_out(view, true);
     apply_nerd_options(view.expert, page_number(view), start.nerd_tab, start.nerd_filter);
     if (start.nerd_filter)

@@ -14,6 +14,7 @@
 
 class ExpertViewData;
 class UiThread;
+struct StartOptions;
 struct View;
 
 // The panel's height: 0.4 of the window's logical height within 220..380; a pixel ratio below
@@ -45,7 +46,7 @@ void pick_window(View& view);
 void stop_expert_loader(View& view);
 
 // The start options --nerd, --nerd-tab, --nerd-filter and --point-window, with the first sample.
-void apply_expert_start_options(View& view);
+void apply_expert_start_options(View& view, const StartOptions& start);
 
 // A row key that names a process: decimal digits with one optional leading "+", fitting 32 bits.
 std::optional<uint32_t> chosen_process_id(std::string_view key);

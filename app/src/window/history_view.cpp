@@ -144,7 +144,6 @@ void record_applied_sample(View& view, const SampleMessage& message) {
     const std::optional<double> previous = view.history.last_tick_start;
     view.history.last_tick_start = tick_start;
     if (!message.not_first) return;
-    if (view.window_hidden && !view.prefs.settings.keep_running) return;
     SharedHistoryRecorder& shared = *view.history_recorder;
     std::lock_guard hold(shared.lock);
     if (!shared.usable) return;
@@ -159,7 +158,8 @@ void close_history_recorder(View& view) {
 }
 
 void start_history_loader(View& view) {
-    if (!view.history_recorder) return;
+    // One load at a time: a span chosen meanwhile is loaded when this one arrives.
+    if (!view.history_recorder || view.history.loading) return;
     const std::shared_ptr<SharedHistoryRecorder> shared = view.history_recorder;
     const std::shared_ptr<WorkerGate> gate = view.workers;
     const HistoryRange range = view.history.span;
@@ -207,7 +207,7 @@ void refresh_history_page(View& view) {
     if (!window_live(view)) return;
     update_window_height(view);
     if (history_reload_due(view.history, monotonic_seconds())) {
-        if (!view.history.loading) start_history_loader(view);
+        start_history_loader(view);
         return;
     }
     if (chart_pixel_size(view) != std::pair{view.history.pixel_width, view.history.pixel_height}) build_history(view);

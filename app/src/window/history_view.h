@@ -16,8 +16,7 @@ struct View;
 // The recorder over the data folder's history folder, keeping what the settings say.
 std::shared_ptr<SharedHistoryRecorder> open_history_recorder(const std::string& data_folder, uint64_t keep_days);
 
-// Records an applied sample: never the first of a run, and while the window is hidden only when
-// the user keeps recording when it is closed.
+// Records an applied sample, never the first of a run, whether the window shows or not.
 void record_applied_sample(View& view, const SampleMessage& message);
 
 // At shutdown: writes the unfinished periods and flushes every file.

@@ -19,6 +19,8 @@
 #include "console/start_options.h"
 #include "settings/tray.h"
 #include "window/app_life.h"
+#include "window/expert_view.h"
+#include "window/system_info_view.h"
 #include "window/process_list_glue.h"
 #include "window/ui_thread.h"
 #include "window/view.h"
@@ -30,8 +32,6 @@ struct TrayState {
     std::string tip;
     std::string pixels;
     TraySeries series;
-    std::unique_ptr<QTimer> trim_timer;
-    std::optional<std::chrono::steady_clock::time_point> last_trim;
 };
 
 namespace {
@@ -197,7 +197,10 @@ void show_alerted_app(View& view) {
 bool close_to_tray(View& view) {
     if (!view.tray || !view.tray->icon || !view.tray->icon->isVisible() || !view.prefs.settings.keep_running) return false;
     view.window_hidden = true;
+    // What only a shown window needs stops now, not at the next sample.
     stop_traffic_trace(view);
+    stop_summary_thread(view);
+    stop_expert_loader(view);
     if (!view.prefs.settings.told_tray) {
         view.prefs.settings.told_tray = true;
         (void)save_settings(view.prefs.settings);
@@ -206,26 +209,28 @@ bool close_to_tray(View& view) {
                                                     "right-click to quit."),
                                      QSystemTrayIcon::NoIcon);
     }
-    schedule_memory_trim(view);
     return true;
 }
 
 void schedule_memory_trim(View& view) {
-    if (!view.tray) return;
-    TrayState& tray = *view.tray;
-    if (!tray.trim_timer) {
-        tray.trim_timer = std::make_unique<QTimer>();
-        tray.trim_timer->setSingleShot(true);
-        tray.trim_timer->setInterval(1500);
-        TrayState* state = &tray;
-        QObject::connect(tray.trim_timer.get(), &QTimer::timeout, [state] {
-            const auto now = std::chrono::steady_clock::now();
-            if (!memory_trim_due(state->last_trim, now)) return;
-            state->last_trim = now;
-            trim_working_set();
-        });
-    }
-    tray.trim_timer->start();
+    if (view.memory_trim) view.memory_trim();
+}
+
+std::function<void()> make_memory_trim() {
+    struct Trim {
+        QTimer timer;
+        std::optional<std::chrono::steady_clock::time_point> last;
+    };
+    auto trim = std::make_shared<Trim>();
+    trim->timer.setSingleShot(true);
+    trim->timer.setInterval(1500);
+    QObject::connect(&trim->timer, &QTimer::timeout, [state = trim.get()] {
+        const auto now = std::chrono::steady_clock::now();
+        if (!memory_trim_due(state->last, now)) return;
+        state->last = now;
+        trim_working_set();
+    });
+    return [trim] { trim->timer.start(); };
 }
 
 std::string tray_tooltip_shown(const View& view) { return view.tray ? view.tray->tip : std::string(); }

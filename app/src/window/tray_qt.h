@@ -3,6 +3,7 @@
 // does, with its menu and balloon; the icon and tooltip drawn each sample; what a close does
 // while the icon exists; and the delayed working-set trim.
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -29,8 +30,10 @@ void refresh_tray(View& view);
 // with the balloon, and told_tray stored), false when the program should end.
 bool close_to_tray(View& view);
 
-// Arms the trim: 1.5 s after the last call, unless the last trim was under 10 s ago.
+// Arms the trim of the program's working set (the View's `memory_trim`).
 void schedule_memory_trim(View& view);
+// The trim the window arms: 1.5 s after the last call, unless the last trim was under 10 s ago.
+std::function<void()> make_memory_trim();
 
 // The tray's tooltip and icon bytes as the host has them; empty without a tray.
 std::string tray_tooltip_shown(const View& view);

@@ -56,15 +56,14 @@ struct ActionTimers {
     std::function<void(bool run)> safe_stop;                    // the 500 ms tick of a safe stop
 };
 
-// Values kept for the live charts: the newest last, at most 60.
-inline constexpr size_t live_series_length = 60;
-
 struct View {
     UiGlobalsHolder* globals = nullptr;  // the window's globals; null in tests without a window
     std::string data_folder;
     std::vector<std::string> arguments;  // the program's own, as it was started
     StartOptions start;
-    bool start_applied = false;  // the first sample has applied the start page
+    // Options still to apply at the next shown sample: the command line's at start, an empty
+    // record after a later launch's request (the page is entered again with data).
+    std::optional<StartOptions> pending_start;
 
     PageId current_page = PageId::Monitor;
     std::optional<uint8_t> system_part;     // the System info page's part
@@ -79,8 +78,6 @@ struct View {
     std::optional<Snapshot> latest;
     SeenKeySet new_today;
     GrowingApps growing;
-    std::deque<float> cpu_series;     // processor busy share, 0..1
-    std::deque<float> memory_series;  // memory in use, share of the total
     LiveCharts live_charts;                          // the last minute, for the Now view
     ChartMetric chart_metric = ChartMetric::Processor;  // shared with the History page
     // The history recorder, fed from each applied sample and shared with the loader and reports;
@@ -144,6 +141,7 @@ struct View {
     std::function<void()> quit;               // asks the event loop to quit
     std::function<void()> show_window;        // brings the main window back and forward
     std::function<void()> sample_applied;     // after each sample's refresh (the probe counts them)
+    std::function<void()> memory_trim;        // arms the working-set trim; empty in tests without it
 
     // The expert view ("Nerd out"): its state, the process it shows, the connection table and
     // counter readings it read last.
@@ -152,5 +150,6 @@ struct View {
     ProcessHandle shown_process;  // the pane's process, kept open to read its exit code
     std::optional<ConnectionsRead> expert_connections;
     std::optional<CounterReadings> counter_readings;
-    bool sampling_slow = false;  // the last sample came at the slow pace
+    bool sampling_slow = false;  // the last sample came at the slow pace or while hidden
+    uint32_t samples_applied = 0;  // stops counting at its largest value
 };

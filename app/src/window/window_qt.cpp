@@ -108,7 +108,6 @@ int run_window(int argc, char** argv, const std::vector<std::string>& args) {
     std::unique_ptr<View> view =
         start_view(globals, args, folder, cards, life.sampler_control, life.own_pid, program_path_or_none());
     if (staged.failure) view->prefs.updates.state = *staged.failure;
-    view->rule_context.ops = system_action_ops();
     view->quit = [] { QCoreApplication::quit(); };
     view->tray = make_tray(life.ui, options);
     view->show_window = [window] {
@@ -121,6 +120,7 @@ int run_window(int argc, char** argv, const std::vector<std::string>& args) {
         QTimer::singleShot(static_cast<int>(ms), [&life, f = std::move(f)] { life.ui.post_to_ui(f); });
     };
     view->file_dialogs = toolkit_file_dialogs();
+    view->memory_trim = make_memory_trim();
     life.ui.set_view(std::move(view));
     connect_pages(life.ui, globals);
     // Started at sign-in, the window starts hidden and the sampler slow.

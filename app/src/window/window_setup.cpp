@@ -116,6 +116,9 @@ std::unique_ptr<View> start_view(UiGlobalsHolder& globals, const std::vector<std
     view->sampler = std::move(sampler);
     view->prefs = load_settings_state(data_folder, args, std::move(program_path));
     view->history_recorder = open_history_recorder(data_folder, view->prefs.settings.keep_days);
+    view->pending_start = view->start;
+    view->windows_page.show_hidden = view->start.show_hidden;
+    view->windows_page.pending_find = view->start.pick_window;
     view->locked.pending = view->start.locked;
     view->report.span = view->start.report_span;
     land_on_start_part(*view);

@@ -21,6 +21,7 @@
 
 #include "accessibility_tree.h"
 #include "actions/action_log_page.h"
+#include "actions/pauses.h"
 #include "child_process.h"
 #include "qt_test_support.h"
 #include "sample_lines.h"
@@ -616,4 +617,54 @@ TEST(ActionView, RuleNoticeShowsItsAppOrTheRules) {
     EXPECT_FALSE(w.view().alert_app_key.has_value());
     w.click("NoticeButton", "Rules");
     EXPECT_EQ(w.main().current_page(), 3);
+}
+
+// A "pause it" rule on a child: the pause it sets ends by itself once the clock passes its
+// end, whichever way the window learnt of it.
+TEST(ActionView, ARulesPauseEndsByItself) {
+    ActionWindow w;
+    const std::string ticks = w.folder.file("ticks.txt");
+    RunningChild child(spinner_path(), {spinner_path(), "60", "--append", ticks});
+    ASSERT_NE(child.pid(), 0u);
+    constexpr uint64_t seconds = 10'000'000;  // file-time units
+    uint64_t clock = file_time_now();
+    std::optional<uint64_t> armed;
+    w.with_view([&](View& view) {
+        view.action_ops.now = [&clock] { return clock; };
+        view.action_timers.pause = [&armed](std::optional<uint64_t> ms) { armed = ms; };
+        Rule rule;
+        rule.id = 1;
+        rule.who = RuleWho{RuleWho::App, "spinner", "Spinner"};
+        rule.amount = 1;
+        rule.minutes = 1;
+        rule.act = RuleAct::Pause;
+        rule.on = true;
+        view.rules.path = w.folder.file("rules.txt");
+        view.rules.rules.push_back(rule);
+    });
+    const auto busy = [&] {
+        Snapshot snapshot = child_sample(child.pid());
+        snapshot.apps.front().cpu_share = 0.9f;
+        snapshot.apps.front().members.front().cpu_share = 0.9f;
+        return snapshot;
+    };
+    for (int i = 0; i < 3; ++i) {
+        w.feed(busy());
+        clock += 31 * seconds;
+    }
+    ASSERT_TRUE(eventually([&] { return stopped(child.pid()); }));
+    const LogEntry paused = w.view().action_log.entries.back();
+    ASSERT_EQ(paused.rule, 1u);
+    ASSERT_NE(paused.until, 0u);
+    // Armed for the pause's end, not left idle.
+    ASSERT_TRUE(armed.has_value());
+    EXPECT_GE(*armed, (paused.until - clock) / 10'000);
+
+    clock = paused.until + seconds;
+    w.with_view(pause_timer_fired);
+    EXPECT_TRUE(eventually([&] { return !stopped(child.pid()); }));
+    const LogEntry resumed = w.view().action_log.entries.back();
+    EXPECT_EQ(resumed.note, pause_over_note);
+    EXPECT_FALSE(entry_not_undone(w.view().action_log, paused.id));
+    EXPECT_FALSE(armed.has_value());
 }

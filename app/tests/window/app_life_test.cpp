@@ -12,6 +12,7 @@
 #include "sys/clock.h"
 #include "sys/env.h"
 #include "window/app_life.h"
+#include "window/expert_view_data.h"
 #include "window/main_window.h"
 #include "window/ui_globals_holder.h"
 #include "window/ui_thread.h"
@@ -101,7 +102,8 @@ TEST(AppLife, SampleAppliesTheStartPageAndShowsRows) {
     UiGlobalsHolder globals;
     View view;
     view.globals = &globals;
-    view.start.page = PageId::Rules;
+    view.pending_start = StartOptions{};
+    view.pending_start->page = PageId::Rules;
     SampleMessage message;
     message.snapshot.cpu_busy = 0.25f;
     message.snapshot.mem_used = 1;
@@ -119,13 +121,72 @@ TEST(AppLife, SampleAppliesTheStartPageAndShowsRows) {
     apply_sample(view, std::move(message));
     EXPECT_TRUE(globals.main_window().rows_ready());
     EXPECT_EQ(globals.main_window().current_page(), static_cast<int>(PageId::Rules));
-    EXPECT_EQ(view.cpu_series, (std::deque<float>{0.25f, 0.25f}));
-    EXPECT_EQ(view.memory_series.back(), 0.25f);
+    // The Disk and network series take shown samples with rates only.
+    EXPECT_TRUE(view.traffic.state.disk_ring.empty());
+    message = SampleMessage{};
+    message.snapshot.io_per_sec = 5e5;
+    message.not_first = true;
+    apply_sample(view, std::move(message));
+    EXPECT_EQ(view.traffic.state.disk_ring, (std::vector<double>{5e5}));
 
     // The start page is applied once; a later switch stays.
     switch_page(view, PageId::History);
     apply_sample(view, SampleMessage{});
     EXPECT_EQ(globals.main_window().current_page(), static_cast<int>(PageId::History));
+}
+
+// The working-set trim: once at the fifth sample, once when the window has just been hidden,
+// and on leaving a page with much data for one without.
+TEST(AppLife, MemoryIsTrimmedAtItsPointsOnly) {
+    UiGlobalsHolder globals;
+    View view;
+    view.globals = &globals;
+    int trims = 0;
+    view.memory_trim = [&] { ++trims; };
+    const auto sample = [&](bool slow) {
+        SampleMessage message;
+        message.not_first = true;
+        message.slow = slow;
+        apply_sample(view, std::move(message));
+    };
+    for (int i = 0; i < 4; ++i) sample(false);
+    EXPECT_EQ(trims, 0);
+    sample(false);
+    sample(false);
+    EXPECT_EQ(trims, 1);
+
+    const struct {
+        PageId page;
+        int trims;
+    } steps[] = {{PageId::History, 1}, {PageId::Windows, 1}, {PageId::Rules, 2}, {PageId::Monitor, 2}};
+    for (const auto& step : steps) {
+        switch_page(view, step.page);
+        EXPECT_EQ(trims, step.trims) << static_cast<int>(step.page);
+    }
+
+    sample(true);
+    sample(true);
+    EXPECT_EQ(trims, 3);
+    sample(false);
+    sample(true);
+    EXPECT_EQ(trims, 4);
+}
+
+// A filter typed in the expert view on one page does not filter the next; entering the same
+// page again keeps it.
+TEST(AppLife, PageChangeEmptiesTheExpertFilter) {
+    UiGlobalsHolder globals;
+    View view;
+    view.globals = &globals;
+    view.expert.expert_filter = "cpu";
+    view.expert.pending_tool = 1;
+    globals.expert_view_data().set_filter_text(QStringLiteral("cpu"));
+    switch_page(view, PageId::Monitor);
+    EXPECT_EQ(view.expert.expert_filter, "cpu");
+    switch_page(view, PageId::Rules);
+    EXPECT_EQ(view.expert.expert_filter, "");
+    EXPECT_FALSE(view.expert.pending_tool.has_value());
+    EXPECT_EQ(globals.expert_view_data().filter_text(), QString());
 }
 
 TEST(AppLife, SamplesWithRatesRunTheRulesAndTheRulesPageShowsThem) {

@@ -542,7 +542,7 @@ TEST(ExpertViewWindow, HandlersAndStartOptions) {
         w.ui.with_view([&](View& view) {
             view.start.nerd_tab = c.tab;
             view.start.nerd_filter = c.filter;
-            apply_expert_start_options(view);
+            apply_expert_start_options(view, view.start);
             EXPECT_EQ(chosen_expert_tab(view.expert, 0, "Process"), c.stored);
         });
     }
@@ -567,7 +567,7 @@ TEST(ExpertViewWindow, HandlersAndStartOptions) {
         };
         view.start = StartOptions{};
         view.start.point_window = "Spinner";
-        apply_expert_start_options(view);
+        apply_expert_start_options(view, view.start);
         EXPECT_EQ(view.current_page, PageId::Monitor);
         EXPECT_EQ(view.list.selected, (RowTarget{"spinner", second}));
         EXPECT_TRUE(view.list.expanded_lines.contains("spinner"));

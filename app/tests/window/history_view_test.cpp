@@ -138,11 +138,13 @@ QString file_text(const std::string& path) {
 
 }  // namespace
 
-TEST(HistoryView, RecordsEachAppliedSampleAndWhileClosedOnlyWhenKeptRunning) {
+// The history sees every sample but the first, the window shown, hidden or minimised, whatever
+// "Keep recording when closed" says (after a sign-in it is off and the window starts minimised).
+TEST(HistoryView, RecordsEachAppliedSampleWhateverTheWindowShows) {
     const struct {
         bool keep_running;
         size_t points;
-    } cases[] = {{true, 39}, {false, 19}};
+    } cases[] = {{true, 39}, {false, 39}};
     for (const auto& c : cases) {
         QTemporaryDir dir;
         const std::string folder = dir.path().toStdString();

@@ -26,6 +26,7 @@
 #include "window/expert_view_data.h"
 #include "window/history_view.h"
 #include "window/main_window.h"
+#include "window/process_list.h"
 #include "window/settings_glue.h"
 #include "window/system_info_view.h"
 #include "window/traffic_view.h"
@@ -57,10 +58,11 @@ struct WholeWindow {
     UiThread ui;
     int step = 0;
 
-    WholeWindow() {
-        window = start_main_window(engine, holder, StartOptions{});
+    explicit WholeWindow(const std::vector<std::string>& args = {}) {
+        window = start_main_window(engine, holder, read_start_options(args));
         if (!window) return;
-        std::unique_ptr<View> view = start_view(holder, {}, folder.file("data"), load_card_library(), nullptr, 7, std::nullopt);
+        std::unique_ptr<View> view =
+            start_view(holder, args, folder.file("data"), load_card_library(), nullptr, 7, std::nullopt);
         view->run_later = [this](std::function<void(View&)> f, uint32_t ms) {
             QTimer::singleShot(static_cast<int>(ms), [this, f = std::move(f)] { ui.post_to_ui(f); });
         };
@@ -390,3 +392,37 @@ TEST(WholeWindow, LiveSamplesOnEveryPageAndTabLogNoWarning) {
 }
 
 }  // namespace
+
+// The start options of the command line take effect at the first shown sample, in their order
+// and once; a later launch's request enters its page again without them.
+TEST(WholeWindow, StartOptionsApplyOnceAtTheFirstShownSample) {
+    // Line i holds the processes 1000 + 2i and 1001 + 2i.
+    WholeWindow w({"--expand", " Program 0003 ,", "--select", "program 0004", "--select-pid", "1011", "--strip", "pause",
+                   "--again", "--confirm", "--show-hidden", "--pick-window", "Notes", "--page", "rules"});
+    ASSERT_NE(w.window, nullptr);
+    View& view = *w.ui.view_for_tests();
+    EXPECT_EQ(view.current_page, PageId::Rules);
+    EXPECT_EQ(w.main().current_page(), static_cast<int>(PageId::Rules));
+    // The process id wins over the name; its line of two is opened on that process.
+    ASSERT_TRUE(view.list.selected.has_value());
+    EXPECT_EQ(*view.list.selected, (RowTarget{"line0005", 1011}));
+    EXPECT_TRUE(view.list.expanded_lines.contains("line0003"));
+    EXPECT_TRUE(view.list.expanded_lines.contains("line0005"));
+    ASSERT_TRUE(view.list.pending.has_value());
+    EXPECT_EQ(view.list.pending->kind, ActionKind::Pause);
+    EXPECT_TRUE(view.list.pending->armed);
+    EXPECT_TRUE(view.windows_page.show_hidden);
+    EXPECT_FALSE(view.pending_start.has_value());
+
+    // Applied once: the user's own choice stays through later samples.
+    w.ui.with_view([](View& v) { select_row_key(v.list, RowTarget{"line0001", 0}); });
+    w.feed(2);
+    EXPECT_EQ(*view.list.selected, (RowTarget{"line0001", 0}));
+
+    // A second launch asks for the Action log: the page shows and the selection stays.
+    w.ui.with_view([](View& v) { apply_open_request(v, OpenRequest{"log", std::nullopt, std::nullopt}); });
+    w.feed(1);
+    EXPECT_EQ(w.main().current_page(), static_cast<int>(PageId::ActionLog));
+    EXPECT_EQ(*view.list.selected, (RowTarget{"line0001", 0}));
+    EXPECT_FALSE(view.pending_start.has_value());
+}
