@@ -29,11 +29,6 @@
 
 namespace {
 
-void push_value(std::deque<float>& series, float value) {
-    series.push_back(value);
-    while (series.size() > live_series_length) series.pop_front();
-}
-
 bool window_gone(const View& view) { return view.globals && view.globals->window_gone(); }
 
 uint64_t unix_now() { return static_cast<uint64_t>(std::max<int64_t>(file_time_to_unix_seconds(file_time_now()), 0)); }
@@ -98,17 +93,12 @@ void apply_sample(View& view, SampleMessage&& message) {
         const QString address = keep_program_icon(icon.key, icon.pixels, icon.width, icon.height);
         if (!address.isEmpty()) view.program_icons[icon.key] = address.toStdString();
     }
-    const Snapshot& snapshot = message.snapshot;
-    push_value(view.cpu_series, snapshot.cpu_busy);
-    push_value(view.memory_series, snapshot.mem_total == 0 ? 0.0f
-                                                           : static_cast<float>(static_cast<double>(snapshot.mem_used) /
-                                                                                static_cast<double>(snapshot.mem_total)));
     view.latest = std::move(message.snapshot);
     record_applied_sample(view, message);
     note_traffic_sample(view);
     if (message.not_first) run_rules(view);
     settings_sample_step(view);
-    refresh_tray(view);
+    refresh_tray(view, message.not_first);
     reload_action_log(view);
     // The live charts skip the first sample (no rates yet) and those taken while hidden.
     if (message.not_first && !message.slow && !view.window_hidden)

@@ -353,6 +353,7 @@ void apply_speed_result(TestRuns& runs, uint64_t generation, const SpeedOutcome&
         finish_speed_run(outcome, speed_results_path(runs), s.results, runs.unix_now(), link.bits_per_second, link.wifi);
     s.notice = end.notice;
     if (end.result) s.latest_figures = end.result;
+    if (const SpeedRun* run = std::get_if<SpeedRun>(&outcome)) s.last_run = *run;
 }
 
 void apply_memory_progress(TestRuns& runs, uint64_t run, const MemoryProgress& progress) {

@@ -56,9 +56,6 @@ struct ActionTimers {
     std::function<void(bool run)> safe_stop;                    // the 500 ms tick of a safe stop
 };
 
-// Values kept for the live charts: the newest last, at most 60.
-inline constexpr size_t live_series_length = 60;
-
 struct View {
     UiGlobalsHolder* globals = nullptr;  // the window's globals; null in tests without a window
     std::string data_folder;
@@ -79,8 +76,6 @@ struct View {
     std::optional<Snapshot> latest;
     SeenKeySet new_today;
     GrowingApps growing;
-    std::deque<float> cpu_series;     // processor busy share, 0..1
-    std::deque<float> memory_series;  // memory in use, share of the total
     LiveCharts live_charts;                          // the last minute, for the Now view
     ChartMetric chart_metric = ChartMetric::Processor;  // shared with the History page
     // The history recorder, fed from each applied sample and shared with the loader and reports;

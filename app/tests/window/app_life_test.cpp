@@ -119,8 +119,6 @@ TEST(AppLife, SampleAppliesTheStartPageAndShowsRows) {
     apply_sample(view, std::move(message));
     EXPECT_TRUE(globals.main_window().rows_ready());
     EXPECT_EQ(globals.main_window().current_page(), static_cast<int>(PageId::Rules));
-    EXPECT_EQ(view.cpu_series, (std::deque<float>{0.25f, 0.25f}));
-    EXPECT_EQ(view.memory_series.back(), 0.25f);
 
     // The start page is applied once; a later switch stays.
     switch_page(view, PageId::History);
