@@ -120,11 +120,8 @@ void start_memory(TestRuns& runs) {
 void start_drive(TestRuns& runs) {
     DriveTestRun& d = runs.drive;
     settle_drive_choice(runs);
-    const std::vector<DriveChoice> choices = offered_drives(runs);
-    const auto target = std::find_if(choices.begin(), choices.end(), [&](const DriveChoice& c) {
-        return !d.chosen || c.volume == *d.chosen;
-    });
-    if (target == choices.end()) {
+    const std::optional<DriveChoice> target = drive_test_target(d.chosen, offered_drives(runs));
+    if (!target) {
         d.notice = drive_none_notice;
         return;
     }

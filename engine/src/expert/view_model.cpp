@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "actions/carry_out.h"
 #include "base/wording.h"
 #include "expert/holders_pane.h"
 #include "expert/log_pane.h"
@@ -160,7 +161,7 @@ ExpertViewBuild expert_view_model(ExpertState& state, ProcessPaneState& pane,
         case 4: {
             static const std::vector<LogEntry> none;
             const std::vector<LogEntry>& entries = input.log_entries ? *input.log_entries : none;
-            fill_error_texts(state, log_error_codes(entries), input.error_text);
+            fill_error_texts(state, logged_error_codes(entries), input.error_text);
             const auto message = [&state](uint32_t code) {
                 const auto found = state.error_texts.find(code);
                 return found != state.error_texts.end() ? found->second : std::string();
