@@ -40,6 +40,7 @@
 #include "window/main_window.h"
 #include "window/main_window_handle.h"
 #include "window/process_list_glue.h"
+#include "window/report_glue.h"
 #include "window/settings_page_data.h"
 #include "window/ui_globals_holder.h"
 #include "window/ui_thread.h"
@@ -325,8 +326,15 @@ void set_nerd_out(View& view, bool on) {
         view.globals->settings_page_data().set_nerd_out(on);
     }
     const ExpertRequests requests = set_nerd_out(view.expert, on);
-    if (!on) empty_filter(view);
+    if (!on) {
+        empty_filter(view);
+        // Off forgets the shown process (its handle closes) with all it read, and the connections.
+        forget_shown(view.expert_pane, pane_access(view).shown);
+        view.expert_connections.reset();
+    }
     carry_out(view, requests);
+    // A saved report carries the expert detail while the view is open: the shown one follows.
+    if (view.current_page == PageId::Report) start_report(view);
 }
 
 void expert_tab(View& view, int index) {
@@ -387,7 +395,11 @@ void pick_window(View& view) {
     carry_out(view, choice.requests);
 }
 
-void stop_expert_loader(View& view) { carry_out(view, cancel_counters_loader(view.expert)); }
+void stop_expert_loader(View& view) {
+    carry_out(view, cancel_counters_loader(view.expert));
+    view.expert.sampler_options = {};
+    if (view.sampler) view.sampler->set_options(view.expert.sampler_options);
+}
 
 void apply_expert_start_options(View& view) {
     const StartOptions& start = view.start;

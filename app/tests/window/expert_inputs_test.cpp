@@ -23,6 +23,7 @@
 #include "window/locked_files_page_data.h"
 #include "window/main_window.h"
 #include "window/process_list_glue.h"
+#include "window/report_page_data.h"
 #include "window/summary_page_data.h"
 #include "window/system_info_view.h"
 #include "window/traffic_view.h"
@@ -276,4 +277,26 @@ TEST(ExpertInputs, SensorsDriverSpeedTestAndCrashes) {
         w.feed(1);
         return w.fact("Crashes, 30 days").has_value();
     }));
+}
+
+// Turning the view on rebuilds the shown report with the expert detail; turning it off forgets
+// the process the pane showed.
+TEST(ExpertInputs, TurningOnAndOffFollowsTheReportAndForgetsTheProcess) {
+    take_qt_warnings();
+    InputsWindow w;
+    ASSERT_NE(w.window, nullptr);
+    w.show(9);
+    const auto report = [&] { return w.holder.report_page_data().report_text(); };
+    ASSERT_TRUE(w.wait_for([&] { return !report().isEmpty(); }));
+    EXPECT_FALSE(report().contains(QStringLiteral("EXPERT DETAIL (NERD OUT)")));
+    w.nerd_out();
+    EXPECT_TRUE(w.wait_for([&] { return report().contains(QStringLiteral("EXPERT DETAIL (NERD OUT)")); }));
+
+    w.show(0);
+    w.ui.with_view([](View& view) { select_row_key(view.list, RowTarget{"line0001", 0}); });
+    w.feed(1);
+    ASSERT_TRUE(w.view().expert_pane.shown.has_value());
+    emit w.main().toggle_nerd_out();
+    w.settle(60);
+    EXPECT_FALSE(w.view().expert_pane.shown.has_value());
 }

@@ -326,6 +326,7 @@ TEST(TrayHost, IconTooltipClicksBalloonAndClose) {
 TEST(TrayHost, TooltipFromRatesBusiestLineAndTemperatures) {
     TrayWindow w(true);
     ASSERT_NE(w.view().tray, nullptr);
+    ASSERT_FALSE(host_line(QStringLiteral("item ")).isEmpty());
     w.ui.with_view([](View& v) {
         v.system_info.reader_env = [] {
             HardwareReaderEnv env;
@@ -395,6 +396,7 @@ TEST(TrayHost, TooltipFromRatesBusiestLineAndTemperatures) {
 TEST(TrayHost, HidingForgetsTheDiskAndNetworkData) {
     TrayWindow w(true);
     ASSERT_NE(w.view().tray, nullptr);
+    ASSERT_FALSE(host_line(QStringLiteral("item ")).isEmpty());
     w.ui.with_view([](View& v) {
         v.start.traffic_demo = true;
         v.start.traffic_tab = 1;
