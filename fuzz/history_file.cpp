@@ -71,7 +71,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view bytes = fuzz_text(data, size);
     const Read read = read_file(bytes);
     fuzz_check(read.good_bytes <= bytes.size(), "good bytes lie within the file");
-    fuzz_check(count_history_samples(bytes) >= read.samples, "the framing count covers every sample");
     const HistorySizes sizes = history_sizes(bytes);
     fuzz_check(sizes.samples >= read.samples && sizes.ids >= read.ids && sizes.entries >= read.entries &&
                    sizes.ids <= 2 * bytes.size() && sizes.entries * 5 <= bytes.size(),

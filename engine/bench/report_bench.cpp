@@ -4,6 +4,7 @@
 
 #include "report/report_build.h"
 #include "sys/clock.h"
+#include "../tests/history_points.h"
 
 namespace {
 

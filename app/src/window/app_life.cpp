@@ -183,7 +183,7 @@ void apply_sample(View& view, SampleMessage&& message) {
     view.latest = std::move(message.snapshot);
     record_applied_sample(view, message);
     if (message.not_first) run_rules(view);
-    refresh_tray(view);
+    refresh_tray(view, message.not_first);
     settings_sample_step(view);
     // Also while hidden: a pause written by another copy gets its timer.
     reload_action_log(view);

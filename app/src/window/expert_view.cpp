@@ -3,20 +3,28 @@
 #include <QCursor>
 #include <QQuickWindow>
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <cmath>
 #include <memory>
 
 #include "actions/log.h"
+#include "activity/events.h"
 #include "activity/handles.h"
 #include "base/text.h"
+#include "base/times.h"
 #include "expert/controller.h"
+#include "expert/costs_pane.h"
 #include "expert/loaders.h"
 #include "expert/repairs.h"
 #include "expert/view_model.h"
 #include "expert/whole_pc.h"
+#include "hardware/driver_status_rows.h"
+#include "hardware/part_lines.h"
 #include "sys/clock.h"
 #include "sys/connections.h"
+#include "sys/env.h"
 #include "sys/error_text.h"
 #include "sys/own_usage.h"
 #include "sys/power_tool.h"
@@ -32,6 +40,7 @@
 #include "window/main_window.h"
 #include "window/main_window_handle.h"
 #include "window/process_list_glue.h"
+#include "window/report_glue.h"
 #include "window/settings_page_data.h"
 #include "window/ui_globals_holder.h"
 #include "window/ui_thread.h"
@@ -45,6 +54,9 @@ ExpertViewData* live_data(View& view) {
 }
 
 int32_t page_number(const View& view) { return static_cast<int32_t>(view.current_page); }
+
+// The most handles the pane's Handles section lists.
+constexpr size_t expert_handle_limit = 20'000;
 
 // Runs `job` on a thread of its own; its continuation reaches the UI thread through the gate
 // and waits there for a busy View rather than being dropped. False when no thread started.
@@ -60,10 +72,20 @@ bool start_worker(const std::shared_ptr<WorkerGate>& gate, const char* name, Job
     return true;
 }
 
+// The sample's file name of a process; empty when the sample lacks it.
+std::string process_file_name(const View& view, uint32_t pid) {
+    if (view.latest)
+        for (const AppGroup& line : view.latest->apps)
+            for (const ProcessInfo& p : line.members)
+                if (p.pid == pid) return p.name;
+    return {};
+}
+
 // "nerd-read": one read of the shown process, stored under its pid.
 bool start_process_read(View& view, const std::string& kind, uint32_t pid) {
     const bool elevated = view.elevated;
-    return start_worker(view.workers, "nerd-read", [kind, pid, elevated]() -> std::function<void(View&)> {
+    std::string name = process_file_name(view, pid);
+    return start_worker(view.workers, "nerd-read", [kind, pid, elevated, name = std::move(name)]() -> std::function<void(View&)> {
         if (kind == read_modules) {
             auto listing = std::make_shared<ModuleListing>(list_loaded_modules(pid, elevated));
             return [pid, listing](View& v) {
@@ -73,7 +95,7 @@ bool start_process_read(View& view, const std::string& kind, uint32_t pid) {
             };
         }
         if (kind == read_handles) {
-            auto answer = std::make_shared<HandlesAnswer>(list_open_handles(pid, 100'000));
+            auto answer = std::make_shared<HandlesAnswer>(list_open_handles(pid, expert_handle_limit));
             return [pid, answer](View& v) {
                 v.expert_pane.handles = std::pair{pid, std::move(*answer)};
                 deep_read_done(v.expert_pane, read_handles, pid);
@@ -81,8 +103,10 @@ bool start_process_read(View& view, const std::string& kind, uint32_t pid) {
             };
         }
         auto deep = std::make_shared<ProcessDeepDetails>(read_process_deep_details(pid));
-        return [pid, deep](View& v) {
+        const uint64_t crashes = problems_of_program(recent_problem_events(30), name);
+        return [pid, deep, crashes](View& v) {
             v.expert_pane.deep = std::pair{pid, std::move(*deep)};
+            v.expert_pane.crashes = std::pair{pid, crashes};
             deep_read_done(v.expert_pane, read_deep, pid);
             refresh_expert_view(v);
         };
@@ -197,6 +221,19 @@ void write_panel_height(View& view) {
     view.globals->main_window().set_nerd_panel_height(nerd_panel_height(window->height(), window->devicePixelRatio()));
 }
 
+// The System info pane's own inputs: the driver's lines and the sensor rows from the window's
+// hardware reader, and the internet speed test's last run (its sub-tab offered on the Network part).
+HardwarePaneInput expert_hardware_input(const View& view) {
+    HardwarePaneInput hardware;
+    hardware.driver_lines = driver_status_rows(view.system_info.sample, view.system_info.monitor_text);
+    hardware.sensor_rows = collect_sensor_rows(view.system_info.history);
+    const SpeedTestRun& speed = view.tests.speed;
+    hardware.speed_result = speed.last_run ? &*speed.last_run : nullptr;
+    hardware.speed_tab = view.system_info.shown_part == part_key(PartKind::Network);
+    hardware.speed_running = speed.state == TestRunState::Running;
+    return hardware;
+}
+
 void empty_filter(View& view) {
     view.expert.expert_filter.clear();
     if (ExpertViewData* data = live_data(view)) data->set_filter_text(QString());
@@ -253,9 +290,25 @@ void refresh_expert_view(View& view) {
     input.windows = &view.windows_page.windows;
     input.selected_window_key = view.windows_page.selected;
     input.window_details = [](uint64_t window) { return read_window_details(window); };
+    input.history_start = view.history.from;
+    input.history_end = view.history.to;
+    input.seed_events = [&view] {
+        return seed_timeline_events(view.history.loaded.get(), view.action_log.entries, view.history.from,
+                                    view.history.to);
+    };
+    std::vector<RuleStateRow> rules;
+    if (view.current_page == PageId::Rules) {
+        rules = rule_rows(view.rules, view.rule_engine, view.latest ? &*view.latest : nullptr);
+        input.unix_now = static_cast<uint64_t>(std::max<int64_t>(file_time_to_unix_seconds(file_time_now()), 0));
+    }
+    input.rules = &rules;
+    input.startup_items = &view.startup.items;
+    input.locked = view.locked.result ? &*view.locked.result : nullptr;
+    if (view.current_page == PageId::SystemInfo) input.hardware = expert_hardware_input(view);
     if (view.current_page == PageId::About || view.current_page == PageId::Settings) {
         input.own_usage = own_resource_use();
         input.data_folder = view.data_folder.empty() ? std::nullopt : std::optional<std::string>(view.data_folder);
+        input.build_line = build_line(fmt::format("Qt {}", qVersion()), env_var("VARNOKE_RENDERER"));
     }
 
     const ExpertViewBuild build = expert_view_model(view.expert, view.expert_pane, view.expert_connections, input);
@@ -273,8 +326,15 @@ void set_nerd_out(View& view, bool on) {
         view.globals->settings_page_data().set_nerd_out(on);
     }
     const ExpertRequests requests = set_nerd_out(view.expert, on);
-    if (!on) empty_filter(view);
+    if (!on) {
+        empty_filter(view);
+        // Off forgets the shown process (its handle closes) with all it read, and the connections.
+        forget_shown(view.expert_pane, pane_access(view).shown);
+        view.expert_connections.reset();
+    }
     carry_out(view, requests);
+    // A saved report carries the expert detail while the view is open: the shown one follows.
+    if (view.current_page == PageId::Report) start_report(view);
 }
 
 void expert_tab(View& view, int index) {
@@ -335,7 +395,11 @@ void pick_window(View& view) {
     carry_out(view, choice.requests);
 }
 
-void stop_expert_loader(View& view) { carry_out(view, cancel_counters_loader(view.expert)); }
+void stop_expert_loader(View& view) {
+    carry_out(view, cancel_counters_loader(view.expert));
+    view.expert.sampler_options = {};
+    if (view.sampler) view.sampler->set_options(view.expert.sampler_options);
+}
 
 void apply_expert_start_options(View& view, const StartOptions& start) {
     if (start.nerd && !view.expert.nerd_out) set_nerd_out(view, true);

@@ -42,7 +42,8 @@ void expert_row_chosen(View& view, const std::string& key);
 void expert_sort_chosen(View& view, int column);
 void pick_window(View& view);
 
-// A slow-paced sample: the counters worker ends until the window is looked at again.
+// A slow-paced sample or a hidden window: the counters worker ends and the sampler measures no
+// process in depth until the window is looked at again.
 void stop_expert_loader(View& view);
 
 // The start options --nerd, --nerd-tab, --nerd-filter and --point-window, with the first sample.

@@ -9,7 +9,6 @@
 #include "sys/clock.h"
 #include "sys/threads.h"
 #include "window/process_detail.h"
-#include "window/report_glue.h"
 #include "window/app_life.h"
 #include "window/expert_view.h"
 #include "window/main_window.h"
@@ -171,7 +170,6 @@ void connect_process_list(UiThread& ui, MainWindow& window) {
     }));
     QObject::connect(&window, &MainWindow::toggle_nerd_out, &window, on_view([](View& view) {
         set_nerd_out(view, !view.expert.nerd_out);
-        if (view.current_page == PageId::Report) start_report(view);
         return ListEffect{};
     }));
     QObject::connect(&window, &MainWindow::detail_command, &window, on_view([](View& view, int code) {

@@ -19,9 +19,9 @@ namespace {
 
 QString q(const std::string& text) { return QString::fromStdString(text); }
 
-void post_through(const std::shared_ptr<WorkerGate>& gate, std::function<void(View&)> f) {
+bool post_through(const std::shared_ptr<WorkerGate>& gate, std::function<void(View&)> f) {
     std::lock_guard hold(gate->lock);
-    if (gate->ui) gate->ui->post_to_ui(std::move(f));
+    return gate->ui && gate->ui->post_to_ui(std::move(f));
 }
 
 // The "save" thread: writes the text and posts the outcome.
@@ -64,23 +64,14 @@ void start_report(View& view) {
     request.startup_keys = view.start.startup_root ? startup_key_paths(*view.start.startup_root) : startup_run_keys();
     request.history_folder = join_path(view.data_folder, "history");
     request.recorder = view.history_recorder;
+    request.hardware = view.system_info.inventory;  // read again only when none was collected
     request.expert = view.list.nerd_out;
-    const ReportThreadStart start = [gate = view.workers](ReportBuildJob job) {
-        auto shared = std::make_shared<ReportBuildJob>(std::move(job));
-        Result<NamedThread> thread = start_named_thread("report", default_thread_stack, [gate, shared] {
-            run_report_build(shared->minutes, std::move(shared->request), shared->generation,
-                             [gate](ReportResult result) {
-                                 post_through(gate, [result = std::move(result)](View& view) mutable {
-                                     finish_report_build(view.report, std::move(result));
-                                     if (view.current_page == PageId::Report) refresh_report_page(view);
-                                 });
-                                 return true;
-                             });
+    const ReportThreadStart start = report_thread_start([gate = view.workers](ReportResult result) {
+        return post_through(gate, [result = std::move(result)](View& view) mutable {
+            finish_report_build(view.report, std::move(result));
+            if (view.current_page == PageId::Report) refresh_report_page(view);
         });
-        if (!thread) return false;
-        thread->detach();
-        return true;
-    };
+    });
     start_report_build(view.report, std::move(request), start);
     refresh_report_page(view);
 }

@@ -10,6 +10,7 @@
 #include "settings/versions.h"
 #include "sys/clock.h"
 #include "window/chart_images.h"
+#include "window/expert_view.h"
 #include "window/main_window_handle.h"
 #include "window/summary_page_data.h"
 #include "window/test_runs_glue.h"
@@ -208,6 +209,7 @@ void apply_hardware_sample(View& view, HardwareSampleMessage&& message) {
     if (view.current_page == PageId::SystemInfo) {
         build_system_info_page(view);
         refresh_test_panels(view);
+        refresh_expert_view(view);  // the Sensors section reads the new readings
     }
     if (state.sample_applied) state.sample_applied();
 }
@@ -215,6 +217,7 @@ void apply_hardware_sample(View& view, HardwareSampleMessage&& message) {
 void choose_part(View& view, const std::string& name) {
     if (const uint8_t part = parse_part_name(name); part != 255) view.system_part = part;
     build_system_info_page(view);
+    refresh_expert_view(view);  // the speed test's section follows the Network part
 }
 
 void set_up_sensors(View& view, int code) {

@@ -120,11 +120,8 @@ void start_memory(TestRuns& runs) {
 void start_drive(TestRuns& runs) {
     DriveTestRun& d = runs.drive;
     settle_drive_choice(runs);
-    const std::vector<DriveChoice> choices = offered_drives(runs);
-    const auto target = std::find_if(choices.begin(), choices.end(), [&](const DriveChoice& c) {
-        return !d.chosen || c.volume == *d.chosen;
-    });
-    if (target == choices.end()) {
+    const std::optional<DriveChoice> target = drive_test_target(d.chosen, offered_drives(runs));
+    if (!target) {
         d.notice = drive_none_notice;
         return;
     }
@@ -353,6 +350,7 @@ void apply_speed_result(TestRuns& runs, uint64_t generation, const SpeedOutcome&
         finish_speed_run(outcome, speed_results_path(runs), s.results, runs.unix_now(), link.bits_per_second, link.wifi);
     s.notice = end.notice;
     if (end.result) s.latest_figures = end.result;
+    if (const SpeedRun* run = std::get_if<SpeedRun>(&outcome)) s.last_run = *run;
 }
 
 void apply_memory_progress(TestRuns& runs, uint64_t run, const MemoryProgress& progress) {

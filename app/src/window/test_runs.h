@@ -60,6 +60,7 @@ struct SpeedTestRun {
     std::optional<double> last_sample_at;
     SpeedPhase last_phase = 0;
     std::optional<SpeedResult> latest_figures;  // the last run that measured, kept or not
+    std::optional<SpeedRun> last_run;           // the last run of this session that ended by itself, in full
     std::vector<SpeedResult> results;
     bool loaded = false;
     std::string notice;

@@ -38,11 +38,11 @@ struct TrafficView {
 // Each sample: the whole-PC disk and network rates join the two 60-value rings.
 void note_traffic_sample(View& view);
 
-// The page is entered (drive map when empty, the link text; the refresh loads it) or left
-// (trace stopped, the data's view forgotten).
+// The page is entered (drive map when empty, the link text; the refresh loads it) or left, also
+// by hiding the window into the notification area (trace stopped, the data's view forgotten).
 void enter_traffic_page(View& view);
 void leave_traffic_page(View& view);
-// The trace stopped while nobody sees the page: hidden, minimised or closing.
+// The trace stopped while nobody sees the page for now: minimised or closing.
 void stop_traffic_trace(View& view);
 
 // One refresh while the page shows: trace, drain, tables, then the page written.

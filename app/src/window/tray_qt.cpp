@@ -17,6 +17,8 @@
 #include <cmath>
 
 #include "console/start_options.h"
+#include "history/charts.h"
+#include "processes/row_order.h"
 #include "settings/tray.h"
 #include "window/app_life.h"
 #include "window/expert_view.h"
@@ -99,13 +101,21 @@ TrayTooltipFacts tooltip_facts(const View& view, const TraySeries& series) {
         disk += line.io_bytes_per_sec;
     }
     if (busiest) {
-        facts.busiest_name = busiest->name;
+        facts.busiest_name = short_series_name(line_mention_name(*busiest));
         facts.busiest_share = busiest->cpu_share;
     }
     if (s.mem_total > 0) facts.memory_total = s.mem_total;
     facts.memory_used = s.mem_used;
     if (s.gpu_valid) facts.gpu_load = s.gpu_load;
     facts.disk_bytes_per_second = disk;
+    // Temperatures only from a running hardware reader whose last reading is fresh.
+    const SystemInfoState& hardware = view.system_info;
+    if (hardware.reader_stop && hardware.sample && hardware.read_at && hardware.clock() - *hardware.read_at <= 5) {
+        if (hardware.sample->cpu_temp) facts.processor_celsius = *hardware.sample->cpu_temp;
+        for (const GpuFigures& gpu : hardware.sample->gpus)
+            if (gpu.temperature && (!facts.gpu_celsius || *gpu.temperature > *facts.gpu_celsius))
+                facts.gpu_celsius = *gpu.temperature;
+    }
     return facts;
 }
 
@@ -159,10 +169,10 @@ void tray_event(View& view, TrayEvent event) {
     }
 }
 
-void refresh_tray(View& view) {
+void refresh_tray(View& view, bool has_rates) {
     if (!view.tray || !view.latest) return;
     TrayState& tray = *view.tray;
-    push_tray_series(tray.series, view.latest->cpu_busy, view.latest->mem_used, view.latest->mem_total);
+    if (has_rates) push_tray_series(tray.series, view.latest->cpu_busy, view.latest->mem_used, view.latest->mem_total);
     const std::string tip = tray_tooltip(tooltip_facts(view, tray.series));
     std::string pixels = draw_icon(tray.series, tray.size);
     if (pixels != tray.pixels) {
@@ -198,7 +208,7 @@ bool close_to_tray(View& view) {
     if (!view.tray || !view.tray->icon || !view.tray->icon->isVisible() || !view.prefs.settings.keep_running) return false;
     view.window_hidden = true;
     // What only a shown window needs stops now, not at the next sample.
-    stop_traffic_trace(view);
+    leave_traffic_page(view);
     stop_summary_thread(view);
     stop_expert_loader(view);
     if (!view.prefs.settings.told_tray) {

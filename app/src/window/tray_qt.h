@@ -22,9 +22,9 @@ std::shared_ptr<TrayState> make_tray(UiThread& ui, const StartOptions& options);
 // the program.
 void tray_event(View& view, TrayEvent event);
 
-// Each sample, shown or hidden: the load series, then the tooltip and the drawn icon; only what
-// differs reaches the tray.
-void refresh_tray(View& view);
+// Each sample, shown or hidden: the load series (from samples with rates only), then the tooltip
+// and the drawn icon; only what differs reaches the tray.
+void refresh_tray(View& view, bool has_rates);
 
 // The window was asked to close: true when it hid into the notification area (the first time
 // with the balloon, and told_tray stored), false when the program should end.

@@ -64,7 +64,6 @@ std::optional<std::string> program_path_or_none() {
 int run_window(int argc, char** argv, const std::vector<std::string>& args) {
     const StartOptions options = read_start_options(args);
     const std::string folder = data_folder(args);
-    create_folders(folder);
 
     // One running copy per data folder: a later launch hands its request over and ends.
     const CopyStamp stamp = running_copy_stamp();
@@ -77,6 +76,8 @@ int run_window(int argc, char** argv, const std::vector<std::string>& args) {
     launch.request = open_request_from_args(args);
     launch.show_older_copy_message = [] { show_information_message(older_copy_message); };
     if (!options.asked_admin && !early_instance_check(launch)) return 0;
+    // Made only once this launch is not just handing its request over.
+    create_folders(folder);
     const StagedStart staged = put_staged_update_in_place(folder, args, program_path_or_none());
     if (staged.updater_started) return 0;
     std::unique_ptr<InstanceClaim> claim = claim_single_instance(launch);

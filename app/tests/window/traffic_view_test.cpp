@@ -16,6 +16,7 @@
 
 #include "accessibility_tree.h"
 #include "activity/trace_session.h"
+#include "cards/cards.h"
 #include "history/loader.h"
 #include "history/recorder.h"
 #include "qt_test_support.h"
@@ -108,13 +109,17 @@ struct TrafficWindow {
     QQuickWindow* window = nullptr;
     UiThread ui;
 
-    explicit TrafficWindow(bool elevated, bool demo) {
+    // `cards`: the built-in library, with the player's line a program that has a card.
+    explicit TrafficWindow(bool elevated, bool demo, std::optional<std::string> traffic_app = {}, bool cards = false)
+        : with_card(cards) {
         window = load_main_window(engine, holder);
         auto view = std::make_unique<View>();
         view->globals = &holder;
         view->elevated = elevated;
         view->arguments = {"--no-admin", "--search", "a \"b\"\\", "--page", "now"};
         view->start.traffic_demo = demo;
+        view->start.traffic_app = std::move(traffic_app);
+        if (cards) view->cards = load_card_library();
         view->traffic.sources = fake_sources(fakes);
         view->quit = [this] { ++fakes.quits; };
         ui.set_view(std::move(view));
@@ -131,12 +136,19 @@ struct TrafficWindow {
     }
     ~TrafficWindow() { ui.close_posting(); }
 
+    bool with_card = false;
+
     MainWindow& main() { return holder.main_window(); }
     void feed(bool hidden = false, double tick_start = 0, uint64_t unix_time = 0) {
         ui.with_view([&](View& view) {
             view.window_hidden = hidden;
             SampleMessage message;
             message.snapshot = traffic_sample();
+            if (with_card) {
+                auto facts = std::make_shared<ProcessFacts>();
+                facts->name = "spotify.exe";
+                message.snapshot.apps[1].facts = facts;
+            }
             message.not_first = true;
             message.tick_start = tick_start;
             message.unix_time = unix_time;
@@ -557,6 +569,16 @@ TEST(TrafficView, DetailCardOpensThePageWithItsAppPicked) {
     EXPECT_EQ(w.main().traffic_view(), 0);
     ASSERT_FALSE(w.main().traffic_rows().rows().empty());
     EXPECT_EQ(w.row(0).name, "Music Player");
+    EXPECT_TRUE(w.row(0).picked);
+}
+
+// An app asked for by its card's name is picked, and the page names it by that card.
+TEST(TrafficView, AppAskedForByItsCardNameIsPickedAndNamedSo) {
+    TrafficWindow w(false, true, "spotify", true);
+    w.feed();
+    EXPECT_EQ(w.main().traffic_app_name(), "Spotify");
+    EXPECT_EQ(w.main().traffic_note(), "Watching which files Spotify uses while this page is open.");
+    ASSERT_FALSE(w.main().traffic_rows().rows().empty());
     EXPECT_TRUE(w.row(0).picked);
 }
 

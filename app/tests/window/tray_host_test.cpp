@@ -25,6 +25,8 @@
 #include "processes/snapshot.h"
 #include "window/app_life.h"
 #include "window/settings_glue.h"
+#include "window/system_info_view.h"
+#include "window/traffic_view.h"
 #include "window/tray_qt.h"
 #include "window/ui_globals_holder.h"
 #include "window/ui_thread.h"
@@ -316,6 +318,96 @@ TEST(TrayHost, IconTooltipClicksBalloonAndClose) {
     EXPECT_TRUE(w.window->isVisible());
     w.ui.with_view([](View& v) { tray_event(v, TrayEvent::Quit); });
     EXPECT_TRUE(w.quit_asked);
+}
+
+// The tooltip as the window's state makes it: the series skip a sample without rates, the
+// busiest line is named as it is mentioned outside the list and shortened, and the hardware
+// reader's fresh temperatures make the last line.
+TEST(TrayHost, TooltipFromRatesBusiestLineAndTemperatures) {
+    TrayWindow w(true);
+    ASSERT_NE(w.view().tray, nullptr);
+    ASSERT_FALSE(host_line(QStringLiteral("item ")).isEmpty());
+    w.ui.with_view([](View& v) {
+        v.system_info.reader_env = [] {
+            HardwareReaderEnv env;
+            env.collect_inventory = [] { return std::pair<HardwareInfo, HardwareKeys>{}; };
+            env.refresh = [](HardwareInfo&, const HardwareKeys&) {};
+            env.read_facts = [] { return WindowsFacts{}; };
+            env.sample = [](HardwareMonitor&, const HardwareInfo&, const HardwareKeys&) {
+                HardwareSample sample;
+                sample.cpu_temp = 61.4f;
+                sample.gpus.resize(3);
+                sample.gpus[0].temperature = 55.0f;
+                sample.gpus[2].temperature = 70.2f;
+                return sample;
+            };
+            return env;
+        };
+        start_summary_thread(v);
+    });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.view().system_info.sample.has_value(); }, 20'000));
+
+    const auto line = [](std::string name, std::optional<std::string> subtitle, AppKind kind, float cpu, uint32_t pid) {
+        AppGroup group;
+        group.key = name;
+        group.name = std::move(name);
+        group.subtitle = std::move(subtitle);
+        group.kind = kind;
+        group.cpu_share = cpu;
+        ProcessInfo process;
+        process.pid = pid;
+        process.name = group.subtitle.value_or(group.name);
+        group.members = {process};
+        return group;
+    };
+    const auto sample = [&](float cpu, bool rates) {
+        SampleMessage message;
+        message.snapshot.cpu_busy = cpu;
+        message.snapshot.mem_total = 8ull << 30;
+        message.snapshot.mem_used = 2ull << 30;
+        message.snapshot.apps = {line("Notes", "notes.exe", AppKind::Apps, 0.02f, 10),
+                                 line("Microsoft Edge WebView2", "msedgewebview2.exe", AppKind::Background, 0.3f, 11),
+                                 line("Microsoft Teams", "ms-teams.exe", AppKind::Apps, 0.3f, 12)};
+        message.not_first = rates;
+        w.ui.with_view([&](View& v) { apply_sample(v, std::move(message)); });
+    };
+    // Without rates a full processor counts for nothing; equal shares go to the later line, an
+    // app by its own name.
+    sample(1.0f, false);
+    sample(0.5f, true);
+    std::string tip = tray_tooltip_shown(w.view());
+    EXPECT_TRUE(tip.starts_with("Varnoke\nProcessor 50%. Busiest: Teams 30%\n")) << tip;
+    EXPECT_TRUE(tip.ends_with("\nProcessor 61 \u00b0C. GPU 70 \u00b0C")) << tip;
+
+    // A background line is named by its second name; a stopped reader's readings say nothing.
+    w.ui.with_view([](View& v) { stop_summary_thread(v); });
+    SampleMessage busier;
+    busier.snapshot.cpu_busy = 0.5f;
+    busier.snapshot.apps = {line("Service Host", "svchost.exe", AppKind::Background, 0.4f, 13)};
+    busier.not_first = true;
+    w.ui.with_view([&](View& v) { apply_sample(v, std::move(busier)); });
+    tip = tray_tooltip_shown(w.view());
+    EXPECT_NE(tip.find("Busiest: svchost.exe 40%"), std::string::npos) << tip;
+    EXPECT_EQ(tip.find("\u00b0C"), std::string::npos) << tip;
+    w.ui.with_view(join_hardware_readers);
+}
+
+// Hiding into the tray stops the Disk and network page's watching and forgets what it gathered.
+TEST(TrayHost, HidingForgetsTheDiskAndNetworkData) {
+    TrayWindow w(true);
+    ASSERT_NE(w.view().tray, nullptr);
+    ASSERT_FALSE(host_line(QStringLiteral("item ")).isEmpty());
+    w.ui.with_view([](View& v) {
+        v.start.traffic_demo = true;
+        v.start.traffic_tab = 1;
+        apply_traffic_start(v);
+        switch_page(v, PageId::DiskAndNetwork);
+    });
+    w.feed(0.2f);
+    EXPECT_TRUE(w.view().traffic.state.data_view.has_value());
+    EXPECT_TRUE(w.close());
+    EXPECT_FALSE(w.view().traffic.state.data_view.has_value());
+    EXPECT_FALSE(w.view().traffic.state.wanted.has_value());
 }
 
 TEST(TrayHost, MenuEntriesClickedOverTheBus) {

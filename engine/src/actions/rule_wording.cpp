@@ -9,6 +9,7 @@
 #include "actions/log_wording.h"
 #include "base/times.h"
 #include "base/unicode.h"
+#include "processes/row_order.h"
 
 namespace {
 
@@ -135,31 +136,23 @@ Rule starting_rule(RuleWho who) {
 }
 
 RuleProgramChoices rule_program_choices(const Snapshot* latest, uint32_t own_pid) {
-    struct Entry {
-        AppKind kind;
-        std::string folded;
-        const AppGroup* line;
-    };
-    std::vector<Entry> entries;
+    std::vector<RuleAppEntry> entries;
     if (latest) {
         for (const AppGroup& line : latest->apps) {
             if (line.key == "::windows" || line.key == "::services" || holds_own_process(line, own_pid)) continue;
-            entries.push_back({line.kind, unicode_lower(line.name), &line});
+            entries.push_back({line.name, line.kind, line.key});
         }
     }
-    std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
-        if (a.kind != b.kind) return a.kind < b.kind;
-        return a.folded < b.folded;
-    });
+    std::stable_sort(entries.begin(), entries.end(), order_rule_apps);
 
     RuleProgramChoices choices = {RuleWho{RuleWho::Any, {}, {}}, RuleWho{RuleWho::Pc, {}, {}}};
     constexpr size_t most_apps = 18;
     const std::string* previous = nullptr;
-    for (const Entry& entry : entries) {
-        if (previous && *previous == entry.line->name) continue;
-        previous = &entry.line->name;
+    for (const RuleAppEntry& entry : entries) {
+        if (previous && *previous == entry.name) continue;
+        previous = &entry.name;
         if (choices.size() == 2 + most_apps) break;
-        choices.push_back(RuleWho{RuleWho::App, entry.line->key, entry.line->name});
+        choices.push_back(RuleWho{RuleWho::App, entry.key, entry.name});
     }
     return choices;
 }

@@ -209,3 +209,10 @@ std::vector<ProblemEvent> recent_problem_events(uint32_t days, const EventQuery&
     std::stable_sort(problems.begin(), problems.end(), [](const ProblemEvent& a, const ProblemEvent& b) { return a.time > b.time; });
     return problems;
 }
+
+uint64_t problems_of_program(const std::vector<ProblemEvent>& problems, std::string_view file_name) {
+    if (file_name.empty()) return 0;
+    return static_cast<uint64_t>(std::count_if(problems.begin(), problems.end(), [&](const ProblemEvent& p) {
+        return ascii_iequals(p.text, file_name);
+    }));
+}

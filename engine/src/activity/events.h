@@ -67,3 +67,6 @@ bool event_order(const SystemEvent& a, const SystemEvent& b);
 
 // Crashes, hangs, stop errors and power losses of the last `days` (at most 49), newest first.
 std::vector<ProblemEvent> recent_problem_events(uint32_t days, const EventQuery& query = query_events);
+
+// How many of the problems name the program `file_name` (ASCII case ignored); none for an empty name.
+uint64_t problems_of_program(const std::vector<ProblemEvent>& problems, std::string_view file_name);

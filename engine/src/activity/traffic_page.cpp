@@ -7,6 +7,7 @@
 
 #include "activity/connections.h"
 #include "base/sizes.h"
+#include "cards/cards.h"
 #include "base/unicode.h"
 #include "sys/clock.h"
 #include "sys/localtime.h"
@@ -18,6 +19,13 @@ constexpr double windows_count_pace = 600;  // seconds an answer of Windows' cou
 constexpr size_t filtered_pid_limit = 8;
 constexpr double disk_chart_floor = 10485760;
 constexpr double net_chart_floor = 1048576;
+
+// The name of the line's card; none for a line without one.
+const std::string* card_name(const AppGroup& line, const CardLibrary* cards) {
+    if (!cards || !line.facts) return nullptr;
+    const Card* card = find_card(*cards, line.facts->name);
+    return card ? &card->name : nullptr;
+}
 
 const AppGroup* find_line(const Snapshot* snapshot, const std::optional<std::string>& key) {
     if (!snapshot || !key) return nullptr;
@@ -246,8 +254,10 @@ std::optional<TrafficPage> build_traffic_page(TrafficPageState& state, const Tra
                                   [&](const AppGroup& line) { return line.key == *asked; });
         if (found == snapshot.apps.end()) {
             const std::string lower = unicode_lower(*asked);
-            found = std::find_if(snapshot.apps.begin(), snapshot.apps.end(),
-                                 [&](const AppGroup& line) { return unicode_lower(line.name) == lower; });
+            found = std::find_if(snapshot.apps.begin(), snapshot.apps.end(), [&](const AppGroup& line) {
+                const std::string* card = card_name(line, env.cards);
+                return unicode_lower(line.name) == lower || (card && unicode_lower(*card) == lower);
+            });
         }
         if (found != snapshot.apps.end()) {
             state.selected_app = found->key;
@@ -279,7 +289,10 @@ std::optional<TrafficPage> build_traffic_page(TrafficPageState& state, const Tra
     input.tab = static_cast<int32_t>(state.tab);
     page.traffic_rows = build_traffic_rows(input);
 
-    if (const AppGroup* line = find_line(env.snapshot, state.selected_app)) page.traffic_app_name = line->name;
+    if (const AppGroup* line = find_line(env.snapshot, state.selected_app)) {
+        const std::string* card = card_name(*line, env.cards);
+        page.traffic_app_name = card ? *card : line->name;
+    }
     page.traffic_note = note_for(state, shown, page.traffic_app_name);
     switch (state.tab) {
         case TrafficTab::Files: page.traffic_columns = {"Reading", "Writing"}; break;

@@ -450,21 +450,3 @@ std::optional<size_t> next_matching_file(std::span<const std::string_view> texts
         if (matches(texts[i])) return i;
     return std::nullopt;
 }
-
-std::optional<AppTraffic> next_app_with_traffic(std::span<const AppGroup> lines, size_t from,
-                                                const std::unordered_map<uint32_t, uint64_t>& file_bytes,
-                                                const PidRates& network) {
-    for (size_t i = from; i < lines.size(); ++i) {
-        AppTraffic sums;
-        sums.index = i;
-        for (const ProcessInfo& m : lines[i].members) {
-            if (const auto f = file_bytes.find(m.pid); f != file_bytes.end()) sums.file_bytes += f->second;
-            if (const auto n = network.find(m.pid); n != network.end()) {
-                sums.received += n->second.first;
-                sums.sent += n->second.second;
-            }
-        }
-        if (sums.file_bytes != 0 || sums.received + sums.sent > 0) return sums;
-    }
-    return std::nullopt;
-}

@@ -109,19 +109,6 @@ bool selected_app_needs_lookup(const Snapshot* snapshot, const std::optional<std
 std::optional<size_t> next_matching_file(std::span<const std::string_view> texts, size_t from,
                                          std::span<const std::string> lower_paths, const std::vector<DriveDevice>& drives);
 
-// An app line with file or network traffic and its members' sums.
-struct AppTraffic {
-    size_t index = 0;
-    uint64_t file_bytes = 0;
-    double received = 0;
-    double sent = 0;
-};
-
-// The first line, from `from` on, whose processes have a file figure other than 0 or received
-// plus sent above 0; a process missing from a map adds nothing.
-std::optional<AppTraffic> next_app_with_traffic(std::span<const AppGroup> lines, size_t from,
-                                                const std::unordered_map<uint32_t, uint64_t>& file_bytes,
-                                                const PidRates& network);
 
 // The image URL of a program's icon when the cache has it, else empty.
 std::string traffic_icon(const std::optional<std::string>& program_path, const IconLookup& icons);

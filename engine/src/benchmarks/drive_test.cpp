@@ -192,10 +192,7 @@ std::string drive_test_notice(const DriveOutcome& outcome) {
 }
 
 std::optional<DriveChoice> drive_test_target(const std::optional<std::string>& chosen, const std::vector<DriveChoice>& choices) {
-    if (chosen) {
-        const auto found = std::find_if(choices.begin(), choices.end(), [&](const DriveChoice& c) { return c.volume == *chosen; });
-        return found != choices.end() ? *found : DriveChoice{*chosen, ""};
-    }
-    if (choices.empty()) return std::nullopt;
-    return choices.front();
+    if (!chosen) return choices.empty() ? std::nullopt : std::optional(choices.front());
+    const auto found = std::find_if(choices.begin(), choices.end(), [&](const DriveChoice& c) { return c.volume == *chosen; });
+    return found != choices.end() ? std::optional(*found) : std::nullopt;
 }

@@ -55,7 +55,8 @@ DriveOutcome run_drive_test(const std::string& volume, const std::atomic<bool>& 
 // The notice the panel shows for a drive test's end that kept nothing.
 std::string drive_test_notice(const DriveOutcome& outcome);
 
-// The volume to test: the chosen one when it is offered, else the first choice; none without
-// choices (the notice is then drive_none_notice).
+// The volume to test: the chosen one while it is offered, the first choice when none was chosen;
+// none without choices or for a chosen drive no longer offered (the notice is then
+// drive_none_notice).
 std::optional<DriveChoice> drive_test_target(const std::optional<std::string>& chosen, const std::vector<DriveChoice>& choices);
 constexpr const char* drive_none_notice = "Varnoke found no drive to test.";

@@ -132,15 +132,3 @@ SpeedRunEnd finish_speed_run(const SpeedOutcome& outcome, const std::string& res
     end.result = std::move(result);
     return end;
 }
-
-std::optional<uint64_t> parse_count_piece(std::optional<std::string_view>& rest, char separator) {
-    if (!rest) return std::nullopt;
-    const size_t at = rest->find(separator);
-    const std::string_view piece = trim_white_space(rest->substr(0, at));
-    if (at == std::string_view::npos)
-        rest.reset();
-    else
-        rest->remove_prefix(at + 1);
-    if (piece.empty()) return 0;
-    return parse_whole_number<uint64_t>(piece).value_or(0);
-}

@@ -68,7 +68,3 @@ struct SpeedRunEnd {
 // (which stays the file's on success, or gains the result when the file could not be written).
 SpeedRunEnd finish_speed_run(const SpeedOutcome& outcome, const std::string& results_path,
                              std::vector<SpeedResult>& results, uint64_t now, uint64_t link, bool wifi);
-
-// The next piece of rest up to separator (rest moves past it), trimmed, as an unsigned count:
-// empty or unreadable gives 0; none when rest holds no further piece.
-std::optional<uint64_t> parse_count_piece(std::optional<std::string_view>& rest, char separator);

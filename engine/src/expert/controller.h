@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "activity/events.h"
 #include "expert/counters.h"
 #include "expert/expert_table.h"
 #include "processes/sampler_options.h"
@@ -46,13 +47,9 @@ struct CounterChoice {
 // The counters worker's stop flag, shared with the worker.
 using StopFlag = std::shared_ptr<std::atomic<bool>>;
 
-// One event of the History page's timeline.
-struct TimelineEvent {
-    std::string text;
-    uint64_t time = 0;  // Unix seconds
-    uint8_t kind = 0;   // 0 a program started, 1 one ended, 14 an action-log entry, others Windows' events
-    bool operator==(const TimelineEvent&) const = default;
-};
+// One event of the History page's timeline: Windows' worded events and the program's own (kind
+// 0 a program started, 1 one ended, 14 an action-log entry), in Unix seconds.
+using TimelineEvent = SystemEvent;
 
 // The last timeline read: the range it covers (Unix seconds) and its events.
 struct TimelineRead {

@@ -1,6 +1,7 @@
 #include "expert/loaders.h"
 
 #include <algorithm>
+#include <span>
 
 #include "sys/power_tool.h"
 
@@ -15,13 +16,9 @@ std::vector<TimelineEvent> merge_timeline_events(const std::vector<SystemEvent>&
                                                  std::vector<TimelineEvent> seeded) {
     std::vector<TimelineEvent> events;
     events.reserve(windows_events.size() + seeded.size());
-    for (const SystemEvent& e : windows_events) events.push_back({e.text, e.time, e.kind});
+    events.insert(events.end(), windows_events.begin(), windows_events.end());
     for (TimelineEvent& e : seeded) events.push_back(std::move(e));
-    std::stable_sort(events.begin(), events.end(), [](const TimelineEvent& a, const TimelineEvent& b) {
-        if (a.time != b.time) return a.time > b.time;
-        if (a.kind != b.kind) return a.kind < b.kind;
-        return a.text < b.text;
-    });
+    std::stable_sort(events.begin(), events.end(), event_order);
     events.erase(std::unique(events.begin(), events.end()), events.end());
     if (events.size() > timeline_limit) events.resize(timeline_limit);
     return events;
@@ -31,4 +28,25 @@ TimelineRead read_timeline(std::vector<TimelineEvent> seeded, uint64_t start, ui
                            const std::function<std::vector<SystemEvent>(uint64_t, uint64_t)>& read_events) {
     const std::vector<SystemEvent> windows_events = read_events ? read_events(start, end) : std::vector<SystemEvent>{};
     return {start, end, merge_timeline_events(windows_events, std::move(seeded))};
+}
+
+std::vector<TimelineEvent> seed_timeline_events(const LoadedHistory* history, const std::vector<LogEntry>& log,
+                                                uint64_t start, uint64_t end) {
+    std::vector<TimelineEvent> events;
+    if (history) {
+        const auto add = [&](std::span<const uint32_t> apps, uint8_t kind, uint64_t time) {
+            for (const uint32_t app : apps)
+                if (app < history->apps.size()) events.push_back({history->apps[app].name, time, kind});
+        };
+        for (const HistoryPoint& point : history->points) {
+            // The first period of a recording counts everything running as started: no news.
+            if (!point.first_in_file) add(point.started, 0, point.time);
+            add(point.ended, 1, point.time);
+        }
+    }
+    for (const LogEntry& entry : log) {
+        const uint64_t when = event_seconds(entry.when);
+        if (when >= start && when <= end) events.push_back({entry.name, when, 14});
+    }
+    return events;
 }

@@ -7,9 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "actions/log.h"
 #include "activity/events.h"
 #include "base/result.h"
 #include "expert/controller.h"
+#include "history/loader.h"
 
 // The most events a timeline keeps.
 inline constexpr size_t timeline_limit = 2000;
@@ -26,3 +28,9 @@ std::vector<TimelineEvent> merge_timeline_events(const std::vector<SystemEvent>&
 // The "nerd-events" body: reads Windows' events of the span and merges the seeded ones.
 TimelineRead read_timeline(std::vector<TimelineEvent> seeded, uint64_t start, uint64_t end,
                            const std::function<std::vector<SystemEvent>(uint64_t, uint64_t)>& read_events);
+
+// The program's own events of a span: from the History page's load, each period's programs that
+// started (none for a recording's first period, where everything counts as started) and then
+// those that ended, at the period's time; then the action-log entries from start to end.
+std::vector<TimelineEvent> seed_timeline_events(const LoadedHistory* history, const std::vector<LogEntry>& log,
+                                                uint64_t start, uint64_t end);

@@ -2,8 +2,6 @@
 
 #include <fmt/format.h>
 
-#include <set>
-
 #include "processes/search.h"
 
 ExpertTableRow log_entry_row(const LogEntry& entry, const std::function<std::string(uint32_t)>& message,
@@ -44,9 +42,3 @@ ExpertTable build_log_pane(const std::vector<LogEntry>& entries, std::string_vie
     return table;
 }
 
-std::vector<uint32_t> log_error_codes(const std::vector<LogEntry>& entries) {
-    std::set<uint32_t> codes;
-    for (const LogEntry& e : entries)
-        if (e.error != 0) codes.insert(e.error);
-    return {codes.begin(), codes.end()};
-}

@@ -20,6 +20,3 @@ ExpertTableRow log_entry_row(const LogEntry& entry, const std::function<std::str
 
 ExpertTable build_log_pane(const std::vector<LogEntry>& entries, std::string_view filter_text,
                            const std::function<std::string(uint32_t)>& message, const LocalTimeOf& local_time);
-
-// The distinct Windows error codes the entries carry, for the controller's message cache.
-std::vector<uint32_t> log_error_codes(const std::vector<LogEntry>& entries);

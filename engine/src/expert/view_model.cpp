@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "actions/carry_out.h"
 #include "base/wording.h"
 #include "expert/holders_pane.h"
 #include "expert/log_pane.h"
@@ -9,6 +10,7 @@
 #include "expert/process_pane.h"
 #include "expert/timeline_pane.h"
 #include "expert/whole_pc.h"
+#include "report/report_build.h"
 
 std::vector<ExpertStartupRow> expert_startup_rows(const std::vector<StartupItem>& items) {
     std::vector<ExpertStartupRow> rows;
@@ -159,7 +161,7 @@ ExpertViewBuild expert_view_model(ExpertState& state, ProcessPaneState& pane,
         case 4: {
             static const std::vector<LogEntry> none;
             const std::vector<LogEntry>& entries = input.log_entries ? *input.log_entries : none;
-            fill_error_texts(state, log_error_codes(entries), input.error_text);
+            fill_error_texts(state, logged_error_codes(entries), input.error_text);
             const auto message = [&state](uint32_t code) {
                 const auto found = state.error_texts.find(code);
                 return found != state.error_texts.end() ? found->second : std::string();
@@ -193,13 +195,18 @@ ExpertViewBuild expert_view_model(ExpertState& state, ProcessPaneState& pane,
             if (input.counter_readings) {
                 hardware.cores = &input.counter_readings->cores;
                 hardware.disks = &input.counter_readings->disks;
+                // The counters leave compressed memory out: it is the Memory Compression process's.
+                MemoryFigures memory = input.counter_readings->memory;
+                const ProcessInfo* compression = find_memory_compression(sample.apps);
+                memory.compressed = compression ? std::optional(compression->private_bytes) : std::nullopt;
+                hardware.memory_rows = memory_breakdown_rows(memory);
             }
             hardware.gpu = sample.gpu_detail ? &*sample.gpu_detail : nullptr;
             table = build_hardware_pane(hardware, tab);
             break;
         }
         case 8: table = build_holders_pane(input.locked, local_time); break;
-        case 9: table = build_report_sections_pane(input.report_sections); break;
+        case 9: table = build_report_sections_pane(expert_section_notes()); break;
         default:
             table = build_costs_pane(input.own_usage, input.own_pid, own_threads(sample, input.own_pid), input.elevated,
                                      input.build_line, input.data_folder.value_or(""),

@@ -106,8 +106,6 @@ struct ExpertViewInput {
     HardwarePaneInput hardware;
     // Page 8.
     const LockedResult* locked = nullptr;
-    // Page 9.
-    std::vector<std::string> report_sections;
     // Pages 10 and 11.
     OwnUsage own_usage;
     std::string build_line;

@@ -103,16 +103,17 @@ constexpr size_t read_buffer_bytes = 65'536;
 // Fetches the body into target; the reason when it failed.
 std::optional<std::string> fetch_installer(const InstallerSource& source, const std::string& target) {
     if (!split_https_url(fmt::format("https://{}{}", source.host, source.path))) return "the address is not https";
-    // Resolving and connecting 15 s, sending and receiving 30 s.
-    Result<SpeedSession> session = open_speed_session(source.host, source.port, 15'000, 30'000);
+    // Resolving, connecting and sending 15 s, receiving 30 s.
+    Result<SpeedSession> session = open_speed_session(source.host, source.port, 15'000, 30'000, 15'000);
     if (!session) return download_error_text(session.error().code);
     Result<SpeedRequest> request = open_speed_request(*session, "GET", source.path);
     if (!request) return download_error_text(request.error().code);
     follow_redirects(*request);
     if (Result<void> sent = send_speed_request(*request, false, 0); !sent) return download_error_text(sent.error().code);
-    Result<uint32_t> status = receive_status(*request);
-    if (!status) return download_error_text(status.error().code);
-    if (*status != 200) return fmt::format("GitHub answered {}", *status);
+    if (Result<void> answered = receive_answer(*request); !answered) return download_error_text(answered.error().code);
+    // A status Windows does not give counts as 0.
+    if (const uint32_t status = answer_status(*request).value_or(0); status != 200)
+        return fmt::format("GitHub answered {}", status);
     // Without an answer (Wine) the signer check is the only guard.
     if (const std::optional<std::string> final = final_address(*request);
         final && !is_accepted_final_address(valid_utf8(*final), installer_address(source)))

@@ -232,12 +232,11 @@ public:
         return static_cast<uint32_t>(value);
     }
     std::string_view text() {
-        const uint64_t length = varint();
-        if (!ok_ || length > static_cast<uint64_t>(end_ - p_)) return fail(), std::string_view();
-        const std::string_view value(reinterpret_cast<const char*>(p_), static_cast<size_t>(length));
-        if (!is_valid_utf8(value)) return fail(), std::string_view();
-        p_ += length;
-        return value;
+        std::string_view rest(reinterpret_cast<const char*>(p_), left());
+        const std::optional<std::string_view> value = read_history_string(rest);
+        if (!value) return fail(), std::string_view();
+        p_ = end_ - rest.size();
+        return *value;
     }
 
 private:
@@ -294,15 +293,6 @@ bool read_history_frame(std::string_view rest, HistoryFrame& frame) {
 }
 
 }  // namespace
-
-size_t count_history_samples(std::string_view bytes) {
-    if (bytes.size() < history_header_size || bytes.substr(0, 4) != magic) return 0;
-    size_t count = 0;
-    HistoryFrame frame;
-    for (size_t at = history_header_size; read_history_frame(bytes.substr(at), frame); at += frame.size)
-        count += frame.tag == history_tag_sample;
-    return count;
-}
 
 HistoryFileReader::HistoryFileReader(std::string_view bytes) : bytes_(bytes) {
     if (bytes.size() < history_header_size || bytes.substr(0, 4) != magic) return;

@@ -76,10 +76,6 @@ inline std::optional<uint32_t> read_history_u32(std::string_view& in) {
 }
 std::optional<std::string_view> read_history_string(std::string_view& in);
 
-// How many framed sample records the file's bytes hold, by their framing alone (at least as many
-// as a reader gives).
-size_t count_history_samples(std::string_view bytes);
-
 // What the framed sample records of a file's bytes hold, read without their checks: at least as
 // many samples, list ids and app entries as a reader gives, and never more than the bytes could
 // hold. For sizing storage before reading.

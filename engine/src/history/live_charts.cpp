@@ -219,17 +219,6 @@ std::vector<std::string> active_chart_apps(const LiveCharts& charts, LoadCompone
     return names;
 }
 
-std::optional<SeriesAbove> first_series_above(const std::vector<std::string>& keys, const LiveCharts& charts,
-                                              LoadComponent component, double threshold) {
-    for (const std::string& key : keys) {
-        const auto found = charts.apps.find(key);
-        if (found == charts.apps.end()) continue;
-        const float mean = recent_load_mean(found->second.history, component);
-        if (mean > static_cast<float>(threshold)) return SeriesAbove{key, mean};
-    }
-    return std::nullopt;
-}
-
 void refresh_live_chart_series(LiveCharts& charts, ChartMetric metric, const Snapshot* snapshot) {
     if (metric != ChartMetric::Memory) live_chart_series(charts, metric);
     else if (snapshot) memory_chart_entries(charts, snapshot->apps);

@@ -92,13 +92,3 @@ float recent_load_mean(const std::vector<AppLoad>& history, LoadComponent compon
 // The sum of a component over a history divided by 60: a minute's mean with missing samples 0.
 double series_minute_mean(const std::vector<AppLoad>& history, LoadComponent component);
 
-struct SeriesAbove {
-    std::string key;
-    float mean = 0;
-    bool operator==(const SeriesAbove&) const = default;
-};
-
-// The first of the named apps (in the given order) that the store holds and whose recent mean
-// is above the threshold.
-std::optional<SeriesAbove> first_series_above(const std::vector<std::string>& keys, const LiveCharts& charts,
-                                              LoadComponent component, double threshold);

@@ -74,15 +74,6 @@ struct LoadedHistory {
     LoadedHistory& operator=(const LoadedHistory&) = delete;
 };
 
-// A point's lists, for a history built by hand.
-struct HistoryPointLists {
-    std::vector<uint32_t> started = {};
-    std::vector<uint32_t> ended = {};
-    std::vector<AppPoint> apps = {};
-};
-// Appends point with copies of the lists; the views of the points already there stay valid.
-void add_history_point(LoadedHistory& history, HistoryPoint point, const HistoryPointLists& lists = {});
-
 LoadedHistory load_history(const std::string& folder, HistoryKind kind, uint64_t from, uint64_t to);
 
 // The smallest number among all history files of any kind in folder; none when there are none

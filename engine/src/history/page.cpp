@@ -12,6 +12,7 @@
 #include "base/sizes.h"
 #include "base/unicode.h"
 #include "base/wide.h"
+#include "processes/row_order.h"
 
 namespace {
 
@@ -108,14 +109,10 @@ bool is_quiet(const AppPoint& a) {
 
 // Busy apps first, then by processor, disk, GPU and memory, then by app index.
 bool moment_order(const AppPoint& a, const AppPoint& b) {
-    const bool quiet_a = is_quiet(a), quiet_b = is_quiet(b);
-    if (quiet_a != quiet_b) return !quiet_a;
-    for (const auto& [x, y] : {std::pair{double{a.cpu}, double{b.cpu}}, std::pair{a.disk, b.disk},
-                               std::pair{double{a.gpu.value_or(0.0f)}, double{b.gpu.value_or(0.0f)}}}) {
-        if (total_order(x) != total_order(y)) return total_order(x) > total_order(y);
-    }
-    if (a.memory != b.memory) return a.memory > b.memory;
-    return a.app < b.app;
+    const auto figures = [](const AppPoint& p) {
+        return HistoryLineFigures{p.gpu.has_value(), p.gpu.value_or(0.0f), p.memory, p.disk, p.app, p.cpu};
+    };
+    return order_history_lines(figures(a), figures(b));
 }
 
 std::string initial_of(std::string_view name) {

@@ -4,6 +4,8 @@
 
 #include <variant>
 
+#include "processes/row_order.h"
+
 namespace {
 
 struct Found {
@@ -178,8 +180,7 @@ std::string process_name_by_pid(const std::vector<AppGroup>& lines, uint32_t pid
     const Found found = find_member(lines, pid);
     if (!found.line) return "another program";
     if (found.line->key == line_key) return found.member->name;
-    if (found.line->subtitle && !found.line->subtitle->empty() && found.line->kind != AppKind::Apps) return *found.line->subtitle;
-    return found.line->name;
+    return std::string(line_mention_name(*found.line));
 }
 
 const ProcessInfo* pick_hung_member(const AppGroup& line) {

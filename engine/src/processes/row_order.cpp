@@ -40,6 +40,10 @@ bool lower_names_before(std::string_view a, std::string_view b) { return unicode
 
 std::string_view line_shown_name(const AppGroup& line) { return line.subtitle ? *line.subtitle : line.name; }
 
+std::string_view line_mention_name(const AppGroup& line) {
+    return line.subtitle && !line.subtitle->empty() && line.kind != AppKind::Apps ? *line.subtitle : line.name;
+}
+
 double line_sort_figure(const AppGroup& line, SortColumn column) {
     switch (column) {
     case SortColumn::Processor: return line.cpu_share;

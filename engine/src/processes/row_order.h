@@ -13,6 +13,10 @@
 // The name a line is shown under: its second name when it has one, else its name.
 std::string_view line_shown_name(const AppGroup& line);
 
+// The name a line is mentioned by outside the list (the tray's tooltip, another line's process):
+// its second name when it has one and the line is not in the Apps category, else its name.
+std::string_view line_mention_name(const AppGroup& line);
+
 // The process list's sort column: 0 none, 1 processor, 2 memory, 3 disk, 4 GPU.
 enum class SortColumn : uint8_t { None = 0, Processor = 1, Memory = 2, Disk = 3, Gpu = 4 };
 

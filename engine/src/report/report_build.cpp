@@ -192,3 +192,9 @@ void run_report_build(uint32_t minutes, ReportRequest request, uint64_t generati
     set_thread_name("report");
     post(ReportResult{build_report(minutes, std::move(request), sources), generation});
 }
+
+std::vector<std::string> expert_section_notes() {
+    return {"Memory that adds up: in use, modified, standby, free, committed and Windows' pools.",
+            "The 15 busiest processes with their ids, parents, threads, handles and command lines.",
+            "Totals: processes, threads and handles."};
+}

@@ -55,6 +55,9 @@ std::string build_report(uint32_t minutes, ReportRequest request, const ReportSo
 // The block appended after "End of the report." when the expert view is open.
 std::string expert_detail_text(const Snapshot* snapshot, const MemoryFigures* memory = nullptr);
 
+// What that block carries, one sentence a section, for the expert view's Report pane.
+std::vector<std::string> expert_section_notes();
+
 // The lines of a text: separated by LF, a last line without one counts, an empty last piece not.
 size_t report_line_count(std::string_view text);
 

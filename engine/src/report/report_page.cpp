@@ -3,8 +3,8 @@
 #include <fmt/format.h>
 
 #include <memory>
-#include <system_error>
-#include <thread>
+
+#include "sys/threads.h"
 
 ReportPageValues report_page_values(const ReportPageState& state) {
     return ReportPageValues{state.span, state.busy, state.report_text, state.notice, state.saved_path.has_value()};
@@ -23,14 +23,13 @@ std::string suggested_report_name(const LocalTime& time) {
 
 ReportThreadStart report_thread_start(ReportPost post) {
     return [post = std::move(post)](ReportBuildJob job) {
-        try {
-            std::thread([post, job = std::make_shared<ReportBuildJob>(std::move(job))] {
+        Result<NamedThread> thread = start_named_thread(
+            "report", default_thread_stack, [post, job = std::make_shared<ReportBuildJob>(std::move(job))] {
                 run_report_build(job->minutes, std::move(job->request), job->generation, post);
-            }).detach();
-            return true;
-        } catch (const std::system_error&) {
-            return false;
-        }
+            });
+        if (!thread) return false;
+        thread->detach();
+        return true;
     };
 }
 

@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <system_error>
-#include <thread>
 
 #include <fmt/format.h>
 
@@ -190,25 +188,6 @@ StartupPageModel startup_page_model(const StartupPageState& state, const std::ma
     return model;
 }
 
-StartupRowsDiff startup_rows_diff(const std::vector<StartupRow>& old_rows, const std::vector<StartupRow>& new_rows) {
-    StartupRowsDiff diff;
-    const size_t common = std::min(old_rows.size(), new_rows.size());
-    for (size_t i = 0; i < common; ++i) {
-        if (!(old_rows[i] == new_rows[i])) diff.replaced.emplace_back(i, new_rows[i]);
-    }
-    diff.appended.assign(new_rows.begin() + static_cast<ptrdiff_t>(common), new_rows.end());
-    diff.removed = old_rows.size() - common;
-    return diff;
-}
-
-void apply_startup_rows_diff(std::vector<StartupRow>& rows, const StartupRowsDiff& diff) {
-    for (const auto& [index, row] : diff.replaced) {
-        if (index < rows.size()) rows[index] = row;
-    }
-    rows.insert(rows.end(), diff.appended.begin(), diff.appended.end());
-    rows.resize(rows.size() - std::min(diff.removed, rows.size()));
-}
-
 bool startup_read_requested(StartupPageState& state) {
     if (state.loading) {
         state.reread = true;
@@ -278,29 +257,4 @@ void startup_switch_finished(StartupPageState& state, ActionLog& log, const Star
     state.notice = StartupNotice{item.id, entry.note.empty() ? "Done." : entry.note, !result.ok()};
     log_append(log, std::move(entry));
     state.read_at.reset();
-}
-
-bool start_startup_reader(StartupKeys keys, std::vector<std::string> extra_services,
-                          std::function<void(std::vector<StartupItem>)> done, StartupSystem system) {
-    try {
-        std::thread([keys = std::move(keys), extra = std::move(extra_services), done = std::move(done),
-                     system = std::move(system)] { done(list_startup_items(keys, extra, system)); })
-            .detach();
-        return true;
-    } catch (const std::system_error&) {
-        return false;
-    }
-}
-
-bool start_startup_changer(StartupItem item, StartupTarget target, bool on, StartupChangeDone done,
-                           StartupSystem system) {
-    try {
-        std::thread([item = std::move(item), target = std::move(target), on, done = std::move(done),
-                     system = std::move(system)] {
-            done(item, target, on, switch_startup_item(target, on, file_time_now(), system));
-        }).detach();
-        return true;
-    } catch (const std::system_error&) {
-        return false;
-    }
 }

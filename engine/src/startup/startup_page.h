@@ -65,16 +65,6 @@ std::string startup_kind_caption(const StartupItem& item);
 StartupPageModel startup_page_model(const StartupPageState& state, const std::map<std::string, uint64_t>& running,
                                     const CardLibrary& cards, bool test_mode, bool admin);
 
-// The in-place update of a row list: rows that differ at the same index are replaced, new rows
-// appended, surplus rows removed from the end.
-struct StartupRowsDiff {
-    std::vector<std::pair<size_t, StartupRow>> replaced;
-    std::vector<StartupRow> appended;
-    size_t removed = 0;  // rows taken off the end
-};
-StartupRowsDiff startup_rows_diff(const std::vector<StartupRow>& old_rows, const std::vector<StartupRow>& new_rows);
-void apply_startup_rows_diff(std::vector<StartupRow>& rows, const StartupRowsDiff& diff);
-
 // The loader: true when a read should start now; false when one runs (another is then asked for).
 bool startup_read_requested(StartupPageState& state);
 // A read's result: true when it is kept (the list and its time are stored); false when another
@@ -98,13 +88,3 @@ void startup_switch_finished(StartupPageState& state, ActionLog& log, const Star
                              const StartupTarget& target, bool on, const StartupSwitchResult& result, bool admin,
                              uint64_t now);
 
-// The worker "startup": lists the entries on a thread of its own and hands them to done (on
-// that thread). False when the thread could not be started.
-bool start_startup_reader(StartupKeys keys, std::vector<std::string> extra_services,
-                          std::function<void(std::vector<StartupItem>)> done, StartupSystem system = {});
-
-// The worker "startup-change": takes the time, switches one entry and hands the result to done
-// (on that thread). False when the thread could not be started.
-using StartupChangeDone = std::function<void(const StartupItem&, const StartupTarget&, bool, const StartupSwitchResult&)>;
-bool start_startup_changer(StartupItem item, StartupTarget target, bool on, StartupChangeDone done,
-                           StartupSystem system = {});

@@ -189,14 +189,6 @@ bool undo_startup_change(ActionLog& log, uint64_t entry_id, const UndoChange& un
     return error == 0;
 }
 
-std::optional<StartupTarget> first_startup_change(const std::vector<LogEntry>& entries) {
-    for (const LogEntry& entry : entries) {
-        if (!is_startup_change(entry)) continue;
-        if (auto target = parse_startup_id(std::get<UndoChange>(entry.undo).target)) return target;
-    }
-    return std::nullopt;
-}
-
 std::vector<std::string> startup_changed_services(const std::vector<LogEntry>& entries) {
     std::vector<std::string> names;
     for (const LogEntry& entry : entries) {

@@ -57,8 +57,5 @@ LogEntry startup_change_entry(const StartupItem& item, const StartupTarget& targ
 bool undo_startup_change(ActionLog& log, uint64_t entry_id, const UndoChange& undo, const StartupKeys& keys,
                          bool admin, uint64_t now, const StartupSystem& system = {});
 
-// The target of the first log entry that changed a startup entry (its target parsing).
-std::optional<StartupTarget> first_startup_change(const std::vector<LogEntry>& entries);
-
 // The service names of the log's startup changes, sorted, without duplicates.
 std::vector<std::string> startup_changed_services(const std::vector<LogEntry>& entries);

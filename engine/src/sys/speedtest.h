@@ -44,9 +44,10 @@ private:
 };
 
 // A session to host on port, with one timeout for resolving and connecting and one for sending
-// and receiving, in milliseconds.
+// and receiving, in milliseconds; a send_ms other than 0 is the sending one instead (the Linux
+// stand-in keeps one limit for both).
 Result<SpeedSession> open_speed_session(const std::string& host, uint16_t port, uint32_t connect_ms,
-                                        uint32_t transfer_ms);
+                                        uint32_t transfer_ms, uint32_t send_ms = 0);
 
 // A "GET" or "POST" request for path (with its query) on the session's connection.
 Result<SpeedRequest> open_speed_request(SpeedSession& session, std::string_view verb, const std::string& path);
@@ -71,6 +72,9 @@ Result<uint64_t> write_speed_data(SpeedRequest& request, std::string_view bytes)
 
 // Waits for the answer and gives its status code.
 Result<uint32_t> receive_status(SpeedRequest& request);
+// The same in two steps: the wait, then the status code (none when the system does not say).
+Result<void> receive_answer(SpeedRequest& request);
+std::optional<uint32_t> answer_status(SpeedRequest& request);
 
 // The values of the answer's "Server-Timing" headers, at most 8, in order.
 std::vector<std::string> server_timing_values(SpeedRequest& request);

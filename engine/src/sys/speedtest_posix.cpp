@@ -217,7 +217,7 @@ void set_speed_test_ca_file(const std::string& path) {
 }
 
 Result<SpeedSession> open_speed_session(const std::string& host, uint16_t port, uint32_t connect_ms,
-                                        uint32_t transfer_ms) {
+                                        uint32_t transfer_ms, uint32_t) {
     static const bool ready = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
     auto handles = std::make_unique<SpeedSession::Handles>();
     handles->multi = ready ? curl_multi_init() : nullptr;
@@ -283,11 +283,21 @@ Result<uint64_t> write_speed_data(SpeedRequest& request, std::string_view bytes)
     return written;
 }
 
-Result<uint32_t> receive_status(SpeedRequest& request) {
+Result<void> receive_answer(SpeedRequest& request) {
     SpeedRequest::Handles& r = request.handles();
     if (Result<void> moved = drive(r, [&r] { return r.head_done; }); !moved) return moved.error();
     if (!r.head_done) return winhttp_error(12030);
-    return r.status;
+    return {};
+}
+
+std::optional<uint32_t> answer_status(SpeedRequest& request) {
+    const SpeedRequest::Handles& r = request.handles();
+    return r.head_done ? std::optional(r.status) : std::nullopt;
+}
+
+Result<uint32_t> receive_status(SpeedRequest& request) {
+    if (Result<void> answered = receive_answer(request); !answered) return answered.error();
+    return request.handles().status;
 }
 
 std::vector<std::string> server_timing_values(SpeedRequest& request) {

@@ -42,13 +42,13 @@ Error last_winhttp_error() { return winhttp_error(GetLastError()); }
 void set_speed_test_ca_file(const std::string&) {}
 
 Result<SpeedSession> open_speed_session(const std::string& host, uint16_t port, uint32_t connect_ms,
-                                        uint32_t transfer_ms) {
+                                        uint32_t transfer_ms, uint32_t send_ms) {
     auto handles = std::make_unique<SpeedSession::Handles>();
     handles->session = WinHttpOpen(L"Varnoke", WINHTTP_ACCESS_TYPE_AUTOMATIC_PROXY, WINHTTP_NO_PROXY_NAME,
                                    WINHTTP_NO_PROXY_BYPASS, 0);
     if (!handles->session) return last_winhttp_error();
     WinHttpSetTimeouts(handles->session, static_cast<int>(connect_ms), static_cast<int>(connect_ms),
-                       static_cast<int>(transfer_ms), static_cast<int>(transfer_ms));
+                       static_cast<int>(send_ms != 0 ? send_ms : transfer_ms), static_cast<int>(transfer_ms));
     handles->connection = WinHttpConnect(handles->session, to_wide(host).c_str(), port, 0);
     if (!handles->connection) return last_winhttp_error();
     return SpeedSession(std::move(handles));
@@ -102,15 +102,32 @@ Result<uint64_t> write_speed_data(SpeedRequest& request, std::string_view bytes)
     return uint64_t{written};
 }
 
-Result<uint32_t> receive_status(SpeedRequest& request) {
-    HINTERNET h = request.handles().request;
-    if (!WinHttpReceiveResponse(h, nullptr)) return last_winhttp_error();
+Result<void> receive_answer(SpeedRequest& request) {
+    if (!WinHttpReceiveResponse(request.handles().request, nullptr)) return last_winhttp_error();
+    return {};
+}
+
+namespace {
+
+Result<uint32_t> query_status(SpeedRequest& request) {
     DWORD status = 0;
     DWORD size = sizeof status;
-    if (!WinHttpQueryHeaders(h, WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER, WINHTTP_HEADER_NAME_BY_INDEX,
-                             &status, &size, WINHTTP_NO_HEADER_INDEX))
+    if (!WinHttpQueryHeaders(request.handles().request, WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
+                             WINHTTP_HEADER_NAME_BY_INDEX, &status, &size, WINHTTP_NO_HEADER_INDEX))
         return last_winhttp_error();
     return uint32_t{status};
+}
+
+}  // namespace
+
+std::optional<uint32_t> answer_status(SpeedRequest& request) {
+    Result<uint32_t> status = query_status(request);
+    return status ? std::optional(*status) : std::nullopt;
+}
+
+Result<uint32_t> receive_status(SpeedRequest& request) {
+    if (Result<void> answered = receive_answer(request); !answered) return answered.error();
+    return query_status(request);
 }
 
 std::vector<std::string> server_timing_values(SpeedRequest& request) {

@@ -361,22 +361,3 @@ TEST(TrafficRows, NextMatchingFile) {
     EXPECT_EQ(next_matching_file(texts, 4, paths, drives), std::nullopt);
     EXPECT_EQ(next_matching_file(texts, 9, paths, drives), std::nullopt);
 }
-
-TEST(TrafficRows, NextAppWithTraffic) {
-    const std::vector<AppGroup> lines = {line("quiet", "Quiet", {1, 2}), line("files", "Files", {3, 4}),
-                                         line("net", "Net", {5}), line("zero", "Zero", {6})};
-    const std::unordered_map<uint32_t, uint64_t> files = {{1, 0}, {3, 100}, {4, 20}, {6, 0}};
-    const PidRates network = {{2, {0.0, 0.0}}, {5, {10.5, 0.25}}, {6, {0.0, 0.0}}};
-    const std::optional<AppTraffic> first = next_app_with_traffic(lines, 0, files, network);
-    ASSERT_TRUE(first);
-    EXPECT_EQ(first->index, 1u);
-    EXPECT_EQ(first->file_bytes, 120u);
-    const std::optional<AppTraffic> second = next_app_with_traffic(lines, first->index + 1, files, network);
-    ASSERT_TRUE(second);
-    EXPECT_EQ(second->index, 2u);
-    EXPECT_EQ(second->file_bytes, 0u);
-    EXPECT_DOUBLE_EQ(second->received, 10.5);
-    EXPECT_DOUBLE_EQ(second->sent, 0.25);
-    EXPECT_EQ(next_app_with_traffic(lines, 3, files, network), std::nullopt);  // all zero: passed over
-    EXPECT_EQ(next_app_with_traffic({}, 0, files, network), std::nullopt);
-}

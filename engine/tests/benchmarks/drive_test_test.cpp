@@ -94,6 +94,7 @@ TEST(DriveTest, FolderAndTarget) {
     EXPECT_EQ(drive_test_target(std::nullopt, choices), (DriveChoice{"C:", "Disk A"}));
     EXPECT_EQ(drive_test_target("D:", choices), (DriveChoice{"D:", "Disk B"}));
     EXPECT_EQ(drive_test_target(std::nullopt, {}), std::nullopt);
+    EXPECT_EQ(drive_test_target("E:", choices), std::nullopt);  // chosen, then gone: not another drive
     EXPECT_STREQ(drive_none_notice, "Varnoke found no drive to test.");
 }
 

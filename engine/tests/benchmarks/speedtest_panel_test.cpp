@@ -190,10 +190,3 @@ TEST(SpeedPanel, FinishedRuns) {
     ASSERT_EQ(results.size(), 2u);
     EXPECT_EQ(results[1].time, 200u);
 }
-
-TEST(SpeedPanel, CountPieces) {
-    std::optional<std::string_view> rest = std::string_view(" 12 ,,+3,x, 99999999999999999999999,-1");
-    std::vector<std::optional<uint64_t>> pieces;
-    for (int i = 0; i < 8; ++i) pieces.push_back(parse_count_piece(rest, ','));
-    EXPECT_EQ(pieces, (std::vector<std::optional<uint64_t>>{12, 0, 3, 0, 0, 0, std::nullopt, std::nullopt}));
-}

@@ -50,7 +50,6 @@ TEST(LogPane, RowsNewestFirstWithErrorsAsWarnings) {
     EXPECT_TRUE(t.rows.empty());
     EXPECT_EQ(t.columns.size(), 7u);
     EXPECT_EQ(t.empty_text, "Nothing in the log, or nothing matches.");
-    EXPECT_EQ(log_error_codes(entries), std::vector<uint32_t>{5});
 }
 
 TEST(CostsPane, FactsAndSizes) {

@@ -268,37 +268,9 @@ TEST(LiveChartSeries, ActiveAppsByRecentMean) {
     EXPECT_EQ(active_chart_apps(charts, LoadComponent::Cpu, 0.0005), (std::vector<std::string>{"App a", "App c"}));
 }
 
-TEST(LiveChartSeries, FirstSeriesAbove) {
-    LiveCharts charts;
-    LiveApp app{"a", "A", {{0.1f, 0, 0}, {0.9f, 0, 0}, {0.2f, 0, 0}}, 0};
-    charts.apps["a"] = app;
-    app.key = "long";
-    app.history = std::vector<AppLoad>(10, AppLoad{0, 0, 0});
-    app.history.back().cpu = 1.0f;  // the newest five average 0.2
-    charts.apps["long"] = app;
-    charts.apps["empty"] = LiveApp{"empty", "E", {}, 0};
-    struct Case {
-        std::vector<std::string> keys;
-        double threshold;
-        std::optional<SeriesAbove> found;
-    };
-    const Case cases[] = {
-        {{"missing", "a"}, 0.3, SeriesAbove{"a", 0.4f}},
-        {{"long", "a"}, 0.1, SeriesAbove{"long", 0.2f}},
-        {{"long", "a"}, 0.2, SeriesAbove{"a", 0.4f}},  // equal to the threshold is not above it
-        {{"empty"}, -1, SeriesAbove{"empty", 0}},
-        {{"empty", "a"}, 0.4, std::nullopt},
-        {{}, 0, std::nullopt},
-    };
-    for (const Case& c : cases) {
-        const auto found = first_series_above(c.keys, charts, LoadComponent::Cpu, c.threshold);
-        ASSERT_EQ(found.has_value(), c.found.has_value()) << c.threshold;
-        if (found) {
-            EXPECT_EQ(found->key, c.found->key);
-            EXPECT_FLOAT_EQ(found->mean, c.found->mean);
-        }
-    }
-    EXPECT_NEAR(series_minute_mean(charts.apps.at("a").history, LoadComponent::Cpu), 1.2 / 60, 1e-8);
+TEST(LiveChartSeries, MinuteMeanCountsMissingSamplesAsZero) {
+    const std::vector<AppLoad> history = {{0.1f, 0, 0}, {0.9f, 0, 0}, {0.2f, 0, 0}};
+    EXPECT_NEAR(series_minute_mean(history, LoadComponent::Cpu), 1.2 / 60, 1e-8);
 }
 
 TEST(LiveChartSeries, RefreshKeepsSlotsWithoutDrawing) {

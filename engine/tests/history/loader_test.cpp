@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "history_fixture.h"
+#include "history_points.h"
 
 namespace {
 

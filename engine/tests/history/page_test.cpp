@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "fixed_zone.h"
+#include "history_points.h"
 
 namespace {
 

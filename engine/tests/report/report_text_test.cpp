@@ -5,6 +5,7 @@
 #include "base/numbers.h"
 #include "base/sizes.h"
 #include "base/times.h"
+#include "history_points.h"
 
 namespace {
 

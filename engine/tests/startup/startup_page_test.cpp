@@ -293,29 +293,6 @@ TEST(StartupPage, ConfirmationAnswers) {
     EXPECT_EQ(startup_entry_confirmed(state, "gone", true), StartupToggle::Refresh);
 }
 
-TEST(StartupPage, RowsUpdateInPlace) {
-    auto heading = [](const char* name) {
-        StartupRow r;
-        r.name = name;
-        return r;
-    };
-    std::vector<StartupRow> rows = {heading("a"), heading("b"), heading("c"), heading("d")};
-    const std::vector<StartupRow> wanted = {heading("a"), heading("B"), heading("c")};
-    StartupRowsDiff diff = startup_rows_diff(rows, wanted);
-    ASSERT_EQ(diff.replaced.size(), 1u);
-    EXPECT_EQ(diff.replaced[0].first, 1u);
-    EXPECT_EQ(diff.removed, 1u);
-    apply_startup_rows_diff(rows, diff);
-    EXPECT_EQ(rows, wanted);
-
-    const std::vector<StartupRow> longer = {heading("a"), heading("B"), heading("c"), heading("e"), heading("f")};
-    diff = startup_rows_diff(rows, longer);
-    EXPECT_TRUE(diff.replaced.empty());
-    EXPECT_EQ(diff.appended.size(), 2u);
-    apply_startup_rows_diff(rows, diff);
-    EXPECT_EQ(rows, longer);
-}
-
 TEST(StartupPage, OneReadAtATime) {
     StartupPageState state;
     EXPECT_TRUE(startup_read_requested(state));
@@ -392,45 +369,4 @@ TEST(StartupPage, RunningMemoryByPath) {
     app.members = {process("C:\\Apps\\Chat.exe", 100), process("c:\\apps\\chat.EXE", 50), process(nullptr, 7)};
     snapshot.apps = {app};
     EXPECT_EQ(startup_running_memory(snapshot), (std::map<std::string, uint64_t>{{"c:\\apps\\chat.exe", 150}}));
-}
-
-TEST(StartupPage, WorkersHandTheirResultOn) {
-    StartupSystem system;
-    system.registry_values = [](RegistryRoot root, const std::string& key) {
-        std::vector<RegistryValueReading> values;
-        if (root == RegistryRoot::CurrentUser && key == "T\\Run") values.push_back({"Chat", reg_type_sz, {'a', 0}});
-        return values;
-    };
-    system.approved_value = [](RegistryRoot, const std::string&, const std::string&) {
-        return std::optional<std::vector<uint8_t>>();
-    };
-    system.folder_entries = [](const std::string&) { return std::vector<FolderEntryReading>{}; };
-    system.tasks = [](size_t) { return std::vector<TaskReading>{}; };
-    system.services = [] { return std::vector<ServiceConfigReading>{}; };
-    std::vector<std::string> writes;
-    system.write_approved = [&writes](RegistryRoot, const std::string& key, const std::string& value,
-                                      const std::vector<uint8_t>& bytes) -> uint32_t {
-        writes.push_back(key + "|" + value + "|" + registry_value_text(ApprovedBytes{bytes}).substr(0, 8));
-        return 0;
-    };
-
-    std::promise<std::vector<StartupItem>> listed;
-    ASSERT_TRUE(start_startup_reader(startup_key_paths("T"), {}, [&](std::vector<StartupItem> items) {
-        listed.set_value(std::move(items));
-    }, system));
-    const std::vector<StartupItem> items = listed.get_future().get();
-    ASSERT_EQ(items.size(), 1u);
-    EXPECT_EQ(items[0].id, "approved|HKCU|T\\StartupApproved\\Run|Chat");
-
-    std::promise<StartupSwitchResult> switched;
-    ASSERT_TRUE(start_startup_changer(items[0], *parse_startup_id(items[0].id), false,
-                                      [&](const StartupItem&, const StartupTarget&, bool on,
-                                          const StartupSwitchResult& result) {
-                                          EXPECT_FALSE(on);
-                                          switched.set_value(result);
-                                      },
-                                      system));
-    const StartupSwitchResult result = switched.get_future().get();
-    ASSERT_TRUE(result.ok());
-    EXPECT_EQ(writes, std::vector<std::string>{"T\\StartupApproved\\Run|Chat|03000000"});
 }

@@ -301,7 +301,5 @@ end = "never"
     window.undo = UndoChange{ChangeKind::On, "window", "service|NotStartup", "x"};
     const std::vector<LogEntry> entries = {window, change("runonce-user|x"), change("service|B"),
                                            change("task|\\T"), change("service|A"), change("service|B")};
-    EXPECT_EQ(first_startup_change(entries), StartupTarget(ServiceTarget{"B"}));
     EXPECT_EQ(startup_changed_services(entries), (std::vector<std::string>{"A", "B"}));
-    EXPECT_EQ(first_startup_change({window}), std::nullopt);
 }
