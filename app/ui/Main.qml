@@ -36,16 +36,25 @@ Window {
         NavSidebar {
             id: sidebar
             height: root.height
-            product_name: MainWindow.app_name
-            selected_page: [0, 12, 1, 2].indexOf(root.current_page) >= 0 ? 0 : root.current_page
+            items_top: [{icon: "\ue9d9", label: "Monitor", page: 0}, {icon: "\ue950", label: "System info", page: 7}]
+            items_middle: [
+                {icon: "\ue737", label: "Windows", page: 5}, {icon: "\ue7e8", label: "Startup", page: 6},
+                {icon: "\ue7c1", label: "Rules", page: 3}, {icon: "\ue72e", label: "Locked files", page: 8},
+                {icon: "\ue8fd", label: "Action log", page: 4}, {icon: "\ue9f9", label: "Report", page: 9}]
+            items_bottom: [{icon: "\ue713", label: "Settings", page: 10}, {icon: "\ue946", label: "About", page: 11}]
+            title: MainWindow.app_name
+            logo: MainWindow.app_icon
+            show_logo: MainWindow.has_app_icon
+            current_page: [0, 12, 1, 2].indexOf(root.current_page) >= 0 ? 0 : root.current_page
             nerd_out_on: ExpertViewData.nerd_out
-            update_badge: MainWindow.update_badge
-            onNavigate: (page) => root.show_page(page === 0 ? [0, 12, 1, 2][MainWindow.monitor_tab] ?? 0 : page)
-            onOpen_settings: {
+            update_text: MainWindow.update_badge
+            update_description: MainWindow.update_note
+            onPage_chosen: (page) => root.show_page(page === 0 ? [0, 12, 1, 2][MainWindow.monitor_tab] ?? 0 : page)
+            onUpdate_clicked: {
                 root.show_page(10)
                 MainWindow.settings_scroll_y = 0
             }
-            onNerd_out_clicked: MainWindow.toggle_nerd_out()
+            onNerd_out_toggle_requested: MainWindow.toggle_nerd_out()
         }
 
         Item {

@@ -141,7 +141,7 @@ struct ActionWindow {
         for (QQuickItem* child : from->childItems()) {
             if (!child->isVisible()) continue;
             if (child->objectName() == QLatin1String(object_name) &&
-                (text.isEmpty() || child->property("text").toString() == text))
+                (text.isEmpty() || (child->property("text").toString() == text || child->property("label").toString() == text)))
                 return child;
             if (QQuickItem* found = item(object_name, text, child)) return found;
         }

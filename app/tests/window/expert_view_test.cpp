@@ -198,9 +198,9 @@ struct ExpertWindow {
         const std::function<void(QQuickItem*)> walk = [&](QQuickItem* at) {
             for (QQuickItem* child : at->childItems()) {
                 if (found) return;
-                if (child->isVisible() && child->property("text").toString() == text) {
+                if (child->isVisible() && (child->property("text").toString() == text || child->property("label").toString() == text)) {
                     // A button carries its text itself; a caption sits in what takes the click.
-                    found = child->objectName() == QLatin1String("ChipButton") ? child : child->parentItem();
+                    found = child->objectName() == QLatin1String("TextButton") ? child : child->parentItem();
                     return;
                 }
                 walk(child);

@@ -215,7 +215,7 @@ struct PagesWindow {
         for (QQuickItem* child : from->childItems()) {
             if (!child->isVisible()) continue;
             if (child->objectName() == QLatin1String(object_name) &&
-                (text.isEmpty() || child->property("text").toString() == text))
+                (text.isEmpty() || (child->property("text").toString() == text || child->property("label").toString() == text)))
                 return child;
             if (QQuickItem* found = item(object_name, text, child)) return found;
         }
@@ -223,7 +223,8 @@ struct PagesWindow {
     }
     QString text_of(const char* object_name) {
         QQuickItem* found = item(object_name);
-        return found ? found->property("text").toString() : QStringLiteral("<none>");
+        if (!found) return QStringLiteral("<none>");
+        return found->property(found->property("label").isValid() ? "label" : "text").toString();
     }
     void click(const char* object_name, const QString& text = {}) {
         QQuickItem* target = item(object_name, text);
@@ -247,17 +248,17 @@ struct PagesWindow {
     // The labels of a row's buttons, the suggested one marked with "*".
     static QStringList buttons(QQuickItem* row) {
         std::vector<QQuickItem*> chips;
-        collect("ChipButton", row, chips);
+        collect("TextButton", row, chips);
         QStringList labels;
         for (QQuickItem* chip : chips)
-            labels << chip->property("text").toString() + (chip->property("suggested").toBool() ? "*" : "");
+            labels << chip->property("label").toString() + (chip->property("primary").toBool() ? "*" : "");
         return labels;
     }
     static QQuickItem* button(QQuickItem* row, const QString& label) {
         std::vector<QQuickItem*> chips;
-        collect("ChipButton", row, chips);
+        collect("TextButton", row, chips);
         for (QQuickItem* chip : chips)
-            if (chip->property("text").toString() == label) return chip;
+            if (chip->property("label").toString() == label) return chip;
         return nullptr;
     }
     bool wait_for_batch() {
@@ -578,18 +579,18 @@ TEST(ReportView, BuildSaveAndOpen) {
     // Two spans in a row: the tabs follow at once, and only the newest build is shown.
     QQuickItem* spans = w.item("SpanChoice");
     ASSERT_NE(spans, nullptr);
-    QMetaObject::invokeMethod(spans, "chosen", Q_ARG(int, 1));
-    QMetaObject::invokeMethod(spans, "chosen", Q_ARG(int, 2));
-    EXPECT_EQ(spans->property("current").toInt(), 2);
+    QMetaObject::invokeMethod(spans, "choose", Q_ARG(QVariant, 1));
+    QMetaObject::invokeMethod(spans, "choose", Q_ARG(QVariant, 2));
+    EXPECT_EQ(spans->property("current_index").toInt(), 2);
     ASSERT_TRUE(eventually([&] { return !w.report().busy(); }));
     QTest::qWait(200);
     EXPECT_TRUE(w.report().report_text().contains("THE PC OVER THE LAST DAY"));
     EXPECT_EQ(w.view().report.span, 2);
 
     // A click that finds the app busy is dropped, and the tabs go back to the stored span.
-    ASSERT_TRUE(w.ui.with_view([&](View&) { QMetaObject::invokeMethod(spans, "chosen", Q_ARG(int, 0)); }));
+    ASSERT_TRUE(w.ui.with_view([&](View&) { QMetaObject::invokeMethod(spans, "choose", Q_ARG(QVariant, 0)); }));
     w.settle();
-    EXPECT_EQ(spans->property("current").toInt(), 2);
+    EXPECT_EQ(spans->property("current_index").toInt(), 2);
     EXPECT_FALSE(w.report().busy());
 
     // Saved where the dialog says; the file is what users send: a byte-order mark and CR LF.
@@ -609,8 +610,8 @@ TEST(ReportView, BuildSaveAndOpen) {
     EXPECT_NE(written.find("\r\n"), std::string::npos);
     for (size_t at = written.find('\n'); at != std::string::npos; at = written.find('\n', at + 1))
         ASSERT_EQ(written[at - 1], '\r') << at;
-    w.click("ChipButton", "Open it");
-    w.click("ChipButton", "Show in its folder");
+    w.click("TextButton", "Open it");
+    w.click("TextButton", "Show in its folder");
     ASSERT_EQ(w.launched.size(), 2u);
     EXPECT_EQ(w.launched[0], shell_open_arguments(path, false));
     EXPECT_EQ(w.launched[1].parameters, "/select,\"" + path + "\"");
@@ -642,8 +643,8 @@ TEST(ReportView, ReportToIsUsedWithoutAsking) {
         w.click("SaveReportButton");
         ASSERT_TRUE(eventually([&] { return w.item("SavedNotice") != nullptr; })) << c.path;
         EXPECT_EQ(w.text_of("SavedNotice"), QString::fromStdString(c.notice));
-        EXPECT_EQ(w.item("ChipButton", "Open it") != nullptr, c.buttons);
-        EXPECT_EQ(w.item("ChipButton", "Show in its folder") != nullptr, c.buttons);
+        EXPECT_EQ(w.item("TextButton", "Open it") != nullptr, c.buttons);
+        EXPECT_EQ(w.item("TextButton", "Show in its folder") != nullptr, c.buttons);
         EXPECT_TRUE(w.dialogs->asked.empty());
         EXPECT_EQ(read_all(c.path).empty(), !c.buttons);
     }

@@ -15,6 +15,7 @@
 #include "qt_test_support.h"
 #include "sample_lines.h"
 #include "window/app_life.h"
+#include "window/color_scheme_data.h"
 #include "window/expert_view_data.h"
 #include "window/main_window.h"
 #include "window/process_list_glue.h"
@@ -86,7 +87,7 @@ struct ViewWindow {
         if (!from) from = window->contentItem();
         for (QQuickItem* child : from->childItems()) {
             if (child->objectName() == QLatin1String(object_name) && child->isVisible() &&
-                (text.isEmpty() || child->property("text").toString() == text))
+                (text.isEmpty() || child->property("text").toString() == text || child->property("name").toString() == text))
                 return child;
             if (QQuickItem* found = item(object_name, text, child)) return found;
         }
@@ -272,6 +273,84 @@ TEST(ProcessView, WindowKeys) {
     EXPECT_EQ(cleared.count(), 1);
 }
 
+// The clear button empties the box through the app, so the box keeps showing the app's search
+// text afterwards: typing, Escape and the app's own changes all reach it.
+TEST(ProcessView, SearchBoxStaysBoundToTheAppAfterClearing) {
+    ViewWindow w;
+    w.feed(big_sample(0));
+    QQuickItem* input = w.item("searchInput");
+    ASSERT_NE(input, nullptr);
+    QTest::keyClick(w.window, Qt::Key_F, Qt::ControlModifier);
+    for (const char key : {'t', 'a', 'b'}) QTest::keyClick(w.window, key);
+    w.settle();
+    EXPECT_EQ(w.main().search_text(), "tab");
+
+    w.click(w.item("searchClear"));
+    EXPECT_EQ(w.main().search_text(), "");
+    EXPECT_EQ(input->property("text").toString(), "");
+    EXPECT_TRUE(input->hasActiveFocus());
+
+    for (const char key : {'w', 'o', 'r'}) QTest::keyClick(w.window, key);
+    w.settle();
+    EXPECT_EQ(w.main().search_text(), "wor");
+    EXPECT_EQ(input->property("text").toString(), "wor");
+    QTest::keyClick(w.window, Qt::Key_Escape);
+    w.settle();
+    EXPECT_EQ(w.main().search_text(), "");
+    EXPECT_EQ(input->property("text").toString(), "");
+    EXPECT_EQ(headings(w.rows()), 3u);
+
+    w.main().set_search_text("program 01");
+    w.settle();
+    EXPECT_EQ(input->property("text").toString(), "program 01");
+}
+
+// The line's own marks: the upper-case headings, the count pill, the expand toggle's hover
+// square and chevron, and the member dot that follows the open details.
+TEST(ProcessView, RowMarksFollowTheLine) {
+    ViewWindow w;
+    w.holder.color_scheme_data().set_color_scheme(1);
+    w.feed(big_sample(0));
+    QQuickItem* heading = w.item("sectionTitle", {}, w.entry(0));
+    ASSERT_NE(heading, nullptr);
+    EXPECT_EQ(heading->property("text").toString(), "APPS \u00b7 20");
+    EXPECT_EQ(heading->x(), 28);
+
+    const int line = index_of(w.rows(), "app00");
+    QQuickItem* row = w.item("ProcessListRow", {}, w.entry(line));
+    ASSERT_NE(row, nullptr);
+    QQuickItem* pill = w.item("countPill", {}, row);
+    ASSERT_NE(pill, nullptr);
+    EXPECT_EQ(pill->property("radius").toDouble(), 3);
+    EXPECT_EQ(pill->height(), 18);
+    EXPECT_EQ(pill->property("color").value<QColor>(), QColor("#222C37"));
+
+    QQuickItem* square = w.item("expandHover", {}, row);
+    QQuickItem* chevron = w.item("expandChevron", {}, row);
+    ASSERT_TRUE(square && chevron);
+    EXPECT_EQ(QRectF(square->x(), square->y(), square->width(), square->height()), QRectF(19, 7, 24, 24));
+    EXPECT_EQ(chevron->property("text").toString(), QString(QChar(0xE76C)));
+    EXPECT_EQ(square->property("color").value<QColor>().alpha(), 0);
+    EXPECT_EQ(chevron->property("color").value<QColor>(), QColor("#8B95A1"));
+    QTest::mouseMove(w.window, square->mapToScene(QPointF(12, 12)).toPoint());
+    w.settle();
+    EXPECT_EQ(square->property("color").value<QColor>(), QColor("#222C37"));
+    EXPECT_EQ(chevron->property("color").value<QColor>(), QColor("#ECEFF3"));
+
+    // A member's dot is faint until its details are open.
+    emit w.main().group_toggled(QStringLiteral("app00"));
+    w.settle();
+    const int member = index_of(w.rows(), "app00", 2);
+    ASSERT_GE(member, 0);
+    QQuickItem* dot = w.item("memberDot", {}, w.entry(member));
+    ASSERT_NE(dot, nullptr);
+    EXPECT_EQ(dot->property("color").value<QColor>(), QColor("#222C37"));
+    w.click(w.entry(member), QPointF(400, 19));
+    dot = w.item("memberDot", {}, w.entry(index_of(w.rows(), "app00", 2)));
+    ASSERT_NE(dot, nullptr);
+    EXPECT_EQ(dot->property("color").value<QColor>(), QColor("#8B95A1"));
+}
+
 TEST(ProcessView, ListKeysAndAccessibility) {
     ViewWindow w;
     w.feed(big_sample(0));
@@ -296,11 +375,13 @@ TEST(ProcessView, ListKeysAndAccessibility) {
     EXPECT_TRUE(rules->states.contains("selectable"));
     EXPECT_FALSE(rules->states.contains("selected"));
     EXPECT_NE(find_accessible(nodes, QAccessible::CheckBox, "Nerd out"), nullptr);
-    EXPECT_NE(find_accessible(nodes, QAccessible::EditableText, "Search"), nullptr);
+    // The box itself has no name: the "Search" placeholder stands beside it.
+    EXPECT_NE(find_accessible(nodes, QAccessible::EditableText, ""), nullptr);
+    EXPECT_NE(find_accessible(nodes, QAccessible::StaticText, "Search"), nullptr);
     EXPECT_NE(find_accessible(nodes, QAccessible::StaticText, "Ctrl+F"), nullptr);
     EXPECT_NE(find_accessible(nodes, QAccessible::ColumnHeader, "PID"), nullptr);
     for (const char* caption : {"Name", "Processor", "Memory", "Disk", "GPU"})
-        EXPECT_NE(find_accessible(nodes, QAccessible::ColumnHeader, caption), nullptr) << caption;
+        EXPECT_NE(find_accessible(nodes, QAccessible::Button, QString("Sort by ") + caption), nullptr) << caption;
     const AccessibleNode* line = find_accessible(nodes, QAccessible::ListItem, "Program 00. Program 00 line");
     ASSERT_NE(line, nullptr);
     EXPECT_EQ(line->description, "Processor 0.5%, memory 5.0 MB, disk 0 MB/s");

@@ -41,7 +41,7 @@ QQuickItem* find_item(QQuickItem* from, const char* object_name, const QString& 
     for (QQuickItem* child : from->childItems()) {
         if (!child->isVisible()) continue;
         if (child->objectName() == QLatin1String(object_name) &&
-            (text.isEmpty() || child->property("text").toString() == text || child->property("value").toString() == text))
+            (text.isEmpty() || child->property("text").toString() == text || child->property("label").toString() == text || child->property("value").toString() == text))
             return child;
         if (QQuickItem* found = find_item(child, object_name, text)) return found;
     }
@@ -258,7 +258,7 @@ TEST(RulesPage, RowsShowTheirRuleAndReportTheirId) {
     w.press(find_item(rows[1], "ControlledToggleSwitch"), "activate");
     w.press(find_item(rows[0], "ControlledToggleSwitch"), "activate");
     w.press(find_item(rows[1], "CloseButton"));
-    w.press(find_item(rows[1], "ChipButton", "Tell me instead"));
+    w.press(find_item(rows[1], "TextButton", "Tell me instead"));
     w.press(second[2], "open_choices");
     w.press(w.item("ChoiceOption", "the disk"));
     EXPECT_EQ(calls, (QStringList{"switch 9 1", "switch 4 0", "delete 9", "answer 9 0", "edit 9 2 2"}));
@@ -308,7 +308,7 @@ TEST(RulesPage, LayoutScrollsToItsContentAndColoursFollowTheScheme) {
     }
     // Without rules the narrowest column is the caption row's: its two parts and the margins.
     QQuickItem* caption = find_item(caption_row, "SectionCaption");
-    QQuickItem* button = find_item(caption_row, "ChipButton", "New rule");
+    QQuickItem* button = find_item(caption_row, "TextButton", "New rule");
     ASSERT_TRUE(caption && button);
     EXPECT_EQ(page->property("column_min_width").toReal(), std::ceil(56 + caption->implicitWidth() + button->width()));
     EXPECT_GT(page->property("column_min_width").toReal(), 120);
@@ -358,7 +358,7 @@ TEST(RulesPage, ANewUserMakesAndShapesRules) {
     EXPECT_EQ(text_of(w.item("NoRulesText")->childItems().at(0)), "No rules yet.");
     EXPECT_EQ(w.items("ReadyRule").size(), 5u);
 
-    w.press(w.item("ChipButton", "New rule"));
+    w.press(w.item("TextButton", "New rule"));
     ASSERT_EQ(w.items("RuleEditorRow").size(), 1u);
     EXPECT_EQ(w.state_line(), "Not fired yet.");
     EXPECT_EQ(w.item("NoRulesText"), nullptr);
@@ -376,7 +376,7 @@ TEST(RulesPage, ANewUserMakesAndShapesRules) {
     w.pick("tell me", "end it");
     EXPECT_EQ(w.state_line(), "Waiting for your answer below. Until then it does nothing.");
     EXPECT_TRUE(text_of(w.item("RuleEndMessage")).startsWith("This rule ends Spinner each time it fires"));
-    w.press(w.item("ChipButton", "Keep it"));
+    w.press(w.item("TextButton", "Keep it"));
     EXPECT_EQ(w.item("RuleEndConfirmRow"), nullptr);
     const Result<std::string> saved = read_file_shared(w.view().rules.path);
     ASSERT_TRUE(saved.ok());
@@ -402,7 +402,7 @@ TEST(RulesPage, ANewUserMakesAndShapesRules) {
 
     // A save that fails: the header says so.
     ASSERT_TRUE(create_folders(w.folder.file("rules.tmp")).ok());
-    w.press(w.item("ChipButton", "New rule"));
+    w.press(w.item("TextButton", "New rule"));
     EXPECT_TRUE(w.main().rules_note().startsWith("Your rules could not be saved"));
     EXPECT_EQ(w.item("PageHeader")->property("description").toString(), w.main().rules_note());
     std::filesystem::remove(w.folder.file("rules.tmp"));

@@ -253,7 +253,7 @@ TEST(SensorView, FooterAndItsButton) {
     for (int code : {1, 0, 2}) {
         board.action = code;
         h.show(board);
-        QQuickItem* button = find_child(h.section, "ChipButton");
+        QQuickItem* button = find_child(h.section, "TextButton");
         ASSERT_NE(button, nullptr);
         presses.clear();
         QTest::mouseClick(h.host.window, Qt::LeftButton, {},
@@ -374,8 +374,8 @@ TEST(SensorView, DriverStatesAsTheWindowShowsThem) {
         // The window shows the row as given.
         QQuickItem* footer = find_child(shown, "SensorFooter");
         EXPECT_EQ(footer != nullptr, !row.status.empty()) << c.name;
-        QQuickItem* button = find_child(shown, "ChipButton");
-        EXPECT_EQ(button ? button->property("text").toString().toStdString() : std::string(), row.action_label) << c.name;
+        QQuickItem* button = find_child(shown, "TextButton");
+        EXPECT_EQ(button ? button->property("label").toString().toStdString() : std::string(), row.action_label) << c.name;
         EXPECT_EQ(find_all(shown, "SensorMeter").size(), row.meters.size()) << c.name;
     }
 
@@ -383,11 +383,11 @@ TEST(SensorView, DriverStatesAsTheWindowShowsThem) {
     w.view().system_info.setup = {SensorSetupLine::Kind::Progress, downloading_driver_text, false};
     w.show(sample_with(D::NotInstalled), PartKind::Board);
     EXPECT_EQ(w.last_section().status, downloading_driver_text);
-    EXPECT_EQ(find_child(w.last_shown(), "ChipButton"), nullptr);
+    EXPECT_EQ(find_child(w.last_shown(), "TextButton"), nullptr);
     EXPECT_TRUE(find_all(w.last_shown(), "SensorMeter").empty());
     w.view().system_info.setup = setup_not_started_line();
     w.show(sample_with(D::NotInstalled), PartKind::Board);
-    EXPECT_NE(find_child(w.last_shown(), "ChipButton"), nullptr);
+    EXPECT_NE(find_child(w.last_shown(), "TextButton"), nullptr);
     w.view().system_info.setup = {};
 
     // The processor without the driver: its meters, then two gap lines in place of values.

@@ -226,7 +226,7 @@ struct StartupWindow {
         for (QQuickItem* child : from->childItems()) {
             if (!child->isVisible()) continue;
             if (child->objectName() == QLatin1String(object_name) &&
-                (text.isEmpty() || child->property("text").toString() == text))
+                (text.isEmpty() || (child->property("text").toString() == text || child->property("label").toString() == text)))
                 return child;
             if (QQuickItem* found = item(object_name, text, child)) return found;
         }
@@ -421,7 +421,7 @@ TEST(StartupView, QuestionBeforeTurningOffAgainstAdvice) {
     w.flip("Guard");
     EXPECT_EQ(w.under("Guard"), question);
     ASSERT_NE(w.item("StartupConfirmLine"), nullptr);
-    QQuickItem* keep = w.item("ChipButton", "Keep it on");
+    QQuickItem* keep = w.item("TextButton", "Keep it on");
     ASSERT_NE(keep, nullptr);
     QMetaObject::invokeMethod(keep, "clicked");
     w.settle();
@@ -444,7 +444,7 @@ TEST(StartupView, QuestionBeforeTurningOffAgainstAdvice) {
     // "Turn it off" answers yes.
     w.flip("Guard");
     EXPECT_EQ(w.under("Guard"), question);
-    QMetaObject::invokeMethod(w.item("ChipButton", "Turn it off"), "clicked");
+    QMetaObject::invokeMethod(w.item("TextButton", "Turn it off"), "clicked");
     ASSERT_TRUE(finished(3));
     w.settle();
     EXPECT_FALSE(w.entry("Guard")->on);

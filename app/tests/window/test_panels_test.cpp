@@ -235,7 +235,7 @@ TEST(TestPanels, TheStressLengthFollowsTheAppAndAShortRunKeepsNothing) {
     ASSERT_TRUE(do_accessible_default_action(*w.window, QAccessible::PageTab, "5 min"));
     w.settle();
     EXPECT_EQ(w.stress().selected, 1);
-    EXPECT_EQ(PanelWindow::shown(panel, "TabStrip")->property("current").toInt(), 1);
+    EXPECT_EQ(PanelWindow::shown(panel, "TabStrip")->property("current_index").toInt(), 1);
     EXPECT_FALSE(std::filesystem::exists(fs_path(w.folder.file("stresstests.txt"))));
     EXPECT_EQ(take_qt_warnings(), QStringList());
 }

@@ -186,8 +186,8 @@ struct TrafficWindow {
         return nullptr;
     }
     QQuickItem* button() {
-        for (QQuickItem* chip : items("ChipButton"))
-            if (chip->property("text").toString() == main().traffic_action_label()) return chip;
+        for (QQuickItem* chip : items("TextButton"))
+            if (chip->property("label").toString() == main().traffic_action_label()) return chip;
         return nullptr;
     }
     void click(QQuickItem* target) {
@@ -198,9 +198,9 @@ struct TrafficWindow {
     }
     void choose_tab(const char* label) {
         for (QQuickItem* strip : items("TabStrip"))
-            if (strip->property("labels").toStringList().contains(QLatin1String("Past 30 days"))) {
-                const int index = static_cast<int>(strip->property("labels").toStringList().indexOf(QLatin1String(label)));
-                QMetaObject::invokeMethod(strip, "chosen", Q_ARG(int, index));
+            if (strip->property("tabs").toStringList().contains(QLatin1String("Past 30 days"))) {
+                const int index = static_cast<int>(strip->property("tabs").toStringList().indexOf(QLatin1String(label)));
+                QMetaObject::invokeMethod(strip, "choose", Q_ARG(QVariant, index));
             }
         settle();
     }
@@ -517,7 +517,7 @@ TEST(TrafficComponents, Geometry) {
         QQuickItem* dot = Parts::child(page, "TrafficLiveDot");
         ASSERT_NE(dot, nullptr);
         EXPECT_DOUBLE_EQ(dot->childItems().front()->y(), 11);
-        QQuickItem* chip = Parts::child(page, "ChipButton");
+        QQuickItem* chip = Parts::child(page, "TextButton");
         ASSERT_NE(chip, nullptr);
         EXPECT_DOUBLE_EQ(chip->y(), 0);
         EXPECT_DOUBLE_EQ(chip->height(), 30);
@@ -527,7 +527,7 @@ TEST(TrafficComponents, Geometry) {
                                     .arg(QString(30, QLatin1Char(' ')).replace(QLatin1Char(' '), QStringLiteral("word "))));
     const double height = narrow->property("selector_row_height").toDouble();
     EXPECT_GT(height, 54);
-    EXPECT_EQ(Parts::child(narrow, "ChipButton"), nullptr);
+    EXPECT_EQ(Parts::child(narrow, "TextButton"), nullptr);
     EXPECT_EQ(Parts::child(narrow, "TrafficLiveDot"), nullptr);
     EXPECT_EQ(Parts::child(narrow, "TrafficColumnTitle"), nullptr);
     const QStringList warnings = take_qt_warnings();
@@ -540,20 +540,21 @@ TEST(TrafficComponents, PageHeaderEdges) {
     // Without a description only the title is laid out, at the top.
     QQuickItem* bare = p.make(QStringLiteral("PageHeader { width: 500; title: \"Disk and network\" }"));
     ASSERT_NE(bare, nullptr);
-    const QList<QQuickItem*> bare_texts = bare->childItems();
-    ASSERT_GE(bare_texts.size(), 2);
-    EXPECT_DOUBLE_EQ(bare_texts[0]->y(), 0);
-    EXPECT_FALSE(bare_texts[1]->isVisible());
-    EXPECT_DOUBLE_EQ(bare->height(), bare_texts[0]->height());
+    QQuickItem* title = Parts::child(bare, "pageTitle");
+    ASSERT_NE(title, nullptr);
+    EXPECT_DOUBLE_EQ(title->y(), 0);
+    EXPECT_EQ(Parts::child(bare, "pageDescription"), nullptr);
+    EXPECT_DOUBLE_EQ(bare->height(), title->height());
     // A scheme switch recolours the description in place.
     QQuickItem* header = p.make(QStringLiteral("PageHeader { width: 500; title: \"T\"; description: \"What it does.\" }"));
-    QQuickItem* description = header->childItems().at(1);
+    QQuickItem* description = Parts::child(header, "pageDescription");
+    ASSERT_NE(description, nullptr);
     p.holder.color_scheme_data().set_color_scheme(1);
     QCoreApplication::processEvents();
     EXPECT_EQ(description->property("color").value<QColor>(), QColor(170, 180, 192));
     p.holder.color_scheme_data().set_color_scheme(2);
     QCoreApplication::processEvents();
-    EXPECT_EQ(header->childItems().at(1), description);
+    EXPECT_EQ(Parts::child(header, "pageDescription"), description);
     EXPECT_EQ(description->property("color").value<QColor>(), QColor(70, 82, 96));
     EXPECT_TRUE(take_qt_warnings().isEmpty());
 }

@@ -146,13 +146,12 @@ Item {
                 sourceComponent: Item {
                     width: undo.width
                     height: end_cells.height
-                    ChipButton {
+                    TextButton {
                         id: undo
                         objectName: "ActionLogUndoButton"
                         y: Math.max(0, line.height - 50) / 2
                         height: 30
-                        radius: 15
-                        text: log_item.row.undo_label
+                        label: log_item.row.undo_label
                         onClicked: log_item.undo_clicked()
                     }
                 }

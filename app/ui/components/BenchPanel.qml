@@ -47,9 +47,9 @@ Item {
                 Accessible.name: text
             }
             TabStrip {
-                labels: panel.view.options || []
-                current: panel.view.selected || 0
-                onChosen: (index) => MemorySpeedPageData.test_option_chosen(panel.kind, index)
+                tabs: panel.view.options || []
+                Binding on current_index { value: panel.view.selected || 0 }
+                onTab_chosen: (index) => MemorySpeedPageData.test_option_chosen(panel.kind, index)
             }
         }
         Item {
@@ -70,12 +70,12 @@ Item {
                 Accessible.role: Accessible.StaticText
                 Accessible.name: text
             }
-            ChipButton {
+            TextButton {
                 id: start
                 anchors.right: parent.right
                 height: 30
-                suggested: true
-                text: panel.view.start_text || ""
+                primary: true
+                label: panel.view.start_text || ""
                 onClicked: MemorySpeedPageData.test_start_clicked(panel.kind)
             }
         }

@@ -56,11 +56,11 @@ Column {
                 }
             }
         }
-        ChipButton {
+        TextButton {
             id: stop
             anchors.right: parent.right
             height: 30
-            text: "Stop"
+            label: "Stop"
             onClicked: MemorySpeedPageData.test_stop_clicked(running.kind)
         }
     }

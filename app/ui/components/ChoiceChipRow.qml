@@ -19,7 +19,7 @@ Item {
             model: chips.choices
             ChipButton {
                 text: model.label
-                suggested: model.suggested
+                selected: model.suggested
                 height: 30
                 onClicked: chips.chosen(model.code)
             }

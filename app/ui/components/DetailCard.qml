@@ -72,7 +72,7 @@ Rectangle {
             wrapMode: Text.Wrap
             font.family: ThemeData.text_font
             font.pixelSize: 13
-            color: ThemeData.text_secondary
+            color: ThemeData.text
             Accessible.role: Accessible.StaticText
             Accessible.name: text
         }
@@ -149,24 +149,34 @@ Rectangle {
         Repeater {
             model: card.facts
             Row {
+                objectName: "factRow"
                 width: right.width
-                spacing: 12
+                spacing: 14
                 Text {
-                    width: 120
+                    objectName: "factLabel"
+                    width: 96
+                    height: Math.max(implicitHeight, fact_value.implicitHeight)
                     text: label
                     textFormat: Text.PlainText
+                    elide: Text.ElideRight
                     font.family: ThemeData.text_font
                     font.pixelSize: 12
-                    color: ThemeData.text_secondary
+                    color: ThemeData.text_muted
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
                 }
                 Text {
-                    width: parent.width - 132
+                    id: fact_value
+                    objectName: "factValue"
+                    width: parent.width - 110
                     text: value
                     textFormat: Text.PlainText
                     wrapMode: is_path ? Text.WrapAnywhere : Text.Wrap
                     font.family: ThemeData.text_font
                     font.pixelSize: 12
                     color: ThemeData.text
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
                 }
             }
         }

@@ -31,10 +31,10 @@ Item {
         Repeater {
             id: buttons
             model: ExpertViewData.buttons
-            ChipButton {
+            TextButton {
                 height: 30
-                text: model.label
-                suggested: model.suggested
+                label: model.label
+                primary: model.suggested
                 onClicked: ExpertViewData.expert_command(model.code)
             }
         }

@@ -81,9 +81,9 @@ Item {
         width: item ? item.width : 0
         height: 30
         sourceComponent: TabStrip {
-            labels: ExpertViewData.sub_tabs
-            current: ExpertViewData.sub_tab
-            onChosen: (index) => {
+            tabs: ExpertViewData.sub_tabs
+            Binding on current_index { value: ExpertViewData.sub_tab }
+            onTab_chosen: (index) => {
                 ExpertViewData.sub_tab = index
                 ExpertViewData.expert_tab(index)
             }

@@ -41,6 +41,7 @@ Item {
         source: row.r.icon || ""
         has_icon: row.r.has_icon || false
         initial: row.r.initial || ""
+        badge_radius: 7
     }
     Text {
         objectName: "nameText"

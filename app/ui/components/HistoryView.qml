@@ -59,9 +59,9 @@ Item {
             objectName: "HistorySpans"
             x: hint.x + hint.width + 16
             y: 1
-            labels: MainWindow.history_spans
-            current: MainWindow.history_span
-            onChosen: (index) => {
+            tabs: MainWindow.history_spans
+            Binding on current_index { value: MainWindow.history_span }
+            onTab_chosen: (index) => {
                 MainWindow.history_span = index
                 MainWindow.history_span_chosen(index)
             }
@@ -119,13 +119,13 @@ Item {
                     Accessible.role: Accessible.StaticText
                     Accessible.name: text
                 }
-                ChipButton {
+                TextButton {
                     id: whole_pc
                     objectName: "ShowWholePc"
                     visible: HistoryPageData.has_selection
                     x: content.width - width
                     height: 24
-                    text: "Show the whole PC"
+                    label: "Show the whole PC"
                     onClicked: MainWindow.history_selection_cleared()
                 }
             }

@@ -81,10 +81,10 @@ Item {
         spacing: 12
         Repeater {
             model: row.actions
-            ChipButton {
+            TextButton {
                 required property var modelData
-                text: modelData.label
-                suggested: modelData.suggested
+                label: modelData.label
+                primary: modelData.suggested
                 onClicked: row.act(row.pid, modelData.code)
             }
         }

@@ -1,39 +1,47 @@
 import QtQuick
 import Varnoke
 
-// One sidebar entry: its glyph and label; raises chosen() when clicked or activated.
-Item {
+// One sidebar entry, 36 high: the page's glyph and name, the bar and strong fill while its page
+// is current, a soft fill on hover. It only reports clicked(); the sidebar decides selected.
+Rectangle {
     id: entry
     objectName: "NavEntry"
-    property string glyph
+    property string icon
     property string label
     property bool selected: false
-    signal chosen()
-    width: 180
+    signal clicked()
+    implicitWidth: Math.ceil(caption.implicitWidth) + 52
+    implicitHeight: 36
     height: 36
+    radius: 4
+    color: selected ? ThemeData.sidebar_fill_strong : (touch.containsMouse ? ThemeData.sidebar_fill_soft : "transparent")
 
-    Rectangle {
-        anchors.fill: parent
-        radius: 4
-        color: entry.selected ? ThemeData.sidebar_fill_strong
-                              : (area.containsMouse ? ThemeData.sidebar_fill_soft : "transparent")
+    Loader {
+        active: entry.selected
+        width: 2
+        height: 36
+        sourceComponent: Rectangle { objectName: "navSelectionBar"; color: ThemeData.sidebar_text_strong }
     }
     Text {
-        x: 12
-        width: 20
-        height: parent.height
+        objectName: "navIcon"
+        x: 14
+        width: 16
+        height: 36
+        horizontalAlignment: Text.AlignHCenter
         verticalAlignment: Text.AlignVCenter
-        text: entry.glyph
+        text: entry.icon
         textFormat: Text.PlainText
         font.family: ThemeData.icon_font
-        font.pixelSize: 16
+        font.pixelSize: 14
         color: entry.selected ? ThemeData.sidebar_text_strong : ThemeData.sidebar_text
         Accessible.ignored: true
     }
     Text {
-        x: 44
-        width: parent.width - 52
-        height: parent.height
+        id: caption
+        objectName: "navLabel"
+        x: 42
+        width: Math.max(entry.width - 52, 0)
+        height: 36
         verticalAlignment: Text.AlignVCenter
         text: entry.label
         textFormat: Text.PlainText
@@ -41,20 +49,20 @@ Item {
         font.family: ThemeData.text_font
         font.pixelSize: 13
         font.weight: entry.selected ? Font.DemiBold : Font.Normal
-        color: entry.selected ? ThemeData.sidebar_text_strong : ThemeData.sidebar_text
+        color: entry.selected || touch.containsMouse ? ThemeData.sidebar_text_strong : ThemeData.sidebar_text
         Accessible.ignored: true
     }
+    FocusRingArea { anchors.fill: parent; ring_radius: 4; onActivated: entry.clicked() }
     MouseArea {
-        id: area
+        id: touch
         anchors.fill: parent
         hoverEnabled: true
         cursorShape: Qt.PointingHandCursor
-        onClicked: entry.chosen()
+        onClicked: entry.clicked()
     }
-    FocusRingArea { anchors.fill: parent; ring_radius: 4; onActivated: entry.chosen() }
     Accessible.role: Accessible.PageTab
     Accessible.name: label
     Accessible.selectable: true
     Accessible.selected: selected
-    Accessible.onPressAction: chosen()
+    Accessible.onPressAction: clicked()
 }

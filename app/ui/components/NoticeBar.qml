@@ -89,12 +89,12 @@ Item {
             Item {
                 width: choice.width
                 height: actions.height
-                ChipButton {
+                TextButton {
                     id: choice
                     objectName: "NoticeButton"
                     y: Math.max(actions.height - height, 0) / 2
-                    text: model.label
-                    suggested: model.suggested
+                    label: model.label
+                    primary: model.suggested
                     onClicked: bar.button_clicked(model.code)
                 }
             }

@@ -1,34 +1,57 @@
 import QtQuick
 import Varnoke
 
-// A page's title and its one-line description.
+// A tool page's heading block: the title, then a one-line description and a short note, each
+// left out while empty. The host places it and lays its page out below it.
 Column {
     id: header
     objectName: "PageHeader"
     property string title
     property string description
+    property string note
     spacing: 4
     Text {
-        width: header.width
+        objectName: "pageTitle"
+        width: Math.max(header.width, implicitWidth)
         text: header.title
         textFormat: Text.PlainText
-        font.family: ThemeData.display_font
-        font.pixelSize: 26
+        font.family: "Segoe UI Variable Display"
+        font.pixelSize: 28
         font.weight: Font.DemiBold
         color: ThemeData.text
-        Accessible.role: Accessible.Heading
-        Accessible.name: text
-    }
-    Text {
-        width: header.width
-        visible: text !== ""
-        text: header.description
-        textFormat: Text.PlainText
-        wrapMode: Text.Wrap
-        font.family: ThemeData.text_font
-        font.pixelSize: 13
-        color: ThemeData.text_secondary
         Accessible.role: Accessible.StaticText
         Accessible.name: text
+    }
+    Loader {
+        active: header.description !== ""
+        visible: active
+        width: header.width
+        sourceComponent: Text {
+            objectName: "pageDescription"
+            verticalAlignment: Text.AlignVCenter
+            elide: Text.ElideRight
+            text: header.description
+            textFormat: Text.PlainText
+            font.family: ThemeData.text_font
+            font.pixelSize: 14
+            color: ThemeData.text_secondary
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
+        }
+    }
+    Loader {
+        active: header.note !== ""
+        visible: active
+        width: header.width
+        sourceComponent: Text {
+            objectName: "pageNote"
+            text: header.note
+            textFormat: Text.PlainText
+            font.family: ThemeData.text_font
+            font.pixelSize: 12
+            color: ThemeData.text_muted
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
+        }
     }
 }

@@ -36,6 +36,17 @@ Item {
         x: 13; y: 10; width: 4; height: 18; radius: 2
         color: row.r.chart_mark > 0 ? CategoryPalette.category_color(row.r.chart_mark) : "transparent"
     }
+    // The expand toggle's hover square, under the chevron.
+    Rectangle {
+        objectName: "expandHover"
+        visible: row.r.expandable || false
+        x: 19
+        y: 7
+        width: 24
+        height: 24
+        radius: 3
+        color: expand_touch.containsMouse ? ThemeData.shade_g : "transparent"
+    }
     Row {
         id: name_line
         objectName: "nameLine"
@@ -43,16 +54,23 @@ Item {
         width: row.name_column_width
         height: 38
         spacing: 9
-        Text {
+        Item {
             width: 14
             height: 38
-            horizontalAlignment: Text.AlignHCenter
-            verticalAlignment: Text.AlignVCenter
-            text: row.r.expandable ? (row.r.expanded ? "\ue70d" : "\ue76c") : ""
-            textFormat: Text.PlainText
-            font.family: ThemeData.icon_font
-            font.pixelSize: 8
-            color: ThemeData.text_secondary
+            Text {
+                objectName: "expandChevron"
+                visible: row.r.expandable || false
+                x: (14 - implicitWidth) / 2
+                y: (38 - implicitHeight) / 2
+                text: row.r.expanded ? "\ue70d" : "\ue76c"
+                textFormat: Text.PlainText
+                font.family: "Segoe MDL2 Assets"
+                font.pixelSize: 9
+                color: expand_touch.containsMouse ? ThemeData.text : ThemeData.text_muted
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
+                Accessible.ignored: !visible
+            }
         }
         RowIcon {
             visible: row.line
@@ -65,7 +83,11 @@ Item {
             visible: !row.line
             width: 20
             height: 38
-            Rectangle { x: 7.5; y: 16.5; width: 5; height: 5; radius: 2.5; color: ThemeData.text_muted }
+            Rectangle {
+                objectName: "memberDot"
+                x: 7.5; y: 16.5; width: 5; height: 5; radius: 2.5
+                color: row.r.selected ? ThemeData.text_muted : ThemeData.shade_g
+            }
         }
         Text {
             id: name_text
@@ -85,20 +107,28 @@ Item {
         }
         Rectangle {
             id: count
+            objectName: "countPill"
             visible: row.line && row.r.count >= 2
             y: 10
-            width: count_text.implicitWidth + 14
+            width: Math.ceil(count_text.implicitWidth) + 14
             height: 18
-            radius: 9
-            color: ThemeData.shade_a
+            radius: 3
+            color: ThemeData.shade_d
             Text {
                 id: count_text
-                anchors.centerIn: parent
+                x: 7
+                width: Math.ceil(implicitWidth)
+                height: 18
+                horizontalAlignment: Text.AlignHCenter
+                verticalAlignment: Text.AlignVCenter
                 text: String(row.r.count)
                 textFormat: Text.PlainText
                 font.family: ThemeData.text_font
                 font.pixelSize: 11
                 color: ThemeData.text_secondary
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
+                Accessible.ignored: !count.visible
             }
         }
         Tag { id: paused_chip; visible: row.r.paused || false; y: 10; text: "Paused"; tone: 1 }
@@ -122,16 +152,21 @@ Item {
         Accessible.ignored: text === ""
     }
     Text {
+        objectName: "pidCell"
         visible: row.nerd_out
         x: 24 + row.name_column_width + Math.max(row.info_width, 0)
         width: 64
         height: 38
+        horizontalAlignment: Text.AlignRight
         verticalAlignment: Text.AlignVCenter
         text: row.r.pid_text || ""
         textFormat: Text.PlainText
         font.family: ThemeData.text_font
         font.pixelSize: 12
-        color: ThemeData.text_secondary
+        color: ThemeData.text_muted
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
+        Accessible.ignored: !visible || text === ""
     }
     Item {
         id: figures
@@ -141,7 +176,7 @@ Item {
         Rectangle {
             visible: row.r.cpu_level > 0
             x: 10; y: 17; width: 28; height: 4; radius: 2
-            color: ThemeData.shade_a
+            color: ThemeData.shade_g
             Rectangle { width: Math.max(28 * row.r.cpu_level, 4); height: 4; radius: 2; color: ThemeData.accent }
         }
         Repeater {
@@ -192,10 +227,13 @@ Item {
         }
     }
     MouseArea {
+        id: expand_touch
         x: 17
         width: row.r.expandable ? 28 : 0
         height: 38
         enabled: row.r.expandable || false
+        hoverEnabled: true
+        cursorShape: Qt.PointingHandCursor
         onClicked: row.toggle_group()
     }
     Accessible.role: Accessible.ListItem

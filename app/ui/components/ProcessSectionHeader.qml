@@ -1,23 +1,26 @@
 import QtQuick
 import Varnoke
 
-// A category heading of the process list ("Apps · 3").
+// A part heading of the process list, upper-cased ("APPS · 3"), its bottom 7 px above the
+// header's 38 px bottom edge.
 Item {
+    id: header
     objectName: "ProcessSectionHeader"
     property string text
+    implicitHeight: 38
     height: 38
     Text {
-        x: 24
-        height: parent.height
-        verticalAlignment: Text.AlignBottom
-        bottomPadding: 6
-        text: parent.text
+        objectName: "sectionTitle"
+        x: 28
+        y: 31 - height
+        text: header.text.toUpperCase()
         textFormat: Text.PlainText
         font.family: ThemeData.text_font
-        font.pixelSize: 12
-        font.weight: Font.DemiBold
+        font.pixelSize: 11
+        font.weight: Font.Bold
+        font.letterSpacing: 0.9
         color: ThemeData.text_secondary
-        Accessible.role: Accessible.Heading
+        Accessible.role: Accessible.StaticText
         Accessible.name: text
     }
 }

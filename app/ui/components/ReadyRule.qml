@@ -27,12 +27,12 @@ Item {
         Accessible.role: Accessible.StaticText
         Accessible.name: text
     }
-    ChipButton {
+    TextButton {
         id: button
         x: ready.width - 28 - width
         y: 6
         height: 30
-        text: "Turn on"
+        label: "Turn on"
         onClicked: ready.suggestion_added(ready.index)
     }
 }

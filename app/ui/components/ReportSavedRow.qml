@@ -28,15 +28,15 @@ Item {
         id: buttons
         visible: ReportPageData.saved
         x: saved_row.width - width
-        y: (saved_row.height - 28) / 2
+        y: 0
         spacing: 10
         Loader {
             active: ReportPageData.saved
-            sourceComponent: ChipButton { text: "Open it"; onClicked: ReportPageData.open_saved() }
+            sourceComponent: TextButton { label: "Open it"; onClicked: ReportPageData.open_saved() }
         }
         Loader {
             active: ReportPageData.saved
-            sourceComponent: ChipButton { text: "Show in its folder"; onClicked: ReportPageData.show_saved() }
+            sourceComponent: TextButton { label: "Show in its folder"; onClicked: ReportPageData.show_saved() }
         }
     }
 }

@@ -40,8 +40,8 @@ Rectangle {
         }
         Row {
             spacing: 8
-            ChipButton { text: "Keep it"; suggested: true; height: 30; onClicked: panel.answered(true) }
-            ChipButton { text: "Tell me instead"; height: 30; onClicked: panel.answered(false) }
+            TextButton { label: "Keep it"; primary: true; height: 30; onClicked: panel.answered(true) }
+            TextButton { label: "Tell me instead"; height: 30; onClicked: panel.answered(false) }
         }
     }
 }

@@ -1,98 +1,138 @@
 import QtQuick
 import Varnoke
 
-// A search box: glyph, text input with its placeholder and hint, and a clear button.
+// The one-line search box: the search glyph, the text with its "Search" placeholder, and the
+// "Ctrl+F" hint while empty or a clear button while not. Every edit, the clear button included,
+// is reported through search_changed; the host writes the text back through search_text, so
+// the box never assigns it itself and the host's binding survives.
 Rectangle {
     id: field
     objectName: "SearchField"
-    property alias text: input.text
-    property string placeholder: "Search"
-    property string hint: "Ctrl+F"
+    property string search_text
     readonly property alias input: input
-    signal edited(string text)
+    readonly property bool empty: input.text === ""
+    signal search_changed(string text)
     width: 280
     height: 32
     radius: 4
     border.width: 1
-    border.color: input.activeFocus ? ThemeData.accent : (ThemeData.dark ? "#222C37" : "#E2DDD2")
+    border.color: input.activeFocus ? ThemeData.accent : ThemeData.border
     color: ThemeData.window_background
 
+    // Empties the box without a script assignment, so the text stays bound to search_text.
+    function clear_text() {
+        input.clear()
+        field.search_changed("")
+        input.forceActiveFocus()
+    }
+
     Text {
-        width: 32
+        id: glyph
+        objectName: "searchGlyph"
+        x: 11
+        width: Math.ceil(implicitWidth)
         height: 32
-        horizontalAlignment: Text.AlignHCenter
         verticalAlignment: Text.AlignVCenter
         text: "\ue721"
         textFormat: Text.PlainText
-        font.family: ThemeData.icon_font
+        font.family: "Segoe MDL2 Assets"
         font.pixelSize: 12
-        color: ThemeData.text_secondary
-        Accessible.ignored: true
-    }
-    TextInput {
-        id: input
-        objectName: "searchInput"
-        x: 32
-        width: parent.width - 32 - (clear.visible ? 28 : 8)
-        height: 32
-        verticalAlignment: TextInput.AlignVCenter
-        clip: true
-        font.family: ThemeData.text_font
-        font.pixelSize: 13
-        color: ThemeData.text
-        selectionColor: ThemeData.tint_blue
-        selectedTextColor: ThemeData.text
-        selectByMouse: true
-        onTextEdited: field.edited(text)
-        Accessible.role: Accessible.EditableText
-        Accessible.name: "Search"
-        Accessible.description: field.hint
-    }
-    Text {
-        x: 32
-        height: 32
-        verticalAlignment: Text.AlignVCenter
-        visible: input.text === ""
-        text: field.placeholder
-        textFormat: Text.PlainText
-        font.family: ThemeData.text_font
-        font.pixelSize: 13
         color: ThemeData.text_muted
-        Accessible.ignored: true
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
+    }
+    Item {
+        id: text_area
+        objectName: "searchTextArea"
+        x: glyph.x + glyph.width + 8
+        width: Math.max((field.empty ? hint.x : clear.x) - 8 - x, 0)
+        height: 32
+        TextInput {
+            id: input
+            objectName: "searchInput"
+            width: parent.width
+            height: 32
+            verticalAlignment: TextInput.AlignVCenter
+            clip: true
+            text: field.search_text
+            font.family: ThemeData.text_font
+            font.pixelSize: 13
+            color: ThemeData.text
+            selectionColor: ThemeData.tint_blue
+            selectedTextColor: ColorSchemeData.background
+            selectByMouse: true
+            onTextEdited: field.search_changed(text)
+            Accessible.role: Accessible.EditableText
+            Accessible.editable: true
+            Accessible.readOnly: false
+        }
+        Text {
+            objectName: "searchPlaceholder"
+            visible: field.empty
+            width: parent.width
+            height: 32
+            verticalAlignment: Text.AlignVCenter
+            text: "Search"
+            textFormat: Text.PlainText
+            font.family: ThemeData.text_font
+            font.pixelSize: 13
+            color: ThemeData.text_muted
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
+            Accessible.ignored: !visible
+        }
     }
     Text {
-        anchors.right: parent.right
-        anchors.rightMargin: 10
+        id: hint
+        objectName: "searchHint"
+        visible: field.empty
+        x: field.width - 11 - width
+        width: Math.ceil(implicitWidth)
         height: 32
         verticalAlignment: Text.AlignVCenter
-        visible: input.text === "" && !input.activeFocus
-        text: field.hint
+        text: "Ctrl+F"
         textFormat: Text.PlainText
         font.family: ThemeData.text_font
         font.pixelSize: 11
         color: ThemeData.text_muted
         Accessible.role: Accessible.StaticText
         Accessible.name: text
+        Accessible.ignored: !visible
     }
-    Text {
+    Item {
         id: clear
-        anchors.right: parent.right
-        width: 28
+        objectName: "searchClear"
+        visible: !field.empty
+        x: field.width - 4 - width
+        width: 24
         height: 32
-        horizontalAlignment: Text.AlignHCenter
-        verticalAlignment: Text.AlignVCenter
-        visible: input.text !== ""
-        text: "\ue711"
-        textFormat: Text.PlainText
-        font.family: ThemeData.icon_font
-        font.pixelSize: 10
-        color: ThemeData.text_secondary
-        MouseArea {
-            anchors.fill: parent
-            onClicked: { input.text = ""; field.edited("") }
+        Rectangle {
+            objectName: "searchClearHover"
+            x: 1
+            y: 5
+            width: 22
+            height: 22
+            radius: 3
+            color: clear_area.containsMouse ? ThemeData.hover_background : "transparent"
+            Text {
+                x: (22 - implicitWidth) / 2
+                y: (22 - implicitHeight) / 2
+                text: "\ue711"
+                textFormat: Text.PlainText
+                font.family: "Segoe MDL2 Assets"
+                font.pixelSize: 9
+                color: ThemeData.text_secondary
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
+                Accessible.ignored: !clear.visible
+            }
         }
-        Accessible.role: Accessible.Button
-        Accessible.name: "Clear search"
-        Accessible.onPressAction: { input.text = ""; field.edited("") }
+        MouseArea {
+            id: clear_area
+            anchors.fill: parent
+            hoverEnabled: true
+            cursorShape: Qt.PointingHandCursor
+            onClicked: field.clear_text()
+        }
     }
 }

@@ -51,12 +51,12 @@ Item {
             Accessible.ignored: !visible
         }
     }
-    ChipButton {
+    TextButton {
         id: button
         visible: footer.has_button
         x: footer.width - width
-        y: 10 + Math.max((footer.height - 10 - 8 - 30) / 2, 0) + 1
-        text: footer.row.action_label ?? ""
+        y: 10 + Math.max((footer.height - 10 - 8 - 30) / 2, 0)
+        label: footer.row.action_label ?? ""
         Accessible.ignored: !visible
         // The row's code as it is at the moment of the press, 0 included.
         onClicked: SummaryPageData.set_up_sensors(footer.row.action ?? 0)

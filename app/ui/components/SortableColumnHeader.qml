@@ -1,48 +1,85 @@
 import QtQuick
 import Varnoke
 
-// A column caption that sorts the list by its column when clicked; shows the direction.
+// The clickable title of one column of the process list. On the sort column it shows a chevron
+// on the inner side of the name (left of it in a right-aligned header), pointing down for a
+// descending order. It only reports clicked(); the host feeds back active and descending.
 Item {
     id: header
     objectName: "SortableColumnHeader"
-    property string text
-    property int column: 0
-    property int sort_column: 0
-    property bool sort_descending: false
-    property bool align_right: false
-    signal sort(int column)
-    readonly property bool sorting: sort_column === column
+    property string name
+    property bool active: false
+    property bool descending: false
+    property bool align_end: false
+    signal clicked()
+    readonly property bool hovered: touch.containsMouse
+    implicitWidth: caption.width + (active ? 5 + arrow_width : 0)
+    implicitHeight: 32
     height: 32
 
+    // The chevron's measured width, the same glyph either side.
+    readonly property real arrow_width: Math.ceil(arrow_metrics.advanceWidth)
+    TextMetrics {
+        id: arrow_metrics
+        font.family: "Segoe MDL2 Assets"
+        font.pixelSize: 8
+        text: header.descending ? "\ue70d" : "\ue70e"
+    }
+    // Where the run of cells starts: flush right or flush left.
+    readonly property real start_x: align_end ? width - implicitWidth : 0
+
+    Component {
+        id: sort_arrow
+        Text {
+            objectName: "SortArrow"
+            height: header.height
+            verticalAlignment: Text.AlignVCenter
+            text: header.descending ? "\ue70d" : "\ue70e"
+            textFormat: Text.PlainText
+            font.family: "Segoe MDL2 Assets"
+            font.pixelSize: 8
+            color: ThemeData.text_secondary
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
+        }
+    }
+    Loader {
+        active: header.active && header.align_end
+        x: header.start_x
+        width: header.arrow_width
+        sourceComponent: sort_arrow
+    }
     Text {
         id: caption
-        anchors.fill: parent
-        horizontalAlignment: header.align_right ? Text.AlignRight : Text.AlignLeft
+        objectName: "columnName"
+        x: header.start_x + (header.active && header.align_end ? header.arrow_width + 5 : 0)
+        width: Math.ceil(implicitWidth)
+        height: header.height
         verticalAlignment: Text.AlignVCenter
-        rightPadding: header.align_right ? 12 : 0
-        text: header.text
+        text: header.name
         textFormat: Text.PlainText
         font.family: ThemeData.text_font
         font.pixelSize: 12
-        font.weight: header.sorting ? Font.DemiBold : Font.Normal
-        color: header.sorting ? ThemeData.text : ThemeData.text_secondary
+        font.weight: header.active ? Font.DemiBold : Font.Normal
+        color: header.active || header.hovered ? ThemeData.text_secondary : ThemeData.text_muted
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
     }
-    Text {
-        anchors.right: parent.right
-        height: parent.height
-        verticalAlignment: Text.AlignVCenter
-        visible: header.sorting && header.column !== 0
-        text: header.sort_descending ? "\ue70d" : "\ue70e"
-        textFormat: Text.PlainText
-        font.family: ThemeData.icon_font
-        font.pixelSize: 8
-        color: ThemeData.text
-        Accessible.ignored: true
+    Loader {
+        active: header.active && !header.align_end
+        x: caption.x + caption.width + 5
+        width: header.arrow_width
+        sourceComponent: sort_arrow
     }
-    MouseArea { anchors.fill: parent; cursorShape: Qt.PointingHandCursor; onClicked: header.sort(header.column) }
-    FocusRingArea { anchors.fill: parent; ring_radius: 4; onActivated: header.sort(header.column) }
-    Accessible.role: Accessible.ColumnHeader
-    Accessible.name: text
-    Accessible.description: sorting ? (sort_descending ? "Sorted, largest first" : "Sorted, smallest first") : ""
-    Accessible.onPressAction: sort(column)
+    FocusRingArea { anchors.fill: parent; ring_radius: 4; onActivated: header.clicked() }
+    MouseArea {
+        id: touch
+        anchors.fill: parent
+        hoverEnabled: true
+        cursorShape: Qt.PointingHandCursor
+        onClicked: header.clicked()
+    }
+    Accessible.role: Accessible.Button
+    Accessible.name: "Sort by " + name
+    Accessible.onPressAction: clicked()
 }

@@ -24,12 +24,12 @@ Column {
             Accessible.role: Accessible.StaticText
             Accessible.name: text
         }
-        ChipButton {
+        TextButton {
             id: start
             anchors.right: parent.right
             height: 30
-            suggested: true
-            text: SpeedTestPageData.start_text
+            primary: true
+            label: SpeedTestPageData.start_text
             onClicked: SpeedTestPageData.speed_start_clicked()
         }
     }

@@ -29,10 +29,10 @@ Item {
                 Accessible.role: Accessible.StaticText
                 Accessible.name: text
             }
-            ChipButton {
+            TextButton {
                 height: 30
-                suggested: true
-                text: SpeedTestPageData.start_text
+                primary: true
+                label: SpeedTestPageData.start_text
                 onClicked: SpeedTestPageData.speed_start_clicked()
             }
         }

@@ -49,11 +49,11 @@ Column {
                 }
             }
         }
-        ChipButton {
+        TextButton {
             id: stop
             anchors.right: parent.right
             height: 30
-            text: "Stop"
+            label: "Stop"
             onClicked: SpeedTestPageData.speed_stop_clicked()
         }
     }

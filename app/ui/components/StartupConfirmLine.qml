@@ -24,23 +24,21 @@ Item {
         Accessible.role: Accessible.StaticText
         Accessible.name: text
     }
-    ChipButton {
+    TextButton {
         id: turn_off
         x: keep_on.x - 10 - width
         y: Math.max(line.row_height - 30, 0) / 2
         height: 30
-        radius: 15
-        text: "Turn it off"
-        suggested: true
+        label: "Turn it off"
+        primary: true
         onClicked: StartupPageData.switch_entry_confirmed(line.entry_id, true)
     }
-    ChipButton {
+    TextButton {
         id: keep_on
         x: line.width - 28 - width
         y: Math.max(line.row_height - 30, 0) / 2
         height: 30
-        radius: 15
-        text: "Keep it on"
+        label: "Keep it on"
         onClicked: StartupPageData.switch_entry_confirmed(line.entry_id, false)
     }
 }

@@ -85,9 +85,9 @@ Item {
             id: selector
             x: 28
             y: 16 + Math.max(selector_row.height - 16 - 8 - 30, 0) / 2
-            labels: ["Disk", "Network", "Past 30 days"]
-            current: page.current_tab
-            onChosen: (index) => page.tab_chosen(index)
+            tabs: ["Disk", "Network", "Past 30 days"]
+            Binding on current_index { value: page.current_tab }
+            onTab_chosen: (index) => page.tab_chosen(index)
         }
         Loader {
             active: page.show_live_dot
@@ -131,11 +131,11 @@ Item {
             sourceComponent: Item {
                 implicitWidth: label_metrics.advanceWidth + 24
                 TextMetrics { id: label_metrics; font.family: ThemeData.text_font; font.pixelSize: 12; text: page.action_label }
-                ChipButton {
+                TextButton {
                     y: Math.max(selector_row.height - 54, 0) / 2
                     width: parent.width
                     height: 30
-                    text: page.action_label
+                    label: page.action_label
                     onClicked: page.action_clicked()
                 }
             }

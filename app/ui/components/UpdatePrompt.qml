@@ -73,11 +73,11 @@ Item {
                     Accessible.role: Accessible.StaticText
                     Accessible.name: text
                 }
-                ChipButton {
+                TextButton {
                     objectName: "ReleaseNotesButton"
                     visible: prompt.notes_link !== ""
                     height: 30
-                    text: "Open the release notes (goes online)"
+                    label: "Open the release notes (goes online)"
                     onClicked: prompt.notes_opened()
                 }
             }
@@ -89,9 +89,9 @@ Item {
                 objectName: "UpdatePromptOfferRow"
                 spacing: 8
                 height: 30
-                ChipButton { height: 30; text: "Install and restart"; suggested: true; onClicked: prompt.install_clicked() }
-                ChipButton { height: 30; text: "Later"; onClicked: prompt.later_clicked() }
-                ChipButton { height: 30; text: "Skip this version"; onClicked: prompt.skip_clicked() }
+                TextButton { height: 30; label: "Install and restart"; primary: true; onClicked: prompt.install_clicked() }
+                TextButton { height: 30; label: "Later"; onClicked: prompt.later_clicked() }
+                TextButton { height: 30; label: "Skip this version"; onClicked: prompt.skip_clicked() }
             }
         }
         Loader {
@@ -100,7 +100,7 @@ Item {
             sourceComponent: Row {
                 objectName: "UpdatePromptRestartRow"
                 height: 30
-                ChipButton { height: 30; text: "Restart now"; onClicked: prompt.install_clicked() }
+                TextButton { height: 30; label: "Restart now"; onClicked: prompt.install_clicked() }
             }
         }
     }

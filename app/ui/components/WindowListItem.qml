@@ -172,12 +172,11 @@ Item {
             Repeater {
                 id: action_buttons
                 model: entry.kind === 2 ? WindowsPageData.actions : null
-                ChipButton {
+                TextButton {
                     objectName: "WindowActionButton"
                     height: 30
-                    radius: 15
-                    text: model.label
-                    suggested: model.suggested
+                    label: model.label
+                    primary: model.suggested
                     onClicked: entry.action_chosen(model.code)
                 }
             }

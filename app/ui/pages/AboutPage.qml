@@ -123,10 +123,10 @@ StandardScrollView {
                         spacing: 18
                         height: Math.max(badge.implicitHeight, 30)
                         ToolkitBadge { id: badge }
-                        ChipButton {
+                        TextButton {
                             y: Math.max(parent.height - 30, 0) / 2
                             height: 30
-                            text: "Show the licences"
+                            label: "Show the licences"
                             onClicked: {
                                 AboutPageData.licences_shown = true
                                 AboutPageData.show_licences(true)

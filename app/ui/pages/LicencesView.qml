@@ -7,12 +7,12 @@ Item {
     id: view
     objectName: "LicencesView"
 
-    ChipButton {
+    TextButton {
         id: back
         x: 28
         y: 26
         height: 30
-        text: "Back"
+        label: "Back"
         onClicked: {
             AboutPageData.licences_shown = false
             AboutPageData.show_licences(false)

@@ -113,30 +113,27 @@ Item {
                         Accessible.ignored: !visible
                     }
                 }
-                ChipButton {
+                TextButton {
                     id: check_button
                     objectName: "CheckButton"
                     x: path_box.width + 8
-                    y: 2
-                    suggested: true
-                    text: LockedFilesPageData.looking ? "Stop" : "Check"
+                    primary: true
+                    label: LockedFilesPageData.looking ? "Stop" : "Check"
                     onClicked: LockedFilesPageData.looking ? LockedFilesPageData.cancel_lookup()
                                                            : LockedFilesPageData.look_up_path(LockedFilesPageData.path)
                 }
-                ChipButton {
+                TextButton {
                     id: file_button
                     objectName: "ChooseFileButton"
                     x: check_button.x + check_button.width + 8
-                    y: 2
-                    text: "Choose a file"
+                    label: "Choose a file"
                     onClicked: LockedFilesPageData.pick_path(false)
                 }
-                ChipButton {
+                TextButton {
                     id: folder_button
                     objectName: "ChooseFolderButton"
                     x: file_button.x + file_button.width + 8
-                    y: 2
-                    text: "Choose a folder"
+                    label: "Choose a folder"
                     onClicked: LockedFilesPageData.pick_path(true)
                 }
             }

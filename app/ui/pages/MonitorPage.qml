@@ -88,9 +88,9 @@ Item {
             id: tabs
             x: page.width - 28 - width
             y: 26 + Math.max(header.height - 44 - 30, 0) / 2
-            labels: ["Processes", "Now", "History", "Disk and network"]
-            current: MainWindow.monitor_tab
-            onChosen: (index) => {
+            tabs: ["Processes", "Now", "History", "Disk and network"]
+            Binding on current_index { value: MainWindow.monitor_tab }
+            onTab_chosen: (index) => {
                 MainWindow.monitor_tab = index
                 page.page_chosen([0, 12, 1, 2][index])
             }
@@ -126,8 +126,8 @@ Item {
             SearchField {
                 id: search
                 x: parent.width - 28 - 280
-                text: MainWindow.search_text
-                onEdited: (text) => {
+                search_text: MainWindow.search_text
+                onSearch_changed: (text) => {
                     MainWindow.search_text = text
                     MainWindow.search_changed(text)
                 }
@@ -142,10 +142,11 @@ Item {
             SortableColumnHeader {
                 x: 24 + 52
                 y: 14
-                width: page.name_column_width - 52
-                text: "Name"; column: 0
-                sort_column: MainWindow.sort_column; sort_descending: MainWindow.sort_descending
-                onSort: (column) => MainWindow.sort_by(column)
+                width: Math.max(page.name_column_width - 52, implicitWidth)
+                name: "Name"
+                active: MainWindow.sort_column === 0
+                descending: MainWindow.sort_descending
+                onClicked: MainWindow.sort_by(0)
             }
             Text {
                 x: 24 + page.name_column_width
@@ -184,10 +185,11 @@ Item {
                     x: captions.width - 24 - 356 + modelData.x
                     y: 14
                     width: modelData.w
-                    align_right: true
-                    text: modelData.t; column: modelData.c
-                    sort_column: MainWindow.sort_column; sort_descending: MainWindow.sort_descending
-                    onSort: (column) => MainWindow.sort_by(column)
+                    align_end: true
+                    name: modelData.t
+                    active: MainWindow.sort_column === modelData.c
+                    descending: MainWindow.sort_descending
+                    onClicked: MainWindow.sort_by(modelData.c)
                 }
             }
             Rectangle {

@@ -61,19 +61,18 @@ Item {
                     TabStrip {
                         objectName: "SpanChoice"
                         x: about.width + 10
-                        labels: ["The last 30 minutes", "The last 2 hours", "The last day"]
-                        current: ReportPageData.span
-                        onChosen: (index) => {
+                        tabs: ["The last 30 minutes", "The last 2 hours", "The last day"]
+                        Binding on current_index { value: ReportPageData.span }
+                        onTab_chosen: (index) => {
                             ReportPageData.span = index
                             ReportPageData.span_chosen(index)
                         }
                     }
-                    ChipButton {
+                    TextButton {
                         objectName: "SaveReportButton"
                         x: parent.width - width
-                        y: 1
-                        suggested: true
-                        text: "Save the report"
+                        primary: true
+                        label: "Save the report"
                         onClicked: ReportPageData.save_report()
                     }
                 }

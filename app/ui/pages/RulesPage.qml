@@ -50,13 +50,13 @@ StandardScrollView {
                 verticalAlignment: Text.AlignVCenter
                 title: "Your rules"
             }
-            ChipButton {
+            TextButton {
                 id: new_rule_button
                 x: parent.width - 28 - width
                 y: 4
                 height: 30
-                text: "New rule"
-                suggested: true
+                label: "New rule"
+                primary: true
                 onClicked: page.new_rule()
             }
         }

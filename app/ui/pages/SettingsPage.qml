@@ -183,9 +183,9 @@ StandardScrollView {
                     TabStrip {
                         id: history_choice
                         objectName: "KeepHistoryChoice"
-                        labels: ["7 days", "14 days", "30 days"]
-                        current: SettingsPageData.keep_history_choice
-                        onChosen: (index) => {
+                        tabs: ["7 days", "14 days", "30 days"]
+                        Binding on current_index { value: SettingsPageData.keep_history_choice }
+                        onTab_chosen: (index) => {
                             SettingsPageData.keep_history_choice = index
                             SettingsPageData.keep_history_chosen(index)
                         }
@@ -266,10 +266,10 @@ StandardScrollView {
                             visible: active
                             x: status_row.width - 8 - width
                             y: Math.max(status_row.height - 30, 0) / 2
-                            sourceComponent: ChipButton {
+                            sourceComponent: TextButton {
                                 objectName: "LookNowButton"
                                 height: 30
-                                text: "Look for updates now (goes online)"
+                                label: "Look for updates now (goes online)"
                                 onClicked: SettingsPageData.look_now()
                             }
                         }
@@ -290,10 +290,10 @@ StandardScrollView {
                     note: SettingsPageData.data_text
                     control_width: open_folder.width
                     control_height: 30
-                    ChipButton {
+                    TextButton {
                         id: open_folder
                         height: 30
-                        text: "Open the folder"
+                        label: "Open the folder"
                         onClicked: SettingsPageData.open_folder_clicked()
                     }
                 }

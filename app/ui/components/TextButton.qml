@@ -1,0 +1,49 @@
+import QtQuick
+import Varnoke
+
+// The program's push button: a 1 px outlined face with one line of text, a hover fill, the
+// focus ring and a touch area. The primary button draws its border and label in the accent
+// colour, the label in weight 600.
+Rectangle {
+    id: button
+    objectName: "TextButton"
+    property string label
+    property bool primary: false
+    signal clicked()
+    implicitWidth: Math.ceil(caption.implicitWidth) + 26
+    implicitHeight: 30
+    width: implicitWidth
+    height: 30
+    radius: 4
+    border.width: 1
+    border.color: primary ? ThemeData.accent : ThemeData.control_off
+    color: touch.containsMouse ? ThemeData.highlight_background : "transparent"
+
+    Text {
+        id: caption
+        objectName: "buttonLabel"
+        x: 13
+        width: Math.max(button.width - 26, 0)
+        height: button.height
+        horizontalAlignment: Text.AlignHCenter
+        verticalAlignment: Text.AlignVCenter
+        text: button.label
+        textFormat: Text.PlainText
+        font.family: ThemeData.text_font
+        font.pixelSize: 12
+        font.weight: button.primary ? Font.DemiBold : Font.Normal
+        color: button.primary ? ThemeData.accent : ThemeData.text
+        Accessible.ignored: true
+    }
+    MouseArea {
+        id: touch
+        anchors.fill: parent
+        hoverEnabled: true
+        cursorShape: Qt.PointingHandCursor
+        onClicked: button.clicked()
+    }
+    FocusRingArea { anchors.fill: parent; ring_radius: 4; onActivated: button.clicked() }
+    Accessible.role: Accessible.Button
+    Accessible.name: label
+    Accessible.onPressAction: clicked()
+}
