@@ -52,7 +52,7 @@ HardwareReaderEnv fake_hardware() {
         info.network_adapters = {wired};
         return std::pair<HardwareInfo, HardwareKeys>{info, HardwareKeys{}};
     };
-    env.refresh = [](HardwareInfo&, const HardwareKeys&) {};
+    env.refresh = [](HardwareInfo&, const HardwareKeys&, CounterQuery*) {};
     env.read_facts = [] { return WindowsFacts{}; };
     env.sample = [](HardwareMonitor&, const HardwareInfo&, const HardwareKeys&) {
         HardwareSample sample;

@@ -331,7 +331,7 @@ TEST(TrayHost, TooltipFromRatesBusiestLineAndTemperatures) {
         v.system_info.reader_env = [] {
             HardwareReaderEnv env;
             env.collect_inventory = [] { return std::pair<HardwareInfo, HardwareKeys>{}; };
-            env.refresh = [](HardwareInfo&, const HardwareKeys&) {};
+            env.refresh = [](HardwareInfo&, const HardwareKeys&, CounterQuery*) {};
             env.read_facts = [] { return WindowsFacts{}; };
             env.sample = [](HardwareMonitor&, const HardwareInfo&, const HardwareKeys&) {
                 HardwareSample sample;
