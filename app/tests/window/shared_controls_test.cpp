@@ -576,6 +576,18 @@ TEST(SharedControls, SearchFieldReportsEditsAndClears) {
     EXPECT_TRUE(input->hasActiveFocus());
     EXPECT_NE(c.part("searchHint"), nullptr);
     EXPECT_EQ(c.part("searchClear"), nullptr);
+
+    // A screen reader setting the text is reported as an edit; the host writing it back is not.
+    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(input);
+    ASSERT_NE(face, nullptr);
+    face->setText(QAccessible::Value, "note");
+    c.settle();
+    EXPECT_EQ(c.root->property("heard").toStringList().back(), "note");
+    c.root->setProperty("search_text", "note");
+    c.root->setProperty("search_text", "word");
+    c.settle();
+    EXPECT_EQ(c.root->property("heard").toStringList().size(), 5);
+    EXPECT_EQ(input->property("text").toString(), "word");
 }
 
 // The chevron stands on the name's inner side, 5 apart, and the run is flush with its edge.

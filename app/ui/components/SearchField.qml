@@ -20,9 +20,10 @@ Rectangle {
     color: ThemeData.window_background
 
     // Empties the box without a script assignment, so the text stays bound to search_text.
+    // Emptying reports itself unless search_text is empty already.
     function clear_text() {
         input.clear()
-        field.search_changed("")
+        if (field.search_text === "") field.search_changed("")
         input.forceActiveFocus()
     }
 
@@ -61,7 +62,9 @@ Rectangle {
             selectionColor: ThemeData.tint_blue
             selectedTextColor: ColorSchemeData.background
             selectByMouse: true
-            onTextEdited: field.search_changed(text)
+            // Typing, the clear button and a screen reader setting the text all report; the
+            // host writing search_text back does not.
+            onTextChanged: if (text !== field.search_text) field.search_changed(text)
             Accessible.role: Accessible.EditableText
             Accessible.editable: true
             Accessible.readOnly: false
