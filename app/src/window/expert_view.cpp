@@ -84,8 +84,8 @@ std::string process_file_name(const View& view, uint32_t pid) {
 // "nerd-read": one read of the shown process, stored under its pid.
 bool start_process_read(View& view, const std::string& kind, uint32_t pid) {
     const bool elevated = view.elevated;
-    std::string name = process_file_name(view, pid);
-    return start_worker(view.workers, "nerd-read", [kind, pid, elevated, name = std::move(name)]() -> std::function<void(View&)> {
+    const std::string name = process_file_name(view, pid);
+    return start_worker(view.workers, "nerd-read", [kind, pid, elevated, name]() -> std::function<void(View&)> {
         if (kind == read_modules) {
             auto listing = std::make_shared<ModuleListing>(list_loaded_modules(pid, elevated));
             return [pid, listing](View& v) {
