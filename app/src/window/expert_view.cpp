@@ -72,12 +72,12 @@ bool start_worker(const std::shared_ptr<WorkerGate>& gate, const char* name, Job
     return true;
 }
 
-// The sample's file name of a process; empty when the sample lacks it.
+// The sample's file name of a process (not its label); empty when the sample lacks it.
 std::string process_file_name(const View& view, uint32_t pid) {
     if (view.latest)
         for (const AppGroup& line : view.latest->apps)
             for (const ProcessInfo& p : line.members)
-                if (p.pid == pid) return p.name;
+                if (p.pid == pid) return p.facts ? p.facts->name : std::string();
     return {};
 }
 
