@@ -72,20 +72,20 @@ bool start_worker(const std::shared_ptr<WorkerGate>& gate, const char* name, Job
     return true;
 }
 
-// The sample's file name of a process; empty when the sample lacks it.
+// The sample's file name of a process (not its label); empty when the sample lacks it.
 std::string process_file_name(const View& view, uint32_t pid) {
     if (view.latest)
         for (const AppGroup& line : view.latest->apps)
             for (const ProcessInfo& p : line.members)
-                if (p.pid == pid) return p.name;
+                if (p.pid == pid) return p.facts ? p.facts->name : std::string();
     return {};
 }
 
 // "nerd-read": one read of the shown process, stored under its pid.
 bool start_process_read(View& view, const std::string& kind, uint32_t pid) {
     const bool elevated = view.elevated;
-    std::string name = process_file_name(view, pid);
-    return start_worker(view.workers, "nerd-read", [kind, pid, elevated, name = std::move(name)]() -> std::function<void(View&)> {
+    const std::string name = process_file_name(view, pid);
+    return start_worker(view.workers, "nerd-read", [kind, pid, elevated, name]() -> std::function<void(View&)> {
         if (kind == read_modules) {
             auto listing = std::make_shared<ModuleListing>(list_loaded_modules(pid, elevated));
             return [pid, listing](View& v) {

@@ -294,7 +294,8 @@ std::optional<DetailModel> process_detail_model(ProcessListState& state, const D
         }
     } else if (!member) {
         if (const ProcessInfo* process = pick_hung_member(*line))
-            panel.hang = fmt::format("One of its windows, {}, is not responding. Open the app to see why.", process->name);
+            panel.hang =
+                fmt::format("One of its windows, {}, is not responding. Open the app to see why.", process->name);
     }
 
     if (!member && !gathering && !own && !model.actions.empty()) model.actions.push_back({"Make a rule", 40, false});

@@ -254,7 +254,8 @@ TEST(ExpertInputs, HistoryTimelineIsReadAndSeeded) {
 }
 
 // System info: the Sensors section has the hardware reader's rows and the driver's line; the
-// Speed test section is offered on the Network part only; the process pane counts crashes.
+// Speed test section is offered on the Network part only; the report reads the same inventory;
+// the process pane counts crashes.
 TEST(ExpertInputs, SensorsDriverSpeedTestAndCrashes) {
     take_qt_warnings();
     InputsWindow w;
@@ -269,6 +270,12 @@ TEST(ExpertInputs, SensorsDriverSpeedTestAndCrashes) {
     emit w.holder.summary_page_data().section_chosen(QStringLiteral("network"));
     w.settle(60);
     EXPECT_TRUE(has(w.sub_tabs(), "Speed test"));
+
+    // The report describes the PC from the inventory the window already holds.
+    w.show(9);
+    EXPECT_TRUE(w.wait_for([&] {
+        return w.holder.report_page_data().report_text().contains(QStringLiteral("Test Processor 8000"));
+    }));
 
     // The process pane of a line reads its 30-day crashes with the deep details.
     w.show(0);

@@ -169,3 +169,13 @@ TEST(RenderedXml, UsedBytes) {
     EXPECT_EQ(rendered_xml(buffer, 1000), std::string("<E/>\0x", 6));
     EXPECT_EQ(rendered_xml(buffer, 0), "");
 }
+
+TEST(Events, ProblemsOfOneProgram) {
+    const std::vector<ProblemEvent> problems = {{"chrome.exe", 1, ProblemKind::AppCrashed},
+                                                {"CHROME.EXE", 2, ProblemKind::AppHung},
+                                                {"chromium.exe", 3, ProblemKind::AppCrashed},
+                                                {"", 4, ProblemKind::LostPower}};
+    EXPECT_EQ(problems_of_program(problems, "Chrome.exe"), 2u);
+    EXPECT_EQ(problems_of_program(problems, "notes.exe"), 0u);
+    EXPECT_EQ(problems_of_program(problems, ""), 0u);  // Windows' own problems name no program
+}
