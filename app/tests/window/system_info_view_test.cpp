@@ -66,6 +66,7 @@ struct FakeHardware {
     int samples = 0;
     int refreshes_with_query = 0;
     std::optional<double> net_rate;  // bytes per second in every sample
+    std::vector<GpuFigures> gpus;    // the graphics figures of every sample
     HardwareInfo info = test_inventory();
 
     void hold() {
@@ -105,6 +106,7 @@ struct FakeHardware {
             sample.mem_used = 6 * gib;
             sample.cores.resize(8, CoreFigures{{0.3f, 0.1f}, 3000, 2900});
             sample.net_rate = self->net_rate;
+            sample.gpus = self->gpus;
             return sample;
         };
         return env;
@@ -602,6 +604,30 @@ TEST(SystemInfoView, TheNetworkTileAndSensorLineAgree) {
         EXPECT_EQ(sensors.front().meters.size(), 1u);  // the traffic meter, after two samples
         EXPECT_NE(w.text_of("PartHeading"), "");
     }
+}
+
+// A graphics card whose figures were read shows them on its tile and counts in the headline.
+TEST(SystemInfoView, AGraphicsCardsFiguresReachTheSummary) {
+    SystemWindow w;
+    GraphicsCard card;
+    card.name = "Test Graphics 9000";
+    card.dedicated_bytes = 8 * gib;
+    w.hardware->info.graphics = {card};
+    GpuFigures figures;
+    figures.temperature = 71.0f;
+    figures.dedicated_used = 2 * gib;
+    figures.power_share = 0.4f;
+    w.hardware->gpus = {figures};
+    w.show_page();
+    ASSERT_TRUE(w.wait_for_samples(2));
+    std::optional<SummaryRow> tile;
+    for (const SummaryRow& row : w.page().summary_rows().rows())
+        if (row.caption == "Graphics card") tile = row;
+    ASSERT_TRUE(tile);
+    EXPECT_EQ(tile->value, "71 °C");
+    EXPECT_EQ(tile->note, "40% power");
+    EXPECT_EQ(w.page().sensors_text().toStdString(),
+              "Everything runs cool. The warmest part is the graphics card, at 71 °C.");
 }
 
 TEST(SystemInfoView, TheReaderKeepsTheProcessorClockQuery) {
