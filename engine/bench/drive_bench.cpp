@@ -15,14 +15,29 @@ namespace {
 constexpr uint64_t file_bytes = 1'073'741'824;
 constexpr double row_seconds = 3.0;
 
+std::vector<std::string> fio_job(const std::string& file, const char* pattern, uint32_t block_bytes, uint32_t in_flight) {
+    return {"fio", "--name=varnoke-bench", "--filename=" + file, "--size=" + std::to_string(file_bytes),
+            "--bs=" + std::to_string(block_bytes), "--iodepth=" + std::to_string(in_flight),
+            std::string("--rw=") + pattern, "--direct=1", "--ioengine=libaio", "--numjobs=1", "--fallocate=none",
+            "--output-format=terse", "--terse-version=3"};
+}
+
+// Writes fio's file as the test writes its own: unbuffered, 1 MB at a time, 8 in flight. How a
+// file was written changes how fast it reads back (a file laid out through the cache reads
+// faster on this machine's virtual disk).
+bool fio_write_file(const std::string& file) {
+    std::error_code gone;
+    std::filesystem::remove(file, gone);
+    return run_tool(fio_job(file, "write", 1'048'576, 8)).has_value();
+}
+
 // fio's bytes per second for one row, through Linux's asynchronous I/O; none without fio.
 std::optional<double> fio_rate(const std::string& file, const DriveTestKind& kind, bool write) {
     const char* pattern = kind.random ? (write ? "randwrite" : "randread") : (write ? "write" : "read");
-    const std::optional<ToolRun> run = run_tool(
-        {"fio", "--name=varnoke-bench", "--filename=" + file, "--size=" + std::to_string(file_bytes),
-         "--bs=" + std::to_string(kind.block_bytes), "--iodepth=" + std::to_string(kind.in_flight),
-         std::string("--rw=") + pattern, "--direct=1", "--ioengine=libaio", "--numjobs=1", "--time_based",
-         fmt::format("--runtime={}", static_cast<int>(row_seconds)), "--output-format=terse", "--terse-version=3"});
+    std::vector<std::string> job = fio_job(file, pattern, kind.block_bytes, kind.in_flight);
+    job.push_back("--time_based");
+    job.push_back(fmt::format("--runtime={}", static_cast<int>(row_seconds)));
+    const std::optional<ToolRun> run = run_tool(job);
     if (!run) return std::nullopt;
     // Terse version 3: field 7 is the read bandwidth and field 48 the write bandwidth, in KiB/s.
     std::vector<std::string_view> fields;
@@ -67,11 +82,9 @@ void drive_bench(int rounds) {
         }
         return true;
     };
-    // fio lays its file out anew each round, as the test writes its own: a file read again and
-    // again may be served from a cache below the drive (a virtual machine's host, say).
+    // fio's file is written anew each round, as the test writes its own.
     const auto run_fio = [&] {
-        std::error_code gone;
-        std::filesystem::remove(fio_file, gone);
+        if (!fio_write_file(fio_file)) return;
         for (int pass = 0; pass < 2; ++pass) {
             for (size_t row = 0; row < 4; ++row) {
                 if (const std::optional<double> rate = fio_rate(fio_file, drive_test_kinds[row], pass == 1)) {
@@ -89,7 +102,8 @@ void drive_bench(int rounds) {
     std::error_code error;
     std::filesystem::remove(fio_file, error);
 
-    fmt::print("\nDrive test in {} (1 GiB, {:.0f} s a row), against fio --direct=1 --ioengine=libaio{} (medians of {}):\n",
+    fmt::print("\nDrive test in {} (1 GiB, {:.0f} s a row), against fio --direct=1 --ioengine=libaio on a file it "
+               "wrote the same way{} (medians of {}):\n",
                folder, row_seconds, fio_ran ? "" : " (not installed)", rounds);
     for (int pass = 0; pass < 2; ++pass) {
         for (size_t row = 0; row < 4; ++row) {

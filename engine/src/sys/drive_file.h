@@ -33,7 +33,8 @@ public:
     // Creates the file anew. A refusal says whether the folder may not be written.
     static Result<DriveFile> create(const std::string& path, DriveFileRefusal& refusal);
 
-    // Starts one read or write in a free slot.
+    // Starts one read or write in a free slot. A request refused later, when the system takes
+    // it, finishes as failed.
     Result<void> start(size_t slot, bool write, uint64_t offset, void* buffer, uint32_t length);
     // Waits up to 10 s for the next request to finish; none when nothing is in flight or the
     // wait failed or timed out (in_flight() then stays above 0).
