@@ -493,6 +493,14 @@ TEST(WholeWindow, NoTwoTextsOrControlsOverlapOnAnyPageTabOrPart) {
                     emit w.holder.summary_page_data().section_chosen(part);
                     w.feed(2);
                 }
+                // With Nerd out on, the shown page ends where the expert view begins.
+                for (QQuickItem* expert : shown_items(w.window->contentItem(), "ExpertViewHost")) {
+                    for (QQuickItem* block : expert->parentItem()->childItems()) {
+                        if (block != expert && block->isVisible() && block->height() > 0) {
+                            EXPECT_LE(block->y() + block->height(), expert->y()) << describe(block).toStdString();
+                        }
+                    }
+                }
                 const QStringList faults = overlaps(*w.window);
                 EXPECT_TRUE(faults.isEmpty()) << faults.join("\n").toStdString();
                 // A legend cuts a name only when its whole row lacks the room.
