@@ -458,6 +458,14 @@ std::vector<QQuickItem*> shown_items(QQuickItem* from, const char* object_name) 
     return found;
 }
 
+// Whether the System info page lists the parts, once the hardware has been read.
+bool parts_listed(WholeWindow& w) {
+    const bool listed =
+        QTest::qWaitFor([&] { return w.holder.summary_page_data().part_list_model()->rowCount() > 0; }, 20'000);
+    w.settle(60);
+    return listed;
+}
+
 // The keys of the System info page's part list, the summary first.
 std::vector<QString> part_keys(WholeWindow& w) {
     std::vector<QString> keys{QStringLiteral("summary")};
@@ -481,8 +489,7 @@ TEST(WholeWindow, NoTwoTextsOrControlsOverlapOnAnyPageTabOrPart) {
             w.show(page.page);
             std::vector<QString> parts{QString()};
             if (page.page == 7) {
-                // The parts are listed once the hardware has been read.
-                for (int i = 0; i < 200 && w.holder.summary_page_data().part_list_model()->rowCount() == 0; ++i) w.settle(10);
+                ASSERT_TRUE(parts_listed(w));
                 parts = part_keys(w);
                 ASSERT_GT(parts.size(), 5u);
             }
@@ -531,6 +538,9 @@ TEST(WholeWindow, EveryPageKeepsItsItemsAndScrollWhileAnotherShows) {
     for (const PageCase& page : all_pages) {
         SCOPED_TRACE(page.name);
         w.show(page.page);
+        if (page.page == 7) {
+            ASSERT_TRUE(parts_listed(w));
+        }
         // Every item of the page as it is now, and each scrolling area moved halfway down.
         std::vector<QPointer<QQuickItem>> areas;
         scrolling_areas(w.window->contentItem(), areas);
