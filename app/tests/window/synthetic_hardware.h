@@ -77,7 +77,7 @@ inline HardwareInfo synthetic_inventory() {
 inline HardwareReaderEnv synthetic_hardware_env() {
     HardwareReaderEnv env;
     env.collect_inventory = [] { return std::pair<HardwareInfo, HardwareKeys>{synthetic_inventory(), HardwareKeys{}}; };
-    env.refresh = [](HardwareInfo&, const HardwareKeys&) {};
+    env.refresh = [](HardwareInfo&, const HardwareKeys&, CounterQuery*) {};
     env.read_facts = [] {
         WindowsFacts facts;
         facts.product_name = "Windows 11 Pro";
