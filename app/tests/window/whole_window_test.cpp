@@ -555,11 +555,12 @@ TEST(WholeWindow, EveryPageKeepsItsItemsAndScrollWhileAnotherShows) {
             offsets.push_back(offset);
         }
         scrolled += static_cast<int>(areas.size());
-        std::vector<QPointer<QQuickItem>> items;
-        // The page's own named items; rows of lists come and go with their models.
+        std::vector<std::pair<QPointer<QQuickItem>, QString>> items;
+        // The page's own named items; rows of lists come and go with their models, and the
+        // sidebar marks the chosen entry with an item of its own.
         const std::function<void(QQuickItem*)> all = [&](QQuickItem* item) {
-            if (!item->isVisible() || item->inherits("QQuickItemView")) return;
-            if (!item->objectName().isEmpty()) items.emplace_back(item);
+            if (!item->isVisible() || item->inherits("QQuickItemView") || item->objectName() == "NavSidebar") return;
+            if (!item->objectName().isEmpty()) items.emplace_back(item, describe(item));
             for (QQuickItem* child : item->childItems()) all(child);
         };
         all(w.window->contentItem());
@@ -574,7 +575,7 @@ TEST(WholeWindow, EveryPageKeepsItsItemsAndScrollWhileAnotherShows) {
             ASSERT_FALSE(areas[i].isNull()) << "a scrolling area was made again";
             EXPECT_EQ(areas[i]->property("contentY").toDouble(), offsets[i]) << areas[i]->objectName().toStdString();
         }
-        for (const QPointer<QQuickItem>& item : items) EXPECT_FALSE(item.isNull()) << "an item was made again";
+        for (const auto& [item, name] : items) EXPECT_FALSE(item.isNull()) << name.toStdString() << " was made again";
     }
     EXPECT_GT(scrolled, 3);
 }
