@@ -15,8 +15,6 @@ Window {
     color: ThemeData.window_background
 
     readonly property int current_page: MainWindow.current_page
-    // The Startup header follows the app outside the page list: a change of the list's model
-    // would make every page again, and the Startup page would lose its scroll and focus.
     readonly property string startup_description: StartupPageData.windows_own_label === ""
                                                   ? "What starts by itself." : StartupPageData.count_text
     readonly property alias monitor: monitor
@@ -75,71 +73,42 @@ Window {
                 onPage_chosen: (page) => root.show_page(page)
             }
 
+            // The header-and-body pages, each made once and kept while hidden so it keeps its
+            // scroll and state; the model is constant so that no page is ever made again.
             Repeater {
-                model: [
-                    {page: 3, title: "Rules", description: MainWindow.rules_note, second: "", empty: ""},
-                    {page: 4, title: "Action log", description: MainWindow.action_log_note, second: "", empty: ""},
-                    {page: 5, title: "Windows", description: "", second: "", empty: ""},
-                    {page: 6, title: "Startup", description: "", second: "", empty: ""},
-                    {page: 8, title: "Locked files", description: "What holds a file or folder open.", second: "",
-                     empty: ""},
-                    {page: 9, title: "Troubleshooting report", description: "", second: "", empty: ""},
-                    {page: 10, title: "Settings", description: "", second: "", empty: ""},
-                    {page: 11, title: "About", description: "", second: "", empty: ""}
-                ]
+                model: [3, 4, 5, 6, 8, 9, 10, 11]
                 Item {
-                    objectName: "page" + modelData.page
+                    id: page_block
+                    required property int modelData
+                    readonly property int page: modelData
+                    objectName: "page" + page
                     width: content.width
                     height: content.pages_height
-                    visible: root.current_page === modelData.page
+                    visible: root.current_page === page
                     PageHeader {
                         id: page_header
                         x: 28
                         y: 26
                         width: parent.width - 56
-                        title: modelData.title
-                        description: modelData.page === 6 ? root.startup_description : modelData.description
-                    }
-                    Text {
-                        x: 28
-                        anchors.top: page_header.bottom
-                        anchors.topMargin: 4
-                        width: parent.width - 56
-                        visible: text !== ""
-                        wrapMode: Text.Wrap
-                        text: modelData.page === 6 ? MainWindow.admin_note : modelData.second
-                        textFormat: Text.PlainText
-                        font.family: ThemeData.text_font
-                        font.pixelSize: 12
-                        color: ThemeData.text_muted
+                        title: ({3: "Rules", 4: "Action log", 5: "Windows", 6: "Startup", 8: "Locked files",
+                                 9: "Troubleshooting report", 10: "Settings", 11: "About"})[page_block.page]
+                        description: page_block.page === 3 ? MainWindow.rules_note
+                                   : page_block.page === 4 ? MainWindow.action_log_note
+                                   : page_block.page === 6 ? root.startup_description
+                                   : page_block.page === 8 ? "What holds a file or folder open." : ""
+                        second_line: page_block.page === 6 ? MainWindow.admin_note : ""
                     }
                     Loader {
-                        objectName: "pageBody" + modelData.page
-                        // A page's list exists while the page shows.
-                        active: root.current_page === modelData.page
+                        objectName: "pageBody" + page_block.page
                         y: page_header.y + page_header.height + 18
                         width: parent.width
                         height: Math.max(parent.height - y, 0)
-                        sourceComponent: modelData.page === 3 ? rules_body
-                                       : modelData.page === 4 ? action_log_body
-                                       : modelData.page === 5 ? windows_body
-                                       : modelData.page === 6 ? startup_body
-                                       : modelData.page === 8 ? locked_files_body
-                                       : modelData.page === 9 ? report_body : null
-                    }
-                    Text {
-                        x: 28
-                        y: page_header.y + page_header.height + 44
-                        width: parent.width - 56
-                        visible: text !== ""
-                        wrapMode: Text.Wrap
-                        text: modelData.empty
-                        textFormat: Text.PlainText
-                        font.family: ThemeData.text_font
-                        font.pixelSize: 13
-                        color: ThemeData.text_secondary
-                        Accessible.role: Accessible.StaticText
-                        Accessible.name: text
+                        sourceComponent: page_block.page === 3 ? rules_body
+                                       : page_block.page === 4 ? action_log_body
+                                       : page_block.page === 5 ? windows_body
+                                       : page_block.page === 6 ? startup_body
+                                       : page_block.page === 8 ? locked_files_body
+                                       : page_block.page === 9 ? report_body : null
                     }
                 }
             }
@@ -147,7 +116,7 @@ Window {
             Item {
                 objectName: "page7"
                 width: content.width
-                height: content.height
+                height: content.pages_height
                 visible: root.current_page === 7
                 SystemInfoPage {
                     width: parent.width

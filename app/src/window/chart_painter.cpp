@@ -1,5 +1,7 @@
 #include "window/chart_painter.h"
 
+#include <QFont>
+#include <QFontMetricsF>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
@@ -94,4 +96,16 @@ void paint_charts(const std::vector<std::pair<const ChartDrawing*, QImage*>>& jo
         return;
     }
     paint_all();
+}
+
+LegendTextWidth window_legend_text_width() {
+    QFont name_font;
+    name_font.setPixelSize(13);
+    QFont figure_font(QStringLiteral("Segoe UI"));
+    figure_font.setPixelSize(13);
+    figure_font.setWeight(QFont::DemiBold);
+    return [names = QFontMetricsF(name_font), figures = QFontMetricsF(figure_font)](std::string_view text, bool strong) {
+        const QString shown = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+        return static_cast<float>((strong ? figures : names).horizontalAdvance(shown));
+    };
 }

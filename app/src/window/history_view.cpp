@@ -15,6 +15,7 @@
 #include "sys/env.h"
 #include "sys/threads.h"
 #include "window/chart_images.h"
+#include "window/chart_painter.h"
 #include "window/history_page_data.h"
 #include "window/main_window.h"
 #include "window/now_view.h"
@@ -68,6 +69,7 @@ HistoryPageInput page_input(View& view) {
     in.stats = recorder_stats(view);
     in.earliest = state.earliest;
     in.clock = system_local_clock();
+    in.legend_text_width = window_legend_text_width();
     const View* icons_of = &view;
     in.has_icon = [icons_of](std::string_view lower_path) {
         return icons_of->program_icons.count(std::string(lower_path)) > 0;

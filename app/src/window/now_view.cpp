@@ -8,6 +8,7 @@
 #include "history/now_page.h"
 #include "sys/memory_info.h"
 #include "window/chart_images.h"
+#include "window/chart_painter.h"
 #include "window/charts_page_data.h"
 #include "window/history_view.h"
 #include "window/main_window.h"
@@ -114,6 +115,7 @@ void build_live_charts_page(View& view) {
         input.scale = scale;
         input.palette = palette;
         input.elevated = view.elevated;
+        input.legend_text_width = window_legend_text_width();
         chart = build_now_chart(view.live_charts, snapshot, input);
     }
 
@@ -127,7 +129,8 @@ void build_live_charts_page(View& view) {
     charts.tiles().rewrite(tiles.rows);
 
     if (view.chart_metric == ChartMetric::Memory) {
-        write_memory_view(charts, build_memory_view(view.live_charts, snapshot, width, palette, read_commit_figures()));
+        write_memory_view(charts, build_memory_view(view.live_charts, snapshot, width, palette, read_commit_figures(),
+                                                       window_legend_text_width()));
         return;
     }
     if (chart) write_chart(charts, *chart, addresses.back());

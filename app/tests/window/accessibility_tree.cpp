@@ -33,7 +33,8 @@ void walk(QAccessibleInterface* element, int depth, std::vector<AccessibleNode>&
 }
 
 QAccessibleInterface* find_element(QAccessibleInterface* element, QAccessible::Role role, const QString& name) {
-    if (!element || !element->isValid()) return nullptr;
+    // What is hidden cannot be reached, as with a screen reader: kept pages hold their elements.
+    if (!element || !element->isValid() || element->state().invisible) return nullptr;
     if (element->role() == role && element->text(QAccessible::Name) == name) return element;
     for (int i = 0; i < element->childCount(); ++i) {
         if (QAccessibleInterface* found = find_element(element->child(i), role, name)) return found;

@@ -353,19 +353,7 @@ TEST(ActionView, NoticeTimerReplacementAndSafeStopDismiss) {
 
 TEST(ActionView, AnotherCopysEntryShowsAfterReload) {
     ActionWindow w;
-    // The page's list exists only while the page shows.
-    QQuickItem* body = nullptr;
-    const std::function<void(QQuickItem*)> find = [&](QQuickItem* from) {
-        for (QQuickItem* child : from->childItems()) {
-            if (child->objectName() == "pageBody4") body = child;
-            find(child);
-        }
-    };
-    find(w.window->contentItem());
-    ASSERT_NE(body, nullptr);
-    EXPECT_EQ(body->property("item").value<QObject*>(), nullptr);
     w.show_page(4);
-    EXPECT_NE(body->property("item").value<QObject*>(), nullptr);
     EXPECT_NE(w.item("ActionLogList"), nullptr);
     EXPECT_NE(w.item("LogEmptyNote", QString::fromStdString(std::string(action_log_empty_text))), nullptr);
     ActionLog other = load_action_log(w.log_path());
@@ -506,6 +494,53 @@ TEST(ActionView, WindowsPageListsActsAndTellsTheOutcome) {
         const QString label = QString::fromStdString(row.title + ". " + row.subtitle);
         EXPECT_NE(find_accessible(nodes, QAccessible::ListItem, label), nullptr) << row.title;
     }
+}
+
+// The selected window's details row: 2 px above the summary, 8 px after it whether or not the
+// window has actions, the 30 px action row, the outcome with its own 8 px, and 12 px below.
+TEST(ActionView, WindowDetailsRowHeights) {
+    ActionWindow w;
+    const auto window = [](std::string title, WindowHandle hwnd, uint32_t pid) {
+        WindowInfo info;
+        info.title = std::move(title);
+        info.hwnd = hwnd;
+        info.pid = pid;
+        info.frame_pid = pid;
+        info.width = 400;
+        info.height = 300;
+        info.visible = true;
+        info.on_screen = true;
+        return info;
+    };
+    w.with_view([&](View& view) {
+        view.own_pid = 9;
+        view.list_windows = [window] { return std::vector<WindowInfo>{window("Notes", 101, 7), window("Mine", 102, 9)}; };
+        view.window_ops.pin_on_top = [](WindowHandle, uint32_t, bool) { return WindowActionResult{WindowActionResult::Done, 0}; };
+    });
+    w.feed(sample_snapshot({sample_line("other", "Other", AppKind::Apps, {sample_process("Other", 7)})}));
+    w.show_page(5);
+    const auto expect_height = [&](const char* title, bool actions, bool message) {
+        SCOPED_TRACE(title);
+        QQuickItem* details = w.item("WindowDetails");
+        ASSERT_NE(details, nullptr);
+        QQuickItem* summary = w.item("WindowSummary", {}, details);
+        ASSERT_NE(summary, nullptr);
+        EXPECT_EQ(w.item("WindowActionButton") != nullptr, actions);
+        QQuickItem* outcome = w.item("WindowActionMessage", {}, details);
+        EXPECT_EQ(outcome != nullptr, message);
+        const double expected = 2 + summary->height() + 8 + (actions ? 30 : 0) + (outcome ? 8 + outcome->height() : 0) + 12;
+        EXPECT_EQ(details->parentItem()->height(), expected);
+        if (outcome) {
+            EXPECT_EQ(outcome->mapToItem(details, QPointF(0, 0)).y(), summary->height() + 8 + 30 + 8);
+        }
+    };
+    w.click("WindowTitle", "Notes");
+    expect_height("Notes", true, false);
+    w.click("WindowActionButton", "Pin on top");
+    expect_height("Notes pinned", true, true);
+    w.click("WindowTitle", "Mine");
+    EXPECT_EQ(w.holder.windows_page_data().window_detail(), "This is Varnoke's own window.");
+    expect_height("Mine", false, false);
 }
 
 TEST(ActionView, ActionMenuFollowsItsOwnLine) {

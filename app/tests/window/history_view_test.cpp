@@ -527,5 +527,28 @@ TEST(HistoryView, LayoutRules) {
     for (const char* hidden : {"HistoryCursor", "LookBackArea", "CursorDots", "HistoryMarkerStrip", "HistoryCursorCard"})
         EXPECT_EQ(w.item(hidden), nullptr) << hidden;
     EXPECT_DOUBLE_EQ(chart_card->height(), bare);
+
+    // The hint stands level with the span buttons.
+    QQuickItem* hint = w.item("HistoryHint");
+    QQuickItem* spans = w.item("HistorySpans");
+    ASSERT_NE(hint, nullptr);
+    ASSERT_NE(spans, nullptr);
+    EXPECT_DOUBLE_EQ(hint->y() + hint->height() / 2, spans->y() + spans->height() / 2);
+
+    // However short the window, the list keeps 60 px and the foot stays under it; the view
+    // scrolls instead.
+    for (const int height : {800, 580, 400}) {
+        SCOPED_TRACE(height);
+        w.window->resize(1000, height);
+        w.settle();
+        QQuickItem* list = w.item("HistoryList");
+        QQuickItem* foot = w.item("HistoryFoot");
+        ASSERT_NE(list, nullptr);
+        ASSERT_NE(foot, nullptr);
+        const QRectF list_box = list->mapRectToItem(view, QRectF(0, 0, list->width(), list->height()));
+        EXPECT_GE(list_box.height(), 60);
+        EXPECT_GE(foot->mapToItem(view, QPointF(0, 0)).y(), list_box.bottom());
+        EXPECT_GE(list_box.top(), chart_card->mapToItem(view, QPointF(0, chart_card->height())).y());
+    }
     EXPECT_EQ(take_qt_warnings(), QStringList());
 }

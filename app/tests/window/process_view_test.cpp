@@ -1,6 +1,8 @@
 // The Monitor page's Processes view in a real offscreen window fed with synthetic samples:
 // search, sorting, selection kept across reordering samples, the window keys, accessibility.
+#include <QColor>
 #include <QCoreApplication>
+#include <QFont>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -15,6 +17,7 @@
 #include "qt_test_support.h"
 #include "sample_lines.h"
 #include "window/app_life.h"
+#include "window/charts_page_data.h"
 #include "window/color_scheme_data.h"
 #include "window/expert_view_data.h"
 #include "window/main_window.h"
@@ -525,4 +528,71 @@ TEST(ProcessView, ProgramFileCheckComesBackToTheCard) {
         ASSERT_EQ(view.file_facts.size(), 1u);
         EXPECT_EQ(view.file_facts.begin()->second.state, FileFactsEntry::State::Done);
     });
+}
+
+// The head of the Processes tab and the notes over its list, drawn as the page lays them out:
+// sizes, greys, alignments and places, in both colour schemes.
+TEST(ProcessView, HeadAndListNotesAsDrawn) {
+    ViewWindow w;
+    ASSERT_NE(w.window, nullptr);
+    // Before the first rows, "Reading what is running." stands in the middle of the list area.
+    QQuickItem* reading = w.item("ReadingNote");
+    ASSERT_NE(reading, nullptr);
+    const QQuickItem* area = reading->parentItem();
+    EXPECT_NEAR(reading->x() + reading->width() / 2, area->width() / 2, 1);
+    EXPECT_NEAR(reading->y() + reading->height() / 2, area->height() / 2, 1);
+
+    w.feed(big_sample(0));
+    w.ui.with_view([](View& view) { set_list_nerd_out(view.list, true); });
+    w.holder.expert_view_data().set_nerd_out(true);
+    w.settle();
+    const struct {
+        const char* object_name;
+        int pixel_size;  // 0 for the divider
+        QRgb dark, light;
+    } looks[] = {
+        {"ListSummary", 12, 0x8B95A1, 0x5E6772}, {"InfoHeader", 12, 0x8B95A1, 0x5E6772},
+        {"PidHeader", 12, 0x8B95A1, 0x5E6772},   {"LoadSentence", 14, 0xAAB4C0, 0x465260},
+        {"CaptionDivider", 0, 0x1F2832, 0xE4DFD5},
+    };
+    for (const int scheme : {1, 2}) {
+        w.holder.color_scheme_data().set_color_scheme(scheme);
+        w.settle();
+        for (const auto& look : looks) {
+            SCOPED_TRACE(fmt::format("{} in scheme {}", look.object_name, scheme));
+            QQuickItem* item = w.item(look.object_name);
+            ASSERT_NE(item, nullptr);
+            EXPECT_EQ(item->property("color").value<QColor>().rgb() & 0xFFFFFF, scheme == 1 ? look.dark : look.light);
+            if (look.pixel_size > 0) {
+                EXPECT_EQ(item->property("font").value<QFont>().pixelSize(), look.pixel_size);
+            }
+        }
+    }
+    QQuickItem* pid = w.item("PidHeader");
+    EXPECT_EQ(pid->property("horizontalAlignment").toInt(), Qt::AlignRight);
+    EXPECT_EQ(pid->width(), 64);
+
+    // The load badge is the shared status piece: a 7 x 7 dot and its word in 12 px.
+    QQuickItem* badge = w.item("LoadBadge");
+    ASSERT_NE(badge, nullptr);
+    QQuickItem* piece = w.item("StatusLine", {}, badge);
+    ASSERT_NE(piece, nullptr);
+    ASSERT_GE(piece->childItems().size(), 2);
+    EXPECT_EQ(piece->childItems()[0]->size(), QSizeF(7, 7));
+    EXPECT_EQ(piece->childItems()[1]->property("font").value<QFont>().pixelSize(), 12);
+    EXPECT_EQ(piece->childItems()[1]->property("text").toString(), w.holder.charts_page_data().busy_caption());
+
+    // A search without a match: the note on one line, centred under the captions, even when it is
+    // wider than the list.
+    for (const QString& search : {QStringLiteral("zzz"), QString(300, QChar('q'))}) {
+        w.main().set_search_text(search);
+        emit w.main().search_changed(search);
+        w.settle();
+        QQuickItem* none = w.item("NoMatch");
+        ASSERT_NE(none, nullptr);
+        EXPECT_EQ(none->y(), 36);
+        EXPECT_EQ(none->height(), 24);
+        EXPECT_EQ(none->property("lineCount").toInt(), 1);
+        EXPECT_NEAR(none->x() + none->width() / 2, none->parentItem()->width() / 2, 1);
+    }
 }

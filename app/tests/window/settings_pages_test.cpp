@@ -652,3 +652,53 @@ TEST(AboutPage, LicenceRowsShowTheirTextsLiterally) {
     EXPECT_DOUBLE_EQ(parts[2]->y(), parts[0]->y() + parts[0]->height() + 4);
     EXPECT_TRUE(take_qt_warnings().isEmpty());
 }
+
+// The offer and the licences as their layouts place them: the prompt's 18 px above and below
+// and 3 px between title and body; the licences' header row at the top, growing with a wrapped
+// credit line, and the list 10 px under it, 16 px short of the bottom.
+TEST(UpdatePrompt, AndLicencesViewKeepTheirPaddings) {
+    PagesWindow w;
+    w.show_page(10);
+    SettingsPageData& s = w.settings();
+    s.set_update_prompt_title(QStringLiteral("Varnoke 2.1.0 is ready."));
+    s.set_update_prompt_body(QStringLiteral("It installs in a few seconds and starts again where you were."));
+    s.set_update_prompt_kind(2);
+    s.set_update_prompt_shown(true);
+    w.settle();
+    QQuickItem* prompt = w.item("UpdatePrompt");
+    QQuickItem* title = w.item("UpdatePromptTitle");
+    QQuickItem* body = w.item("UpdatePromptBody");
+    ASSERT_NE(prompt, nullptr);
+    ASSERT_NE(title, nullptr);
+    ASSERT_NE(body, nullptr);
+    const QRectF title_box = title->mapRectToItem(prompt, QRectF(0, 0, title->width(), title->height()));
+    const QRectF body_box = body->mapRectToItem(prompt, QRectF(0, 0, body->width(), body->height()));
+    EXPECT_EQ(title_box.top(), 18);
+    EXPECT_EQ(body_box.top(), title_box.bottom() + 3);
+    EXPECT_EQ(prompt->height(), body_box.bottom() + 18);
+
+    w.show_page(11);
+    w.about().set_licences_shown(true);
+    w.settle();
+    QQuickItem* view = w.item("LicencesView");
+    QQuickItem* row = w.item("LicencesHeaderRow");
+    QQuickItem* credit = w.item("LicencesCredit");
+    QQuickItem* list = w.item("LicenceList");
+    ASSERT_NE(view, nullptr);
+    ASSERT_NE(row, nullptr);
+    ASSERT_NE(credit, nullptr);
+    ASSERT_NE(list, nullptr);
+    const auto box = [&](QQuickItem* item) { return item->mapRectToItem(view, QRectF(0, 0, item->width(), item->height())); };
+    for (const int repeat : {1, 40}) {
+        w.about().set_credit_text(QStringLiteral("Built with Qt and open-source parts. ").repeated(repeat));
+        w.settle();
+        SCOPED_TRACE(repeat);
+        EXPECT_EQ(box(row).top(), 0);
+        EXPECT_EQ(box(row).left(), 28);
+        EXPECT_EQ(row->height(), std::max(30.0, std::ceil(credit->property("implicitHeight").toDouble())));
+        EXPECT_EQ(credit->height(), row->height());
+        EXPECT_EQ(box(list).top(), row->height() + 10);
+        EXPECT_EQ(box(list).bottom(), view->height() - 16);
+    }
+    EXPECT_GT(row->height(), 30);
+}

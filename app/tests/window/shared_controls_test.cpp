@@ -125,7 +125,7 @@ TEST(SharedControls, ColoursInBothSchemesIdleAndHovered) {
     const std::string off = sidebar().toStdString();
     const std::string on = sidebar("nerd_out_on: true\n").toStdString();
     const char* transparent = "#00000000";
-    const char* page_header = "PageHeader { width: 500; title: \"Startup\"; description: \"What starts by itself.\"; note: \"Run as administrator to change Windows' own.\" }";
+    const char* page_header = "PageHeader { width: 500; title: \"Startup\"; description: \"What starts by itself.\"; second_line: \"Run as administrator to change Windows' own.\" }";
     const Case cases[] = {
         // The push button: outlined, no fill until hovered; the primary one in the accent colour.
         {plain, nullptr, nullptr, "color", transparent, transparent},
@@ -216,8 +216,8 @@ TEST(SharedControls, ColoursInBothSchemesIdleAndHovered) {
         {page_header, "pageTitle", nullptr, "font.weight", "600", "600"},
         {page_header, "pageDescription", nullptr, "color", "#aab4c0", "#465260"},
         {page_header, "pageDescription", nullptr, "font.pixelSize", "14", "14"},
-        {page_header, "pageNote", nullptr, "color", "#8b95a1", "#5e6772"},
-        {page_header, "pageNote", nullptr, "font.pixelSize", "12", "12"},
+        {page_header, "pageSecondLine", nullptr, "color", "#8b95a1", "#5e6772"},
+        {page_header, "pageSecondLine", nullptr, "font.pixelSize", "12", "12"},
     };
     Controls c;
     for (const Case& k : cases) {
@@ -308,8 +308,8 @@ TEST(SharedControls, GeometryAndConditionalParts) {
         {"CloseButton {}", nullptr, 0, true, -1, -1, 26, 26},
         // The heading block's lines come and go with their texts.
         {"PageHeader { width: 500; title: \"Rules\" }", "pageDescription", 0, false, 0, 0, 0, 0},
-        {"PageHeader { width: 500; title: \"Rules\" }", "pageNote", 0, false, 0, 0, 0, 0},
-        {"PageHeader { width: 500; title: \"Rules\"; note: \"N\" }", "pageNote", 0, true, 0, -1, 500, -1},
+        {"PageHeader { width: 500; title: \"Rules\" }", "pageSecondLine", 0, false, 0, 0, 0, 0},
+        {"PageHeader { width: 500; title: \"Rules\"; second_line: \"N\" }", "pageSecondLine", 0, true, 0, -1, 500, -1},
         {"PageHeader { width: 500; title: \"Rules\"; description: \"D\" }", "pageDescription", 0, true, 0, -1, 500, -1},
     };
     Controls c;

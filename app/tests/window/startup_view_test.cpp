@@ -2,6 +2,7 @@
 // entries and a fake switch: nothing touches the machine's startup.
 #include <QCoreApplication>
 #include <QQmlApplicationEngine>
+#include <QFont>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSignalSpy>
@@ -361,6 +362,33 @@ TEST(StartupView, FirstReadGroupsAndWindowsOwn) {
     w.fake->list_door.open();
     EXPECT_TRUE(eventually([&] { return !w.view().startup.loading; }));
     EXPECT_EQ(take_qt_warnings(), QStringList());
+}
+
+// Without administrator rights the note is the header's second line: inside the header, above
+// the body, which moves down to make room.
+TEST(StartupView, TheAdminNoteIsTheHeadersSecondLine) {
+    StartupWindow w;
+    w.show_page(6);
+    QQuickItem* page = w.item("page6");
+    ASSERT_NE(page, nullptr);
+    QQuickItem* header = w.item("PageHeader", {}, page);
+    QQuickItem* body = w.item("pageBody6", {}, page);
+    ASSERT_NE(header, nullptr);
+    ASSERT_NE(body, nullptr);
+    const double body_without = body->y();
+    EXPECT_EQ(w.item("pageSecondLine", {}, page), nullptr);
+
+    const QString note = QStringLiteral("Without administrator rights, Windows hides some details.");
+    w.main().set_admin_note(note);
+    w.settle();
+    QQuickItem* line = w.item("pageSecondLine", note, header);
+    ASSERT_NE(line, nullptr);
+    const QRectF drawn = line->mapRectToItem(page, QRectF(0, 0, line->width(), line->height()));
+    EXPECT_LE(drawn.bottom(), header->y() + header->height());
+    EXPECT_EQ(body->y(), header->y() + header->height() + 18);
+    EXPECT_GT(body->y(), body_without);
+    EXPECT_EQ(line->property("font").value<QFont>().pixelSize(), 12);
+    EXPECT_EQ(line->property("lineCount").toInt(), 1);
 }
 
 TEST(StartupView, TurningOffLoggingAndUndo) {

@@ -323,6 +323,44 @@ TEST(SystemInfoView, ANewUserReadsThePartsAndChoosesDrives) {
     EXPECT_TRUE(take_qt_warnings().isEmpty());
 }
 
+// A part's test section waits for the parts to be listed: none while the hardware is read.
+TEST(SystemInfoView, NoTestSectionBeforeThePartsAreListed) {
+    SystemWindow w;
+    w.hardware->hold();
+    w.show_page();
+    const struct {
+        const char* key;
+        const char* caption;
+        const char* panel;
+    } parts[] = {{"memory", "MEMORY SPEED", "BenchPanel"}, {"processor", "STRESS TEST", "BenchPanel"},
+                 {"drives", "DRIVE SPEED", "BenchPanel"}, {"network", "SPEED TEST", "SpeedTestPanel"}};
+    const auto captions = [&] {
+        QStringList texts;
+        for (QQuickItem* caption : w.items("CaptionLabel")) texts.append(caption->property("text").toString());
+        return texts;
+    };
+    const auto choose = [&](const char* key) {
+        w.page().set_section(QString::fromLatin1(key));
+        emit w.page().section_chosen(QString::fromLatin1(key));
+        w.settle();
+    };
+    for (const auto& part : parts) {
+        SCOPED_TRACE(part.key);
+        choose(part.key);
+        EXPECT_EQ(w.page().part_list().rows().size(), 0u);
+        EXPECT_FALSE(captions().contains(QString::fromLatin1(part.caption)));
+        EXPECT_EQ(w.item(part.panel), nullptr);
+    }
+    w.hardware->release();
+    ASSERT_TRUE(w.wait_for_samples(1));
+    for (const auto& part : parts) {
+        SCOPED_TRACE(part.key);
+        choose(part.key);
+        EXPECT_TRUE(captions().contains(QString::fromLatin1(part.caption)));
+        EXPECT_NE(w.item(part.panel), nullptr);
+    }
+}
+
 TEST(SystemInfoView, ChoosingAPartByName) {
     SystemWindow w;
     w.hardware->release();

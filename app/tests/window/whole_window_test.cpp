@@ -4,6 +4,7 @@
 // warning on the way.
 #include <QAccessibleInterface>
 #include <QImage>
+#include <QPointer>
 #include <QCoreApplication>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
@@ -14,11 +15,14 @@
 
 #include <fmt/format.h>
 
+#include <cmath>
+#include <functional>
 #include <set>
 
 #include "../../../engine/tests/scratch_folder.h"
 #include "accessibility_tree.h"
 #include "qt_test_support.h"
+#include "synthetic_hardware.h"
 #include "synthetic_samples.h"
 #include "cards/cards.h"
 #include "window/app_life.h"
@@ -28,6 +32,7 @@
 #include "window/main_window.h"
 #include "window/process_list.h"
 #include "window/settings_glue.h"
+#include "window/summary_page_data.h"
 #include "window/system_info_view.h"
 #include "window/traffic_view.h"
 #include "window/ui_globals_holder.h"
@@ -63,6 +68,7 @@ struct WholeWindow {
         if (!window) return;
         std::unique_ptr<View> view =
             start_view(holder, args, folder.file("data"), load_card_library(), nullptr, 7, std::nullopt);
+        view->system_info.reader_env = synthetic_hardware_env;
         view->run_later = [this](std::function<void(View&)> f, uint32_t ms) {
             QTimer::singleShot(static_cast<int>(ms), [this, f = std::move(f)] { ui.post_to_ui(f); });
         };
@@ -391,6 +397,187 @@ TEST(WholeWindow, LiveSamplesOnEveryPageAndTabLogNoWarning) {
     w.set_nerd_out(false);
     const QStringList warnings = take_qt_warnings();
     EXPECT_EQ(warnings, QStringList{});
+}
+
+// What a page draws that a reader must tell apart: the inked part of every text and the box of
+// every control, in window coordinates and cut to the part not clipped away.
+struct Drawn {
+    QQuickItem* item;
+    QRectF rect;
+    bool control;
+};
+
+void drawn_items(QQuickItem* item, QRectF shown, std::vector<Drawn>& found) {
+    if (!item->isVisible() || item->opacity() <= 0) return;
+    const QRectF box = scene_rect(item);
+    if (item->clip()) shown &= box;
+    if (shown.isEmpty()) return;
+    const bool text = item->inherits("QQuickText") && !item->property("text").toString().trimmed().isEmpty();
+    const bool control = item->activeFocusOnTab() || item->inherits("QQuickTextInput");
+    if (text || control) {
+        // A text's own bounding rectangle is where its lines are drawn, wherever its box is.
+        const QRectF rect = (text ? item->mapRectToScene(item->boundingRect()) : box) & shown;
+        if (!rect.isEmpty()) found.push_back({item, rect, control});
+    }
+    for (QQuickItem* child : item->childItems()) drawn_items(child, shown, found);
+}
+
+bool inside(const QQuickItem* item, const QQuickItem* ancestor) {
+    for (const QQuickItem* at = item; at; at = at->parentItem())
+        if (at == ancestor) return true;
+    return false;
+}
+
+// Every pair of drawn texts and controls that cover each other by more than a pixel's rounding;
+// a text wholly inside a control is its label, hint or placeholder.
+QStringList overlaps(QQuickWindow& window) {
+    std::vector<Drawn> found;
+    drawn_items(window.contentItem(), QRectF(0, 0, window.width(), window.height()), found);
+    QStringList faults;
+    for (size_t i = 0; i < found.size(); ++i) {
+        for (size_t j = i + 1; j < found.size(); ++j) {
+            const Drawn& a = found[i];
+            const Drawn& b = found[j];
+            if (inside(a.item, b.item) || inside(b.item, a.item)) continue;
+            if ((a.control && !b.control && a.rect.adjusted(-1, -1, 1, 1).contains(b.rect)) ||
+                (b.control && !a.control && b.rect.adjusted(-1, -1, 1, 1).contains(a.rect)))
+                continue;
+            const QRectF both = a.rect & b.rect;
+            if (both.width() <= 1.5 || both.height() <= 1.5) continue;
+            const auto where = [](const QRectF& r) { return fmt::format("{},{} {}x{}", r.x(), r.y(), r.width(), r.height()); };
+            faults.append(QString::fromStdString(fmt::format("{} at {} over {} at {}", describe(a.item).toStdString(), where(a.rect),
+                                                             describe(b.item).toStdString(), where(b.rect))));
+        }
+    }
+    return faults;
+}
+
+// The shown items of that object name.
+std::vector<QQuickItem*> shown_items(QQuickItem* from, const char* object_name) {
+    std::vector<QQuickItem*> found;
+    if (!from->isVisible()) return found;
+    if (from->objectName() == QLatin1String(object_name)) found.push_back(from);
+    for (QQuickItem* child : from->childItems())
+        for (QQuickItem* item : shown_items(child, object_name)) found.push_back(item);
+    return found;
+}
+
+// Whether the System info page lists the parts, once the hardware has been read.
+bool parts_listed(WholeWindow& w) {
+    const bool listed =
+        QTest::qWaitFor([&] { return w.holder.summary_page_data().part_list_model()->rowCount() > 0; }, 20'000);
+    w.settle(60);
+    return listed;
+}
+
+// The keys of the System info page's part list, the summary first.
+std::vector<QString> part_keys(WholeWindow& w) {
+    std::vector<QString> keys{QStringLiteral("summary")};
+    QAbstractItemModel* parts = w.holder.summary_page_data().part_list_model();
+    const int key_role = parts->roleNames().key("key", -1);
+    for (int row = 0; row < parts->rowCount(); ++row) {
+        const QString key = parts->data(parts->index(row, 0), key_role).toString();
+        if (key != keys.front()) keys.push_back(key);
+    }
+    return keys;
+}
+
+TEST(WholeWindow, NoTwoTextsOrControlsOverlapOnAnyPageTabOrPart) {
+    WholeWindow w;
+    ASSERT_NE(w.window, nullptr);
+    // Short enough that the pages scroll with Nerd out on, as on a small screen.
+    w.window->resize(1000, 700);
+    for (const bool nerd_out : {false, true}) {
+        w.set_nerd_out(nerd_out);
+        for (const PageCase& page : all_pages) {
+            w.show(page.page);
+            std::vector<QString> parts{QString()};
+            if (page.page == 7) {
+                ASSERT_TRUE(parts_listed(w));
+                parts = part_keys(w);
+                ASSERT_GT(parts.size(), 5u);
+            }
+            for (const QString& part : parts) {
+                SCOPED_TRACE(fmt::format("{} {}, Nerd out {}", page.name, part.toStdString(), nerd_out ? "on" : "off"));
+                if (!part.isEmpty()) {
+                    w.holder.summary_page_data().set_section(part);
+                    emit w.holder.summary_page_data().section_chosen(part);
+                    w.feed(2);
+                }
+                // With Nerd out on, the shown page ends where the expert view begins.
+                for (QQuickItem* expert : shown_items(w.window->contentItem(), "ExpertViewHost")) {
+                    for (QQuickItem* block : expert->parentItem()->childItems()) {
+                        if (block != expert && block->isVisible() && block->height() > 0) {
+                            EXPECT_LE(block->y() + block->height(), expert->y()) << describe(block).toStdString();
+                        }
+                    }
+                }
+                const QStringList faults = overlaps(*w.window);
+                EXPECT_TRUE(faults.isEmpty()) << faults.join("\n").toStdString();
+                // A legend cuts a name only when its whole row lacks the room.
+                for (QQuickItem* chip : shown_items(w.window->contentItem(), "LegendChip")) {
+                    for (QQuickItem* text : chip->childItems())
+                        EXPECT_FALSE(text->property("truncated").toBool()) << text->property("text").toString().toStdString();
+                }
+            }
+        }
+    }
+}
+
+// The shown scrolling areas of the pages whose content is taller than their view.
+void scrolling_areas(QQuickItem* item, std::vector<QPointer<QQuickItem>>& found) {
+    if (!item->isVisible()) return;
+    if (item->inherits("QQuickFlickable") &&
+        item->property("contentHeight").toDouble() > item->height() + 40 && scene_rect(item).left() >= 196)
+        found.emplace_back(item);
+    for (QQuickItem* child : item->childItems()) scrolling_areas(child, found);
+}
+
+TEST(WholeWindow, EveryPageKeepsItsItemsAndScrollWhileAnotherShows) {
+    WholeWindow w;
+    ASSERT_NE(w.window, nullptr);
+    w.window->resize(1000, 600);
+    w.feed(20);  // enough history for the History list to scroll
+    int scrolled = 0;
+    for (const PageCase& page : all_pages) {
+        SCOPED_TRACE(page.name);
+        w.show(page.page);
+        if (page.page == 7) {
+            ASSERT_TRUE(parts_listed(w));
+        }
+        // Every item of the page as it is now, and each scrolling area moved halfway down.
+        std::vector<QPointer<QQuickItem>> areas;
+        scrolling_areas(w.window->contentItem(), areas);
+        std::vector<double> offsets;
+        for (QQuickItem* area : areas) {
+            const double offset = std::floor((area->property("contentHeight").toDouble() - area->height()) / 2);
+            area->setProperty("contentY", offset);
+            offsets.push_back(offset);
+        }
+        scrolled += static_cast<int>(areas.size());
+        std::vector<std::pair<QPointer<QQuickItem>, QString>> items;
+        // The page's own named items; rows of lists come and go with their models, and the
+        // sidebar marks the chosen entry with an item of its own.
+        const std::function<void(QQuickItem*)> all = [&](QQuickItem* item) {
+            if (!item->isVisible() || item->inherits("QQuickItemView") || item->objectName() == "NavSidebar") return;
+            if (!item->objectName().isEmpty()) items.emplace_back(item, describe(item));
+            for (QQuickItem* child : item->childItems()) all(child);
+        };
+        all(w.window->contentItem());
+
+        // Away and back as the shell switches, with no sample between.
+        for (const int next : {page.page == 11 ? 10 : 11, page.page}) {
+            w.main().set_current_page(next);
+            emit w.main().page_changed(next);
+            w.settle(60);
+        }
+        for (size_t i = 0; i < areas.size(); ++i) {
+            ASSERT_FALSE(areas[i].isNull()) << "a scrolling area was made again";
+            EXPECT_EQ(areas[i]->property("contentY").toDouble(), offsets[i]) << areas[i]->objectName().toStdString();
+        }
+        for (const auto& [item, name] : items) EXPECT_FALSE(item.isNull()) << name.toStdString() << " was made again";
+    }
+    EXPECT_GT(scrolled, 3);
 }
 
 }  // namespace

@@ -1,25 +1,20 @@
 import QtQuick
 import Varnoke
 
-// The busy word beside the load sentence; level 0 calm, 1 busy, 2 very busy.
-Rectangle {
+// The busy word beside the load sentence: the shared status piece, a dot and its word;
+// level 1 calm, 2 busy, 3 very busy.
+Item {
     id: badge
     objectName: "LoadBadge"
     property string text
-    property int level: 0
-    width: label.implicitWidth + 14
-    height: 18
-    radius: 9
-    color: level >= 2 ? ThemeData.danger : (level === 1 ? ThemeData.warning : ThemeData.success)
-    Text {
-        id: label
-        anchors.centerIn: parent
+    property int level: 1
+    implicitWidth: piece.implicitWidth
+    implicitHeight: 22
+    StatusLine {
+        id: piece
+        y: Math.max((badge.height - 22) / 2, 0)
+        width: badge.width
         text: badge.text
-        textFormat: Text.PlainText
-        font.family: ThemeData.text_font
-        font.pixelSize: 11
-        color: ThemeData.text_on_accent
+        level: badge.level
     }
-    Accessible.role: Accessible.StaticText
-    Accessible.name: text
 }

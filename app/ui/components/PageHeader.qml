@@ -1,14 +1,14 @@
 import QtQuick
 import Varnoke
 
-// A tool page's heading block: the title, then a one-line description and a short note, each
-// left out while empty. The host places it and lays its page out below it.
+// A tool page's heading block: the title, then a one-line description and a small second line,
+// each left out while empty. The host places it and lays its page out below it.
 Column {
     id: header
     objectName: "PageHeader"
     property string title
     property string description
-    property string note
+    property string second_line
     spacing: 4
     Text {
         objectName: "pageTitle"
@@ -40,12 +40,12 @@ Column {
         }
     }
     Loader {
-        active: header.note !== ""
+        active: header.second_line !== ""
         visible: active
         width: header.width
         sourceComponent: Text {
-            objectName: "pageNote"
-            text: header.note
+            objectName: "pageSecondLine"
+            text: header.second_line
             textFormat: Text.PlainText
             font.family: ThemeData.text_font
             font.pixelSize: 12

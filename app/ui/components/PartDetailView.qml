@@ -23,6 +23,7 @@ Column {
     Repeater { id: sensors_count; model: SummaryPageData.part_sensors; Item {} }
     Repeater { id: tiles_count; model: SummaryPageData.summary_rows; Item {} }
     Repeater { id: overview_count; model: SummaryPageData.part_overview; Item {} }
+    Repeater { id: parts_count; model: SummaryPageData.part_list; Item {} }
 
     Column {
         width: detail_view.cell_width
@@ -71,7 +72,6 @@ Column {
         active: detail_view.summary_chosen && overview_count.count > 0
         visible: active
         width: detail_view.cell_width
-        height: item ? item.height : 0
         sourceComponent: PartOverviewFrame {
             width: detail_view.cell_width
             model: SummaryPageData.part_overview
@@ -81,14 +81,12 @@ Column {
     Loader {
         active: !detail_view.summary_chosen && detail_view.fact_count > 0
         visible: active
-        height: item ? item.height : 0
         sourceComponent: CaptionLabel { width: detail_view.cell_width; text: "WHAT IT IS" }
     }
     Loader {
         active: !detail_view.summary_chosen && detail_view.fact_count > 0
         visible: active
         width: detail_view.cell_width
-        height: item ? item.height : 0
         sourceComponent: PartFactsFrame {
             width: detail_view.cell_width
             model: SummaryPageData.part_facts
@@ -97,46 +95,44 @@ Column {
     Loader {
         active: !detail_view.summary_chosen && detail_view.sensor_count > 0
         visible: active
-        height: item ? item.height : 0
         sourceComponent: CaptionLabel { width: detail_view.cell_width; text: "SENSORS" }
     }
     Loader {
         active: !detail_view.summary_chosen && detail_view.sensor_count > 0
         visible: active
         width: detail_view.cell_width
-        height: item ? item.height : 0
         sourceComponent: SensorSectionFrame {
             width: detail_view.cell_width
             model: SummaryPageData.part_sensors
         }
     }
     // The test sections: the internet speed test for the network, and one local test panel each
-    // for the memory, the processor and the drives.
-    readonly property string test_caption: part_key === "network" ? "SPEED TEST"
+    // for the memory, the processor and the drives; none before the parts are listed.
+    readonly property bool tests_shown: parts_count.count > 0
+    readonly property string test_caption: !tests_shown ? ""
+                                          : part_key === "network" ? "SPEED TEST"
                                           : part_key === "memory" ? "MEMORY SPEED"
                                           : part_key === "processor" ? "STRESS TEST"
                                           : part_key === "drives" ? "DRIVE SPEED" : ""
-    readonly property string bench_kind: part_key === "memory" ? "memory"
+    readonly property string bench_kind: !tests_shown ? ""
+                                        : part_key === "memory" ? "memory"
                                         : part_key === "processor" ? "stress"
                                         : part_key === "drives" ? "drive" : ""
     Loader {
         active: detail_view.test_caption !== ""
         visible: active
-        height: item ? item.height : 0
         sourceComponent: CaptionLabel { width: detail_view.cell_width; text: detail_view.test_caption }
     }
     Loader {
-        active: detail_view.part_key === "network"
+        active: detail_view.tests_shown && detail_view.part_key === "network"
         visible: active
         width: detail_view.cell_width
-        height: item ? item.implicitHeight : 0
         sourceComponent: SpeedTestPanel { width: detail_view.cell_width }
     }
     Loader {
         active: detail_view.bench_kind !== ""
         visible: active
         width: detail_view.cell_width
-        height: item ? item.implicitHeight : 0
         sourceComponent: BenchPanel {
             width: detail_view.cell_width
             kind: detail_view.bench_kind
@@ -148,7 +144,6 @@ Column {
         active: !detail_view.summary_chosen && detail_view.fact_count === 0 && detail_view.sensor_count === 0
                 && !SummaryPageData.reading_hardware && detail_view.part_key !== "network"
         visible: active
-        height: item ? item.height : 0
         sourceComponent: Text {
             objectName: "ClosingNote"
             width: detail_view.cell_width

@@ -16,7 +16,8 @@ Item {
     signal notes_opened()
     signal later_clicked()
     signal skip_clicked()
-    implicitHeight: column.implicitHeight + 18
+    // 18 px above and below the content.
+    implicitHeight: column.implicitHeight + 36
 
     Rectangle { width: prompt.width; height: 1; color: ThemeData.panel_background }
     Column {
@@ -27,8 +28,9 @@ Item {
         spacing: 12
         Column {
             width: column.width
-            spacing: 4
+            spacing: 3
             Text {
+                objectName: "UpdatePromptTitle"
                 width: column.width
                 text: prompt.title
                 textFormat: Text.PlainText
@@ -40,6 +42,7 @@ Item {
                 Accessible.name: text
             }
             Text {
+                objectName: "UpdatePromptBody"
                 width: column.width
                 text: prompt.body
                 textFormat: Text.PlainText

@@ -12,7 +12,7 @@ Item {
 
     readonly property bool dark: ColorSchemeData.dark
     readonly property int kind: row ? row.kind : -1
-    height: kind === 0 ? 38 : kind === 1 ? 48 : kind === 2 ? details.implicitHeight : 0
+    height: kind === 0 ? 38 : kind === 1 ? 48 : kind === 2 ? details.y + details.implicitHeight : 0
 
     Text {
         objectName: "WindowGroupHeading"
@@ -144,16 +144,17 @@ Item {
         }
     }
 
-    Column {
+    // The details, stacked by hand: the 8 px after the summary stays when there is no action.
+    Item {
         id: details
         objectName: "WindowDetails"
         visible: entry.kind === 2
         x: 72
         y: 2
         width: Math.max(entry.width - 100, 0)
-        spacing: 8
-        bottomPadding: 12
+        implicitHeight: (message.active ? message.y + message.height : actions_row.y + actions_row.height) + 12
         Text {
+            id: summary
             objectName: "WindowSummary"
             width: details.width
             text: WindowsPageData.window_detail
@@ -167,6 +168,8 @@ Item {
             Accessible.ignored: !details.visible
         }
         Row {
+            id: actions_row
+            y: summary.height + 8
             spacing: 8
             height: action_buttons.count > 0 ? 30 : 0
             Repeater {
@@ -182,8 +185,10 @@ Item {
             }
         }
         Loader {
+            id: message
             active: entry.kind === 2 && WindowsPageData.action_message !== ""
             visible: active
+            y: actions_row.y + actions_row.height + 8
             width: details.width
             sourceComponent: Text {
                 objectName: "WindowActionMessage"

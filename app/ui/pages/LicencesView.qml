@@ -7,36 +7,43 @@ Item {
     id: view
     objectName: "LicencesView"
 
-    TextButton {
-        id: back
+    // The header row: "Back" and the credit line, as high as the line needs when it wraps.
+    Item {
+        id: header_row
+        objectName: "LicencesHeaderRow"
         x: 28
-        y: 26
-        height: 30
-        label: "Back"
-        onClicked: {
-            AboutPageData.licences_shown = false
-            AboutPageData.show_licences(false)
+        width: Math.max(view.width - 56, 0)
+        height: Math.max(30, Math.ceil(credit.implicitHeight))
+        TextButton {
+            id: back
+            height: 30
+            label: "Back"
+            onClicked: {
+                AboutPageData.licences_shown = false
+                AboutPageData.show_licences(false)
+            }
         }
-    }
-    Text {
-        x: back.x + back.width + 12
-        y: back.y
-        width: view.width - 28 - x
-        height: 30
-        text: AboutPageData.credit_text
-        textFormat: Text.PlainText
-        wrapMode: Text.Wrap
-        verticalAlignment: Text.AlignVCenter
-        font.pixelSize: 12
-        color: ThemeData.text_secondary
-        Accessible.role: Accessible.StaticText
-        Accessible.name: text
+        Text {
+            id: credit
+            objectName: "LicencesCredit"
+            x: back.width + 12
+            width: Math.max(header_row.width - x, 0)
+            height: header_row.height
+            text: AboutPageData.credit_text
+            textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+            verticalAlignment: Text.AlignVCenter
+            font.pixelSize: 12
+            color: ThemeData.text_secondary
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
+        }
     }
     StandardScrollView {
         x: 28
-        y: back.y + 30 + 12
+        y: header_row.height + 10
         width: Math.max(view.width - 56, 50)
-        height: view.height - y
+        height: Math.max(view.height - y - 16, 50)
         ListView {
             id: list
             objectName: "LicenceList"

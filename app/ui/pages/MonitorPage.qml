@@ -50,21 +50,32 @@ Item {
                 Accessible.role: Accessible.Heading
                 Accessible.name: text
             }
-            Row {
+            Item {
+                id: load_line
                 objectName: "LoadLine"
                 visible: MainWindow.load_sentence !== "" || ChartsPageData.busy_caption !== ""
-                spacing: 8
+                width: title_block.width
+                height: Math.max(badge.visible ? 22 : 0, Math.ceil(load_sentence.implicitHeight))
                 LoadBadge {
+                    id: badge
                     visible: ChartsPageData.busy_caption !== ""
-                    y: 1
+                    width: visible ? implicitWidth : 0
+                    height: load_line.height
                     text: ChartsPageData.busy_caption
-                    level: Math.max(ChartsPageData.busy_level - 1, 0)  // 1 calm .. 3 very busy
+                    level: ChartsPageData.busy_level
                 }
                 Text {
+                    id: load_sentence
+                    objectName: "LoadSentence"
+                    x: badge.visible ? badge.width + 8 : 0
+                    width: Math.max(load_line.width - x, 0)
+                    height: load_line.height
+                    verticalAlignment: Text.AlignVCenter
+                    elide: Text.ElideRight
                     text: MainWindow.load_sentence
                     textFormat: Text.PlainText
                     font.family: ThemeData.text_font
-                    font.pixelSize: 13
+                    font.pixelSize: 14
                     color: ThemeData.text_secondary
                     Accessible.role: Accessible.StaticText
                     Accessible.name: text
@@ -74,7 +85,6 @@ Item {
                 objectName: "AdminNote"
                 visible: MainWindow.admin_note !== ""
                 width: title_block.width
-                wrapMode: Text.Wrap
                 text: MainWindow.admin_note
                 textFormat: Text.PlainText
                 font.family: ThemeData.text_font
@@ -110,6 +120,7 @@ Item {
             width: parent.width
             height: 44
             Text {
+                objectName: "ListSummary"
                 x: 28
                 width: parent.width - 56 - 280 - 16
                 height: 32
@@ -118,8 +129,8 @@ Item {
                 text: MainWindow.list_summary
                 textFormat: Text.PlainText
                 font.family: ThemeData.text_font
-                font.pixelSize: 13
-                color: ThemeData.text_secondary
+                font.pixelSize: 12
+                color: ThemeData.text_muted
                 Accessible.role: Accessible.StaticText
                 Accessible.name: text
             }
@@ -149,6 +160,7 @@ Item {
                 onClicked: MainWindow.sort_by(0)
             }
             Text {
+                objectName: "InfoHeader"
                 x: 24 + page.name_column_width
                 y: 14
                 width: Math.max(captions.info_width, 0)
@@ -158,7 +170,7 @@ Item {
                 textFormat: Text.PlainText
                 font.family: ThemeData.text_font
                 font.pixelSize: 12
-                color: ThemeData.text_secondary
+                color: ThemeData.text_muted
                 Accessible.role: Accessible.ColumnHeader
                 Accessible.name: text
             }
@@ -169,12 +181,13 @@ Item {
                 y: 14
                 width: 64
                 height: 32
+                horizontalAlignment: Text.AlignRight
                 verticalAlignment: Text.AlignVCenter
                 text: "PID"
                 textFormat: Text.PlainText
                 font.family: ThemeData.text_font
                 font.pixelSize: 12
-                color: ThemeData.text_secondary
+                color: ThemeData.text_muted
                 Accessible.role: Accessible.ColumnHeader
                 Accessible.name: text
             }
@@ -193,11 +206,12 @@ Item {
                 }
             }
             Rectangle {
+                objectName: "CaptionDivider"
                 x: 24
                 y: 45
-                width: captions.width - 48
+                width: Math.max(captions.width - 48, 0)
                 height: 1
-                color: ThemeData.border
+                color: ThemeData.panel_background
             }
         }
         FocusScope {
@@ -241,31 +255,38 @@ Item {
                     Accessible.name: "Programs"
                 }
             }
+            // Over the list: a note while the first rows are read, centred in the area, and the
+            // search's no-match note on one line, centred under the captions.
             Text {
                 objectName: "ReadingNote"
                 visible: !MainWindow.rows_ready
-                x: 28
-                y: 16
+                x: Math.round((list_area.width - width) / 2)
+                y: Math.round((list_area.height - height) / 2)
+                width: Math.ceil(implicitWidth)
+                height: implicitHeight
+                horizontalAlignment: Text.AlignHCenter
+                verticalAlignment: Text.AlignVCenter
                 text: "Reading what is running."
                 textFormat: Text.PlainText
                 font.family: ThemeData.text_font
                 font.pixelSize: 13
-                color: ThemeData.text_secondary
+                color: ThemeData.text_muted
                 Accessible.role: Accessible.StaticText
                 Accessible.name: text
             }
             Text {
                 objectName: "NoMatch"
                 visible: MainWindow.rows_ready && MainWindow.no_match_text !== ""
-                x: 28
-                y: 16
-                width: parent.width - 56
-                wrapMode: Text.Wrap
+                x: Math.round((list_area.width - width) / 2)
+                y: 36
+                width: Math.ceil(implicitWidth)
+                height: 24
+                horizontalAlignment: Text.AlignHCenter
                 text: MainWindow.no_match_text
                 textFormat: Text.PlainText
                 font.family: ThemeData.text_font
                 font.pixelSize: 13
-                color: ThemeData.text_secondary
+                color: ThemeData.text_muted
                 Accessible.role: Accessible.StaticText
                 Accessible.name: text
             }
@@ -288,38 +309,49 @@ Item {
         width: page.width
         height: page.height - header.height
         visible: page.current_page === 12
-        HintLine {
-            objectName: "HintLine"
+        // Shorter than the tiles and the chart, as above the expert view, the tab scrolls.
+        StandardScrollView {
             width: now_view.width
-            text: "The tiles choose what the graph shows."
-        }
-        Column {
-            x: 28
-            y: 32
-            width: now_view.width - 56
-            spacing: 10
-            GraphTilesRow {
-                width: parent.width
-                tiles: ChartsPageData.tiles
-                chosen: ChartsPageData.metric
-                onTile_chosen: (index) => {
-                    ChartsPageData.metric = index
-                    ChartsPageData.metric_chosen(index)
+            height: now_view.height
+            Flickable {
+                objectName: "NowScroll"
+                contentWidth: width
+                contentHeight: now_column.y + now_column.height
+                boundsBehavior: Flickable.StopAtBounds
+                HintLine {
+                    objectName: "HintLine"
+                    width: now_view.width
+                    text: "The tiles choose what the graph shows."
                 }
-            }
-            NowChartCard {
-                width: parent.width
-                height: implicitHeight
+                Column {
+                    id: now_column
+                    x: 28
+                    y: 32
+                    width: now_view.width - 56
+                    spacing: 10
+                    GraphTilesRow {
+                        width: parent.width
+                        tiles: ChartsPageData.tiles
+                        chosen: ChartsPageData.metric
+                        onTile_chosen: (index) => {
+                            ChartsPageData.metric = index
+                            ChartsPageData.metric_chosen(index)
+                        }
+                    }
+                    NowChartCard {
+                        width: parent.width
+                        height: implicitHeight
+                    }
+                }
             }
         }
     }
-    // History tab: made while it shows, so its switches and spans stand alone for a screen reader.
-    Loader {
+    // History tab: kept while hidden, so its list keeps its scroll.
+    HistoryView {
         y: header.height
         width: page.width
         height: page.height - header.height
-        active: page.current_page === 1
-        sourceComponent: HistoryView {}
+        visible: page.current_page === 1
     }
     // The chart area the app draws for: the card's inner width; no height for memory.
     Binding { target: MainWindow; property: "live_chart_width"; value: page.width - 88 }

@@ -213,13 +213,18 @@ std::string short_series_name(std::string_view name) {
     return out.empty() ? truncate_chars(trimmed, longest) : out;
 }
 
-LegendLayout layout_legend(const std::vector<LegendEntry>& entries, float available_width) {
+float estimated_legend_text_width(std::string_view text, bool strong) {
+    return estimate_text_width(text, 13) * (strong ? 1.06f : 1.0f);
+}
+
+LegendLayout layout_legend(const std::vector<LegendEntry>& entries, float available_width,
+                           const LegendTextWidth& text_width) {
     LegendLayout layout;
     float x = 0, y = 0;
     bool row_used = false;
     for (const LegendEntry& entry : entries) {
-        const float v = entry.value_text.empty() ? 0 : std::ceil(estimate_text_width(entry.value_text, 13) * 1.06f);
-        const float n = std::ceil(estimate_text_width(entry.short_name, 13));
+        const float v = entry.value_text.empty() ? 0 : std::ceil(text_width(entry.value_text, true));
+        const float n = std::ceil(text_width(entry.short_name, false));
         const float value_part = v > 0 ? v + 6 : 0;
         const float item = std::min(n + 16 + value_part, std::max(available_width, 1.0f));
         if (x + item > available_width && row_used) {

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -90,8 +91,14 @@ struct LegendLayout {
     float height = 0;
 };
 
+// How wide a legend text draws at 13 px: a name in the regular weight, a figure (`strong`) in
+// semibold. The window measures with the font it draws with; the estimate stands in elsewhere.
+using LegendTextWidth = std::function<float(std::string_view text, bool strong)>;
+float estimated_legend_text_width(std::string_view text, bool strong);
+
 // Places the entries left to right in rows 22 pixels high within the available width.
-LegendLayout layout_legend(const std::vector<LegendEntry>& entries, float available_width);
+LegendLayout layout_legend(const std::vector<LegendEntry>& entries, float available_width,
+                           const LegendTextWidth& text_width = estimated_legend_text_width);
 
 // The sentence under a live chart naming the apps that use the metric most (most first).
 std::string chart_summary_sentence(ChartMetric metric, const std::vector<std::string>& names, bool has_figures);

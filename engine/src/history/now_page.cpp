@@ -226,7 +226,7 @@ std::optional<NowChart> build_now_chart(LiveCharts& charts, const Snapshot& snap
         for (auto s = series.rbegin(); s != series.rend(); ++s)
             entries.push_back({s->short_name, s->colour,
                                s->values.empty() ? std::string() : legend_figure(input.metric, s->values.back())});
-    LegendLayout legend = layout_legend(entries, input.width);
+    LegendLayout legend = layout_legend(entries, input.width, input.legend_text_width);
     chart.legend = std::move(legend.rows);
     chart.legend_height = legend.height;
 
@@ -283,7 +283,7 @@ bool wants_dark_label(PaintColour colour) {
 }
 
 MemoryView build_memory_view(LiveCharts& charts, const Snapshot& snapshot, float width, const ChartPalette& palette,
-                             const std::optional<CommitFigures>& promises) {
+                             const std::optional<CommitFigures>& promises, const LegendTextWidth& legend_text_width) {
     // The slots may change here: the chart draws afresh when it is shown again.
     charts.drawn_scheme = 2;
     std::vector<MemoryEntry> entries = memory_chart_entries(charts, snapshot.apps);
@@ -314,7 +314,7 @@ MemoryView build_memory_view(LiveCharts& charts, const Snapshot& snapshot, float
     std::vector<LegendEntry> legend;
     for (const MemoryEntry& e : entries)
         legend.push_back({short_series_name(e.name), static_cast<uint32_t>(e.colour), memory_size_text(e.bytes)});
-    LegendLayout layout = layout_legend(legend, width);
+    LegendLayout layout = layout_legend(legend, width, legend_text_width);
     view.legend = std::move(layout.rows);
     view.legend_height = layout.height;
 

@@ -44,6 +44,7 @@ struct NowChartInput {
     float scale = 1;  // the window's scale factor, at least 0.5
     ChartPalette palette{};
     bool elevated = false;
+    LegendTextWidth legend_text_width = estimated_legend_text_width;
 };
 
 struct NowChart {
@@ -73,7 +74,8 @@ struct MemoryView {
 
 // The memory view at width w. Chooses the drawn apps, so the chart's next build draws afresh.
 MemoryView build_memory_view(LiveCharts& charts, const Snapshot& snapshot, float width, const ChartPalette& palette,
-                             const std::optional<CommitFigures>& promises);
+                             const std::optional<CommitFigures>& promises,
+                             const LegendTextWidth& legend_text_width = estimated_legend_text_width);
 
 // ---- The steps, for the tests ----
 

@@ -755,7 +755,7 @@ HistoryPage build_history_page(const HistoryPageInput& input, HistoryPageKept& k
     page.value_axis_labels = chart.ticks;
 
     page.time_axis_labels = history_time_labels(from, to, input.range, chart.plot_left, chart.plot_width, input.clock);
-    const LegendLayout legend = layout_legend(legend_entries(series, input.metric), input.chart_width);
+    const LegendLayout legend = layout_legend(legend_entries(series, input.metric), input.chart_width, input.legend_text_width);
     page.legend_entries = legend.rows;
     page.legend_height = legend.height;
     page.event_labels = history_event_labels(loaded, from, to, input.actions, chosen, chart.plot_width);

@@ -60,6 +60,7 @@ struct HistoryPageInput {
     LocalClock clock;  // local time and today's date
     // Whether an icon is held for a lower-cased program path.
     std::function<bool(std::string_view lower_path)> has_icon;
+    LegendTextWidth legend_text_width = estimated_legend_text_width;
 };
 
 // What the caller keeps between builds and hands back in.
