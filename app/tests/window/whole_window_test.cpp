@@ -14,13 +14,16 @@
 
 #include <fmt/format.h>
 
+#include <filesystem>
 #include <set>
 
 #include "../../../engine/tests/scratch_folder.h"
 #include "accessibility_tree.h"
 #include "qt_test_support.h"
 #include "synthetic_samples.h"
+#include "actions/log.h"
 #include "cards/cards.h"
+#include "sys/clock.h"
 #include "window/app_life.h"
 #include "window/color_scheme_data.h"
 #include "window/expert_view_data.h"
@@ -31,6 +34,7 @@
 #include "window/system_info_view.h"
 #include "window/traffic_view.h"
 #include "window/ui_globals_holder.h"
+#include "window/ui_thread.h"
 #include "window/view.h"
 #include "window/window_setup.h"
 
@@ -425,4 +429,32 @@ TEST(WholeWindow, StartOptionsApplyOnceAtTheFirstShownSample) {
     EXPECT_EQ(w.main().current_page(), static_cast<int>(PageId::ActionLog));
     EXPECT_EQ(*view.list.selected, (RowTarget{"line0001", 0}));
     EXPECT_FALSE(view.pending_start.has_value());
+}
+
+// The action log is read before the window opens: the Action log page lists it before the
+// first sample.
+TEST(WholeWindow, TheActionLogPageShowsTheLoadedLogAtStart) {
+    ScratchFolder folder;
+    const std::string data = folder.file("data");
+    std::filesystem::create_directories(data);
+    {
+        ActionLog earlier = load_action_log(data + "/actions.log");
+        LogEntry entry;
+        entry.when = file_time_now();
+        entry.text = "Ended Elsewhere.";
+        log_append(earlier, entry);
+    }
+    UiGlobalsHolder holder;
+    QQmlApplicationEngine engine;
+    const std::vector<std::string> args{"--page", "log"};
+    QQuickWindow* window = start_main_window(engine, holder, read_start_options(args));
+    ASSERT_NE(window, nullptr);
+    UiThread ui;
+    ui.set_view(start_view(holder, args, data, load_card_library(), nullptr, 7, std::nullopt));
+    connect_pages(ui, holder);
+    EXPECT_EQ(holder.main_window().current_page(), static_cast<int>(PageId::ActionLog));
+    const std::vector<ActionLogRow>& rows = holder.main_window().action_log_rows().rows();
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[1].text, "Ended Elsewhere.");
+    ui.with_view(close_history_recorder);
 }
