@@ -150,11 +150,8 @@ int run_window(int argc, char** argv, const std::vector<std::string>& args) {
         if (!hidden) QCoreApplication::quit();
     });
     window->installEventFilter(&close_watcher);
-    bool has_tray = false;
-    life.ui.with_view([&](View& view) { has_tray = view.tray != nullptr; });
-    if (options.started_at_sign_in && has_tray) life.ui.with_view([](View& view) { view.window_hidden = true; });
-    else if (options.started_at_sign_in) window->showMinimized();
-    else window->show();
+    window->show();
+    if (options.started_at_sign_in) arm_sign_in_timer(life.ui, *window);
     install_file_drop_filter(life.ui, *window);
 
     const int code = app.exec();

@@ -354,6 +354,25 @@ TEST(TrayHost, WithKeepRunningOffClosingEnds) {
     EXPECT_FALSE(w.close());
 }
 
+// Started at sign-in: the window shows, then hides into the notification area when the user
+// keeps recording when closed, and is minimised otherwise.
+TEST(TrayHost, StartAtSignInShowsThenHidesOrMinimises) {
+    for (const bool keep_running : {true, false}) {
+        SCOPED_TRACE(keep_running);
+        TrayWindow w(keep_running);
+        ASSERT_NE(w.view().tray, nullptr);
+        ASSERT_FALSE(host_line(QStringLiteral("item ")).isEmpty());
+        EXPECT_TRUE(w.window->isVisible());
+        arm_sign_in_timer(w.ui, *w.window);
+        const auto settled = [&] {
+            return keep_running ? !w.window->isVisible() : (w.window->windowStates() & Qt::WindowMinimized) != 0;
+        };
+        for (int i = 0; i < 400 && !settled(); ++i) QTest::qWait(25);
+        EXPECT_TRUE(settled());
+        EXPECT_EQ(w.view().window_hidden, keep_running);
+    }
+}
+
 int main(int argc, char** argv) {
     if (argc > 1 && QByteArray(argv[1]) == "--host") return run_host(argc, argv);
     qputenv("QT_QPA_PLATFORM", "xcb");
