@@ -10,12 +10,13 @@
 #include "cards/cards.h"
 #include "console/start_options.h"
 #include "settings/instance.h"
+#include "settings/update_manager.h"
+#include "sys/app_identity.h"
 #include "sys/elevation.h"
 #include "sys/env.h"
 #include "sys/files.h"
 #include "sys/instance.h"
 #include "sys/trace.h"
-#include "sys/elevation.h"
 #include "window/app_life.h"
 #include "window/history_view.h"
 #include "window/locked_glue.h"
@@ -79,12 +80,17 @@ int run_window(int argc, char** argv, const std::vector<std::string>& args) {
     if (!options.asked_admin && !early_instance_check(launch)) return 0;
     const StagedStart staged = put_staged_update_in_place(folder, args, program_path_or_none());
     if (staged.updater_started) return 0;
+    // Every ordinary launch asks for administrator rights; the elevated copy carries on.
+    if (asks_for_admin(options) && !is_elevated() && restart_as_admin(args) == AdminRestartResult::Started) return 0;
     std::unique_ptr<InstanceClaim> claim = claim_single_instance(launch);
     if (!claim) return 0;
 
     // Trace sessions left by a copy that died would keep the kernel busy: stop those no copy owns.
     stop_stale_trace_sessions();
     choose_renderer(env_var("VARNOKE_RENDERER"));
+    // An installed copy groups its windows on the taskbar under the program's own id.
+    if (const std::optional<std::string> program = program_path_or_none(); program && installed_root(*program))
+        set_app_user_model_id(app_user_model_id);
     // A QApplication: the notification-area icon is a Qt Widgets class.
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Varnoke"));
