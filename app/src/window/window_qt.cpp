@@ -129,6 +129,7 @@ int run_window(int argc, char** argv, const std::vector<std::string>& args) {
     view->memory_trim = make_memory_trim();
     life.ui.set_view(std::move(view));
     connect_pages(life.ui, globals);
+    life.ui.with_view([window](View& view) { size_images_by_scale(view, window->devicePixelRatio(), icon_pixels); });
     // Started at sign-in, the window starts hidden and the sampler slow.
     life.sampler_control->fast = !options.started_at_sign_in;
 

@@ -458,3 +458,45 @@ TEST(WholeWindow, TheActionLogPageShowsTheLoadedLogAtStart) {
     EXPECT_EQ(rows[1].text, "Ended Elsewhere.");
     ui.with_view(close_history_recorder);
 }
+
+// The display scale sizes the program icons and the program's own icon, which the About page
+// shows; without an icon the page has no icon cell.
+TEST(WholeWindow, TheProgramsOwnIconFollowsTheDisplayScale) {
+    WholeWindow w;
+    ASSERT_NE(w.window, nullptr);
+    std::vector<uint32_t> asked;
+    const IconReader reader = [&](const std::string& path, uint32_t size) -> std::optional<IconImage> {
+        EXPECT_EQ(path, "C:\\Apps\\Varnoke\\varnoke.exe");
+        asked.push_back(size);
+        return IconImage{std::vector<uint8_t>(size_t{4} * size * size, 200), size, size};
+    };
+    w.ui.with_view([&](View& view) {
+        view.prefs.program_path = "C:\\Apps\\Varnoke\\varnoke.exe";
+        size_images_by_scale(view, 1.5, reader);
+        EXPECT_EQ(view.icon_size, 30u);
+    });
+    EXPECT_EQ(asked, (std::vector<uint32_t>{33, 72}));
+    EXPECT_TRUE(w.main().has_app_icon());
+    EXPECT_FALSE(w.main().app_icon_small().isEmpty());
+    EXPECT_FALSE(w.main().app_icon_large().isEmpty());
+    w.show(11);
+    const auto icon_cell = [&] {
+        std::vector<QQuickItem*> found;
+        const std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
+            if (!item->isVisible()) return;
+            if (item->objectName() == QLatin1String("AboutIconCell")) found.push_back(item);
+            for (QQuickItem* child : item->childItems()) walk(child);
+        };
+        walk(w.window->contentItem());
+        return found;
+    };
+    EXPECT_EQ(icon_cell().size(), 1u);
+
+    // No icon to read: no image and no flag.
+    w.ui.with_view([](View& view) {
+        size_images_by_scale(view, 1.0, [](const std::string&, uint32_t) { return std::optional<IconImage>(); });
+    });
+    w.settle(60);
+    EXPECT_FALSE(w.main().has_app_icon());
+    EXPECT_TRUE(icon_cell().empty());
+}
