@@ -115,7 +115,7 @@ void refresh_settings_page(View& view) {
     in.task_manager_replaced = taskmgr_debugger_is_ours(s.roots, path);
     in.elevated = view.elevated;
     in.machine = s.roots.machine;
-    in.history_folder_bytes = s.history_folder_bytes;
+    in.history_folder_bytes = history_recorder_stats(view).folder_size;
     in.data_folder = view.data_folder;
     const SettingsPage page = settings_page_model(s.settings, in);
     // A refused change keeps its sentence until the value changes again.

@@ -15,6 +15,7 @@
 #include <fmt/format.h>
 
 #include <filesystem>
+#include <fstream>
 #include <set>
 
 #include "../../../engine/tests/scratch_folder.h"
@@ -22,7 +23,9 @@
 #include "qt_test_support.h"
 #include "synthetic_samples.h"
 #include "actions/log.h"
+#include "base/times.h"
 #include "cards/cards.h"
+#include "history/files.h"
 #include "sys/clock.h"
 #include "window/app_life.h"
 #include "window/color_scheme_data.h"
@@ -31,6 +34,7 @@
 #include "window/main_window.h"
 #include "window/process_list.h"
 #include "window/settings_glue.h"
+#include "window/settings_page_data.h"
 #include "window/system_info_view.h"
 #include "window/traffic_view.h"
 #include "window/ui_globals_holder.h"
@@ -499,4 +503,32 @@ TEST(WholeWindow, TheProgramsOwnIconFollowsTheDisplayScale) {
     w.settle(60);
     EXPECT_FALSE(w.main().has_app_icon());
     EXPECT_TRUE(icon_cell().empty());
+}
+
+// The Settings page tells how much history the folder holds, as the recorder measured it.
+TEST(WholeWindow, TheSettingsPageTellsTheHistoryKept) {
+    ScratchFolder folder;
+    const std::string data = folder.file("data");
+    std::filesystem::create_directories(data + "/history");
+    const uint64_t now = static_cast<uint64_t>(file_time_to_unix_seconds(file_time_now()));
+    {
+        std::ofstream kept(data + "/history/" + history_file_name(HistoryKind::Five, now - 600), std::ios::binary);
+        kept << std::string(600 * 1024, 'x');
+    }
+    UiGlobalsHolder holder;
+    QQmlApplicationEngine engine;
+    QQuickWindow* window = start_main_window(engine, holder, StartOptions{});
+    ASSERT_NE(window, nullptr);
+    UiThread ui;
+    ui.set_view(start_view(holder, {}, data, load_card_library(), nullptr, 7, std::nullopt));
+    connect_pages(ui, holder);
+    for (int step = 0; step < 3; ++step) {
+        SampleMessage sample = synthetic_sample(step);
+        sample.unix_time = now + static_cast<uint64_t>(step);
+        ui.with_view([&](View& view) { apply_sample(view, std::move(sample)); });
+    }
+    ui.with_view([](View& view) { switch_page(view, PageId::Settings); });
+    EXPECT_TRUE(holder.settings_page_data().history_size_text().startsWith(QStringLiteral("0.6 MB kept now;")))
+        << holder.settings_page_data().history_size_text().toStdString();
+    ui.with_view(close_history_recorder);
 }
