@@ -532,3 +532,24 @@ TEST(WholeWindow, TheSettingsPageTellsTheHistoryKept) {
         << holder.settings_page_data().history_size_text().toStdString();
     ui.with_view(close_history_recorder);
 }
+
+// A download that runs past its time is given up at the next sample, and the badge and the
+// note go from every page, not only from Settings.
+TEST(WholeWindow, TheUpdateBadgeFollowsAStepGivenUp) {
+    WholeWindow w;
+    ASSERT_NE(w.window, nullptr);
+    w.ui.with_view([](View& view) {
+        UpdateFields& f = view.prefs.updates;
+        f.state.kind = UpdateStateKind::DownloadingToRestart;
+        f.state.version = "1.2.0";
+        f.step_running = true;
+        f.step_started = 1;
+        f.step_deadline = 3'600;
+        refresh_update_section(view);
+    });
+    EXPECT_EQ(w.main().update_badge(), "Update");
+    EXPECT_EQ(w.main().update_note(), "Update ready");
+    w.show(3);
+    EXPECT_EQ(w.main().update_badge(), "");
+    EXPECT_EQ(w.main().update_note(), "");
+}
