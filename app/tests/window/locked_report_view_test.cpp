@@ -165,6 +165,7 @@ struct PagesWindow {
         view->own_pid = current_process_id();
         view->data_folder = folder.path();
         view->start = read_start_options(args);
+        view->pending_start = view->start;
         view->locked.pending = view->start.locked;
         view->report.span = view->start.report_span;
         view->locked_reader = gate->reader(gate);

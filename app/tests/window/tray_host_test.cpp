@@ -25,6 +25,7 @@
 #include "processes/snapshot.h"
 #include "window/app_life.h"
 #include "window/settings_glue.h"
+#include "window/system_info_view.h"
 #include "window/tray_qt.h"
 #include "window/ui_globals_holder.h"
 #include "window/ui_thread.h"
@@ -291,7 +292,12 @@ TEST(TrayHost, IconTooltipClicksBalloonAndClose) {
     EXPECT_EQ(tray_tooltip_shown(w.view()), tip);
 
     // The first close hides, shows the balloon once and remembers it; the second says nothing.
+    // The hardware reader of the System info page stops at once.
+    w.ui.with_view(start_summary_thread);
+    ASSERT_TRUE(w.view().system_info.reader_stop != nullptr);
     EXPECT_TRUE(w.close());
+    EXPECT_TRUE(w.view().system_info.reader_stop == nullptr);
+    w.ui.with_view(join_hardware_readers);
     EXPECT_EQ(host_line(QStringLiteral("notify ")), "Varnoke is still running");
     EXPECT_TRUE(w.view().prefs.settings.told_tray);
     QFile file(QString::fromStdString(w.view().data_folder) + QStringLiteral("/settings.txt"));
