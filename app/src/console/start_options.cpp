@@ -175,3 +175,7 @@ FirstPage first_page(const std::optional<std::string>& page_value, const std::op
     }
     return first;
 }
+
+bool asks_for_admin(const StartOptions& options) {
+    return !options.started_at_sign_in && !options.no_admin && !options.asked_admin;
+}

@@ -59,6 +59,10 @@ struct StartOptions {
 
 StartOptions read_start_options(const std::vector<std::string>& args);
 
+// Whether the launch asks Windows for administrator rights before anything else: not at sign-in,
+// not with --no-admin, and not in the copy that the request itself started.
+bool asks_for_admin(const StartOptions& options);
+
 // The System info part a name gives (0 Summary .. 8 Windows), or 255 for none.
 uint8_t parse_part_name(std::string_view text);
 

@@ -250,10 +250,15 @@ void safe_stop_timer_fired(View& view) {
 }
 
 void refresh_action_log(View& view) {
+    if (view.current_page == PageId::ActionLog) build_action_log_page(view);
+    else if (MainWindow* window = live_window(view))
+        window->set_action_log_note(qs(action_log_note(view.action_log.not_saved)));
+}
+
+void build_action_log_page(View& view) {
     MainWindow* window = live_window(view);
     if (!window) return;
     window->set_action_log_note(qs(action_log_note(view.action_log.not_saved)));
-    if (view.current_page != PageId::ActionLog) return;
     window->action_log_rows().rewrite(
         action_log_rows(view.action_log, view.latest ? &*view.latest : nullptr, system_local_clock()));
 }
@@ -387,7 +392,8 @@ void connect_actions(UiThread& ui, MainWindow& window, WindowsPageData& windows)
             if (run) safe_stop_timer->start();
             else safe_stop_timer->stop();
         };
-        refresh_action_log(view);
+        // The log was loaded before the window opened: its page shows it before any sample.
+        build_action_log_page(view);
         arm_pause_timer(view);
     });
 }

@@ -42,6 +42,8 @@ void safe_stop_timer_fired(View& view);
 
 // The Action log page: its note always, its rows while it is shown.
 void refresh_action_log(View& view);
+// The Action log page's note and rows, shown or not (at start).
+void build_action_log_page(View& view);
 // The Windows page while it is shown; `relist` reads the windows again first.
 void refresh_windows_page(View& view, bool relist);
 // The Windows page's callbacks.

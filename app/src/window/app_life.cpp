@@ -298,7 +298,12 @@ Result<void> start_instance_watcher(AppLife& life, const CopyStamp& self) {
 }
 
 void shut_down(AppLife& life) {
-    life.ui.with_view(stop_traffic_trace);
+    life.ui.with_view([](View& view) {
+        stop_traffic_trace(view);
+        stop_summary_thread(view);
+        // A rule's short trace still watching stops with its session.
+        view.short_trace.reset();
+    });
     life.ui.with_view(end_actions_at_exit);
     life.ui.close_posting();
     life.ui.with_view([](View& view) {

@@ -36,12 +36,6 @@ QString publish(View& view, const QString& name, const std::optional<ChartDrawin
     return view.globals->chart_images().publish_drawings({{name, drawing ? &*drawing : nullptr}}).front();
 }
 
-HistoryStats recorder_stats(View& view) {
-    if (!view.history_recorder) return {};
-    std::lock_guard hold(view.history_recorder->lock);
-    return view.history_recorder->recorder.stats;
-}
-
 std::vector<HistoryAction> logged_actions(const ActionLog& log) {
     std::vector<HistoryAction> actions;
     actions.reserve(log.entries.size());
@@ -66,7 +60,7 @@ HistoryPageInput page_input(View& view) {
     in.scale = chart_scale(view);
     in.palette = chart_palette(view.globals->theme_data());
     in.actions = logged_actions(view.action_log);
-    in.stats = recorder_stats(view);
+    in.stats = history_recorder_stats(view);
     in.earliest = state.earliest;
     in.clock = system_local_clock();
     in.legend_text_width = window_legend_text_width();
@@ -135,6 +129,12 @@ void history_load_arrived(View& view, HistoryLoadResult result) {
 }
 
 }  // namespace
+
+HistoryStats history_recorder_stats(View& view) {
+    if (!view.history_recorder) return {};
+    std::lock_guard hold(view.history_recorder->lock);
+    return view.history_recorder->recorder.stats;
+}
 
 std::shared_ptr<SharedHistoryRecorder> open_history_recorder(const std::string& data_folder, uint64_t keep_days) {
     return std::make_shared<SharedHistoryRecorder>(make_history_recorder(join_path(data_folder, "history"), keep_days));
@@ -230,7 +230,7 @@ void history_keep_days_changed(View& view) {
 void refresh_history_header(View& view) {
     if (!window_live(view) || view.current_page != PageId::History) return;
     view.globals->main_window().set_history_header(
-        text(history_header_text(recorder_stats(view), view.history.earliest, system_local_clock())));
+        text(history_header_text(history_recorder_stats(view), view.history.earliest, system_local_clock())));
 }
 
 void history_span_chosen(View& view, int index) {

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "history/recorder.h"
 #include "processes/sampler.h"
 
 class UiGlobalsHolder;
@@ -15,6 +16,9 @@ struct View;
 
 // The recorder over the data folder's history folder, keeping what the settings say.
 std::shared_ptr<SharedHistoryRecorder> open_history_recorder(const std::string& data_folder, uint64_t keep_days);
+
+// The recorder's figures: time spent, bytes written, the folder's size as last measured.
+HistoryStats history_recorder_stats(View& view);
 
 // Records an applied sample, never the first of a run, whether the window shows or not.
 void record_applied_sample(View& view, const SampleMessage& message);

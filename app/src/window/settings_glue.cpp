@@ -115,7 +115,7 @@ void refresh_settings_page(View& view) {
     in.task_manager_replaced = taskmgr_debugger_is_ours(s.roots, path);
     in.elevated = view.elevated;
     in.machine = s.roots.machine;
-    in.history_folder_bytes = s.history_folder_bytes;
+    in.history_folder_bytes = history_recorder_stats(view).folder_size;
     in.data_folder = view.data_folder;
     const SettingsPage page = settings_page_model(s.settings, in);
     // A refused change keeps its sentence until the value changes again.
@@ -279,8 +279,12 @@ UpdateEnv update_env(UiThread& ui, std::shared_ptr<UpdateWorkers> workers, std::
 }  // namespace
 
 void settings_sample_step(View& view) {
+    const UpdateFields& f = view.prefs.updates;
+    const uint64_t generation = f.generation;
+    const bool running = f.step_running;
     update_schedule_step(view.prefs.updates, view.prefs.settings, view.prefs.update_env, unix_now());
-    if (view.current_page == PageId::Settings) refresh_update_section(view);
+    // A step given up or started changes the badge and the note, whatever page shows.
+    if (f.generation != generation || f.step_running != running) refresh_update_section(view);
 }
 
 void connect_settings_pages(UiThread& ui, UiGlobalsHolder& globals) {

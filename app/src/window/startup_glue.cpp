@@ -71,7 +71,8 @@ StartupOps system_startup_ops() {
 }
 
 StartupLoad load_startup_items(const StartupOps& ops, const StartupKeys& keys,
-                               const std::vector<std::string>& extra_services, const std::vector<std::string>& known) {
+                               const std::vector<std::string>& extra_services, const std::vector<std::string>& known,
+                               uint32_t icon_size) {
     StartupLoad load;
     if (ops.list) load.items = ops.list(keys, extra_services);
     if (!ops.icon) return load;
@@ -80,7 +81,7 @@ StartupLoad load_startup_items(const StartupOps& ops, const StartupKeys& keys,
         if (!item.file) continue;
         std::string key = unicode_lower(*item.file);
         if (!tried.insert(key).second) continue;
-        if (std::optional<IconImage> image = ops.icon(*item.file, program_icon_size))
+        if (std::optional<IconImage> image = ops.icon(*item.file, icon_size))
             load.icons.push_back({std::move(key), std::move(*image)});
     }
     return load;
@@ -94,8 +95,9 @@ void spawn_startup_loader(View& view) {
     Result<NamedThread> thread = start_named_thread(
         "startup", default_thread_stack,
         [gate = view.workers, ops = view.startup_ops, keys = view.startup_keys,
-         extra = startup_changed_services(view.action_log.entries), known = std::move(known)] {
-            auto load = std::make_shared<StartupLoad>(load_startup_items(ops, keys, extra, known));
+         extra = startup_changed_services(view.action_log.entries), known = std::move(known),
+         icon_size = view.icon_size] {
+            auto load = std::make_shared<StartupLoad>(load_startup_items(ops, keys, extra, known, icon_size));
             post_through(gate, [load](View& later) { show_startup_items(later, std::move(*load)); });
         });
     if (!thread) {

@@ -35,13 +35,14 @@ struct StartupIcon {
 };
 
 // The loader's body: the list, then the icon of each distinct program file whose lower-cased
-// path is not among `known` (each extracted once).
+// path is not among `known` (each extracted once, at icon_size pixels).
 struct StartupLoad {
     std::vector<StartupItem> items;
     std::vector<StartupIcon> icons;
 };
 StartupLoad load_startup_items(const StartupOps& ops, const StartupKeys& keys,
-                               const std::vector<std::string>& extra_services, const std::vector<std::string>& known);
+                               const std::vector<std::string>& extra_services, const std::vector<std::string>& known,
+                               uint32_t icon_size);
 
 // Starts a read on thread "startup", or marks that another read is wanted when one runs.
 void spawn_startup_loader(View& view);

@@ -8,9 +8,11 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
+#include <QPointer>
 #include <QScreen>
 #include <QSystemTrayIcon>
 #include <QTimer>
+#include <QWindow>
 
 #include <algorithm>
 #include <chrono>
@@ -125,6 +127,12 @@ void show_main_window(View& view) {
     if (view.sampler) view.sampler->wake();
 }
 
+// The program stays in the notification area only with its icon there and the user's
+// "Keep recording when closed" on.
+bool can_live_in_tray(const View& view) {
+    return view.tray && view.tray->icon && view.tray->icon->isVisible() && view.prefs.settings.keep_running;
+}
+
 }  // namespace
 
 std::shared_ptr<TrayState> make_tray(UiThread& ui, const StartOptions& options) {
@@ -205,7 +213,7 @@ void show_alerted_app(View& view) {
 }
 
 bool close_to_tray(View& view) {
-    if (!view.tray || !view.tray->icon || !view.tray->icon->isVisible() || !view.prefs.settings.keep_running) return false;
+    if (!can_live_in_tray(view)) return false;
     view.window_hidden = true;
     // What only a shown window needs stops now, not at the next sample.
     leave_traffic_page(view);
@@ -220,6 +228,20 @@ bool close_to_tray(View& view) {
                                      QSystemTrayIcon::NoIcon);
     }
     return true;
+}
+
+void arm_sign_in_timer(UiThread& ui, QWindow& window) {
+    UiThread* thread = &ui;
+    QTimer::singleShot(300, &window, [thread, weak = QPointer<QWindow>(&window)] {
+        if (!weak) return;
+        bool hide = false;
+        thread->with_view([&](View& view) {
+            hide = can_live_in_tray(view);
+            if (hide) view.window_hidden = true;
+        });
+        if (hide) weak->hide();
+        else weak->showMinimized();
+    });
 }
 
 void schedule_memory_trim(View& view) {

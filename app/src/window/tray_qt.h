@@ -9,6 +9,7 @@
 
 #include "sys/tray.h"
 
+class QWindow;
 struct StartOptions;
 struct TrayState;
 class UiThread;
@@ -29,6 +30,10 @@ void refresh_tray(View& view, bool has_rates);
 // The window was asked to close: true when it hid into the notification area (the first time
 // with the balloon, and told_tray stored), false when the program should end.
 bool close_to_tray(View& view);
+
+// Started at sign-in the window shows once; 300 ms later it hides when the program can live in
+// the notification area (recorded in the View), and is minimised otherwise.
+void arm_sign_in_timer(UiThread& ui, QWindow& window);
 
 // Arms the trim of the program's working set (the View's `memory_trim`).
 void schedule_memory_trim(View& view);

@@ -89,6 +89,7 @@ struct View {
     // series by line key and the rows shown.
     ProcessListState list;
     std::map<std::string, std::string> program_icons;
+    uint32_t icon_size = 20;  // the edge program icons are extracted at, by the display scale
     std::map<std::string, int32_t> chart_marks;
     std::vector<ProcessRow> shown_rows;
     // The detail card's slow inputs: program files' checks (filled by "file-check" workers) and

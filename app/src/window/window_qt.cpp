@@ -10,12 +10,13 @@
 #include "cards/cards.h"
 #include "console/start_options.h"
 #include "settings/instance.h"
+#include "settings/update_manager.h"
+#include "sys/app_identity.h"
 #include "sys/elevation.h"
 #include "sys/env.h"
 #include "sys/files.h"
 #include "sys/instance.h"
 #include "sys/trace.h"
-#include "sys/elevation.h"
 #include "window/app_life.h"
 #include "window/history_view.h"
 #include "window/locked_glue.h"
@@ -80,12 +81,17 @@ int run_window(int argc, char** argv, const std::vector<std::string>& args) {
     create_folders(folder);
     const StagedStart staged = put_staged_update_in_place(folder, args, program_path_or_none());
     if (staged.updater_started) return 0;
+    // Every ordinary launch asks for administrator rights; the elevated copy carries on.
+    if (asks_for_admin(options) && !is_elevated() && restart_as_admin(args) == AdminRestartResult::Started) return 0;
     std::unique_ptr<InstanceClaim> claim = claim_single_instance(launch);
     if (!claim) return 0;
 
     // Trace sessions left by a copy that died would keep the kernel busy: stop those no copy owns.
     stop_stale_trace_sessions();
     choose_renderer(env_var("VARNOKE_RENDERER"));
+    // An installed copy groups its windows on the taskbar under the program's own id.
+    if (const std::optional<std::string> program = program_path_or_none(); program && installed_root(*program))
+        set_app_user_model_id(app_user_model_id);
     // A QApplication: the notification-area icon is a Qt Widgets class.
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Varnoke"));
@@ -124,6 +130,7 @@ int run_window(int argc, char** argv, const std::vector<std::string>& args) {
     view->memory_trim = make_memory_trim();
     life.ui.set_view(std::move(view));
     connect_pages(life.ui, globals);
+    life.ui.with_view([window](View& view) { size_images_by_scale(view, window->devicePixelRatio(), icon_pixels); });
     // Started at sign-in, the window starts hidden and the sampler slow.
     life.sampler_control->fast = !options.started_at_sign_in;
 
@@ -151,11 +158,8 @@ int run_window(int argc, char** argv, const std::vector<std::string>& args) {
         if (!hidden) QCoreApplication::quit();
     });
     window->installEventFilter(&close_watcher);
-    bool has_tray = false;
-    life.ui.with_view([&](View& view) { has_tray = view.tray != nullptr; });
-    if (options.started_at_sign_in && has_tray) life.ui.with_view([](View& view) { view.window_hidden = true; });
-    else if (options.started_at_sign_in) window->showMinimized();
-    else window->show();
+    window->show();
+    if (options.started_at_sign_in) arm_sign_in_timer(life.ui, *window);
     install_file_drop_filter(life.ui, *window);
 
     const int code = app.exec();

@@ -8,6 +8,7 @@
 #include "cards/cards.h"
 #include "console/start_options.h"
 #include "hardware/part_lines.h"
+#include "processes/sampler.h"
 #include "settings/windows_theme.h"
 #include "sys/elevation.h"
 #include "sys/env.h"
@@ -143,6 +144,24 @@ std::unique_ptr<View> start_view(UiGlobalsHolder& globals, const std::vector<std
     const std::string_view section = part_key(static_cast<PartKind>(part));
     globals.summary_page_data().set_section(QString::fromUtf8(section.data(), static_cast<qsizetype>(section.size())));
     return view;
+}
+
+void size_images_by_scale(View& view, double scale, const IconReader& read) {
+    view.icon_size = scaled_edge(scale, 20);
+    if (view.sampler) view.sampler->icon_size = view.icon_size;
+    if (!view.globals || view.globals->window_gone()) return;
+    const std::optional<std::string>& program = view.prefs.program_path;
+    const auto own_icon = [&](double base) {
+        const uint32_t edge = scaled_edge(scale, base);
+        const std::optional<IconImage> image = program && read ? read(*program, edge) : std::nullopt;
+        if (!image) return QString();
+        return keep_program_icon("::own icon " + std::to_string(edge), image->pixels, image->width, image->height);
+    };
+    const QString small = own_icon(22);
+    MainWindow& window = view.globals->main_window();
+    window.set_app_icon_small(small);
+    window.set_has_app_icon(!small.isEmpty());
+    window.set_app_icon_large(own_icon(48));
 }
 
 void connect_pages(UiThread& ui, UiGlobalsHolder& globals) {

@@ -4,10 +4,13 @@
 #include <QUrl>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "sys/icons.h"
 
 struct CardLibrary;
 class SamplerControl;
@@ -45,6 +48,14 @@ std::unique_ptr<View> start_view(UiGlobalsHolder& globals, const std::vector<std
                                  const std::string& data_folder, std::shared_ptr<const CardLibrary> cards,
                                  std::shared_ptr<SamplerControl> sampler, uint32_t own_pid,
                                  std::optional<std::string> program_path);
+
+// What reads a program file's icon at an edge in pixels (icon_pixels in the program).
+using IconReader = std::function<std::optional<IconImage>(const std::string& path, uint32_t size)>;
+
+// Sizes the images by the display scale: the program icons that the sampler and the Startup
+// page extract (20 logical pixels), and the program's own icon as the window's small (22) and
+// large (48) images, with the flag that the small one exists.
+void size_images_by_scale(View& view, double scale, const IconReader& read);
 
 // Connects every page's handlers to the app state the UI thread holds and writes what the
 // pages show from the start (Settings, About, licences with --notices, Nerd out at start, the

@@ -142,3 +142,18 @@ TEST(StartOptions, PageAndTabRule) {
     EXPECT_EQ(parse_part_name("board"), 5);
     EXPECT_EQ(parse_part_name("graphics  card"), 255);
 }
+
+TEST(StartOptions, AdministratorRightsAreAskedForOnOrdinaryLaunchesOnly) {
+    const struct {
+        std::vector<std::string> args;
+        bool asks;
+    } cases[] = {
+        {{}, true},
+        {{"--page", "rules"}, true},
+        {{"--startup"}, false},
+        {{"--no-admin"}, false},
+        {{"--asked-admin"}, false},
+        {{"--No-Admin"}, true},
+    };
+    for (const auto& c : cases) EXPECT_EQ(asks_for_admin(read_start_options(c.args)), c.asks) << testing::PrintToString(c.args);
+}

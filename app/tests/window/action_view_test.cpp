@@ -702,4 +702,18 @@ TEST(ActionView, ARulesPauseEndsByItself) {
     EXPECT_EQ(resumed.note, pause_over_note);
     EXPECT_FALSE(entry_not_undone(w.view().action_log, paused.id));
     EXPECT_FALSE(armed.has_value());
+
+    // A timed pause that another copy wrote (the --act command) arms it at the next sample.
+    {
+        ActionLog other = load_action_log(w.log_path());
+        LogEntry entry;
+        entry.when = clock;
+        entry.action = LogAction{ActionKind::Pause, 5};
+        entry.text = "Paused Elsewhere.";
+        entry.until = clock + 300 * seconds;
+        log_append(other, entry);
+    }
+    w.feed(child_sample(child.pid()));
+    ASSERT_TRUE(armed.has_value());
+    EXPECT_GE(*armed, 300'000u);
 }

@@ -245,6 +245,7 @@ int main(int argc, char** argv) {
     };
     life.ui.set_view(std::move(view));
     connect_pages(life.ui, globals);
+    life.ui.with_view([window](View& view) { size_images_by_scale(view, window->devicePixelRatio(), icon_pixels); });
     life.ui.open_posting();
     const bool sampling = wanted > 0 || hardware_wanted > 0;
     if (sampling && !start_sampler(life, system_sampler_sources(cards, *life.sampler_control))) return exit_loaded_nothing;

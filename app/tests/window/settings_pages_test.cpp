@@ -27,6 +27,9 @@
 #include "window/process_list_glue.h"
 #include "window/settings_glue.h"
 #include "window/settings_page_data.h"
+#include "report/report_build.h"
+#include "settings/instance.h"
+#include "settings/update_manager.h"
 #include "window/ui_globals_holder.h"
 #include "window/ui_thread.h"
 #include "window/view.h"
@@ -585,6 +588,17 @@ TEST(UpdateSection, FolderFeedOfferLaterLookAndInstall) {
     ASSERT_TRUE(wait_for([&] { return !s.update_prompt_shown(); }));
     EXPECT_TRUE(s.update_status().contains(QStringLiteral("did not match"))) << s.update_status().toStdString();
     EXPECT_TRUE(take_qt_warnings().isEmpty());
+}
+
+// One version, set in the build: the About page, the update check, the report and the record
+// a running copy leaves for later launches all say it.
+TEST(AboutPage, OneVersionEverywhere) {
+    PagesWindow w;
+    EXPECT_EQ(w.about().version_text(), QStringLiteral("Version 1.0.0"));
+    EXPECT_EQ(installed_version(), "1.0.0");
+    EXPECT_EQ(w.view().prefs.updates.installed_version, "1.0.0");
+    EXPECT_EQ(report_version, "1.0.0");
+    EXPECT_EQ(running_copy_stamp().version, "1.0.0");
 }
 
 TEST(AboutPage, TextsIconPrivacyAndLicences) {

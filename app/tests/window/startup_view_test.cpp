@@ -783,11 +783,11 @@ TEST(StartupView, LoaderExtractsEachNewIconOnce) {
         ops.list = [&](const StartupKeys&, const std::vector<std::string>&) { return c.items; };
         ops.icon = [&](const std::string& path, uint32_t size) -> std::optional<IconImage> {
             asked.push_back(path);
-            EXPECT_EQ(size, 32u);
+            EXPECT_EQ(size, 30u);
             if (path.find("Empty") != std::string::npos) return std::nullopt;
             return IconImage{std::vector<uint8_t>(16, 255), 2, 2};
         };
-        const StartupLoad load = load_startup_items(ops, startup_run_keys(), {}, c.known);
+        const StartupLoad load = load_startup_items(ops, startup_run_keys(), {}, c.known, 30);
         EXPECT_EQ(load.items, c.items);
         EXPECT_EQ(asked, c.asked);
         std::vector<std::string> kept;

@@ -293,7 +293,12 @@ TEST(TrayHost, IconTooltipClicksBalloonAndClose) {
     EXPECT_EQ(tray_tooltip_shown(w.view()), tip);
 
     // The first close hides, shows the balloon once and remembers it; the second says nothing.
+    // The hardware reader of the System info page stops at once.
+    w.ui.with_view(start_summary_thread);
+    ASSERT_TRUE(w.view().system_info.reader_stop != nullptr);
     EXPECT_TRUE(w.close());
+    EXPECT_TRUE(w.view().system_info.reader_stop == nullptr);
+    w.ui.with_view(join_hardware_readers);
     EXPECT_EQ(host_line(QStringLiteral("notify ")), "Varnoke is still running");
     EXPECT_TRUE(w.view().prefs.settings.told_tray);
     QFile file(QString::fromStdString(w.view().data_folder) + QStringLiteral("/settings.txt"));
@@ -444,6 +449,25 @@ TEST(TrayHost, MenuEntriesClickedOverTheBus) {
 TEST(TrayHost, WithKeepRunningOffClosingEnds) {
     TrayWindow w(false);
     EXPECT_FALSE(w.close());
+}
+
+// Started at sign-in: the window shows, then hides into the notification area when the user
+// keeps recording when closed, and is minimised otherwise.
+TEST(TrayHost, StartAtSignInShowsThenHidesOrMinimises) {
+    for (const bool keep_running : {true, false}) {
+        SCOPED_TRACE(keep_running);
+        TrayWindow w(keep_running);
+        ASSERT_NE(w.view().tray, nullptr);
+        ASSERT_FALSE(host_line(QStringLiteral("item ")).isEmpty());
+        EXPECT_TRUE(w.window->isVisible());
+        arm_sign_in_timer(w.ui, *w.window);
+        const auto settled = [&] {
+            return keep_running ? !w.window->isVisible() : (w.window->windowStates() & Qt::WindowMinimized) != 0;
+        };
+        for (int i = 0; i < 400 && !settled(); ++i) QTest::qWait(25);
+        EXPECT_TRUE(settled());
+        EXPECT_EQ(w.view().window_hidden, keep_running);
+    }
 }
 
 int main(int argc, char** argv) {

@@ -17,6 +17,8 @@
 
 #include <cmath>
 #include <functional>
+#include <filesystem>
+#include <fstream>
 #include <set>
 
 #include "../../../engine/tests/scratch_folder.h"
@@ -24,7 +26,11 @@
 #include "qt_test_support.h"
 #include "synthetic_hardware.h"
 #include "synthetic_samples.h"
+#include "actions/log.h"
+#include "base/times.h"
 #include "cards/cards.h"
+#include "history/files.h"
+#include "sys/clock.h"
 #include "window/app_life.h"
 #include "window/color_scheme_data.h"
 #include "window/expert_view_data.h"
@@ -33,9 +39,11 @@
 #include "window/process_list.h"
 #include "window/settings_glue.h"
 #include "window/summary_page_data.h"
+#include "window/settings_page_data.h"
 #include "window/system_info_view.h"
 #include "window/traffic_view.h"
 #include "window/ui_globals_holder.h"
+#include "window/ui_thread.h"
 #include "window/view.h"
 #include "window/window_setup.h"
 
@@ -614,4 +622,123 @@ TEST(WholeWindow, StartOptionsApplyOnceAtTheFirstShownSample) {
     EXPECT_EQ(w.main().current_page(), static_cast<int>(PageId::ActionLog));
     EXPECT_EQ(*view.list.selected, (RowTarget{"line0001", 0}));
     EXPECT_FALSE(view.pending_start.has_value());
+}
+
+// The action log is read before the window opens: the Action log page lists it before the
+// first sample.
+TEST(WholeWindow, TheActionLogPageShowsTheLoadedLogAtStart) {
+    ScratchFolder folder;
+    const std::string data = folder.file("data");
+    std::filesystem::create_directories(data);
+    {
+        ActionLog earlier = load_action_log(data + "/actions.log");
+        LogEntry entry;
+        entry.when = file_time_now();
+        entry.text = "Ended Elsewhere.";
+        log_append(earlier, entry);
+    }
+    UiGlobalsHolder holder;
+    QQmlApplicationEngine engine;
+    const std::vector<std::string> args{"--page", "log"};
+    QQuickWindow* window = start_main_window(engine, holder, read_start_options(args));
+    ASSERT_NE(window, nullptr);
+    UiThread ui;
+    ui.set_view(start_view(holder, args, data, load_card_library(), nullptr, 7, std::nullopt));
+    connect_pages(ui, holder);
+    EXPECT_EQ(holder.main_window().current_page(), static_cast<int>(PageId::ActionLog));
+    const std::vector<ActionLogRow>& rows = holder.main_window().action_log_rows().rows();
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[1].text, "Ended Elsewhere.");
+    ui.with_view(close_history_recorder);
+}
+
+// The display scale sizes the program icons and the program's own icon, which the About page
+// shows; without an icon the page has no icon cell.
+TEST(WholeWindow, TheProgramsOwnIconFollowsTheDisplayScale) {
+    WholeWindow w;
+    ASSERT_NE(w.window, nullptr);
+    std::vector<uint32_t> asked;
+    const IconReader reader = [&](const std::string& path, uint32_t size) -> std::optional<IconImage> {
+        EXPECT_EQ(path, "C:\\Apps\\Varnoke\\varnoke.exe");
+        asked.push_back(size);
+        return IconImage{std::vector<uint8_t>(size_t{4} * size * size, 200), size, size};
+    };
+    w.ui.with_view([&](View& view) {
+        view.prefs.program_path = "C:\\Apps\\Varnoke\\varnoke.exe";
+        size_images_by_scale(view, 1.5, reader);
+        EXPECT_EQ(view.icon_size, 30u);
+    });
+    EXPECT_EQ(asked, (std::vector<uint32_t>{33, 72}));
+    EXPECT_TRUE(w.main().has_app_icon());
+    EXPECT_FALSE(w.main().app_icon_small().isEmpty());
+    EXPECT_FALSE(w.main().app_icon_large().isEmpty());
+    w.show(11);
+    const auto icon_cell = [&] {
+        std::vector<QQuickItem*> found;
+        const std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
+            if (!item->isVisible()) return;
+            if (item->objectName() == QLatin1String("AboutIconCell")) found.push_back(item);
+            for (QQuickItem* child : item->childItems()) walk(child);
+        };
+        walk(w.window->contentItem());
+        return found;
+    };
+    EXPECT_EQ(icon_cell().size(), 1u);
+
+    // No icon to read: no image and no flag.
+    w.ui.with_view([](View& view) {
+        size_images_by_scale(view, 1.0, [](const std::string&, uint32_t) { return std::optional<IconImage>(); });
+    });
+    w.settle(60);
+    EXPECT_FALSE(w.main().has_app_icon());
+    EXPECT_TRUE(icon_cell().empty());
+}
+
+// The Settings page tells how much history the folder holds, as the recorder measured it.
+TEST(WholeWindow, TheSettingsPageTellsTheHistoryKept) {
+    ScratchFolder folder;
+    const std::string data = folder.file("data");
+    std::filesystem::create_directories(data + "/history");
+    const uint64_t now = static_cast<uint64_t>(file_time_to_unix_seconds(file_time_now()));
+    {
+        std::ofstream kept(data + "/history/" + history_file_name(HistoryKind::Five, now - 600), std::ios::binary);
+        kept << std::string(600 * 1024, 'x');
+    }
+    UiGlobalsHolder holder;
+    QQmlApplicationEngine engine;
+    QQuickWindow* window = start_main_window(engine, holder, StartOptions{});
+    ASSERT_NE(window, nullptr);
+    UiThread ui;
+    ui.set_view(start_view(holder, {}, data, load_card_library(), nullptr, 7, std::nullopt));
+    connect_pages(ui, holder);
+    for (int step = 0; step < 3; ++step) {
+        SampleMessage sample = synthetic_sample(step);
+        sample.unix_time = now + static_cast<uint64_t>(step);
+        ui.with_view([&](View& view) { apply_sample(view, std::move(sample)); });
+    }
+    ui.with_view([](View& view) { switch_page(view, PageId::Settings); });
+    EXPECT_TRUE(holder.settings_page_data().history_size_text().startsWith(QStringLiteral("0.6 MB kept now;")))
+        << holder.settings_page_data().history_size_text().toStdString();
+    ui.with_view(close_history_recorder);
+}
+
+// A download that runs past its time is given up at the next sample, and the badge and the
+// note go from every page, not only from Settings.
+TEST(WholeWindow, TheUpdateBadgeFollowsAStepGivenUp) {
+    WholeWindow w;
+    ASSERT_NE(w.window, nullptr);
+    w.ui.with_view([](View& view) {
+        UpdateFields& f = view.prefs.updates;
+        f.state.kind = UpdateStateKind::DownloadingToRestart;
+        f.state.version = "1.2.0";
+        f.step_running = true;
+        f.step_started = 1;
+        f.step_deadline = 3'600;
+        refresh_update_section(view);
+    });
+    EXPECT_EQ(w.main().update_badge(), "Update");
+    EXPECT_EQ(w.main().update_note(), "Update ready");
+    w.show(3);
+    EXPECT_EQ(w.main().update_badge(), "");
+    EXPECT_EQ(w.main().update_note(), "");
 }

@@ -1,6 +1,7 @@
 #include "processes/sampler.h"
 
 #include <algorithm>
+#include <cmath>
 #include <chrono>
 #include <memory>
 #include <set>
@@ -127,6 +128,12 @@ SamplerSources system_sampler_sources(std::shared_ptr<const CardLibrary> cards, 
     return sources;
 }
 
+uint32_t scaled_edge(double scale, double base) {
+    const double edge = std::round(std::max(scale, 0.5) * base);
+    if (!(edge > 0)) return 0;
+    return edge >= 4'294'967'295.0 ? UINT32_MAX : static_cast<uint32_t>(edge);
+}
+
 void run_sampler(SamplerControl& control, SamplerShared& shared, const SamplerSources& sources,
                  const std::function<bool(SampleMessage&&)>& post) {
     BookkeepingState state;
@@ -147,12 +154,14 @@ void run_sampler(SamplerControl& control, SamplerShared& shared, const SamplerSo
             message.new_today = std::move(done.new_today);
             message.growing = std::move(done.growing);
         }
-        if (sources.icon)
+        // Icons only while the window shows: nobody sees them otherwise.
+        const uint32_t icon_size = control.icon_size.load();
+        if (sources.icon && fast)
             for (const AppGroup& line : message.snapshot.apps) {
                 if (!line.image_path) continue;
                 std::string key = unicode_lower(*line.image_path);
                 if (!icons_tried.insert(key).second) continue;
-                if (std::optional<IconImage> icon = sources.icon(*line.image_path, program_icon_size))
+                if (std::optional<IconImage> icon = sources.icon(*line.image_path, icon_size))
                     message.icons.push_back({std::move(key), std::move(icon->pixels), icon->width, icon->height});
             }
         message.tick_start = start;

@@ -89,6 +89,9 @@ Bookkeeping sampler_bookkeeping(SamplerShared& shared, const Snapshot& snapshot,
 class SamplerControl {
 public:
     std::atomic<bool> fast{true};
+    // The edge, in pixels, at which program icons are extracted (the window sets it from its
+    // display scale).
+    std::atomic<uint32_t> icon_size{20};
 
     SamplerOptions options() const;
     void set_options(const SamplerOptions& options);
@@ -125,9 +128,10 @@ struct SamplerSources {
     std::function<std::optional<IconImage>(const std::string& path, uint32_t size)> icon;
 };
 
-// The edge length the sampler asks program icons at: rows draw them 20 px square, sharp at
-// 150 % scale.
-inline constexpr uint32_t program_icon_size = 32;
+// An image edge of `base` logical pixels at the display scale, in device pixels: the scale
+// taken as at least 0.5, the product rounded (rows draw program icons at 20, the window's own
+// icon is 22 and 48).
+uint32_t scaled_edge(double scale, double base);
 
 // The system's readings over a collector of `cards`, made at the first tick; waits on control.
 SamplerSources system_sampler_sources(std::shared_ptr<const CardLibrary> cards, SamplerControl& control);

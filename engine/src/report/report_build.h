@@ -21,7 +21,7 @@
 #include "startup/startup_items.h"
 
 // The program's version as the report names it.
-inline constexpr std::string_view report_version = "1.0.0";
+inline constexpr std::string_view report_version = VARNOKE_VERSION;
 
 // Copies of what a report is made from; moved into build_report.
 struct ReportRequest {

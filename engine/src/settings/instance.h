@@ -38,7 +38,7 @@ struct CopyStamp {
 };
 
 // This build's version text.
-inline constexpr std::string_view program_version = "1.0.0";
+inline constexpr std::string_view program_version = VARNOKE_VERSION;
 
 // Whether `self` is a newer build than `other`: a higher version, or the same version with a
 // later program file.

@@ -226,18 +226,21 @@ TEST(SamplerBookkeeping, MarksSeenAndSavesOncePerMinute) {
     EXPECT_NE(read_bytes(folder.file("seen.txt")).find("paint.exe"), std::string::npos);
 }
 
-TEST(Sampler, ExtractsEachProgramIconOnce) {
+TEST(Sampler, ExtractsEachProgramIconOnceOnShownTicksAtTheWindowsSize) {
     SamplerControl control;
+    control.icon_size = 30;
     SamplerShared shared;
     FakeRun run;
     run.posts = 3;
+    // Tick 1 comes while the window is hidden.
+    run.before_tick = [&](size_t tick) { control.fast = tick != 1; };
     const auto with_path = [](std::string key, std::optional<std::string> path) {
         AppGroup group = line(std::move(key), mib);
         group.image_path = std::move(path);
         return group;
     };
-    // Tick 0: two programs and a line without a path; tick 1 adds one whose file has no icon;
-    // tick 2 spells the first path in other letter case.
+    // Tick 0: two programs and a line without a path; tick 1 adds one whose file has no icon,
+    // asked for at tick 2; tick 2 spells the first path in other letter case.
     run.lines = [&](size_t tick) {
         std::vector<AppGroup> lines = {with_path("a", "C:\\Apps\\Mail.exe"), with_path("b", "C:\\Apps\\Notes.exe"),
                                        with_path("::services", std::nullopt)};
@@ -247,17 +250,28 @@ TEST(Sampler, ExtractsEachProgramIconOnce) {
     };
     std::vector<std::string> asked;
     run.icon = [&](const std::string& path, uint32_t size) -> std::optional<IconImage> {
-        asked.push_back(path);
-        EXPECT_EQ(size, program_icon_size);
+        asked.push_back(path + " @" + std::to_string(run.first_seen.size() - 1));
+        EXPECT_EQ(size, 30u);
         if (path.find("Plain") != std::string::npos) return std::nullopt;
         return IconImage{std::vector<uint8_t>(4, 255), 1, 1};
     };
     run.run(control, shared);
-    EXPECT_EQ(asked, (std::vector<std::string>{"C:\\Apps\\Mail.exe", "C:\\Apps\\Notes.exe", "C:\\Apps\\Plain.exe"}));
+    EXPECT_EQ(asked, (std::vector<std::string>{"C:\\Apps\\Mail.exe @0", "C:\\Apps\\Notes.exe @0",
+                                               "C:\\Apps\\Plain.exe @2"}));
     ASSERT_EQ(run.messages.size(), 3u);
     ASSERT_EQ(run.messages[0].icons.size(), 2u);
     EXPECT_EQ(run.messages[0].icons[0].key, "c:\\apps\\mail.exe");
     EXPECT_EQ(run.messages[0].icons[1].pixels, std::vector<uint8_t>(4, 255));
     EXPECT_TRUE(run.messages[1].icons.empty());
     EXPECT_TRUE(run.messages[2].icons.empty());
+}
+
+TEST(Sampler, ImageEdgesFollowTheDisplayScale) {
+    const struct {
+        double scale;
+        double base;
+        uint32_t edge;
+    } cases[] = {{1.0, 20, 20}, {1.5, 20, 30}, {1.25, 22, 28}, {0.25, 20, 10}, {0.25, 22, 11}, {0.25, 48, 24},
+                 {2.0, 48, 96}, {1e12, 48, UINT32_MAX}};
+    for (const auto& c : cases) EXPECT_EQ(scaled_edge(c.scale, c.base), c.edge) << c.scale << " " << c.base;
 }
