@@ -41,7 +41,7 @@ Window {
                 {icon: "\ue8fd", label: "Action log", page: 4}, {icon: "\ue9f9", label: "Report", page: 9}]
             items_bottom: [{icon: "\ue713", label: "Settings", page: 10}, {icon: "\ue946", label: "About", page: 11}]
             title: MainWindow.app_name
-            logo: MainWindow.app_icon
+            logo: MainWindow.app_icon_small
             show_logo: MainWindow.has_app_icon
             current_page: [0, 12, 1, 2].indexOf(root.current_page) >= 0 ? 0 : root.current_page
             nerd_out_on: ExpertViewData.nerd_out

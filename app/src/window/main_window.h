@@ -22,7 +22,7 @@ class MainWindow : public UiGlobal {
     Q_PROPERTY(QString app_name READ app_name NOTIFY app_nameChanged)
     Q_PROPERTY(QString update_note READ update_note NOTIFY update_noteChanged)
     Q_PROPERTY(QString update_badge READ update_badge NOTIFY update_badgeChanged)
-    Q_PROPERTY(QString app_icon READ app_icon NOTIFY app_iconChanged)
+    Q_PROPERTY(QString app_icon_small READ app_icon_small NOTIFY app_icon_smallChanged)
     Q_PROPERTY(QString app_icon_large READ app_icon_large NOTIFY app_icon_largeChanged)
     Q_PROPERTY(bool has_app_icon READ has_app_icon NOTIFY has_app_iconChanged)
     Q_PROPERTY(int current_page READ current_page WRITE set_current_page NOTIFY current_pageChanged)
@@ -113,9 +113,9 @@ public:
     void set_update_badge(const QString& value) {
         if (store(update_badge_, value)) emit update_badgeChanged();
     }
-    const QString& app_icon() const { return app_icon_; }
-    void set_app_icon(const QString& value) {
-        if (store(app_icon_, value)) emit app_iconChanged();
+    const QString& app_icon_small() const { return app_icon_small_; }
+    void set_app_icon_small(const QString& value) {
+        if (store(app_icon_small_, value)) emit app_icon_smallChanged();
     }
     const QString& app_icon_large() const { return app_icon_large_; }
     void set_app_icon_large(const QString& value) {
@@ -382,7 +382,7 @@ signals:
     void app_nameChanged();
     void update_noteChanged();
     void update_badgeChanged();
-    void app_iconChanged();
+    void app_icon_smallChanged();
     void app_icon_largeChanged();
     void has_app_iconChanged();
     void current_pageChanged();
@@ -477,7 +477,7 @@ private:
     QString app_name_;
     QString update_note_;
     QString update_badge_;
-    QString app_icon_;
+    QString app_icon_small_;
     QString app_icon_large_;
     bool has_app_icon_ = false;
     int current_page_ = 0;

@@ -254,7 +254,7 @@ const Name contract_names[] = {
     {"MainWindow", "app_name", "s", "", false},
     {"MainWindow", "update_note", "s", "", false},
     {"MainWindow", "update_badge", "s", "", false},
-    {"MainWindow", "app_icon", "img", "", false},
+    {"MainWindow", "app_icon_small", "img", "", false},
     {"MainWindow", "app_icon_large", "img", "", false},
     {"MainWindow", "has_app_icon", "b", "", false},
     {"MainWindow", "current_page", "i", "", true},
