@@ -26,6 +26,7 @@
 #include "window/program_icons.h"
 #include "window/rules_view.h"
 #include "window/ui_globals_holder.h"
+#include "window/window_frame.h"
 
 namespace {
 
@@ -92,6 +93,7 @@ void refresh_live_pages(View& view) {
 
 void apply_sample(View& view, SampleMessage&& message) {
     if (window_gone(view)) return;
+    refresh_window_frame(view);
     view.new_today = std::move(message.new_today);
     view.growing = std::move(message.growing);
     for (const ProgramIcon& icon : message.icons) {

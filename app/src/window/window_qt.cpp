@@ -120,7 +120,7 @@ int run_window(int argc, char** argv, const std::vector<std::string>& args) {
     view->run_later = [&life](std::function<void(View&)> f, uint32_t ms) {
         QTimer::singleShot(static_cast<int>(ms), [&life, f = std::move(f)] { life.ui.post_to_ui(f); });
     };
-    view->file_dialogs = toolkit_file_dialogs();
+    view->file_dialogs = platform_file_dialogs(window);
     life.ui.set_view(std::move(view));
     connect_pages(life.ui, globals);
     // Started at sign-in, the window starts hidden and the sampler slow.

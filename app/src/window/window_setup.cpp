@@ -1,6 +1,7 @@
 #include "window/window_setup.h"
 
 #include <QQmlApplicationEngine>
+#include <QQuickStyle>
 #include <QQuickWindow>
 #include <QtQml/qqmlextensionplugin.h>
 
@@ -57,6 +58,8 @@ void choose_renderer(const std::optional<std::string>& renderer_variable) {
 QUrl main_window_url() { return QUrl(QStringLiteral("qrc:/Varnoke/Main.qml")); }
 
 QQuickWindow* load_main_window(QQmlApplicationEngine& engine, UiGlobalsHolder& holder) {
+    // The same controls style on every platform; Windows would otherwise pick its native one.
+    QQuickStyle::setStyle(QStringLiteral("Basic"));
     holder.attach_engine(engine);
     engine.addImageProvider(QStringLiteral("icons"), new ProgramIconProvider);
     engine.load(main_window_url());
