@@ -48,6 +48,8 @@ QColor to_color(const Rgb& rgb) { return QColor(rgb.red, rgb.green, rgb.blue, rg
 }  // namespace
 
 void choose_renderer(const std::optional<std::string>& renderer_variable) {
+    // The same controls style on every platform; Windows would otherwise pick its native one.
+    QQuickStyle::setStyle(QStringLiteral("Basic"));
     if (renderer_variable && *renderer_variable == "opengl") {
         QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
     } else {
@@ -58,8 +60,6 @@ void choose_renderer(const std::optional<std::string>& renderer_variable) {
 QUrl main_window_url() { return QUrl(QStringLiteral("qrc:/Varnoke/Main.qml")); }
 
 QQuickWindow* load_main_window(QQmlApplicationEngine& engine, UiGlobalsHolder& holder) {
-    // The same controls style on every platform; Windows would otherwise pick its native one.
-    QQuickStyle::setStyle(QStringLiteral("Basic"));
     holder.attach_engine(engine);
     engine.addImageProvider(QStringLiteral("icons"), new ProgramIconProvider);
     engine.load(main_window_url());

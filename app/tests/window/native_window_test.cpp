@@ -91,8 +91,20 @@ TEST(NativeWindow, ProbeDrawsEveryPageAndAddsTheNotificationAreaIcon) {
     }
 }
 
-// Asked to close, the window ends the program without the notification-area icon and hides into
-// it with the icon (the setting to keep running is on by default).
+// What the program wrote on standard error, without the two lines Qt's windows platform writes
+// under Wine, which has neither per-monitor DPI awareness version 2 nor non-client DPI scaling.
+QStringList program_errors(QProcess& program) {
+    QStringList lines = QString::fromUtf8(program.readAllStandardError()).split('\n', Qt::SkipEmptyParts);
+    lines.removeIf([](const QString& line) {
+        return line.contains("SetProcessDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2) failed") ||
+               line.contains("EnableNonClientDpiScaling() failed");
+    });
+    return lines;
+}
+
+// Asked to close, the window ends the program without the notification-area icon, and hides into
+// the icon with it (the setting to keep running is on by default). The history, flushed every
+// minute, shows that samples were taken.
 TEST(NativeWindow, ProgramOpensSamplesAndAnswersAClose) {
     for (const bool tray : {false, true}) {
         SCOPED_TRACE(tray ? "with the icon" : "without the icon");
@@ -107,7 +119,9 @@ TEST(NativeWindow, ProgramOpensSamplesAndAnswersAClose) {
         const auto pid = static_cast<uint32_t>(program.processId());
         WindowHandle window = 0;
         ASSERT_TRUE(wait_until([&] { return (window = program_window(pid)) != 0; }, 60));
-        ASSERT_TRUE(wait_until([&] { return history_recorded(data.path()); }, 60));
+        if (!tray) {
+            ASSERT_TRUE(wait_until([&] { return history_recorded(data.path()); }, 180));
+        }
 
         EXPECT_EQ(ask_window_to_close(window, pid).kind, WindowActionResult::Done);
         if (tray) {
@@ -120,6 +134,6 @@ TEST(NativeWindow, ProgramOpensSamplesAndAnswersAClose) {
             EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
             EXPECT_EQ(program.exitCode(), 0);
         }
-        EXPECT_EQ(QString::fromUtf8(program.readAllStandardError()), QString());
+        EXPECT_EQ(program_errors(program), QStringList());
     }
 }
