@@ -181,6 +181,7 @@ bool not_blank(const QImage& pixels) {
 }  // namespace
 
 TEST(ActionView, PauseUndoEndAndStartAgain) {
+    SKIP_UNDER_WINE("the test reads whether its child is stopped from /proc");
     take_qt_warnings();
     ActionWindow w;
     const std::string ticks = w.folder.file("ticks.txt");
