@@ -331,7 +331,7 @@ bool needs_name(QAccessible::Role role) {
 }
 
 TEST(WholeWindow, EveryAnnouncedElementOfEveryPageHasAName) {
-    SKIP_UNDER_WINE("the startup entries of Wine's prefix make StartupEntryBody's name line report a binding loop, "
+    SKIP_UNDER_WINE("with Wine's fonts, a startup entry's name line (StartupEntryBody) reports a binding loop, "
                     "which this test counts as a warning");
     take_qt_warnings();
     WholeWindow w;
@@ -375,7 +375,7 @@ TEST(WholeWindow, EveryAnnouncedElementOfEveryPageHasAName) {
 }
 
 TEST(WholeWindow, LiveSamplesOnEveryPageAndTabLogNoWarning) {
-    SKIP_UNDER_WINE("the startup entries of Wine's prefix make StartupEntryBody's name line report a binding loop, "
+    SKIP_UNDER_WINE("with Wine's fonts, a startup entry's name line (StartupEntryBody) reports a binding loop, "
                     "which this test counts as a warning");
     take_qt_warnings();
     WholeWindow w;
