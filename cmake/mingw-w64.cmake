@@ -11,3 +11,22 @@ set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
 set(CMAKE_CROSSCOMPILING_EMULATOR "${CMAKE_CURRENT_LIST_DIR}/wine-run")
+
+# The Qt for mingw-w64 that the window is built with: VARNOKE_QT_MINGW names an install (the
+# folder holding lib/cmake/Qt6); otherwise the copy scripts/install-deps unpacked into the cache.
+# Qt's build tools (moc, rcc, qmlcachegen, ...) are Debian's, run on the build machine.
+if(DEFINED ENV{VARNOKE_QT_MINGW} AND NOT "$ENV{VARNOKE_QT_MINGW}" STREQUAL "")
+  set(VARNOKE_QT_MINGW "$ENV{VARNOKE_QT_MINGW}")
+elseif(NOT VARNOKE_QT_MINGW)
+  if(DEFINED ENV{XDG_CACHE_HOME} AND NOT "$ENV{XDG_CACHE_HOME}" STREQUAL "")
+    set(VARNOKE_QT_MINGW "$ENV{XDG_CACHE_HOME}/varnoke/qt-6.4.2-mingw-w64/6.4.2")
+  else()
+    set(VARNOKE_QT_MINGW "$ENV{HOME}/.cache/varnoke/qt-6.4.2-mingw-w64/6.4.2")
+  endif()
+endif()
+if(EXISTS "${VARNOKE_QT_MINGW}/lib/cmake/Qt6/Qt6Config.cmake")
+  list(APPEND CMAKE_PREFIX_PATH "${VARNOKE_QT_MINGW}")
+  list(APPEND CMAKE_FIND_ROOT_PATH "${VARNOKE_QT_MINGW}")
+  set(QT_HOST_PATH /usr)
+  set(QT_HOST_PATH_CMAKE_DIR /usr/lib/x86_64-linux-gnu/cmake)
+endif()

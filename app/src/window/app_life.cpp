@@ -28,6 +28,7 @@
 #include "window/program_icons.h"
 #include "window/rules_view.h"
 #include "window/ui_globals_holder.h"
+#include "window/window_frame.h"
 
 namespace {
 
@@ -172,6 +173,7 @@ bool heavy_page(PageId page) {
 
 void apply_sample(View& view, SampleMessage&& message) {
     if (window_gone(view)) return;
+    refresh_window_frame(view);
     // Once per run, after the start-up's allocations have settled.
     if (view.samples_applied < UINT32_MAX && ++view.samples_applied == 5) schedule_memory_trim(view);
     for (const ProgramIcon& icon : message.icons) {

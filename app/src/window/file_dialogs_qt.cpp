@@ -2,7 +2,15 @@
 
 #include <QDir>
 #include <QFileDialog>
+#include <QGuiApplication>
+#include <QPointer>
 #include <QStandardPaths>
+#include <QWindow>
+
+#include <thread>
+#include <vector>
+
+#include "sys/file_dialogs.h"
 
 namespace {
 
@@ -43,6 +51,44 @@ public:
     }
 };
 
+// The shell's own dialogs, owned by the main window. Each is shown on a thread of its own (it
+// blocks until the user answers) and its answer is posted back to the UI thread.
+class ShellFileDialogs : public FileDialogs {
+public:
+    explicit ShellFileDialogs(QWindow* owner) : owner_(owner) {}
+    // A dialog still open keeps the program until it is answered; its answer is then dropped.
+    ~ShellFileDialogs() override {
+        for (std::thread& shown : shown_) shown.join();
+    }
+    void pick(bool folder, DialogAnswer answer) override {
+        show([folder](uintptr_t owner) { return pick_path_dialog(owner, folder); }, std::move(answer));
+    }
+    void save(const std::string& suggested_name, DialogAnswer answer) override {
+        show([suggested_name](uintptr_t owner) { return save_path_dialog(owner, suggested_name); }, std::move(answer));
+    }
+
+private:
+    using Dialog = std::function<std::optional<std::string>(uintptr_t owner)>;
+    void show(Dialog dialog, DialogAnswer answer) {
+        const uintptr_t owner = owner_ ? static_cast<uintptr_t>(owner_->winId()) : 0;
+        QObject* answers = &answers_;
+        shown_.emplace_back([dialog = std::move(dialog), answer = std::move(answer), owner, answers]() mutable {
+            std::optional<std::string> path = dialog(owner);
+            QMetaObject::invokeMethod(
+                answers, [answer = std::move(answer), path = std::move(path)] { answer(path); }, Qt::QueuedConnection);
+        });
+    }
+    QPointer<QWindow> owner_;
+    QObject answers_;  // lives on the UI thread; answers still queued when it goes are dropped
+    std::vector<std::thread> shown_;
+};
+
 }  // namespace
 
 std::shared_ptr<FileDialogs> toolkit_file_dialogs() { return std::make_shared<ToolkitFileDialogs>(); }
+
+std::shared_ptr<FileDialogs> platform_file_dialogs(QWindow* owner) {
+    if (owner && QGuiApplication::platformName() == QLatin1String("windows"))
+        return std::make_shared<ShellFileDialogs>(owner);
+    return toolkit_file_dialogs();
+}

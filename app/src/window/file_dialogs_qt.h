@@ -8,6 +8,7 @@
 #include <string>
 
 class QWidget;
+class QWindow;
 
 // An answer: the chosen path, or none for a cancel. Runs on the UI thread, exactly once.
 using DialogAnswer = std::function<void(std::optional<std::string> path)>;
@@ -24,3 +25,7 @@ public:
 // The toolkit's own dialogs, opened without a nested event loop; the answer comes from the
 // dialog's signals.
 std::shared_ptr<FileDialogs> toolkit_file_dialogs();
+
+// The dialogs the program uses: the shell's, owned by the window, where the window is a native
+// Windows one; the toolkit's otherwise.
+std::shared_ptr<FileDialogs> platform_file_dialogs(QWindow* owner);

@@ -1,5 +1,6 @@
 #include "window/locked_glue.h"
 
+#include <QDir>
 #include <QDropEvent>
 #include <QMimeData>
 #include <QQuickWindow>
@@ -153,7 +154,8 @@ namespace {
 std::optional<std::string> first_local_path(const QMimeData* data) {
     if (!data || !data->hasUrls()) return std::nullopt;
     for (const QUrl& url : data->urls()) {
-        if (url.isLocalFile() && !url.toLocalFile().isEmpty()) return url.toLocalFile().toStdString();
+        if (url.isLocalFile() && !url.toLocalFile().isEmpty())
+            return QDir::toNativeSeparators(url.toLocalFile()).toStdString();
     }
     return std::nullopt;
 }

@@ -29,7 +29,10 @@
 #include "window/ui_thread.h"
 #include "window/view.h"
 
+// Windows' own notification-area icon (sys/tray) where the system gives one; elsewhere the
+// toolkit's icon stands in.
 struct TrayState {
+    std::unique_ptr<Tray> native;
     std::unique_ptr<QMenu> menu;
     std::unique_ptr<QSystemTrayIcon> icon;
     int size = 22;
@@ -121,6 +124,12 @@ TrayTooltipFacts tooltip_facts(const View& view, const TraySeries& series) {
     return facts;
 }
 
+// Whether the icon is in the notification area now.
+bool icon_shown(const TrayState& tray) {
+    if (tray.native) return tray.native->added;
+    return tray.icon && tray.icon->isVisible();
+}
+
 void show_main_window(View& view) {
     view.window_hidden = false;
     if (view.show_window) view.show_window();
@@ -130,18 +139,29 @@ void show_main_window(View& view) {
 // The program stays in the notification area only with its icon there and the user's
 // "Keep recording when closed" on.
 bool can_live_in_tray(const View& view) {
-    return view.tray && view.tray->icon && view.tray->icon->isVisible() && view.prefs.settings.keep_running;
+    return view.tray && icon_shown(*view.tray) && view.prefs.settings.keep_running;
 }
 
 }  // namespace
 
 std::shared_ptr<TrayState> make_tray(UiThread& ui, const StartOptions& options) {
-    if (options.no_tray || !QSystemTrayIcon::isSystemTrayAvailable()) return nullptr;
-    auto tray = std::make_shared<TrayState>();
+    if (options.no_tray) return nullptr;
     UiThread* thread = &ui;
     const auto post = [thread](TrayEvent event) {
         thread->post_to_ui([event](View& view) { tray_event(view, event); });
     };
+    if (std::unique_ptr<Tray> native = tray_create(post)) {
+        auto tray = std::make_shared<TrayState>();
+        tray->size = native->size;
+        tray->tip = "Varnoke";
+        tray->pixels = draw_icon(tray->series, tray->size);
+        tray_update(*native, tray->pixels, tray->tip);
+        tray_add(*native);
+        tray->native = std::move(native);
+        return tray;
+    }
+    if (!QSystemTrayIcon::isSystemTrayAvailable()) return nullptr;
+    auto tray = std::make_shared<TrayState>();
     tray->menu = std::make_unique<QMenu>();
     QObject::connect(tray->menu->addAction(QStringLiteral("Open Varnoke")), &QAction::triggered,
                      [post] { post(TrayEvent::Open); });
@@ -172,6 +192,7 @@ void tray_event(View& view, TrayEvent event) {
             break;
         case TrayEvent::BalloonClicked: show_alerted_app(view); break;
         case TrayEvent::TaskbarCreated:
+            if (view.tray && view.tray->native) tray_add(*view.tray->native);
             if (view.tray && view.tray->icon) view.tray->icon->show();
             break;
     }
@@ -183,6 +204,12 @@ void refresh_tray(View& view, bool has_rates) {
     if (has_rates) push_tray_series(tray.series, view.latest->cpu_busy, view.latest->mem_used, view.latest->mem_total);
     const std::string tip = tray_tooltip(tooltip_facts(view, tray.series));
     std::string pixels = draw_icon(tray.series, tray.size);
+    if (tray.native) {
+        tray_update(*tray.native, pixels, tip);
+        tray.pixels = tray.native->pixels;
+        tray.tip = tray.native->tip;
+        return;
+    }
     if (pixels != tray.pixels) {
         QImage image(reinterpret_cast<const uchar*>(pixels.data()), tray.size, tray.size, QImage::Format_ARGB32);
         tray.icon->setIcon(QIcon(QPixmap::fromImage(image.copy())));
@@ -195,6 +222,7 @@ void refresh_tray(View& view, bool has_rates) {
 }
 
 bool show_tray_balloon(View& view, const std::string& title, const std::string& text) {
+    if (view.tray && view.tray->native) return tray_show_balloon(*view.tray->native, title, text);
     if (!view.tray || !view.tray->icon) return false;
     view.tray->icon->show();
     view.tray->icon->showMessage(QString::fromStdString(title), QString::fromStdString(text), QSystemTrayIcon::NoIcon);
@@ -222,10 +250,8 @@ bool close_to_tray(View& view) {
     if (!view.prefs.settings.told_tray) {
         view.prefs.settings.told_tray = true;
         (void)save_settings(view.prefs.settings);
-        view.tray->icon->showMessage(QStringLiteral("Varnoke is still running"),
-                                     QStringLiteral("It keeps recording here. Click the icon to open it, or "
-                                                    "right-click to quit."),
-                                     QSystemTrayIcon::NoIcon);
+        show_tray_balloon(view, "Varnoke is still running",
+                          "It keeps recording here. Click the icon to open it, or right-click to quit.");
     }
     return true;
 }
@@ -268,7 +294,10 @@ std::function<void()> make_memory_trim() {
 std::string tray_tooltip_shown(const View& view) { return view.tray ? view.tray->tip : std::string(); }
 std::string tray_pixels_shown(const View& view) { return view.tray ? view.tray->pixels : std::string(); }
 
+bool tray_icon_added(const View& view) { return view.tray && icon_shown(*view.tray); }
+
 void remove_tray(View& view) {
+    if (view.tray && view.tray->native) tray_remove(*view.tray->native);
     if (view.tray && view.tray->icon) view.tray->icon->hide();
     view.tray.reset();
 }

@@ -1,6 +1,6 @@
 #pragma once
-// The notification-area icon on the Linux tree: a QSystemTrayIcon stands where Windows' Tray
-// does, with its menu and balloon; the icon and tooltip drawn each sample; what a close does
+// The notification-area icon: Windows' own (sys/tray), or on Linux a QSystemTrayIcon standing
+// in for it, with its menu and balloon; the icon and tooltip drawn each sample; what a close does
 // while the icon exists; and the delayed working-set trim.
 
 #include <functional>
@@ -43,6 +43,9 @@ std::function<void()> make_memory_trim();
 // The tray's tooltip and icon bytes as the host has them; empty without a tray.
 std::string tray_tooltip_shown(const View& view);
 std::string tray_pixels_shown(const View& view);
+
+// Whether the icon is in the notification area now.
+bool tray_icon_added(const View& view);
 
 // A balloon from the icon; false without one.
 bool show_tray_balloon(View& view, const std::string& title, const std::string& text);

@@ -35,6 +35,7 @@
 #include "window/startup_glue.h"
 #include "window/system_info_state.h"
 #include "window/traffic_view.h"
+#include "window/window_frame.h"
 #include "window/test_runs.h"
 
 class FileDialogs;
@@ -70,6 +71,7 @@ struct View {
     SystemInfoState system_info;             // its reader, figures and sensor set-up
     bool window_hidden = false;              // hidden in the notification area
     std::shared_ptr<TrayState> tray;         // the notification-area icon; none without one
+    WindowFrameState frame;                  // what the Windows frame was given
 
     uint32_t own_pid = 0;
     bool elevated = false;

@@ -126,7 +126,7 @@ int run_window(int argc, char** argv, const std::vector<std::string>& args) {
     view->run_later = [&life](std::function<void(View&)> f, uint32_t ms) {
         QTimer::singleShot(static_cast<int>(ms), [&life, f = std::move(f)] { life.ui.post_to_ui(f); });
     };
-    view->file_dialogs = toolkit_file_dialogs();
+    view->file_dialogs = platform_file_dialogs(window);
     view->memory_trim = make_memory_trim();
     life.ui.set_view(std::move(view));
     connect_pages(life.ui, globals);

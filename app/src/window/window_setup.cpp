@@ -1,6 +1,7 @@
 #include "window/window_setup.h"
 
 #include <QQmlApplicationEngine>
+#include <QQuickStyle>
 #include <QQuickWindow>
 #include <QtQml/qqmlextensionplugin.h>
 
@@ -49,6 +50,8 @@ QColor to_color(const Rgb& rgb) { return QColor(rgb.red, rgb.green, rgb.blue, rg
 }  // namespace
 
 void choose_renderer(const std::optional<std::string>& renderer_variable) {
+    // The same controls style on every platform; Windows would otherwise pick its native one.
+    QQuickStyle::setStyle(QStringLiteral("Basic"));
     if (renderer_variable && *renderer_variable == "opengl") {
         QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
     } else {

@@ -22,7 +22,7 @@ class UiGlobalsHolder;
 class UiThread;
 
 // Chooses the scene graph backend: OpenGL when the renderer variable is exactly "opengl",
-// the software renderer otherwise. Must run before the first window is created.
+// the software renderer otherwise; and the Basic controls style. Must run before any QML loads.
 void choose_renderer(const std::optional<std::string>& renderer_variable);
 
 // The address of the main window's QML.

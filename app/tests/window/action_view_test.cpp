@@ -11,8 +11,9 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
-#include <signal.h>
+#ifndef _WIN32
 #include <sys/wait.h>
+#endif
 
 #include <fstream>
 #include <memory>
@@ -26,6 +27,7 @@
 #include "qt_test_support.h"
 #include "sample_lines.h"
 #include "scratch_folder.h"
+#include "sys/process_control.h"
 #include "sys/clock.h"
 #include "sys/process_facts.h"
 #include "window/action_glue.h"
@@ -180,6 +182,7 @@ bool not_blank(const QImage& pixels) {
 }  // namespace
 
 TEST(ActionView, PauseUndoEndAndStartAgain) {
+    SKIP_UNDER_WINE("the test reads whether its child is stopped from /proc");
     take_qt_warnings();
     ActionWindow w;
     const std::string ticks = w.folder.file("ticks.txt");
@@ -243,8 +246,11 @@ TEST(ActionView, PauseUndoEndAndStartAgain) {
     EXPECT_TRUE(std::any_of(w.main().process_rows().rows().begin(), w.main().process_rows().rows().end(),
                             [&](const ProcessRow& row) { return row.key == "spinner"; }));
     EXPECT_EQ(w.view().latest->apps.front().members.front().pid, new_pid);
-    kill(static_cast<pid_t>(new_pid), SIGKILL);
-    waitpid(static_cast<pid_t>(new_pid), nullptr, 0);
+    if (const CheckedProcess started_again = open_process_checked(new_pid, 0, process_terminate))
+        (void)terminate_process(started_again.handle, 1);
+#ifndef _WIN32
+    waitpid(static_cast<pid_t>(new_pid), nullptr, 0);  // the test process is its parent
+#endif
 
     const QStringList warnings = take_qt_warnings();
     EXPECT_TRUE(warnings.isEmpty()) << warnings.join('\n').toStdString();

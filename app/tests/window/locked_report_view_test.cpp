@@ -301,6 +301,7 @@ std::string read_all(const std::string& path) {
 // A file typed with blanks and quotes, then Enter: checked as the plain path; its holder's
 // "Show" and "End it" lead to its line and the card's End question, which ends that child only.
 TEST(LockedFilesView, TypedPathShowAndEnd) {
+    SKIP_UNDER_WINE("the test holds its files with a POSIX shell and reads the holders from /proc");
     PagesWindow w;
     const std::string file = w.folder.file("held.txt");
     std::ofstream(file) << "x";
@@ -367,6 +368,7 @@ TEST(LockedFilesView, TypedPathShowAndEnd) {
 // A folder held by two children: a row for each with what it holds. A 3,000-file folder shows
 // its progress, and "Stop" ends the check with the stopped wording.
 TEST(LockedFilesView, FolderHoldersProgressAndStop) {
+    SKIP_UNDER_WINE("the test holds its files with a POSIX shell and reads the holders from /proc");
     PagesWindow w;
     const std::string shared = w.folder.file("shared");
     ASSERT_TRUE(QDir().mkpath(QString::fromStdString(shared)));
@@ -416,6 +418,7 @@ TEST(LockedFilesView, FolderHoldersProgressAndStop) {
 // A holder whose pid now belongs to a process that started at another time: its button does
 // nothing but take the buttons away.
 TEST(LockedFilesView, ReusedPidOpensNothing) {
+    SKIP_UNDER_WINE("the test holds its files with a POSIX shell and reads the holders from /proc");
     PagesWindow w;
     const std::string file = w.folder.file("held.txt");
     std::ofstream(file) << "x";

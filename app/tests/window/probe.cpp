@@ -6,6 +6,7 @@
 //   objects.txt     every item with an objectName, depth first: name, then shown or hidden
 //   accessible.txt  the accessible elements, depth first: role, name, description, states
 //   window.png      the window's pixels
+//   tray.txt        "added" when the notification-area icon is there (unless --no-tray), else "none"
 // With VARNOKE_PROBE_PAGES=all it then shows every page and Monitor tab in turn and writes each
 // one's pixels as page-<name>.png.
 // Exits 0 once written; 1 when the window did not load; 2 without the folder or when it cannot
@@ -37,6 +38,7 @@
 #include "window/main_window.h"
 #include "window/system_info_view.h"
 #include "window/settings_glue.h"
+#include "window/tray_qt.h"
 #include "base/datafolder.h"
 #include "console/arguments.h"
 #include "console/start_options.h"
@@ -243,6 +245,7 @@ int main(int argc, char** argv) {
         ++hardware_applied;
         window->update();
     };
+    view->tray = make_tray(life.ui, options);
     life.ui.set_view(std::move(view));
     connect_pages(life.ui, globals);
     life.ui.with_view([window](View& view) { size_images_by_scale(view, window->devicePixelRatio(), icon_pixels); });
@@ -258,7 +261,10 @@ int main(int argc, char** argv) {
         life.ui.with_view([&](View& view) { loading = view.history.loading; });
         if (loading) return;
         written = true;
-        if (write_probe_files(folder, *window, globals)) {
+        bool tray_added = false;
+        life.ui.with_view([&](View& view) { tray_added = tray_icon_added(view); });
+        if (write_probe_files(folder, *window, globals) &&
+            write_file(folder, QStringLiteral("tray.txt"), tray_added ? "added\n" : "none\n")) {
             if (env_var("VARNOKE_PROBE_PAGES") == std::optional<std::string>("all"))
                 write_page_shots(folder, *window, globals.main_window(), 0);
             else
@@ -280,6 +286,7 @@ int main(int argc, char** argv) {
         stop_update_workers(view);
         join_hardware_readers(view);
         stop_traffic_trace(view);
+        remove_tray(view);
     });
     life.sampler_control->stop();
     if (sampling) life.sampler_thread.join();

@@ -13,6 +13,8 @@
 #include <QThread>
 #include <gtest/gtest.h>
 
+#include "qt_test_support.h"
+
 #include <algorithm>
 #include <tuple>
 #include <vector>
@@ -164,6 +166,7 @@ TEST(Probe, ShowsTheNowViewAndItsMemoryView) {
 // --locked with a file a child holds: the Locked files page shows the holder; --page report
 // shows the report page; both drawn in both schemes.
 TEST(Probe, ShowsTheLockedFilesAndReportPages) {
+    SKIP_UNDER_WINE("the test holds its files with a POSIX shell and reads the holders from /proc");
     QTemporaryDir files;
     ASSERT_TRUE(files.isValid());
     const QString held = files.filePath(QStringLiteral("held.txt"));
@@ -251,6 +254,7 @@ TEST(Probe, ShowsTheRulesPage) {
 // The Startup page after the read on a PC where the stand-in lists nothing: no rows, the counts
 // at 0, the note by mode; drawn in both schemes.
 TEST(Probe, ShowsTheStartupPageEmptyState) {
+    SKIP_UNDER_WINE("Wine's prefix lists its own services as starting with Windows");
     struct Case {
         QStringList args;
         const char* note;

@@ -1,5 +1,6 @@
 // The Linux program started offscreen with its own data folder: one copy per folder, later
 // launches hand over and end, and a newer build takes over.
+#include <QDateTime>
 #include <QFile>
 #include <QProcess>
 #include <gtest/gtest.h>
@@ -54,6 +55,11 @@ TEST(Program, OneCopyPerDataFolderAndANewerBuildTakesOver) {
     // A copy of the program is a newer build: the same version, a later program file.
     const QString newer = QString::fromStdString(folder.file("varnoke-newer"));
     ASSERT_TRUE(QFile::copy(VARNOKE_PROGRAM, newer));
+    // Windows keeps a copied file's last-write time: make the copy's later.
+    QFile copy(newer);
+    ASSERT_TRUE(copy.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(copy.setFileTime(QDateTime::currentDateTime().addSecs(60), QFileDevice::FileModificationTime));
+    copy.close();
     QProcess second;
     start(second, newer, folder);
     ASSERT_TRUE(first.waitForFinished(20'000));

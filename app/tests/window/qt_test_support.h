@@ -6,6 +6,14 @@
 
 #include "window/window_setup.h"
 
+// In the Windows tree the UI tests run under Wine: a test that cannot hold there is skipped,
+// saying why.
+#ifdef _WIN32
+#define SKIP_UNDER_WINE(reason) GTEST_SKIP() << "under Wine: " << (reason)
+#else
+#define SKIP_UNDER_WINE(reason) static_cast<void>(0)
+#endif
+
 // The Qt warnings logged since the last call.
 QStringList take_qt_warnings();
 

@@ -22,7 +22,6 @@
 #include "qt_test_support.h"
 #include "scratch_folder.h"
 #include "sys/speedtest.h"
-#include "test_server.h"
 #include "window/color_scheme_data.h"
 #include "window/memory_speed_page_data.h"
 #include "window/speed_test_page_data.h"
@@ -32,11 +31,17 @@
 #include "window/ui_thread.h"
 #include "window/view.h"
 
+#ifndef _WIN32
+#include "test_server.h"
+#endif
+
 namespace {
 
 struct PanelWindow {
     ScratchFolder folder;
+#ifndef _WIN32
     std::optional<TestServerProcess> speed_server;
+#endif
     UiGlobalsHolder holder;
     QQmlApplicationEngine engine;
     QQuickWindow* window = nullptr;
@@ -47,6 +52,7 @@ struct PanelWindow {
     explicit PanelWindow(bool loopback = false) {
         std::filesystem::create_directories(fs_path(folder.file("drive")));
         SpeedConfig speed;
+#ifndef _WIN32
         if (loopback && make_localhost_certificate(folder)) {
             speed_server.emplace("speedtest_server.py", folder.file("cert.pem"), folder.file("key.pem"),
                                  std::vector<std::string>{folder.path()});
@@ -55,6 +61,7 @@ struct PanelWindow {
             // Phases end on time, not on bytes, so that a fast loopback still draws a curve.
             speed.limits = {2.5, 1'000'000'000'000, 1'000'000'000'000};
         }
+#endif
         window = load_main_window(engine, holder);
         auto view = std::make_unique<View>();
         view->globals = &holder;
@@ -76,7 +83,9 @@ struct PanelWindow {
         ui.close_posting();
         ui.with_view(end_test_panels);
         for (QQuickItem* item : made) delete item;
+#ifndef _WIN32
         if (speed_server) set_speed_test_ca_file("");
+#endif
     }
     void with_drive() {
         auto info = std::make_shared<HardwareInfo>();
@@ -139,7 +148,7 @@ struct PanelWindow {
 };
 
 // How many colours a picture holds: a drawn curve has more than its background.
-int distinct_colours(const QImage& image) {
+[[maybe_unused]] int distinct_colours(const QImage& image) {
     QSet<QRgb> seen;
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x) seen.insert(image.pixel(x, y));
@@ -256,6 +265,10 @@ TEST(TestPanels, AnUnreachableSpeedTestHostIsNamedUnderTheStartBlock) {
 }
 
 TEST(TestPanels, SpeedAgainstALoopbackServerKeepsItsResultsAndAStartDuringAStopWaits) {
+#ifdef _WIN32
+    GTEST_SKIP() << "the test starts its loopback server with Linux calls; under Wine the engine's speed test "
+                    "tests measure against the server ctest starts";
+#else
     PanelWindow w(true);
     ASSERT_TRUE(w.speed_server && w.speed_server->port() != 0);
     QQuickItem* panel = w.make("SpeedTestPanel { width: 700 }");
@@ -340,6 +353,7 @@ TEST(TestPanels, SpeedAgainstALoopbackServerKeepsItsResultsAndAStartDuringAStopW
     ASSERT_TRUE(w.wait_until([&] { return (earlier = PanelWindow::shown(panel, "SpeedHistoryList")) != nullptr; }));
     EXPECT_TRUE(w.wait_until([&] { return earlier->height() == 1 + 30 + 6 + 24; })) << earlier->height();
     EXPECT_EQ(take_qt_warnings(), QStringList());
+#endif
 }
 
 }  // namespace
