@@ -663,6 +663,7 @@ TEST(ActionView, RuleNoticeShowsItsAppOrTheRules) {
 // A "pause it" rule on a child: the pause it sets ends by itself once the clock passes its
 // end, whichever way the window learnt of it.
 TEST(ActionView, ARulesPauseEndsByItself) {
+    SKIP_UNDER_WINE("the test reads whether its child is stopped from /proc");
     ActionWindow w;
     const std::string ticks = w.folder.file("ticks.txt");
     RunningChild child(spinner_path(), {spinner_path(), "60", "--append", ticks});
