@@ -1,6 +1,7 @@
 #include "history/files.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 
 #include <fmt/format.h>
@@ -17,6 +18,19 @@ uint64_t read_le64(std::string_view bytes) {
     uint64_t value = 0;
     for (size_t i = 0; i < 8; ++i) value |= static_cast<uint64_t>(static_cast<unsigned char>(bytes[i])) << (8 * i);
     return value;
+}
+
+// True when every byte is below 0x80, looked at eight at a time.
+bool is_ascii(std::string_view bytes) {
+    size_t at = 0;
+    uint64_t high = 0;
+    for (; at + 8 <= bytes.size(); at += 8) {
+        uint64_t word;
+        std::memcpy(&word, bytes.data() + at, 8);
+        high |= word;
+    }
+    for (; at < bytes.size(); ++at) high |= static_cast<unsigned char>(bytes[at]);
+    return (high & 0x8080'8080'8080'8080u) == 0;
 }
 
 // value times scale, or the largest value when it does not fit.
@@ -231,12 +245,14 @@ public:
         if (value > 0xFFFF'FFFFu) fail();
         return static_cast<uint32_t>(value);
     }
-    std::string_view text() {
-        std::string_view rest(reinterpret_cast<const char*>(p_), left());
-        const std::optional<std::string_view> value = read_history_string(rest);
-        if (!value) return fail(), std::string_view();
-        p_ = end_ - rest.size();
-        return *value;
+    // known_valid: the caller has found every byte of the payload to be valid UTF-8 already.
+    std::string_view text(bool known_valid) {
+        const uint64_t length = varint();
+        if (!ok_ || length > left()) return fail(), std::string_view();
+        const std::string_view value(reinterpret_cast<const char*>(p_), static_cast<size_t>(length));
+        if (!known_valid && !is_valid_utf8(value)) return fail(), std::string_view();
+        p_ += length;
+        return value;
     }
 
 private:
@@ -337,9 +353,11 @@ bool HistoryFileReader::is_defined(uint32_t id) const {
 bool HistoryFileReader::decode_definition(std::string_view payload) {
     HistoryFieldCursor in(payload);
     const uint32_t id = in.u32();
-    const std::string_view key = in.text();
-    const std::string_view name = in.text();
-    const std::string_view path = in.text();
+    // Texts in a stretch of plain ASCII are valid: one pass over it replaces a check per text.
+    const bool ascii = is_ascii(payload.substr(payload.size() - in.left()));
+    const std::string_view key = in.text(ascii);
+    const std::string_view name = in.text(ascii);
+    const std::string_view path = in.text(ascii);
     if (!in.ok()) return false;
     definition_.id = id;
     definition_.key = key;
@@ -348,7 +366,8 @@ bool HistoryFileReader::decode_definition(std::string_view payload) {
     else if (path == "=") definition_.path = key;
     else definition_.path = path;
     if (id < 65'536) {
-        if (defined_small_.size() <= id) defined_small_.resize(id + 1, 0);
+        // Ids come one after another: grow in steps, not by one each time.
+        if (defined_small_.size() <= id) defined_small_.resize(std::max<size_t>(id + 1, 2 * defined_small_.size()), 0);
         defined_small_[id] = 1;
     } else {
         defined_big_[id] = true;

@@ -280,6 +280,11 @@ TEST(HistoryFiles, ReadingStopsAtDamage) {
         {"length 1,048,577 in three bytes", good + length_1048577, 1, true},
         {"unknown tag skipped", good + unknown_tag + sample({}), 2, false},
         {"repeated id", good + repeated_id + sample({}), 2, false},
+        // Texts are checked whether or not the rest of the definition is plain ASCII.
+        {"id in two bytes", good + definition(200, "b", "B", "") + sample({200}), 2, false},
+        {"name not UTF-8", good + definition(1, "b", "\xC3\x28", "") + sample({}), 1, true},
+        {"path not UTF-8", good + definition(200, "b", "B", "\xFF") + sample({}), 1, true},
+        {"name in UTF-8", good + definition(1, "b", "Zo\xC3\xAB", "") + sample({1}), 2, false},
         {"count 100,001", good + over_cap + sample({}), 1, true},
         {"empty lists", good + at_cap, 2, false},
     };
