@@ -6,6 +6,10 @@
 
 #include <fmt/format.h>
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
+
 #include "base/numbers.h"
 #include "base/text.h"
 
@@ -144,11 +148,11 @@ constexpr CrcTables crc_tables;
 
 }  // namespace
 
-uint16_t history_crc16(std::string_view bytes) {
+namespace {
+
+// Continues a check over left bytes at p with the tables.
+uint32_t crc_by_table(uint32_t crc, const unsigned char* p, size_t left) {
     const auto& t = crc_tables.t;
-    uint32_t crc = 0xFFFF;  // kept in 32 bits: 16-bit arithmetic adds partial-register stalls
-    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
-    size_t left = bytes.size();
     for (; left >= 16; left -= 16, p += 16) {
         crc = t[15][p[0] ^ (crc >> 8)] ^ t[14][p[1] ^ (crc & 0xFF)] ^ t[13][p[2]] ^ t[12][p[3]] ^ t[11][p[4]] ^
               t[10][p[5]] ^ t[9][p[6]] ^ t[8][p[7]] ^ t[7][p[8]] ^ t[6][p[9]] ^ t[5][p[10]] ^ t[4][p[11]] ^
@@ -166,6 +170,83 @@ uint16_t history_crc16(std::string_view bytes) {
         p += 4;
     }
     for (; left > 0; --left, ++p) crc = ((crc << 8) & 0xFFFF) ^ t[0][(crc >> 8) ^ *p];
+    return crc;
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+
+// With carry-less multiplication the check takes eight bytes per step, and the steps do not wait
+// on each other. Reading the bytes as a polynomial M (first byte highest), the check of n bytes
+// from a start value c is (c x^8n + M x^16) mod P. Split M into 8-byte words: a word followed by
+// j more words adds word * (x^(64j+16) mod P). The products are summed and the sum, of at most
+// 79 bits, is reduced once with the tables.
+constexpr size_t crc_block_words = 32;
+struct CrcWordFactors {
+    uint16_t k[crc_block_words];  // k[j] = x^(64j+16) mod P
+    constexpr CrcWordFactors() : k{} {
+        uint32_t factor = 0x1021;  // x^16 mod P
+        for (size_t j = 0; j < crc_block_words; ++j) {
+            k[j] = static_cast<uint16_t>(factor);
+            for (int bit = 0; bit < 64; ++bit) factor = ((factor << 1) ^ ((factor & 0x8000) ? 0x1021 : 0)) & 0xFFFF;
+        }
+    }
+};
+constexpr CrcWordFactors crc_word_factors;
+
+// Continues a check over 1 to crc_block_words words at p.
+__attribute__((target("pclmul"))) uint32_t crc_by_words(uint32_t crc, const unsigned char* p, size_t words) {
+    __m128i sum = _mm_setzero_si128();
+    for (size_t i = 0; i < words; ++i) {
+        uint64_t word;
+        std::memcpy(&word, p + 8 * i, 8);
+        word = __builtin_bswap64(word);
+        if (i == 0) word ^= uint64_t{crc} << 48;  // the start value, x^64k above the words
+        const __m128i factor = _mm_cvtsi32_si128(crc_word_factors.k[words - 1 - i]);
+        sum = _mm_xor_si128(sum, _mm_clmulepi64_si128(_mm_cvtsi64_si128(static_cast<long long>(word)), factor, 0));
+    }
+    const auto low = static_cast<uint64_t>(_mm_cvtsi128_si64(sum));
+    const auto high = static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(sum, sum)));
+    // Table j gives a byte's value times x^(8j+16) mod P; the low 16 bits are already reduced.
+    const auto& t = crc_tables.t;
+    return t[7][(high >> 8) & 0xFF] ^ t[6][high & 0xFF] ^ t[5][low >> 56] ^ t[4][(low >> 48) & 0xFF] ^
+           t[3][(low >> 40) & 0xFF] ^ t[2][(low >> 32) & 0xFF] ^ t[1][(low >> 24) & 0xFF] ^
+           t[0][(low >> 16) & 0xFF] ^ (low & 0xFFFF);
+}
+
+bool has_carry_less_multiply() {
+    static const bool has = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("pclmul") != 0;
+    }();
+    return has;
+}
+
+#else
+
+bool has_carry_less_multiply() { return false; }
+uint32_t crc_by_words(uint32_t crc, const unsigned char*, size_t) { return crc; }
+
+#endif
+
+}  // namespace
+
+uint16_t history_crc16_by_table(std::string_view bytes) {
+    return static_cast<uint16_t>(crc_by_table(0xFFFF, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()));
+}
+
+uint16_t history_crc16(std::string_view bytes) {
+    if (!has_carry_less_multiply()) return history_crc16_by_table(bytes);
+    // The bytes in front of the last whole words go through the tables.
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const size_t head = bytes.size() % 8;
+    uint32_t crc = crc_by_table(0xFFFF, p, head);
+    p += head;
+    for (size_t words = bytes.size() / 8; words > 0;) {
+        const size_t block = std::min(words, crc_block_words);
+        crc = crc_by_words(crc, p, block);
+        p += 8 * block;
+        words -= block;
+    }
     return static_cast<uint16_t>(crc);
 }
 

@@ -44,6 +44,8 @@ std::string history_file_header(HistoryKind kind, uint64_t number);
 
 // CRC-16/IBM-3740: polynomial 0x1021, initial 0xFFFF, not reflected, no final XOR.
 uint16_t history_crc16(std::string_view bytes);
+// The same check with tables only, as on processors without carry-less multiplication.
+uint16_t history_crc16_by_table(std::string_view bytes);
 
 // ---- Writing ----
 

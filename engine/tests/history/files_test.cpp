@@ -135,17 +135,22 @@ TEST(HistoryFiles, CheckValue) {
     for (int round = 0; round < 4; ++round)
         for (int b = 0; b < 256; ++b) all_bytes += static_cast<char>(b);
     EXPECT_EQ(history_crc16(all_bytes), 0x758F);
-    // Every length, so that each width of step and every tail meet a bit-at-a-time check.
-    for (size_t length = 0; length <= 64; ++length) {
-        const std::string_view bytes = std::string_view(all_bytes).substr(100, length);
-        uint16_t expected = 0xFFFF;
-        for (const char c : bytes) {
-            expected ^= static_cast<uint16_t>(static_cast<unsigned char>(c) << 8);
-            for (int bit = 0; bit < 8; ++bit)
-                expected = (expected & 0x8000) ? static_cast<uint16_t>((expected << 1) ^ 0x1021)
-                                               : static_cast<uint16_t>(expected << 1);
+    // Every length up to past two blocks of words, from several starts, so that each width of step,
+    // every head and tail and the start value carried between blocks meet a bit-at-a-time check,
+    // with and without carry-less multiplication.
+    for (const size_t start : {size_t{0}, size_t{3}, size_t{100}}) {
+        for (size_t length = 0; length <= 600; ++length) {
+            const std::string_view bytes = std::string_view(all_bytes).substr(start, length);
+            uint16_t expected = 0xFFFF;
+            for (const char c : bytes) {
+                expected ^= static_cast<uint16_t>(static_cast<unsigned char>(c) << 8);
+                for (int bit = 0; bit < 8; ++bit)
+                    expected = (expected & 0x8000) ? static_cast<uint16_t>((expected << 1) ^ 0x1021)
+                                                   : static_cast<uint16_t>(expected << 1);
+            }
+            EXPECT_EQ(history_crc16(bytes), expected) << start << " " << length;
+            EXPECT_EQ(history_crc16_by_table(bytes), expected) << start << " " << length;
         }
-        EXPECT_EQ(history_crc16(bytes), expected) << length;
     }
     std::string record;
     write_history_record(record, 7, "abc");
