@@ -426,10 +426,7 @@ HistoryFileReader::Item HistoryFileReader::next() {
     }
 }
 
-bool HistoryFileReader::is_defined(uint32_t id) const {
-    if (id < defined_small_.size()) return defined_small_[id] != 0;
-    return id >= 65'536 && defined_big_.contains(id);
-}
+bool HistoryFileReader::is_defined_big(uint32_t id) const { return id >= 65'536 && defined_big_.contains(id); }
 
 bool HistoryFileReader::decode_definition(std::string_view payload) {
     HistoryFieldCursor in(payload);
