@@ -1,9 +1,14 @@
 #include "history/files.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 
 #include <fmt/format.h>
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 
 #include "base/numbers.h"
 #include "base/text.h"
@@ -17,6 +22,19 @@ uint64_t read_le64(std::string_view bytes) {
     uint64_t value = 0;
     for (size_t i = 0; i < 8; ++i) value |= static_cast<uint64_t>(static_cast<unsigned char>(bytes[i])) << (8 * i);
     return value;
+}
+
+// True when every byte is below 0x80, looked at eight at a time.
+bool is_ascii(std::string_view bytes) {
+    size_t at = 0;
+    uint64_t high = 0;
+    for (; at + 8 <= bytes.size(); at += 8) {
+        uint64_t word;
+        std::memcpy(&word, bytes.data() + at, 8);
+        high |= word;
+    }
+    for (; at < bytes.size(); ++at) high |= static_cast<unsigned char>(bytes[at]);
+    return (high & 0x8080'8080'8080'8080u) == 0;
 }
 
 // value times scale, or the largest value when it does not fit.
@@ -130,11 +148,11 @@ constexpr CrcTables crc_tables;
 
 }  // namespace
 
-uint16_t history_crc16(std::string_view bytes) {
+namespace {
+
+// Continues a check over left bytes at p with the tables.
+uint32_t crc_by_table(uint32_t crc, const unsigned char* p, size_t left) {
     const auto& t = crc_tables.t;
-    uint32_t crc = 0xFFFF;  // kept in 32 bits: 16-bit arithmetic adds partial-register stalls
-    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
-    size_t left = bytes.size();
     for (; left >= 16; left -= 16, p += 16) {
         crc = t[15][p[0] ^ (crc >> 8)] ^ t[14][p[1] ^ (crc & 0xFF)] ^ t[13][p[2]] ^ t[12][p[3]] ^ t[11][p[4]] ^
               t[10][p[5]] ^ t[9][p[6]] ^ t[8][p[7]] ^ t[7][p[8]] ^ t[6][p[9]] ^ t[5][p[10]] ^ t[4][p[11]] ^
@@ -152,6 +170,83 @@ uint16_t history_crc16(std::string_view bytes) {
         p += 4;
     }
     for (; left > 0; --left, ++p) crc = ((crc << 8) & 0xFFFF) ^ t[0][(crc >> 8) ^ *p];
+    return crc;
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+
+// With carry-less multiplication the check takes eight bytes per step, and the steps do not wait
+// on each other. Reading the bytes as a polynomial M (first byte highest), the check of n bytes
+// from a start value c is (c x^8n + M x^16) mod P. Split M into 8-byte words: a word followed by
+// j more words adds word * (x^(64j+16) mod P). The products are summed and the sum, of at most
+// 79 bits, is reduced once with the tables.
+constexpr size_t crc_block_words = 32;
+struct CrcWordFactors {
+    uint16_t k[crc_block_words];  // k[j] = x^(64j+16) mod P
+    constexpr CrcWordFactors() : k{} {
+        uint32_t factor = 0x1021;  // x^16 mod P
+        for (size_t j = 0; j < crc_block_words; ++j) {
+            k[j] = static_cast<uint16_t>(factor);
+            for (int bit = 0; bit < 64; ++bit) factor = ((factor << 1) ^ ((factor & 0x8000) ? 0x1021 : 0)) & 0xFFFF;
+        }
+    }
+};
+constexpr CrcWordFactors crc_word_factors;
+
+// Continues a check over 1 to crc_block_words words at p.
+__attribute__((target("pclmul"))) uint32_t crc_by_words(uint32_t crc, const unsigned char* p, size_t words) {
+    __m128i sum = _mm_setzero_si128();
+    for (size_t i = 0; i < words; ++i) {
+        uint64_t word;
+        std::memcpy(&word, p + 8 * i, 8);
+        word = __builtin_bswap64(word);
+        if (i == 0) word ^= uint64_t{crc} << 48;  // the start value, x^64k above the words
+        const __m128i factor = _mm_cvtsi32_si128(crc_word_factors.k[words - 1 - i]);
+        sum = _mm_xor_si128(sum, _mm_clmulepi64_si128(_mm_cvtsi64_si128(static_cast<long long>(word)), factor, 0));
+    }
+    const auto low = static_cast<uint64_t>(_mm_cvtsi128_si64(sum));
+    const auto high = static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(sum, sum)));
+    // Table j gives a byte's value times x^(8j+16) mod P; the low 16 bits are already reduced.
+    const auto& t = crc_tables.t;
+    return t[7][(high >> 8) & 0xFF] ^ t[6][high & 0xFF] ^ t[5][low >> 56] ^ t[4][(low >> 48) & 0xFF] ^
+           t[3][(low >> 40) & 0xFF] ^ t[2][(low >> 32) & 0xFF] ^ t[1][(low >> 24) & 0xFF] ^
+           t[0][(low >> 16) & 0xFF] ^ (low & 0xFFFF);
+}
+
+bool has_carry_less_multiply() {
+    static const bool has = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("pclmul") != 0;
+    }();
+    return has;
+}
+
+#else
+
+bool has_carry_less_multiply() { return false; }
+uint32_t crc_by_words(uint32_t crc, const unsigned char*, size_t) { return crc; }
+
+#endif
+
+}  // namespace
+
+uint16_t history_crc16_by_table(std::string_view bytes) {
+    return static_cast<uint16_t>(crc_by_table(0xFFFF, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()));
+}
+
+uint16_t history_crc16(std::string_view bytes) {
+    if (!has_carry_less_multiply()) return history_crc16_by_table(bytes);
+    // The bytes in front of the last whole words go through the tables.
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const size_t head = bytes.size() % 8;
+    uint32_t crc = crc_by_table(0xFFFF, p, head);
+    p += head;
+    for (size_t words = bytes.size() / 8; words > 0;) {
+        const size_t block = std::min(words, crc_block_words);
+        crc = crc_by_words(crc, p, block);
+        p += 8 * block;
+        words -= block;
+    }
     return static_cast<uint16_t>(crc);
 }
 
@@ -231,12 +326,14 @@ public:
         if (value > 0xFFFF'FFFFu) fail();
         return static_cast<uint32_t>(value);
     }
-    std::string_view text() {
-        std::string_view rest(reinterpret_cast<const char*>(p_), left());
-        const std::optional<std::string_view> value = read_history_string(rest);
-        if (!value) return fail(), std::string_view();
-        p_ = end_ - rest.size();
-        return *value;
+    // known_valid: the caller has found every byte of the payload to be valid UTF-8 already.
+    std::string_view text(bool known_valid) {
+        const uint64_t length = varint();
+        if (!ok_ || length > left()) return fail(), std::string_view();
+        const std::string_view value(reinterpret_cast<const char*>(p_), static_cast<size_t>(length));
+        if (!known_valid && !is_valid_utf8(value)) return fail(), std::string_view();
+        p_ += length;
+        return value;
     }
 
 private:
@@ -329,17 +426,16 @@ HistoryFileReader::Item HistoryFileReader::next() {
     }
 }
 
-bool HistoryFileReader::is_defined(uint32_t id) const {
-    if (id < defined_small_.size()) return defined_small_[id] != 0;
-    return id >= 65'536 && defined_big_.contains(id);
-}
+bool HistoryFileReader::is_defined_big(uint32_t id) const { return id >= 65'536 && defined_big_.contains(id); }
 
 bool HistoryFileReader::decode_definition(std::string_view payload) {
     HistoryFieldCursor in(payload);
     const uint32_t id = in.u32();
-    const std::string_view key = in.text();
-    const std::string_view name = in.text();
-    const std::string_view path = in.text();
+    // Texts in a stretch of plain ASCII are valid: one pass over it replaces a check per text.
+    const bool ascii = is_ascii(payload.substr(payload.size() - in.left()));
+    const std::string_view key = in.text(ascii);
+    const std::string_view name = in.text(ascii);
+    const std::string_view path = in.text(ascii);
     if (!in.ok()) return false;
     definition_.id = id;
     definition_.key = key;
@@ -348,7 +444,8 @@ bool HistoryFileReader::decode_definition(std::string_view payload) {
     else if (path == "=") definition_.path = key;
     else definition_.path = path;
     if (id < 65'536) {
-        if (defined_small_.size() <= id) defined_small_.resize(id + 1, 0);
+        // Ids come one after another: grow in steps, not by one each time.
+        if (defined_small_.size() <= id) defined_small_.resize(std::max<size_t>(id + 1, 2 * defined_small_.size()), 0);
         defined_small_[id] = 1;
     } else {
         defined_big_[id] = true;

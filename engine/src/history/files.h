@@ -44,6 +44,8 @@ std::string history_file_header(HistoryKind kind, uint64_t number);
 
 // CRC-16/IBM-3740: polynomial 0x1021, initial 0xFFFF, not reflected, no final XOR.
 uint16_t history_crc16(std::string_view bytes);
+// The same check with tables only, as on processors without carry-less multiplication.
+uint16_t history_crc16_by_table(std::string_view bytes);
 
 // ---- Writing ----
 
@@ -146,7 +148,10 @@ private:
     bool decode_definition(std::string_view payload);
     bool decode_sample(std::string_view payload);
     bool read_ids(HistoryFieldCursor& in, std::vector<uint32_t>& ids) const;
-    bool is_defined(uint32_t id) const;
+    bool is_defined(uint32_t id) const {
+        return id < defined_small_.size() ? defined_small_[id] != 0 : is_defined_big(id);
+    }
+    bool is_defined_big(uint32_t id) const;
 
     std::string_view bytes_;
     size_t position_ = 0;

@@ -63,7 +63,8 @@ class IdTable {
 public:
     void set(uint32_t id, uint32_t index) {
         if (id < 65'536) {
-            if (small_.size() <= id) small_.resize(id + 1, 0);
+            // Ids come one after another: grow in steps, not by one each time.
+            if (small_.size() <= id) small_.resize(std::max<size_t>(id + 1, 2 * small_.size()), 0);
             small_[id] = index;
         } else {
             big_[id] = index;

@@ -135,17 +135,22 @@ TEST(HistoryFiles, CheckValue) {
     for (int round = 0; round < 4; ++round)
         for (int b = 0; b < 256; ++b) all_bytes += static_cast<char>(b);
     EXPECT_EQ(history_crc16(all_bytes), 0x758F);
-    // Every length, so that each width of step and every tail meet a bit-at-a-time check.
-    for (size_t length = 0; length <= 64; ++length) {
-        const std::string_view bytes = std::string_view(all_bytes).substr(100, length);
-        uint16_t expected = 0xFFFF;
-        for (const char c : bytes) {
-            expected ^= static_cast<uint16_t>(static_cast<unsigned char>(c) << 8);
-            for (int bit = 0; bit < 8; ++bit)
-                expected = (expected & 0x8000) ? static_cast<uint16_t>((expected << 1) ^ 0x1021)
-                                               : static_cast<uint16_t>(expected << 1);
+    // Every length up to past two blocks of words, from several starts, so that each width of step,
+    // every head and tail and the start value carried between blocks meet a bit-at-a-time check,
+    // with and without carry-less multiplication.
+    for (const size_t start : {size_t{0}, size_t{3}, size_t{100}}) {
+        for (size_t length = 0; length <= 600; ++length) {
+            const std::string_view bytes = std::string_view(all_bytes).substr(start, length);
+            uint16_t expected = 0xFFFF;
+            for (const char c : bytes) {
+                expected ^= static_cast<uint16_t>(static_cast<unsigned char>(c) << 8);
+                for (int bit = 0; bit < 8; ++bit)
+                    expected = (expected & 0x8000) ? static_cast<uint16_t>((expected << 1) ^ 0x1021)
+                                                   : static_cast<uint16_t>(expected << 1);
+            }
+            EXPECT_EQ(history_crc16(bytes), expected) << start << " " << length;
+            EXPECT_EQ(history_crc16_by_table(bytes), expected) << start << " " << length;
         }
-        EXPECT_EQ(history_crc16(bytes), expected) << length;
     }
     std::string record;
     write_history_record(record, 7, "abc");
@@ -280,6 +285,11 @@ TEST(HistoryFiles, ReadingStopsAtDamage) {
         {"length 1,048,577 in three bytes", good + length_1048577, 1, true},
         {"unknown tag skipped", good + unknown_tag + sample({}), 2, false},
         {"repeated id", good + repeated_id + sample({}), 2, false},
+        // Texts are checked whether or not the rest of the definition is plain ASCII.
+        {"id in two bytes", good + definition(200, "b", "B", "") + sample({200}), 2, false},
+        {"name not UTF-8", good + definition(1, "b", "\xC3\x28", "") + sample({}), 1, true},
+        {"path not UTF-8", good + definition(200, "b", "B", "\xFF") + sample({}), 1, true},
+        {"name in UTF-8", good + definition(1, "b", "Zo\xC3\xAB", "") + sample({1}), 2, false},
         {"count 100,001", good + over_cap + sample({}), 1, true},
         {"empty lists", good + at_cap, 2, false},
     };
