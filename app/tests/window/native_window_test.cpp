@@ -9,6 +9,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include "page_pictures.h"
+
 #include <thread>
 
 #include "sys/clock.h"
@@ -77,18 +79,7 @@ TEST(NativeWindow, ProbeDrawsEveryPageAndAddsTheNotificationAreaIcon) {
     EXPECT_EQ(read_file(folder + "/tray.txt"), "added\n");
     for (const char* name : {"contract.json", "objects.txt", "accessible.txt", "window.png"})
         EXPECT_FALSE(read_file(folder + "/" + name).isEmpty()) << name;
-    std::vector<QImage> pictures;
-    for (const QString& page : pages) {
-        const QImage picture(folder + "/page-" + page + ".png");
-        ASSERT_FALSE(picture.isNull()) << page.toStdString();
-        QSet<QRgb> colours;
-        for (int y = 0; y < picture.height(); y += 5)
-            for (int x = 200; x < picture.width(); x += 5) colours.insert(picture.pixel(x, y));
-        EXPECT_GT(colours.size(), 8) << page.toStdString();
-        for (size_t i = 0; i < pictures.size(); ++i)
-            EXPECT_NE(pictures[i], picture) << pages[static_cast<qsizetype>(i)].toStdString() << " and " << page.toStdString();
-        pictures.push_back(picture);
-    }
+    expect_page_pictures_drawn(folder, pages);
 }
 
 // What the program wrote on standard error, without the two lines Qt's windows platform writes

@@ -13,6 +13,8 @@
 #include <QThread>
 #include <gtest/gtest.h>
 
+#include "page_pictures.h"
+
 #include "qt_test_support.h"
 
 #include <algorithm>
@@ -410,19 +412,7 @@ TEST(Probe, DrawsEveryPageInBothSchemes) {
         const ProbeRun run =
             run_probe(folder, {"--theme", theme, "--data-dir", data.path(), "--no-tray"}, 2, 0, true);
         ASSERT_EQ(run.exit_code, 0) << run.error.toStdString();
-        std::vector<QImage> pictures;
-        for (const QString& page : pages) {
-            const QImage picture(folder + "/page-" + page + ".png");
-            ASSERT_FALSE(picture.isNull()) << page.toStdString();
-            // Not blank: the page area holds text and shapes, not one or two flat colours.
-            QSet<QRgb> colours;
-            for (int y = 0; y < picture.height(); y += 5)
-                for (int x = 200; x < picture.width(); x += 5) colours.insert(picture.pixel(x, y));
-            EXPECT_GT(colours.size(), 8) << page.toStdString();
-            for (size_t i = 0; i < pictures.size(); ++i)
-                EXPECT_NE(pictures[i], picture) << pages[static_cast<qsizetype>(i)].toStdString() << " and " << page.toStdString();
-            pictures.push_back(picture);
-        }
+        expect_page_pictures_drawn(folder, pages);
     }
 }
 
