@@ -9,7 +9,7 @@ namespace {
 
 constexpr uint32_t own_pid = 7;
 
-ProcessInfo member(uint32_t pid, std::string file, std::string path, std::optional<std::string> description = {}) {
+ProcessInfo window_member(uint32_t pid, std::string file, std::string path, std::optional<std::string> description = {}) {
     ProcessInfo m;
     m.pid = pid;
     m.name = file;
@@ -35,13 +35,13 @@ AppGroup line(std::string key, std::string name, std::string path, std::vector<P
 Snapshot snapshot() {
     Snapshot s;
     s.apps.push_back(line("c:\\windows\\notepad.exe", "Notepad", "C:\\Windows\\notepad.exe",
-                          {member(40, "notepad.exe", "C:\\Windows\\notepad.exe")}));
+                          {window_member(40, "notepad.exe", "C:\\Windows\\notepad.exe")}));
     s.apps.push_back(line("c:\\apps\\browser.exe", "Browser", "C:\\Apps\\Browser.exe",
-                          {member(50, "browser.exe", "C:\\Apps\\Browser.exe"),
-                           member(51, "renderer.exe", "C:\\Apps\\renderer.exe", "  Renderer "),
-                           member(52, "gpu-helper.EXE", "C:\\Apps\\gpu-helper.EXE", " "),
-                           member(53, "BROWSER.EXE", "c:\\apps\\browser.exe", "Browser helper")}));
-    s.apps.push_back(line("varnoke", "Varnoke", "C:\\Tools\\varnoke.exe", {member(own_pid, "varnoke.exe", "C:\\Tools\\varnoke.exe")}));
+                          {window_member(50, "browser.exe", "C:\\Apps\\Browser.exe"),
+                           window_member(51, "renderer.exe", "C:\\Apps\\renderer.exe", "  Renderer "),
+                           window_member(52, "gpu-helper.EXE", "C:\\Apps\\gpu-helper.EXE", " "),
+                           window_member(53, "BROWSER.EXE", "c:\\apps\\browser.exe", "Browser helper")}));
+    s.apps.push_back(line("varnoke", "Varnoke", "C:\\Tools\\varnoke.exe", {window_member(own_pid, "varnoke.exe", "C:\\Tools\\varnoke.exe")}));
     return s;
 }
 

@@ -6,20 +6,20 @@
 
 namespace {
 
-constexpr const wchar_t* scratch = L"Software\\VarnokeTest";
+constexpr const wchar_t* theme_scratch = L"Software\\VarnokeTest";
 const std::string scratch_key = "Software\\VarnokeTest";
 constexpr RegistryKey scratch_registry_key{RegistryRoot::CurrentUser, "Software\\VarnokeTest"};
 
 class ScratchKey {
 public:
     ScratchKey() {
-        RegDeleteTreeW(HKEY_CURRENT_USER, scratch);
-        ok_ = RegCreateKeyExW(HKEY_CURRENT_USER, scratch, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key_, nullptr) ==
+        RegDeleteTreeW(HKEY_CURRENT_USER, theme_scratch);
+        ok_ = RegCreateKeyExW(HKEY_CURRENT_USER, theme_scratch, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key_, nullptr) ==
               ERROR_SUCCESS;
     }
     ~ScratchKey() {
         if (key_) RegCloseKey(key_);
-        RegDeleteTreeW(HKEY_CURRENT_USER, scratch);
+        RegDeleteTreeW(HKEY_CURRENT_USER, theme_scratch);
     }
     bool ok() const { return ok_; }
     bool set(const wchar_t* name, DWORD type, const void* data, DWORD size) {
