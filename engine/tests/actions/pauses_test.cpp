@@ -11,7 +11,7 @@ using K = ActionKind;
 constexpr uint64_t minute = 600'000'000;
 constexpr uint64_t t0 = 133'000'000'000'000'000;
 
-ProcessInfo member(uint32_t pid, std::string name) {
+ProcessInfo paused_member(uint32_t pid, std::string name) {
     ProcessInfo p;
     p.pid = pid;
     p.start_time = 1000 + pid;
@@ -36,7 +36,7 @@ struct PauseWorld {
         AppGroup line;
         line.key = "editor";
         line.name = "Editor";
-        line.members = {member(10, "Editor")};
+        line.members = {paused_member(10, "Editor")};
         line.lead_pid = 10;
         line.facts = line.members[0].facts;
         snapshot.apps.push_back(line);

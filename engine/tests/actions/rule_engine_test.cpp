@@ -20,7 +20,7 @@ ProcessInfo process(uint32_t pid, uint32_t session = 1, bool critical = false) {
     return p;
 }
 
-AppGroup line_of(std::string key, std::string name, std::vector<ProcessInfo> members) {
+AppGroup rule_line(std::string key, std::string name, std::vector<ProcessInfo> members) {
     AppGroup line;
     line.key = std::move(key);
     line.name = std::move(name);
@@ -59,9 +59,9 @@ struct RuleWorld {
         store.path = folder.file("rules.txt");
         snapshot.cpu_count = 8;
         snapshot.mem_total = 1000;
-        snapshot.apps = {line_of("::windows", "Windows", {process(4)}), line_of("::services", "Services", {process(8)}),
-                         line_of("self", "Varnoke", {process(1)}), line_of("editor", "Editor", {process(10), process(11)}),
-                         line_of("player", "Player", {process(20)})};
+        snapshot.apps = {rule_line("::windows", "Windows", {process(4)}), rule_line("::services", "Services", {process(8)}),
+                         rule_line("self", "Varnoke", {process(1)}), rule_line("editor", "Editor", {process(10), process(11)}),
+                         rule_line("player", "Player", {process(20)})};
         context.own_pid = 1;
         context.ops = fake_ops(fake);
         context.cards = std::make_shared<CardLibrary>();
