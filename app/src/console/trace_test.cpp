@@ -18,7 +18,7 @@ namespace {
 
 constexpr std::string_view watched = "which files and how much network each app uses";
 
-void print(const std::string& text) {
+void print_text(const std::string& text) {
     std::fwrite(text.data(), 1, text.size(), stdout);
     std::fflush(stdout);
 }
@@ -90,16 +90,16 @@ int run_trace_test(const std::vector<std::string>& args, const TraceTestSystem& 
     trace.network = true;
     TraceStart started = system.start(name, trace);
     if (const auto* error = std::get_if<TraceError>(&started)) {
-        print(trace_error_text(*error, watched) + "\n");
+        print_text(trace_error_text(*error, watched) + "\n");
         return 1;
     }
     TraceSession& session = std::get<TraceSession>(started);
-    print(fmt::format("Tracing for {} seconds.\n", options->seconds));
+    print_text(fmt::format("Tracing for {} seconds.\n", options->seconds));
     system.wait(options->seconds);
     const TraceCounts counts = take_trace_counts(*session.shared());
     session.stop();
-    print(trace_test_report(counts, system.device_map()));
-    print(system.stop(name) ? "A session was still running and is now stopped.\n" : "No session is left running.\n");
+    print_text(trace_test_report(counts, system.device_map()));
+    print_text(system.stop(name) ? "A session was still running and is now stopped.\n" : "No session is left running.\n");
     return 0;
 }
 

@@ -54,7 +54,7 @@ struct DataFolder {
     }
 };
 
-ReportFileOutcome run(const std::vector<std::string>& args) {
+ReportFileOutcome report_run(const std::vector<std::string>& args) {
     return report_file(args, one_line_snapshot, fixed_sources());
 }
 
@@ -124,14 +124,14 @@ TEST(ReportFile, Minutes) {
 
     const DataFolder data;
     const std::string path = data.folder.file("r.txt");
-    ASSERT_EQ(run(data.args({"--report-file", path, "--minutes", "2"})).code, 0);
+    ASSERT_EQ(report_run(data.args({"--report-file", path, "--minutes", "2"})).code, 0);
     EXPECT_NE(read_bytes(path).find("about the last 5 minutes.\r\n"), std::string::npos);
 }
 
 TEST(ReportFile, NerdAppendsTheExpertDetail) {
     const DataFolder data;
     const std::string path = data.folder.file("r.txt");
-    ASSERT_EQ(run(data.args({"--report-file", path, "--nerd"})).code, 0);
+    ASSERT_EQ(report_run(data.args({"--report-file", path, "--nerd"})).code, 0);
     const std::string text = read_bytes(path);
     EXPECT_TRUE(text.ends_with(
         "\r\n\r\nTotals\r\n  1 processes, 0 threads, 0 handles\r\n\r\n"
@@ -146,7 +146,7 @@ TEST(ReportFile, NerdAppendsTheExpertDetail) {
 
 TEST(ReportFile, Failures) {
     const DataFolder data;
-    const ReportFileOutcome missing = run(data.args({"--report-file", data.folder.file("gone/r.txt")}));
+    const ReportFileOutcome missing = report_run(data.args({"--report-file", data.folder.file("gone/r.txt")}));
     EXPECT_EQ(missing.code, 1);
     EXPECT_TRUE(missing.text.starts_with("Could not save it: ")) << missing.text;
     EXPECT_GT(missing.text.size(), std::string_view("Could not save it: \n").size());
@@ -178,7 +178,7 @@ TEST(ReportFile, RunValueUnderTestKey) {
 
     const DataFolder data;
     const std::string path = data.folder.file("r.txt");
-    const ReportFileOutcome outcome = run(data.args({"--report-file", path, "--startup-root", "Software\\VarnokeConsoleTest\\Report"}));
+    const ReportFileOutcome outcome = report_run(data.args({"--report-file", path, "--startup-root", "Software\\VarnokeConsoleTest\\Report"}));
     RegDeleteTreeW(HKEY_CURRENT_USER, root);
     ASSERT_EQ(outcome.code, 0) << outcome.text;
     const std::string text = read_bytes(path);

@@ -9,13 +9,13 @@
 
 namespace {
 
-struct Printed {
+struct DownloadRun {
     int code = 0;
     std::string text;
 };
 
-Printed run_mode(const std::vector<std::string>& args, const InstallerSource& source) {
-    Printed p;
+DownloadRun run_mode(const std::vector<std::string>& args, const InstallerSource& source) {
+    DownloadRun p;
     p.code = sensors_download_test_mode(args, source, [&p](std::string_view text) { p.text += text; });
     return p;
 }
@@ -23,7 +23,7 @@ Printed run_mode(const std::vector<std::string>& args, const InstallerSource& so
 }  // namespace
 
 TEST(SensorsDownloadTest, WithoutAFolderPrintsTheUsage) {
-    const Printed p = run_mode({"--sensors-download-test"}, {});
+    const DownloadRun p = run_mode({"--sensors-download-test"}, {});
     EXPECT_EQ(p.code, 2);
     EXPECT_EQ(p.text, "Give a folder: --sensors-download-test <folder>\n");
 }
@@ -32,7 +32,7 @@ TEST(SensorsDownloadTest, AFailedDownloadIsReportedAndTheFolderDeleted) {
     ScratchFolder folder;
     const std::string test_folder = join_path(folder.path(), "Varnoke-sensors-test");
     const InstallerSource offline{"nonexistent.invalid", 443, driver_release_path};
-    const Printed p = run_mode({"--sensors-download-test", folder.path()}, offline);
+    const DownloadRun p = run_mode({"--sensors-download-test", folder.path()}, offline);
     EXPECT_EQ(p.code, 1);
     EXPECT_EQ(p.text, "Downloading https://nonexistent.invalid" + std::string(driver_release_path) + " into " +
                           test_folder + "\n"

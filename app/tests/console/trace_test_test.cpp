@@ -11,7 +11,7 @@ void add_file(TraceCounts& counts, uint32_t pid, const std::string& path, uint64
 }
 
 // A system whose trace starts (with these counts) or fails with `error`.
-struct FakeSystem {
+struct FakeTraceSystem {
     std::optional<TraceError> error;
     TraceCounts counts;
     bool still_running = false;
@@ -73,13 +73,13 @@ TEST(TraceTest, Options) {
 }
 
 TEST(TraceTest, MalformedPidPrintsNothing) {
-    FakeSystem fake;
+    FakeTraceSystem fake;
     EXPECT_EQ(run({"--trace-test", "--pid", "x"}, fake.system()), std::make_pair(2, std::string()));
     EXPECT_TRUE(fake.log.empty());
 }
 
 TEST(TraceTest, StartFailures) {
-    FakeSystem fake;
+    FakeTraceSystem fake;
     fake.error = TraceError{TraceErrorKind::NeedsAdmin, 5};
     EXPECT_EQ(run({"--trace-test"}, fake.system()),
               std::make_pair(1, std::string("Windows shows which files and how much network each app uses only to "
@@ -90,7 +90,7 @@ TEST(TraceTest, StartFailures) {
 }
 
 TEST(TraceTest, AFinishedTrace) {
-    FakeSystem fake;
+    FakeTraceSystem fake;
     fake.counts.events = 12;
     add_file(fake.counts, 9, "\\Device\\HarddiskVolume3\\big.bin", 1048576, 0);
     add_file(fake.counts, 4, "\\Device\\HarddiskVolume3\\almost.bin", 1048575, 0);

@@ -51,16 +51,6 @@ bool stopped(uint32_t pid) {
     return close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'T';
 }
 
-// Waits up to ten seconds for the condition.
-template <class Test>
-bool eventually(Test test) {
-    for (int i = 0; i < 1000; ++i) {
-        if (test()) return true;
-        QTest::qWait(10);
-    }
-    return false;
-}
-
 // The child as the sampler would list it: its real identity, file and command line.
 ProcessInfo child_member(uint32_t pid) {
     const ProcessId id = started_identity(pid);

@@ -44,16 +44,6 @@
 
 namespace {
 
-// Waits up to twenty seconds for the condition.
-template <class Test>
-bool eventually(Test test) {
-    for (int i = 0; i < 2000; ++i) {
-        if (test()) return true;
-        QTest::qWait(10);
-    }
-    return false;
-}
-
 // Whether the process has ended (gone, or a zombie waiting for this test).
 bool ended(uint32_t pid) {
     std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");

@@ -9,12 +9,12 @@
 
 namespace {
 
-struct Fixture {
+struct DetailFixture {
     Snapshot snapshot;
     ProcessListState state;
     ActionLog log;
     DetailInputs in;
-    Fixture() {
+    DetailFixture() {
         std::vector<ProcessInfo> mail = {sample_process("Mail", 10), sample_process("Renderer", 11),
                                          sample_process("Helper", 12)};
         mail[1].parent_pid = 10;
@@ -45,7 +45,7 @@ std::vector<std::string> labels(const std::vector<RowAction>& actions) {
 }  // namespace
 
 TEST(ProcessDetail, OwnProgramAndGatheringLine) {
-    Fixture f;
+    DetailFixture f;
     const DetailModel own = f.build({"self", 0});
     EXPECT_EQ(own.panel.what, "The task manager you are looking at. It shows what runs on this PC and what each program is.");
     EXPECT_EQ(own.panel.more, "It keeps its history on this PC only and sends nothing anywhere.");
@@ -61,7 +61,7 @@ TEST(ProcessDetail, OwnProgramAndGatheringLine) {
 }
 
 TEST(ProcessDetail, ActionsAndCommands) {
-    Fixture f;
+    DetailFixture f;
     const DetailModel line = f.build({"mail", 0});
     EXPECT_TRUE(line.panel.notice.empty());
     ASSERT_GE(line.actions.size(), 3u);
@@ -87,7 +87,7 @@ TEST(ProcessDetail, PriorityFact) {
         {PriorityClass::High, PriorityClass::Normal, std::nullopt},  // the line's processes differ
     };
     for (const Case& c : cases) {
-        Fixture f;
+        DetailFixture f;
         for (ProcessInfo& process : f.snapshot.apps[0].members) process.priority_class = c.first;
         f.snapshot.apps[0].members[2].priority_class = c.second;
         std::optional<std::string> found;
@@ -131,7 +131,7 @@ TEST(ProcessDetail, Questions) {
          {"Go ahead anyway", "Cancel"}, true},
     };
     for (const Case& c : cases) {
-        Fixture f;
+        DetailFixture f;
         f.snapshot.cpu_count = c.cores;
         if (c.critical) {
             auto facts = std::make_shared<ProcessFacts>();
@@ -150,7 +150,7 @@ TEST(ProcessDetail, Questions) {
 }
 
 TEST(ProcessDetail, NotesOutcomeAndSignature) {
-    Fixture f;
+    DetailFixture f;
     SeenKeySet new_today = {"mail"};
     GrowingApps growing = {{"mail", MemoryGrowth{100u << 20, 300u << 20, 30}}};
     f.in.new_today = &new_today;
@@ -188,7 +188,7 @@ TEST(ProcessDetail, SignatureAndPaths) {
 }
 
 TEST(ProcessDetail, NoSelectionOrMissingTarget) {
-    Fixture f;
+    DetailFixture f;
     EXPECT_FALSE(process_detail_model(f.state, f.in));
     f.state.selected = RowTarget{"gone", 0};
     EXPECT_FALSE(process_detail_model(f.state, f.in));
@@ -207,7 +207,7 @@ std::optional<std::string> fact(const DetailModel& model, const std::string& lab
 }  // namespace
 
 TEST(ProcessDetail, ProgramFileCheckedOncePerPath) {
-    Fixture f;
+    DetailFixture f;
     auto facts = std::make_shared<ProcessFacts>();
     facts->name = "Mail.exe";
     facts->image_path = "C:\\Apps\\Mail.exe";
@@ -249,7 +249,7 @@ TEST(ProcessDetail, ProgramFileCheckedOncePerPath) {
 }
 
 TEST(ProcessDetail, NetworkFact) {
-    Fixture f;
+    DetailFixture f;
     const auto v4 = [](uint8_t last, uint16_t port) {
         return SocketAddress{IpAddress::v4(93, 184, 216, last), port};
     };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QStringList>
+#include <QTest>
 
 #include <ostream>
 
@@ -19,3 +20,13 @@ QStringList take_qt_warnings();
 
 // Failure messages show Qt strings as text.
 inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
+
+// Waits up to twenty seconds for the condition, running Qt's events meanwhile.
+template <class Test>
+bool eventually(Test test) {
+    for (int i = 0; i < 2000; ++i) {
+        if (test()) return true;
+        QTest::qWait(10);
+    }
+    return false;
+}

@@ -17,6 +17,7 @@
 #include "accessibility_tree.h"
 #include "base/times.h"
 #include "child_process.h"
+#include "component_host.h"
 #include "qt_test_support.h"
 #include "sample_lines.h"
 #include "scratch_folder.h"
@@ -46,16 +47,6 @@ QQuickItem* find_item(QQuickItem* from, const char* object_name, const QString& 
         if (QQuickItem* found = find_item(child, object_name, text)) return found;
     }
     return nullptr;
-}
-
-std::vector<QQuickItem*> find_all(QQuickItem* from, const char* object_name) {
-    std::vector<QQuickItem*> out;
-    for (QQuickItem* child : from->childItems()) {
-        if (!child->isVisible()) continue;
-        if (child->objectName() == QLatin1String(object_name)) out.push_back(child);
-        for (QQuickItem* inner : find_all(child, object_name)) out.push_back(inner);
-    }
-    return out;
 }
 
 QString text_of(QQuickItem* item) { return item ? item->property("text").toString() : QStringLiteral("<none>"); }

@@ -36,7 +36,7 @@
 
 namespace {
 
-struct PagesWindow {
+struct SettingsWindow {
     QTemporaryDir dir;
     UiGlobalsHolder holder;
     QQmlApplicationEngine engine;
@@ -45,7 +45,7 @@ struct PagesWindow {
     std::vector<std::string> opened;  // folders handed to the file manager
     QStringList links;                // addresses handed to the browser
 
-    explicit PagesWindow(const std::vector<std::string>& args = {}) {
+    explicit SettingsWindow(const std::vector<std::string>& args = {}) {
         window = load_main_window(engine, holder);
         auto view = std::make_unique<View>();
         view->globals = &holder;
@@ -61,7 +61,7 @@ struct PagesWindow {
         window->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
     }
-    ~PagesWindow() {
+    ~SettingsWindow() {
         ui.close_posting();
         ui.with_view(stop_update_workers);
     }
@@ -124,7 +124,7 @@ const QString refusal = QStringLiteral("Windows would not change that setting. N
 
 TEST(SettingsPage, TextsRolesAndCardsAsTheyStand) {
     take_qt_warnings();
-    PagesWindow w;
+    SettingsWindow w;
     w.show_page(10);
     const QStringList texts = w.names(QAccessible::StaticText);
     QStringList captions;
@@ -162,7 +162,7 @@ TEST(SettingsPage, TextsRolesAndCardsAsTheyStand) {
 
 TEST(SettingsPage, ConditionalElementsFollowTheirProperties) {
     take_qt_warnings();
-    PagesWindow w;
+    SettingsWindow w;
     w.show_page(10);
     SettingsPageData& s = w.settings();
     struct Case {
@@ -212,7 +212,7 @@ TEST(SettingsPage, ConditionalElementsFollowTheirProperties) {
 
 TEST(SettingsPage, SelfFlippingControlsWriteTheirPropertyBeforeTheyCallBack) {
     take_qt_warnings();
-    PagesWindow w;
+    SettingsWindow w;
     w.show_page(10);
     SettingsPageData& s = w.settings();
     // The order of property changes (with the value written) and callbacks; the app's handlers
@@ -281,7 +281,7 @@ TEST(SettingsPage, SelfFlippingControlsWriteTheirPropertyBeforeTheyCallBack) {
 
 TEST(SettingsPage, HandlersStoreAndShowWhatHolds) {
     take_qt_warnings();
-    PagesWindow w;
+    SettingsWindow w;
     w.show_page(10);
     SettingsPageData& s = w.settings();
 
@@ -318,7 +318,7 @@ TEST(SettingsPage, HandlersStoreAndShowWhatHolds) {
 }
 
 TEST(SettingsPage, KeepChoicesOutsideTheListAreClamped) {
-    PagesWindow w;
+    SettingsWindow w;
     const std::vector<std::pair<int, const char*>> cases = {{-1, "keep_days=7\n"}, {0, "keep_days=7\n"},
                                                             {2, "keep_days=30\n"}, {5, "keep_days=30\n"}};
     for (const auto& [choice, line] : cases) {
@@ -331,7 +331,7 @@ TEST(SettingsPage, KeepChoicesOutsideTheListAreClamped) {
 TEST(SettingsPage, PromoClosedOnAboutGoesFromBothPagesForGood) {
     take_qt_warnings();
     {
-        PagesWindow w;
+        SettingsWindow w;
         w.show_page(11);
         EXPECT_EQ(w.about().promo_text(), "Also from Quembyware: Moss Beacon.");
         EXPECT_TRUE(w.shown("PromoCard"));
@@ -349,7 +349,7 @@ TEST(SettingsPage, PromoClosedOnAboutGoesFromBothPagesForGood) {
 
 // A callback that finds the app busy is dropped, and the control shows the stored value again.
 TEST(SettingsPage, DroppedCallbackPutsBackWhatHolds) {
-    PagesWindow w;
+    SettingsWindow w;
     w.show_page(10);
     SettingsPageData& s = w.settings();
     ASSERT_TRUE(s.keep_running());
@@ -376,7 +376,7 @@ TEST(SettingsPage, DroppedCallbackPutsBackWhatHolds) {
 
 TEST(UpdatePrompt, KindsNotesAndButtons) {
     take_qt_warnings();
-    PagesWindow w;
+    SettingsWindow w;
     w.show_page(10);
     SettingsPageData& s = w.settings();
     s.set_update_prompt_title(QStringLiteral("Varnoke 2.1.0 is ready."));
@@ -431,7 +431,7 @@ TEST(UpdatePrompt, KindsNotesAndButtons) {
 // browser; an idle flag that drops while a download runs.
 TEST(UpdatePrompt, ReleaseNotesLinkOpensOnlyHttps) {
     take_qt_warnings();
-    PagesWindow w;
+    SettingsWindow w;
     w.show_page(10);
     SettingsPageData& s = w.settings();
     struct Case {
@@ -477,7 +477,7 @@ TEST(UpdatePrompt, ReleaseNotesLinkOpensOnlyHttps) {
 }
 
 TEST(UpdateSection, WithoutAnInstallationThereIsNothingToLookFor) {
-    PagesWindow w;
+    SettingsWindow w;
     w.show_page(10);
     EXPECT_EQ(w.settings().update_status(), "Updates work in the installed Varnoke.");
     EXPECT_FALSE(w.shown("LookNowButton"));
@@ -503,7 +503,7 @@ TEST(UpdateSection, AStagedPackageThatFailsItsCheckAtStartSaysWhy) {
     ASSERT_TRUE(write_staged_record(store, StagedRecord{release, {}}).ok());
     const std::string program = root.filePath(QStringLiteral("current/varnoke")).toStdString();
 
-    PagesWindow w;
+    SettingsWindow w;
     StagedStart start = put_staged_update_in_place(w.folder(), {}, program);
     EXPECT_FALSE(start.updater_started);
     EXPECT_FALSE(start.failure);
@@ -552,7 +552,7 @@ TEST(UpdateSection, FolderFeedOfferLaterLookAndInstall) {
         ASSERT_TRUE(bytes.open(QIODevice::WriteOnly));
         bytes.write(package.data(), static_cast<qint64>(package.size()));
     }
-    PagesWindow w({"--update-feed", feed.path().toStdString(), "--update-root", root.path().toStdString()});
+    SettingsWindow w({"--update-feed", feed.path().toStdString(), "--update-root", root.path().toStdString()});
     w.show_page(10);
     SettingsPageData& s = w.settings();
     EXPECT_TRUE(w.shown("UpdatePrivacyNote"));
@@ -603,7 +603,7 @@ TEST(AboutPage, OneVersionEverywhere) {
 
 TEST(AboutPage, TextsIconPrivacyAndLicences) {
     take_qt_warnings();
-    PagesWindow w;
+    SettingsWindow w;
     w.main().set_app_name(QStringLiteral("Varnoke"));
     w.show_page(11);
     const QStringList texts = w.names(QAccessible::StaticText);
@@ -647,7 +647,7 @@ TEST(AboutPage, TextsIconPrivacyAndLicences) {
 // A licence row shows outside text literally and leaves no gap for an empty line.
 TEST(AboutPage, LicenceRowsShowTheirTextsLiterally) {
     take_qt_warnings();
-    PagesWindow w;
+    SettingsWindow w;
     w.show_page(11);
     w.about().set_licences_shown(true);
     w.about().licences().replace({{"libexample 1.0", "", "Copyright <name of author>"}, {"libother 2.0", "MIT", ""}});

@@ -22,8 +22,8 @@
 
 namespace {
 
-constexpr int dark = 1;
-constexpr int light = 2;
+constexpr int dark_scheme = 1;
+constexpr int light_scheme = 2;
 
 // The shared host with the colour scheme to switch and items found visible or not.
 struct Components : ComponentHost {
@@ -64,9 +64,9 @@ TEST(SharedComponents, StatusMarksFollowLevelToneAndScheme) {
         const char* color;
     };
     const Case cases[] = {
-        {dark, 1, "#5cc28a"},  {dark, 2, "#e0b050"},  {dark, 3, "#ef7070"},  {dark, 0, "#8b95a1"},
-        {dark, 4, "#8b95a1"},  {dark, -1, "#8b95a1"}, {light, 1, "#1e8a52"}, {light, 2, "#8f5d00"},
-        {light, 3, "#c83737"}, {light, 0, "#5e6772"},
+        {dark_scheme, 1, "#5cc28a"},  {dark_scheme, 2, "#e0b050"},  {dark_scheme, 3, "#ef7070"},  {dark_scheme, 0, "#8b95a1"},
+        {dark_scheme, 4, "#8b95a1"},  {dark_scheme, -1, "#8b95a1"}, {light_scheme, 1, "#1e8a52"}, {light_scheme, 2, "#8f5d00"},
+        {light_scheme, 3, "#c83737"}, {light_scheme, 0, "#5e6772"},
     };
     for (const Case& k : cases) {
         c.scheme(k.scheme);
@@ -81,7 +81,7 @@ TEST(SharedComponents, StatusMarksFollowLevelToneAndScheme) {
     EXPECT_EQ(line->height(), 22);
 
     // Only tone 1 gives the caution colour; the border and the text share it.
-    c.scheme(dark);
+    c.scheme(dark_scheme);
     for (const int tone : {0, 1, 2}) {
         tag->setProperty("tone", tone);
         c.settle();
@@ -320,7 +320,7 @@ TEST(SharedComponents, DetailCardTwoColumnsAndBody) {
     EXPECT_EQ(card->height(), left->implicitHeight() + 32 + 1 + 29);
 
     // The verdict dot by verdict; any other value is muted.
-    c.scheme(dark);
+    c.scheme(dark_scheme);
     QQuickItem* verdict = Components::child(card, "DetailVerdict");
     ASSERT_NE(verdict, nullptr);
     for (const auto& [value, color] : {std::pair{1, "#5cc28a"}, {2, "#e0b050"}, {3, "#ef7070"}, {0, "#8b95a1"}, {7, "#8b95a1"}}) {

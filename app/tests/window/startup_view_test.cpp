@@ -30,15 +30,6 @@
 
 namespace {
 
-template <class Test>
-bool eventually(Test test) {
-    for (int i = 0; i < 1000; ++i) {
-        if (test()) return true;
-        QTest::qWait(10);
-    }
-    return false;
-}
-
 // A door a worker waits at until the test opens it.
 class Door {
 public:

@@ -360,8 +360,8 @@ TEST(TestPanels, SpeedAgainstALoopbackServerKeepsItsResultsAndAStartDuringAStopW
 
 namespace {
 
-constexpr int dark = 1;
-constexpr int light = 2;
+constexpr int dark_panels = 1;
+constexpr int light_panels = 2;
 
 // The panels' components in a window of their own, written through the UI globals directly.
 struct PanelHost : ComponentHost {
@@ -425,10 +425,10 @@ struct Role {
 constexpr Role figure{"#eceff3", "#18212c"};
 constexpr Role caption{"#aab4c0", "#465260"};
 constexpr Role note{"#8b95a1", "#5e6772"};
-constexpr Role line{"#1f2832", "#e4dfd5"};
+constexpr Role line_role{"#1f2832", "#e4dfd5"};
 constexpr Role track{"#222c37", "#e7e3d9"};
 
-const char* in_scheme(const Role& role, int scheme) { return scheme == dark ? role.dark : role.light; }
+const char* in_scheme(const Role& role, int scheme) { return scheme == dark_panels ? role.dark : role.light; }
 
 std::vector<SpeedResultRow> speed_rows(int n) {
     const SpeedResultRow row{"12 ms delay", "500 Mbps down", "40 Mbps up", "Yesterday at 09:00"};
@@ -678,7 +678,7 @@ TEST(TestPanelLayout, StepBarsFillByPhaseAndProgressInBothSchemes) {
         {0, 0, {0.02, 0, 0}, "cuu"}, {1, 0.5, {1, 0.5, 0}, "dcu"}, {2, 1.7, {1, 1, 1}, "ddc"},
         {1, -0.3, {1, 0.02, 0}, "dcu"}, {3, 0.5, {1, 1, 1}, "ddd"}, {-1, 0.5, {0, 0, 0}, "uuu"},
     };
-    for (const int scheme : {dark, light}) {
+    for (const int scheme : {dark_panels, light_panels}) {
         h.scheme(scheme);
         for (const Case& c : cases) {
             strip->setProperty("phase", c.step);
@@ -825,7 +825,7 @@ TEST(TestPanelLayout, TheTextsTakeTheirRolesColoursInBothSchemes) {
         {false, "4 workers, 1:00 left", &note},
         {false, "Full load", &figure},
     };
-    for (const int scheme : {dark, light}) {
+    for (const int scheme : {dark_panels, light_panels}) {
         h.scheme(scheme);
         for (const bool running : {false, true}) {
             s.set_test_running(running);
@@ -842,7 +842,7 @@ TEST(TestPanelLayout, TheTextsTakeTheirRolesColoursInBothSchemes) {
                 EXPECT_EQ(colour_name(item), in_scheme(*c.role, scheme)) << c.text << " " << scheme;
             }
             for (QQuickItem* panel : {speed, bench, stress})
-                EXPECT_EQ(colour_name(panel->childItems().at(0)), in_scheme(line, scheme)) << scheme;
+                EXPECT_EQ(colour_name(panel->childItems().at(0)), in_scheme(line_role, scheme)) << scheme;
         }
     }
     EXPECT_EQ(take_qt_warnings(), QStringList());

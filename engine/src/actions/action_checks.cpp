@@ -11,8 +11,6 @@ bool ends(ActionKind kind) { return kind == ActionKind::End || kind == ActionKin
 
 bool windows_needs_it(const ActionFacts& facts) { return facts.critical || facts.verdict == EndVerdict::Never; }
 
-ProcessId identity_of(const ProcessInfo& process) { return {process.pid, process.start_time}; }
-
 // A log entry of `kind` still in effect that reached one of the target's processes.
 bool in_effect(const ActionLog& log, ActionKind kind, const std::set<ProcessId>& targets) {
     return log_in_effect_for(log, kind, [&](const ProcessId& id) { return targets.count(id) != 0; }).has_value();

@@ -29,9 +29,9 @@ bool contains(const std::vector<ProcessId>& ids, const ProcessId& id) {
     return std::find(ids.begin(), ids.end(), id) != ids.end();
 }
 
-ProcessId identity_of(const ProcessInfo& process) { return {process.pid, process.start_time}; }
-
 }  // namespace
+
+ProcessId identity_of(const ProcessInfo& process) { return {process.pid, process.start_time}; }
 
 std::vector<ProcessId> still_running(const std::vector<ProcessId>& ids) {
     std::vector<ProcessId> running;

@@ -84,6 +84,9 @@ std::vector<CloseCandidate> windows_to_close(const std::vector<WindowReading>& w
 
 // ---- Targets ----
 
+// A member record's process identity.
+ProcessId identity_of(const ProcessInfo& process);
+
 // The target's member records: the one process, or every member of the line.
 std::vector<const ProcessInfo*> target_processes(const AppGroup& line, const ProcessInfo* member);
 

@@ -16,7 +16,7 @@ namespace {
 
 constexpr double connections_pace = 2;     // seconds between reads of the connection table
 constexpr double windows_count_pace = 600;  // seconds an answer of Windows' count is kept
-constexpr size_t filtered_pid_limit = 8;
+constexpr size_t filtered_pid_most = 8;
 constexpr double disk_chart_floor = 10485760;
 constexpr double net_chart_floor = 1048576;
 
@@ -35,7 +35,7 @@ const AppGroup* find_line(const Snapshot* snapshot, const std::optional<std::str
 }
 
 bool windows_filters(const TraceWanted& wanted) {
-    return wanted.pids && !wanted.pids->empty() && wanted.pids->size() <= filtered_pid_limit;
+    return wanted.pids && !wanted.pids->empty() && wanted.pids->size() <= filtered_pid_most;
 }
 
 std::optional<TraceWanted> wanted_trace(const TrafficPageState& state, const TrafficPageEnv& env) {

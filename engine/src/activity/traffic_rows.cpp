@@ -310,7 +310,7 @@ std::u32string code_points(std::string_view text) {
     return out;
 }
 
-void replace_all(std::string& text, std::string_view from, std::string_view to) {
+void replace_every(std::string& text, std::string_view from, std::string_view to) {
     for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
         text.replace(at, from.size(), to);
 }
@@ -403,7 +403,7 @@ std::string counted_app_name(std::string_view id, const CardLibrary& cards) {
     std::string_view family = t.substr(0, t.find('_'));
     if (const size_t dot = family.rfind('.'); dot != std::string_view::npos) family.remove_prefix(dot + 1);
     std::string name = split_words(family);
-    for (const auto& [from, to] : brands) replace_all(name, from, to);
+    for (const auto& [from, to] : brands) replace_every(name, from, to);
     return name.empty() ? std::string(t) : name;
 }
 

@@ -42,7 +42,7 @@ bool ascii_alnum(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z
 std::string_view trim_blanks(std::string_view text) { return trim_white_space(text); }
 
 // Doubles compared in the IEEE total order.
-int64_t total_order(double value) {
+int64_t order_key(double value) {
     const auto bits = std::bit_cast<int64_t>(value);
     return bits < 0 ? bits ^ INT64_MAX : bits;
 }
@@ -194,7 +194,7 @@ std::optional<size_t> quickest_location(const std::vector<std::optional<double>>
     std::optional<size_t> best;
     for (size_t i = 0; i < times.size(); ++i) {
         if (!times[i]) continue;
-        if (!best || total_order(*times[i]) < total_order(*times[*best])) best = i;
+        if (!best || order_key(*times[i]) < order_key(*times[*best])) best = i;
     }
     return best;
 }

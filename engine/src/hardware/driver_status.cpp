@@ -6,7 +6,7 @@
 namespace {
 
 // Decodes one UTF-8 character at text[at]; an invalid byte counts as U+FFFD of length 1.
-char32_t next_code_point(std::string_view text, size_t& at) {
+char32_t next_char(std::string_view text, size_t& at) {
     const auto byte = static_cast<unsigned char>(text[at]);
     int length = byte < 0x80 ? 1 : (byte >> 5) == 6 ? 2 : (byte >> 4) == 14 ? 3 : (byte >> 3) == 30 ? 4 : 0;
     if (length == 0 || at + length > text.size()) {
@@ -47,7 +47,7 @@ std::string quoted_text(std::string_view text) {
     size_t at = 0;
     while (at < text.size()) {
         const size_t start = at;
-        const char32_t cp = next_code_point(text, at);
+        const char32_t cp = next_char(text, at);
         switch (cp) {
             case '"': out += "\\\""; continue;
             case '\\': out += "\\\\"; continue;

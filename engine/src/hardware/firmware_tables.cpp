@@ -4,11 +4,9 @@
 
 #include "base/text.h"
 #include "base/unicode.h"
+#include "base/when_text.h"
 
 namespace {
-
-constexpr const char* month_names[] = {"January", "February", "March",     "April",   "May",      "June",
-                                       "July",    "August",   "September", "October", "November", "December"};
 
 uint8_t byte_at(std::span<const std::byte> s, size_t at) { return static_cast<uint8_t>(s[at]); }
 uint16_t u16_at(std::span<const std::byte> s, size_t at) {
@@ -192,7 +190,7 @@ std::string firmware_date_text(std::string_view text) {
             int64_t y = *year;
             if (y < 80) y += 2000;
             else if (y < 100) y += 1900;
-            return fmt::format("{} {} {}", *day, month_names[*month - 1], y);
+            return fmt::format("{} {} {}", *day, month_name(*month), y);
         }
     }
     return std::string(trimmed);

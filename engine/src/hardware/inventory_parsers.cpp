@@ -12,12 +12,10 @@
 #include "base/bytes.h"
 #include "base/text.h"
 #include "base/unicode.h"
+#include "base/when_text.h"
 #include "base/wide.h"
 
 namespace {
-
-constexpr const char* month_names[] = {"January", "February", "March",     "April",   "May",      "June",
-                                       "July",    "August",   "September", "October", "November", "December"};
 
 // The bytes at an offset up to the first NUL (or the end), decoded as UTF-8 and trimmed.
 std::string narrow_text_at(std::span<const std::byte> bytes, uint32_t offset) {
@@ -108,7 +106,7 @@ std::optional<std::string> driver_date_text(uint64_t filetime) {
     const int64_t month = mp < 10 ? mp + 3 : mp - 9;
     const int64_t year = yoe + era * 400 + (month <= 2 ? 1 : 0);
     if (year < 1990 || year > 2199) return std::nullopt;
-    return fmt::format("{} {} {}", day, month_names[month - 1], year);
+    return fmt::format("{} {} {}", day, month_name(static_cast<uint32_t>(month)), year);
 }
 
 StorageDescriptor parse_storage_descriptor(std::span<const std::byte> bytes) {

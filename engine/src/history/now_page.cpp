@@ -12,7 +12,7 @@ namespace {
 
 constexpr double mib = 1024.0 * 1024;
 constexpr double gib = mib * 1024;
-constexpr const char* metric_names[] = {"Processor", "Memory", "Disk", "GPU", "Network"};
+constexpr const char* tile_titles[] = {"Processor", "Memory", "Disk", "GPU", "Network"};
 
 float newest(const std::vector<float>& ring) { return ring.empty() ? 0.0f : ring.back(); }
 
@@ -45,7 +45,7 @@ bool gpu_hidden_use(const Snapshot& snapshot, bool elevated) { return snapshot.g
 
 ChartCardRow tile_texts(const LiveCharts& charts, const Snapshot& snapshot, int metric, bool elevated) {
     ChartCardRow tile;
-    tile.title = metric_names[metric];
+    tile.title = tile_titles[metric];
     switch (metric) {
         case 0:
             tile.value = fmt::format("{:.0f}%", newest(charts.cpu) * 100.0);

@@ -17,7 +17,7 @@ namespace {
 constexpr uint64_t u32_max = std::numeric_limits<uint32_t>::max();
 
 // Figures that are not finite, or negative, count as 0.
-double clean(double value) { return std::isfinite(value) && value > 0 ? value : 0; }
+double finite_positive(double value) { return std::isfinite(value) && value > 0 ? value : 0; }
 
 // Rounded down into 64 bits, saturating; not-a-number and negatives give 0.
 uint64_t saturate_u64(double value) {
@@ -90,17 +90,17 @@ void start_history_file(HistoryWriter& writer, HistoryStats& stats, uint64_t sta
 void add_tick_to_period(PeriodTotals& period, const HistorySample& sample) {
     const double w = sample.weight;
     period.weight += w;
-    period.cpu += clean(sample.cpu) * w;
+    period.cpu += finite_positive(sample.cpu) * w;
     period.memory_used += static_cast<double>(sample.memory_used) * w;
     period.memory_total = std::max(period.memory_total, sample.memory_total);
-    period.disk += clean(sample.disk) * w;
+    period.disk += finite_positive(sample.disk) * w;
     if (sample.gpu) {
-        period.gpu += clean(*sample.gpu) * w;
+        period.gpu += finite_positive(*sample.gpu) * w;
         period.has_gpu = true;
     }
     if (sample.net) {
-        period.net_down += clean(sample.net_down) * w;
-        period.net_up += clean(sample.net_up) * w;
+        period.net_down += finite_positive(sample.net_down) * w;
+        period.net_up += finite_positive(sample.net_up) * w;
         period.has_net = true;
     }
     for (const AppSample& app : sample.apps) {
@@ -112,16 +112,16 @@ void add_tick_to_period(PeriodTotals& period, const HistorySample& sample) {
         AppTotals& totals = period.apps[found->second];
         totals.name = app.name;
         totals.path = app.path;
-        totals.cpu += clean(app.cpu) * w;
+        totals.cpu += finite_positive(app.cpu) * w;
         totals.memory += static_cast<double>(app.memory) * w;
-        totals.disk += clean(app.disk) * w;
+        totals.disk += finite_positive(app.disk) * w;
         totals.weight += w;
         if (app.gpu) {
-            totals.gpu += clean(*app.gpu) * w;
+            totals.gpu += finite_positive(*app.gpu) * w;
             totals.has_gpu = true;
         }
         if (app.net) {
-            totals.net += clean(*app.net) * w;
+            totals.net += finite_positive(*app.net) * w;
             totals.has_net = true;
         }
     }

@@ -12,13 +12,13 @@ namespace {
 
 constexpr size_t longest_chain = 16;
 
-struct Found {
+struct FoundMember {
     const AppGroup* line = nullptr;
     const ProcessInfo* process = nullptr;
 };
 
 // The first member with this pid, line by line.
-Found find_member(const std::vector<AppGroup>& lines, uint32_t pid) {
+FoundMember find_process_member(const std::vector<AppGroup>& lines, uint32_t pid) {
     for (const AppGroup& line : lines) {
         for (const ProcessInfo& m : line.members)
             if (m.pid == pid) return {&line, &m};
@@ -119,7 +119,7 @@ static_assert(std::size(wait_texts) == 41);
 
 AncestorChain ancestor_chain(const std::vector<AppGroup>& lines, uint32_t pid) {
     AncestorChain chain;
-    Found found = find_member(lines, pid);
+    FoundMember found = find_process_member(lines, pid);
     while (found.process) {
         const ProcessInfo& process = *found.process;
         const bool seen = std::any_of(chain.entries.begin(), chain.entries.end(),
@@ -129,7 +129,7 @@ AncestorChain ancestor_chain(const std::vector<AppGroup>& lines, uint32_t pid) {
                                  process.services, process.start_time, process.pid});
         chain.missing_parent = process.parent_pid;
         if (process.parent_pid == 0 || process.parent_pid == process.pid) return chain;
-        const Found parent = find_member(lines, process.parent_pid);
+        const FoundMember parent = find_process_member(lines, process.parent_pid);
         if (!parent.process || parent.process->start_time > process.start_time) {
             chain.parent_ended = true;
             return chain;

@@ -11,7 +11,7 @@
 namespace {
 
 template <class T>
-std::optional<T> read_at(std::span<const std::byte> bytes, size_t offset) {
+std::optional<T> read_inside(std::span<const std::byte> bytes, size_t offset) {
     if (offset > bytes.size() || bytes.size() - offset < sizeof(T)) return std::nullopt;
     T value;
     std::memcpy(&value, bytes.data() + offset, sizeof(T));
@@ -23,7 +23,7 @@ std::optional<T> read_at(std::span<const std::byte> bytes, size_t offset) {
 std::string wide_text_at(std::span<const std::byte> bytes, size_t offset, size_t units) {
     std::u16string text;
     for (size_t i = 0; i < units; ++i) {
-        const auto unit = read_at<char16_t>(bytes, offset + 2 * i);
+        const auto unit = read_inside<char16_t>(bytes, offset + 2 * i);
         if (!unit || *unit == u'\0') break;
         text.push_back(*unit);
     }
@@ -54,7 +54,7 @@ std::optional<uint64_t> drm_bytes(std::string_view value) {
 std::vector<KmtAdapter> parse_enumerated_adapters(std::span<const std::byte> bytes, uint32_t count) {
     std::vector<KmtAdapter> adapters;
     for (uint32_t i = 0; i < count && (i + 1) * sizeof(KmtAdapterInfo) <= bytes.size(); ++i) {
-        const auto info = *read_at<KmtAdapterInfo>(bytes, i * sizeof(KmtAdapterInfo));
+        const auto info = *read_inside<KmtAdapterInfo>(bytes, i * sizeof(KmtAdapterInfo));
         adapters.push_back({info.adapter_handle, {info.luid_low, info.luid_high}});
     }
     return adapters;
@@ -65,21 +65,21 @@ std::string parse_registry_adapter_name(std::span<const std::byte> bytes) { retu
 std::optional<GpuNodeMetadata> parse_node_metadata(std::span<const std::byte> bytes) {
     if (bytes.size() < kmt_node_metadata_bytes) return std::nullopt;
     GpuNodeMetadata metadata;
-    metadata.engine_type = *read_at<uint32_t>(bytes, kmt_node_engine_type_at);
+    metadata.engine_type = *read_inside<uint32_t>(bytes, kmt_node_engine_type_at);
     metadata.friendly_name = wide_text_at(bytes, kmt_node_friendly_name_at, 32);
     return metadata;
 }
 
 std::optional<GpuAdapterStatistics> parse_adapter_statistics(std::span<const std::byte> result) {
-    const auto segments = read_at<uint32_t>(result, 0);  // NbSegments
-    const auto nodes = read_at<uint32_t>(result, 4);     // NodeCount
+    const auto segments = read_inside<uint32_t>(result, 0);  // NbSegments
+    const auto nodes = read_inside<uint32_t>(result, 4);     // NodeCount
     if (!segments || !nodes) return std::nullopt;
     return GpuAdapterStatistics{*segments, *nodes};
 }
 
 std::optional<uint32_t> parse_segment_aperture(std::span<const std::byte> result) {
     // After CommitLimit, BytesCommitted, BytesResident (u64 each) and the 16-byte Memory record.
-    return read_at<uint32_t>(result, 40);
+    return read_inside<uint32_t>(result, 40);
 }
 
 std::optional<uint64_t> parse_segment_resident(std::span<const std::byte> result) {
@@ -95,11 +95,11 @@ std::optional<KmtAdapterPerfDataCaps> parse_adapter_perf_caps(std::span<const st
 }
 
 std::optional<uint64_t> parse_process_segment_bytes(std::span<const std::byte> result) {
-    return read_at<uint64_t>(result, 0);  // BytesCommitted
+    return read_inside<uint64_t>(result, 0);  // BytesCommitted
 }
 
 std::optional<int64_t> parse_process_node_time(std::span<const std::byte> result) {
-    return read_at<int64_t>(result, 0);  // RunningTime
+    return read_inside<int64_t>(result, 0);  // RunningTime
 }
 
 std::optional<DrmClient> parse_drm_fdinfo(std::string_view text) {

@@ -15,7 +15,7 @@
 namespace {
 
 // UTF-16 units from `at`, at most `units`, up to the first NUL; decoded and trimmed.
-std::string wide_text_at(std::span<const std::byte> bytes, size_t at, size_t units) {
+std::string utf16_text_at(std::span<const std::byte> bytes, size_t at, size_t units) {
     std::u16string text;
     for (size_t i = 0; i < units && at + 2 * i + 2 <= bytes.size(); ++i) {
         const auto unit = read_at<char16_t>(bytes, at + 2 * i);
@@ -72,8 +72,8 @@ std::vector<InterfaceRow> parse_interface_table(std::span<const std::byte> table
         const auto r = table.subspan(at, interface_row_bytes);
         InterfaceRow row;
         row.guid = guid_text(r.subspan<12, 16>());
-        row.alias = wide_text_at(r, 28, 257);
-        row.description = wide_text_at(r, 542, 257);
+        row.alias = utf16_text_at(r, 28, 257);
+        row.description = utf16_text_at(r, 542, 257);
         row.type = read_at<uint32_t>(r, 1128);
         const auto flags = static_cast<uint8_t>(r[1152]);
         row.hardware = (flags & 1) != 0;

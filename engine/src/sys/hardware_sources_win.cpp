@@ -192,7 +192,7 @@ std::optional<std::vector<std::byte>> storage_property(HANDLE device, uint32_t p
 }
 
 template <class T>
-T read_at(const std::vector<std::byte>& bytes, size_t at) {
+T value_at(const std::vector<std::byte>& bytes, size_t at) {
     T value{};
     if (bytes.size() >= at + sizeof(T)) std::memcpy(&value, bytes.data() + at, sizeof(T));
     return value;
@@ -246,9 +246,9 @@ std::vector<VolumeAnswer> read_volumes() {
         const UniqueHandle volume = open_device(L"\\\\.\\" + name);
         if (!volume) continue;
         const auto extents = control(volume.get(), volume_get_disk_extents, nullptr, 0, 64);
-        if (!extents || extents->size() < 12 || read_at<uint32_t>(*extents, 0) == 0) continue;
+        if (!extents || extents->size() < 12 || value_at<uint32_t>(*extents, 0) == 0) continue;
         VolumeAnswer answer;
-        answer.disk = read_at<uint32_t>(*extents, 8);
+        answer.disk = value_at<uint32_t>(*extents, 8);
         answer.name = from_wide(name);
         ULARGE_INTEGER free{}, total{};
         if (GetDiskFreeSpaceExW(root.c_str(), nullptr, &total, &free)) {
@@ -271,24 +271,24 @@ std::vector<DiskAnswers> read_disks() {
         if (!number || number->size() < 8) continue;
         DiskAnswers disk;
         disk.path = from_wide(entry.path);
-        disk.device_number = read_at<uint32_t>(*number, 4);
+        disk.device_number = value_at<uint32_t>(*number, 4);
         disk.descriptor = storage_property(device.get(), 0, 1024).value_or(std::vector<std::byte>{});
-        const uint32_t bus = disk.descriptor.size() >= 32 ? read_at<uint32_t>(disk.descriptor, 28) : 0;
+        const uint32_t bus = disk.descriptor.size() >= 32 ? value_at<uint32_t>(disk.descriptor, 28) : 0;
         if (const auto seek = storage_property(device.get(), 7, 12); seek && seek->size() > 8)
-            disk.seek_penalty = read_at<uint8_t>(*seek, 8) != 0;
+            disk.seek_penalty = value_at<uint8_t>(*seek, 8) != 0;
         if (const auto geometry = control(device.get(), disk_get_geometry_ex, nullptr, 0, 64))
-            disk.size_bytes = read_at<uint64_t>(*geometry, 24);
+            disk.size_bytes = value_at<uint64_t>(*geometry, 24);
         if (bus == 17) {
             disk.health_answer = read_nvme_health_log(device.get());
             disk.link = device_pcie_link(entry.device, 3);
         }
         if (const auto predict = control(device.get(), storage_predict_failure, nullptr, 0, 516); predict && predict->size() >= 4)
-            disk.predict_failure = read_at<uint32_t>(*predict, 0) != 0;
+            disk.predict_failure = value_at<uint32_t>(*predict, 0) != 0;
         disk.temperature = storage_property(device.get(), 52, 256).value_or(std::vector<std::byte>{});
         if (const auto trim = storage_property(device.get(), 8, 12); trim && trim->size() >= 9)
-            disk.trim = read_at<uint8_t>(*trim, 8) != 0;
+            disk.trim = value_at<uint8_t>(*trim, 8) != 0;
         if (const auto cache = storage_property(device.get(), 4, 32); cache && cache->size() >= 16)
-            disk.write_cache = read_at<uint32_t>(*cache, 12);
+            disk.write_cache = value_at<uint32_t>(*cache, 12);
         disks.push_back(std::move(disk));
     }
     return disks;
@@ -430,12 +430,12 @@ std::optional<WifiConnection> wifi_connection(const std::string& guid_string) {
         std::vector<std::byte> attributes(size);
         std::memcpy(attributes.data(), data, size);
         WifiConnection c;
-        c.phy_type = read_at<uint32_t>(attributes, 568);
-        c.signal_quality = read_at<uint32_t>(attributes, 576);
-        c.rx_kbps = read_at<uint32_t>(attributes, 580);
+        c.phy_type = value_at<uint32_t>(attributes, 568);
+        c.signal_quality = value_at<uint32_t>(attributes, 576);
+        c.rx_kbps = value_at<uint32_t>(attributes, 580);
         void* list = nullptr;
         const BOOL secure = TRUE;
-        if (wlan().bss_list(client.get(), &*guid, attributes.data() + 520, read_at<uint32_t>(attributes, 556), secure,
+        if (wlan().bss_list(client.get(), &*guid, attributes.data() + 520, value_at<uint32_t>(attributes, 556), secure,
                             nullptr, &list) == 0 &&
             list) {
             const auto* bytes = static_cast<const std::byte*>(list);
@@ -471,8 +471,8 @@ std::vector<GraphicsAdapterAnswers> read_graphics_adapters() {
             a.name = parse_registry_adapter_name(registry);
         std::vector<std::byte> segments(24, std::byte{0});
         if (query_gpu_adapter_info(adapter.handle, 3, segments)) {
-            a.dedicated_bytes = read_at<uint64_t>(segments, 0);
-            a.shared_bytes = read_at<uint64_t>(segments, 16);
+            a.dedicated_bytes = value_at<uint64_t>(segments, 0);
+            a.shared_bytes = value_at<uint64_t>(segments, 16);
         }
         uint64_t version = 0;
         if (query_gpu_adapter_info(adapter.handle, 18, std::as_writable_bytes(std::span(&version, 1))))
@@ -510,11 +510,11 @@ std::vector<GraphicsLiveAnswers> read_graphics_live() {
         a.luid_high = adapter.luid.high;
         std::vector<std::byte> adapter_perf(64, std::byte{0});
         if (query_gpu_adapter_info(adapter.handle, 62, adapter_perf))
-            a.temperature_tenths = read_at<uint32_t>(adapter_perf, 56);
+            a.temperature_tenths = value_at<uint32_t>(adapter_perf, 56);
         std::vector<std::byte> node_perf(56, std::byte{0});
         if (query_gpu_adapter_info(adapter.handle, 61, node_perf)) {
-            a.frequency_hz = read_at<uint64_t>(node_perf, 8);
-            a.max_frequency_hz = read_at<uint64_t>(node_perf, 16);
+            a.frequency_hz = value_at<uint64_t>(node_perf, 8);
+            a.max_frequency_hz = value_at<uint64_t>(node_perf, 16);
         }
         close_gpu_adapter(adapter.handle);
         answers.push_back(a);
@@ -541,8 +541,8 @@ static_assert(sizeof(DeviceInfoHeader) == 20);
 std::optional<std::vector<std::byte>> device_info(DeviceInfoFn get, uint32_t type, uint32_t size,
                                                   const std::vector<std::byte>& path, size_t end) {
     std::vector<std::byte> request(size, std::byte{0});
-    const DeviceInfoHeader header{type, size, read_at<uint32_t>(path, end), read_at<int32_t>(path, end + 4),
-                                  read_at<uint32_t>(path, end + 8)};
+    const DeviceInfoHeader header{type, size, value_at<uint32_t>(path, end), value_at<int32_t>(path, end + 4),
+                                  value_at<uint32_t>(path, end + 8)};
     std::memcpy(request.data(), &header, sizeof header);
     if (get(request.data()) != 0) return std::nullopt;
     return request;
@@ -572,18 +572,18 @@ std::vector<DisplayAnswers> read_displays() {
             display.name = wide_buffer_text(text.c_str(), 64);
         }
         if (const auto color = device_info(get, 9, 32, path, 20)) {
-            const uint32_t bits = read_at<uint32_t>(*color, 20);
+            const uint32_t bits = value_at<uint32_t>(*color, 20);
             display.hdr_supported = bits & 1;
             display.hdr_on = bits & 2;
         }
-        const uint32_t mode_index = read_at<uint32_t>(path, 12);
+        const uint32_t mode_index = value_at<uint32_t>(path, 12);
         if (mode_index >= std::min(modes_used, mode_count)) continue;
         const std::vector<std::byte> mode(modes.begin() + mode_index * 64, modes.begin() + (mode_index + 1) * 64);
-        if (read_at<uint32_t>(mode, 0) != 1) continue;
-        display.width = read_at<uint32_t>(mode, 16);
-        display.height = read_at<uint32_t>(mode, 20);
-        display.refresh_numerator = read_at<uint32_t>(path, 48);
-        display.refresh_denominator = read_at<uint32_t>(path, 52);
+        if (value_at<uint32_t>(mode, 0) != 1) continue;
+        display.width = value_at<uint32_t>(mode, 16);
+        display.height = value_at<uint32_t>(mode, 20);
+        display.refresh_numerator = value_at<uint32_t>(path, 48);
+        display.refresh_denominator = value_at<uint32_t>(path, 52);
         if (const auto source = device_info(get, 1, 84, path, 0)) {
             std::wstring device(32, L'\0');
             std::memcpy(device.data(), source->data() + 20, 64);
@@ -615,8 +615,8 @@ std::vector<BatteryAnswers> read_batteries() {
         if (!battery) continue;
         const uint32_t wait = 0;
         const auto tag = control(battery.get(), battery_query_tag, &wait, sizeof wait, 4);
-        if (!tag || tag->size() < 4 || read_at<uint32_t>(*tag, 0) == 0) continue;
-        uint32_t query[3] = {read_at<uint32_t>(*tag, 0), 0, 0};
+        if (!tag || tag->size() < 4 || value_at<uint32_t>(*tag, 0) == 0) continue;
+        uint32_t query[3] = {value_at<uint32_t>(*tag, 0), 0, 0};
         const auto information = control(battery.get(), battery_query_information, query, sizeof query, 36);
         if (!information) continue;
         BatteryAnswers answer;

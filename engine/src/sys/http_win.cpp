@@ -24,7 +24,7 @@ private:
     HINTERNET h_;
 };
 
-Error winhttp_error(const std::string& url) {
+Error request_error(const std::string& url) {
     const DWORD code = GetLastError();
     switch (code) {
         case ERROR_WINHTTP_TIMEOUT: return {fmt::format("The request to {} timed out", url), code};
@@ -61,29 +61,29 @@ Result<std::string> https_get(const HttpsRequest& request) {
     const std::wstring agent = request.agent ? to_wide(*request.agent) : std::wstring();
     Internet session(WinHttpOpen(request.agent ? agent.c_str() : nullptr, WINHTTP_ACCESS_TYPE_DEFAULT_PROXY,
                                  WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0));
-    if (!session) return winhttp_error(request.url);
+    if (!session) return request_error(request.url);
     WinHttpSetTimeouts(session.get(), 30'000, 30'000, 30'000, 60'000);
     Internet connection(WinHttpConnect(session.get(), host.c_str(), parts.nPort, 0));
-    if (!connection) return winhttp_error(request.url);
+    if (!connection) return request_error(request.url);
     Internet get(WinHttpOpenRequest(connection.get(), L"GET", path.c_str(), nullptr, WINHTTP_NO_REFERER,
                                     WINHTTP_DEFAULT_ACCEPT_TYPES, WINHTTP_FLAG_SECURE));
-    if (!get) return winhttp_error(request.url);
+    if (!get) return request_error(request.url);
     if (!WinHttpSendRequest(get.get(), WINHTTP_NO_ADDITIONAL_HEADERS, 0, WINHTTP_NO_REQUEST_DATA, 0, 0, 0) ||
         !WinHttpReceiveResponse(get.get(), nullptr))
-        return winhttp_error(request.url);
+        return request_error(request.url);
 
     DWORD status = 0;
     DWORD size = sizeof(status);
     if (!WinHttpQueryHeaders(get.get(), WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
                              WINHTTP_HEADER_NAME_BY_INDEX, &status, &size, WINHTTP_NO_HEADER_INDEX))
-        return winhttp_error(request.url);
+        return request_error(request.url);
     if (status >= 400) return Error{fmt::format("{} gave http status: {}", request.url, status), 0};
 
     std::string body;
     char buffer[65536];
     for (;;) {
         DWORD got = 0;
-        if (!WinHttpReadData(get.get(), buffer, sizeof buffer, &got)) return winhttp_error(request.url);
+        if (!WinHttpReadData(get.get(), buffer, sizeof buffer, &got)) return request_error(request.url);
         if (got == 0) break;
         if (body.size() + got > request.max_bytes)
             return Error{fmt::format("The answer from {} was too long", request.url), 0};

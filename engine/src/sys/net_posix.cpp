@@ -19,7 +19,7 @@ constexpr uint32_t if_type_ethernet = 6;
 constexpr uint32_t if_type_other = 1;
 constexpr uint32_t if_oper_status_down = 2;
 
-std::optional<uint64_t> read_number(const fs::path& path) {
+std::optional<uint64_t> read_counter(const fs::path& path) {
     std::ifstream in(path);
     uint64_t value = 0;
     if (!(in >> value)) return std::nullopt;
@@ -28,13 +28,13 @@ std::optional<uint64_t> read_number(const fs::path& path) {
 
 std::optional<InterfaceReading> read_named(const std::string& name) {
     const fs::path dir = fs::path("/sys/class/net") / name;
-    const auto index = read_number(dir / "ifindex");
+    const auto index = read_counter(dir / "ifindex");
     if (!index) return std::nullopt;
     InterfaceReading r;
     r.index = static_cast<uint32_t>(*index);
     std::error_code ec;
     r.status_flags = fs::exists(dir / "device", ec) ? 1 : 0;
-    const uint64_t arphrd = read_number(dir / "type").value_or(0);
+    const uint64_t arphrd = read_counter(dir / "type").value_or(0);
     r.type = arphrd == arphrd_loopback ? if_type_software_loopback
              : arphrd == arphrd_ether  ? if_type_ethernet
                                        : if_type_other;
@@ -42,8 +42,8 @@ std::optional<InterfaceReading> read_named(const std::string& name) {
     std::string state;
     state_file >> state;
     r.oper_status = state == "up" ? if_oper_status_up : if_oper_status_down;
-    r.in_octets = read_number(dir / "statistics" / "rx_bytes").value_or(0);
-    r.out_octets = read_number(dir / "statistics" / "tx_bytes").value_or(0);
+    r.in_octets = read_counter(dir / "statistics" / "rx_bytes").value_or(0);
+    r.out_octets = read_counter(dir / "statistics" / "tx_bytes").value_or(0);
     return r;
 }
 

@@ -50,7 +50,7 @@ struct DepPolicy {
     BOOLEAN permanent;
 };
 
-struct ThreadBasicInformation {
+struct ThreadBasics {
     LONG exit_status;
     uint64_t teb_base;
     uint64_t client_process;
@@ -59,7 +59,7 @@ struct ThreadBasicInformation {
     LONG priority;
     LONG base_priority;
 };
-static_assert(sizeof(ThreadBasicInformation) == 48);
+static_assert(sizeof(ThreadBasics) == 48);
 
 struct TagNameFromTag {
     DWORD pid;
@@ -273,7 +273,7 @@ std::map<uint32_t, std::string> thread_service_tags(uint32_t pid, const std::vec
     for (size_t i = 0; i < thread_ids.size() && i < most_threads; ++i) {
         UniqueHandle thread(OpenThread(THREAD_QUERY_LIMITED_INFORMATION, FALSE, thread_ids[i]));
         if (!thread) continue;
-        ThreadBasicInformation basic{};
+        ThreadBasics basic{};
         if (query(thread.get(), thread_basic_information_class, &basic, sizeof basic, nullptr) < 0 || basic.teb_base == 0)
             continue;
         uint64_t tag = 0;

@@ -11,7 +11,7 @@
 #include "sys/procfs.h"
 
 namespace {
-int fd_of(const ProcessHandle& process) { return static_cast<int>(process.native()); }
+int pidfd_of(const ProcessHandle& process) { return static_cast<int>(process.native()); }
 }  // namespace
 
 void ProcessHandle::reset() {
@@ -26,7 +26,7 @@ ProcessHandle open_process_for_query(uint32_t pid) {
 }
 
 std::optional<uint64_t> process_start_time(const ProcessHandle& process) {
-    const auto text = read_proc_file(fd_of(process), "stat");
+    const auto text = read_proc_file(pidfd_of(process), "stat");
     const auto stat = text ? parse_proc_stat(*text) : std::nullopt;
     if (!stat) return std::nullopt;
     return proc_start_file_time(stat->start_ticks);
@@ -34,7 +34,7 @@ std::optional<uint64_t> process_start_time(const ProcessHandle& process) {
 
 std::optional<uint32_t> process_exit_code(const ProcessHandle& process) {
     constexpr uint32_t still_active = 259;
-    const auto text = read_proc_file(fd_of(process), "stat");
+    const auto text = read_proc_file(pidfd_of(process), "stat");
     const auto stat = text ? parse_proc_stat(*text) : std::nullopt;
     if (!stat) return std::nullopt;
     if (stat->state != 'Z' && stat->state != 'X') return still_active;
@@ -49,12 +49,12 @@ std::optional<uint32_t> process_exit_code(const ProcessHandle& process) {
 }
 
 std::optional<std::string> process_image_path(const ProcessHandle& process) {
-    const auto link = read_proc_link(fd_of(process), "exe");
+    const auto link = read_proc_link(pidfd_of(process), "exe");
     return link ? exe_link_path(*link) : std::nullopt;
 }
 
 std::optional<std::string> process_command_line(const ProcessHandle& process) {
-    const auto text = read_proc_file(fd_of(process), "cmdline");
+    const auto text = read_proc_file(pidfd_of(process), "cmdline");
     if (!text || text->empty() || text->size() > 0x100000) return std::nullopt;
     // The arguments, each ended by a NUL.
     std::vector<std::string> args;

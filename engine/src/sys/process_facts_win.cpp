@@ -10,7 +10,7 @@
 #include <winternl.h>
 
 namespace {
-HANDLE handle_of(const ProcessHandle& process) { return reinterpret_cast<HANDLE>(process.native()); }
+HANDLE native_handle(const ProcessHandle& process) { return reinterpret_cast<HANDLE>(process.native()); }
 
 using NtQueryInformationProcessFn = LONG(NTAPI*)(HANDLE, ULONG, PVOID, ULONG, PULONG);
 
@@ -32,7 +32,7 @@ std::optional<uint64_t> start_time_of(HANDLE process) {
     return (static_cast<uint64_t>(created.dwHighDateTime) << 32) | created.dwLowDateTime;
 }
 
-bool read_memory(HANDLE process, uint64_t address, void* out, size_t size) {
+bool read_remote(HANDLE process, uint64_t address, void* out, size_t size) {
     SIZE_T read = 0;
     return ReadProcessMemory(process, reinterpret_cast<const void*>(address), out, size, &read) && read == size;
 }
@@ -41,9 +41,9 @@ bool read_memory(HANDLE process, uint64_t address, void* out, size_t size) {
 // from the process's parameters block. That needs the right to read its memory, so the process
 // is opened again by pid and checked to be the same one.
 std::optional<std::string> command_line_from_parameters(const ProcessHandle& process) {
-    const auto started = start_time_of(handle_of(process));
+    const auto started = start_time_of(native_handle(process));
     const UniqueHandle reader(
-        OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, GetProcessId(handle_of(process))));
+        OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, GetProcessId(native_handle(process))));
     if (!reader || !started || start_time_of(reader.get()) != started) return std::nullopt;
 
     PROCESS_BASIC_INFORMATION basic{};
@@ -54,15 +54,15 @@ std::optional<std::string> command_line_from_parameters(const ProcessHandle& pro
     }
     uint64_t parameters = 0;
     NtUnicodeString line{};
-    if (!read_memory(reader.get(), reinterpret_cast<uintptr_t>(basic.PebBaseAddress) + offsetof(PEB, ProcessParameters),
+    if (!read_remote(reader.get(), reinterpret_cast<uintptr_t>(basic.PebBaseAddress) + offsetof(PEB, ProcessParameters),
                      &parameters, sizeof parameters) ||
         parameters == 0 ||
-        !read_memory(reader.get(), parameters + offsetof(RTL_USER_PROCESS_PARAMETERS, CommandLine), &line, sizeof line) ||
+        !read_remote(reader.get(), parameters + offsetof(RTL_USER_PROCESS_PARAMETERS, CommandLine), &line, sizeof line) ||
         line.buffer == 0 || line.length == 0) {
         return std::nullopt;
     }
     std::u16string text(line.length / 2, u'\0');
-    if (!read_memory(reader.get(), line.buffer, text.data(), text.size() * 2)) return std::nullopt;
+    if (!read_remote(reader.get(), line.buffer, text.data(), text.size() * 2)) return std::nullopt;
     return utf16_to_utf8(text);
 }
 }  // namespace
@@ -77,18 +77,18 @@ ProcessHandle open_process_for_query(uint32_t pid) {
     return h ? ProcessHandle(reinterpret_cast<intptr_t>(h)) : ProcessHandle();
 }
 
-std::optional<uint64_t> process_start_time(const ProcessHandle& process) { return start_time_of(handle_of(process)); }
+std::optional<uint64_t> process_start_time(const ProcessHandle& process) { return start_time_of(native_handle(process)); }
 
 std::optional<uint32_t> process_exit_code(const ProcessHandle& process) {
     DWORD code = 0;
-    if (!process || !GetExitCodeProcess(handle_of(process), &code)) return std::nullopt;
+    if (!process || !GetExitCodeProcess(native_handle(process), &code)) return std::nullopt;
     return static_cast<uint32_t>(code);
 }
 
 std::optional<std::string> process_image_path(const ProcessHandle& process) {
     wchar_t buffer[1024] = {};
     DWORD length = 1024;
-    if (!QueryFullProcessImageNameW(handle_of(process), 0, buffer, &length) || length == 0) return std::nullopt;
+    if (!QueryFullProcessImageNameW(native_handle(process), 0, buffer, &length) || length == 0) return std::nullopt;
     return from_wide(std::wstring_view(buffer, std::min<DWORD>(length, 1024)));
 }
 
@@ -96,7 +96,7 @@ std::optional<std::string> process_command_line(const ProcessHandle& process) {
     const auto query = query_information();
     if (!query) return std::nullopt;
     ULONG length = 0;
-    const LONG status = query(handle_of(process), process_command_line_information, nullptr, 0, &length);
+    const LONG status = query(native_handle(process), process_command_line_information, nullptr, 0, &length);
     if (status == status_invalid_info_class || status == status_not_implemented) {
         return command_line_from_parameters(process);
     }
@@ -104,7 +104,7 @@ std::optional<std::string> process_command_line(const ProcessHandle& process) {
     // The length rounded up to 8 bytes, plus 8.
     std::vector<uint64_t> buffer((length + 7) / 8 + 1, 0);
     ULONG written = 0;
-    if (query(handle_of(process), process_command_line_information, buffer.data(),
+    if (query(native_handle(process), process_command_line_information, buffer.data(),
               static_cast<ULONG>(buffer.size() * 8), &written) < 0) {
         return std::nullopt;
     }
@@ -117,5 +117,5 @@ bool process_is_critical(const ProcessHandle& process) {
     using IsProcessCriticalFn = BOOL(WINAPI*)(HANDLE, PBOOL);
     static const auto is_critical = find_function<IsProcessCriticalFn>(L"kernel32.dll", "IsProcessCritical");
     BOOL critical = FALSE;
-    return is_critical && is_critical(handle_of(process), &critical) && critical;
+    return is_critical && is_critical(native_handle(process), &critical) && critical;
 }

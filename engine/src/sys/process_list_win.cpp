@@ -22,7 +22,7 @@ static_assert(sizeof(SYSTEM_THREAD_INFORMATION) == sizeof(NtThreadRecord));
 namespace {
 using NtQuerySystemInformationFn = LONG(NTAPI*)(ULONG, PVOID, ULONG, PULONG);
 constexpr ULONG system_process_information = 5;
-constexpr LONG status_info_length_mismatch = static_cast<LONG>(0xC0000004);
+constexpr LONG length_mismatch = static_cast<LONG>(0xC0000004);
 // A list this large means something is wrong; give up rather than grow without end.
 constexpr size_t largest_buffer_bytes = 256 * 1024 * 1024;
 }  // namespace
@@ -37,7 +37,7 @@ ProcessList read_process_list(ProcessListBuffer& buffer, std::optional<uint32_t>
         ULONG returned = 0;
         const LONG status =
             query(system_process_information, buffer.data(), static_cast<ULONG>(bytes), &returned);
-        if (status == status_info_length_mismatch) {
+        if (status == length_mismatch) {
             const size_t grown = grown_process_buffer_bytes(bytes, returned);
             if (grown > largest_buffer_bytes) return {};
             buffer.resize(grown / 8, 0);

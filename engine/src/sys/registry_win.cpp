@@ -7,14 +7,6 @@
 
 namespace {
 
-HKEY root_key(RegistryRoot root) {
-    switch (root) {
-        case RegistryRoot::CurrentUser: return HKEY_CURRENT_USER;
-        case RegistryRoot::LocalMachine: return HKEY_LOCAL_MACHINE;
-    }
-    return HKEY_CURRENT_USER;
-}
-
 // The value name as Windows wants it: null for the key's default value.
 const wchar_t* value_name(const std::optional<std::wstring>& name) { return name ? name->c_str() : nullptr; }
 

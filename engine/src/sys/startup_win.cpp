@@ -22,10 +22,6 @@ constexpr size_t max_folder_entries = 200;
 constexpr int max_task_depth = 8;
 constexpr size_t max_listed = 2000;
 
-HKEY root_key(RegistryRoot root) {
-    return root == RegistryRoot::LocalMachine ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER;
-}
-
 // Owns a BSTR.
 class Bstr {
 public:

@@ -2,14 +2,6 @@
 
 #include "sys/win.h"
 
-namespace {
-
-HKEY root_key(RegistryRoot root) {
-    return root == RegistryRoot::LocalMachine ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER;
-}
-
-}  // namespace
-
 std::optional<std::vector<uint8_t>> reg_get_binary(RegistryRoot root, std::string_view subkey, std::string_view name,
                                                    size_t max_bytes) {
     const std::wstring wsubkey = to_wide(subkey);

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "base/wide.h"
+#include "sys/registry.h"
 
 inline std::wstring to_wide(std::string_view text) {
     const std::u16string u = utf8_to_utf16(text);
@@ -15,6 +16,10 @@ inline std::wstring to_wide(std::string_view text) {
 
 inline std::string from_wide(std::wstring_view text) {
     return utf16_to_utf8(std::u16string_view(reinterpret_cast<const char16_t*>(text.data()), text.size()));
+}
+
+inline HKEY root_key(RegistryRoot root) {
+    return root == RegistryRoot::LocalMachine ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER;
 }
 
 // Owns one kernel handle; closes it when it goes.

@@ -11,7 +11,7 @@ using K = ActionKind;
 constexpr uint64_t minute = 600'000'000;
 constexpr uint64_t t0 = 133'000'000'000'000'000;
 
-ProcessInfo member(uint32_t pid, std::string name) {
+ProcessInfo paused_member(uint32_t pid, std::string name) {
     ProcessInfo p;
     p.pid = pid;
     p.start_time = 1000 + pid;
@@ -24,7 +24,7 @@ ProcessInfo member(uint32_t pid, std::string name) {
     return p;
 }
 
-struct World {
+struct PauseWorld {
     std::shared_ptr<FakeSystem> fake = std::make_shared<FakeSystem>();
     ActionLog log;
     Snapshot snapshot;
@@ -32,11 +32,11 @@ struct World {
     ActionState state;
     int woken = 0;
 
-    World() {
+    PauseWorld() {
         AppGroup line;
         line.key = "editor";
         line.name = "Editor";
-        line.members = {member(10, "Editor")};
+        line.members = {paused_member(10, "Editor")};
         line.lead_pid = 10;
         line.facts = line.members[0].facts;
         snapshot.apps.push_back(line);
@@ -63,7 +63,7 @@ struct World {
 }  // namespace
 
 TEST(PauseTimer, DelayOfTheEarliestPendingPause) {
-    World world;
+    PauseWorld world;
     EXPECT_EQ(pause_timer_delay_ms(world.log, t0), std::nullopt);
     world.pause(0, 0);  // until resumed: no timer
     EXPECT_EQ(pause_timer_delay_ms(world.log, t0), std::nullopt);
@@ -78,7 +78,7 @@ TEST(PauseTimer, DelayOfTheEarliestPendingPause) {
 }
 
 TEST(PauseTimer, TwoPausesEndInOrder) {
-    World world;
+    PauseWorld world;
     const uint64_t five = world.pause(t0 + 5 * minute, 5);
     const uint64_t hour = world.pause(t0 + 60 * minute, 60);
     world.fake->now = t0 + 5 * minute + 1;
@@ -95,7 +95,7 @@ TEST(PauseTimer, TwoPausesEndInOrder) {
 }
 
 TEST(PauseTimer, ADuePauseWhoseProcessEndedIsClosed) {
-    World world;
+    PauseWorld world;
     const uint64_t five = world.pause(t0 + 5 * minute, 5);
     world.fake->gone = {{10, 1010}};
     world.fake->now = t0 + 6 * minute;
@@ -106,7 +106,7 @@ TEST(PauseTimer, ADuePauseWhoseProcessEndedIsClosed) {
 }
 
 TEST(PauseTimer, AtExitOnlyTimedPausesAreResumed) {
-    World world;
+    PauseWorld world;
     const uint64_t forever = world.pause(0, 0);
     const uint64_t due = world.pause(t0 - minute, 5);
     const uint64_t hour = world.pause(t0 + 59 * minute, 60);
@@ -121,7 +121,7 @@ TEST(PauseTimer, AtExitOnlyTimedPausesAreResumed) {
 }
 
 TEST(SafeStop, WaitsPromptsOnceAndLogsTheClose) {
-    World world;
+    PauseWorld world;
     world.fake->facts = RestartFacts{"C:\\e.exe", "e.exe", std::nullopt, false};
     request_close(world.context, world.state, "editor", 0);
     ASSERT_TRUE(world.state.wait);
@@ -185,7 +185,7 @@ TEST(SafeStop, NoWindowOrNoPostLogsNothing) {
          "that has them too."},
     };
     for (const Case& test : cases) {
-        World world;
+        PauseWorld world;
         world.fake->close = test.close;
         request_close(world.context, world.state, "editor", 0);
         EXPECT_FALSE(world.state.wait);
@@ -197,7 +197,7 @@ TEST(SafeStop, NoWindowOrNoPostLogsNothing) {
 }
 
 TEST(SafeStop, LeaveItRunningAndEndItNow) {
-    World world;
+    PauseWorld world;
     request_close(world.context, world.state, "editor", 0);
     finish_safe_stop(world.context, world.state);
     EXPECT_FALSE(world.state.wait);

@@ -20,7 +20,7 @@ ProcessInfo process(uint32_t pid, uint32_t session = 1, bool critical = false) {
     return p;
 }
 
-AppGroup line_of(std::string key, std::string name, std::vector<ProcessInfo> members) {
+AppGroup rule_line(std::string key, std::string name, std::vector<ProcessInfo> members) {
     AppGroup line;
     line.key = std::move(key);
     line.name = std::move(name);
@@ -46,7 +46,7 @@ RuleWho app(std::string key) { return RuleWho{RuleWho::App, std::move(key), "Nam
 const RuleWho any{RuleWho::Any, {}, {}};
 const RuleWho pc{RuleWho::Pc, {}, {}};
 
-struct World {
+struct RuleWorld {
     ScratchFolder folder;
     std::shared_ptr<FakeSystem> fake = std::make_shared<FakeSystem>();
     ActionLog log;
@@ -55,13 +55,13 @@ struct World {
     Snapshot snapshot;
     RuleContext context;
 
-    World() {
+    RuleWorld() {
         store.path = folder.file("rules.txt");
         snapshot.cpu_count = 8;
         snapshot.mem_total = 1000;
-        snapshot.apps = {line_of("::windows", "Windows", {process(4)}), line_of("::services", "Services", {process(8)}),
-                         line_of("self", "Varnoke", {process(1)}), line_of("editor", "Editor", {process(10), process(11)}),
-                         line_of("player", "Player", {process(20)})};
+        snapshot.apps = {rule_line("::windows", "Windows", {process(4)}), rule_line("::services", "Services", {process(8)}),
+                         rule_line("self", "Varnoke", {process(1)}), rule_line("editor", "Editor", {process(10), process(11)}),
+                         rule_line("player", "Player", {process(20)})};
         context.own_pid = 1;
         context.ops = fake_ops(fake);
         context.cards = std::make_shared<CardLibrary>();
@@ -124,7 +124,7 @@ TEST(RuleEngine, HoldsThenFiresOncePerGuard) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        World world;
+        RuleWorld world;
         world.add(rule_on(any, RuleAct::Tell));
         Times fired;
         for (const Stretch& s : c.stretches) {
@@ -156,7 +156,7 @@ TEST(RuleEngine, CandidatesOfEachRule) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        World world;
+        RuleWorld world;
         world.snapshot.cpu_busy = 0.9f;
         world.snapshot.net_valid = true;
         world.snapshot.net_recv_per_sec = 20 * 1048576.0;
@@ -170,7 +170,7 @@ TEST(RuleEngine, CandidatesOfEachRule) {
 }
 
 TEST(RuleEngine, MeasuresEachResource) {
-    World world;
+    RuleWorld world;
     Snapshot& s = world.snapshot;
     AppGroup& editor = world.line("editor");
     s.cpu_busy = 0.3f;
@@ -208,7 +208,7 @@ TEST(RuleEngine, MeasuresEachResource) {
 }
 
 TEST(RuleEngine, TellingLogsSavesAndKeepsFiveFirings) {
-    World world;
+    RuleWorld world;
     world.context.elevated = true;
     Rule disk = rule_on(any, RuleAct::Tell, 5, RuleResource::Disk);
     disk.fired = std::vector<RuleFiring>(7, RuleFiring{1, "Long ago"});  // read from a file with more than five
@@ -239,7 +239,7 @@ TEST(RuleEngine, TellingLogsSavesAndKeepsFiveFirings) {
     EXPECT_EQ(load_rules(world.store.path).rules, world.store.rules);
 
     // A sixth firing of a rule with five drops the oldest; no trace without administrator rights.
-    World plain;
+    RuleWorld plain;
     Rule five = rule_on(pc, RuleAct::Tell, 1, RuleResource::Disk);
     for (uint64_t t = 1; t <= 5; ++t) five.fired.push_back({t, "The PC"});
     plain.add(five);
@@ -255,19 +255,19 @@ TEST(RuleEngine, ActingRefusesOrLeavesTheLineAlone) {
         const char* name;
         RuleAct act;
         std::string key;
-        std::function<void(World&)> setup;
+        std::function<void(RuleWorld&)> setup;
         std::string refusal;  // empty: nothing logged
     };
     const Case cases[] = {
-        {"a line that gathers Windows' parts", RuleAct::LowerPriority, "::windows", [](World&) {},
+        {"a line that gathers Windows' parts", RuleAct::LowerPriority, "::windows", [](RuleWorld&) {},
          "Rules do not act on the lines that gather Windows' parts."},
         {"Varnoke itself, even when critical", RuleAct::Pause, "self",
-         [](World& w) { w.line("self").members.push_back(process(2, 1, true)); }, "Rules do not act on Varnoke."},
+         [](RuleWorld& w) { w.line("self").members.push_back(process(2, 1, true)); }, "Rules do not act on Varnoke."},
         {"a critical member", RuleAct::End, "editor",
-         [](World& w) { w.line("editor").members.push_back(process(12, 1, true)); },
+         [](RuleWorld& w) { w.line("editor").members.push_back(process(12, 1, true)); },
          "Windows needs it, so the rule did not touch it."},
         {"a card that says never", RuleAct::LimitCores, "player",
-         [&](World& w) {
+         [&](RuleWorld& w) {
              w.context.cards = std::make_shared<CardLibrary>(keeper_cards);
              auto facts = std::make_shared<ProcessFacts>(*w.line("player").facts);
              facts->name = "keeper.exe";
@@ -275,29 +275,29 @@ TEST(RuleEngine, ActingRefusesOrLeavesTheLineAlone) {
          },
          "Windows needs it, so the rule did not touch it."},
         {"an old rule on another session", RuleAct::LowerPriority, "player",
-         [](World& w) {
+         [](RuleWorld& w) {
              w.context.elevated = true;
              w.line("player").members[0].session_id = 2;
          },
          "The rule was set up before Varnoke last started, so with administrator rights it acts only on programs in "
          "your own session. Turn it off and on again on the Rules page to let it reach the rest."},
         {"an old rule when Varnoke's session is unknown", RuleAct::LowerPriority, "player",
-         [](World& w) {
+         [](RuleWorld& w) {
              w.context.elevated = true;
              w.line("self").members[0].session_id = 0;
          },
          "The rule was set up before Varnoke last started, so with administrator rights it acts only on programs in "
          "your own session. Turn it off and on again on the Rules page to let it reach the rest."},
         {"a pause rule on a paused program", RuleAct::Pause, "player",
-         [](World& w) { w.line("player").members[0].suspended = true; }, ""},
-        {"a one-core PC has nothing to limit", RuleAct::LimitCores, "player", [](World& w) { w.snapshot.cpu_count = 1; },
+         [](RuleWorld& w) { w.line("player").members[0].suspended = true; }, ""},
+        {"a one-core PC has nothing to limit", RuleAct::LimitCores, "player", [](RuleWorld& w) { w.snapshot.cpu_count = 1; },
          ""},
         {"already lowest", RuleAct::LowerPriority, "player",
-         [](World& w) { w.line("player").members[0].priority_class = PriorityClass::Idle; }, ""},
+         [](RuleWorld& w) { w.line("player").members[0].priority_class = PriorityClass::Idle; }, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        World world;
+        RuleWorld world;
         c.setup(world);
         world.line(c.key).cpu_share = 0.9f;
         Rule rule = rule_on(app(c.key), c.act);
@@ -344,7 +344,7 @@ TEST(RuleEngine, ActingThroughTheActionPath) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        World world;
+        RuleWorld world;
         world.context.elevated = true;  // a fresh rule reaches every session
         world.line("editor").members[1].session_id = 3;
         world.line("editor").cpu_share = 0.9f;
@@ -377,23 +377,23 @@ TEST(RuleEngine, PutsBackALoweredPriority) {
     };
     struct Case {
         const char* name;
-        std::function<void(World&)> then;  // once the program is calm, at 1070
+        std::function<void(RuleWorld&)> then;  // once the program is calm, at 1070
         std::vector<Stretch> after;        // samples every second
         Times put_back;
         std::string note;
     };
     const std::vector<Stretch> calm = {{1080, 2000, 0.1f}};
     const Case cases[] = {
-        {"after 300 calm seconds", [](World&) {}, calm, {1370}, "It calmed down, so the rule put it back."},
-        {"299 calm seconds, then a rise", [](World&) {}, {{1080, 1369, 0.1f}, {1370, 1370, 0.9f}, {1371, 2000, 0.1f}},
+        {"after 300 calm seconds", [](RuleWorld&) {}, calm, {1370}, "It calmed down, so the rule put it back."},
+        {"299 calm seconds, then a rise", [](RuleWorld&) {}, {{1080, 1369, 0.1f}, {1370, 1370, 0.9f}, {1371, 2000, 0.1f}},
          {1671}, "It calmed down, so the rule put it back."},
-        {"its rule removed", [](World& w) { remove_rule(w.store, 1); }, calm, {1080},
+        {"its rule removed", [](RuleWorld& w) { remove_rule(w.store, 1); }, calm, {1080},
          "Its rule was removed, so Varnoke put it back."},
         {"a vanished line",
-         [](World& w) { std::erase_if(w.snapshot.apps, [](const AppGroup& l) { return l.key == "editor"; }); }, calm, {},
+         [](RuleWorld& w) { std::erase_if(w.snapshot.apps, [](const AppGroup& l) { return l.key == "editor"; }); }, calm, {},
          ""},
         {"undone by hand",
-         [](World& w) {
+         [](RuleWorld& w) {
              ActionContext action{w.log};
              action.ops = w.context.ops;
              EXPECT_TRUE(undo_entry(action, w.log.entries[0].id, std::nullopt, false));
@@ -402,7 +402,7 @@ TEST(RuleEngine, PutsBackALoweredPriority) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        World world;
+        RuleWorld world;
         world.add(rule_on(app("editor"), RuleAct::LowerPriority));
         world.run(1000, 1060, 10, "editor", 0.9f);
         ASSERT_EQ(world.engine.held.size(), 1u);
@@ -426,7 +426,7 @@ TEST(RuleEngine, PutsBackALoweredPriority) {
 }
 
 TEST(RuleEngine, ForgettingAndTheExpertRows) {
-    World world;
+    RuleWorld world;
     const uint64_t id = world.add(rule_on(app("editor"), RuleAct::LowerPriority));
     world.add(rule_on(pc, RuleAct::Tell, 5));
     world.snapshot.cpu_busy = 0.9f;

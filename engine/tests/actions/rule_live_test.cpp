@@ -24,15 +24,15 @@ auto read_through(const ProcessId& id, Read read) {
     return read(opened.handle);
 }
 
-uint64_t file_size(const std::string& path) {
+uint64_t log_size(const std::string& path) {
     std::error_code error;
     const auto size = std::filesystem::file_size(fs_path(path), error);
     return error ? 0 : size;
 }
 
-bool grows_past(const std::string& path, uint64_t size) {
+bool log_grows_past(const std::string& path, uint64_t size) {
     for (int i = 0; i < 500; ++i) {
-        if (file_size(path) > size) return true;
+        if (log_size(path) > size) return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return false;
@@ -128,7 +128,7 @@ TEST(LiveRules, LimitsCoresAndPausesUntilItsTimer) {
     const std::string ticks = folder.file("ticks.txt");
     RunningChild child(spinner_path(), {spinner_path(), "60", "--append", ticks});
     ASSERT_NE(child.pid(), 0u);
-    ASSERT_TRUE(grows_past(ticks, 0));
+    ASSERT_TRUE(log_grows_past(ticks, 0));
     const ProcessId id = started_identity(child.pid());
 
     const auto before = read_through(id, read_affinity);
@@ -151,9 +151,9 @@ TEST(LiveRules, LimitsCoresAndPausesUntilItsTimer) {
     EXPECT_NE(paused.until, 0u);  // the window's pause timer resumes it
     EXPECT_TRUE(pause.engine.held.empty());
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    const uint64_t frozen = file_size(ticks);
+    const uint64_t frozen = log_size(ticks);
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    EXPECT_EQ(file_size(ticks), frozen);
+    EXPECT_EQ(log_size(ticks), frozen);
 
     // Calm or not, the rule leaves the pause to its timer.
     EXPECT_FALSE(pause.run(900, 0.0f));

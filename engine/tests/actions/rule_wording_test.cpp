@@ -21,8 +21,8 @@ Rule rule_of(RuleWho who, RuleResource resource, uint64_t amount, uint32_t minut
     return rule;
 }
 
-const RuleWho any{RuleWho::Any, {}, {}};
-const RuleWho pc{RuleWho::Pc, {}, {}};
+const RuleWho any_program{RuleWho::Any, {}, {}};
+const RuleWho whole_pc{RuleWho::Pc, {}, {}};
 
 AppGroup line_of(std::string key, std::string name, AppKind kind, uint32_t pid) {
     AppGroup line;
@@ -46,9 +46,9 @@ TEST(RuleWording, Sentences) {
     const Case cases[] = {
         {rule_of(RuleWho{RuleWho::App, "k", "Photo Editor"}, RuleResource::Disk, 2, 60, RuleAct::Pause),
          "When Photo Editor uses more than 200 MB/s of the disk for an hour, pause it."},
-        {rule_of(pc, RuleResource::Network, 0, 5, RuleAct::Tell),
+        {rule_of(whole_pc, RuleResource::Network, 0, 5, RuleAct::Tell),
          "When the PC uses more than 1 MB/s of the network for 5 minutes, tell me."},
-        {rule_of(any, RuleResource::Gpu, 0, 1, RuleAct::Tell),
+        {rule_of(any_program, RuleResource::Gpu, 0, 1, RuleAct::Tell),
          "When any program uses more than a quarter of the GPU for 1 minute, tell me."},
         {rule_of(RuleWho{RuleWho::App, "k", "Ed"}, RuleResource::Memory, 7, 15, RuleAct::LimitCores),
          "When Ed uses more than 80% of the memory for 15 minutes, limit its cores."},
@@ -101,11 +101,11 @@ TEST(RuleWording, ReadyMadeRowsHideWhatTheStoreHolds) {
     EXPECT_EQ(add_ready_rule(store, 3), 0u);
     EXPECT_EQ(indexes(rule_suggestion_rows(store.rules)), (std::vector<size_t>{1, 3, 4}));
 
-    EXPECT_EQ(starting_rule(any), rule_of(any, RuleResource::Processor, 1, 5, RuleAct::Tell));
+    EXPECT_EQ(starting_rule(any_program), rule_of(any_program, RuleResource::Processor, 1, 5, RuleAct::Tell));
 }
 
 TEST(RuleWording, ProgramChoices) {
-    EXPECT_EQ(rule_program_choices(nullptr, 1), (RuleProgramChoices{any, pc}));
+    EXPECT_EQ(rule_program_choices(nullptr, 1), (RuleProgramChoices{any_program, whole_pc}));
 
     Snapshot snapshot;
     snapshot.apps = {
@@ -123,7 +123,7 @@ TEST(RuleWording, ProgramChoices) {
     snapshot.apps.push_back(hosting);
 
     const RuleProgramChoices choices = rule_program_choices(&snapshot, 1);
-    const RuleProgramChoices expected = {any, pc, RuleWho{RuleWho::App, "a", "Alpha"}, RuleWho{RuleWho::App, "b2", "Beta"},
+    const RuleProgramChoices expected = {any_program, whole_pc, RuleWho{RuleWho::App, "a", "Alpha"}, RuleWho{RuleWho::App, "b2", "Beta"},
                                          RuleWho{RuleWho::App, "b1", "beta"}, RuleWho{RuleWho::App, "tool", "Zed"}};
     // By kind, then by name in lower case; "Beta" and "beta" differ, but the background "beta"
     // right after the app "beta" appears once.
@@ -141,7 +141,7 @@ TEST(RuleWording, StateLines) {
     const uint64_t today = utc(2026, 3, 10, 9, 5);
     const uint64_t earlier = utc(2026, 3, 5, 14, 7);
     Rule app = rule_of(RuleWho{RuleWho::App, "k", "Editor"}, RuleResource::Processor, 1, 5, RuleAct::Tell);
-    Rule on_pc = rule_of(pc, RuleResource::Memory, 1, 5, RuleAct::Tell);
+    Rule on_pc = rule_of(whole_pc, RuleResource::Memory, 1, 5, RuleAct::Tell);
     struct Case {
         const char* name;
         Rule rule;

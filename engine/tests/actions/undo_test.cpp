@@ -9,12 +9,12 @@ namespace {
 
 using K = ActionKind;
 
-struct World {
+struct UndoWorld {
     std::shared_ptr<FakeSystem> fake = std::make_shared<FakeSystem>();
     ActionLog log;
     ActionContext context{log};
 
-    World() {
+    UndoWorld() {
         context.own_pid = 1;
         context.ops = fake_ops(fake);
     }
@@ -41,7 +41,7 @@ const std::string program = join_path(program_folder, "editor.exe");
 }  // namespace
 
 TEST(UndoEntry, ResumesOnceOnly) {
-    World world;
+    UndoWorld world;
     const uint64_t paused = world.logged(K::Pause, {a, b}, UndoResume{});
     const std::optional<ActionSummary> first = undo_entry(world.context, paused, std::nullopt, false);
     ASSERT_TRUE(first);
@@ -61,7 +61,7 @@ TEST(UndoEntry, ResumesOnceOnly) {
 }
 
 TEST(UndoEntry, OneOfTwoEndedStillPutsBackThePriority) {
-    World world;
+    UndoWorld world;
     world.fake->gone = {b};
     const uint64_t lowered =
         world.logged(K::LowerPriority, {a, b}, UndoPriority{{{a, 0x20}, {b, 0x20}}});
@@ -78,7 +78,7 @@ TEST(UndoEntry, OneOfTwoEndedStillPutsBackThePriority) {
 TEST(UndoEntry, AllEndedMarksUndoneOnlyWhenForced) {
     for (const bool force : {false, true}) {
         SCOPED_TRACE(force);
-        World world;
+        UndoWorld world;
         world.fake->gone = {a};
         const uint64_t paused = world.logged(K::Pause, {a}, UndoResume{});
         const std::optional<std::string> note = force ? std::optional<std::string>("The pause was over.") : std::nullopt;
@@ -91,7 +91,7 @@ TEST(UndoEntry, AllEndedMarksUndoneOnlyWhenForced) {
 }
 
 TEST(UndoEntry, ACoreMaskOfZeroFails) {
-    World world;
+    UndoWorld world;
     const uint64_t limited = world.logged(K::LimitCores, {a, b}, UndoCores{{{a, 0}, {b, 0xF}}});
     const std::optional<ActionSummary> summary = undo_entry(world.context, limited, std::nullopt, false);
     ASSERT_TRUE(summary);
@@ -139,7 +139,7 @@ TEST(UndoEntry, StartAgain) {
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.name);
-        World world;
+        UndoWorld world;
         world.context.elevated = test.elevated;
         if (test.file_there) world.fake->files = {program};
         world.fake->folders = {program_folder};
@@ -166,7 +166,7 @@ TEST(UndoEntry, StartAgain) {
 }
 
 TEST(UndoEntry, NothingToUndoForChangesAndNone) {
-    World world;
+    UndoWorld world;
     const uint64_t window = world.logged(K::End, {a}, UndoChange{ChangeKind::Unpin, "window", "1", ""});
     const uint64_t plain = world.logged(K::End, {a}, UndoNone{});
     EXPECT_FALSE(undo_entry(world.context, window, std::nullopt, false));
@@ -175,7 +175,7 @@ TEST(UndoEntry, NothingToUndoForChangesAndNone) {
 
 // The notice holds the id the entry had when it was shown; the entry may have moved since.
 TEST(UndoEntry, TheNoticeFollowsAMovedEntry) {
-    World world;
+    UndoWorld world;
     world.fake->files = {program};
     world.logged(K::Pause, {b}, UndoResume{});
     const uint64_t ended = world.logged(K::End, {a}, UndoStart{program, "editor.exe", std::nullopt, false});

@@ -22,7 +22,7 @@ ProcessInfo process(uint32_t pid, uint64_t start, std::string name, std::optiona
     return p;
 }
 
-AppGroup line(std::string name, std::vector<ProcessInfo> members) {
+AppGroup locked_line(std::string name, std::vector<ProcessInfo> members) {
     AppGroup g;
     g.name = std::move(name);
     g.key = ascii_lower(g.name);
@@ -119,10 +119,10 @@ TEST(LockedPage, ProgressSentence) {
 TEST(LockedPage, HolderRows) {
     Harness h;
     h.snapshot.apps = {
-        line("Editor", {process(100, 1000, "Editor", "Text editor", true)}),
-        line("Print Spooler", {process(200, 2000, "spoolsv.exe")}),
-        line("Browser", {process(300, 3000, "Browser"), process(301, 3010, "renderer.exe", "Browser part")}),
-        line("Varnoke", {process(7, 700, "varnoke.exe")}),
+        locked_line("Editor", {process(100, 1000, "Editor", "Text editor", true)}),
+        locked_line("Print Spooler", {process(200, 2000, "spoolsv.exe")}),
+        locked_line("Browser", {process(300, 3000, "Browser"), process(301, 3010, "renderer.exe", "Browser part")}),
+        locked_line("Varnoke", {process(7, 700, "varnoke.exe")}),
     };
     h.start("C:\\Work");
     h.answer({"C:\\Work",
@@ -163,7 +163,7 @@ TEST(LockedPage, HolderRows) {
 
 TEST(LockedPage, ReusedPidIsNotTheHolder) {
     Harness h;
-    h.snapshot.apps = {line("Editor", {process(100, 1000, "Editor", "Text editor", true)})};
+    h.snapshot.apps = {locked_line("Editor", {process(100, 1000, "Editor", "Text editor", true)})};
     h.start("C:\\a.txt");
     h.answer({"C:\\a.txt", {{"", "", {"C:\\a.txt"}, 0, 100, 0}, {"Old", "", {}, 555, 100, 1}}, 1, false, false, false, false});
     ASSERT_EQ(h.state.page.holders.size(), 2u);
@@ -174,7 +174,7 @@ TEST(LockedPage, ReusedPidIsNotTheHolder) {
     EXPECT_TRUE(h.state.page.holders[1].actions.empty());
 
     // The editor ends and another program gets pid 100: its row keeps no buttons.
-    h.snapshot.apps = {line("Game", {process(100, 9999, "game.exe")})};
+    h.snapshot.apps = {locked_line("Game", {process(100, 9999, "game.exe")})};
     build_locked_holders(h.state, &h.snapshot, h.hooks);
     EXPECT_EQ(h.state.page.holders[0].name, "A program Windows does not name");
     EXPECT_TRUE(h.state.page.holders[0].actions.empty());
@@ -182,7 +182,7 @@ TEST(LockedPage, ReusedPidIsNotTheHolder) {
 
 TEST(LockedPage, RowsStayDuringTheNextLookupAndPendingStarts) {
     Harness h;
-    h.snapshot.apps = {line("Editor", {process(100, 1000, "Editor")})};
+    h.snapshot.apps = {locked_line("Editor", {process(100, 1000, "Editor")})};
     h.start("C:\\a.txt");
     EXPECT_TRUE(h.state.page.holders.empty());
     h.answer({"C:\\a.txt", {{"Editor", "", {}, 1000, 100, 1}}, 1, false, false, false, false});
@@ -231,8 +231,8 @@ TEST(LockedLookupWorker, PostsProgressAndStops) {
 
 TEST(LockedPage, HolderTargetNeedsTheRecordedProcess) {
     Harness h;
-    h.snapshot.apps = {line("Editor", {process(100, 1000, "Editor"), process(101, 1001, "helper")}),
-                       line("Tool", {process(200, 2000, "Tool")}), line("Varnoke", {process(7, 700, "Varnoke")})};
+    h.snapshot.apps = {locked_line("Editor", {process(100, 1000, "Editor"), process(101, 1001, "helper")}),
+                       locked_line("Tool", {process(200, 2000, "Tool")}), locked_line("Varnoke", {process(7, 700, "Varnoke")})};
     h.start("C:\\a.txt");
     h.answer({"C:\\a.txt",
               {{"Editor", "", {}, 1000, 100, 1}, {"Tool", "", {}, 2000, 200, 1}, {"", "", {}, 0, 7, 0}},
@@ -251,7 +251,7 @@ TEST(LockedPage, HolderTargetNeedsTheRecordedProcess) {
     for (const auto& c : cases) EXPECT_EQ(holder_target(h.state, &h.snapshot, c.pid), c.target) << c.pid;
 
     // The tool ends and its pid goes to another program: no target, and its row loses its buttons.
-    h.snapshot.apps[1] = line("Game", {process(200, 9999, "game.exe")});
+    h.snapshot.apps[1] = locked_line("Game", {process(200, 9999, "game.exe")});
     EXPECT_EQ(holder_target(h.state, &h.snapshot, 200), std::nullopt);
     build_locked_holders(h.state, &h.snapshot, h.hooks);
     EXPECT_TRUE(h.state.page.holders[1].actions.empty());

@@ -4,7 +4,7 @@
 
 namespace {
 
-AppGroup line(std::string key, std::string name, std::vector<uint32_t> pids) {
+AppGroup traced_line(std::string key, std::string name, std::vector<uint32_t> pids) {
     AppGroup g;
     g.key = std::move(key);
     g.name = std::move(name);
@@ -56,7 +56,7 @@ struct Fixture {
     std::vector<Rule> rules;
     ShortTraceWhen when{100, true, false};
     Fixture() {
-        latest.apps = {line("editor", "Editor", {7, 100}), line("own", "Varnoke", {100})};
+        latest.apps = {traced_line("editor", "Editor", {7, 100}), traced_line("own", "Varnoke", {100})};
         rules = {rule(1, RuleResource::Disk, {RuleWho::App, "editor", "Editor"}),
                  rule(2, RuleResource::Network, {RuleWho::Pc, "", ""}),
                  rule(3, RuleResource::Memory, {RuleWho::App, "editor", "Editor"}),

@@ -6,7 +6,7 @@
 
 namespace {
 
-AppGroup line(std::string key, std::string name, std::vector<uint32_t> pids) {
+AppGroup traffic_line(std::string key, std::string name, std::vector<uint32_t> pids) {
     AppGroup g;
     g.key = std::move(key);
     g.name = std::move(name);
@@ -81,7 +81,7 @@ struct FakePage {
 
 TEST(TrafficPage, FilesViewStartsOnlyForAPickedApp) {
     FakePage page;
-    page.snapshot.apps = {line("own", "Varnoke", {1}), line("app", "App", {9, 4, 6})};
+    page.snapshot.apps = {traffic_line("own", "Varnoke", {1}), traffic_line("app", "App", {9, 4, 6})};
     page.load();
     EXPECT_TRUE(page.starts.empty());
     EXPECT_EQ(shown_trace_status(page.state), 3);
@@ -100,12 +100,12 @@ TEST(TrafficPage, FilesViewStartsOnlyForAPickedApp) {
     EXPECT_EQ(page.state.since_text, "09:30");
 
     // Nine processes: restarted without Windows' filter; then re-aimed in place.
-    for (uint32_t pid = 10; pid < 16; ++pid) page.snapshot.apps[1].members.push_back(line("", "", {pid}).members[0]);
+    for (uint32_t pid = 10; pid < 16; ++pid) page.snapshot.apps[1].members.push_back(traffic_line("", "", {pid}).members[0]);
     page.load();
     ASSERT_EQ(page.starts.size(), 2u);
     EXPECT_EQ(page.stops, std::vector<std::string>{"Varnoke trace 1"});
     EXPECT_EQ(page.starts[1].pids->size(), 9u);
-    page.snapshot.apps[1].members.push_back(line("", "", {20}).members[0]);
+    page.snapshot.apps[1].members.push_back(traffic_line("", "", {20}).members[0]);
     page.load();
     EXPECT_EQ(page.starts.size(), 2u);
     EXPECT_TRUE(page.state.session->shared()->state.pid_filter->contains(20));
@@ -159,7 +159,7 @@ TEST(TrafficPage, StatusNotesAndActions) {
     };
     for (const Case& c : cases) {
         FakePage page;
-        page.snapshot.apps = {line("app", "App", {5})};
+        page.snapshot.apps = {traffic_line("app", "App", {5})};
         page.state.selected_app = "app";
         page.state.tab = c.tab;
         page.elevated = c.elevated;
@@ -175,7 +175,7 @@ TEST(TrafficPage, StatusNotesAndActions) {
 TEST(TrafficPage, LookUpInsteadOfRestart) {
     FakePage page;
     page.elevated = false;
-    page.snapshot.apps = {line("app", "App", {5})};
+    page.snapshot.apps = {traffic_line("app", "App", {5})};
     page.state.selected_app = "app";
     page.state.tab = TrafficTab::Connections;
     TrafficPageEnv env = page.env();
@@ -198,7 +198,7 @@ TEST(TrafficPage, LookUpInsteadOfRestart) {
 
 TEST(TrafficPage, RatesOverTheLastTwoDrains) {
     FakePage page;
-    page.snapshot.apps = {line("app", "App", {7}), line("other", "Other", {8})};
+    page.snapshot.apps = {traffic_line("app", "App", {7}), traffic_line("other", "Other", {8})};
     page.state.tab = TrafficTab::Connections;
     page.load();  // starts at 100 s and drains at once
     ASSERT_TRUE(page.state.session);
@@ -219,7 +219,7 @@ TEST(TrafficPage, RatesOverTheLastTwoDrains) {
 
 TEST(TrafficPage, PacesOfTheTableAndOfWindowsCount) {
     FakePage page;
-    page.snapshot.apps = {line("app", "App", {7})};
+    page.snapshot.apps = {traffic_line("app", "App", {7})};
     page.state.tab = TrafficTab::Connections;
     page.state.selected_app = page.snapshot.apps[0].key;
     page.load();
@@ -299,7 +299,7 @@ TEST(TrafficPage, WholePcFigures) {
 
 TEST(TrafficPage, PickByKeyOrByName) {
     FakePage page;
-    page.snapshot.apps = {line("c:\\apps\\editor.exe", "Editor", {5}), line("card:Mail", "Mail", {6})};
+    page.snapshot.apps = {traffic_line("c:\\apps\\editor.exe", "Editor", {5}), traffic_line("card:Mail", "Mail", {6})};
     const std::pair<const char*, std::optional<std::string>> cases[] = {
         {"c:\\apps\\editor.exe", "c:\\apps\\editor.exe"},
         {"editor", "c:\\apps\\editor.exe"},
@@ -324,7 +324,7 @@ TEST(TrafficPage, PickByKeyOrByName) {
 TEST(TrafficPage, DemoData) {
     FakePage page;
     page.state.demo = true;
-    page.snapshot.apps = {line("app", "App", {5, 6})};
+    page.snapshot.apps = {traffic_line("app", "App", {5, 6})};
     page.state.selected_app = "app";
     const TrafficPage shown = page.load();
     EXPECT_TRUE(page.starts.empty());

@@ -8,7 +8,7 @@
 
 namespace {
 
-AppGroup line(std::string key, std::string name, std::vector<uint32_t> pids, double io = 0, double writing = 0) {
+AppGroup io_line(std::string key, std::string name, std::vector<uint32_t> pids, double io = 0, double writing = 0) {
     AppGroup g;
     g.key = std::move(key);
     g.name = std::move(name);
@@ -50,8 +50,8 @@ end = "never"
 
 TEST(TrafficRows, DisksTabOrderAndFigures) {
     Snapshot snapshot;
-    snapshot.apps = {line("b", "beta", {1}, 2000), line("a", "Alpha", {2}, 2000), line("q", "Quiet", {3}, 0),
-                     line("w", "Writer", {4}, 100, 5000), line("e", "empty", {}, 9e9)};
+    snapshot.apps = {io_line("b", "beta", {1}, 2000), io_line("a", "Alpha", {2}, 2000), io_line("q", "Quiet", {3}, 0),
+                     io_line("w", "Writer", {4}, 100, 5000), io_line("e", "empty", {}, 9e9)};
     snapshot.apps[2].subtitle = "aaa helper";
     TrafficPageInput input;
     input.snapshot = &snapshot;
@@ -70,7 +70,7 @@ TEST(TrafficRows, DisksTabOrderAndFigures) {
     input.picked_key = "nobody";
     EXPECT_EQ(build_traffic_rows(input), rows);
 
-    snapshot.apps = {line("x", "X", {1}, 511), line("y", "Y", {2}, 512)};
+    snapshot.apps = {io_line("x", "X", {1}, 511), io_line("y", "Y", {2}, 512)};
     rows = build_traffic_rows(input);
     EXPECT_FALSE(rows[0].row.a_idle);
     EXPECT_TRUE(rows[1].row.a_idle);
@@ -78,7 +78,7 @@ TEST(TrafficRows, DisksTabOrderAndFigures) {
 
 TEST(TrafficRows, PickedLineWithItsFiles) {
     Snapshot snapshot;
-    snapshot.apps = {line("busy", "Busy", {1}, 1e6), line("quiet", "Quiet", {2, 3}, 0)};
+    snapshot.apps = {io_line("busy", "Busy", {1}, 1e6), io_line("quiet", "Quiet", {2, 3}, 0)};
     TraceCounts totals;
     for (int i = 0; i < 40; ++i)
         totals.files[2][std::make_shared<const std::string>("\\Device\\V1\\dir\\f" + std::to_string(100 + i))] = {
@@ -128,7 +128,7 @@ TEST(TrafficRows, PickedLineWithItsFiles) {
 }
 
 TEST(TrafficRows, LineRowIcon) {
-    AppGroup g = line("k", "Name", {1});
+    AppGroup g = io_line("k", "Name", {1});
     g.image_path = "C:\\Apps\\Name.EXE";
     const IconLookup cache = [](std::string_view path) { return path == "c:\\apps\\name.exe"; };
     TrafficListRow r = traffic_line_row(g, true, cache);
@@ -142,8 +142,8 @@ TEST(TrafficRows, LineRowIcon) {
 
 TEST(TrafficRows, ConnectionsTab) {
     Snapshot snapshot;
-    snapshot.apps = {line("talker", "Talker", {1}), line("idle", "Idle", {2}), line("mover", "Mover", {3}),
-                     line("same", "Same rate", {4}), line("picked", "Picked", {5})};
+    snapshot.apps = {io_line("talker", "Talker", {1}), io_line("idle", "Idle", {2}), io_line("mover", "Mover", {3}),
+                     io_line("same", "Same rate", {4}), io_line("picked", "Picked", {5})};
     ConnectionTable connections = {tcp(1, IpAddress::v4(8, 8, 8, 8), 443), tcp(1, IpAddress::v4(8, 8, 4, 4), 443),
                                    tcp(4, IpAddress::v4(1, 1, 1, 1), 80)};
     PidRates rates = {{3, {1000, 0}}, {4, {1000, 0}}};
@@ -182,7 +182,7 @@ TEST(TrafficRows, ConnectionsTab) {
 
 TEST(TrafficRows, PlacesOfThePickedLine) {
     Snapshot snapshot;
-    snapshot.apps = {line("web", "Web", {1, 2})};
+    snapshot.apps = {io_line("web", "Web", {1, 2})};
     ConnectionTable connections;
     for (uint8_t i = 0; i < 31; ++i) connections.push_back(tcp(1, IpAddress::v4(93, 0, 0, i), 443));
     connections.push_back(tcp(2, IpAddress::v4(93, 0, 0, 0), 443));
@@ -233,7 +233,7 @@ TEST(TrafficRows, AddressesToLookUp) {
     EXPECT_EQ(asked.back(), IpAddress::v4(20, 0, 0, 20));
 
     Snapshot snapshot;
-    snapshot.apps = {line("k", "K", {1})};
+    snapshot.apps = {io_line("k", "K", {1})};
     EXPECT_FALSE(selected_app_needs_lookup(nullptr, "k", connections, known));
     EXPECT_FALSE(selected_app_needs_lookup(&snapshot, std::nullopt, connections, known));
     EXPECT_TRUE(selected_app_needs_lookup(&snapshot, "k", connections, known));

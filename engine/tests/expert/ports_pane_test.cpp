@@ -41,7 +41,7 @@ TEST(PortsPane, AddressTexts) {
     for (const Case& c : cases) EXPECT_EQ(address_port_text(c.address), c.text);
 }
 
-Snapshot sample() {
+Snapshot ports_sample() {
     Snapshot s;
     AppGroup line;
     ProcessInfo web;
@@ -53,7 +53,7 @@ Snapshot sample() {
 }
 
 TEST(PortsPane, ListeningAndConnections) {
-    const Snapshot s = sample();
+    const Snapshot s = ports_sample();
     const ConnectionTable table = {
         {v4(0, 0, 0, 0, 443), std::nullopt, 300, protocol_tcp, ConnState::Listening},
         {v4(0, 0, 0, 0, 80), std::nullopt, 300, protocol_tcp, ConnState::Listening},

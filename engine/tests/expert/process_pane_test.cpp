@@ -25,7 +25,7 @@ ProcessInfo member(uint32_t pid, uint32_t parent, const char* file, uint32_t ses
 }
 
 // Line "mail" holds mail.exe 10 (parent 0) and its helper 11; line "svc" one service host 20.
-Snapshot sample() {
+Snapshot pane_sample() {
     Snapshot s;
     AppGroup mail;
     mail.key = "mail";
@@ -56,14 +56,14 @@ std::vector<std::string> labels(const ExpertTable& t) {
     return out;
 }
 
-std::string value(const ExpertTable& t, const std::string& label) {
+std::string pane_value(const ExpertTable& t, const std::string& label) {
     for (const ExpertFact& f : t.facts)
         if (f.label == label) return f.value;
     return "(absent)";
 }
 
 TEST(ProcessPane, AProcessThatEnded) {
-    const Snapshot s = sample();
+    const Snapshot s = pane_sample();
     ProcessPaneInput input = input_for(s, 99, "Threads");
     ExpertTable t = build_process_pane(input);
     EXPECT_EQ(t.title, "A process that has ended, process 99");
@@ -80,7 +80,7 @@ TEST(ProcessPane, AProcessThatEnded) {
 }
 
 TEST(ProcessPane, FactsWithoutDeepDetails) {
-    const Snapshot s = sample();
+    const Snapshot s = pane_sample();
     ProcessPaneInput input = input_for(s, 20, "Services");
     input.tab = "Modules-typo";
     ExpertTable t = build_process_pane(input);
@@ -90,10 +90,10 @@ TEST(ProcessPane, FactsWithoutDeepDetails) {
     EXPECT_EQ(t.sub_tabs, (std::vector<std::string>{"Process", "Threads", "Modules", "Handles", "Services"}));
     EXPECT_EQ(labels(t), (std::vector<std::string>{"Process id", "Parent", "Started by", "File", "Command line",
                                                    "Working folder", "User", "Session", "Threads", "Handles"}));
-    EXPECT_EQ(value(t, "Parent"), "None");
-    EXPECT_EQ(value(t, "Session"), "0, Windows' own");
-    EXPECT_EQ(value(t, "User"), "Not readable");
-    EXPECT_EQ(value(t, "Handles"), "1,234");
+    EXPECT_EQ(pane_value(t, "Parent"), "None");
+    EXPECT_EQ(pane_value(t, "Session"), "0, Windows' own");
+    EXPECT_EQ(pane_value(t, "User"), "Not readable");
+    EXPECT_EQ(pane_value(t, "Handles"), "1,234");
     ASSERT_EQ(t.buttons.size(), 1u);
     EXPECT_EQ(t.buttons[0], (RowAction{"Whole PC", 40, false}));
 
@@ -105,7 +105,7 @@ TEST(ProcessPane, FactsWithoutDeepDetails) {
 }
 
 TEST(ProcessPane, FamilyAndDeepFacts) {
-    const Snapshot s = sample();
+    const Snapshot s = pane_sample();
     ProcessPaneInput input = input_for(s, 11);
     input.line_key = "mail";
     ProcessDeepDetails deep;
@@ -124,18 +124,18 @@ TEST(ProcessPane, FamilyAndDeepFacts) {
     const ExpertTable t = build_process_pane(input);
     EXPECT_EQ(t.lead, "Shown helper.exe");
     EXPECT_EQ(t.sub_tabs.back(), "Processes");
-    EXPECT_EQ(value(t, "Parent"), "10 (mail.exe)");
-    EXPECT_EQ(value(t, "Family"), "helper.exe 11  <  mail.exe 10");
-    EXPECT_EQ(value(t, "User"), "PC\\ann");
-    EXPECT_EQ(value(t, "Elevated"), "No (an administrator who did not elevate)");
-    EXPECT_EQ(value(t, "Integrity"), "Medium (a normal program)");
-    EXPECT_EQ(value(t, "Kind"), "64-bit (x64)");
-    EXPECT_EQ(value(t, "Protected"), "No");
-    EXPECT_EQ(value(t, "Exploit protection"), "DEP on, ASLR on, high entropy");
-    EXPECT_EQ(value(t, "In a job"), "Not readable");
-    EXPECT_EQ(value(t, "Priority"), "Not readable; disk not readable; memory not readable");
-    EXPECT_EQ(value(t, "Cores allowed"), "2 of 4 (0x3)");
-    EXPECT_EQ(value(t, "Started"), "(absent)");  // start time 0
+    EXPECT_EQ(pane_value(t, "Parent"), "10 (mail.exe)");
+    EXPECT_EQ(pane_value(t, "Family"), "helper.exe 11  <  mail.exe 10");
+    EXPECT_EQ(pane_value(t, "User"), "PC\\ann");
+    EXPECT_EQ(pane_value(t, "Elevated"), "No (an administrator who did not elevate)");
+    EXPECT_EQ(pane_value(t, "Integrity"), "Medium (a normal program)");
+    EXPECT_EQ(pane_value(t, "Kind"), "64-bit (x64)");
+    EXPECT_EQ(pane_value(t, "Protected"), "No");
+    EXPECT_EQ(pane_value(t, "Exploit protection"), "DEP on, ASLR on, high entropy");
+    EXPECT_EQ(pane_value(t, "In a job"), "Not readable");
+    EXPECT_EQ(pane_value(t, "Priority"), "Not readable; disk not readable; memory not readable");
+    EXPECT_EQ(pane_value(t, "Cores allowed"), "2 of 4 (0x3)");
+    EXPECT_EQ(pane_value(t, "Started"), "(absent)");  // start time 0
 }
 
 TEST(ProcessPane, Words) {
@@ -175,7 +175,7 @@ TEST(ProcessPane, Words) {
 }
 
 TEST(ProcessPane, ThreadsStartInTheirLoadedFile) {
-    const Snapshot s = sample();
+    const Snapshot s = pane_sample();
     ProcessPaneInput input = input_for(s, 10, "Threads");
     EXPECT_EQ(build_process_pane(input).empty_text, "Reading the threads.");
 
@@ -209,7 +209,7 @@ TEST(ProcessPane, ThreadsStartInTheirLoadedFile) {
 }
 
 TEST(ProcessPane, ModulesFilterAndSizes) {
-    const Snapshot s = sample();
+    const Snapshot s = pane_sample();
     ProcessPaneInput input = input_for(s, 10, "Modules");
     ExpertTable t = build_process_pane(input);
     EXPECT_EQ(t.empty_text, "Reading the loaded files.");
@@ -233,7 +233,7 @@ TEST(ProcessPane, ModulesFilterAndSizes) {
 }
 
 TEST(ProcessPane, HandlesNameTheProcessesTheyPointAt) {
-    const Snapshot s = sample();
+    const Snapshot s = pane_sample();
     ProcessPaneInput input = input_for(s, 10, "Handles");
     EXPECT_EQ(build_process_pane(input).empty_text, "Reading the handles.");
     HandleList list;
@@ -253,7 +253,7 @@ TEST(ProcessPane, HandlesNameTheProcessesTheyPointAt) {
 }
 
 TEST(ProcessPane, ServicesAndSiblingProcesses) {
-    const Snapshot s = sample();
+    const Snapshot s = pane_sample();
     ExpertTable t = build_process_pane(input_for(s, 20, "Services"));
     ASSERT_EQ(t.rows.size(), 1u);
     EXPECT_EQ(t.rows[0].cells, (std::vector<std::string>{"Spooler", "", ""}));

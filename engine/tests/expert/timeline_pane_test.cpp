@@ -5,14 +5,14 @@
 namespace {
 
 // Every time is 14:07 today.
-LocalClock clock() {
+LocalClock timeline_clock() {
     return {[](uint64_t) { return std::optional<LocalTime>(LocalTime{2026, 3, 5, 14, 7}); }, {2026, 3, 5}};
 }
 
 TEST(TimelinePane, EventsRowsSummaryAndFilter) {
     const std::vector<TimelineEvent> events = {
         {"Editor", 1700000300, 2}, {"Editor", 1700000200, 0}, {"Updater", 1700000100, 11}, {"odd", 1700000000, 99}};
-    ExpertTable t = build_timeline_pane("Events", &events, "", clock(), nullptr);
+    ExpertTable t = build_timeline_pane("Events", &events, "", timeline_clock(), nullptr);
     EXPECT_EQ(t.title, "Timeline");
     EXPECT_EQ(t.sub_tabs, (std::vector<std::string>{"Events", "Awake"}));
     EXPECT_TRUE(t.filtered);
@@ -25,20 +25,20 @@ TEST(TimelinePane, EventsRowsSummaryAndFilter) {
     EXPECT_EQ(t.summary, "4 events. Click one to move the scrubber there.");
 
     // The filter reads the kind's word and the text; the summary keeps counting the whole list.
-    t = build_timeline_pane("Events", &events, "crashed editor", clock(), nullptr);
+    t = build_timeline_pane("Events", &events, "crashed editor", timeline_clock(), nullptr);
     ASSERT_EQ(t.rows.size(), 1u);
     EXPECT_EQ(t.summary, "4 events. Click one to move the scrubber there.");
 
     const std::vector<TimelineEvent> one = {{"Varnoke ended Editor", 1700000000, 14}};
-    t = build_timeline_pane("Events", &one, "", clock(), nullptr);
+    t = build_timeline_pane("Events", &one, "", timeline_clock(), nullptr);
     EXPECT_EQ(t.summary, "1 event. Click one to move the scrubber there.");
     EXPECT_EQ(t.rows[0].cells[1], "Varnoke");
 
     const std::vector<TimelineEvent> none;
-    t = build_timeline_pane("Events", &none, "", clock(), nullptr);
+    t = build_timeline_pane("Events", &none, "", timeline_clock(), nullptr);
     EXPECT_EQ(t.summary, "0 events. Click one to move the scrubber there.");
     EXPECT_EQ(t.empty_text, "Nothing happened that Windows or Varnoke wrote down.");
-    EXPECT_EQ(build_timeline_pane("Events", nullptr, "", clock(), nullptr).empty_text, "Reading Windows' logs.");
+    EXPECT_EQ(build_timeline_pane("Events", nullptr, "", timeline_clock(), nullptr).empty_text, "Reading Windows' logs.");
 }
 
 TEST(TimelinePane, AwakeFacts) {
@@ -55,14 +55,14 @@ TEST(TimelinePane, AwakeFacts) {
          {{"Not shown", "Windows says what keeps the PC awake only to administrators.", 0}, {"What woke it", last, 0}}},
     };
     for (const Case& c : cases) {
-        const ExpertTable t = build_timeline_pane("Awake", nullptr, "", clock(), c.awake ? &*c.awake : nullptr);
+        const ExpertTable t = build_timeline_pane("Awake", nullptr, "", timeline_clock(), c.awake ? &*c.awake : nullptr);
         EXPECT_EQ(t.sub_tab, 1u);
         EXPECT_FALSE(t.filtered);
         EXPECT_TRUE(t.columns.empty());
         EXPECT_EQ(t.facts, c.facts);
     }
     // Only the exact name picks Awake.
-    EXPECT_EQ(build_timeline_pane("awake", nullptr, "", clock(), nullptr).sub_tab, 0u);
+    EXPECT_EQ(build_timeline_pane("awake", nullptr, "", timeline_clock(), nullptr).sub_tab, 0u);
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 
 namespace {
 
-ProcessInfo member(uint32_t pid, const char* file) {
+ProcessInfo model_member(uint32_t pid, const char* file) {
     ProcessInfo p;
     p.pid = pid;
     p.name = file;
@@ -17,16 +17,16 @@ ProcessInfo member(uint32_t pid, const char* file) {
     return p;
 }
 
-Snapshot sample() {
+Snapshot model_sample() {
     Snapshot s;
     s.process_count = 3;
     AppGroup mail;
     mail.key = "mail";
     mail.lead_pid = 10;
-    mail.members = {member(10, "mail.exe"), member(11, "helper.exe")};
+    mail.members = {model_member(10, "mail.exe"), model_member(11, "helper.exe")};
     AppGroup own;
     own.key = "own";
-    own.members = {member(77, "varnoke.exe")};
+    own.members = {model_member(77, "varnoke.exe")};
     s.apps = {mail, own};
     return s;
 }
@@ -35,7 +35,7 @@ struct Harness {
     ExpertState state;
     ProcessPaneState pane;
     std::optional<ConnectionsRead> connections;
-    Snapshot s = sample();
+    Snapshot s = model_sample();
     ExpertViewInput input;
     int counters_started = 0;
     CounterChoice last_choice;

@@ -9,7 +9,7 @@
 
 namespace {
 
-ProcessInfo member(uint32_t pid, const char* file) {
+ProcessInfo pc_member(uint32_t pid, const char* file) {
     ProcessInfo p;
     p.pid = pid;
     p.name = std::string("Shown ") + file;
@@ -20,7 +20,7 @@ ProcessInfo member(uint32_t pid, const char* file) {
 }
 
 // Line "edit" holds one process 10; line "web" holds 20 and 21.
-Snapshot sample() {
+Snapshot pc_sample() {
     Snapshot s;
     s.process_count = 152340;
     s.thread_total = 2000;
@@ -28,35 +28,35 @@ Snapshot sample() {
     s.cpu_count = 16;
     AppGroup edit;
     edit.key = "edit";
-    edit.members = {member(10, "edit.exe")};
+    edit.members = {pc_member(10, "edit.exe")};
     AppGroup web;
     web.key = "web";
-    web.members = {member(20, "web.exe"), member(21, "MEMORY COMPRESSION")};
+    web.members = {pc_member(20, "web.exe"), pc_member(21, "MEMORY COMPRESSION")};
     s.apps = {edit, web};
     return s;
 }
 
-std::string value(const ExpertTable& t, const std::string& label) {
+std::string pc_value(const ExpertTable& t, const std::string& label) {
     for (const ExpertFact& f : t.facts)
         if (f.label == label) return f.value;
     return "(missing)";
 }
 
 TEST(WholePcCard, FactsButtonsAndTheRepairQuestion) {
-    const Snapshot s = sample();
+    const Snapshot s = pc_sample();
     ExpertState state;
     ExpertTable t = whole_pc_card(s, state, 77, 0);
     EXPECT_EQ(t.title, "This PC");
     EXPECT_EQ(t.lead, "");
     ASSERT_EQ(t.facts.size(), 12u);
-    EXPECT_EQ(value(t, "Processes"), "152,340");
-    EXPECT_EQ(value(t, "Handles"), "999");
-    EXPECT_EQ(value(t, "Logical processors"), "16");
-    EXPECT_EQ(value(t, "Varnoke's process id"), "77");
-    EXPECT_EQ(value(t, "Filters in the search"), "None");
-    EXPECT_EQ(value(t, "Restart Explorer"),
+    EXPECT_EQ(pc_value(t, "Processes"), "152,340");
+    EXPECT_EQ(pc_value(t, "Handles"), "999");
+    EXPECT_EQ(pc_value(t, "Logical processors"), "16");
+    EXPECT_EQ(pc_value(t, "Varnoke's process id"), "77");
+    EXPECT_EQ(pc_value(t, "Filters in the search"), "None");
+    EXPECT_EQ(pc_value(t, "Restart Explorer"),
               "The taskbar, the desktop and folder windows close and come back in a few seconds. Programs keep running.");
-    EXPECT_EQ(value(t, "Reset graphics driver"),
+    EXPECT_EQ(pc_value(t, "Reset graphics driver"),
               "The screen goes dark for a moment and Windows beeps. Programs keep running. The keys Win+Ctrl+Shift+B "
               "do the same.");
     EXPECT_TRUE(t.idle);
@@ -85,7 +85,7 @@ TEST(WholePcCard, FactsButtonsAndTheRepairQuestion) {
 }
 
 TEST(WholePcCard, PickedWindows) {
-    const Snapshot s = sample();
+    const Snapshot s = pc_sample();
     struct Case {
         uint64_t window;
         uint32_t pid;
@@ -114,7 +114,7 @@ TEST(WholePcCard, PickedWindows) {
 }
 
 TEST(WholePcCard, MemoryCompressionAndDataFolderSizes) {
-    const Snapshot s = sample();
+    const Snapshot s = pc_sample();
     const ProcessInfo* found = find_memory_compression(s.apps);
     ASSERT_NE(found, nullptr);
     EXPECT_EQ(found->pid, 21u);

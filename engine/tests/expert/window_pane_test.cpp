@@ -4,7 +4,7 @@
 
 namespace {
 
-std::string value(const ExpertTable& t, const std::string& label) {
+std::string window_value(const ExpertTable& t, const std::string& label) {
     for (const ExpertFact& f : t.facts)
         if (f.label == label) return f.value;
     return "(absent)";
@@ -34,10 +34,10 @@ TEST(WindowPane, APickedWindow) {
     EXPECT_EQ(t.title, "Inbox");
     EXPECT_EQ(t.lead, "MailFrame");
     EXPECT_EQ(t.facts.back().label, "Hidden by Windows (cloaked)");
-    EXPECT_EQ(value(t, "Handle"), "0x1A2B");
-    EXPECT_EQ(value(t, "Process id"), "10 (the frame), 12 (the app)");
-    EXPECT_EQ(value(t, "Position"), "-8, 20; 800 by 600");
-    EXPECT_EQ(value(t, "Owner"), "None");
+    EXPECT_EQ(window_value(t, "Handle"), "0x1A2B");
+    EXPECT_EQ(window_value(t, "Process id"), "10 (the frame), 12 (the app)");
+    EXPECT_EQ(window_value(t, "Position"), "-8, 20; 800 by 600");
+    EXPECT_EQ(window_value(t, "Owner"), "None");
 
     WindowDetails d;
     d.style = 0xC0000000;
@@ -50,16 +50,16 @@ TEST(WindowPane, APickedWindow) {
     };
     for (const Case& c : {Case{255, "100% opaque"}, Case{128, "50% opaque"}, Case{0, "0% opaque"}}) {
         d.alpha = c.alpha;
-        EXPECT_EQ(value(build_window_pane(w, d, 5, 2), "See-through"), c.text);
+        EXPECT_EQ(window_value(build_window_pane(w, d, 5, 2), "See-through"), c.text);
     }
     t = build_window_pane(w, d, 5, 2);
-    EXPECT_EQ(value(t, "Styles"), "popup, child, on top, layered (0xC0000000 0x80008)");
-    EXPECT_EQ(value(t, "Scaling"), "Not aware: Windows stretches it, which can blur; 0 dpi");
+    EXPECT_EQ(window_value(t, "Styles"), "popup, child, on top, layered (0xC0000000 0x80008)");
+    EXPECT_EQ(window_value(t, "Scaling"), "Not aware: Windows stretches it, which can blur; 0 dpi");
     d.alpha_used = false;
     d.per_monitor_v2 = true;
     t = build_window_pane(w, d, 5, 2);
-    EXPECT_EQ(value(t, "See-through"), "No");
-    EXPECT_EQ(value(t, "Scaling"), "Follows each screen's scaling (per monitor v2); 0 dpi");
+    EXPECT_EQ(window_value(t, "See-through"), "No");
+    EXPECT_EQ(window_value(t, "Scaling"), "Follows each screen's scaling (per monitor v2); 0 dpi");
     EXPECT_EQ(style_words(0, 0), "plain");
 }
 

@@ -8,7 +8,7 @@
 namespace {
 
 template <class T>
-void put(std::vector<std::byte>& bytes, size_t at, T value) {
+void put_at(std::vector<std::byte>& bytes, size_t at, T value) {
     if (bytes.size() < at + sizeof(T)) bytes.resize(at + sizeof(T));
     std::memcpy(bytes.data() + at, &value, sizeof(T));
 }
@@ -16,8 +16,8 @@ void put(std::vector<std::byte>& bytes, size_t at, T value) {
 // A STORAGE_DEVICE_DESCRIPTOR with a bus type and a product text.
 std::vector<std::byte> descriptor(uint32_t bus, std::string_view product) {
     std::vector<std::byte> d(36);
-    put<uint32_t>(d, 28, bus);
-    put<uint32_t>(d, 16, 36);
+    put_at<uint32_t>(d, 28, bus);
+    put_at<uint32_t>(d, 16, 36);
     for (char c : product) d.push_back(static_cast<std::byte>(c));
     d.push_back(std::byte{0});
     return d;
@@ -25,16 +25,16 @@ std::vector<std::byte> descriptor(uint32_t bus, std::string_view product) {
 
 std::vector<std::byte> temperature(int16_t t) {
     std::vector<std::byte> bytes(28);
-    put<uint16_t>(bytes, 12, 1);
-    put<int16_t>(bytes, 26, t);
+    put_at<uint16_t>(bytes, 12, 1);
+    put_at<int16_t>(bytes, 26, t);
     return bytes;
 }
 
 // A protocol-specific answer carrying a health log with a composite temperature.
 std::vector<std::byte> health_answer(uint16_t kelvin, size_t log_bytes = 512) {
     std::vector<std::byte> answer(48 + log_bytes);
-    put<uint32_t>(answer, 24, 40);
-    put<uint16_t>(answer, 49, kelvin);
+    put_at<uint32_t>(answer, 24, 40);
+    put_at<uint16_t>(answer, 49, kelvin);
     return answer;
 }
 
@@ -201,9 +201,9 @@ TEST(InventoryAssembly, DisplaysAndBatteries) {
     EXPECT_EQ(displays[1].max_refresh_hz, 60u);
 
     std::vector<std::byte> info(36);
-    put<uint32_t>(info, 12, 50'000);
+    put_at<uint32_t>(info, 12, 50'000);
     std::vector<std::byte> relative = info;
-    put<uint32_t>(relative, 0, 0x4000'0000);
+    put_at<uint32_t>(relative, 0, 0x4000'0000);
     const auto batteries = batteries_from({{info, "Primary"}, {relative, "UPS"}});
     ASSERT_EQ(batteries.size(), 1u);
     EXPECT_EQ(batteries[0].name, "Primary");

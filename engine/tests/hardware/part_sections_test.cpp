@@ -4,7 +4,7 @@
 
 namespace {
 
-constexpr uint64_t gib = uint64_t{1} << 30;
+constexpr uint64_t one_gib = uint64_t{1} << 30;
 
 const PartRow* find_row(const PartSection& section, std::string_view label) {
     for (const PartRow& row : section.rows)
@@ -80,7 +80,7 @@ TEST(GraphicsSection, MemoryAndTemperature) {
     card.dedicated_bytes = 268'435'456;
     EXPECT_TRUE(find_row(graphics_section(card), "Memory")->value.ends_with("of its own, can borrow up to 0 MB"));
     card.dedicated_bytes = 268'435'455;
-    card.shared_bytes = 2 * gib;
+    card.shared_bytes = 2 * one_gib;
     EXPECT_EQ(find_row(graphics_section(card), "Memory")->value, "Borrows up to 2 GB of the PC's memory");
 }
 
@@ -290,27 +290,27 @@ TEST(MemoryChannels, Guesses) {
     };
     const Case cases[] = {
         {{}, {K::Unknown, 0}},
-        {{stick(8 * gib, "DIMM_A1")}, {K::Single, 1}},
-        {{stick(8 * gib, "DIMM_A1"), stick(8 * gib, "DIMM_A2")}, {K::SingleBySlotNames, 1}},
-        {{stick(8 * gib, "DIMM_A1"), stick(8 * gib, "DIMM_B1")}, {K::Channels, 2}},
-        {{stick(8 * gib, "x", "P0 CHANNEL A"), stick(8 * gib, "x", "P0 CHANNEL B")}, {K::Channels, 2}},
-        {{stick(8 * gib, "ChannelA-DIMM0"), stick(8 * gib, "CH B")}, {K::Channels, 2}},
-        {{stick(8 * gib, "A1"), stick(8 * gib, "B2"), stick(8 * gib, "C1"), stick(8 * gib, "D1")}, {K::Channels, 4}},
-        {{stick(8 * gib, "DIMM 0", "BANK 0"), stick(8 * gib, "DIMM 1", "BANK 1")}, {K::LikelyDual, 2}},
-        {{stick(16 * gib, "DIMM 0", "BANK 0"), stick(8 * gib, "DIMM 1", "BANK 1")}, {K::Unknown, 0}},
-        {{stick(8 * gib, "Node0"), stick(8 * gib, "Node1"), stick(8 * gib, "Node2")}, {K::Unknown, 0}},
+        {{stick(8 * one_gib, "DIMM_A1")}, {K::Single, 1}},
+        {{stick(8 * one_gib, "DIMM_A1"), stick(8 * one_gib, "DIMM_A2")}, {K::SingleBySlotNames, 1}},
+        {{stick(8 * one_gib, "DIMM_A1"), stick(8 * one_gib, "DIMM_B1")}, {K::Channels, 2}},
+        {{stick(8 * one_gib, "x", "P0 CHANNEL A"), stick(8 * one_gib, "x", "P0 CHANNEL B")}, {K::Channels, 2}},
+        {{stick(8 * one_gib, "ChannelA-DIMM0"), stick(8 * one_gib, "CH B")}, {K::Channels, 2}},
+        {{stick(8 * one_gib, "A1"), stick(8 * one_gib, "B2"), stick(8 * one_gib, "C1"), stick(8 * one_gib, "D1")}, {K::Channels, 4}},
+        {{stick(8 * one_gib, "DIMM 0", "BANK 0"), stick(8 * one_gib, "DIMM 1", "BANK 1")}, {K::LikelyDual, 2}},
+        {{stick(16 * one_gib, "DIMM 0", "BANK 0"), stick(8 * one_gib, "DIMM 1", "BANK 1")}, {K::Unknown, 0}},
+        {{stick(8 * one_gib, "Node0"), stick(8 * one_gib, "Node1"), stick(8 * one_gib, "Node2")}, {K::Unknown, 0}},
     };
     for (size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(memory_channel_guess(cases[i].sticks), cases[i].guess) << i;
 }
 
 TEST(MemorySection, Rows) {
     HardwareInfo info;
-    info.total_memory = 16 * gib;
+    info.total_memory = 16 * one_gib;
     PartSection s = memory_section(info);
     EXPECT_EQ(s.subtitle, "16 GB");
     EXPECT_TRUE(s.rows.empty());
 
-    info.memory_sticks = {stick(8 * gib, "DIMM_A1"), stick(8 * gib, "DIMM_B1")};
+    info.memory_sticks = {stick(8 * one_gib, "DIMM_A1"), stick(8 * one_gib, "DIMM_B1")};
     for (auto& m : info.memory_sticks) {
         m.kind = "DDR4";
         m.speed_mts = 3200;
@@ -322,7 +322,7 @@ TEST(MemorySection, Rows) {
     info.memory_sticks[1].maker = "Samsung";
     info.memory_sticks[1].part_number = " M378A1K43 ";
     info.memory_slots = 4;
-    info.total_memory = static_cast<uint64_t>(15.6 * gib);
+    info.total_memory = static_cast<uint64_t>(15.6 * one_gib);
     s = memory_section(info);
     EXPECT_EQ(s.subtitle, "16 GB of DDR4");
     EXPECT_EQ(labels(s),
@@ -334,7 +334,7 @@ TEST(MemorySection, Rows) {
     EXPECT_EQ(find_row(s, "Makers")->value, "Kingston, Samsung");
     EXPECT_EQ(find_row(s, "DIMM_B1")->value, "Samsung M378A1K43, 8 GB, dual rank");
 
-    info.total_memory = static_cast<uint64_t>(15.4 * gib);
+    info.total_memory = static_cast<uint64_t>(15.4 * one_gib);
     info.memory_slots.reset();
     info.memory_sticks[1].configured_mts = 3150;
     info.memory_sticks[0].configured_mts = 0;
@@ -348,9 +348,9 @@ TEST(MemorySection, Rows) {
     EXPECT_EQ(find_row(s, "Makers"), nullptr);
     EXPECT_EQ(find_row(s, "Stick 2")->value, "8 GB, dual rank");
 
-    info.memory_sticks = {stick(16 * gib), stick(8 * gib)};
+    info.memory_sticks = {stick(16 * one_gib), stick(8 * one_gib)};
     EXPECT_EQ(find_row(memory_section(info), "Sticks")->value, "16 GB + 8 GB");
-    info.memory_sticks = {stick(8 * gib)};
+    info.memory_sticks = {stick(8 * one_gib)};
     EXPECT_EQ(find_row(memory_section(info), "Channels")->tone, 2);
 }
 
@@ -366,12 +366,12 @@ TEST(PartSections, OrderFilterAndSummary) {
 
     info.processor = ProcessorInfo{};
     info.processor->performance_cores = 8;
-    info.total_memory = 16 * gib;
+    info.total_memory = 16 * one_gib;
     GraphicsCard integrated, discrete;
     integrated.name = "Integrated";
     integrated.dedicated_bytes = 128 << 20;
     discrete.name = "Discrete";
-    discrete.dedicated_bytes = 8 * gib;
+    discrete.dedicated_bytes = 8 * one_gib;
     info.graphics = {integrated, discrete};
     info.drives.resize(2);
     EXPECT_EQ(hardware_summary_line(info), "This PC has a 8-core processor, 16 GB of memory, Discrete and 2 drives.");

@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr uint64_t gib = uint64_t{1} << 30;
+constexpr uint64_t gib_bytes = uint64_t{1} << 30;
 
 HardwareInfo inventory() {
     HardwareInfo info;
@@ -18,11 +18,11 @@ HardwareInfo inventory() {
     processor.performance_cores = 8;
     processor.base_mhz = 3000;
     info.processor = processor;
-    info.total_memory = 16 * gib;
+    info.total_memory = 16 * gib_bytes;
     DriveInfo drive;
     drive.model = "Samsung SSD 980";
     drive.size_bytes = 1'000'204'886'016;
-    drive.volumes = {{"C:", 1 * gib, 900 * gib}};
+    drive.volumes = {{"C:", 1 * gib_bytes, 900 * gib_bytes}};
     info.drives = {drive};
     NetworkAdapter wired;
     wired.alias = "eth0";

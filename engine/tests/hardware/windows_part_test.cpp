@@ -9,7 +9,7 @@ namespace {
 const LocalClock clock = utc_clock({2026, 3, 10});
 const uint64_t now_ft = unix_seconds_to_file_time(static_cast<int64_t>(utc(2026, 3, 10, 12, 0)));
 
-const PartRow* find_row(const PartSection& section, std::string_view label) {
+const PartRow* row_of(const PartSection& section, std::string_view label) {
     for (const PartRow& row : section.rows)
         if (row.label == label) return &row;
     return nullptr;
@@ -104,7 +104,7 @@ TEST(WindowsPart, UptimeToneAndNote) {
         f.uptime_ms = c.uptime;
         f.fast_startup = c.fast;
         const PartSection part = windows_part(f, now_ft, clock);
-        const PartRow* up = find_row(part, "Up for");
+        const PartRow* up = row_of(part, "Up for");
         ASSERT_NE(up, nullptr);
         EXPECT_EQ(up->tone, c.tone) << c.uptime;
         EXPECT_EQ(up->note, c.note) << c.uptime;
@@ -118,9 +118,9 @@ TEST(WindowsPart, MissingOrOutOfRangeFactsLeaveRowsOut) {
     f.install_time = std::numeric_limits<uint64_t>::max() / 1'000;  // overflows a file time
     f.uptime_ms = std::numeric_limits<uint64_t>::max();            // started before any file time
     const PartSection part = windows_part(f, now_ft, clock);
-    EXPECT_EQ(find_row(part, "Installed"), nullptr);
-    EXPECT_EQ(find_row(part, "Last start"), nullptr);
-    EXPECT_NE(find_row(part, "Up for"), nullptr);
+    EXPECT_EQ(row_of(part, "Installed"), nullptr);
+    EXPECT_EQ(row_of(part, "Last start"), nullptr);
+    EXPECT_NE(row_of(part, "Up for"), nullptr);
 
     LocalClock refusing = clock;
     refusing.local_time = [](uint64_t) { return std::optional<LocalTime>{}; };
@@ -128,9 +128,9 @@ TEST(WindowsPart, MissingOrOutOfRangeFactsLeaveRowsOut) {
     f.install_time = 1'700'000'000;
     f.uptime_ms = 60'000;
     const PartSection refused = windows_part(f, now_ft, refusing);
-    EXPECT_EQ(find_row(refused, "Installed"), nullptr);
-    EXPECT_EQ(find_row(refused, "Last start"), nullptr);
-    EXPECT_EQ(find_row(part, "Fast startup"), nullptr);
+    EXPECT_EQ(row_of(refused, "Installed"), nullptr);
+    EXPECT_EQ(row_of(refused, "Last start"), nullptr);
+    EXPECT_EQ(row_of(part, "Fast startup"), nullptr);
 }
 
 }  // namespace

@@ -11,7 +11,7 @@ namespace {
 
 constexpr float no_value = std::numeric_limits<float>::quiet_NaN();
 
-ChartPalette test_palette() {
+ChartPalette drawing_palette() {
     ChartPalette p{};
     for (size_t i = 1; i < p.size(); ++i) p[i] = static_cast<uint8_t>(i * 8);
     return p;
@@ -38,7 +38,7 @@ std::vector<float> upper_xs(const DrawStep& band, size_t points) {
 TEST(StackedChartDrawing, GridRowsInWholePixels) {
     for (const float scale : {1.0f, 1.5f}) {
         const StackedChart chart =
-            render_stacked_chart({series_of({0.03f, 0.03f}, 1)}, ChartMetric::Processor, 400, 178, scale, test_palette(), 60);
+            render_stacked_chart({series_of({0.03f, 0.03f}, 1)}, ChartMetric::Processor, 400, 178, scale, drawing_palette(), 60);
         ASSERT_TRUE(chart.drawing);
         EXPECT_EQ(chart.drawing->width, std::lround(400 * scale));
         EXPECT_EQ(chart.drawing->height, std::lround(178 * scale));
@@ -52,12 +52,12 @@ TEST(StackedChartDrawing, GridRowsInWholePixels) {
             EXPECT_EQ(r.y, std::lround(chart.ticks[m].y * scale - static_cast<float>(thickness) / 2)) << m;
             EXPECT_EQ(r.x, std::lround(chart.plot_left * scale));
             EXPECT_EQ(r.width, std::lround(chart.plot_width * scale));
-            EXPECT_EQ(r.paint.top, palette_colour(test_palette(), m == 0 ? 8 : 7));
+            EXPECT_EQ(r.paint.top, palette_colour(drawing_palette(), m == 0 ? 8 : 7));
         }
     }
     // Scale 1, plot 150 high: ticks at 0%..5% every 30 pixels from y 156 up.
     const StackedChart chart =
-        render_stacked_chart({series_of({0.03f}, 1)}, ChartMetric::Processor, 300, 178, 1, test_palette(), 60);
+        render_stacked_chart({series_of({0.03f}, 1)}, ChartMetric::Processor, 300, 178, 1, drawing_palette(), 60);
     std::vector<int32_t> rows;
     for (const DrawStep* r : steps_of(*chart.drawing, DrawKind::FillRect)) rows.push_back(r->y);
     EXPECT_EQ(rows, (std::vector<int32_t>{156, 126, 96, 66, 36, 6}));
@@ -65,7 +65,7 @@ TEST(StackedChartDrawing, GridRowsInWholePixels) {
 
 TEST(StackedChartDrawing, BandsStackAndNewestSitsOnTheRightEdge) {
     const StackedChart chart = render_stacked_chart({series_of({0.01f, 0.02f, 0.03f}, 2), series_of({0.01f, 0.01f, 0.01f}, 9)},
-                                                    ChartMetric::Processor, 400, 178, 2, test_palette(), 60);
+                                                    ChartMetric::Processor, 400, 178, 2, drawing_palette(), 60);
     ASSERT_TRUE(chart.drawing);
     const auto bands = steps_of(*chart.drawing, DrawKind::FillPath);
     ASSERT_EQ(bands.size(), 2u);
@@ -83,7 +83,7 @@ TEST(StackedChartDrawing, BandsStackAndNewestSitsOnTheRightEdge) {
     EXPECT_FLOAT_EQ(edges[0]->line_width, 2);
     EXPECT_EQ(edges[0]->cap, LineCap::Butt);
     EXPECT_EQ(edges[0]->join, LineJoin::Round);
-    EXPECT_EQ(edges[0]->paint.top, palette_colour(test_palette(), 6));
+    EXPECT_EQ(edges[0]->paint.top, palette_colour(drawing_palette(), 6));
 }
 
 TEST(StackedChartDrawing, RunsGapsAndStrips) {
@@ -103,7 +103,7 @@ TEST(StackedChartDrawing, RunsGapsAndStrips) {
         {"no series", {}, 0, 0},
     };
     for (const Case& c : cases) {
-        const StackedChart chart = render_stacked_chart(c.series, ChartMetric::Processor, 400, 178, 1, test_palette(), 60);
+        const StackedChart chart = render_stacked_chart(c.series, ChartMetric::Processor, 400, 178, 1, drawing_palette(), 60);
         ASSERT_TRUE(chart.drawing) << c.what;
         EXPECT_EQ(steps_of(*chart.drawing, DrawKind::FillPath).size(), c.bands) << c.what;
         EXPECT_EQ(steps_of(*chart.drawing, DrawKind::StrokePath).size(), c.edges) << c.what;
@@ -112,7 +112,7 @@ TEST(StackedChartDrawing, RunsGapsAndStrips) {
 
     // A lone drawable index is a strip one slot wide, clipped to the plot.
     const StackedChart chart = render_stacked_chart({series_of({0.02f, no_value, 0.02f, no_value, 0.02f}, 1)}, ChartMetric::Processor,
-                                                    400, 178, 1, test_palette(), 5);
+                                                    400, 178, 1, drawing_palette(), 5);
     const auto bands = steps_of(*chart.drawing, DrawKind::FillPath);
     ASSERT_EQ(bands.size(), 3u);
     const float left = chart.plot_left, width = chart.plot_width, half = width / 4 / 2;
@@ -122,13 +122,13 @@ TEST(StackedChartDrawing, RunsGapsAndStrips) {
     EXPECT_FLOAT_EQ(bands[1]->path[0].y, bands[1]->path[1].y);
 
     // One slot and one value: no band.
-    const StackedChart single = render_stacked_chart({series_of({0.02f}, 1)}, ChartMetric::Processor, 400, 178, 1, test_palette(), 1);
+    const StackedChart single = render_stacked_chart({series_of({0.02f}, 1)}, ChartMetric::Processor, 400, 178, 1, drawing_palette(), 1);
     EXPECT_TRUE(steps_of(*single.drawing, DrawKind::FillPath).empty());
 }
 
 TEST(StackedChartDrawing, ValuesAboveTheTopFlatten) {
     const StackedChart chart = render_stacked_chart({series_of({2.0f, 2.0f}, 1)}, ChartMetric::Processor, 400, 178, 1,
-                                                    test_palette(), 60);
+                                                    drawing_palette(), 60);
     const auto bands = steps_of(*chart.drawing, DrawKind::FillPath);
     ASSERT_EQ(bands.size(), 1u);
     EXPECT_FLOAT_EQ(bands[0]->path[0].y, 6);
@@ -143,7 +143,7 @@ TEST(StackedChartDrawing, NoPictureOutsideTheSizeLimits) {
     const Case cases[] = {{33, 178, 1, false}, {34, 178, 1, true},   {400, 29, 1, false}, {400, 30, 1, true},
                           {8193, 178, 1, false}, {8192, 178, 1, true}, {400, 4097, 1, false}, {400, 178, 0.001f, false}};
     for (const Case& c : cases) {
-        const StackedChart chart = render_stacked_chart({}, ChartMetric::Processor, c.width, c.height, c.scale, test_palette(), 60);
+        const StackedChart chart = render_stacked_chart({}, ChartMetric::Processor, c.width, c.height, c.scale, drawing_palette(), 60);
         EXPECT_EQ(chart.drawing.has_value(), c.drawn) << c.width << " x " << c.height << " at " << c.scale;
         EXPECT_FALSE(chart.ticks.empty());
     }

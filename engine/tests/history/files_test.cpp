@@ -37,7 +37,7 @@ std::string sample_payload(const std::vector<uint32_t>& started, bool with_net =
     return p;
 }
 
-std::string sample(const std::vector<uint32_t>& started, bool with_net = true) {
+std::string file_sample(const std::vector<uint32_t>& started, bool with_net = true) {
     std::string record;
     write_history_record(record, history_tag_sample, sample_payload(started, with_net));
     return record;
@@ -209,7 +209,7 @@ TEST(HistoryFiles, Names) {
 
 TEST(HistoryFiles, SampleDecodes) {
     const std::string bytes = file_with(definition(0, "c:\\apps\\edit.exe", "Editor", "=") +
-                                        definition(1, "::windows", "Windows", "") + sample({0, 1}));
+                                        definition(1, "::windows", "Windows", "") + file_sample({0, 1}));
     HistoryFileReader reader(bytes);
     ASSERT_EQ(reader.next(), HistoryFileReader::Item::Definition);
     EXPECT_EQ(reader.definition().path, std::optional<std::string_view>("c:\\apps\\edit.exe"));
@@ -239,7 +239,7 @@ TEST(HistoryFiles, SampleDecodes) {
 }
 
 TEST(HistoryFiles, NetworkPartMayBeMissing) {
-    const std::string bytes = file_with(definition(0, "a", "A", "") + sample({0}, false));
+    const std::string bytes = file_with(definition(0, "a", "A", "") + file_sample({0}, false));
     HistoryFileReader reader(bytes);
     reader.next();
     ASSERT_EQ(reader.next(), HistoryFileReader::Item::Sample);
@@ -248,8 +248,8 @@ TEST(HistoryFiles, NetworkPartMayBeMissing) {
 }
 
 TEST(HistoryFiles, ReadingStopsAtDamage) {
-    const std::string good = definition(0, "a", "A", "") + sample({0});
-    std::string wrong_check = sample({});
+    const std::string good = definition(0, "a", "A", "") + file_sample({0});
+    std::string wrong_check = file_sample({});
     wrong_check.back() ^= 1;
     std::string length_127;
     write_history_record(length_127, 9, std::string(127, 'x'));
@@ -276,21 +276,21 @@ TEST(HistoryFiles, ReadingStopsAtDamage) {
         bool damaged;
     };
     const Case cases[] = {
-        {"whole", good + sample({}), 2, false},
-        {"wrong check", good + wrong_check + sample({}), 1, true},
-        {"undefined id", good + sample({1}), 1, true},
-        {"cut off", good + sample({}).substr(0, 6), 1, true},
+        {"whole", good + file_sample({}), 2, false},
+        {"wrong check", good + wrong_check + file_sample({}), 1, true},
+        {"undefined id", good + file_sample({1}), 1, true},
+        {"cut off", good + file_sample({}).substr(0, 6), 1, true},
         {"one byte left", good + "\x02", 1, false},
-        {"length 127 in one byte", good + length_127 + sample({}), 2, false},
+        {"length 127 in one byte", good + length_127 + file_sample({}), 2, false},
         {"length 1,048,577 in three bytes", good + length_1048577, 1, true},
-        {"unknown tag skipped", good + unknown_tag + sample({}), 2, false},
-        {"repeated id", good + repeated_id + sample({}), 2, false},
+        {"unknown tag skipped", good + unknown_tag + file_sample({}), 2, false},
+        {"repeated id", good + repeated_id + file_sample({}), 2, false},
         // Texts are checked whether or not the rest of the definition is plain ASCII.
-        {"id in two bytes", good + definition(200, "b", "B", "") + sample({200}), 2, false},
-        {"name not UTF-8", good + definition(1, "b", "\xC3\x28", "") + sample({}), 1, true},
-        {"path not UTF-8", good + definition(200, "b", "B", "\xFF") + sample({}), 1, true},
-        {"name in UTF-8", good + definition(1, "b", "Zo\xC3\xAB", "") + sample({1}), 2, false},
-        {"count 100,001", good + over_cap + sample({}), 1, true},
+        {"id in two bytes", good + definition(200, "b", "B", "") + file_sample({200}), 2, false},
+        {"name not UTF-8", good + definition(1, "b", "\xC3\x28", "") + file_sample({}), 1, true},
+        {"path not UTF-8", good + definition(200, "b", "B", "\xFF") + file_sample({}), 1, true},
+        {"name in UTF-8", good + definition(1, "b", "Zo\xC3\xAB", "") + file_sample({1}), 2, false},
+        {"count 100,001", good + over_cap + file_sample({}), 1, true},
         {"empty lists", good + at_cap, 2, false},
     };
     for (const Case& c : cases) {

@@ -19,7 +19,7 @@ AppGroup line(std::string key, float cpu, double disk = 0, std::optional<float> 
     return l;
 }
 
-Snapshot sample(float cpu, std::vector<AppGroup> apps = {}) {
+Snapshot live_sample(float cpu, std::vector<AppGroup> apps = {}) {
     Snapshot s;
     s.cpu_busy = cpu;
     s.mem_used = 4;
@@ -43,7 +43,7 @@ std::string fmt_key(int round, int i) { return std::to_string(round) + "-" + std
 TEST(LiveCharts, RingsHoldTheLastMinute) {
     LiveCharts charts;
     double t = 0;
-    for (int i = 0; i < 61; ++i) record_live_sample(charts, sample(static_cast<float>(i) / 100), t++);
+    for (int i = 0; i < 61; ++i) record_live_sample(charts, live_sample(static_cast<float>(i) / 100), t++);
     for (const auto* ring : {&charts.cpu, &charts.memory, &charts.disk, &charts.gpu, &charts.net_down, &charts.net_up})
         EXPECT_EQ(ring->size(), 60u);
     EXPECT_FLOAT_EQ(charts.cpu.front(), 0.01f);
@@ -52,7 +52,7 @@ TEST(LiveCharts, RingsHoldTheLastMinute) {
 }
 
 TEST(LiveCharts, SanitisedWholePcFigures) {
-    Snapshot s = sample(-0.5f);
+    Snapshot s = live_sample(-0.5f);
     s.io_per_sec = std::nan("");
     s.mem_total = 0;
     s.gpu_valid = false;
@@ -80,11 +80,11 @@ TEST(LiveCharts, GapOfAMinuteStartsAfresh) {
     for (const Case c : {Case{60.9, 3}, Case{61, 1}, Case{61.5, 1}}) {
         LiveCharts charts;
         charts.series_slots.assign({"a"});
-        record_live_sample(charts, sample(0.1f, {line("a", 0.5f)}), 100);
-        record_live_sample(charts, sample(0.1f, {line("a", 0.5f)}), 101);
+        record_live_sample(charts, live_sample(0.1f, {line("a", 0.5f)}), 100);
+        record_live_sample(charts, live_sample(0.1f, {line("a", 0.5f)}), 101);
         charts.drawn_scheme = 0;
         charts.drawn_generation = 2;
-        record_live_sample(charts, sample(0.2f, {line("a", 0.5f)}), 101 + c.gap);
+        record_live_sample(charts, live_sample(0.2f, {line("a", 0.5f)}), 101 + c.gap);
         EXPECT_EQ(charts.cpu.size(), c.values) << c.gap;
         if (c.values == 1) {
             EXPECT_EQ(charts.generation, 1u);
@@ -105,7 +105,7 @@ TEST(LiveCharts, TracksTheSixBusiestOfEachMetric) {
     apps.push_back(line("memory hog", 0, 0, std::nullopt, 8'000'000'000));
     apps.push_back(line("tie", 0.03f));  // equal to cpu2, later in the snapshot
     LiveCharts charts;
-    record_live_sample(charts, sample(0.5f, apps), 0);
+    record_live_sample(charts, live_sample(0.5f, apps), 0);
     for (const char* tracked : {"cpu7", "cpu6", "cpu5", "cpu4", "cpu3", "cpu2", "disk", "gpu"})
         EXPECT_TRUE(charts.apps.contains(tracked)) << tracked;
     for (const char* left : {"cpu1", "cpu0", "memory hog", "tie"}) EXPECT_FALSE(charts.apps.contains(left)) << left;
@@ -115,15 +115,15 @@ TEST(LiveCharts, TracksTheSixBusiestOfEachMetric) {
 TEST(LiveCharts, ForgetsIdleAppsUnlessDrawn) {
     LiveCharts charts;
     charts.series_slots.assign({"kept"});
-    double t = record(charts, sample(0.1f, {line("gone", 0.2f), line("kept", 0.2f)}), 1, 0);
+    double t = record(charts, live_sample(0.1f, {line("gone", 0.2f), line("kept", 0.2f)}), 1, 0);
     // Both leave the snapshot: they keep their names and receive zeros.
-    t = record(charts, sample(0.1f), 59, t);
+    t = record(charts, live_sample(0.1f), 59, t);
     ASSERT_TRUE(charts.apps.contains("gone"));
     EXPECT_EQ(charts.apps.at("gone").name, "App gone");
     EXPECT_EQ(charts.apps.at("gone").history.back(), AppLoad{});
-    t = record(charts, sample(0.1f), 1, t);  // generation 61: 60 since last seen
+    t = record(charts, live_sample(0.1f), 1, t);  // generation 61: 60 since last seen
     EXPECT_TRUE(charts.apps.contains("gone"));
-    record(charts, sample(0.1f), 1, t);  // 61 since last seen
+    record(charts, live_sample(0.1f), 1, t);  // 61 since last seen
     EXPECT_FALSE(charts.apps.contains("gone"));
     EXPECT_TRUE(charts.apps.contains("kept"));
 }
@@ -136,7 +136,7 @@ TEST(LiveCharts, KeepsAtMost24Apps) {
         std::vector<AppGroup> apps;
         for (int i = 0; i < 6; ++i) apps.push_back(line(fmt_key(round, i), 0.1f));
         if (round == 0) charts.series_slots.assign({fmt_key(0, 0)});
-        t = record(charts, sample(0.1f, apps), 1, t);
+        t = record(charts, live_sample(0.1f, apps), 1, t);
     }
     EXPECT_EQ(charts.apps.size(), 24u);
     EXPECT_TRUE(charts.apps.contains(fmt_key(0, 0)));  // in a slot
@@ -148,8 +148,8 @@ TEST(LiveCharts, KeepsAtMost24Apps) {
 
 TEST(LiveChartSeries, AppSeriesLineUpWithTheNewestValues) {
     LiveCharts charts;
-    double t = record(charts, sample(0.5f), 6, 0);
-    record(charts, sample(0.5f, {line("a", 0.4f)}), 4, t);
+    double t = record(charts, live_sample(0.5f), 6, 0);
+    record(charts, live_sample(0.5f, {line("a", 0.4f)}), 4, t);
     const std::vector<ChartSeries> series = live_chart_series(charts, ChartMetric::Processor);
     ASSERT_EQ(series.size(), 2u);
     EXPECT_EQ(series[0].name, "App a");
@@ -183,9 +183,9 @@ TEST(LiveChartSeries, ThresholdIsAMinuteMean) {
     };
     for (const Case& c : cases) {
         LiveCharts charts;
-        Snapshot busy = sample(0.5f, {c.busy});
+        Snapshot busy = live_sample(0.5f, {c.busy});
         busy.io_per_sec = c.pc_disk;
-        Snapshot idle = sample(0.5f, {line("a", 0)});
+        Snapshot idle = live_sample(0.5f, {line("a", 0)});
         idle.io_per_sec = c.pc_disk;
         double t = record(charts, busy, c.busy_samples, 0);
         record(charts, idle, 60 - c.busy_samples, t);
@@ -197,11 +197,11 @@ TEST(LiveChartSeries, ThresholdIsAMinuteMean) {
 
 TEST(LiveChartSeries, DrawnAppsKeepTheirColours) {
     LiveCharts charts;
-    double t = record(charts, sample(0.9f, {line("a", 0.3f), line("b", 0.2f), line("c", 0.1f)}), 10, 0);
+    double t = record(charts, live_sample(0.9f, {line("a", 0.3f), line("b", 0.2f), line("c", 0.1f)}), 10, 0);
     live_chart_series(charts, ChartMetric::Processor);
     EXPECT_EQ(charts.series_colours.at("b"), 2u);
     // a leaves, d comes: b stays in slot 2 (colour 2) and d takes the free slot 1.
-    record(charts, sample(0.9f, {line("b", 0.2f), line("c", 0.1f), line("d", 0.5f)}), 60, t);
+    record(charts, live_sample(0.9f, {line("b", 0.2f), line("c", 0.1f), line("d", 0.5f)}), 60, t);
     const std::vector<ChartSeries> series = live_chart_series(charts, ChartMetric::Processor);
     EXPECT_EQ(charts.series_colours, (std::unordered_map<std::string, uint32_t>{{"d", 1}, {"b", 2}, {"c", 3}}));
     ASSERT_EQ(series.size(), 4u);
@@ -211,7 +211,7 @@ TEST(LiveChartSeries, DrawnAppsKeepTheirColours) {
 
 TEST(LiveChartSeries, EverythingElseNeverNegative) {
     LiveCharts charts;
-    record(charts, sample(0.1f, {line("a", 0.3f)}), 60, 0);
+    record(charts, live_sample(0.1f, {line("a", 0.3f)}), 60, 0);
     const std::vector<ChartSeries> series = live_chart_series(charts, ChartMetric::Processor);
     ASSERT_EQ(series.size(), 2u);
     for (const float v : series[1].values) EXPECT_EQ(v, 0.0f);
@@ -220,7 +220,7 @@ TEST(LiveChartSeries, EverythingElseNeverNegative) {
 TEST(LiveChartSeries, NoCandidateEmptiesTheSlots) {
     LiveCharts charts;
     charts.series_slots.assign({"x", "y"});
-    record(charts, sample(0.2f), 3, 0);
+    record(charts, live_sample(0.2f), 3, 0);
     const std::vector<ChartSeries> series = live_chart_series(charts, ChartMetric::Processor);
     ASSERT_EQ(series.size(), 1u);
     EXPECT_EQ(series[0].values, charts.cpu);
@@ -229,7 +229,7 @@ TEST(LiveChartSeries, NoCandidateEmptiesTheSlots) {
 
 TEST(LiveChartSeries, NetworkAndMemoryLeaveTheColours) {
     LiveCharts charts;
-    Snapshot s = sample(0.2f, {line("a", 0.3f)});
+    Snapshot s = live_sample(0.2f, {line("a", 0.3f)});
     s.net_valid = true;
     s.net_recv_per_sec = 800;
     s.net_sent_per_sec = 100;
@@ -259,7 +259,7 @@ TEST(LiveChartSeries, MemoryEntriesInSlotOrder) {
 TEST(LiveChartSeries, ActiveAppsByRecentMean) {
     LiveCharts charts;
     // b's last five average exactly the floor; a and c are above it.
-    record(charts, sample(0.9f, {line("a", 0.01f), line("b", 0.0005f), line("c", 0.02f)}), 60, 0);
+    record(charts, live_sample(0.9f, {line("a", 0.01f), line("b", 0.0005f), line("c", 0.02f)}), 60, 0);
     charts.series_colours = {{"a", 1}, {"b", 2}, {"c", 3}, {"missing", 4}};
     charts.apps.at("b").history.back().cpu = 0.0005f;
     EXPECT_EQ(active_chart_apps(charts, LoadComponent::Cpu, 0.0005), (std::vector<std::string>{"App c", "App a"}));
@@ -275,7 +275,7 @@ TEST(LiveChartSeries, MinuteMeanCountsMissingSamplesAsZero) {
 
 TEST(LiveChartSeries, RefreshKeepsSlotsWithoutDrawing) {
     LiveCharts charts;
-    Snapshot s = sample(0.5f, {line("a", 0.3f, 0, std::nullopt, 100), line("b", 0.01f, 0, std::nullopt, 900)});
+    Snapshot s = live_sample(0.5f, {line("a", 0.3f, 0, std::nullopt, 100), line("b", 0.01f, 0, std::nullopt, 900)});
     record(charts, s, 10, 0);
     refresh_live_chart_series(charts, ChartMetric::Processor, &s);
     EXPECT_EQ(charts.series_colours.at("a"), 1u);

@@ -24,7 +24,7 @@ std::string definition(uint32_t id, std::string_view key, std::string_view name)
 }
 
 // A sample at the file's number plus offset, with the given ids started and listed.
-std::string sample(uint64_t offset, const std::vector<uint32_t>& ids) {
+std::string loaded_sample(uint64_t offset, const std::vector<uint32_t>& ids) {
     std::string p;
     for (const uint64_t v : {offset, uint64_t{5}, uint64_t{1'000}, uint64_t{1}, uint64_t{2}, uint64_t{0}, uint64_t{0}})
         put_history_varint(p, v);
@@ -82,10 +82,10 @@ TEST(HistoryLoader, MissingOrEmptyFolder) {
 TEST(HistoryLoader, ChoosesTheFilesThatCanHoldTheRange) {
     ScratchFolder scratch;
     const std::string folder = scratch.path();
-    write_history_file(folder, HistoryKind::Fine, 1'000, definition(0, "a", "A") + sample(0, {0}) + sample(500, {}));
-    write_history_file(folder, HistoryKind::Fine, 2'000, definition(0, "a", "A") + sample(0, {0}));
-    write_history_file(folder, HistoryKind::Fine, 3'000, definition(0, "a", "A") + sample(0, {0}));
-    write_history_file(folder, HistoryKind::Minute, 500, definition(0, "a", "A") + sample(0, {0}));
+    write_history_file(folder, HistoryKind::Fine, 1'000, definition(0, "a", "A") + loaded_sample(0, {0}) + loaded_sample(500, {}));
+    write_history_file(folder, HistoryKind::Fine, 2'000, definition(0, "a", "A") + loaded_sample(0, {0}));
+    write_history_file(folder, HistoryKind::Fine, 3'000, definition(0, "a", "A") + loaded_sample(0, {0}));
+    write_history_file(folder, HistoryKind::Minute, 500, definition(0, "a", "A") + loaded_sample(0, {0}));
     write_bytes(join_path(folder, "notes.txt"), "not history");
     struct Case {
         uint64_t from, to;
@@ -107,9 +107,9 @@ TEST(HistoryLoader, ChoosesTheFilesThatCanHoldTheRange) {
 TEST(HistoryLoader, OneAppPerKeyNamedByTheNewestFile) {
     ScratchFolder scratch;
     write_history_file(scratch.path(), HistoryKind::Five, 600,
-                       definition(0, "b", "Bee") + definition(1, "a", "Old name") + sample(0, {0, 1}));
+                       definition(0, "b", "Bee") + definition(1, "a", "Old name") + loaded_sample(0, {0, 1}));
     write_history_file(scratch.path(), HistoryKind::Five, 6'000,
-                       definition(0, "a", "New name") + definition(7, "c", "Sea") + sample(0, {0, 7}));
+                       definition(0, "a", "New name") + definition(7, "c", "Sea") + loaded_sample(0, {0, 7}));
     const LoadedHistory loaded = load_history(scratch.path(), HistoryKind::Five, 0, UINT64_MAX);
     ASSERT_EQ(loaded.apps.size(), 3u);
     EXPECT_EQ(loaded.apps[0].key, "b");
@@ -124,8 +124,8 @@ TEST(HistoryLoader, OneAppPerKeyNamedByTheNewestFile) {
 
 TEST(HistoryLoader, EqualTimesKeepTheirReadingOrder) {
     ScratchFolder scratch;
-    write_history_file(scratch.path(), HistoryKind::Fine, 100, definition(0, "a", "A") + sample(50, {0}) + sample(0, {}));
-    write_history_file(scratch.path(), HistoryKind::Fine, 150, definition(0, "b", "B") + sample(0, {0}));
+    write_history_file(scratch.path(), HistoryKind::Fine, 100, definition(0, "a", "A") + loaded_sample(50, {0}) + loaded_sample(0, {}));
+    write_history_file(scratch.path(), HistoryKind::Fine, 150, definition(0, "b", "B") + loaded_sample(0, {0}));
     const LoadedHistory loaded = load_history(scratch.path(), HistoryKind::Fine, 0, UINT64_MAX);
     EXPECT_EQ(times_of(loaded), (std::vector<uint64_t>{100, 150, 150}));
     EXPECT_EQ(loaded.apps[loaded.points[1].apps[0].app].key, "a");
@@ -136,12 +136,12 @@ TEST(HistoryLoader, TenthRecordFailingItsCheck) {
     ScratchFolder scratch;
     std::string records = definition(0, "a", "A");
     for (int i = 0; i < 12; ++i) {
-        std::string record = sample(5 * i, {});
+        std::string record = loaded_sample(5 * i, {});
         if (i == 8) record.back() ^= 0x55;  // the tenth record
         records += record;
     }
     write_history_file(scratch.path(), HistoryKind::Fine, 0, records);
-    write_history_file(scratch.path(), HistoryKind::Fine, 600, definition(0, "a", "A") + sample(0, {0}) + sample(5, {}));
+    write_history_file(scratch.path(), HistoryKind::Fine, 600, definition(0, "a", "A") + loaded_sample(0, {0}) + loaded_sample(5, {}));
     const LoadedHistory loaded = load_history(scratch.path(), HistoryKind::Fine, 0, UINT64_MAX);
     EXPECT_EQ(times_of(loaded), (std::vector<uint64_t>{0, 5, 10, 15, 20, 25, 30, 35, 600, 605}));
 }

@@ -7,14 +7,14 @@
 
 namespace {
 
-ChartPalette test_palette(uint8_t dark = 0) {
+ChartPalette now_palette(uint8_t dark = 0) {
     ChartPalette p{};
     p[0] = dark;
     for (size_t i = 1; i < p.size(); ++i) p[i] = static_cast<uint8_t>(i * 8);
     return p;
 }
 
-AppGroup line(std::string key, float cpu, uint64_t memory = 0) {
+AppGroup now_line(std::string key, float cpu, uint64_t memory = 0) {
     AppGroup l;
     l.name = "App " + key;
     l.key = std::move(key);
@@ -23,7 +23,7 @@ AppGroup line(std::string key, float cpu, uint64_t memory = 0) {
     return l;
 }
 
-Snapshot sample(float cpu, uint64_t used = 4ull << 30, uint64_t total = 16ull << 30) {
+Snapshot now_sample(float cpu, uint64_t used = 4ull << 30, uint64_t total = 16ull << 30) {
     Snapshot s;
     s.cpu_busy = cpu;
     s.mem_used = used;
@@ -42,7 +42,7 @@ NowChartInput chart_input(ChartMetric metric, float width = 916, float height = 
     input.metric = metric;
     input.width = width;
     input.height = height;
-    input.palette = test_palette();
+    input.palette = now_palette();
     return input;
 }
 
@@ -50,8 +50,8 @@ NowChartInput chart_input(ChartMetric metric, float width = 916, float height = 
 
 TEST(NowTiles, BeforeTheFirstSample) {
     LiveCharts charts;
-    const Snapshot s = sample(0.7f, 96, 100);
-    const NowTiles tiles = now_tiles(charts, s, ChartMetric::Processor, 1, test_palette(), false);
+    const Snapshot s = now_sample(0.7f, 96, 100);
+    const NowTiles tiles = now_tiles(charts, s, ChartMetric::Processor, 1, now_palette(), false);
     EXPECT_EQ(details(tiles), std::vector<std::string>(5, "Measuring."));
     EXPECT_EQ(tiles.rows[0].title, "Processor");
     EXPECT_EQ(tiles.rows[0].value, "0%");
@@ -72,32 +72,32 @@ TEST(NowTiles, FiguresAndCaptions) {
         std::string caption;
     };
     auto disk = [](double rate, double writing) {
-        Snapshot s = sample(0);
+        Snapshot s = now_sample(0);
         s.io_per_sec = rate;
         s.write_per_sec = writing;
         return s;
     };
     auto net = [](bool valid, double down, double up) {
-        Snapshot s = sample(0);
+        Snapshot s = now_sample(0);
         s.net_valid = valid;
         s.net_recv_per_sec = down;
         s.net_sent_per_sec = up;
         return s;
     };
     auto gpu = [](bool valid, float load, uint64_t refused) {
-        Snapshot s = sample(0);
+        Snapshot s = now_sample(0);
         s.gpu_valid = valid;
         s.gpu_load = load;
         s.gpu_refused = refused;
         return s;
     };
     const Case cases[] = {
-        {"recent load 0.3", {sample(0.6f), sample(0.1f), sample(0.2f)}, 0, "20%", "A quarter in use"},
-        {"one sample at half", {sample(0.5f)}, 0, "50%", "About half in use"},
-        {"idle", {sample(0.05f)}, 0, "5%", "Nearly idle"},
-        {"full", {sample(1.0f)}, 0, "100%", "Fully in use"},
-        {"memory under 1 GiB", {sample(0, 900'000'000, 1'000'000'000)}, 1, "90%", "858 of 954 MB"},
-        {"memory in GB", {sample(0, 4ull << 30, 16ull << 30)}, 1, "25%", "4.0 of 16.0 GB"},
+        {"recent load 0.3", {now_sample(0.6f), now_sample(0.1f), now_sample(0.2f)}, 0, "20%", "A quarter in use"},
+        {"one sample at half", {now_sample(0.5f)}, 0, "50%", "About half in use"},
+        {"idle", {now_sample(0.05f)}, 0, "5%", "Nearly idle"},
+        {"full", {now_sample(1.0f)}, 0, "100%", "Fully in use"},
+        {"memory under 1 GiB", {now_sample(0, 900'000'000, 1'000'000'000)}, 1, "90%", "858 of 954 MB"},
+        {"memory in GB", {now_sample(0, 4ull << 30, 16ull << 30)}, 1, "25%", "4.0 of 16.0 GB"},
         {"disk writing", {disk(10 * 1'048'576.0, 9 * 1'048'576.0)}, 2, "10.0 MB/s", "Mostly writing"},
         {"disk reading", {disk(200 * 1'048'576.0, 0)}, 2, "200 MB/s", "Mostly reading"},
         {"disk both", {disk(1'048'576.0, 524'288)}, 2, "1.0 MB/s", "Reading and writing"},
@@ -115,7 +115,7 @@ TEST(NowTiles, FiguresAndCaptions) {
         LiveCharts charts;
         double t = 0;
         for (const Snapshot& s : c.samples) record_live_sample(charts, s, t++);
-        const NowTiles tiles = now_tiles(charts, c.samples.back(), ChartMetric::Processor, 1, test_palette(), false);
+        const NowTiles tiles = now_tiles(charts, c.samples.back(), ChartMetric::Processor, 1, now_palette(), false);
         EXPECT_EQ(tiles.rows[static_cast<size_t>(c.tile)].value, c.value) << c.what;
         EXPECT_EQ(tiles.rows[static_cast<size_t>(c.tile)].detail, c.caption) << c.what;
     }
@@ -123,15 +123,15 @@ TEST(NowTiles, FiguresAndCaptions) {
 
 TEST(NowTiles, TheChosenTileIsHighlighted) {
     LiveCharts charts;
-    record_live_sample(charts, sample(0.3f), 0);
-    record_live_sample(charts, sample(0.3f), 1);
-    const NowTiles tiles = now_tiles(charts, sample(0.3f), ChartMetric::Disk, 1, test_palette(), false);
+    record_live_sample(charts, now_sample(0.3f), 0);
+    record_live_sample(charts, now_sample(0.3f), 1);
+    const NowTiles tiles = now_tiles(charts, now_sample(0.3f), ChartMetric::Disk, 1, now_palette(), false);
     for (size_t m = 0; m < 5; ++m) {
-        const DrawStep& line = tiles.pictures[m]->steps.front();
-        const PaintColour expected = palette_colour(test_palette(), m == 2 ? 9 : 10);
-        EXPECT_EQ(line.paint.top.red, expected.red) << m;
-        EXPECT_EQ(line.paint.top.alpha, m == 2 ? 255 : 204) << m;
-        EXPECT_EQ(tiles.pictures[m]->steps[1].paint.top, palette_colour(test_palette(), 6));
+        const DrawStep& now_line = tiles.pictures[m]->steps.front();
+        const PaintColour expected = palette_colour(now_palette(), m == 2 ? 9 : 10);
+        EXPECT_EQ(now_line.paint.top.red, expected.red) << m;
+        EXPECT_EQ(now_line.paint.top.alpha, m == 2 ? 255 : 204) << m;
+        EXPECT_EQ(tiles.pictures[m]->steps[1].paint.top, palette_colour(now_palette(), 6));
     }
 }
 
@@ -149,14 +149,14 @@ TEST(NowBusy, Levels) {
     for (const Case& c : cases) {
         LiveCharts charts;
         double t = 0;
-        for (const float cpu : c.cpu) record_live_sample(charts, sample(cpu, c.used, 100), t++);
-        EXPECT_EQ(busy_indicator(charts, sample(0, c.used, 100)), c.busy) << c.cpu.size() << " " << c.used;
+        for (const float cpu : c.cpu) record_live_sample(charts, now_sample(cpu, c.used, 100), t++);
+        EXPECT_EQ(busy_indicator(charts, now_sample(0, c.used, 100)), c.busy) << c.cpu.size() << " " << c.used;
     }
 }
 
 TEST(NowChart, DrawsOncePerSampleSizeMetricAndScheme) {
     LiveCharts charts;
-    const Snapshot s = sample(0.3f);
+    const Snapshot s = now_sample(0.3f);
     record_live_sample(charts, s, 0);
     NowChartInput input = chart_input(ChartMetric::Processor);
     ASSERT_TRUE(build_now_chart(charts, s, input));
@@ -180,7 +180,7 @@ TEST(NowChart, DrawsOncePerSampleSizeMetricAndScheme) {
 
 TEST(NowChart, BeforeAnySample) {
     LiveCharts charts;
-    const auto chart = build_now_chart(charts, sample(0), chart_input(ChartMetric::Processor));
+    const auto chart = build_now_chart(charts, now_sample(0), chart_input(ChartMetric::Processor));
     ASSERT_TRUE(chart);
     EXPECT_EQ(chart->notice, "Measuring.");
     EXPECT_EQ(chart->verdict, "Measuring.");
@@ -205,19 +205,19 @@ TEST(NowChart, Sentences) {
         size_t legend;
     };
     auto net = [](bool valid, double down, double up) {
-        Snapshot s = sample(0.2f);
+        Snapshot s = now_sample(0.2f);
         s.net_valid = valid;
         s.net_recv_per_sec = down;
         s.net_sent_per_sec = up;
         return s;
     };
-    Snapshot no_gpu = sample(0.2f);
+    Snapshot no_gpu = now_sample(0.2f);
     no_gpu.gpu_refused = 2;
     Snapshot gpu = no_gpu;
     gpu.gpu_valid = true;
     gpu.gpu_load = 0.3f;
-    Snapshot busy = sample(0.5f);
-    busy.apps = {line("a", 0.2f), line("b", 0.1f)};
+    Snapshot busy = now_sample(0.5f);
+    busy.apps = {now_line("a", 0.2f), now_line("b", 0.1f)};
     const std::string admin = "Without administrator rights, Windows hides its own programs' use.";
     const Case cases[] = {
         {"GPU not reported", ChartMetric::Gpu, no_gpu, false, "Windows does not report the GPU on this PC.", admin,
@@ -233,7 +233,7 @@ TEST(NowChart, Sentences) {
         {"network not counted", ChartMetric::Network, net(false, 0, 0), false,
          "Windows did not give the network counts yet.", "Each app's traffic: Disk and network.", "", 2},
         {"processor apps", ChartMetric::Processor, busy, false, "App a is using the most, then App b.", "", "", 3},
-        {"disk nothing", ChartMetric::Disk, sample(0.2f), false, "Nothing stands out. No app reads or writes much.", "",
+        {"disk nothing", ChartMetric::Disk, now_sample(0.2f), false, "Nothing stands out. No app reads or writes much.", "",
          "", 1},
     };
     for (const Case& c : cases) {
@@ -256,8 +256,8 @@ TEST(NowChart, LegendFigures) {
         Snapshot snapshot;
         std::string first;  // the first legend row: the last series
     };
-    auto cpu = [](float share) { return sample(share); };
-    Snapshot disk = sample(0);
+    auto cpu = [](float share) { return now_sample(share); };
+    Snapshot disk = now_sample(0);
     disk.io_per_sec = 2.5 * 1'048'576;
     const Case cases[] = {
         {ChartMetric::Processor, cpu(0.004f), "0.4%"},
@@ -290,11 +290,11 @@ TEST(NowChart, TrailingMean) {
 
 TEST(NowChart, MemoryThenBackWithinOneSampleRedraws) {
     LiveCharts charts;
-    Snapshot s = sample(0.4f);
-    s.apps = {line("a", 0.3f, 100), line("b", 0.01f, 5000)};
+    Snapshot s = now_sample(0.4f);
+    s.apps = {now_line("a", 0.3f, 100), now_line("b", 0.01f, 5000)};
     record_live_sample(charts, s, 0);
     ASSERT_TRUE(build_now_chart(charts, s, chart_input(ChartMetric::Processor)));
-    build_memory_view(charts, s, 600, test_palette(), std::nullopt);
+    build_memory_view(charts, s, 600, now_palette(), std::nullopt);
     const auto again = build_now_chart(charts, s, chart_input(ChartMetric::Processor));
     ASSERT_TRUE(again);
     EXPECT_EQ(charts.series_colours.at("a"), 1u);
@@ -329,9 +329,9 @@ TEST(MemoryView, SizesAndLabelColours) {
 
 TEST(MemoryView, SegmentsLegendFactsAndAdvice) {
     LiveCharts charts;
-    Snapshot s = sample(0.1f, 12ull << 30, 16ull << 30);
-    s.apps = {line("small", 0, 1ull << 30), line("big", 0, 3ull << 30), line("idle", 0, 0)};
-    ChartPalette palette = test_palette();
+    Snapshot s = now_sample(0.1f, 12ull << 30, 16ull << 30);
+    s.apps = {now_line("small", 0, 1ull << 30), now_line("big", 0, 3ull << 30), now_line("idle", 0, 0)};
+    ChartPalette palette = now_palette();
     const MemoryView view = build_memory_view(charts, s, 600, palette, CommitFigures{14ull << 30, 20ull << 30, 0, 0, 0, 0});
     EXPECT_EQ(charts.drawn_scheme, 2);
     ASSERT_EQ(view.segments.size(), 4u);
@@ -371,7 +371,7 @@ TEST(MemoryView, Advice) {
     };
     for (const Case& c : cases) {
         LiveCharts charts;
-        const MemoryView view = build_memory_view(charts, sample(0, c.used, c.total), 600, test_palette(), c.promises);
+        const MemoryView view = build_memory_view(charts, now_sample(0, c.used, c.total), 600, now_palette(), c.promises);
         EXPECT_EQ(view.advice, c.advice) << c.used;
         EXPECT_EQ(view.facts.size(), c.facts) << c.used;
     }
@@ -379,9 +379,9 @@ TEST(MemoryView, Advice) {
 
 TEST(MemoryView, AppsAboveTheMemoryInUse) {
     LiveCharts charts;
-    Snapshot s = sample(0.1f, 100, 200);
-    s.apps = {line("a", 0, 150), line("b", 0, 0)};
-    const MemoryView view = build_memory_view(charts, s, 600, test_palette(), std::nullopt);
+    Snapshot s = now_sample(0.1f, 100, 200);
+    s.apps = {now_line("a", 0, 150), now_line("b", 0, 0)};
+    const MemoryView view = build_memory_view(charts, s, 600, now_palette(), std::nullopt);
     ASSERT_EQ(view.segments.size(), 2u);  // a and free; "Everything else" has 0
     EXPECT_EQ(view.segments[1].kind, 6);
     EXPECT_EQ(view.legend.back().name, "Everything else");

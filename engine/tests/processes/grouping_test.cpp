@@ -11,7 +11,7 @@
 
 namespace {
 
-const char* const test_cards = R"([[card]]
+const char* const grouping_card_text = R"([[card]]
 exe = ["suite.exe", "suite-helper.exe"]
 name = "Quemby Suite"
 what = "Office programs."
@@ -27,8 +27,8 @@ name = "Sync Agent"
 what = "Keeps files in step."
 )";
 
-const CardLibrary& cards() {
-    static const CardLibrary library = test_card_library(test_cards);
+const CardLibrary& grouping_cards() {
+    static const CardLibrary library = test_card_library(grouping_card_text);
     return library;
 }
 
@@ -55,7 +55,7 @@ ProcessSample with_window(ProcessSample s, std::string title) {
 
 std::vector<AppGroup> group(const std::vector<ProcessSample>& samples, bool own_found = true,
                             uint32_t own_session = 1) {
-    return group_apps(samples, cards(), windows_dir, own_found, own_session);
+    return group_apps(samples, grouping_cards(), windows_dir, own_found, own_session);
 }
 
 const AppGroup* line_keyed(const std::vector<AppGroup>& lines, std::string_view key) {
@@ -234,7 +234,7 @@ TEST(Grouping, KeysLowerCaseEveryLetterButPrefixTestsFoldOnlyAsciiLetters) {
     EXPECT_TRUE(line_keyed(lines, "nameless"));
 
     const std::vector<AppGroup> accented =
-        group_apps({proc(32, 1, "tool.exe", "C:\\\xC3\x89TC\\tool.exe")}, cards(), "C:\\\xC3\xA9tc", true, 1);
+        group_apps({proc(32, 1, "tool.exe", "C:\\\xC3\x89TC\\tool.exe")}, grouping_cards(), "C:\\\xC3\xA9tc", true, 1);
     EXPECT_EQ(accented[0].kind, AppKind::Background);  // "É" is not folded to "é" for the folder test
 }
 

@@ -30,7 +30,7 @@ WaitChain chain_of(std::vector<WaitNode> nodes, bool cycle = false) {
     return chain;
 }
 
-ProcessInfo member(uint32_t pid, std::string name, bool hung = false) {
+ProcessInfo hung_member(uint32_t pid, std::string name, bool hung = false) {
     ProcessInfo m;
     m.pid = pid;
     m.name = std::move(name);
@@ -45,21 +45,21 @@ std::vector<AppGroup> sample_lines() {
     lines[0].key = "editor";
     lines[0].name = "Editor";
     lines[0].kind = AppKind::Apps;
-    lines[0].members = {member(100, "editor.exe main"), member(101, "Editor helper")};
+    lines[0].members = {hung_member(100, "editor.exe main"), hung_member(101, "Editor helper")};
     lines[1].key = "mailer";
     lines[1].name = "Mailer";
     lines[1].subtitle = "Mail sync";
     lines[1].kind = AppKind::Apps;
-    lines[1].members = {member(200, "mailer.exe")};
+    lines[1].members = {hung_member(200, "mailer.exe")};
     lines[2].key = "hungapp";
     lines[2].name = "Hung App";
     lines[2].kind = AppKind::Apps;
-    lines[2].members = {member(300, "hung.exe", true)};
+    lines[2].members = {hung_member(300, "hung.exe", true)};
     lines[3].key = "::services";
     lines[3].name = "Windows services";
     lines[3].subtitle = "Print Spooler";
     lines[3].kind = AppKind::Windows;
-    lines[3].members = {member(400, "spoolsv.exe")};
+    lines[3].members = {hung_member(400, "spoolsv.exe")};
     return lines;
 }
 
@@ -216,7 +216,7 @@ TEST(Hang, ExplanationDuration) {
 }
 
 TEST(Hang, PickHungMember) {
-    const auto member = [](uint32_t pid, bool hung) {
+    const auto hung_member = [](uint32_t pid, bool hung) {
         ProcessInfo m;
         m.pid = pid;
         if (hung) m.wait_chain = std::make_shared<const WaitChain>();
@@ -227,11 +227,11 @@ TEST(Hang, PickHungMember) {
         uint32_t lead;
         std::optional<uint32_t> picked;
     } cases[] = {
-        {{member(1, true)}, 1, std::nullopt},                                  // one member: the program itself
-        {{member(1, true), member(2, true)}, 1, std::nullopt},                 // the recorded member hangs
-        {{member(1, false), member(2, true), member(3, true)}, 1, 2u},         // the first hung one
-        {{member(1, false), member(2, false)}, 1, std::nullopt},               // nothing hangs
-        {{member(1, false), member(2, false), member(3, true)}, 9, 3u},        // recorded pid not among them
+        {{hung_member(1, true)}, 1, std::nullopt},                                  // one member: the program itself
+        {{hung_member(1, true), hung_member(2, true)}, 1, std::nullopt},                 // the recorded member hangs
+        {{hung_member(1, false), hung_member(2, true), hung_member(3, true)}, 1, 2u},         // the first hung one
+        {{hung_member(1, false), hung_member(2, false)}, 1, std::nullopt},               // nothing hangs
+        {{hung_member(1, false), hung_member(2, false), hung_member(3, true)}, 9, 3u},        // recorded pid not among them
     };
     for (const auto& c : cases) {
         AppGroup line;

@@ -7,7 +7,7 @@
 
 namespace {
 
-ProcessInfo member(std::string name, uint32_t pid, std::string detail = {}) {
+ProcessInfo filter_member(std::string name, uint32_t pid, std::string detail = {}) {
     ProcessInfo process;
     process.name = std::move(name);
     process.detail = std::move(detail);
@@ -28,7 +28,7 @@ AppGroup mail_line() {
     facts->description = "Postbox Desktop";
     facts->company = "Quill Works Ltd";
     line.facts = facts;
-    line.members = {member("Mail", 10), member("Renderer", 11, "Draws the message list"), member("Sync", 12)};
+    line.members = {filter_member("Mail", 10), filter_member("Renderer", 11, "Draws the message list"), filter_member("Sync", 12)};
     line.members[1].private_bytes = 250u << 20;
     line.members[2].window_titles = {"Inbox - sync"};
     line.private_bytes = 300u << 20;

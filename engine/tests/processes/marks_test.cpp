@@ -19,7 +19,7 @@ int64_t start_day_of_noon() {
     return day.value_or(0);
 }
 
-ProcessInfo member(uint64_t start_time, std::vector<std::string> services = {}) {
+ProcessInfo marked_member(uint64_t start_time, std::vector<std::string> services = {}) {
     ProcessInfo process;
     process.start_time = start_time;
     process.services = std::move(services);
@@ -124,8 +124,8 @@ TEST(Marks, FirstRecordingDayMarksEverythingAndNothingIsNew) {
     const int64_t today = start_day_of_noon();
     SeenMarks marks;
     const std::vector<AppGroup> lines = {
-        line("::windows", 0, {member(noon)}),
-        line("card:Mail", noon, {member(noon, {"Mail Sync"})}),
+        line("::windows", 0, {marked_member(noon)}),
+        line("card:Mail", noon, {marked_member(noon, {"Mail Sync"})}),
     };
     EXPECT_TRUE(mark_seen(marks, lines, today).empty());
     EXPECT_EQ(marks.since, today);
@@ -145,11 +145,11 @@ TEST(Marks, NewToday) {
     marks.entries = {{"old", {day - 10, day - 1}}};
 
     const std::vector<AppGroup> lines = {
-        line("old", noon, {member(noon)}),     // seen on an earlier day
-        line("fresh", noon, {member(noon)}),   // started today, first seen today
-        line("::windows", 0, {member(noon)}),  // no start time: never new
+        line("old", noon, {marked_member(noon)}),     // seen on an earlier day
+        line("fresh", noon, {marked_member(noon)}),   // started today, first seen today
+        line("::windows", 0, {marked_member(noon)}),  // no start time: never new
         line("services", 0,
-             {member(noon, {"Print Spooler", "Mail Sync"}), member(noon, {"PRINT SPOOLER"}), member(0, {"Other"})}),
+             {marked_member(noon, {"Print Spooler", "Mail Sync"}), marked_member(noon, {"PRINT SPOOLER"}), marked_member(0, {"Other"})}),
     };
     const std::vector<std::string> expected = {"fresh", "svc:mail sync", "svc:print spooler"};
     EXPECT_EQ(sorted(mark_seen(marks, lines, day)), expected);
@@ -166,7 +166,7 @@ TEST(Marks, NewToday) {
     // The same program, still running from the day before, is not new, though first seen today.
     SeenMarks next;
     next.since = day - 10;
-    EXPECT_TRUE(mark_seen(next, {line("fresh", noon, {member(noon, {"Mail Sync"})})}, day + 1).empty());
+    EXPECT_TRUE(mark_seen(next, {line("fresh", noon, {marked_member(noon, {"Mail Sync"})})}, day + 1).empty());
     EXPECT_EQ(next.entries.at("fresh"), (SeenDays{day + 1, day + 1}));
 }
 
@@ -186,7 +186,7 @@ TEST(Marks, LoadAndSave) {
     EXPECT_FALSE(exists(path));
 
     // The first snapshot: every line and service, written in a folder made for it.
-    EXPECT_TRUE(mark_seen(marks, {line("app", noon, {member(noon, {"Mail Sync"})})}, 100).empty());
+    EXPECT_TRUE(mark_seen(marks, {line("app", noon, {marked_member(noon, {"Mail Sync"})})}, 100).empty());
     marks.entries["gone"] = {1, 9};  // more than 90 days before day 100
     const Result<void> saved = save_seen_marks(marks, 100);
     ASSERT_TRUE(saved) << saved.error().message;

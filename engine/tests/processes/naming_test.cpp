@@ -9,7 +9,7 @@
 
 namespace {
 
-const char* const test_cards = R"([[card]]
+const char* const naming_card_text = R"([[card]]
 exe = ["tool.exe"]
 name = "Quemby Tool"
 what = "Does the tool's work."
@@ -25,8 +25,8 @@ name = ""
 what = ""
 )";
 
-const CardLibrary& cards() {
-    static const CardLibrary library = test_card_library(test_cards);
+const CardLibrary& naming_cards() {
+    static const CardLibrary library = test_card_library(naming_card_text);
     return library;
 }
 
@@ -38,7 +38,7 @@ struct Facts {
 };
 
 // A sample over its own facts, as the cache hands one to naming.
-ProcessSample sample(const Facts& f) {
+ProcessSample naming_sample(const Facts& f) {
     auto facts = std::make_shared<ProcessFacts>();
     facts->name = f.name;
     facts->description = f.description;
@@ -214,7 +214,7 @@ TEST(Naming, ProcessLabels) {
         {{"app.exe", none, "Quemby", "app.exe"}, "app", "Made by Quemby."},
     };
     for (const Case& c : cases) {
-        const ProcessLabel label = process_label(sample(c.facts), cards());
+        const ProcessLabel label = process_label(naming_sample(c.facts), naming_cards());
         EXPECT_EQ(label.name, c.name) << c.facts.command_line.value_or("(none)");
         EXPECT_EQ(label.detail, c.detail) << c.facts.command_line.value_or("(none)");
     }
@@ -244,9 +244,9 @@ TEST(Naming, ProgramNamesAndDescriptions) {
         {{"a.exe", none, "", none}, "a", ""},
     };
     for (const Case& c : cases) {
-        const ProcessSample s = sample(c.facts);
-        EXPECT_EQ(program_display_name(s, cards()), c.name) << c.facts.name;
-        EXPECT_EQ(program_description(s, cards()), c.description) << c.facts.name;
+        const ProcessSample s = naming_sample(c.facts);
+        EXPECT_EQ(program_display_name(s, naming_cards()), c.name) << c.facts.name;
+        EXPECT_EQ(program_description(s, naming_cards()), c.description) << c.facts.name;
     }
 }
 

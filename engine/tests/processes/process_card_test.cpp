@@ -6,7 +6,7 @@
 
 namespace {
 
-const CardLibrary& cards() {
+const CardLibrary& known_cards() {
     static const CardLibrary library = test_card_library(R"([[card]]
 exe = ["wininit.exe"]
 name = "Windows Start-up"
@@ -44,7 +44,7 @@ std::shared_ptr<const ProcessFacts> facts(std::string name, std::optional<std::s
     return f;
 }
 
-ProcessInfo member(const char* name, std::shared_ptr<const ProcessFacts> f, uint32_t pid = 100) {
+ProcessInfo card_member(const char* name, std::shared_ptr<const ProcessFacts> f, uint32_t pid = 100) {
     ProcessInfo m;
     m.name = name;
     m.facts = std::move(f);
@@ -94,7 +94,7 @@ std::vector<std::string> labels(const ProcessCard& card) {
 }
 
 ProcessCard card_of(const AppGroup& line, size_t index = 0) {
-    return process_card(line, line.members.at(index), cards(), SignatureState::NotAsked, {}, test_clock());
+    return process_card(line, line.members.at(index), known_cards(), SignatureState::NotAsked, {}, test_clock());
 }
 
 }  // namespace
@@ -127,9 +127,9 @@ TEST(ProcessCard, BrowserRoles) {
          "Part of the app stops. The app may start it again, or need a restart."},
     };
     for (const Case& c : cases) {
-        ProcessInfo sub = member("Tab", facts(c.file, std::nullopt, c.command_line), 200);
+        ProcessInfo sub = card_member("Tab", facts(c.file, std::nullopt, c.command_line), 200);
         sub.detail = "A page, or part of one.";
-        const AppGroup line = line_of({member("Browser", facts(c.file), 100), sub});
+        const AppGroup line = line_of({card_member("Browser", facts(c.file), 100), sub});
         const ProcessCard card = card_of(line, 1);
         EXPECT_EQ(card.end, c.end) << c.command_line;
         EXPECT_EQ(card.if_ended, c.if_ended) << c.command_line;
@@ -151,7 +151,7 @@ TEST(ProcessCard, CriticalProcesses) {
         {"svchost.exe", "RpcSs", crash.c_str()},               // the svchost card never speaks for it
     };
     for (const Case& c : cases) {
-        ProcessInfo p = member(c.file, facts(c.file, std::nullopt, std::nullopt, true));
+        ProcessInfo p = card_member(c.file, facts(c.file, std::nullopt, std::nullopt, true));
         if (c.services) p.services = {c.services};
         const ProcessCard card = card_of(line_of({p}));
         EXPECT_EQ(card.end, EndVerdict::Never) << c.file;
@@ -160,7 +160,7 @@ TEST(ProcessCard, CriticalProcesses) {
 }
 
 TEST(ProcessCard, ServiceHosts) {
-    ProcessInfo host = member("Service Host", facts("svchost.exe"));
+    ProcessInfo host = card_member("Service Host", facts("svchost.exe"));
     host.services = {"AudioSrv"};
     ProcessCard card = card_of(line_of({host}));
     EXPECT_EQ(card.end, EndVerdict::Care);
@@ -175,7 +175,7 @@ TEST(ProcessCard, ServiceHosts) {
 }
 
 TEST(ProcessCard, ServiceRowOnlyWhenItSaysMore) {
-    ProcessInfo p = member("Spooler", facts("spoolsv.exe"));
+    ProcessInfo p = card_member("Spooler", facts("spoolsv.exe"));
     p.services = {"Spooler"};
     EXPECT_FALSE(fact(card_of(line_of({p})), "Services"));
     p.services = {"Spooler_1a2b3"};  // a per-user service's suffix goes
@@ -185,7 +185,7 @@ TEST(ProcessCard, ServiceRowOnlyWhenItSaysMore) {
 }
 
 TEST(ProcessCard, WindowsRowAndListText) {
-    ProcessInfo p = member("Quemby Editor", facts("editor.exe"));
+    ProcessInfo p = card_member("Quemby Editor", facts("editor.exe"));
     p.window_titles = {"notes.txt"};
     EXPECT_FALSE(fact(card_of(line_of({p})), "Open windows"));
     p.window_titles = {"a", "b", "c", "d", "e", "f", "g", "h"};
@@ -198,7 +198,7 @@ TEST(ProcessCard, WindowsRowAndListText) {
 }
 
 TEST(ProcessCard, NoCardInTheBackground) {
-    const AppGroup line = line_of({member("Updater", facts("updater.exe", R"(C:\Tools\updater.exe)"))});
+    const AppGroup line = line_of({card_member("Updater", facts("updater.exe", R"(C:\Tools\updater.exe)"))});
     const ProcessCard card = card_of(line);
     EXPECT_EQ(card.end, EndVerdict::Unknown);
     EXPECT_EQ(card.if_ended, "Whatever it does in the background stops.");
@@ -206,7 +206,7 @@ TEST(ProcessCard, NoCardInTheBackground) {
     EXPECT_EQ(card.title, "Updater");
     EXPECT_EQ(card.what, "");
 
-    const ProcessCard whole = line_card(line, cards(), SignatureState::NotAsked, {}, test_clock());
+    const ProcessCard whole = line_card(line, known_cards(), SignatureState::NotAsked, {}, test_clock());
     EXPECT_EQ(whole.end, EndVerdict::Unknown);
     EXPECT_EQ(whole.if_ended, "Whatever it does in the background stops.");
 }
@@ -240,7 +240,7 @@ TEST(ProcessCard, EndingEffectWithoutACard) {
 }
 
 TEST(ProcessCard, PartOfALine) {
-    const AppGroup line = line_of({member("Quemby Suite", facts("suite.exe")), member("Sync", facts("sync.exe"), 200)},
+    const AppGroup line = line_of({card_member("Quemby Suite", facts("suite.exe")), card_member("Sync", facts("sync.exe"), 200)},
                                   "Quemby Suite");
     const ProcessCard card = card_of(line, 1);
     EXPECT_EQ(card.if_ended, "Part of Quemby Suite stops. The app may start it again, or need a restart.");
@@ -252,18 +252,18 @@ TEST(ProcessCard, PartOfALine) {
 TEST(ProcessCard, FileWithoutAPath) {
     auto f = std::make_shared<ProcessFacts>();
     f->name = "guard.exe";
-    ProcessCard card = card_of(line_of({member("Guard", f)}));
+    ProcessCard card = card_of(line_of({card_member("Guard", f)}));
     EXPECT_EQ(labels(card), (std::vector<std::string>{"File", "Folder"}));
     EXPECT_EQ(fact(card, "Folder"), "Windows only shows this to administrators.");
 
     f->company = "  Quemby Ltd ";
     f->description = "Guards the PC";
-    card = card_of(line_of({member("Guard", f)}));
+    card = card_of(line_of({card_member("Guard", f)}));
     EXPECT_EQ(labels(card), (std::vector<std::string>{"Publisher", "File", "Folder", "Description"}));
     EXPECT_EQ(fact(card, "Publisher"), "Quemby Ltd");
 
     f->name = "Registry";  // not a program file
-    EXPECT_FALSE(fact(card_of(line_of({member("Registry", f)})), "Folder"));
+    EXPECT_FALSE(fact(card_of(line_of({card_member("Registry", f)})), "Folder"));
 }
 
 TEST(ProcessCard, FileRows) {
@@ -319,7 +319,7 @@ TEST(ProcessCard, FileRows) {
 }
 
 TEST(ProcessCard, CardFoundAndStarted) {
-    ProcessInfo p = member("Quemby Editor", facts("EDITOR.EXE", R"(C:\Quemby\EDITOR.EXE)"));
+    ProcessInfo p = card_member("Quemby Editor", facts("EDITOR.EXE", R"(C:\Quemby\EDITOR.EXE)"));
     struct Case {
         uint64_t start;
         std::optional<std::string> started;
@@ -349,44 +349,44 @@ TEST(ProcessCard, SpecialLines) {
     services.name = "Windows services";
     services.description = "Service hosts.";
     services.kind = AppKind::Windows;
-    ProcessInfo host = member("Service Host", facts("svchost.exe"));
+    ProcessInfo host = card_member("Service Host", facts("svchost.exe"));
     host.services = {"AudioSrv"};
     services.members = {host};
-    ProcessCard card = line_card(services, cards(), SignatureState::Done, {}, test_clock());
+    ProcessCard card = line_card(services, known_cards(), SignatureState::Done, {}, test_clock());
     EXPECT_EQ(card.facts, (std::vector<FactRow>{{"Inside", "1 service in 1 host"}}));
     EXPECT_EQ(card.end, EndVerdict::Care);
     EXPECT_EQ(card.title, "Windows services");
     EXPECT_EQ(card.what, "Service hosts.");
 
     services.members[0].services.clear();
-    EXPECT_EQ(line_card(services, cards(), SignatureState::NotAsked, {}, test_clock()).facts[0].value,
+    EXPECT_EQ(line_card(services, known_cards(), SignatureState::NotAsked, {}, test_clock()).facts[0].value,
               "0 services in 1 host");
     host.services = {"A", "B", "C"};
     services.members = {host, host};
-    EXPECT_EQ(line_card(services, cards(), SignatureState::NotAsked, {}, test_clock()).facts[0].value,
+    EXPECT_EQ(line_card(services, known_cards(), SignatureState::NotAsked, {}, test_clock()).facts[0].value,
               "6 services in 2 hosts");
     // A member of a special line is not "part of" it.
     EXPECT_FALSE(fact(card_of(services, 1), "Part of"));
 
     AppGroup windows = services;
     windows.key = "::windows";
-    card = line_card(windows, cards(), SignatureState::NotAsked, {}, test_clock());
+    card = line_card(windows, known_cards(), SignatureState::NotAsked, {}, test_clock());
     EXPECT_EQ(card.facts, (std::vector<FactRow>{{"Inside", "2 processes"}}));
     EXPECT_EQ(card.end, EndVerdict::Never);
     EXPECT_EQ(card.if_ended, "Ending one of these stops Windows with an error, signs you out, or restarts the PC.");
     windows.members.resize(1);
-    EXPECT_EQ(line_card(windows, cards(), SignatureState::NotAsked, {}, test_clock()).facts[0].value, "1 process");
+    EXPECT_EQ(line_card(windows, known_cards(), SignatureState::NotAsked, {}, test_clock()).facts[0].value, "1 process");
 }
 
 TEST(ProcessCard, LineCardFacts) {
-    ProcessInfo lead = member("Quemby Editor", facts("editor.exe", R"(C:\Quemby\editor.exe)"));
+    ProcessInfo lead = card_member("Quemby Editor", facts("editor.exe", R"(C:\Quemby\editor.exe)"));
     lead.window_titles = {"a.txt", "b.txt"};
-    ProcessInfo helper = member("Helper", facts("helper.exe"), 200);
+    ProcessInfo helper = card_member("Helper", facts("helper.exe"), 200);
     helper.window_titles = {"c.txt"};
     helper.services = {"QuembySvc"};
     AppGroup line = line_of({lead, helper}, "Quemby Editor", AppKind::Apps);
     line.start_time = at(2024, 3, 1, 8, 0);
-    const ProcessCard card = line_card(line, cards(), SignatureState::Checking, {}, test_clock());
+    const ProcessCard card = line_card(line, known_cards(), SignatureState::Checking, {}, test_clock());
     EXPECT_EQ(card.facts, (std::vector<FactRow>{{"Publisher", "The file does not say."},
                                                  {"Signature", "Checking."},
                                                  {"File", "editor.exe"},
@@ -399,13 +399,13 @@ TEST(ProcessCard, LineCardFacts) {
 
     // One member: its services, and a line of windowless programs without a card.
     AppGroup single = line_of({helper});
-    const ProcessCard one = line_card(single, cards(), SignatureState::NotAsked, {}, test_clock());
+    const ProcessCard one = line_card(single, known_cards(), SignatureState::NotAsked, {}, test_clock());
     EXPECT_EQ(fact(one, "Services"), "QuembySvc");
     EXPECT_EQ(one.if_ended, "The service stops. Whatever relies on it stops working until it starts again.");
 
     // A line without lead facts has no file rows.
     single.facts = nullptr;
     single.members[0].window_titles.clear();
-    EXPECT_EQ(labels(line_card(single, cards(), SignatureState::Done, {}, test_clock())),
+    EXPECT_EQ(labels(line_card(single, known_cards(), SignatureState::Done, {}, test_clock())),
               (std::vector<std::string>{"Services"}));
 }

@@ -102,7 +102,7 @@ Collector fake_collector(FakePc& pc) {
     return c;
 }
 
-const ProcessInfo* member(const Snapshot& snapshot, uint32_t pid) {
+const ProcessInfo* member_of(const Snapshot& snapshot, uint32_t pid) {
     for (const AppGroup& line : snapshot.apps) {
         for (const ProcessInfo& m : line.members) {
             if (m.pid == pid) return &m;
@@ -207,7 +207,7 @@ TEST(Snapshot, FirstPassGivesNoRatesAndLaterPassesDo) {
     pc.times = SystemTimes{1500, 4000, 2000};
     pc.network = NetworkTotals{3000, 2000};
     Snapshot second = take_snapshot(c);
-    EXPECT_FLOAT_EQ(member(second, 200)->cpu_share, 0.25f);
+    EXPECT_FLOAT_EQ(member_of(second, 200)->cpu_share, 0.25f);
     EXPECT_DOUBLE_EQ(second.io_per_sec, 3000.0);
     EXPECT_FLOAT_EQ(second.cpu_busy, 0.75f);
     EXPECT_TRUE(second.net_valid);
@@ -219,7 +219,7 @@ TEST(Snapshot, FirstPassGivesNoRatesAndLaterPassesDo) {
     for (const double when : {11.0005, 10.5}) {
         pc.now = when;
         const Snapshot again = take_snapshot(c);
-        EXPECT_FLOAT_EQ(member(again, 200)->cpu_share, 0.25f) << when;
+        EXPECT_FLOAT_EQ(member_of(again, 200)->cpu_share, 0.25f) << when;
         EXPECT_DOUBLE_EQ(again.io_per_sec, 3000.0) << when;
     }
     EXPECT_EQ(pc.opens, 3);  // the facts of each process were read once
@@ -260,11 +260,11 @@ TEST(Snapshot, ServicesWindowsAndWaitChainsReachTheMembers) {
     pc.processes.push_back(reading(400, 1, "svchost.exe"));
     const Snapshot s = take_snapshot(c);
     EXPECT_EQ(pc.service_reads, 2);
-    ASSERT_TRUE(member(s, 400));
-    EXPECT_EQ(member(s, 400)->services, std::vector<std::string>{"Print Spooler"});
-    EXPECT_EQ(member(s, 400)->name, "Print Spooler");
+    ASSERT_TRUE(member_of(s, 400));
+    EXPECT_EQ(member_of(s, 400)->services, std::vector<std::string>{"Print Spooler"});
+    EXPECT_EQ(member_of(s, 400)->name, "Print Spooler");
 
-    const ProcessInfo* editor = member(s, 300);
+    const ProcessInfo* editor = member_of(s, 300);
     ASSERT_TRUE(editor);
     EXPECT_EQ(editor->window_titles, std::vector<std::string>{"notes.txt"});
     ASSERT_TRUE(editor->wait_chain);
@@ -276,7 +276,7 @@ TEST(Snapshot, ServicesWindowsAndWaitChainsReachTheMembers) {
     // Responding again: the chain goes in the same pass.
     pc.now = 13;
     pc.windows.hung.clear();
-    EXPECT_FALSE(member(take_snapshot(c), 300)->wait_chain);
+    EXPECT_FALSE(member_of(take_snapshot(c), 300)->wait_chain);
 }
 
 TEST(Snapshot, AnotherSessionIsSplitOnlyWhenOurOwnProcessIsListed) {
@@ -348,9 +348,9 @@ TEST(Snapshot, GpuStepsInTheirPlace) {
     EXPECT_EQ(first.gpu_load, 0.0f);
     EXPECT_EQ(pc.gpu.opens, 3);
     EXPECT_EQ(pc.gpu.live_handles, 2);
-    ASSERT_TRUE(member(first, 300));
-    EXPECT_TRUE(member(first, 300)->gpu_known);
-    EXPECT_EQ(member(first, 300)->gpu_share, 0.0f);
+    ASSERT_TRUE(member_of(first, 300));
+    EXPECT_TRUE(member_of(first, 300)->gpu_known);
+    EXPECT_EQ(member_of(first, 300)->gpu_share, 0.0f);
 
     // A second later: the shares, the lists and the load of the same pass, read after the
     // process list and before the windows.
@@ -361,7 +361,7 @@ TEST(Snapshot, GpuStepsInTheirPlace) {
     const Snapshot second = take_snapshot(c);
     EXPECT_EQ(pc.events, (std::vector<std::string>{"process list", "GPU engine", "GPU engine", "GPU memory",
                                                    "GPU memory", "GPU memory", "GPU memory", "windows"}));
-    EXPECT_FLOAT_EQ(member(second, 300)->gpu_share, 0.4f);
+    EXPECT_FLOAT_EQ(member_of(second, 300)->gpu_share, 0.4f);
     EXPECT_FLOAT_EQ(second.gpu_load, 0.7f);
     ASSERT_TRUE(second.gpu_detail);
     ASSERT_EQ(second.gpu_detail->engines.size(), 2u);
@@ -386,7 +386,7 @@ TEST(Snapshot, GpuStepsInTheirPlace) {
     const Snapshot last = take_snapshot(c);
     EXPECT_EQ(pc.gpu.live_handles, 0);
     EXPECT_EQ(last.gpu_refused, 1u);
-    EXPECT_FALSE(member(last, 400)->gpu_known);
+    EXPECT_FALSE(member_of(last, 400)->gpu_known);
     EXPECT_EQ(last.gpu_load, 0.0f);
 }
 
@@ -404,7 +404,7 @@ TEST(Snapshot, LivePassesFindThisProgram) {
     EXPECT_GE(s.cpu_busy, 0.0f);
     EXPECT_LE(s.cpu_busy, 1.0f);
     EXPECT_FALSE(s.gpu_valid);
-    EXPECT_TRUE(member(s, current_process_id()));
+    EXPECT_TRUE(member_of(s, current_process_id()));
     ASSERT_TRUE(s.process_detail);
     EXPECT_FALSE(s.process_detail->threads.empty());
     uint64_t members = 0;

@@ -7,9 +7,9 @@
 
 namespace {
 
-constexpr uint32_t own_pid = 7;
+constexpr uint32_t our_pid = 7;
 
-ProcessInfo member(uint32_t pid, std::string file, std::string path, std::optional<std::string> description = {}) {
+ProcessInfo window_member(uint32_t pid, std::string file, std::string path, std::optional<std::string> description = {}) {
     ProcessInfo m;
     m.pid = pid;
     m.name = file;
@@ -35,13 +35,13 @@ AppGroup line(std::string key, std::string name, std::string path, std::vector<P
 Snapshot snapshot() {
     Snapshot s;
     s.apps.push_back(line("c:\\windows\\notepad.exe", "Notepad", "C:\\Windows\\notepad.exe",
-                          {member(40, "notepad.exe", "C:\\Windows\\notepad.exe")}));
+                          {window_member(40, "notepad.exe", "C:\\Windows\\notepad.exe")}));
     s.apps.push_back(line("c:\\apps\\browser.exe", "Browser", "C:\\Apps\\Browser.exe",
-                          {member(50, "browser.exe", "C:\\Apps\\Browser.exe"),
-                           member(51, "renderer.exe", "C:\\Apps\\renderer.exe", "  Renderer "),
-                           member(52, "gpu-helper.EXE", "C:\\Apps\\gpu-helper.EXE", " "),
-                           member(53, "BROWSER.EXE", "c:\\apps\\browser.exe", "Browser helper")}));
-    s.apps.push_back(line("varnoke", "Varnoke", "C:\\Tools\\varnoke.exe", {member(own_pid, "varnoke.exe", "C:\\Tools\\varnoke.exe")}));
+                          {window_member(50, "browser.exe", "C:\\Apps\\Browser.exe"),
+                           window_member(51, "renderer.exe", "C:\\Apps\\renderer.exe", "  Renderer "),
+                           window_member(52, "gpu-helper.EXE", "C:\\Apps\\gpu-helper.EXE", " "),
+                           window_member(53, "BROWSER.EXE", "c:\\apps\\browser.exe", "Browser helper")}));
+    s.apps.push_back(line("varnoke", "Varnoke", "C:\\Tools\\varnoke.exe", {window_member(our_pid, "varnoke.exe", "C:\\Tools\\varnoke.exe")}));
     return s;
 }
 
@@ -112,7 +112,7 @@ std::vector<std::string> titles(const WindowsPage& page) {
 
 WindowsPage build(WindowsPageState& state, const std::function<bool(std::string_view)>& has_icon = nullptr) {
     const Snapshot s = snapshot();
-    auto page = windows_page_rows(state, &s, own_pid, has_icon);
+    auto page = windows_page_rows(state, &s, our_pid, has_icon);
     EXPECT_TRUE(page.has_value());
     return page.value_or(WindowsPage{});
 }
@@ -236,7 +236,7 @@ TEST(WindowsPage, DetailOfTheSelectedWindow) {
     busy.on_top = true;
     WindowInfo cloaked = window(1, 40, "t");
     cloaked.cloaked = true;
-    WindowInfo own = minimised(window(1, own_pid, "Varnoke"));
+    WindowInfo own = minimised(window(1, our_pid, "Varnoke"));
     const Case cases[] = {
         {"one-process app", window(1, 40, "t"), "A window of Notepad (notepad.exe).", on_screen},
         {"another file of a line", pinned_off,
@@ -312,7 +312,7 @@ TEST(WindowsPage, PendingFind) {
 TEST(WindowsPage, NothingBeforeTheFirstSample) {
     WindowsPageState state = state_of(desktop(), "100");
     state.pending_find = "gpu";
-    EXPECT_FALSE(windows_page_rows(state, nullptr, own_pid, nullptr));
+    EXPECT_FALSE(windows_page_rows(state, nullptr, our_pid, nullptr));
     EXPECT_EQ(state.selected, "100");
     EXPECT_EQ(state.pending_find, "gpu");
 }

@@ -4,7 +4,7 @@
 
 namespace {
 
-const UpdateRelease release2{"2.0.0", "- Faster", "varnoke-2.0.0.exe", 10, std::string(64, 'a')};
+const UpdateRelease feed_release2{"2.0.0", "- Faster", "varnoke-2.0.0.exe", 10, std::string(64, 'a')};
 
 // A fake clock and step starter that record what the state machine asked for.
 struct Fake {
@@ -92,13 +92,13 @@ TEST(Updates, LookOutcomes) {
         UpdateStateKind want;
         size_t downloads;
     } cases[] = {
-        {"newer, tell", UpdatesMode::Tell, "", false, release2, UpdateStateKind::Offered, 0},
+        {"newer, tell", UpdatesMode::Tell, "", false, feed_release2, UpdateStateKind::Offered, 0},
         {"none", UpdatesMode::Tell, "", false, std::nullopt, UpdateStateKind::UpToDate, 0},
         {"equal", UpdatesMode::Tell, "", false, UpdateRelease{"1.0", "", "v.exe", 1, ""}, UpdateStateKind::UpToDate, 0},
-        {"skipped, automatic", UpdatesMode::Tell, "v2.0", false, release2, UpdateStateKind::Skipped, 0},
-        {"skipped, manual", UpdatesMode::Tell, "2.0.0", true, release2, UpdateStateKind::Offered, 0},
-        {"auto ignores skip", UpdatesMode::Auto, "2.0.0", false, release2, UpdateStateKind::DownloadingQuietly, 1},
-        {"never offers", UpdatesMode::Never, "", true, release2, UpdateStateKind::Offered, 0},
+        {"skipped, automatic", UpdatesMode::Tell, "v2.0", false, feed_release2, UpdateStateKind::Skipped, 0},
+        {"skipped, manual", UpdatesMode::Tell, "2.0.0", true, feed_release2, UpdateStateKind::Offered, 0},
+        {"auto ignores skip", UpdatesMode::Auto, "2.0.0", false, feed_release2, UpdateStateKind::DownloadingQuietly, 1},
+        {"never offers", UpdatesMode::Never, "", true, feed_release2, UpdateStateKind::Offered, 0},
     };
     for (const auto& c : cases) {
         Fake fake;
@@ -134,7 +134,7 @@ TEST(Updates, OfflineLookKeepsWhatShowedAndRetriesIn12Hours) {
 
     // An offer that showed stays.
     start_update_check(f, env, false);
-    on_look_result(f, settings, env, found(f, release2));
+    on_look_result(f, settings, env, found(f, feed_release2));
     ASSERT_EQ(f.state.kind, UpdateStateKind::Offered);
     start_update_check(f, env, true);
     EXPECT_EQ(f.state.kind, UpdateStateKind::Offered);  // no "Looking" over an offer
@@ -155,7 +155,7 @@ TEST(Updates, DeadlinesDropLateResults) {
     Settings settings;
     UpdateFields f = installed_fields(settings, fake.now);
     start_update_check(f, env, false);
-    const LookResult late = found(f, release2);
+    const LookResult late = found(f, feed_release2);
     update_schedule_step(f, settings, env, fake.now + 300);
     EXPECT_TRUE(f.step_running);
     update_schedule_step(f, settings, env, fake.now + 301);
@@ -173,7 +173,7 @@ TEST(Updates, DeadlinesDropLateResults) {
     // A download past its hour.
     settings.updates = UpdatesMode::Auto;
     start_update_check(f, env, false);
-    on_look_result(f, settings, env, found(f, release2));
+    on_look_result(f, settings, env, found(f, feed_release2));
     ASSERT_EQ(f.state.kind, UpdateStateKind::DownloadingQuietly);
     const DownloadResult done{std::nullopt, f.generation};
     update_schedule_step(f, settings, env, fake.now + 3'601);
@@ -191,9 +191,9 @@ TEST(Updates, DownloadsAndInstall) {
     settings.updates = UpdatesMode::Auto;
     UpdateFields f = installed_fields(settings, fake.now);
     start_update_check(f, env, false);
-    on_look_result(f, settings, env, found(f, release2));
+    on_look_result(f, settings, env, found(f, feed_release2));
     ASSERT_EQ(fake.downloads.size(), 1u);
-    EXPECT_EQ(fake.downloads[0].release, release2);
+    EXPECT_EQ(fake.downloads[0].release, feed_release2);
 
     // Switching to Tell while the quiet download runs: it ends as an offer.
     EXPECT_TRUE(updates_mode_chosen(f, settings, env, 1));
@@ -213,7 +213,7 @@ TEST(Updates, DownloadsAndInstall) {
     // A download that did not match.
     UpdateFields g = installed_fields(settings, fake.now);
     start_update_check(g, env, false);
-    on_look_result(g, settings, env, found(g, release2));
+    on_look_result(g, settings, env, found(g, feed_release2));
     update_install_chosen(g, env);
     on_download_result(g, settings, env, DownloadResult{UpdateError{UpdateErrorKind::Mismatch, {}}, g.generation});
     EXPECT_EQ(g.state.kind, UpdateStateKind::Failed);
@@ -227,7 +227,7 @@ TEST(Updates, InstallPressedWhileALookRuns) {
     Settings settings;
     UpdateFields f = installed_fields(settings, fake.now);
     start_update_check(f, env, false);
-    on_look_result(f, settings, env, found(f, release2));
+    on_look_result(f, settings, env, found(f, feed_release2));
     start_update_check(f, env, true);
     update_install_chosen(f, env);
     EXPECT_TRUE(fake.downloads.empty());  // the look is still running
@@ -238,7 +238,7 @@ TEST(Updates, InstallPressedWhileALookRuns) {
     // An error instead: the look's failure replaces the download.
     UpdateFields g = installed_fields(settings, fake.now);
     start_update_check(g, env, false);
-    on_look_result(g, settings, env, found(g, release2));
+    on_look_result(g, settings, env, found(g, feed_release2));
     start_update_check(g, env, true);
     update_install_chosen(g, env);
     on_look_result(g, settings, env, look_error(g, UpdateErrorKind::NoConnection));
@@ -258,7 +258,7 @@ TEST(Updates, PromptButtonsActOnlyInTheirStates) {
     EXPECT_TRUE(fake.downloads.empty());
 
     start_update_check(f, env, false);
-    on_look_result(f, settings, env, found(f, release2));
+    on_look_result(f, settings, env, found(f, feed_release2));
     update_later_chosen(f);
     EXPECT_EQ(f.state.kind, UpdateStateKind::Deferred);
     EXPECT_EQ(f.state.version, "2.0.0");
@@ -283,7 +283,7 @@ TEST(Updates, ModeChanges) {
 
     // Auto while offered: downloads quietly.
     start_update_check(f, env, false);
-    on_look_result(f, settings, env, found(f, release2));
+    on_look_result(f, settings, env, found(f, feed_release2));
     EXPECT_TRUE(updates_mode_chosen(f, settings, env, 0));
     EXPECT_EQ(f.state.kind, UpdateStateKind::DownloadingQuietly);
     on_download_result(f, settings, env, DownloadResult{std::nullopt, f.generation});
@@ -312,7 +312,7 @@ TEST(Updates, ThreadsThatDoNotStart) {
 
     // Putting in place fails: the state says so.
     fake.apply_error = UpdateError{UpdateErrorKind::TestInstall, {}};
-    f.found_release = release2;
+    f.found_release = feed_release2;
     f.state = UpdateState{UpdateStateKind::Staged, UpdateStep::Look, "2.0.0", "", "", {}};
     update_install_chosen(f, env);
     EXPECT_EQ(f.state.kind, UpdateStateKind::Failed);

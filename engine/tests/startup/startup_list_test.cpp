@@ -86,7 +86,7 @@ struct FakePc {
 };
 
 const std::string user_startup = "C:\\Users\\Ann\\AppData\\Roaming\\Microsoft\\Windows\\Start Menu\\Programs\\Startup";
-const std::string fixed(startup_approved_root_path);
+const std::string approved_root(startup_approved_root_path);
 
 }  // namespace
 
@@ -199,13 +199,13 @@ TEST(StartupList, ListsEveryPlace) {
     pc.keys["HKCU\\" + keys.run_once] = {{"Setup", reg_type_sz, sz(u"C:\\setup.exe")}};
     pc.keys["HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Run"] = {
         {"Audio", reg_type_sz, sz(u"C:\\WINDOWS\\System32\\audio.exe")}};
-    pc.approved["HKCU\\" + fixed + "\\Run\\Chat"] = {0x03, 0, 0, 0, 1, 2, 3, 4, 5, 6, 7, 8};
-    pc.approved["HKCU\\" + fixed + "\\Run\\Expand"] = {0x06};
+    pc.approved["HKCU\\" + approved_root + "\\Run\\Chat"] = {0x03, 0, 0, 0, 1, 2, 3, 4, 5, 6, 7, 8};
+    pc.approved["HKCU\\" + approved_root + "\\Run\\Expand"] = {0x06};
     pc.folders[user_startup] = {{"desktop.ini", false}, {"Sub", true},       {"Notes.lnk", false},
                                 {"Broken.lnk", false},  {"run.bat", false}};
     pc.shortcuts[user_startup + "\\Notes.lnk"] = {"C:\\Apps\\notes.exe", "--quiet"};
     pc.shortcuts[user_startup + "\\Broken.lnk"] = {"", ""};
-    pc.approved["HKCU\\" + fixed + "\\StartupFolder\\run.bat"] = {0x07};
+    pc.approved["HKCU\\" + approved_root + "\\StartupFolder\\run.bat"] = {0x07};
     pc.tasks = {
         {"Updater", "\\Vendor\\Updater", true, false, true, true, "C:\\Program Files\\Vendor\\up.exe", "/check"},
         {"Both", "\\Both", false, true, true, true, "\"C:\\b.exe\"", ""},
@@ -225,14 +225,14 @@ TEST(StartupList, ListsEveryPlace) {
     std::vector<std::string> ids;
     for (const StartupItem& i : items) ids.push_back(i.id);
     EXPECT_EQ(ids, (std::vector<std::string>{
-                       "approved|HKCU|" + fixed + "\\Run|Chat",
-                       "approved|HKCU|" + fixed + "\\Run|Expand",
-                       "approved|HKCU|" + fixed + "\\Run|Short",
+                       "approved|HKCU|" + approved_root + "\\Run|Chat",
+                       "approved|HKCU|" + approved_root + "\\Run|Expand",
+                       "approved|HKCU|" + approved_root + "\\Run|Short",
                        "runonce-user|Setup",
-                       "approved|HKLM|" + fixed + "\\Run|Audio",
-                       "approved|HKCU|" + fixed + "\\StartupFolder|Notes.lnk",
-                       "approved|HKCU|" + fixed + "\\StartupFolder|Broken.lnk",
-                       "approved|HKCU|" + fixed + "\\StartupFolder|run.bat",
+                       "approved|HKLM|" + approved_root + "\\Run|Audio",
+                       "approved|HKCU|" + approved_root + "\\StartupFolder|Notes.lnk",
+                       "approved|HKCU|" + approved_root + "\\StartupFolder|Broken.lnk",
+                       "approved|HKCU|" + approved_root + "\\StartupFolder|run.bat",
                        "task|\\Vendor\\Updater",
                        "task|\\Both",
                        "task|\\Microsoft\\Windows\\Maint",

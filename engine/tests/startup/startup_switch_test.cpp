@@ -6,7 +6,7 @@
 
 namespace {
 
-const std::string fixed(startup_approved_root_path);
+const std::string approved_key(startup_approved_root_path);
 
 // Values, tasks and services held in memory; every change is recorded.
 struct FakeWindows {
@@ -190,7 +190,7 @@ TEST(StartupSwitch, Wording) {
 TEST(StartupSwitch, LogEntries) {
     StartupItem item = run_item("Chat.lnk", StartupKind::FolderUser);
     item.file = "C:\\Apps\\chat.exe";
-    const ApprovedTarget target{RegistryRoot::CurrentUser, fixed + "\\StartupFolder", "Chat.lnk"};
+    const ApprovedTarget target{RegistryRoot::CurrentUser, approved_key + "\\StartupFolder", "Chat.lnk"};
 
     const LogEntry off = startup_change_entry(item, target, false, {ApprovedBytes{approval_on_value()}, 0}, false);
     EXPECT_FALSE(off.action.has_value());
@@ -198,7 +198,7 @@ TEST(StartupSwitch, LogEntries) {
     EXPECT_EQ(off.image, "chat.exe");
     EXPECT_EQ(off.text, "Turned off Chat at startup.");
     EXPECT_EQ(off.error, 0u);
-    EXPECT_EQ(off.undo, UndoData(UndoChange{ChangeKind::On, "startup", "approved|HKCU|" + fixed + "\\StartupFolder|Chat.lnk",
+    EXPECT_EQ(off.undo, UndoData(UndoChange{ChangeKind::On, "startup", "approved|HKCU|" + approved_key + "\\StartupFolder|Chat.lnk",
                                            "020000000000000000000000"}));
 
     const LogEntry failed = startup_change_entry(item, target, true, {std::nullopt, 5}, false);
@@ -224,9 +224,9 @@ TEST(StartupSwitch, UndoPutsBackAndRefuses) {
     user_change.id = 8;
     user_change.name = "Chat";
     user_change.text = "Turned off Chat at startup.";
-    user_change.undo = UndoChange{ChangeKind::On, "startup", "approved|HKCU|" + fixed + "\\Run|Chat", "none"};
+    user_change.undo = UndoChange{ChangeKind::On, "startup", "approved|HKCU|" + approved_key + "\\Run|Chat", "none"};
     log.entries = {service_change, user_change};
-    pc.values[fixed + "\\Run\\Chat"] = approval_off_value(5);
+    pc.values[approved_key + "\\Run\\Chat"] = approval_off_value(5);
 
     // As administrator, an earlier run's service change is refused with an entry.
     EXPECT_FALSE(undo_startup_change(log, 7, std::get<UndoChange>(service_change.undo), keys, true, 100, pc.system()));
@@ -243,7 +243,7 @@ TEST(StartupSwitch, UndoPutsBackAndRefuses) {
     EXPECT_EQ(log.entries.back().when, 101u);
 
     EXPECT_TRUE(undo_startup_change(log, 8, std::get<UndoChange>(user_change.undo), keys, true, 102, pc.system()));
-    EXPECT_FALSE(pc.values.contains(fixed + "\\Run\\Chat"));
+    EXPECT_FALSE(pc.values.contains(approved_key + "\\Run\\Chat"));
     EXPECT_EQ(log.entries.back().text, "Turned Chat back on at startup.");
 
     // A refused write is logged without an undo link, so the entry can be tried again.

@@ -6,7 +6,7 @@
 
 namespace {
 
-constexpr const wchar_t* scratch = L"Software\\VarnokeTest\\Switches";
+constexpr const wchar_t* switches_scratch = L"Software\\VarnokeTest\\Switches";
 const std::string base = "Software\\VarnokeTest\\Switches";
 const std::string program = "C:\\Program Files\\Varnoke\\current\\Varnoke.exe";
 const std::string foreign = "\"C:\\Tools\\procx64.exe\" /e";
@@ -15,11 +15,11 @@ const std::string foreign = "\"C:\\Tools\\procx64.exe\" /e";
 class ScratchRoots {
 public:
     ScratchRoots() {
-        RegDeleteTreeW(HKEY_CURRENT_USER, scratch);
+        RegDeleteTreeW(HKEY_CURRENT_USER, switches_scratch);
         roots = shell_roots({"--taskmgr-root", base + "\\IFEO", "--explorer-root", base + "\\Classes",
                              "--autostart-key", base + "\\Run"});
     }
-    ~ScratchRoots() { RegDeleteTreeW(HKEY_CURRENT_USER, scratch); }
+    ~ScratchRoots() { RegDeleteTreeW(HKEY_CURRENT_USER, switches_scratch); }
 
     std::optional<std::string> debugger() const {
         return reg_read_text(RegistryRoot::CurrentUser, roots.taskmgr_key, "Debugger");

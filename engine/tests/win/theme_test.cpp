@@ -6,20 +6,20 @@
 
 namespace {
 
-constexpr const wchar_t* scratch = L"Software\\VarnokeTest";
+constexpr const wchar_t* theme_scratch = L"Software\\VarnokeTest";
 const std::string scratch_key = "Software\\VarnokeTest";
 constexpr RegistryKey scratch_registry_key{RegistryRoot::CurrentUser, "Software\\VarnokeTest"};
 
-class ScratchKey {
+class ThemeKey {
 public:
-    ScratchKey() {
-        RegDeleteTreeW(HKEY_CURRENT_USER, scratch);
-        ok_ = RegCreateKeyExW(HKEY_CURRENT_USER, scratch, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key_, nullptr) ==
+    ThemeKey() {
+        RegDeleteTreeW(HKEY_CURRENT_USER, theme_scratch);
+        ok_ = RegCreateKeyExW(HKEY_CURRENT_USER, theme_scratch, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key_, nullptr) ==
               ERROR_SUCCESS;
     }
-    ~ScratchKey() {
+    ~ThemeKey() {
         if (key_) RegCloseKey(key_);
-        RegDeleteTreeW(HKEY_CURRENT_USER, scratch);
+        RegDeleteTreeW(HKEY_CURRENT_USER, theme_scratch);
     }
     bool ok() const { return ok_; }
     bool set(const wchar_t* name, DWORD type, const void* data, DWORD size) {
@@ -34,7 +34,7 @@ private:
 }  // namespace
 
 TEST(ThemeWin, ReadsBinaryValuesUpToTheBuffer) {
-    ScratchKey key;
+    ThemeKey key;
     ASSERT_TRUE(key.ok());
     std::vector<uint8_t> palette(32);
     for (size_t i = 0; i < palette.size(); ++i) palette[i] = static_cast<uint8_t>(i * 3);
@@ -51,7 +51,7 @@ TEST(ThemeWin, ReadsBinaryValuesUpToTheBuffer) {
 }
 
 TEST(ThemeWin, ValueSizes) {
-    ScratchKey key;
+    ThemeKey key;
     ASSERT_TRUE(key.ok());
     const wchar_t text[] = L"font.ttf";
     ASSERT_TRUE(key.set(L"Font", REG_SZ, text, sizeof(text)));
@@ -63,7 +63,7 @@ TEST(ThemeWin, ValueSizes) {
 }
 
 TEST(ThemeWin, TheThreeReadingsOnAScratchKey) {
-    ScratchKey key;
+    ThemeKey key;
     ASSERT_TRUE(key.ok());
     EXPECT_EQ(read_accent_palette(scratch_registry_key), std::nullopt);
     EXPECT_FALSE(fluent_icon_font_installed(scratch_registry_key));
