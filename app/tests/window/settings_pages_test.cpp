@@ -593,7 +593,7 @@ TEST(UpdateSection, FolderFeedOfferLaterLookAndInstall) {
 // One version, set in the build: the About page, the update check, the report and the record
 // a running copy leaves for later launches all say it.
 TEST(AboutPage, OneVersionEverywhere) {
-    PagesWindow w;
+    SettingsWindow w;
     EXPECT_EQ(w.about().version_text(), QStringLiteral("Version 1.0.0"));
     EXPECT_EQ(installed_version(), "1.0.0");
     EXPECT_EQ(w.view().prefs.updates.installed_version, "1.0.0");
@@ -671,7 +671,7 @@ TEST(AboutPage, LicenceRowsShowTheirTextsLiterally) {
 // and 3 px between title and body; the licences' header row at the top, growing with a wrapped
 // credit line, and the list 10 px under it, 16 px short of the bottom.
 TEST(UpdatePrompt, AndLicencesViewKeepTheirPaddings) {
-    PagesWindow w;
+    SettingsWindow w;
     w.show_page(10);
     SettingsPageData& s = w.settings();
     s.set_update_prompt_title(QStringLiteral("Varnoke 2.1.0 is ready."));

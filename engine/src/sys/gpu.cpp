@@ -83,15 +83,15 @@ std::optional<uint32_t> parse_segment_aperture(std::span<const std::byte> result
 }
 
 std::optional<uint64_t> parse_segment_resident(std::span<const std::byte> result) {
-    return read_at<uint64_t>(result, 16);  // after CommitLimit and BytesCommitted
+    return read_inside<uint64_t>(result, 16);  // after CommitLimit and BytesCommitted
 }
 
 std::optional<KmtAdapterPerfData> parse_adapter_perf_data(std::span<const std::byte> bytes) {
-    return read_at<KmtAdapterPerfData>(bytes, 0);
+    return read_inside<KmtAdapterPerfData>(bytes, 0);
 }
 
 std::optional<KmtAdapterPerfDataCaps> parse_adapter_perf_caps(std::span<const std::byte> bytes) {
-    return read_at<KmtAdapterPerfDataCaps>(bytes, 0);
+    return read_inside<KmtAdapterPerfDataCaps>(bytes, 0);
 }
 
 std::optional<uint64_t> parse_process_segment_bytes(std::span<const std::byte> result) {
