@@ -99,9 +99,12 @@ TEST(SpeedtestMode, WholeReportAgainstALoopbackHost) {
     ASSERT_TRUE(create_folders(data));
     ASSERT_TRUE(write_file_atomically(path, twelve_lines()));
 
+    // Without byte caps the phases last their whole second, so the stop always lands in one.
+    SpeedConfig uncapped = config;
+    uncapped.limits.download_budget = uncapped.limits.upload_budget = 8ULL << 30;
     const Printed stopped = run_mode({"--speedtest", "--speedtest-host", "localhost", "--data-dir", data,
                                       "--speedtest-stop-after", "0.3"},
-                                     config);
+                                     uncapped);
     EXPECT_EQ(stopped.code, 3);
     EXPECT_NE(stopped.text.find("\nStopped. Nothing was kept. Stop pressed at 0.3 s; the test ended at "), std::string::npos)
         << stopped.text;

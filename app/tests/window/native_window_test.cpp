@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "page_pictures.h"
+#include "qt_test_support.h"
 
 #include <thread>
 
@@ -36,11 +37,6 @@ QProcessEnvironment native_environment() {
                              "VARNOKE_PROBE_HARDWARE_SAMPLES", "VARNOKE_RENDERER"})
         environment.remove(QString::fromLatin1(name));
     return environment;
-}
-
-QByteArray read_file(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 // The visible top-level window titled "Varnoke" that the process made; 0 when there is none.
@@ -76,9 +72,9 @@ TEST(NativeWindow, ProbeDrawsEveryPageAndAddsTheNotificationAreaIcon) {
     const QString errors = QString::fromUtf8(probe.readAllStandardError());
     ASSERT_EQ(probe.exitCode(), 0) << errors.toStdString();
 
-    EXPECT_EQ(read_file(folder + "/tray.txt"), "added\n");
+    EXPECT_EQ(read_file_bytes(folder + "/tray.txt"), "added\n");
     for (const char* name : {"contract.json", "objects.txt", "accessible.txt", "window.png"})
-        EXPECT_FALSE(read_file(folder + "/" + name).isEmpty()) << name;
+        EXPECT_FALSE(read_file_bytes(folder + "/" + name).isEmpty()) << name;
     expect_page_pictures_drawn(folder, pages);
 }
 

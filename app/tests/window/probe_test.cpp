@@ -52,11 +52,6 @@ ProbeRun run_probe(const QString& folder, const QStringList& args, int samples =
     return {probe.exitCode(), QString::fromUtf8(probe.readAllStandardError())};
 }
 
-QByteArray read_file(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 }  // namespace
 
 TEST(Probe, WritesContractObjectsAccessibleTreeAndPixels) {
@@ -65,7 +60,7 @@ TEST(Probe, WritesContractObjectsAccessibleTreeAndPixels) {
     const ProbeRun run = run_probe(folder.path(), {QStringLiteral("--theme"), QStringLiteral("dark")});
     ASSERT_EQ(run.exit_code, 0) << run.error.toStdString();
 
-    const QJsonObject contract = QJsonDocument::fromJson(read_file(folder.filePath("contract.json"))).object();
+    const QJsonObject contract = QJsonDocument::fromJson(read_file_bytes(folder.filePath("contract.json"))).object();
     EXPECT_EQ(contract["window"]["title"].toString(), "Varnoke");
     EXPECT_EQ(contract["window"]["width"].toInt(), 1200);
     const QJsonObject globals = contract["globals"].toObject();
@@ -89,8 +84,8 @@ TEST(Probe, WritesContractObjectsAccessibleTreeAndPixels) {
     EXPECT_EQ(globals["ColorSchemeData"]["properties"]["foreground"]["value"].toString(), "#FFFFFF");
     EXPECT_EQ(globals["ThemeData"]["properties"]["text"].toObject(), (QJsonObject{{"type", "color"}, {"value", "#ECEFF3"}}));
 
-    EXPECT_TRUE(QString::fromUtf8(read_file(folder.filePath("objects.txt"))).split('\n').contains("appName shown"));
-    EXPECT_TRUE(QString::fromUtf8(read_file(folder.filePath("accessible.txt"))).split('\n').contains("text\tVarnoke\t\treadonly"));
+    EXPECT_TRUE(QString::fromUtf8(read_file_bytes(folder.filePath("objects.txt"))).split('\n').contains("appName shown"));
+    EXPECT_TRUE(QString::fromUtf8(read_file_bytes(folder.filePath("accessible.txt"))).split('\n').contains("text\tVarnoke\t\treadonly"));
     const QImage pixels(folder.filePath(QStringLiteral("window.png")));
     ASSERT_FALSE(pixels.isNull());
     EXPECT_EQ(pixels.pixelColor(1000, 5), QColor("#0E1318"));
@@ -128,7 +123,7 @@ TEST(Probe, ShowsTheSettingsAndAboutPages) {
             const QStringList args = c.args + QStringList{"--theme", theme, "--data-dir", data.path(), "--no-tray"};
             const ProbeRun run = run_probe(folder.path(), args, 1);
             ASSERT_EQ(run.exit_code, 0) << run.error.toStdString();
-            const QStringList lines = QString::fromUtf8(read_file(folder.filePath("accessible.txt"))).split('\n');
+            const QStringList lines = QString::fromUtf8(read_file_bytes(folder.filePath("accessible.txt"))).split('\n');
             EXPECT_TRUE(lines.contains(QString::fromUtf8(c.line))) << args.join(' ').toStdString();
             const QImage pixels(folder.filePath(QStringLiteral("window.png")));
             ASSERT_FALSE(pixels.isNull());
@@ -155,7 +150,7 @@ TEST(Probe, ShowsTheNowViewAndItsMemoryView) {
         QTemporaryDir folder;
         const ProbeRun run = run_probe(folder.path(), c.args, 3);
         ASSERT_EQ(run.exit_code, 0) << run.error.toStdString();
-        const QStringList lines = QString::fromUtf8(read_file(folder.filePath("accessible.txt"))).split(QLatin1Char('\n'));
+        const QStringList lines = QString::fromUtf8(read_file_bytes(folder.filePath("accessible.txt"))).split(QLatin1Char('\n'));
         EXPECT_TRUE(lines.contains(QStringLiteral("tab\tNow\t\tselectable,selected")));
         const auto tile = std::find_if(lines.begin(), lines.end(), [&](const QString& l) { return l.startsWith(c.chosen_tile); });
         ASSERT_NE(tile, lines.end()) << c.chosen_tile.toStdString();
@@ -198,7 +193,7 @@ TEST(Probe, ShowsTheLockedFilesAndReportPages) {
             const QStringList args = c.args + QStringList{"--theme", theme, "--data-dir", data.path(), "--no-tray"};
             const ProbeRun run = run_probe(folder.path(), args, 3);
             ASSERT_EQ(run.exit_code, 0) << run.error.toStdString();
-            const QStringList lines = QString::fromUtf8(read_file(folder.filePath("accessible.txt"))).split('\n');
+            const QStringList lines = QString::fromUtf8(read_file_bytes(folder.filePath("accessible.txt"))).split('\n');
             EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const QString& l) { return l.startsWith(c.line); }))
                 << args.join(' ').toStdString() << "\n" << lines.join('\n').toStdString();
             const QImage pixels(folder.filePath(QStringLiteral("window.png")));
@@ -237,11 +232,11 @@ TEST(Probe, ShowsTheRulesPage) {
         const QStringList args{"--page", "rules", "--theme", theme, "--data-dir", data.path(), "--no-tray"};
         const ProbeRun run = run_probe(folder.path(), args, 1);
         ASSERT_EQ(run.exit_code, 0) << run.error.toStdString();
-        const QStringList objects = QString::fromUtf8(read_file(folder.filePath("objects.txt"))).split('\n');
+        const QStringList objects = QString::fromUtf8(read_file_bytes(folder.filePath("objects.txt"))).split('\n');
         EXPECT_EQ(objects.count("RuleEditorRow shown"), 2) << theme;
         EXPECT_EQ(objects.count("ChoicePicker shown"), 10) << theme;
         EXPECT_EQ(objects.count("RuleEndConfirmRow shown"), 1) << theme;
-        const QStringList lines = QString::fromUtf8(read_file(folder.filePath("accessible.txt"))).split('\n');
+        const QStringList lines = QString::fromUtf8(read_file_bytes(folder.filePath("accessible.txt"))).split('\n');
         EXPECT_TRUE(lines.contains(QStringLiteral("text\tYOUR RULES\t\treadonly"))) << theme;
         const QImage pixels(folder.filePath(QStringLiteral("window.png")));
         ASSERT_FALSE(pixels.isNull());
@@ -275,14 +270,14 @@ TEST(Probe, ShowsTheStartupPageEmptyState) {
                                                  "--no-tray"} + c.args;
             const ProbeRun run = run_probe(folder.path(), args, 3);
             ASSERT_EQ(run.exit_code, 0) << run.error.toStdString();
-            const QStringList lines = QString::fromUtf8(read_file(folder.filePath("accessible.txt"))).split('\n');
+            const QStringList lines = QString::fromUtf8(read_file_bytes(folder.filePath("accessible.txt"))).split('\n');
             for (const char* line : {c.note, "text\tNothing but Windows starts by itself.\t\treadonly",
                                      "text\tShow Windows' own (0)\t\treadonly", "check box\tShow Windows' own\t\tcheckable",
                                      "list\t\t\t"})
                 EXPECT_TRUE(lines.contains(QString::fromUtf8(line))) << line << " " << args.join(' ').toStdString();
             EXPECT_FALSE(std::any_of(lines.begin(), lines.end(),
                                      [](const QString& l) { return l.contains("Reading what starts by itself."); }));
-            const QString objects = QString::fromUtf8(read_file(folder.filePath("objects.txt")));
+            const QString objects = QString::fromUtf8(read_file_bytes(folder.filePath("objects.txt")));
             EXPECT_TRUE(objects.contains("StartupPage")) << args.join(' ').toStdString();
             EXPECT_FALSE(objects.contains("StartupEntryRow")) << args.join(' ').toStdString();
             const QImage pixels(folder.filePath(QStringLiteral("window.png")));
@@ -304,7 +299,7 @@ TEST(Probe, ShowsTheHistoryViewFromTheDataFolder) {
                                     "day", "--history-app", "Text Editor", "--scrub", "0.995", "--metric", "memory"},
                                    2);
     ASSERT_EQ(run.exit_code, 0) << run.error.toStdString();
-    const QStringList lines = QString::fromUtf8(read_file(folder.filePath("accessible.txt"))).split(QLatin1Char('\n'));
+    const QStringList lines = QString::fromUtf8(read_file_bytes(folder.filePath("accessible.txt"))).split(QLatin1Char('\n'));
     for (const char* line : {"tab\tHistory\t\tselectable,selected", "tab\t24 hours\t\tselectable,selected",
                              "list item\tText Editor\t\tselectable,selected", "button\tShow the whole PC\t\t"})
         EXPECT_TRUE(lines.contains(QString::fromLatin1(line))) << line;
@@ -329,7 +324,7 @@ TEST(Probe, ShowsThisMachineOnTheSystemInfoPage) {
         QTemporaryDir folder;
         const ProbeRun run = run_probe(folder.path(), c.args, 0, 2);
         ASSERT_EQ(run.exit_code, 0) << run.error.toStdString();
-        const QStringList lines = QString::fromUtf8(read_file(folder.filePath("accessible.txt"))).split(QLatin1Char('\n'));
+        const QStringList lines = QString::fromUtf8(read_file_bytes(folder.filePath("accessible.txt"))).split(QLatin1Char('\n'));
         EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const QString& l) { return l.startsWith("tab list\tParts"); }));
         EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const QString& l) { return l.startsWith(c.shown); }))
             << c.shown.toStdString() << "\n" << lines.join('\n').toStdString();
@@ -351,7 +346,7 @@ TEST(Probe, ShowsTheExpertView) {
                                   "--theme", c.theme, "--data-dir", data.path(), "--no-tray"};
         const ProbeRun run = run_probe(folder.path(), args, 2);
         ASSERT_EQ(run.exit_code, 0) << run.error.toStdString();
-        const QStringList lines = QString::fromUtf8(read_file(folder.filePath("accessible.txt"))).split('\n');
+        const QStringList lines = QString::fromUtf8(read_file_bytes(folder.filePath("accessible.txt"))).split('\n');
         EXPECT_TRUE(lines.contains(QStringLiteral("text\tNerd out\t\treadonly"))) << c.theme;
         EXPECT_TRUE(lines.contains(QStringLiteral("text\tThis PC\t\treadonly"))) << c.theme;
         const QImage pixels(folder.filePath(QStringLiteral("window.png")));
@@ -382,7 +377,7 @@ TEST(Probe, ShowsTheDiskAndNetworkPage) {
         QTemporaryDir folder;
         const ProbeRun run = run_probe(folder.path(), c.args, 3);
         ASSERT_EQ(run.exit_code, 0) << run.error.toStdString();
-        const QStringList lines = QString::fromUtf8(read_file(folder.filePath("accessible.txt"))).split(QLatin1Char('\n'));
+        const QStringList lines = QString::fromUtf8(read_file_bytes(folder.filePath("accessible.txt"))).split(QLatin1Char('\n'));
         EXPECT_TRUE(lines.contains(QStringLiteral("tab\tDisk and network\t\tselectable,selected")));
         EXPECT_TRUE(lines.contains(c.tab)) << c.tab.toStdString();
         EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const QString& l) { return l.startsWith(c.shown); }))
@@ -462,7 +457,7 @@ TEST(Probe, StartsWithTheCommandLinesValues) {
         const ProbeRun run = run_probe(folder.path(), args);
         ASSERT_EQ(run.exit_code, 0) << run.error.toStdString();
         const QJsonObject globals =
-            QJsonDocument::fromJson(read_file(folder.filePath("contract.json"))).object()["globals"].toObject();
+            QJsonDocument::fromJson(read_file_bytes(folder.filePath("contract.json"))).object()["globals"].toObject();
         for (const auto& [global, property, value] : c.values)
             EXPECT_EQ(globals[global]["properties"][property]["value"], value)
                 << args.join(' ').toStdString() << ": " << property.toStdString();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QByteArray>
+#include <QFile>
 #include <QStringList>
 #include <QTest>
 
@@ -29,4 +31,10 @@ bool eventually(Test test) {
         QTest::qWait(10);
     }
     return false;
+}
+
+// A file's bytes; empty when it cannot be read.
+inline QByteArray read_file_bytes(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
