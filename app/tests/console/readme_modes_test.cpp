@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <regex>
 #include <set>
 #include <sstream>
 
@@ -35,10 +34,11 @@ TEST(Readme, ConsoleModeTableMatchesTheProgram) {
     ASSERT_FALSE(cells.empty());
 
     std::set<ConsoleMode> listed;
-    const std::regex first_word("`(--[a-z-]+)");
     for (const std::string& cell : cells) {
-        for (auto it = std::sregex_iterator(cell.begin(), cell.end(), first_word); it != std::sregex_iterator(); ++it) {
-            const std::string word = (*it)[1];
+        // Each code span's first word: "`--act undo --entry <n>`, `--log`" names --act and --log.
+        for (size_t at = cell.find("`--"); at != std::string::npos; at = cell.find("`--", at + 1)) {
+            const size_t end = cell.find_first_not_of("abcdefghijklmnopqrstuvwxyz-", at + 1);
+            const std::string word = cell.substr(at + 1, end - at - 1);
             const std::optional<ConsoleLaunch> launch = find_console_mode({word});
             ASSERT_TRUE(launch) << word << " is not a console mode";
             listed.insert(launch->mode);
