@@ -31,6 +31,7 @@
 #include "../../engine/bench/synthetic_hardware.h"
 #include "../tests/window/sample_lines.h"
 #include "../tests/window/synthetic_samples.h"
+#include "../tests/window/window_glue_stop.h"
 #include "activity/traffic_page.h"
 #include "cards/cards.h"
 #include "console/start_options.h"
@@ -483,14 +484,7 @@ struct BenchWindow {
         (void)QTest::qWaitForWindowExposed(window);
     }
     ~BenchWindow() {
-        ui.close_posting();
-        ui.with_view([](View& view) {
-            stop_update_workers(view);
-            join_hardware_readers(view);
-            stop_traffic_trace(view);
-        });
-        ui.run_leftovers();
-        ui.with_view(close_history_recorder);
+        stop_window_glue(ui);
     }
     void apply(SampleMessage message) {
         ui.with_view([&](View& view) { apply_sample(view, std::move(message)); });

@@ -15,6 +15,7 @@
 #include "cards/cards.h"
 #include "qt_test_support.h"
 #include "synthetic_samples.h"
+#include "window_glue_stop.h"
 #include "sys/clock.h"
 #include "window/app_life.h"
 #include "window/expert_view.h"
@@ -103,14 +104,7 @@ struct InputsWindow {
         feed(3);
     }
     ~InputsWindow() {
-        ui.close_posting();
-        ui.with_view([](View& view) {
-            stop_update_workers(view);
-            join_hardware_readers(view);
-            stop_traffic_trace(view);
-        });
-        ui.run_leftovers();
-        ui.with_view(close_history_recorder);
+        stop_window_glue(ui);
     }
 
     MainWindow& main() { return holder.main_window(); }

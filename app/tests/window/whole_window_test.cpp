@@ -26,6 +26,7 @@
 #include "qt_test_support.h"
 #include "synthetic_hardware.h"
 #include "synthetic_samples.h"
+#include "window_glue_stop.h"
 #include "actions/log.h"
 #include "base/times.h"
 #include "cards/cards.h"
@@ -89,14 +90,7 @@ struct WholeWindow {
         feed(3);
     }
     ~WholeWindow() {
-        ui.close_posting();
-        ui.with_view([](View& view) {
-            stop_update_workers(view);
-            join_hardware_readers(view);
-            stop_traffic_trace(view);
-        });
-        ui.run_leftovers();
-        ui.with_view(close_history_recorder);
+        stop_window_glue(ui);
     }
 
     MainWindow& main() { return holder.main_window(); }
