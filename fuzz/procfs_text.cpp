@@ -1,0 +1,16 @@
+// The Linux stand-ins' /proc text parsers, fed any text: a stat line's name is a piece of the
+// line, and statm's anonymous bytes are whole pages.
+#include "sys/procfs.h"
+
+#include "fuzz_check.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const std::string_view text = fuzz_text(data, size);
+    if (const std::optional<ProcStat> stat = parse_proc_stat(text))
+        fuzz_check(text.find(stat->comm) != std::string_view::npos, "the name is a piece of the line");
+    (void)proc_field(text, "VmRSS");
+    (void)login_session_id(text);
+    if (const std::optional<uint64_t> anonymous = statm_anonymous_bytes(text, 4096))
+        fuzz_check(*anonymous % 4096 == 0, "anonymous bytes are whole pages");
+    return 0;
+}
