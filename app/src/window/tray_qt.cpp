@@ -139,7 +139,7 @@ void show_main_window(View& view) {
 // The program stays in the notification area only with its icon there and the user's
 // "Keep recording when closed" on.
 bool can_live_in_tray(const View& view) {
-    return view.tray && icon_shown(*view.tray) && view.prefs.settings.keep_running;
+    return tray_icon_added(view) && view.prefs.settings.keep_running;
 }
 
 }  // namespace
