@@ -320,7 +320,7 @@ HistoryFileReader::HistoryFileReader(std::string_view bytes) : bytes_(bytes) {
 }
 
 bool read_checked_history_frame(std::string_view file, size_t at, HistoryFrame& frame) {
-    if (!read_history_frame(file.substr(at), frame)) return false;
+    if (!read_history_frame(file, at, frame)) return false;
     const size_t n = frame.size - 2;
     if (!has_carry_less_multiply() || n > 8 * crc_block_words || at < 8) return history_crc16(file.substr(at, n)) == frame.check;
     // The bytes in front of the record's whole words, read as a whole word ending where they end:

@@ -14,9 +14,9 @@ class AppTable {
 public:
     explicit AppTable(std::vector<HistoryApp>& apps) : apps_(apps) {}
 
-    // The key must stay readable while the table is used: it is kept to spot the same
-    // definition in the next file.
-    uint32_t define(const HistoryDefinition& definition) {
+    // The key and the payload it was decoded from must stay readable while the table is used:
+    // they are kept to spot the same definition in the next file.
+    uint32_t define(const HistoryDefinition& definition, std::string_view payload) {
         const uint32_t index = find_or_add(definition);
         HistoryApp& app = apps_[index];
         // Most definitions repeat the last one: comparing is cheaper than assigning.
@@ -24,6 +24,22 @@ public:
         if (!definition.path) app.path.reset();
         else if (!app.path) app.path.emplace(*definition.path);
         else if (*app.path != *definition.path) *app.path = *definition.path;
+        if (definition.id < 65'536) {
+            if (by_id_.size() <= definition.id) by_id_.resize(definition.id + 1);
+            by_id_[definition.id] = {definition.key, index, true};
+        }
+        if (defined_by_.size() <= index) defined_by_.resize(index + 1);
+        defined_by_[index] = payload;
+        return index;
+    }
+
+    // The app when a definition would change nothing: its payload is byte for byte the one that
+    // last defined the app last read under its id. Files written one after another mostly repeat
+    // each definition so: one comparison then stands for decoding it and comparing its texts.
+    std::optional<uint32_t> repeated(uint32_t id, std::string_view payload) const {
+        if (id >= by_id_.size() || !by_id_[id].known) return std::nullopt;
+        const uint32_t index = by_id_[id].index;
+        if (defined_by_[index] != payload) return std::nullopt;
         return index;
     }
 
@@ -36,10 +52,6 @@ private:
         if (found == index_.end()) {
             found = index_.emplace(std::string(definition.key), static_cast<uint32_t>(apps_.size())).first;
             apps_.push_back(HistoryApp{std::string(definition.key), {}, {}});
-        }
-        if (id < 65'536) {
-            if (by_id_.size() <= id) by_id_.resize(id + 1);
-            by_id_[id] = {definition.key, found->second, true};
         }
         return found->second;
     }
@@ -57,6 +69,7 @@ private:
     std::vector<HistoryApp>& apps_;
     std::unordered_map<std::string, uint32_t, KeyHash, std::equal_to<>> index_;
     std::vector<LastDefinition> by_id_;  // the last key read under each small id
+    std::vector<std::string_view> defined_by_;  // each app's last definition's payload
 };
 
 // The file's ids to app indexes.
@@ -99,7 +112,8 @@ struct LoadedOut {
     size_t first_id = 0;   // where this sample's started ids begin
     size_t first_app = 0;  // where its entries begin
     size_t started_count = 0;
-    HistoryPoint decoded;  // built here and copied in whole: cheaper than clearing it in place
+    HistoryPoint decoded;  // built here and copied in whole: cheaper than clearing it in place;
+                           // decoding sets every field the point takes from the record
 
     HistoryPoint& point() { return decoded; }
     bool index(uint32_t id, uint32_t& app) const { return ids.find(id, app); }
@@ -120,27 +134,39 @@ struct LoadedOut {
 // Decodes the good records of one file, as its scan found them, onto the end of loaded. Each
 // point's lists are pointed at the storage as they are read; place_lists mends them if that
 // storage had to grow meanwhile.
-void read_file_into(std::string_view bytes, const HistoryFileScan& scan, AppTable& apps, LoadedHistory& loaded) {
+// in_order turns false when a point comes before the one read ahead of it.
+void read_file_into(std::string_view bytes, const HistoryFileScan& scan, AppTable& apps, LoadedHistory& loaded,
+                    bool& in_order) {
     const std::optional<uint64_t> number = HistoryFileReader(bytes).number();
     if (!number) return;
     IdTable ids;
     HistoryDefinition definition;
     bool first = true;
     HistoryFrame frame;
+    LoadedOut out{loaded, ids, 0, 0, 0, {}};
     for (size_t at = history_header_size; at < scan.good_end; at += frame.size) {
         // Framed and checked by the scan already.
-        read_history_frame(bytes.substr(at), frame);
+        read_history_frame(bytes, at, frame);
         if (frame.tag == history_tag_definition) {
+            HistoryFieldCursor id_field(frame.payload);
+            const uint32_t id = id_field.u32();
+            if (const std::optional<uint32_t> app = apps.repeated(id, frame.payload); app && id_field.ok()) {
+                ids.set(id, *app);
+                continue;
+            }
             if (!decode_history_definition(frame.payload, definition)) return;
-            ids.set(definition.id, apps.define(definition));
+            ids.set(definition.id, apps.define(definition, frame.payload));
         } else if (frame.tag == history_tag_sample) {
-            LoadedOut out{loaded, ids, loaded.point_ids.size(), loaded.point_apps.size(), 0, {}};
+            out.first_id = loaded.point_ids.size();
+            out.first_app = loaded.point_apps.size();
+            out.started_count = 0;
             if (!decode_history_sample(frame.payload, *number, out)) {
                 // A damaged record ends the file: what it added goes.
                 loaded.point_ids.resize(out.first_id);
                 loaded.point_apps.resize(out.first_app);
                 return;
             }
+            if (!loaded.points.empty() && out.decoded.time < loaded.points.back().time) in_order = false;
             HistoryPoint& point = loaded.points.emplace_back(out.decoded);
             point.first_in_file = first;
             first = false;
@@ -221,12 +247,14 @@ LoadedHistory load_history(const std::string& folder, HistoryKind kind, uint64_t
     loaded.point_apps.reserve(entries);
     const size_t id_room = loaded.point_ids.capacity(), app_room = loaded.point_apps.capacity();
     AppTable apps(loaded.apps);
-    for (size_t i = 0; i < contents.size(); ++i) read_file_into(contents[i], scans[i], apps, loaded);
+    bool in_order = true;
+    for (size_t i = 0; i < contents.size(); ++i) read_file_into(contents[i], scans[i], apps, loaded, in_order);
     // The scans never claim less than decoding gives, so this is only a safeguard.
     if (loaded.point_ids.capacity() != id_room || loaded.point_apps.capacity() != app_room) place_lists(loaded);
-    const auto earlier = [](const HistoryPoint& a, const HistoryPoint& b) { return a.time < b.time; };
-    if (!std::is_sorted(loaded.points.begin(), loaded.points.end(), earlier))
-        std::stable_sort(loaded.points.begin(), loaded.points.end(), earlier);
+    if (!in_order) {
+        std::stable_sort(loaded.points.begin(), loaded.points.end(),
+                         [](const HistoryPoint& a, const HistoryPoint& b) { return a.time < b.time; });
+    }
     return loaded;
 }
 

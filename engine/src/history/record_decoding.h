@@ -27,10 +27,15 @@ public:
     [[gnu::always_inline]] uint64_t varint() {
         if (p_ != end_ && *p_ < 0x80) [[likely]]
             return *p_++;
-        // Memory and rate fields mostly take two bytes.
+        // Memory and rate fields mostly take two or three bytes.
         if (end_ - p_ >= 2 && p_[1] < 0x80) {
             const uint64_t value = (p_[0] & 0x7Fu) | (uint64_t{p_[1]} << 7);
             p_ += 2;
+            return value;
+        }
+        if (end_ - p_ >= 3 && p_[1] >= 0x80 && p_[2] < 0x80) {
+            const uint64_t value = (p_[0] & 0x7Fu) | (uint64_t{p_[1] & 0x7Fu} << 7) | (uint64_t{p_[2]} << 14);
+            p_ += 3;
             return value;
         }
         return varint_long();
@@ -84,22 +89,25 @@ struct HistoryFrame {
     size_t size = 0;  // of the whole record, check included
 };
 
-// The record at the front of rest; false when its framing is cut off or invalid.
-inline bool read_history_frame(std::string_view rest, HistoryFrame& frame) {
+// The record at `at` of a file's bytes; false when its framing is cut off or invalid. Inlined:
+// it runs twice for every record of a load.
+[[gnu::always_inline]] inline bool read_history_frame(std::string_view file, size_t at, HistoryFrame& frame) {
     // A longer length field is refused above this, so a damaged length cannot claim the file.
     constexpr uint64_t longest_multi_byte_length = 1'048'576;
-    if (rest.size() < 2) return false;
-    HistoryFieldCursor in(rest.substr(1));
+    const size_t rest = file.size() - at;
+    if (at > file.size() || rest < 2) return false;
+    const char* record = file.data() + at;
+    HistoryFieldCursor in(std::string_view(record + 1, rest - 1));
     const uint64_t length = in.varint();
     const size_t left = in.left();
-    const size_t length_bytes = rest.size() - 1 - left;
+    const size_t length_bytes = rest - 1 - left;
     if (!in.ok() || (length_bytes > 1 && length > longest_multi_byte_length) || length > left || left - length < 2)
         return false;
     const size_t framed = 1 + length_bytes + static_cast<size_t>(length);
-    frame.tag = static_cast<uint8_t>(rest[0]);
-    frame.payload = rest.substr(1 + length_bytes, static_cast<size_t>(length));
-    frame.check = static_cast<uint16_t>(static_cast<unsigned char>(rest[framed]) |
-                                        (static_cast<unsigned char>(rest[framed + 1]) << 8));
+    frame.tag = static_cast<uint8_t>(record[0]);
+    frame.payload = std::string_view(record + 1 + length_bytes, static_cast<size_t>(length));
+    frame.check = static_cast<uint16_t>(static_cast<unsigned char>(record[framed]) |
+                                        (static_cast<unsigned char>(record[framed + 1]) << 8));
     frame.size = framed + 2;
     return true;
 }

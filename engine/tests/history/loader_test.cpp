@@ -232,6 +232,19 @@ TEST(HistoryLoader, CrashTable) {
     }
 }
 
+// A file that repeats an older definition byte for byte after another file renamed the app.
+TEST(HistoryLoader, RepeatedDefinitionAfterARename) {
+    ScratchFolder scratch;
+    write_history_file(scratch.path(), HistoryKind::Five, 600, definition(0, "a", "First") + loaded_sample(0, {0}));
+    write_history_file(scratch.path(), HistoryKind::Five, 1'200, definition(5, "a", "Second") + loaded_sample(0, {5}));
+    write_history_file(scratch.path(), HistoryKind::Five, 1'800, definition(0, "a", "First") + loaded_sample(0, {0}));
+    const LoadedHistory loaded = load_history(scratch.path(), HistoryKind::Five, 0, UINT64_MAX);
+    ASSERT_EQ(loaded.apps.size(), 1u);
+    EXPECT_EQ(loaded.apps[0].name, "First");
+    ASSERT_EQ(loaded.points.size(), 3u);
+    EXPECT_EQ(loaded.points[2].apps[0].app, 0u);
+}
+
 // Whatever the bytes, a load returns, and what it gives is in range.
 TEST(HistoryLoader, DamagedBytesLoadSafely) {
     RecorderRig rig;
