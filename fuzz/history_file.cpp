@@ -2,6 +2,7 @@
 // sample names was defined before it, the definitions written back read the same, and the bytes
 // up to the last good record read again to the same records without damage.
 #include "history/files.h"
+#include "history/record_decoding.h"
 
 #include <algorithm>
 #include <string>
@@ -71,10 +72,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view bytes = fuzz_text(data, size);
     const Read read = read_file(bytes);
     fuzz_check(read.good_bytes <= bytes.size(), "good bytes lie within the file");
-    const HistorySizes sizes = history_sizes(bytes);
-    fuzz_check(sizes.samples >= read.samples && sizes.ids >= read.ids && sizes.entries >= read.entries &&
-                   sizes.ids <= 2 * bytes.size() && sizes.entries * 5 <= bytes.size(),
-               "the sizes cover what is read and no more than the bytes hold");
+    const HistoryFileScan scan = scan_history_file(bytes);
+    fuzz_check(scan.samples >= read.samples && scan.ids >= read.ids && scan.entries >= read.entries &&
+                   scan.ids <= 2 * bytes.size() && scan.entries * 5 <= bytes.size(),
+               "the scan's sizes cover what is read and no more than the bytes hold");
+    fuzz_check(scan.good_end >= read.good_bytes && scan.good_end <= bytes.size(),
+               "the scan's good records reach at least as far as reading does");
     if (!HistoryFileReader(bytes).number()) return 0;
 
     const Read again = read_file(bytes.substr(0, read.good_bytes));

@@ -1,4 +1,5 @@
 #include "history/files.h"
+#include "history/record_decoding.h"
 
 #include <algorithm>
 #include <cstring>
@@ -16,7 +17,6 @@
 namespace {
 
 constexpr std::string_view magic = "VNH1";
-constexpr uint64_t longest_multi_byte_length = 1'048'576;
 
 uint64_t read_le64(std::string_view bytes) {
     uint64_t value = 0;
@@ -35,36 +35,6 @@ bool is_ascii(std::string_view bytes) {
     }
     for (; at < bytes.size(); ++at) high |= static_cast<unsigned char>(bytes[at]);
     return (high & 0x8080'8080'8080'8080u) == 0;
-}
-
-// value times scale, or the largest value when it does not fit.
-uint64_t saturating_scale(uint64_t value, uint64_t scale) {
-    return value > std::numeric_limits<uint64_t>::max() / scale ? std::numeric_limits<uint64_t>::max()
-                                                                   : value * scale;
-}
-
-// A share field: capped at 10,000, then back to 0..1. Looked up: a division per field is a good
-// part of decoding a sample.
-constexpr uint64_t share_scale = 10'000;
-struct ShareTable {
-    float share[share_scale + 1];
-    constexpr ShareTable() : share{} {
-        for (uint64_t v = 0; v <= share_scale; ++v)
-            share[v] = static_cast<float>(static_cast<double>(v) / static_cast<double>(share_scale));
-    }
-};
-constexpr ShareTable share_table;
-float share_of(uint64_t value) { return share_table.share[std::min(value, share_scale)]; }
-
-std::optional<float> gpu_of(uint64_t value) {
-    if (value == 0) return std::nullopt;
-    return share_of(value - 1);
-}
-
-// A network field: 0 none, v stands for (v - 1) * 64 bytes per second.
-std::optional<double> net_of(uint64_t value) {
-    if (value == 0) return std::nullopt;
-    return static_cast<double>(value - 1) * 64.0;
 }
 
 }  // namespace
@@ -193,24 +163,60 @@ struct CrcWordFactors {
 };
 constexpr CrcWordFactors crc_word_factors;
 
-// Continues a check over 1 to crc_block_words words at p.
-__attribute__((target("pclmul"))) uint32_t crc_by_words(uint32_t crc, const unsigned char* p, size_t words) {
-    __m128i sum = _mm_setzero_si128();
-    for (size_t i = 0; i < words; ++i) {
-        uint64_t word;
-        std::memcpy(&word, p + 8 * i, 8);
-        word = __builtin_bswap64(word);
-        if (i == 0) word ^= uint64_t{crc} << 48;  // the start value, x^64k above the words
-        const __m128i factor = _mm_cvtsi32_si128(crc_word_factors.k[words - 1 - i]);
-        sum = _mm_xor_si128(sum, _mm_clmulepi64_si128(_mm_cvtsi64_si128(static_cast<long long>(word)), factor, 0));
-    }
+// The sum of products reduced: table j gives a byte's value times x^(8j+16) mod P, and the low 16
+// bits are reduced already.
+[[gnu::always_inline]] inline __attribute__((target("pclmul"))) uint32_t reduce_crc_sum(__m128i sum) {
     const auto low = static_cast<uint64_t>(_mm_cvtsi128_si64(sum));
     const auto high = static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(sum, sum)));
-    // Table j gives a byte's value times x^(8j+16) mod P; the low 16 bits are already reduced.
     const auto& t = crc_tables.t;
     return t[7][(high >> 8) & 0xFF] ^ t[6][high & 0xFF] ^ t[5][low >> 56] ^ t[4][(low >> 48) & 0xFF] ^
            t[3][(low >> 40) & 0xFF] ^ t[2][(low >> 32) & 0xFF] ^ t[1][(low >> 24) & 0xFF] ^
            t[0][(low >> 16) & 0xFF] ^ (low & 0xFFFF);
+}
+
+[[gnu::always_inline]] inline __attribute__((target("pclmul"))) __m128i crc_product(uint64_t word, size_t words_after) {
+    const __m128i factor = _mm_cvtsi32_si128(crc_word_factors.k[words_after]);
+    return _mm_clmulepi64_si128(_mm_cvtsi64_si128(static_cast<long long>(word)), factor, 0);
+}
+
+uint64_t load_word(const unsigned char* p) {
+    uint64_t word;
+    std::memcpy(&word, p, 8);
+    return __builtin_bswap64(word);
+}
+
+// Continues a check over 1 to crc_block_words words at p.
+__attribute__((target("pclmul"))) uint32_t crc_by_words(uint32_t crc, const unsigned char* p, size_t words) {
+    __m128i sum = _mm_setzero_si128();
+    for (size_t i = 0; i < words; ++i) {
+        uint64_t word = load_word(p + 8 * i);
+        if (i == 0) word ^= uint64_t{crc} << 48;  // the start value, x^64k above the words
+        sum = _mm_xor_si128(sum, crc_product(word, words - 1 - i));
+    }
+    return reduce_crc_sum(sum);
+}
+
+// The check from 0xFFFF of n bytes, 2 <= n <= 8 * crc_block_words. `first` holds the bytes in
+// front of the whole words (1 to 8 of them, first byte highest) and rest the whole words after.
+// A start value is the same as that value added to the first two bytes with a start of 0, and
+// from 0 zero bytes in front change nothing: so the first bytes need no table steps one by one.
+__attribute__((target("pclmul"))) uint32_t crc_of_short(uint64_t first, const unsigned char* rest, size_t n) {
+    const size_t words = (n + 7) / 8;
+    const size_t head = n - 8 * (words - 1);
+    uint64_t second_start = 0;
+    if (head >= 2) {
+        first ^= uint64_t{0xFFFF} << (8 * head - 16);
+    } else {
+        first ^= 0xFF;
+        second_start = uint64_t{0xFF} << 56;
+    }
+    __m128i sum = crc_product(first, words - 1);
+    for (size_t i = 1; i < words; ++i) {
+        uint64_t word = load_word(rest + 8 * (i - 1));
+        if (i == 1) word ^= second_start;
+        sum = _mm_xor_si128(sum, crc_product(word, words - 1 - i));
+    }
+    return reduce_crc_sum(sum);
 }
 
 bool has_carry_less_multiply() {
@@ -225,6 +231,8 @@ bool has_carry_less_multiply() {
 
 bool has_carry_less_multiply() { return false; }
 uint32_t crc_by_words(uint32_t crc, const unsigned char*, size_t) { return crc; }
+uint32_t crc_of_short(uint64_t, const unsigned char*, size_t) { return 0; }
+constexpr size_t crc_block_words = 32;
 
 #endif
 
@@ -235,9 +243,15 @@ uint16_t history_crc16_by_table(std::string_view bytes) {
 }
 
 uint16_t history_crc16(std::string_view bytes) {
-    if (!has_carry_less_multiply()) return history_crc16_by_table(bytes);
-    // The bytes in front of the last whole words go through the tables.
+    if (!has_carry_less_multiply() || bytes.size() < 2) return history_crc16_by_table(bytes);
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    if (bytes.size() <= 8 * crc_block_words) {
+        const size_t head = bytes.size() - 8 * ((bytes.size() - 1) / 8);
+        uint64_t first = 0;
+        for (size_t i = 0; i < head; ++i) first = (first << 8) | p[i];
+        return static_cast<uint16_t>(crc_of_short(first, p + head, bytes.size()));
+    }
+    // The bytes in front of the last whole words go through the tables.
     const size_t head = bytes.size() % 8;
     uint32_t crc = crc_by_table(0xFFFF, p, head);
     p += head;
@@ -299,123 +313,112 @@ std::optional<std::string_view> read_history_string(std::string_view& in) {
     return text;
 }
 
-// Reads the fields of one payload in order. The first field that is cut off or invalid makes
-// every later read give 0 and ok() false, so a decoder checks once per group of fields.
-class HistoryFieldCursor {
-public:
-    explicit HistoryFieldCursor(std::string_view payload)
-        : p_(reinterpret_cast<const unsigned char*>(payload.data())), end_(p_ + payload.size()) {}
-
-    bool ok() const { return ok_; }
-    bool empty() const { return p_ == end_; }
-    size_t left() const { return static_cast<size_t>(end_ - p_); }
-
-    uint64_t varint() {
-        if (p_ != end_ && *p_ < 0x80) [[likely]]
-            return *p_++;
-        // Memory and rate fields mostly take two bytes.
-        if (end_ - p_ >= 2 && p_[1] < 0x80) {
-            const uint64_t value = (p_[0] & 0x7Fu) | (uint64_t{p_[1]} << 7);
-            p_ += 2;
-            return value;
-        }
-        return varint_long();
-    }
-    uint32_t u32() {
-        const uint64_t value = varint();
-        if (value > 0xFFFF'FFFFu) fail();
-        return static_cast<uint32_t>(value);
-    }
-    // known_valid: the caller has found every byte of the payload to be valid UTF-8 already.
-    std::string_view text(bool known_valid) {
-        const uint64_t length = varint();
-        if (!ok_ || length > left()) return fail(), std::string_view();
-        const std::string_view value(reinterpret_cast<const char*>(p_), static_cast<size_t>(length));
-        if (!known_valid && !is_valid_utf8(value)) return fail(), std::string_view();
-        p_ += length;
-        return value;
-    }
-
-private:
-    // The same rules as read_history_varint_long.
-    uint64_t varint_long() {
-        uint64_t value = 0;
-        for (size_t i = 0; i < 10 && p_ + i != end_; ++i) {
-            const unsigned char byte = p_[i];
-            value |= static_cast<uint64_t>(byte & 0x7F) << (7 * i);
-            if (!(byte & 0x80)) {
-                p_ += i + 1;
-                return value;
-            }
-        }
-        fail();
-        return 0;
-    }
-    void fail() {
-        ok_ = false;
-        p_ = end_;
-    }
-
-    const unsigned char* p_;
-    const unsigned char* end_;
-    bool ok_ = true;
-};
-
-namespace {
-
-// One record's framing: tag, payload and the two check bytes after it.
-struct HistoryFrame {
-    uint8_t tag = 0;
-    std::string_view payload;
-    uint16_t check = 0;
-    size_t size = 0;  // of the whole record, check included
-};
-
-// The record at the front of rest; false when its framing is cut off or invalid.
-bool read_history_frame(std::string_view rest, HistoryFrame& frame) {
-    if (rest.size() < 2) return false;
-    HistoryFieldCursor in(rest.substr(1));
-    const uint64_t length = in.varint();
-    const size_t left = in.left();
-    const size_t length_bytes = rest.size() - 1 - left;
-    if (!in.ok() || (length_bytes > 1 && length > longest_multi_byte_length) || length > left || left - length < 2)
-        return false;
-    const size_t framed = 1 + length_bytes + static_cast<size_t>(length);
-    frame.tag = static_cast<uint8_t>(rest[0]);
-    frame.payload = rest.substr(1 + length_bytes, static_cast<size_t>(length));
-    frame.check = static_cast<uint16_t>(static_cast<unsigned char>(rest[framed]) |
-                                        (static_cast<unsigned char>(rest[framed + 1]) << 8));
-    frame.size = framed + 2;
-    return true;
-}
-
-}  // namespace
-
 HistoryFileReader::HistoryFileReader(std::string_view bytes) : bytes_(bytes) {
     if (bytes.size() < history_header_size || bytes.substr(0, 4) != magic) return;
     number_ = read_le64(bytes.substr(8, 8));
     position_ = history_header_size;
 }
 
+bool read_checked_history_frame(std::string_view file, size_t at, HistoryFrame& frame) {
+    if (!read_history_frame(file, at, frame)) return false;
+    const size_t n = frame.size - 2;
+    if (!has_carry_less_multiply() || n > 8 * crc_block_words || at < 8) return history_crc16(file.substr(at, n)) == frame.check;
+    // The bytes in front of the record's whole words, read as a whole word ending where they end:
+    // the file's earlier bytes are cut off again.
+    const auto* p = reinterpret_cast<const unsigned char*>(file.data()) + at;
+    const size_t head = n - 8 * ((n - 1) / 8);
+    uint64_t first;
+    std::memcpy(&first, p + head - 8, 8);
+    first = __builtin_bswap64(first);
+    if (head < 8) first &= (uint64_t{1} << (8 * head)) - 1;
+    return crc_of_short(first, p + head, n) == frame.check;
+}
+
+HistoryFileScan scan_history_file(std::string_view bytes) {
+    HistoryFileScan scan;
+    if (!HistoryFileReader(bytes).number()) return scan;
+    size_t at = history_header_size;
+    HistoryFrame frame;
+    for (; bytes.size() - at >= 2 && read_checked_history_frame(bytes, at, frame); at += frame.size) {
+        if (frame.tag != history_tag_sample) continue;
+        const std::string_view payload = frame.payload;
+        ++scan.samples;
+        HistoryFieldCursor in(payload);
+        for (int field = 0; field < 7; ++field) in.varint();
+        for (int list = 0; list < 2; ++list) {
+            const uint64_t count = std::min<uint64_t>(in.varint(), payload.size());
+            scan.ids += static_cast<size_t>(count);
+            for (uint64_t i = 0; i < count && in.ok(); ++i) in.varint();
+        }
+        // An entry takes at least five bytes.
+        scan.entries += static_cast<size_t>(std::min<uint64_t>(in.varint(), payload.size() / 5));
+    }
+    scan.good_end = at;
+    return scan;
+}
+
+bool decode_history_definition(std::string_view payload, HistoryDefinition& definition) {
+    HistoryFieldCursor in(payload);
+    const uint32_t id = in.u32();
+    // Texts in a stretch of plain ASCII are valid: one pass over it replaces a check per text.
+    const bool ascii = is_ascii(payload.substr(payload.size() - in.left()));
+    const std::string_view key = in.text(ascii);
+    const std::string_view name = in.text(ascii);
+    const std::string_view path = in.text(ascii);
+    if (!in.ok()) return false;
+    definition.id = id;
+    definition.key = key;
+    definition.name = name;
+    if (path.empty()) definition.path.reset();
+    else if (path == "=") definition.path = key;
+    else definition.path = path;
+    return true;
+}
+
+// Where the record reader's samples go: its own record, with the file's ids as they are.
+struct HistoryRecordOut {
+    const HistoryFileReader& reader;
+    HistoryRecord& record;
+
+    HistoryRecord& point() { return record; }
+    bool index(uint32_t id, uint32_t& value) const {
+        value = id;
+        return reader.is_defined(id);
+    }
+    void started(uint32_t id) { record.started.push_back(id); }
+    void ended(uint32_t id) { record.ended.push_back(id); }
+    HistoryEntry& entry(uint32_t id) {
+        HistoryEntry& entry = record.entries.emplace_back();
+        entry.id = id;
+        return entry;
+    }
+    HistoryEntry& entry_at(size_t position) { return record.entries[position]; }
+    size_t entries() const { return record.entries.size(); }
+};
+
 HistoryFileReader::Item HistoryFileReader::next() {
     if (!number_ || damaged_) return Item::End;
     for (;;) {
         if (bytes_.size() - position_ < 2) return Item::End;
         HistoryFrame frame;
-        if (!read_history_frame(bytes_.substr(position_), frame) ||
-            history_crc16(bytes_.substr(position_, frame.size - 2)) != frame.check) {
+        if (!read_checked_history_frame(bytes_, position_, frame)) {
             damaged_ = true;
             return Item::End;
         }
         Item item = Item::End;
         if (frame.tag == history_tag_definition) {
-            if (!decode_definition(frame.payload)) {
+            if (!decode_history_definition(frame.payload, definition_)) {
                 damaged_ = true;
                 return Item::End;
             }
+            mark_defined(definition_.id);
             item = Item::Definition;
         } else if (frame.tag == history_tag_sample) {
-            if (!decode_sample(frame.payload)) {
+            sample_.started.clear();
+            sample_.ended.clear();
+            sample_.entries.clear();
+            HistoryRecordOut out{*this, sample_};
+            if (!decode_history_sample(frame.payload, *number_, out)) {
                 damaged_ = true;
                 return Item::End;
             }
@@ -428,21 +431,7 @@ HistoryFileReader::Item HistoryFileReader::next() {
 
 bool HistoryFileReader::is_defined_big(uint32_t id) const { return id >= 65'536 && defined_big_.contains(id); }
 
-bool HistoryFileReader::decode_definition(std::string_view payload) {
-    HistoryFieldCursor in(payload);
-    const uint32_t id = in.u32();
-    // Texts in a stretch of plain ASCII are valid: one pass over it replaces a check per text.
-    const bool ascii = is_ascii(payload.substr(payload.size() - in.left()));
-    const std::string_view key = in.text(ascii);
-    const std::string_view name = in.text(ascii);
-    const std::string_view path = in.text(ascii);
-    if (!in.ok()) return false;
-    definition_.id = id;
-    definition_.key = key;
-    definition_.name = name;
-    if (path.empty()) definition_.path.reset();
-    else if (path == "=") definition_.path = key;
-    else definition_.path = path;
+void HistoryFileReader::mark_defined(uint32_t id) {
     if (id < 65'536) {
         // Ids come one after another: grow in steps, not by one each time.
         if (defined_small_.size() <= id) defined_small_.resize(std::max<size_t>(id + 1, 2 * defined_small_.size()), 0);
@@ -450,100 +439,4 @@ bool HistoryFileReader::decode_definition(std::string_view payload) {
     } else {
         defined_big_[id] = true;
     }
-    return true;
-}
-
-bool HistoryFileReader::read_ids(HistoryFieldCursor& in, std::vector<uint32_t>& ids) const {
-    ids.clear();
-    const uint32_t count = in.u32();
-    // Reading on past a refused count would take its ids for the next fields.
-    if (!in.ok() || count > history_list_cap) return false;
-    for (uint32_t i = 0; i < count; ++i) {
-        const uint32_t id = in.u32();
-        if (!in.ok() || !is_defined(id)) return false;
-        ids.push_back(id);
-    }
-    return true;
-}
-
-bool HistoryFileReader::decode_sample(std::string_view payload) {
-    HistoryRecord& s = sample_;
-    HistoryFieldCursor in(payload);
-    const uint64_t offset = in.varint();
-    if (!in.ok() || offset > std::numeric_limits<uint64_t>::max() - *number_) return false;
-    s.time = *number_ + offset;
-    const uint32_t seconds = in.u32();
-    const uint64_t cpu = in.varint();
-    const uint64_t used = in.varint();
-    const uint64_t total = in.varint();
-    const uint64_t disk = in.varint();
-    const uint64_t gpu = in.varint();
-    if (!in.ok()) return false;
-    s.seconds = seconds;
-    s.cpu = share_of(cpu);
-    s.memory_used = saturating_scale(used, 1'048'576);
-    s.memory_total = saturating_scale(total, 1'048'576);
-    s.disk = static_cast<double>(disk) * 1024.0;
-    s.gpu = gpu_of(gpu);
-    if (!read_ids(in, s.started) || !read_ids(in, s.ended)) return false;
-
-    const uint32_t count = in.u32();
-    if (!in.ok() || count > history_list_cap) return false;
-    s.entries.resize(count);
-    for (HistoryEntry& entry : s.entries) {
-        const uint32_t id = in.u32();
-        if (!in.ok() || !is_defined(id)) return false;
-        const uint64_t app_cpu = in.varint();
-        const uint64_t memory = in.varint();
-        const uint64_t app_disk = in.varint();
-        const uint64_t app_gpu = in.varint();
-        if (!in.ok()) return false;
-        entry.id = id;
-        entry.cpu = share_of(app_cpu);
-        entry.memory = saturating_scale(memory, 65'536);
-        entry.disk = static_cast<double>(app_disk) * 1024.0;
-        entry.gpu = gpu_of(app_gpu);
-        entry.net.reset();
-    }
-
-    s.net = false;
-    s.net_down = s.net_up = 0;
-    if (in.empty()) return true;  // written without the network part
-    const uint64_t down = in.varint();
-    const uint64_t up = in.varint();
-    const uint32_t pairs = in.u32();
-    if (!in.ok()) return false;
-    if (down != 0 && up != 0) {
-        s.net = true;
-        s.net_down = static_cast<double>(down - 1) * 64.0;
-        s.net_up = static_cast<double>(up - 1) * 64.0;
-    }
-    for (uint32_t i = 0; i < pairs; ++i) {
-        const uint32_t position = in.u32();
-        const uint64_t net = in.varint();
-        if (!in.ok()) return false;
-        if (position < s.entries.size()) s.entries[position].net = net_of(net);
-    }
-    return true;
-}
-
-HistorySizes history_sizes(std::string_view bytes) {
-    HistorySizes sizes;
-    if (bytes.size() < history_header_size || bytes.substr(0, 4) != magic) return sizes;
-    HistoryFrame frame;
-    for (size_t at = history_header_size; read_history_frame(bytes.substr(at), frame); at += frame.size) {
-        if (frame.tag != history_tag_sample) continue;
-        const std::string_view payload = frame.payload;
-        ++sizes.samples;
-        // The list lengths, each no more than the payload could hold.
-        HistoryFieldCursor in(payload);
-        for (int field = 0; field < 7; ++field) in.varint();
-        for (int list = 0; list < 2; ++list) {
-            const uint64_t count = std::min<uint64_t>(in.varint(), payload.size());
-            sizes.ids += static_cast<size_t>(count);
-            for (uint64_t i = 0; i < count && in.ok(); ++i) in.varint();
-        }
-        sizes.entries += static_cast<size_t>(std::min<uint64_t>(in.varint(), payload.size() / 5));
-    }
-    return sizes;
 }

@@ -78,16 +78,6 @@ inline std::optional<uint32_t> read_history_u32(std::string_view& in) {
 }
 std::optional<std::string_view> read_history_string(std::string_view& in);
 
-// What the framed sample records of a file's bytes hold, read without their checks: at least as
-// many samples, list ids and app entries as a reader gives, and never more than the bytes could
-// hold. For sizing storage before reading.
-struct HistorySizes {
-    size_t samples = 0;
-    size_t ids = 0;  // started and ended
-    size_t entries = 0;
-};
-HistorySizes history_sizes(std::string_view bytes);
-
 // An app definition (tag 1).
 struct HistoryDefinition {
     uint32_t id = 0;
@@ -123,8 +113,6 @@ struct HistoryRecord {
     std::vector<HistoryEntry> entries;
 };
 
-class HistoryFieldCursor;
-
 // Walks the records of one file's bytes. The views it hands out point into those bytes and stay
 // valid until the next call of next(); nothing is allocated per record once its lists have grown.
 class HistoryFileReader {
@@ -145,13 +133,12 @@ public:
     size_t good_bytes() const { return position_; }
 
 private:
-    bool decode_definition(std::string_view payload);
-    bool decode_sample(std::string_view payload);
-    bool read_ids(HistoryFieldCursor& in, std::vector<uint32_t>& ids) const;
+    friend struct HistoryRecordOut;
     bool is_defined(uint32_t id) const {
         return id < defined_small_.size() ? defined_small_[id] != 0 : is_defined_big(id);
     }
     bool is_defined_big(uint32_t id) const;
+    void mark_defined(uint32_t id);
 
     std::string_view bytes_;
     size_t position_ = 0;

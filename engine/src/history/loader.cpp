@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <unordered_map>
 
+#include "history/record_decoding.h"
 #include "history/upkeep.h"
 #include "sys/files.h"
 
@@ -13,9 +14,9 @@ class AppTable {
 public:
     explicit AppTable(std::vector<HistoryApp>& apps) : apps_(apps) {}
 
-    // The key must stay readable while the table is used: it is kept to spot the same
-    // definition in the next file.
-    uint32_t define(const HistoryDefinition& definition) {
+    // The key and the payload it was decoded from must stay readable while the table is used:
+    // they are kept to spot the same definition in the next file.
+    uint32_t define(const HistoryDefinition& definition, std::string_view payload) {
         const uint32_t index = find_or_add(definition);
         HistoryApp& app = apps_[index];
         // Most definitions repeat the last one: comparing is cheaper than assigning.
@@ -23,6 +24,22 @@ public:
         if (!definition.path) app.path.reset();
         else if (!app.path) app.path.emplace(*definition.path);
         else if (*app.path != *definition.path) *app.path = *definition.path;
+        if (definition.id < 65'536) {
+            if (by_id_.size() <= definition.id) by_id_.resize(definition.id + 1);
+            by_id_[definition.id] = {definition.key, index, true};
+        }
+        if (defined_by_.size() <= index) defined_by_.resize(index + 1);
+        defined_by_[index] = payload;
+        return index;
+    }
+
+    // The app when a definition would change nothing: its payload is byte for byte the one that
+    // last defined the app last read under its id. Files written one after another mostly repeat
+    // each definition so: one comparison then stands for decoding it and comparing its texts.
+    std::optional<uint32_t> repeated(uint32_t id, std::string_view payload) const {
+        if (id >= by_id_.size() || !by_id_[id].known) return std::nullopt;
+        const uint32_t index = by_id_[id].index;
+        if (defined_by_[index] != payload) return std::nullopt;
         return index;
     }
 
@@ -35,10 +52,6 @@ private:
         if (found == index_.end()) {
             found = index_.emplace(std::string(definition.key), static_cast<uint32_t>(apps_.size())).first;
             apps_.push_back(HistoryApp{std::string(definition.key), {}, {}});
-        }
-        if (id < 65'536) {
-            if (by_id_.size() <= id) by_id_.resize(id + 1);
-            by_id_[id] = {definition.key, found->second, true};
         }
         return found->second;
     }
@@ -56,6 +69,7 @@ private:
     std::vector<HistoryApp>& apps_;
     std::unordered_map<std::string, uint32_t, KeyHash, std::equal_to<>> index_;
     std::vector<LastDefinition> by_id_;  // the last key read under each small id
+    std::vector<std::string_view> defined_by_;  // each app's last definition's payload
 };
 
 // The file's ids to app indexes.
@@ -64,68 +78,103 @@ public:
     void set(uint32_t id, uint32_t index) {
         if (id < 65'536) {
             // Ids come one after another: grow in steps, not by one each time.
-            if (small_.size() <= id) small_.resize(std::max<size_t>(id + 1, 2 * small_.size()), 0);
+            if (small_.size() <= id) small_.resize(std::max<size_t>(id + 1, 2 * small_.size()), undefined);
             small_[id] = index;
         } else {
             big_[id] = index;
         }
     }
-    // Every id the reader hands out has been defined.
-    uint32_t at(uint32_t id) const { return id < small_.size() ? small_[id] : big_.at(id); }
+    // False when the file has not defined id.
+    bool find(uint32_t id, uint32_t& index) const {
+        if (id < small_.size()) {
+            index = small_[id];
+            return index != undefined;
+        }
+        if (id < 65'536) return false;
+        const auto found = big_.find(id);
+        if (found == big_.end()) return false;
+        index = found->second;
+        return true;
+    }
 
 private:
+    static constexpr uint32_t undefined = UINT32_MAX;
     std::vector<uint32_t> small_;
     std::unordered_map<uint32_t, uint32_t> big_;
 };
 
-// Decodes one file's records onto the end of loaded. Each point's lists are pointed at the
-// storage as they are read; place_lists mends them if that storage had to grow meanwhile.
-void read_file_into(std::string_view bytes, AppTable& apps, LoadedHistory& loaded) {
-    HistoryFileReader reader(bytes);
+// Where a file's samples go: straight onto the end of the shared lists, the file's ids turned
+// into app indexes. Decoding into a record of its own and copying it over costs several times
+// more than the decoding.
+struct LoadedOut {
+    LoadedHistory& loaded;
+    const IdTable& ids;
+    size_t first_id = 0;   // where this sample's started ids begin
+    size_t first_app = 0;  // where its entries begin
+    size_t started_count = 0;
+    HistoryPoint decoded;  // built here and copied in whole: cheaper than clearing it in place;
+                           // decoding sets every field the point takes from the record
+
+    HistoryPoint& point() { return decoded; }
+    bool index(uint32_t id, uint32_t& app) const { return ids.find(id, app); }
+    void started(uint32_t app) {
+        loaded.point_ids.push_back(app);
+        ++started_count;
+    }
+    void ended(uint32_t app) { loaded.point_ids.push_back(app); }
+    AppPoint& entry(uint32_t app) {
+        AppPoint& figures = loaded.point_apps.emplace_back();
+        figures.app = app;
+        return figures;
+    }
+    AppPoint& entry_at(size_t position) { return loaded.point_apps[first_app + position]; }
+    size_t entries() const { return loaded.point_apps.size() - first_app; }
+};
+
+// Decodes the good records of one file, as its scan found them, onto the end of loaded. Each
+// point's lists are pointed at the storage as they are read; place_lists mends them if that
+// storage had to grow meanwhile.
+// in_order turns false when a point comes before the one read ahead of it.
+void read_file_into(std::string_view bytes, const HistoryFileScan& scan, AppTable& apps, LoadedHistory& loaded,
+                    bool& in_order) {
+    const std::optional<uint64_t> number = HistoryFileReader(bytes).number();
+    if (!number) return;
     IdTable ids;
+    HistoryDefinition definition;
     bool first = true;
-    for (;;) {
-        const HistoryFileReader::Item item = reader.next();
-        if (item == HistoryFileReader::Item::End) return;
-        if (item == HistoryFileReader::Item::Definition) {
-            ids.set(reader.definition().id, apps.define(reader.definition()));
-            continue;
+    HistoryFrame frame;
+    LoadedOut out{loaded, ids, 0, 0, 0, {}};
+    for (size_t at = history_header_size; at < scan.good_end; at += frame.size) {
+        // Framed and checked by the scan already.
+        read_history_frame(bytes, at, frame);
+        if (frame.tag == history_tag_definition) {
+            HistoryFieldCursor id_field(frame.payload);
+            const uint32_t id = id_field.u32();
+            if (const std::optional<uint32_t> app = apps.repeated(id, frame.payload); app && id_field.ok()) {
+                ids.set(id, *app);
+                continue;
+            }
+            if (!decode_history_definition(frame.payload, definition)) return;
+            ids.set(definition.id, apps.define(definition, frame.payload));
+        } else if (frame.tag == history_tag_sample) {
+            out.first_id = loaded.point_ids.size();
+            out.first_app = loaded.point_apps.size();
+            out.started_count = 0;
+            if (!decode_history_sample(frame.payload, *number, out)) {
+                // A damaged record ends the file: what it added goes.
+                loaded.point_ids.resize(out.first_id);
+                loaded.point_apps.resize(out.first_app);
+                return;
+            }
+            if (!loaded.points.empty() && out.decoded.time < loaded.points.back().time) in_order = false;
+            HistoryPoint& point = loaded.points.emplace_back(out.decoded);
+            point.first_in_file = first;
+            first = false;
+            const std::span<const uint32_t> list_ids(loaded.point_ids);
+            point.started = list_ids.subspan(out.first_id, out.started_count);
+            point.ended = list_ids.subspan(out.first_id + out.started_count);
+            point.apps = std::span<const AppPoint>(loaded.point_apps).subspan(out.first_app);
         }
-        const HistoryRecord& record = reader.sample();
-        // Fields are stored one by one into place: building a whole record elsewhere and copying
-        // it in costs several times more.
-        HistoryPoint& point = loaded.points.emplace_back();
-        point.time = record.time;
-        point.seconds = record.seconds;
-        point.cpu = record.cpu;
-        point.memory_used = record.memory_used;
-        point.memory_total = record.memory_total;
-        point.disk = record.disk;
-        point.gpu = record.gpu;
-        point.net = record.net;
-        point.net_down = record.net_down;
-        point.net_up = record.net_up;
-        point.first_in_file = first;
-        first = false;
-        std::vector<uint32_t>& list_ids = loaded.point_ids;
-        const size_t started = list_ids.size();
-        for (const uint32_t id : record.started) list_ids.push_back(ids.at(id));
-        const size_t ended = list_ids.size();
-        for (const uint32_t id : record.ended) list_ids.push_back(ids.at(id));
-        std::vector<AppPoint>& figures = loaded.point_apps;
-        const size_t first_app = figures.size();
-        for (const HistoryEntry& entry : record.entries) {
-            AppPoint& app = figures.emplace_back();
-            app.app = ids.at(entry.id);
-            app.cpu = entry.cpu;
-            app.memory = entry.memory;
-            app.disk = entry.disk;
-            app.gpu = entry.gpu;
-            app.net = entry.net;
-        }
-        point.started = std::span<const uint32_t>(list_ids).subspan(started, record.started.size());
-        point.ended = std::span<const uint32_t>(list_ids).subspan(ended, record.ended.size());
-        point.apps = std::span<const AppPoint>(figures).subspan(first_app, record.entries.size());
     }
 }
 
@@ -176,31 +225,36 @@ LoadedHistory load_history(const std::string& folder, HistoryKind kind, uint64_t
     std::stable_sort(files.begin(), files.end(),
                      [](const NumberedPath& a, const NumberedPath& b) { return a.number < b.number; });
 
+    // Every file is read and scanned first: the sizes give each list one allocation, since growing
+    // a large list page by page costs more than reading. The apps' table keeps views of the keys
+    // of earlier files, so all the bytes stay until the end.
     std::vector<std::string> contents;
-    HistorySizes sizes;
+    std::vector<HistoryFileScan> scans;
+    size_t samples = 0, ids = 0, entries = 0;
     for (size_t i = 0; i < files.size(); ++i) {
         // A file's later periods reach up to the next file's number.
         if (files[i].number > to || (i + 1 < files.size() && files[i + 1].number < from)) continue;
         Result<std::string> bytes = read_file_shared(files[i].path);
         if (!bytes) continue;  // deleted or locked meanwhile
-        const HistorySizes file_sizes = history_sizes(*bytes);
-        sizes.samples += file_sizes.samples;
-        sizes.ids += file_sizes.ids;
-        sizes.entries += file_sizes.entries;
+        const HistoryFileScan& scan = scans.emplace_back(scan_history_file(*bytes));
+        samples += scan.samples;
+        ids += scan.ids;
+        entries += scan.entries;
         contents.push_back(std::move(*bytes));
     }
-    // One allocation for each list: growing a large list page by page costs more than reading.
-    loaded.points.reserve(sizes.samples);
-    loaded.point_ids.reserve(sizes.ids);
-    loaded.point_apps.reserve(sizes.entries);
+    loaded.points.reserve(samples);
+    loaded.point_ids.reserve(ids);
+    loaded.point_apps.reserve(entries);
     const size_t id_room = loaded.point_ids.capacity(), app_room = loaded.point_apps.capacity();
     AppTable apps(loaded.apps);
-    for (const std::string& bytes : contents) read_file_into(bytes, apps, loaded);
-    // The sizes are never below what the reader gives, so this is only a safeguard.
+    bool in_order = true;
+    for (size_t i = 0; i < contents.size(); ++i) read_file_into(contents[i], scans[i], apps, loaded, in_order);
+    // The scans never claim less than decoding gives, so this is only a safeguard.
     if (loaded.point_ids.capacity() != id_room || loaded.point_apps.capacity() != app_room) place_lists(loaded);
-    const auto earlier = [](const HistoryPoint& a, const HistoryPoint& b) { return a.time < b.time; };
-    if (!std::is_sorted(loaded.points.begin(), loaded.points.end(), earlier))
-        std::stable_sort(loaded.points.begin(), loaded.points.end(), earlier);
+    if (!in_order) {
+        std::stable_sort(loaded.points.begin(), loaded.points.end(),
+                         [](const HistoryPoint& a, const HistoryPoint& b) { return a.time < b.time; });
+    }
     return loaded;
 }
 

@@ -1,8 +1,11 @@
 #include "history/loader.h"
 
+#include <algorithm>
 #include <filesystem>
+#include <map>
 #include <random>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "history_fixture.h"
@@ -229,6 +232,19 @@ TEST(HistoryLoader, CrashTable) {
     }
 }
 
+// A file that repeats an older definition byte for byte after another file renamed the app.
+TEST(HistoryLoader, RepeatedDefinitionAfterARename) {
+    ScratchFolder scratch;
+    write_history_file(scratch.path(), HistoryKind::Five, 600, definition(0, "a", "First") + loaded_sample(0, {0}));
+    write_history_file(scratch.path(), HistoryKind::Five, 1'200, definition(5, "a", "Second") + loaded_sample(0, {5}));
+    write_history_file(scratch.path(), HistoryKind::Five, 1'800, definition(0, "a", "First") + loaded_sample(0, {0}));
+    const LoadedHistory loaded = load_history(scratch.path(), HistoryKind::Five, 0, UINT64_MAX);
+    ASSERT_EQ(loaded.apps.size(), 1u);
+    EXPECT_EQ(loaded.apps[0].name, "First");
+    ASSERT_EQ(loaded.points.size(), 3u);
+    EXPECT_EQ(loaded.points[2].apps[0].app, 0u);
+}
+
 // Whatever the bytes, a load returns, and what it gives is in range.
 TEST(HistoryLoader, DamagedBytesLoadSafely) {
     RecorderRig rig;
@@ -282,5 +298,161 @@ TEST(HistoryLoader, PointsAddedByHandKeepTheirLists) {
             EXPECT_EQ(p.apps[k].app, i);
             EXPECT_EQ(p.apps[k].memory, k);
         }
+    }
+}
+
+namespace {
+
+std::string optional_text(const std::optional<float>& value) { return value ? fmt::format("{}", *value) : "-"; }
+std::string optional_text(const std::optional<double>& value) { return value ? fmt::format("{}", *value) : "-"; }
+
+// Every figure of a point, its lists given as app keys.
+struct PointText {
+    uint64_t time = 0;
+    std::string text;
+};
+
+std::string point_text(uint64_t time, uint32_t seconds, float cpu, uint64_t used,
+                       uint64_t total, double disk, std::optional<float> gpu, bool net, double down, double up,
+                       bool first_in_file) {
+    return fmt::format("{} {} {} {} {} {} {} {} {} {} {}", time, seconds, cpu, used, total, disk, optional_text(gpu), net,
+                       down, up, first_in_file);
+}
+
+std::string app_point_text(const std::vector<HistoryApp>& apps, uint32_t app, float cpu, uint64_t memory, double disk,
+                           std::optional<float> gpu, std::optional<double> net) {
+    return fmt::format(" {}:{}/{}/{}/{}/{}", apps.at(app).key, cpu, memory, disk, optional_text(gpu), optional_text(net));
+}
+
+std::string apps_text(const std::vector<HistoryApp>& apps) {
+    std::string text;
+    for (const HistoryApp& app : apps) text += fmt::format("{}={}/{};", app.key, app.name, app.path.value_or("-"));
+    return text;
+}
+
+// What a load gives, as text.
+std::string loaded_text(const LoadedHistory& loaded) {
+    std::string text = apps_text(loaded.apps) + "\n";
+    for (const HistoryPoint& p : loaded.points) {
+        text += point_text(p.time, p.seconds, p.cpu, p.memory_used, p.memory_total, p.disk, p.gpu, p.net,
+                           p.net_down, p.net_up, p.first_in_file);
+        for (const uint32_t app : p.started) text += " +" + loaded.apps.at(app).key;
+        for (const uint32_t app : p.ended) text += " -" + loaded.apps.at(app).key;
+        for (const AppPoint& a : p.apps) text += app_point_text(loaded.apps, a.app, a.cpu, a.memory, a.disk, a.gpu, a.net);
+        text += "\n";
+    }
+    return text;
+}
+
+// The same text from the record reader, applying the loader's rules by hand: one app per key in
+// order of first definition, named by the last definition read, points in time order.
+std::string read_text(const std::vector<std::string>& files) {
+    std::vector<HistoryApp> apps;
+    std::vector<PointText> points;
+    for (const std::string& bytes : files) {
+        HistoryFileReader reader(bytes);
+        std::map<uint32_t, uint32_t> index_of_id;
+        bool first = true;
+        for (;;) {
+            const HistoryFileReader::Item item = reader.next();
+            if (item == HistoryFileReader::Item::End) break;
+            if (item == HistoryFileReader::Item::Definition) {
+                const HistoryDefinition& d = reader.definition();
+                auto found = std::find_if(apps.begin(), apps.end(), [&](const HistoryApp& a) { return a.key == d.key; });
+                if (found == apps.end()) found = apps.insert(apps.end(), HistoryApp{std::string(d.key), {}, {}});
+                found->name = d.name;
+                found->path = d.path ? std::optional<std::string>(*d.path) : std::nullopt;
+                index_of_id[d.id] = static_cast<uint32_t>(found - apps.begin());
+                continue;
+            }
+            const HistoryRecord& s = reader.sample();
+            std::string text = point_text(s.time, s.seconds, s.cpu, s.memory_used, s.memory_total, s.disk, s.gpu,
+                                          s.net, s.net_down, s.net_up, first);
+            first = false;
+            for (const uint32_t id : s.started) text += " +" + apps.at(index_of_id.at(id)).key;
+            for (const uint32_t id : s.ended) text += " -" + apps.at(index_of_id.at(id)).key;
+            for (const HistoryEntry& e : s.entries)
+                text += app_point_text(apps, index_of_id.at(e.id), e.cpu, e.memory, e.disk, e.gpu, e.net);
+            points.push_back({s.time, text});
+        }
+    }
+    std::stable_sort(points.begin(), points.end(), [](const PointText& a, const PointText& b) { return a.time < b.time; });
+    std::string text = apps_text(apps) + "\n";
+    for (const PointText& p : points) text += p.text + "\n";
+    return text;
+}
+
+std::string record(uint8_t tag, std::string_view payload) {
+    std::string out;
+    write_history_record(out, tag, payload);
+    return out;
+}
+
+}  // namespace
+
+// Damaged, cut and oddly built files load exactly as the record reader reads them.
+TEST(HistoryLoader, LoadsWhatTheRecordReaderReads) {
+    RecorderRig rig;
+    AppSample busy = app_sample("busy", 0.5f, 300 << 20, 4'096);
+    busy.gpu = 0.25f;
+    busy.net = 12'800;
+    busy.path = "c:\\apps\\busy.exe";
+    const HistorySample sample = pc_sample({busy, app_sample("idle"), app_sample("éclair", 0.1f)});
+    rig.ticks(history_t0, history_t0 + 130, 1, sample);
+    rig.ticks(history_t0 + 600, history_t0 + 660, 1, pc_sample({app_sample("idle"), app_sample("later", 0.2f)}));
+    close_history(rig.recorder);
+    const std::string first_path = join_path(rig.folder, history_file_name(HistoryKind::Fine, history_t0));
+    const std::string second = read_bytes(join_path(rig.folder, history_file_name(HistoryKind::Fine, history_t0 + 600)));
+    const std::string whole = read_bytes(first_path);
+    std::vector<bool> is_sample;
+    const std::vector<size_t> ends = record_ends(whole, is_sample);
+    ASSERT_GT(ends.size(), 8u);
+
+    const auto inserted = [&](size_t at, std::string_view bytes) {
+        return whole.substr(0, at) + std::string(bytes) + whole.substr(at);
+    };
+    const auto flipped = [&](size_t at) {
+        std::string bytes = whole;
+        bytes[at] = static_cast<char>(bytes[at] ^ 0x10);
+        return bytes;
+    };
+    std::string big_id = std::string(1, '\x90') + "\xa2\x04";  // 70,000
+    std::string big_definition = big_id;
+    put_history_string(big_definition, "big");
+    put_history_string(big_definition, "Big");
+    put_history_string(big_definition, "=");
+    std::string big_sample;
+    for (const uint64_t v : {uint64_t{3}, uint64_t{5}, uint64_t{9}, uint64_t{1}, uint64_t{2}, uint64_t{0}, uint64_t{0}})
+        put_history_varint(big_sample, v);
+    big_sample += "\x01" + big_id + "\x00\x01" + big_id + std::string("\x05\x01\x00\x03", 4);
+    std::string bad_text = "\x09";
+    put_history_string(bad_text, "\xc3\x28");
+    put_history_string(bad_text, "Bad");
+    put_history_string(bad_text, "");
+
+    struct Case {
+        const char* what;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"whole", whole},
+        {"cut inside the last record", whole.substr(0, whole.size() - 3)},
+        {"cut after the header", whole.substr(0, history_header_size)},
+        {"cut inside the header", whole.substr(0, 10)},
+        {"one stray byte at the end", whole + "\x02"},
+        {"third record's check wrong", flipped(ends[2] - 1)},
+        {"sixth record's payload changed", flipped(ends[5] - 6)},
+        {"a length byte changed", flipped(ends[6] + 1)},
+        {"not a history file", "VNH2" + whole.substr(4)},
+        {"a sample naming an undefined id", inserted(ends[6], loaded_sample(7, {999}))},
+        {"an unknown record kind", inserted(ends[6], record(9, "skipped"))},
+        {"a definition with invalid text", inserted(ends[3], record(history_tag_definition, bad_text))},
+        {"an id above 65,535", inserted(ends[6], record(history_tag_definition, big_definition) +
+                                                     record(history_tag_sample, big_sample))},
+    };
+    for (const Case& c : cases) {
+        write_bytes(first_path, c.bytes);
+        EXPECT_EQ(loaded_text(load_history(rig.folder, HistoryKind::Fine, 0, UINT64_MAX)), read_text({c.bytes, second}))
+            << c.what;
     }
 }
