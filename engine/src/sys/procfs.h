@@ -25,6 +25,13 @@ struct ProcStat {
 // Parses one stat line; the name between the parentheses may hold blanks and parentheses.
 std::optional<ProcStat> parse_proc_stat(std::string_view text);
 
+// What a pass reads again of a process seen before, from its stat line now. A pid is reused
+// only by a process with another start time: all of it is new. The same process running another
+// program (after exec its comm changes) has a new name and may have a new login session. Else
+// neither changes while it runs.
+enum class ProcRecheck { nothing, name, everything };
+ProcRecheck proc_recheck(uint64_t known_start_ticks, std::string_view known_comm, const ProcStat& now);
+
 // Whether the entry is a kernel thread: Windows counts those as threads of its System process,
 // not as processes, so the stand-in leaves them out of the list.
 bool is_kernel_thread(const ProcStat& stat);
