@@ -73,16 +73,13 @@ uint64_t page_bytes() {
     return bytes;
 }
 
-// "<pid>/<file>", a path under /proc.
-void proc_path(char (&path)[32], std::string_view pid_name, const char* file) {
-    const size_t file_size = std::strlen(file);
-    if (pid_name.size() + 1 + file_size >= sizeof path) {
-        path[0] = '\0';
-        return;
-    }
-    std::memcpy(path, pid_name.data(), pid_name.size());
-    path[pid_name.size()] = '/';
-    std::memcpy(path + pid_name.size() + 1, file, file_size + 1);
+// "<pid>/<file>", a path under /proc, written into `path`.
+const char* proc_path(char (&path)[32], uint32_t pid, const char* file) {
+    char* const end = std::to_chars(path, path + 11, pid).ptr;
+    *end = '/';
+    std::strncpy(end + 1, file, static_cast<size_t>(path + sizeof path - end - 1));
+    path[sizeof path - 1] = '\0';
+    return path;
 }
 
 // The files a process holds open: Linux (from 6.2 on) gives their count as the size of its fd
@@ -184,7 +181,13 @@ struct KnownProcess {
     uint32_t session_id = 0;
     bool kernel_thread = false;
     uint64_t seen_pass = 0;
-    KeptFile stat, statm, io, fds;
+    ProcActivity activity;  // as the last pass found it
+    // The figures of the last pass that read them.
+    uint64_t private_bytes = 0;
+    uint64_t io_bytes = 0;
+    uint64_t write_bytes = 0;
+    uint32_t handles = 0;
+    KeptFile schedstat, stat, statm, io, fds;
 };
 
 struct ProcfsMemory {
@@ -193,6 +196,9 @@ struct ProcfsMemory {
     size_t kept = 0;  // descriptors held open
     uint64_t pass = 0;
     std::vector<char> bytes;
+    std::vector<uint32_t> pids;          // this pass's, in /proc's order
+    std::vector<KnownProcess*> listed;   // this pass's processes, in list order
+    std::vector<uint8_t> stale;
     std::string_view text;  // the last file read, in `bytes`
 
     ProcfsMemory() = default;
@@ -203,7 +209,7 @@ struct ProcfsMemory {
     }
 
     void release(KnownProcess& process) {
-        for (KeptFile* file : {&process.stat, &process.statm, &process.io, &process.fds}) {
+        for (KeptFile* file : {&process.schedstat, &process.stat, &process.statm, &process.io, &process.fds}) {
             if (file->fd >= 0) {
                 close(file->fd);
                 --kept;
@@ -269,8 +275,8 @@ struct ProcfsMemory {
 namespace {
 
 // The name and login session of a process: read once per process and program.
-void read_name_and_session(KnownProcess& known, int proc, std::string_view pid_name, const ProcStat& stat) {
-    const Folder folder(proc, std::string(pid_name).c_str());
+void read_name_and_session(KnownProcess& known, int proc, uint32_t pid, const ProcStat& stat) {
+    const Folder folder(proc, std::to_string(pid).c_str());
     if (!folder) return;
     // comm may be cut or name a memory file: the name comes from the program file, or else
     // from the command line, which is read only when it can help.
@@ -290,58 +296,82 @@ ProcessList read_process_list(ProcessListBuffer& buffer, std::optional<uint32_t>
     if (!buffer.procfs) buffer.procfs = std::make_shared<ProcfsMemory>();
     ProcfsMemory& memory = *buffer.procfs;
     const uint64_t pass = ++memory.pass;
-    const uint32_t own_pid = static_cast<uint32_t>(getpid());
     const Folder proc(AT_FDCWD, "/proc");
     if (!proc) return list;
 
-    char path[32];
-    const auto path_of = [&](std::string_view pid_name, const char* file) {
-        proc_path(path, pid_name, file);
-        return path;
-    };
+    std::vector<uint32_t>& pids = memory.pids;
+    pids.clear();
     for_each_entry(proc.fd(), ".", [&](const char* name) {
-        const auto pid = number_name(name);
-        if (!pid || *pid == 0) return;
-        const std::string_view pid_name = name;
+        if (const auto pid = number_name(name); pid && *pid != 0) pids.push_back(*pid);
+    });
 
-        // A process seen before reads through its held stat file; one that fails has ended, and
-        // the pid, if listed again, belongs to a new process.
-        KnownProcess& known = memory.known[*pid];
+    // Each kind of file is read for every process in turn, which /proc serves faster than all
+    // the files of one process after another.
+    char path[32];
+    std::vector<KnownProcess*>& listed = memory.listed;
+    listed.clear();
+    std::vector<uint8_t>& stale = memory.stale;  // of each listed process: its figures are read
+    stale.clear();
+    std::optional<ProcStat> detail_stat;
+    for (const uint32_t pid : pids) {
+        // A process seen before reads through its held files; one that fails has ended, and
+        // the pid, listed again, belongs to a new process.
+        KnownProcess& known = memory.known[pid];
+        const bool held = known.schedstat.fd >= 0;
+        std::optional<ProcRunTally> tally;
+        if (memory.read(known.schedstat, proc.fd(), proc_path(path, pid, "schedstat"))) {
+            tally = parse_proc_schedstat(memory.text);
+        } else if (held) {
+            memory.release(known);
+            known = KnownProcess{};
+        }
+        // A kernel thread read through a held file is still the one seen before.
+        if (known.kernel_thread && held && tally) {
+            known.seen_pass = pass;
+            continue;
+        }
         const bool seen = known.seen_pass != 0;
-        bool read = memory.read(known.stat, proc.fd(), path_of(pid_name, "stat"));
+        bool read = memory.read(known.stat, proc.fd(), proc_path(path, pid, "stat"));
         if (!read && seen) {
             memory.release(known);
             known = KnownProcess{};
-            read = memory.read(known.stat, proc.fd(), path_of(pid_name, "stat"));
+            read = memory.read(known.stat, proc.fd(), path);
         }
-        const auto stat = read ? parse_proc_stat(memory.text) : std::nullopt;
+        auto stat = read ? parse_proc_stat(memory.text) : std::nullopt;
         if (!stat) {  // ended while the list was read
             memory.release(known);
-            memory.known.erase(*pid);
-            return;
+            memory.known.erase(pid);
+            continue;
         }
         const ProcRecheck recheck =
             known.seen_pass == 0 ? ProcRecheck::everything : proc_recheck(known.start_ticks, known.comm, *stat);
         if (recheck == ProcRecheck::everything && known.seen_pass != 0) {
-            // Read through a file not held open: the pid now names another process.
-            const int stat_fd = std::exchange(known.stat.fd, -1);
+            // Read through files not held open: the pid now names another process.
+            const int kept[] = {std::exchange(known.schedstat.fd, -1), std::exchange(known.stat.fd, -1)};
             memory.release(known);
             known = KnownProcess{};
-            known.stat.fd = stat_fd;
+            known.schedstat.fd = kept[0];
+            known.stat.fd = kept[1];
         }
         known.seen_pass = pass;
         if (recheck == ProcRecheck::everything) {
             known.start_ticks = stat->start_ticks;
             known.kernel_thread = is_kernel_thread(*stat);
         }
-        if (known.kernel_thread) return;
+        if (known.kernel_thread) continue;
         if (recheck != ProcRecheck::nothing) {
             known.comm = stat->comm;
-            read_name_and_session(known, proc.fd(), pid_name, *stat);
+            read_name_and_session(known, proc.fd(), pid, *stat);
         }
+        // The figures of a process that did nothing since are kept; all are read every eighth
+        // pass (for each process in turn) all the same.
+        const ProcActivity activity = proc_activity(tally.value_or(ProcRunTally{}), *stat);
+        const bool hold = recheck == ProcRecheck::nothing && (pass + pid) % 8 != 0 &&
+                          proc_figures_hold(known.activity, activity);
+        known.activity = activity;
 
         ProcessReading p;
-        p.pid = *pid;
+        p.pid = pid;
         p.name = known.name;
         p.parent_pid = windows_parent_pid(stat->parent_pid);
         p.session_id = known.session_id;
@@ -349,30 +379,62 @@ ProcessList read_process_list(ProcessListBuffer& buffer, std::optional<uint32_t>
         p.cpu_time = proc_ticks_to_100ns(stat->utime + stat->stime);
         p.threads = stat->threads;
         p.base_priority = base_priority_from_nice(stat->nice);
-        if (memory.read(known.statm, proc.fd(), path_of(pid_name, "statm")))
-            p.private_bytes = statm_anonymous_bytes(memory.text, page_bytes()).value_or(0);
-        std::optional<std::string> io;
-        if (memory.read(known.io, proc.fd(), path_of(pid_name, "io"))) {
+        p.suspended = stat->state == 'T';  // until its threads are looked at below
+        p.private_bytes = known.private_bytes;
+        p.io_bytes = known.io_bytes;
+        p.write_bytes = known.write_bytes;
+        p.handles = known.handles;
+        const bool detail = details_pid && *details_pid == pid;
+        if (detail) detail_stat = std::move(stat);
+        list.processes.push_back(std::move(p));
+        listed.push_back(&known);
+        stale.push_back(!hold || detail);
+    }
+
+    for (size_t i = 0; i < listed.size(); ++i) {
+        if (!stale[i]) continue;
+        KnownProcess& known = *listed[i];
+        known.private_bytes = 0;
+        if (memory.read(known.statm, proc.fd(), proc_path(path, list.processes[i].pid, "statm")))
+            known.private_bytes = statm_anonymous_bytes(memory.text, page_bytes()).value_or(0);
+        list.processes[i].private_bytes = known.private_bytes;
+    }
+    std::optional<std::string> detail_io;
+    for (size_t i = 0; i < listed.size(); ++i) {
+        if (!stale[i]) continue;
+        KnownProcess& known = *listed[i];
+        ProcessReading& p = list.processes[i];
+        known.io_bytes = known.write_bytes = 0;
+        if (memory.read(known.io, proc.fd(), proc_path(path, p.pid, "io"))) {
             const uint64_t read_bytes = proc_field(memory.text, "rchar").value_or(0);
-            p.write_bytes = proc_field(memory.text, "wchar").value_or(0);
-            p.io_bytes = read_bytes + p.write_bytes;
-            if (details_pid && *details_pid == p.pid) io = std::string(memory.text);
+            known.write_bytes = proc_field(memory.text, "wchar").value_or(0);
+            known.io_bytes = read_bytes + known.write_bytes;
+            if (details_pid && *details_pid == p.pid) detail_io = std::string(memory.text);
         }
-        const char* fd_path = path_of(pid_name, "fd");
+        p.io_bytes = known.io_bytes;
+        p.write_bytes = known.write_bytes;
+    }
+    const uint32_t own_pid = static_cast<uint32_t>(getpid());
+    for (size_t i = 0; i < listed.size(); ++i) {
+        if (!stale[i]) continue;
+        KnownProcess& known = *listed[i];
+        ProcessReading& p = list.processes[i];
+        const char* fd_path = proc_path(path, p.pid, "fd");
         const std::optional<uint32_t> size = memory.folder_size(known.fds, proc.fd(), fd_path);
         const uint32_t files = size && *size > 0 ? *size : listed_file_count(proc.fd(), fd_path);
         // The files this reader holds open are not the program's own.
         const size_t held = p.pid == own_pid ? memory.kept : 0;
-        p.handles = files > held ? static_cast<uint32_t>(files - held) : 0;
-        if (stat->state == 'T' || (details_pid && *details_pid == p.pid)) {
-            const Folder folder(proc.fd(), name);
-            if (folder) {
-                p.suspended = stat->state == 'T' && all_threads_stopped(folder.fd());
-                if (details_pid && *details_pid == p.pid) list.detail = detail_of(folder.fd(), p, *stat, io);
-            }
-        }
-        list.processes.push_back(std::move(p));
-    });
+        known.handles = files > held ? static_cast<uint32_t>(files - held) : 0;
+        p.handles = known.handles;
+    }
+    for (ProcessReading& p : list.processes) {
+        const bool detail = detail_stat && *details_pid == p.pid;
+        if (!p.suspended && !detail) continue;
+        const Folder folder(proc.fd(), std::to_string(p.pid).c_str());
+        p.suspended = p.suspended && folder && all_threads_stopped(folder.fd());
+        if (detail && folder) list.detail = detail_of(folder.fd(), p, *detail_stat, detail_io);
+    }
+
     for (auto at = memory.known.begin(); at != memory.known.end();) {
         if (at->second.seen_pass == pass) {
             ++at;
