@@ -187,7 +187,9 @@ struct KnownProcess {
     uint64_t io_bytes = 0;
     uint64_t write_bytes = 0;
     uint32_t handles = 0;
-    KeptFile schedstat, stat, statm, io, fds;
+    // Held open: the files read every pass. Memory and I/O figures, read only while the process
+    // is busy, are opened each time, sparing the kernel a buffer for each.
+    KeptFile schedstat, stat, fds;
 };
 
 struct ProcfsMemory {
@@ -209,7 +211,7 @@ struct ProcfsMemory {
     }
 
     void release(KnownProcess& process) {
-        for (KeptFile* file : {&process.schedstat, &process.stat, &process.statm, &process.io, &process.fds}) {
+        for (KeptFile* file : {&process.schedstat, &process.stat, &process.fds}) {
             if (file->fd >= 0) {
                 close(file->fd);
                 --kept;
@@ -219,13 +221,13 @@ struct ProcfsMemory {
     }
 
     // Opens `path` (under /proc) for `file` unless it is open; false when it cannot be opened.
-    // A descriptor beyond the budget is not kept: `close_after` says so.
-    bool open(KeptFile& file, int proc, const char* path, int flags, bool& close_after) {
+    // A descriptor not to be kept, or beyond the budget, is closed after use: `close_after`.
+    bool open(KeptFile& file, int proc, const char* path, int flags, bool keep, bool& close_after) {
         close_after = false;
         if (file.fd >= 0) return true;
         file.fd = openat(proc, path, flags | O_CLOEXEC);
         if (file.fd < 0) return false;
-        if (kept < budget) ++kept;
+        if (keep && kept < budget) ++kept;
         else close_after = true;
         return true;
     }
@@ -238,10 +240,10 @@ struct ProcfsMemory {
     }
 
     // The whole text of `path` into `text`; false when unreadable.
-    bool read(KeptFile& file, int proc, const char* path) {
+    bool read(KeptFile& file, int proc, const char* path, bool keep = true) {
         bool close_after = false;
         text = {};
-        if (!open(file, proc, path, O_RDONLY, close_after)) return false;
+        if (!open(file, proc, path, O_RDONLY, keep, close_after)) return false;
         if (bytes.empty()) bytes.resize(4096);
         size_t size = 0;
         bool ok = true;
@@ -264,7 +266,7 @@ struct ProcfsMemory {
     // The size of the fd folder at `path`: the number of its entries (see listed_file_count).
     std::optional<uint32_t> folder_size(KeptFile& file, int proc, const char* path) {
         bool close_after = false;
-        if (!open(file, proc, path, O_PATH | O_DIRECTORY, close_after)) return std::nullopt;
+        if (!open(file, proc, path, O_PATH | O_DIRECTORY, true, close_after)) return std::nullopt;
         struct stat info {};
         const bool ok = fstat(file.fd, &info) == 0;
         close_unkept(file, close_after);
@@ -395,7 +397,8 @@ ProcessList read_process_list(ProcessListBuffer& buffer, std::optional<uint32_t>
         if (!stale[i]) continue;
         KnownProcess& known = *listed[i];
         known.private_bytes = 0;
-        if (memory.read(known.statm, proc.fd(), proc_path(path, list.processes[i].pid, "statm")))
+        KeptFile statm;
+        if (memory.read(statm, proc.fd(), proc_path(path, list.processes[i].pid, "statm"), false))
             known.private_bytes = statm_anonymous_bytes(memory.text, page_bytes()).value_or(0);
         list.processes[i].private_bytes = known.private_bytes;
     }
@@ -405,7 +408,8 @@ ProcessList read_process_list(ProcessListBuffer& buffer, std::optional<uint32_t>
         KnownProcess& known = *listed[i];
         ProcessReading& p = list.processes[i];
         known.io_bytes = known.write_bytes = 0;
-        if (memory.read(known.io, proc.fd(), proc_path(path, p.pid, "io"))) {
+        KeptFile io;
+        if (memory.read(io, proc.fd(), proc_path(path, p.pid, "io"), false)) {
             const uint64_t read_bytes = proc_field(memory.text, "rchar").value_or(0);
             known.write_bytes = proc_field(memory.text, "wchar").value_or(0);
             known.io_bytes = read_bytes + known.write_bytes;
