@@ -192,6 +192,13 @@ struct KnownProcess {
     KeptFile schedstat, stat, fds;
 };
 
+// A process of this pass with the run tally read before its stat line, when one was.
+struct Tallied {
+    uint32_t pid;
+    KnownProcess* known;
+    std::optional<ProcRunTally> tally;
+};
+
 struct ProcfsMemory {
     std::unordered_map<uint32_t, KnownProcess> known;
     size_t budget = descriptor_budget();
@@ -201,6 +208,7 @@ struct ProcfsMemory {
     std::vector<uint32_t> pids;          // this pass's, in /proc's order
     std::vector<KnownProcess*> listed;   // this pass's processes, in list order
     std::vector<uint8_t> stale;
+    std::vector<Tallied> tallied;
     std::string_view text;  // the last file read, in `bytes`
 
     ProcfsMemory() = default;
@@ -315,23 +323,37 @@ ProcessList read_process_list(ProcessListBuffer& buffer, std::optional<uint32_t>
     std::vector<uint8_t>& stale = memory.stale;  // of each listed process: its figures are read
     stale.clear();
     std::optional<ProcStat> detail_stat;
+    // The run tallies first: each must be read before the stat line it is weighed with. Only a
+    // process that may be of one thread needs one; a kernel thread's held tally shows it still
+    // runs, which is all the list needs of it.
+    std::vector<Tallied>& tallied = memory.tallied;
+    tallied.clear();
     for (const uint32_t pid : pids) {
-        // A process seen before reads through its held files; one that fails has ended, and
-        // the pid, listed again, belongs to a new process.
         KnownProcess& known = memory.known[pid];
+        const bool seen = known.seen_pass != 0;
+        if (seen && !known.kernel_thread && known.activity.threads != 1) {
+            tallied.push_back({pid, &known, std::nullopt});
+            continue;
+        }
         const bool held = known.schedstat.fd >= 0;
         std::optional<ProcRunTally> tally;
         if (memory.read(known.schedstat, proc.fd(), proc_path(path, pid, "schedstat"))) {
             tally = parse_proc_schedstat(memory.text);
-        } else if (held) {
+        } else if (held) {  // ended: the pid, listed again, belongs to a new process
             memory.release(known);
             known = KnownProcess{};
         }
-        // A kernel thread read through a held file is still the one seen before.
         if (known.kernel_thread && held && tally) {
             known.seen_pass = pass;
             continue;
         }
+        tallied.push_back({pid, &known, tally});
+    }
+
+    for (const auto& [pid, known_at, tally] : tallied) {
+        // A process seen before reads through its held files; one that fails has ended, and
+        // the pid, listed again, belongs to a new process.
+        KnownProcess& known = *known_at;
         const bool seen = known.seen_pass != 0;
         bool read = memory.read(known.stat, proc.fd(), proc_path(path, pid, "stat"));
         if (!read && seen) {
