@@ -187,8 +187,9 @@ struct KnownProcess {
     uint64_t io_bytes = 0;
     uint64_t write_bytes = 0;
     uint32_t handles = 0;
-    // Held open: the files read every pass. Memory and I/O figures, read only while the process
-    // is busy, are opened each time, sparing the kernel a buffer for each.
+    // Held open: the run tally and the stat line, read every pass, and the fd folder, which costs
+    // the kernel no buffer. Memory and I/O figures, read only while the process is busy, are
+    // opened each time.
     KeptFile schedstat, stat, fds;
 };
 
