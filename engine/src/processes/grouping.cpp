@@ -253,18 +253,26 @@ private:
     // Windowed members first, then by name in lower case, then by pid.
     static void sort_members(std::vector<ProcessInfo>& members) {
         if (members.size() < 2) return;
-        std::vector<std::pair<std::string, ProcessInfo>> keyed;
-        keyed.reserve(members.size());
-        for (ProcessInfo& m : members) keyed.emplace_back(unicode_lower(m.name), std::move(m));
-        std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
-            const bool a_window = !a.second.window_titles.empty();
-            const bool b_window = !b.second.window_titles.empty();
-            if (a_window != b_window) return a_window;
-            if (a.first != b.first) return a.first < b.first;
-            return a.second.pid < b.second.pid;
+        // The keys are sorted, then the members moved once into their places.
+        struct Key {
+            bool window;
+            std::string name;
+            uint32_t pid;
+            size_t at;
+        };
+        std::vector<Key> keys;
+        keys.reserve(members.size());
+        for (size_t i = 0; i < members.size(); ++i)
+            keys.push_back({!members[i].window_titles.empty(), unicode_lower(members[i].name), members[i].pid, i});
+        std::sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
+            if (a.window != b.window) return a.window;
+            if (a.name != b.name) return a.name < b.name;
+            return a.pid < b.pid;
         });
-        members.clear();
-        for (auto& entry : keyed) members.push_back(std::move(entry.second));
+        std::vector<ProcessInfo> sorted;
+        sorted.reserve(members.size());
+        for (const Key& key : keys) sorted.push_back(std::move(members[key.at]));
+        members = std::move(sorted);
     }
 
     // The busiest engine's share summed over the members (in sample order), at most 1;

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -77,8 +78,14 @@ struct ProcessList {
     std::optional<ProcessDetail> detail;    // the asked-for process, thread rates not yet set
 };
 
-// The buffer the NT list is read into, kept between passes; 8-byte aligned.
-using ProcessListBuffer = std::vector<uint64_t>;
+struct ProcfsMemory;  // the Linux reader's: see process_list_posix.cpp
+
+// What the reader keeps between passes: on Windows the buffer the NT list is read into (8-byte
+// aligned); on Linux what /proc told of the processes already seen, with their files held open.
+struct ProcessListBuffer {
+    std::vector<uint64_t> nt;
+    std::shared_ptr<ProcfsMemory> procfs;
+};
 
 // Reads the process list. details_pid asks for that process's ProcessDetail.
 // A failed read gives an empty list.

@@ -3,11 +3,15 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <charconv>
 #include <cstring>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "sys/procfs.h"
 
@@ -61,23 +65,29 @@ uint64_t status_bytes(const std::optional<std::string>& status, std::string_view
     return status ? proc_field(*status, key).value_or(0) * 1024 : 0;
 }
 
-uint64_t anonymous_bytes(int folder) {
-    static const uint64_t page_bytes = [] {
+uint64_t page_bytes() {
+    static const uint64_t bytes = [] {
         const long value = sysconf(_SC_PAGESIZE);
         return value > 0 ? static_cast<uint64_t>(value) : uint64_t{4096};
     }();
-    const auto statm = read_proc_file(folder, "statm");
-    return statm ? statm_anonymous_bytes(*statm, page_bytes).value_or(0) : 0;
+    return bytes;
+}
+
+// "<pid>/<file>", a path under /proc, written into `path`.
+const char* proc_path(char (&path)[32], uint32_t pid, const char* file) {
+    char* const end = std::to_chars(path, path + 11, pid).ptr;
+    *end = '/';
+    std::strncpy(end + 1, file, static_cast<size_t>(path + sizeof path - end - 1));
+    path[sizeof path - 1] = '\0';
+    return path;
 }
 
 // The files a process holds open: Linux (from 6.2 on) gives their count as the size of its fd
-// folder, which costs far less than listing it; older kernels give 0 there, and the folder is
-// listed.
-uint32_t open_file_count(int folder) {
-    struct stat info {};
-    if (fstatat(folder, "fd", &info, 0) == 0 && info.st_size > 0) return static_cast<uint32_t>(info.st_size);
+// folder, which costs far less than listing it; older kernels give 0 there, and the folder
+// (`fd_path` under /proc) is listed.
+uint32_t listed_file_count(int proc, const char* fd_path) {
     uint32_t count = 0;
-    for_each_entry(folder, "fd", [&](const char*) { ++count; });
+    for_each_entry(proc, fd_path, [&](const char*) { ++count; });
     return count;
 }
 
@@ -145,48 +155,320 @@ ProcessDetail detail_of(int folder, const ProcessReading& p, const ProcStat& sta
     return d;
 }
 
+// How many descriptors the reader holds open at most: half of what this process may open,
+// less a margin, so the rest of the program always has room.
+size_t descriptor_budget() {
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return 0;
+    constexpr rlim_t margin = 256;
+    return limit.rlim_cur > margin ? static_cast<size_t>((limit.rlim_cur - margin) / 2) : 0;
+}
+
+// A file of one process's /proc folder, held open between passes while the budget allows:
+// /proc makes the text afresh on every read from its start, and a file held open reads its own
+// process only (once that has ended, reads fail), so a reused pid never reads as the old one.
+struct KeptFile {
+    int fd = -1;
+};
+
 }  // namespace
 
-ProcessList read_process_list(ProcessListBuffer&, std::optional<uint32_t> details_pid) {
+// A process seen before: what does not change while it runs, and its files.
+struct KnownProcess {
+    uint64_t start_ticks = 0;
+    std::string comm;
+    std::optional<std::string> name;
+    uint32_t session_id = 0;
+    bool kernel_thread = false;
+    uint64_t seen_pass = 0;
+    ProcActivity activity;  // as the last pass found it
+    // The figures of the last pass that read them.
+    uint64_t private_bytes = 0;
+    uint64_t io_bytes = 0;
+    uint64_t write_bytes = 0;
+    uint32_t handles = 0;
+    // Held open: the run tally and the stat line, read every pass, and the fd folder, which costs
+    // the kernel no buffer. Memory and I/O figures, read only while the process is busy, are
+    // opened each time.
+    KeptFile schedstat, stat, fds;
+};
+
+// A process of this pass with the run tally read before its stat line, when one was.
+struct Tallied {
+    uint32_t pid;
+    KnownProcess* known;
+    std::optional<ProcRunTally> tally;
+};
+
+struct ProcfsMemory {
+    std::unordered_map<uint32_t, KnownProcess> known;
+    size_t budget = descriptor_budget();
+    size_t kept = 0;  // descriptors held open
+    uint64_t pass = 0;
+    std::vector<char> bytes;
+    std::vector<uint32_t> pids;          // this pass's, in /proc's order
+    std::vector<KnownProcess*> listed;   // this pass's processes, in list order
+    std::vector<uint8_t> stale;
+    std::vector<Tallied> tallied;
+    std::string_view text;  // the last file read, in `bytes`
+
+    ProcfsMemory() = default;
+    ProcfsMemory(const ProcfsMemory&) = delete;
+    ProcfsMemory& operator=(const ProcfsMemory&) = delete;
+    ~ProcfsMemory() {
+        for (auto& [pid, process] : known) release(process);
+    }
+
+    void release(KnownProcess& process) {
+        for (KeptFile* file : {&process.schedstat, &process.stat, &process.fds}) {
+            if (file->fd >= 0) {
+                close(file->fd);
+                --kept;
+                file->fd = -1;
+            }
+        }
+    }
+
+    // Opens `path` (under /proc) for `file` unless it is open; false when it cannot be opened.
+    // A descriptor not to be kept, or beyond the budget, is closed after use: `close_after`.
+    bool open(KeptFile& file, int proc, const char* path, int flags, bool keep, bool& close_after) {
+        close_after = false;
+        if (file.fd >= 0) return true;
+        file.fd = openat(proc, path, flags | O_CLOEXEC);
+        if (file.fd < 0) return false;
+        if (keep && kept < budget) ++kept;
+        else close_after = true;
+        return true;
+    }
+
+    void close_unkept(KeptFile& file, bool close_after) {
+        if (close_after && file.fd >= 0) {
+            close(file.fd);
+            file.fd = -1;
+        }
+    }
+
+    // The whole text of `path` into `text`; false when unreadable.
+    bool read(KeptFile& file, int proc, const char* path, bool keep = true) {
+        bool close_after = false;
+        text = {};
+        if (!open(file, proc, path, O_RDONLY, keep, close_after)) return false;
+        if (bytes.empty()) bytes.resize(4096);
+        size_t size = 0;
+        bool ok = true;
+        for (;;) {
+            const ssize_t got = pread(file.fd, bytes.data() + size, bytes.size() - size, static_cast<off_t>(size));
+            if (got < 0) {
+                ok = false;
+                break;
+            }
+            size += static_cast<size_t>(got);
+            // /proc makes a process's file whole on each read: less than asked for is all of it.
+            if (size < bytes.size()) break;
+            bytes.resize(bytes.size() * 2);
+        }
+        if (ok) text = std::string_view(bytes.data(), size);
+        close_unkept(file, close_after);
+        return ok;
+    }
+
+    // The size of the fd folder at `path`: the number of its entries (see listed_file_count).
+    std::optional<uint32_t> folder_size(KeptFile& file, int proc, const char* path) {
+        bool close_after = false;
+        if (!open(file, proc, path, O_PATH | O_DIRECTORY, true, close_after)) return std::nullopt;
+        struct stat info {};
+        const bool ok = fstat(file.fd, &info) == 0;
+        close_unkept(file, close_after);
+        return ok ? std::optional(static_cast<uint32_t>(info.st_size)) : std::nullopt;
+    }
+};
+
+namespace {
+
+// The name and login session of a process: read once per process and program.
+void read_name_and_session(KnownProcess& known, int proc, uint32_t pid, const ProcStat& stat) {
+    const Folder folder(proc, std::to_string(pid).c_str());
+    if (!folder) return;
+    // comm may be cut or name a memory file: the name comes from the program file, or else
+    // from the command line, which is read only when it can help.
+    const auto exe = read_proc_link(folder.fd(), "exe");
+    const auto exe_path = exe ? exe_link_path(*exe) : std::nullopt;
+    std::optional<std::string> cmdline;
+    if (!exe_path && comm_is_partial(stat.comm)) cmdline = read_proc_file(folder.fd(), "cmdline");
+    known.name = proc_image_name(stat.comm, exe_path, cmdline.value_or(""));
+    const auto session = read_proc_file(folder.fd(), "sessionid");
+    known.session_id = session ? login_session_id(*session) : 0;
+}
+
+}  // namespace
+
+ProcessList read_process_list(ProcessListBuffer& buffer, std::optional<uint32_t> details_pid) {
     ProcessList list;
+    if (!buffer.procfs) buffer.procfs = std::make_shared<ProcfsMemory>();
+    ProcfsMemory& memory = *buffer.procfs;
+    const uint64_t pass = ++memory.pass;
     const Folder proc(AT_FDCWD, "/proc");
     if (!proc) return list;
+
+    std::vector<uint32_t>& pids = memory.pids;
+    pids.clear();
     for_each_entry(proc.fd(), ".", [&](const char* name) {
-        const auto pid = number_name(name);
-        if (!pid || *pid == 0) return;
-        const Folder folder(proc.fd(), name);
-        const auto stat = folder ? stat_of(folder.fd()) : std::nullopt;
-        if (!stat) return;  // ended while the list was read
-        if (is_kernel_thread(*stat)) return;
+        if (const auto pid = number_name(name); pid && *pid != 0) pids.push_back(*pid);
+    });
+
+    // Each kind of file is read for every process in turn, which /proc serves faster than all
+    // the files of one process after another.
+    char path[32];
+    std::vector<KnownProcess*>& listed = memory.listed;
+    listed.clear();
+    std::vector<uint8_t>& stale = memory.stale;  // of each listed process: its figures are read
+    stale.clear();
+    std::optional<ProcStat> detail_stat;
+    // The run tallies first: each must be read before the stat line it is weighed with. Only a
+    // process that may be of one thread needs one; a kernel thread's held tally shows it still
+    // runs, which is all the list needs of it.
+    std::vector<Tallied>& tallied = memory.tallied;
+    tallied.clear();
+    for (const uint32_t pid : pids) {
+        KnownProcess& known = memory.known[pid];
+        const bool seen = known.seen_pass != 0;
+        if (seen && !known.kernel_thread && known.activity.threads != 1) {
+            tallied.push_back({pid, &known, std::nullopt});
+            continue;
+        }
+        const bool held = known.schedstat.fd >= 0;
+        std::optional<ProcRunTally> tally;
+        if (memory.read(known.schedstat, proc.fd(), proc_path(path, pid, "schedstat"))) {
+            tally = parse_proc_schedstat(memory.text);
+        } else if (held) {  // ended: the pid, listed again, belongs to a new process
+            memory.release(known);
+            known = KnownProcess{};
+        }
+        if (known.kernel_thread && held && tally) {
+            known.seen_pass = pass;
+            continue;
+        }
+        tallied.push_back({pid, &known, tally});
+    }
+
+    for (const auto& [pid, known_at, tally] : tallied) {
+        // A process seen before reads through its held files; one that fails has ended, and
+        // the pid, listed again, belongs to a new process.
+        KnownProcess& known = *known_at;
+        const bool seen = known.seen_pass != 0;
+        bool read = memory.read(known.stat, proc.fd(), proc_path(path, pid, "stat"));
+        if (!read && seen) {
+            memory.release(known);
+            known = KnownProcess{};
+            read = memory.read(known.stat, proc.fd(), path);
+        }
+        auto stat = read ? parse_proc_stat(memory.text) : std::nullopt;
+        if (!stat) {  // ended while the list was read
+            memory.release(known);
+            memory.known.erase(pid);
+            continue;
+        }
+        const ProcRecheck recheck =
+            known.seen_pass == 0 ? ProcRecheck::everything : proc_recheck(known.start_ticks, known.comm, *stat);
+        if (recheck == ProcRecheck::everything && known.seen_pass != 0) {
+            // Read through files not held open: the pid now names another process.
+            const int kept[] = {std::exchange(known.schedstat.fd, -1), std::exchange(known.stat.fd, -1)};
+            memory.release(known);
+            known = KnownProcess{};
+            known.schedstat.fd = kept[0];
+            known.stat.fd = kept[1];
+        }
+        known.seen_pass = pass;
+        if (recheck == ProcRecheck::everything) {
+            known.start_ticks = stat->start_ticks;
+            known.kernel_thread = is_kernel_thread(*stat);
+        }
+        if (known.kernel_thread) continue;
+        if (recheck != ProcRecheck::nothing) {
+            known.comm = stat->comm;
+            read_name_and_session(known, proc.fd(), pid, *stat);
+        }
+        // The figures of a process that did nothing since are kept; all are read every eighth
+        // pass (for each process in turn) all the same.
+        const ProcActivity activity = proc_activity(tally.value_or(ProcRunTally{}), *stat);
+        const bool hold = recheck == ProcRecheck::nothing && (pass + pid) % 8 != 0 &&
+                          proc_figures_hold(known.activity, activity);
+        known.activity = activity;
 
         ProcessReading p;
-        p.pid = *pid;
-        // comm may be cut or name a memory file: the name comes from the program file, or else
-        // from the command line, which is read only when it can help.
-        const auto exe = read_proc_link(folder.fd(), "exe");
-        const auto exe_path = exe ? exe_link_path(*exe) : std::nullopt;
-        std::optional<std::string> cmdline;
-        if (!exe_path && comm_is_partial(stat->comm)) cmdline = read_proc_file(folder.fd(), "cmdline");
-        p.name = proc_image_name(stat->comm, exe_path, cmdline.value_or(""));
+        p.pid = pid;
+        p.name = known.name;
         p.parent_pid = windows_parent_pid(stat->parent_pid);
-        const auto session = read_proc_file(folder.fd(), "sessionid");
-        p.session_id = session ? login_session_id(*session) : 0;
+        p.session_id = known.session_id;
         p.start_time = proc_start_file_time(stat->start_ticks);
         p.cpu_time = proc_ticks_to_100ns(stat->utime + stat->stime);
         p.threads = stat->threads;
         p.base_priority = base_priority_from_nice(stat->nice);
-        p.private_bytes = anonymous_bytes(folder.fd());
-        const auto io = read_proc_file(folder.fd(), "io");
-        if (io) {
-            const uint64_t read = proc_field(*io, "rchar").value_or(0);
-            p.write_bytes = proc_field(*io, "wchar").value_or(0);
-            p.io_bytes = read + p.write_bytes;
-        }
-        p.handles = open_file_count(folder.fd());
-        p.suspended = stat->state == 'T' && all_threads_stopped(folder.fd());
-
-        if (details_pid && *details_pid == p.pid) list.detail = detail_of(folder.fd(), p, *stat, io);
+        p.suspended = stat->state == 'T';  // until its threads are looked at below
+        p.private_bytes = known.private_bytes;
+        p.io_bytes = known.io_bytes;
+        p.write_bytes = known.write_bytes;
+        p.handles = known.handles;
+        const bool detail = details_pid && *details_pid == pid;
+        if (detail) detail_stat = std::move(stat);
         list.processes.push_back(std::move(p));
-    });
+        listed.push_back(&known);
+        stale.push_back(!hold || detail);
+    }
+
+    for (size_t i = 0; i < listed.size(); ++i) {
+        if (!stale[i]) continue;
+        KnownProcess& known = *listed[i];
+        known.private_bytes = 0;
+        KeptFile statm;
+        if (memory.read(statm, proc.fd(), proc_path(path, list.processes[i].pid, "statm"), false))
+            known.private_bytes = statm_anonymous_bytes(memory.text, page_bytes()).value_or(0);
+        list.processes[i].private_bytes = known.private_bytes;
+    }
+    std::optional<std::string> detail_io;
+    for (size_t i = 0; i < listed.size(); ++i) {
+        if (!stale[i]) continue;
+        KnownProcess& known = *listed[i];
+        ProcessReading& p = list.processes[i];
+        known.io_bytes = known.write_bytes = 0;
+        KeptFile io;
+        if (memory.read(io, proc.fd(), proc_path(path, p.pid, "io"), false)) {
+            const uint64_t read_bytes = proc_field(memory.text, "rchar").value_or(0);
+            known.write_bytes = proc_field(memory.text, "wchar").value_or(0);
+            known.io_bytes = read_bytes + known.write_bytes;
+            if (details_pid && *details_pid == p.pid) detail_io = std::string(memory.text);
+        }
+        p.io_bytes = known.io_bytes;
+        p.write_bytes = known.write_bytes;
+    }
+    const uint32_t own_pid = static_cast<uint32_t>(getpid());
+    for (size_t i = 0; i < listed.size(); ++i) {
+        if (!stale[i]) continue;
+        KnownProcess& known = *listed[i];
+        ProcessReading& p = list.processes[i];
+        const char* fd_path = proc_path(path, p.pid, "fd");
+        const std::optional<uint32_t> size = memory.folder_size(known.fds, proc.fd(), fd_path);
+        const uint32_t files = size && *size > 0 ? *size : listed_file_count(proc.fd(), fd_path);
+        // The files this reader holds open are not the program's own.
+        const size_t held = p.pid == own_pid ? memory.kept : 0;
+        known.handles = files > held ? static_cast<uint32_t>(files - held) : 0;
+        p.handles = known.handles;
+    }
+    for (ProcessReading& p : list.processes) {
+        const bool detail = detail_stat && *details_pid == p.pid;
+        if (!p.suspended && !detail) continue;
+        const Folder folder(proc.fd(), std::to_string(p.pid).c_str());
+        p.suspended = p.suspended && folder && all_threads_stopped(folder.fd());
+        if (detail && folder) list.detail = detail_of(folder.fd(), p, *detail_stat, detail_io);
+    }
+
+    for (auto at = memory.known.begin(); at != memory.known.end();) {
+        if (at->second.seen_pass == pass) {
+            ++at;
+            continue;
+        }
+        memory.release(at->second);
+        at = memory.known.erase(at);
+    }
     return list;
 }

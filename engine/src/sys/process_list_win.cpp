@@ -27,7 +27,8 @@ constexpr LONG length_mismatch = static_cast<LONG>(0xC0000004);
 constexpr size_t largest_buffer_bytes = 256 * 1024 * 1024;
 }  // namespace
 
-ProcessList read_process_list(ProcessListBuffer& buffer, std::optional<uint32_t> details_pid) {
+ProcessList read_process_list(ProcessListBuffer& list_buffer, std::optional<uint32_t> details_pid) {
+    std::vector<uint64_t>& buffer = list_buffer.nt;
     static const auto query =
         find_function<NtQuerySystemInformationFn>(L"ntdll.dll", "NtQuerySystemInformation");
     if (!query) return {};

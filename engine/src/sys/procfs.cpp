@@ -3,7 +3,7 @@
 
 #include <algorithm>
 #include <charconv>
-#include <vector>
+#include <iterator>
 
 std::optional<ProcStat> parse_proc_stat(std::string_view text) {
     const size_t open = text.find('(');
@@ -12,22 +12,25 @@ std::optional<ProcStat> parse_proc_stat(std::string_view text) {
     ProcStat s;
     s.comm = std::string(text.substr(open + 1, close - open - 1));
 
-    // Fields from the state on (field 3 of proc(5)), split on blanks.
-    std::vector<std::string_view> fields;
+    // Fields from the state on (field 3 of proc(5)), split on blanks; the last one read is 24.
+    constexpr size_t last_field = 24;
+    std::string_view fields[last_field - 2];
+    size_t count = 0;
     std::string_view rest = text.substr(close + 1);
-    while (!rest.empty()) {
+    while (!rest.empty() && count < std::size(fields)) {
         const size_t start = rest.find_first_not_of(" \n");
         if (start == std::string_view::npos) break;
         rest.remove_prefix(start);
         const size_t stop = std::min(rest.find_first_of(" \n"), rest.size());
-        fields.push_back(rest.substr(0, stop));
+        fields[count++] = rest.substr(0, stop);
         rest.remove_prefix(stop);
     }
     auto number = [&](size_t field, auto& out) {
         const std::string_view f = fields[field - 3];
         return std::from_chars(f.data(), f.data() + f.size(), out).ec == std::errc();
     };
-    if (fields.size() < 20 || fields[0].size() != 1) return std::nullopt;
+    constexpr size_t required = 20;  // up to the start time
+    if (count < required || fields[0].size() != 1) return std::nullopt;
     s.state = fields[0][0];
     int64_t nice = 0;
     if (!number(4, s.parent_pid) || !number(9, s.flags) || !number(10, s.minor_faults) ||
@@ -35,6 +38,8 @@ std::optional<ProcStat> parse_proc_stat(std::string_view text) {
         !number(20, s.threads) || !number(22, s.start_ticks)) {
         return std::nullopt;
     }
+    if (count == std::size(fields) && (!number(23, s.virtual_bytes) || !number(24, s.resident_pages)))
+        return std::nullopt;
     s.nice = static_cast<int32_t>(nice);
     return s;
 }
@@ -46,6 +51,38 @@ uint32_t login_session_id(std::string_view sessionid_text) {
     const auto [at, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), id);
     if (ec != std::errc() || at != digits.data() + digits.size() || id == UINT32_MAX) return 0;
     return id;
+}
+
+std::optional<ProcRunTally> parse_proc_schedstat(std::string_view text) {
+    uint64_t values[3] = {};
+    const char* at = text.data();
+    const char* const end = at + text.size();
+    for (uint64_t& value : values) {
+        while (at < end && *at == ' ') ++at;
+        const auto [next, error] = std::from_chars(at, end, value);
+        if (error != std::errc()) return std::nullopt;
+        at = next;
+    }
+    return ProcRunTally{values[0], values[2]};
+}
+
+ProcActivity proc_activity(const ProcRunTally& tally, const ProcStat& stat) {
+    return {tally, stat.minor_faults + stat.major_faults, stat.virtual_bytes, stat.resident_pages, stat.threads,
+            stat.state};
+}
+
+bool proc_figures_hold(const ProcActivity& previous, const ProcActivity& now) {
+    // A tally of nothing run tells nothing: the kernel may not keep one.
+    if (previous.tally.runs == 0 || previous.threads != 1 || now.threads != 1) return false;
+    if (previous.state == 'R' || now.state == 'R') return false;
+    return previous.tally.run_ns == now.tally.run_ns && previous.tally.runs == now.tally.runs &&
+           previous.faults == now.faults && previous.virtual_bytes == now.virtual_bytes &&
+           previous.resident_pages == now.resident_pages;
+}
+
+ProcRecheck proc_recheck(uint64_t known_start_ticks, std::string_view known_comm, const ProcStat& now) {
+    if (now.start_ticks != known_start_ticks) return ProcRecheck::everything;
+    return now.comm == known_comm ? ProcRecheck::nothing : ProcRecheck::name;
 }
 
 bool is_kernel_thread(const ProcStat& stat) {

@@ -20,10 +20,47 @@ struct ProcStat {
     int32_t nice = 0;
     uint32_t threads = 0;
     uint64_t start_ticks = 0;  // clock ticks after boot
+    uint64_t virtual_bytes = 0;  // 0 when the line stops before it
+    uint64_t resident_pages = 0;  // the kernel's cheap estimate; 0 when the line stops before it
 };
 
 // Parses one stat line; the name between the parentheses may hold blanks and parentheses.
 std::optional<ProcStat> parse_proc_stat(std::string_view text);
+
+// /proc/[pid]/schedstat: the time the process's main thread has run and how many times it was
+// put on a processor.
+struct ProcRunTally {
+    uint64_t run_ns = 0;
+    uint64_t runs = 0;
+};
+std::optional<ProcRunTally> parse_proc_schedstat(std::string_view text);
+
+// What a pass learns of a process from its schedstat (read first) and its stat line (read
+// after): whether it can have done anything since the previous pass.
+struct ProcActivity {
+    ProcRunTally tally;
+    uint64_t faults = 0;
+    uint64_t virtual_bytes = 0;
+    uint64_t resident_pages = 0;
+    uint32_t threads = 0;
+    char state = '?';
+};
+ProcActivity proc_activity(const ProcRunTally& tally, const ProcStat& stat);
+
+// Whether the figures a process changes only by running (its I/O counts and open files) and its
+// memory are as the previous pass read them. That holds for a process of one thread that was
+// asleep when the previous pass read its stat and has not been put on a processor since: its
+// schedstat tally, read before the stat line, is unchanged. Its memory could still shrink from
+// outside (pages reclaimed), which its stat line's estimate of resident pages and its faults
+// show; the caller reads everything now and then besides.
+bool proc_figures_hold(const ProcActivity& previous, const ProcActivity& now);
+
+// What a pass reads again of a process seen before, from its stat line now. A pid is reused
+// only by a process with another start time: all of it is new. The same process running another
+// program (after exec its comm changes) has a new name and may have a new login session. Else
+// neither changes while it runs.
+enum class ProcRecheck { nothing, name, everything };
+ProcRecheck proc_recheck(uint64_t known_start_ticks, std::string_view known_comm, const ProcStat& now);
 
 // Whether the entry is a kernel thread: Windows counts those as threads of its System process,
 // not as processes, so the stand-in leaves them out of the list.

@@ -297,4 +297,78 @@ TEST(LiveProcesses, OpenFilesAndAnonymousMemoryOfThisProcess) {
     EXPECT_GE(after->private_bytes + (1u << 20), std::min(status_before, status_after));
     EXPECT_LE(after->private_bytes, std::max(status_before, status_after) + (1u << 20));
 }
+
+// Passes over one buffer read a process afresh once it has run: a shell child asleep on a pipe
+// reads what the test writes (its I/O figure follows), then runs another program in the same
+// process (its name follows).
+TEST(LiveProcesses, LaterPassesFollowAProcessThatRan) {
+    int pipe_ends[2];
+    ASSERT_EQ(pipe(pipe_ends), 0);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipe_ends[0], STDIN_FILENO);
+    posix_spawn_file_actions_addclose(&actions, pipe_ends[1]);
+    const char* script = "while read line; do if [ \"$line\" = go ]; then exec sleep 120; fi; done";
+    char* argv[] = {const_cast<char*>("/bin/sh"), const_cast<char*>("-c"), const_cast<char*>(script), nullptr};
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, "/bin/sh", &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(pipe_ends[0]);
+    ASSERT_EQ(spawned, 0);
+    const auto end_child = [&] {
+        close(pipe_ends[1]);
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+    };
+
+    const std::string folder = "/proc/" + std::to_string(pid) + "/";
+    const auto text_of = [&](const char* file) {
+        std::ifstream in(folder + file);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
+    const auto asleep = [&] {
+        const std::string stat = text_of("stat");
+        const size_t close = stat.rfind(')');
+        return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'S';
+    };
+    const auto read_bytes = [&] {
+        const std::string io = text_of("io");
+        return io.starts_with("rchar: ") ? std::stoull(io.substr(7)) : 0ull;
+    };
+    const auto wait_for = [](auto condition) {
+        for (int i = 0; i < 500 && !condition(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        return condition();
+    };
+    ProcessListBuffer buffer;
+    const auto reading = [&] {
+        const ProcessList list = read_process_list(buffer, std::nullopt);
+        const auto found = std::find_if(list.processes.begin(), list.processes.end(),
+                                        [&](const ProcessReading& p) { return p.pid == static_cast<uint32_t>(pid); });
+        return found != list.processes.end() ? std::optional(*found) : std::nullopt;
+    };
+
+    ASSERT_TRUE(wait_for(asleep));
+    const std::optional<ProcessReading> first = reading();
+    const std::optional<ProcessReading> second = reading();  // asleep all along: figures kept
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(second->io_bytes, first->io_bytes);
+    EXPECT_EQ(second->start_time, first->start_time);
+
+    const std::string lines(64 * 1024, '\n');
+    ASSERT_EQ(write(pipe_ends[1], lines.data(), lines.size()), static_cast<ssize_t>(lines.size()));
+    EXPECT_TRUE(wait_for([&] { return read_bytes() >= lines.size() && asleep(); }));
+    const std::optional<ProcessReading> after_reading = reading();
+    ASSERT_TRUE(after_reading);
+    EXPECT_GE(after_reading->io_bytes, second->io_bytes + lines.size());
+
+    const std::string go = "go\n";
+    ASSERT_EQ(write(pipe_ends[1], go.data(), go.size()), static_cast<ssize_t>(go.size()));
+    EXPECT_TRUE(wait_for([&] { return text_of("comm") == "sleep\n"; }));
+    const std::optional<ProcessReading> after_exec = reading();
+    end_child();
+    ASSERT_TRUE(after_exec);
+    EXPECT_EQ(after_exec->start_time, first->start_time);
+    EXPECT_EQ(after_exec->name, "sleep");
+    EXPECT_NE(first->name, "sleep");
+}
 #endif

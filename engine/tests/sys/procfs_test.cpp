@@ -21,10 +21,106 @@ TEST(Procfs, StatLineWithBlanksAndParenthesesInTheName) {
     EXPECT_EQ(s->nice, -5);
     EXPECT_EQ(s->threads, 3u);
     EXPECT_EQ(s->start_ticks, 987654u);
+    EXPECT_EQ(s->virtual_bytes, 10000000u);
+    EXPECT_EQ(s->resident_pages, 500u);
     EXPECT_FALSE(is_kernel_thread(*s));
 
+    // A line that stops after the start time has no memory fields; one with them unreadable is
+    // not a stat line.
+    const auto short_line = parse_proc_stat("9 (x) S 1 9 9 0 -1 0 0 0 0 0 1 2 0 0 20 0 1 0 77\n");
+    ASSERT_TRUE(short_line);
+    EXPECT_EQ(short_line->start_ticks, 77u);
+    EXPECT_EQ(short_line->resident_pages, 0u);
+    EXPECT_FALSE(parse_proc_stat("9 (x) S 1 9 9 0 -1 0 0 0 0 0 1 2 0 0 20 0 1 0 77 big 5\n"));
     EXPECT_FALSE(parse_proc_stat("12 (cut short) R 1 2"));
     EXPECT_FALSE(parse_proc_stat("no parentheses at all"));
+}
+
+TEST(Procfs, RunTallyOfSchedstat) {
+    struct Case {
+        const char* text;
+        std::optional<uint64_t> run_ns;
+        uint64_t runs;
+    };
+    const Case cases[] = {
+        {"1308782 0 1\n", 1308782, 1},
+        {"987654321 12345 4242", 987654321, 4242},
+        {"0 0 0\n", 0, 0},  // a kernel that keeps no tally
+        {"12 34", std::nullopt, 0},
+        {"", std::nullopt, 0},
+        {"a b c", std::nullopt, 0},
+    };
+    for (const Case& c : cases) {
+        const std::optional<ProcRunTally> tally = parse_proc_schedstat(c.text);
+        ASSERT_EQ(tally.has_value(), c.run_ns.has_value()) << c.text;
+        if (!tally) continue;
+        EXPECT_EQ(tally->run_ns, *c.run_ns) << c.text;
+        EXPECT_EQ(tally->runs, c.runs) << c.text;
+    }
+}
+
+// A pid seen before is read again whole when its start time differs (the pid was reused), and
+// its name again when the same process now runs another program.
+TEST(Procfs, WhatAPassReadsAgainOfAProcessSeenBefore) {
+    const auto stat_of = [](const char* comm, uint64_t start_ticks) {
+        ProcStat s;
+        s.comm = comm;
+        s.start_ticks = start_ticks;
+        return s;
+    };
+    struct Case {
+        const char* known_comm;
+        uint64_t known_start;
+        ProcStat now;
+        ProcRecheck recheck;
+    };
+    const Case cases[] = {
+        {"bash", 500, stat_of("bash", 500), ProcRecheck::nothing},
+        {"bash", 500, stat_of("bash", 9000), ProcRecheck::everything},       // reused pid
+        {"bash", 500, stat_of("python3", 9000), ProcRecheck::everything},    // reused pid, new name
+        {"bash", 500, stat_of("python3", 500), ProcRecheck::name},           // ran another program
+        {"my (odd) app", 1, stat_of("my (odd) app", 1), ProcRecheck::nothing},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(proc_recheck(c.known_start, c.known_comm, c.now), c.recheck) << c.known_comm << " " << c.now.comm;
+}
+
+// The memory, I/O and open-file figures of the previous pass are kept only for a process of
+// one thread that was asleep and has not been on a processor since, its memory unchanged.
+TEST(Procfs, FiguresHoldOnlyForAProcessThatDidNothing) {
+    ProcActivity asleep;
+    asleep.tally = {5'000'000, 40};
+    asleep.faults = 120;
+    asleep.virtual_bytes = 1 << 24;
+    asleep.resident_pages = 300;
+    asleep.threads = 1;
+    asleep.state = 'S';
+    const auto changed = [&](auto change) {
+        ProcActivity a = asleep;
+        change(a);
+        return a;
+    };
+    struct Case {
+        const char* what;
+        ProcActivity previous;
+        ProcActivity now;
+        bool hold;
+    };
+    const Case cases[] = {
+        {"nothing happened", asleep, asleep, true},
+        {"stopped, nothing happened", changed([](auto& a) { a.state = 'T'; }), changed([](auto& a) { a.state = 'T'; }), true},
+        {"put on a processor", asleep, changed([](auto& a) { ++a.tally.runs; }), false},
+        {"ran longer", asleep, changed([](auto& a) { a.tally.run_ns += 1000; }), false},
+        {"was running at the last pass", changed([](auto& a) { a.state = 'R'; }), asleep, false},
+        {"is running now", asleep, changed([](auto& a) { a.state = 'R'; }), false},
+        {"a second thread", changed([](auto& a) { a.threads = 2; }), changed([](auto& a) { a.threads = 2; }), false},
+        {"started a thread", asleep, changed([](auto& a) { a.threads = 2; }), false},
+        {"pages reclaimed", asleep, changed([](auto& a) { a.resident_pages = 200; }), false},
+        {"faulted pages in", asleep, changed([](auto& a) { ++a.faults; }), false},
+        {"mapped memory", asleep, changed([](auto& a) { a.virtual_bytes += 4096; }), false},
+        {"no tally kept", changed([](auto& a) { a.tally = {}; }), changed([](auto& a) { a.tally = {}; }), false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(proc_figures_hold(c.previous, c.now), c.hold) << c.what;
 }
 
 TEST(Procfs, KernelThreadsAreNotProcesses) {
