@@ -116,7 +116,8 @@ Result<void> DriveFile::start(size_t slot, bool write, uint64_t offset, void* bu
     int submitted = 0;
     do submitted = io_submit(n.context, 1, &request);
     while (submitted == -EINTR);
-    if (submitted != 1) return Error{"The request could not start.", static_cast<uint32_t>(submitted < 0 ? -submitted : 0)};
+    if (submitted != 1)
+        return Error{"The request could not start.", static_cast<uint32_t>(submitted < 0 ? -submitted : 0)};
     ++n.in_kernel;
     ++n.in_flight;
     return {};
