@@ -91,6 +91,8 @@ void drive_bench(int rounds) {
         const DriveOutcome outcome = run_drive_test("bench", stop, {}, size);
         if (outcome.end != DriveTestEnd::Done) {
             fmt::print("\nDrive test in {}: {}\n", folder, drive_test_notice(outcome));
+            std::error_code error;
+            std::filesystem::remove(fio_file, error);
             return;
         }
         if (fio_due) run_fio_row(fio_due->first, fio_due->second);
