@@ -368,10 +368,13 @@ void report_activity() {
     fmt::print("  list_connections: {:.2f} ms per read, {} rows (mean of {})\n", table_ms / reads, rows, reads);
 }
 
-// Rounds of the drive test and fio, each about a minute: VARNOKE_BENCH_DRIVE_ROUNDS, else 1.
+// Rounds of the drive test and fio, each about a minute: VARNOKE_BENCH_DRIVE_ROUNDS, else 4. On
+// a disk others use too, one round's figures of either side swing by a quarter from round to
+// round, so the medians of several decide the verdict; an even count lets each side go first
+// in as many rounds as the other.
 int drive_rounds() {
     const std::optional<std::string> text = env_var("VARNOKE_BENCH_DRIVE_ROUNDS");
-    const int rounds = text ? std::atoi(text->c_str()) : 1;
+    const int rounds = text ? std::atoi(text->c_str()) : 4;
     return std::max(rounds, 1);
 }
 

@@ -63,47 +63,49 @@ void drive_bench(int rounds) {
     // [pass][row]: every round's figure of the test and of fio.
     std::vector<double> test[2][4], fio[2][4];
     bool fio_ran = false;
-    // Each round runs both; which goes first alternates, so that neither always follows the
-    // other's writing.
-    const auto run_test = [&]() -> bool {
+    const auto run_fio_row = [&](size_t pass, size_t row) {
+        if (const std::optional<double> rate = fio_rate(fio_file, drive_test_kinds[row], pass == 1)) {
+            fio[pass][row].push_back(*rate);
+            fio_ran = true;
+        }
+    };
+    // fio runs each row right beside the test's same row, so that the two meet the disk (and the
+    // other work on this machine) in the same state: a whole run of one after the other puts
+    // half a minute between them. fio goes first in even rounds and second in odd ones.
+    for (int round = 0; round < rounds; ++round) {
+        const bool fio_first = round % 2 == 0;
+        // fio's file is written anew each round, as the test writes its own.
+        const bool fio_file_ready = fio_write_file(fio_file);
+        std::optional<std::pair<size_t, size_t>> fio_due;  // the row fio runs next when it goes second
         std::atomic<bool> stop{false};
         DriveTestSize size;
         size.folder = folder;
         size.file_bytes = file_bytes;
         size.row_seconds = row_seconds;
+        size.before_row = [&](uint8_t pass, uint8_t row) {
+            if (!fio_file_ready) return;
+            if (fio_first) return run_fio_row(pass, row);
+            if (fio_due) run_fio_row(fio_due->first, fio_due->second);
+            fio_due = std::pair<size_t, size_t>(pass, row);
+        };
         const DriveOutcome outcome = run_drive_test("bench", stop, {}, size);
         if (outcome.end != DriveTestEnd::Done) {
             fmt::print("\nDrive test in {}: {}\n", folder, drive_test_notice(outcome));
-            return false;
+            std::error_code error;
+            std::filesystem::remove(fio_file, error);
+            return;
         }
+        if (fio_due) run_fio_row(fio_due->first, fio_due->second);
         for (size_t row = 0; row < 4; ++row) {
             if (outcome.reads[row]) test[0][row].push_back(*outcome.reads[row]);
             if (outcome.writes[row]) test[1][row].push_back(*outcome.writes[row]);
         }
-        return true;
-    };
-    // fio's file is written anew each round, as the test writes its own.
-    const auto run_fio = [&] {
-        if (!fio_write_file(fio_file)) return;
-        for (int pass = 0; pass < 2; ++pass) {
-            for (size_t row = 0; row < 4; ++row) {
-                if (const std::optional<double> rate = fio_rate(fio_file, drive_test_kinds[row], pass == 1)) {
-                    fio[pass][row].push_back(*rate);
-                    fio_ran = true;
-                }
-            }
-        }
-    };
-    for (int round = 0; round < rounds; ++round) {
-        if (round % 2 == 1) run_fio();
-        if (!run_test()) return;
-        if (round % 2 == 0) run_fio();
     }
     std::error_code error;
     std::filesystem::remove(fio_file, error);
 
     fmt::print("\nDrive test in {} (1 GiB, {:.0f} s a row), against fio --direct=1 --ioengine=libaio on a file it "
-               "wrote the same way{} (medians of {}):\n",
+               "wrote the same way{}, row by row alternating (medians of {}):\n",
                folder, row_seconds, fio_ran ? "" : " (not installed)", rounds);
     for (int pass = 0; pass < 2; ++pass) {
         for (size_t row = 0; row < 4; ++row) {

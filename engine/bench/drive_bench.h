@@ -2,7 +2,8 @@
 // The drive test against fio on the same folder (not a test).
 
 // Runs the whole drive test and fio's run of each of its rows (same block size, requests in
-// flight, file size and seconds, unbuffered), alternating, rounds times; prints the medians and
-// each row's share of fio's figure. The folder is VARNOKE_BENCH_DRIVE_FOLDER, else the
+// flight, file size and seconds, unbuffered), each fio row right beside the test's same row and
+// which goes first alternating, rounds times; prints the medians and each row's share of fio's
+// figure. The folder is VARNOKE_BENCH_DRIVE_FOLDER, else the
 // temporary folder.
 void drive_bench(int rounds);

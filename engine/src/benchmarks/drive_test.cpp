@@ -169,6 +169,7 @@ DriveOutcome run_drive_test(const std::string& volume, const std::atomic<bool>& 
         for (uint8_t test = 0; test < drive_test_kinds.size(); ++test) {
             const double parts_before = 1 + pass * 8 + test * 2;
             report({DriveStage::Test, pass, test, 0, static_cast<float>(parts_before / 17)});
+            if (size.before_row) size.before_row(pass, test);
             const RowRun row = run_row(file, buffers.data(), file_bytes, drive_test_kinds[test], pass == 1, size.row_seconds,
                                        stop, [&](double t, double rate) {
                                            const double share = std::min(t / size.row_seconds, 1.0);

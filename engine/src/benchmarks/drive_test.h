@@ -46,6 +46,9 @@ struct DriveTestSize {
     uint64_t file_bytes = 1'073'741'824;
     double row_seconds = 3.0;
     std::optional<uint64_t> free_bytes;  // a reading put in place of the volume's own
+    // Called before each row with nothing in flight and the row's clock not yet running: the
+    // bench runs its yardstick's same row there, so that both meet the disk in the same state.
+    std::function<void(uint8_t pass, uint8_t test)> before_row;
 };
 
 // Runs the whole test on the calling thread; stop is read between requests.

@@ -16,10 +16,6 @@ struct DriveFile::Native {
     io_context_t context = nullptr;
     std::array<iocb, drive_file_slots> requests{};
     std::array<uint32_t, drive_file_slots> lengths{};
-    // Started but not yet handed to the kernel: the requests started after one wake go in one
-    // system call before the next wait, not one call each.
-    std::array<iocb*, drive_file_slots> unsent{};
-    size_t unsent_count = 0;
     // Finished requests not yet handed out: one wake can bring several.
     std::array<DriveCompletion, drive_file_slots> ready{};
     size_t ready_first = 0;
@@ -36,20 +32,6 @@ struct DriveFile::Native {
     void finished(size_t slot, bool ok) {
         ready[(ready_first + ready_count) % ready.size()] = {slot, ok};
         ++ready_count;
-    }
-
-    // Hands the started requests to the kernel; those it refuses finish at once as failed.
-    void send() {
-        size_t sent = 0;
-        while (sent < unsent_count) {
-            const int got = io_submit(context, static_cast<long>(unsent_count - sent), unsent.data() + sent);
-            if (got == -EINTR) continue;
-            if (got <= 0) break;
-            sent += static_cast<size_t>(got);
-            in_kernel += static_cast<size_t>(got);
-        }
-        for (size_t i = sent; i < unsent_count; ++i) finished(static_cast<size_t>(unsent[i] - requests.data()), false);
-        unsent_count = 0;
     }
 
     // Reaps every request the kernel has finished, waiting up to 10 s for the first; false when
@@ -128,7 +110,15 @@ Result<void> DriveFile::start(size_t slot, bool write, uint64_t offset, void* bu
     iocb* request = &n.requests[slot];
     if (write) io_prep_pwrite(request, n.fd, buffer, length, static_cast<long long>(offset));
     else io_prep_pread(request, n.fd, buffer, length, static_cast<long long>(offset));
-    n.unsent[n.unsent_count++] = request;
+    // Handed to the kernel at once, one call per request: holding the requests started after
+    // one wake back for a single call leaves the drive's queue short while they wait, which
+    // costs a fifth of the speed at 4 KB with 32 in flight.
+    int submitted = 0;
+    do submitted = io_submit(n.context, 1, &request);
+    while (submitted == -EINTR);
+    if (submitted != 1)
+        return Error{"The request could not start.", static_cast<uint32_t>(submitted < 0 ? -submitted : 0)};
+    ++n.in_kernel;
     ++n.in_flight;
     return {};
 }
@@ -136,7 +126,6 @@ Result<void> DriveFile::start(size_t slot, bool write, uint64_t offset, void* bu
 std::optional<DriveCompletion> DriveFile::wait() {
     Native& n = *native_;
     if (n.in_flight == 0) return std::nullopt;
-    if (n.ready_count == 0 && n.unsent_count > 0) n.send();
     if (n.ready_count == 0 && !n.reap()) return std::nullopt;
     const DriveCompletion completion = n.ready[n.ready_first];
     n.ready_first = (n.ready_first + 1) % n.ready.size();
@@ -147,9 +136,6 @@ std::optional<DriveCompletion> DriveFile::wait() {
 
 void DriveFile::cancel_all() {
     Native& n = *native_;
-    // What the kernel has not been given yet is dropped as failed.
-    for (size_t i = 0; i < n.unsent_count; ++i) n.finished(static_cast<size_t>(n.unsent[i] - n.requests.data()), false);
-    n.unsent_count = 0;
     if (n.in_kernel > 0) n.cancel();
     while (wait()) {
     }

@@ -15,7 +15,7 @@ std::set<std::string> names_in(const std::string& folder) {
     return names;
 }
 
-DriveTestSize small(const std::string& folder) { return {folder, 8 * 1'048'576, 0.15, std::nullopt}; }
+DriveTestSize small(const std::string& folder) { return {folder, 8 * 1'048'576, 0.15, std::nullopt, {}}; }
 
 }  // namespace
 
@@ -128,7 +128,7 @@ TEST(DriveTest, AKilledProcessLeavesNothingBehind) {
     const pid_t child = fork();
     if (child == 0) {
         std::atomic<bool> stop{false};
-        run_drive_test("C:", stop, {}, {folder.path(), 8 * 1'048'576, 30, std::nullopt});
+        run_drive_test("C:", stop, {}, {folder.path(), 8 * 1'048'576, 30, std::nullopt, {}});
         _exit(0);
     }
     usleep(400'000);
