@@ -69,7 +69,7 @@ struct PanelWindow {
         view->start.speedtest_host = loopback ? "localhost" : "speed.invalid";
         view->tests.tuning.speed = speed;
         view->tests.tuning.memory = {8192, 0.05};
-        view->tests.tuning.drive = {folder.file("drive"), 8 * 1'048'576, 0.05, uint64_t{4'000'000'000}};
+        view->tests.tuning.drive = {folder.file("drive"), 8 * 1'048'576, 0.05, uint64_t{4'000'000'000}, {}};
         view->tests.tuning.stress_seconds = {0.6, 300, 600, 1800};
         ui.set_view(std::move(view));
         ui.open_posting();

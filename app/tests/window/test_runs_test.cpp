@@ -36,7 +36,7 @@ public:
             return true;
         };
         runs.tuning.memory = {8192, 0.05};
-        runs.tuning.drive = {folder.file("drive"), 8 * 1'048'576, 0.05, uint64_t{4'000'000'000}};
+        runs.tuning.drive = {folder.file("drive"), 8 * 1'048'576, 0.05, uint64_t{4'000'000'000}, {}};
         runs.tuning.stress_seconds = {0.6, 300, 600, 1800};
         std::filesystem::create_directories(fs_path(runs.tuning.drive.folder));
     }
