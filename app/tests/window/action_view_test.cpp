@@ -725,7 +725,9 @@ TEST(ActionView, ARulesPauseEndsByItself) {
     EXPECT_GE(*armed, (paused.until - clock) / 10'000);
 
     clock = paused.until + seconds;
+    const size_t logged = w.view().action_log.entries.size();
     w.with_view(pause_timer_fired);
+    ASSERT_TRUE(eventually([&] { return w.view().action_log.entries.size() == logged + 1; }));
     EXPECT_TRUE(ticks_on(ticks));
     const LogEntry resumed = w.view().action_log.entries.back();
     EXPECT_EQ(resumed.note, pause_over_note);
