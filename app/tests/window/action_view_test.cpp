@@ -15,7 +15,7 @@
 #include <sys/wait.h>
 #endif
 
-#include <fstream>
+#include <filesystem>
 #include <memory>
 
 #include <fmt/format.h>
@@ -30,6 +30,7 @@
 #include "sys/process_control.h"
 #include "sys/clock.h"
 #include "sys/process_facts.h"
+#include "sys/process_list.h"
 #include "window/action_glue.h"
 #include "window/app_life.h"
 #include "window/color_scheme_data.h"
@@ -42,21 +43,50 @@
 
 namespace {
 
-// Whether the process is stopped (state T in /proc/<pid>/stat).
-bool stopped(uint32_t pid) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string line;
-    std::getline(stat, line);
-    const size_t close = line.rfind(')');
-    return close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'T';
+// Whether the process list, as the sampler reads it, says every thread of the process is
+// suspended.
+bool listed_suspended(uint32_t pid) {
+    ProcessListBuffer buffer;
+    for (const ProcessReading& process : read_process_list(buffer, std::nullopt).processes)
+        if (process.pid == pid) return process.suspended;
+    return false;
 }
 
-// The child as the sampler would list it: its real identity, file and command line.
-ProcessInfo child_member(uint32_t pid) {
+// A spinner started with "--append <file>" adds a line to the file every few milliseconds while
+// it runs, so the file tells whether it runs on Linux and under Wine alike.
+uint64_t file_size(const std::string& path) {
+    std::error_code error;
+    const auto size = std::filesystem::file_size(fs_path(path), error);
+    return error ? 0 : size;
+}
+
+// It runs: the file grows.
+bool ticks_on(const std::string& ticks) {
+    const uint64_t before = file_size(ticks);
+    return eventually([&] { return file_size(ticks) > before; });
+}
+
+// It is stopped: once a write under way when it stopped has landed, the file stays as it is.
+bool ticks_stopped(const std::string& ticks) {
+    QTest::qWait(100);
+    const uint64_t frozen = file_size(ticks);
+    QTest::qWait(300);
+    return file_size(ticks) == frozen;
+}
+
+// The child as the sampler would list it: its real identity, file and command line, and
+// whether it is suspended. Wine's process list reads every thread's state as 0, so there a
+// child the test has seen stop is listed as Windows lists it; elsewhere the list must agree.
+ProcessInfo child_member(uint32_t pid, bool seen_stopped = false) {
     const ProcessId id = started_identity(pid);
     ProcessInfo member = sample_process("Spinner", pid);
     member.start_time = id.start_time;
-    member.suspended = stopped(pid);
+#ifdef _WIN32
+    member.suspended = listed_suspended(pid) || seen_stopped;
+#else
+    member.suspended = listed_suspended(pid);
+    EXPECT_EQ(member.suspended, seen_stopped);
+#endif
     auto facts = std::make_shared<ProcessFacts>();
     const ProcessHandle process = open_process_for_query(pid);
     facts->name = "spinner";
@@ -66,8 +96,8 @@ ProcessInfo child_member(uint32_t pid) {
     return member;
 }
 
-Snapshot child_sample(uint32_t pid) {
-    ProcessInfo member = child_member(pid);
+Snapshot child_sample(uint32_t pid, bool seen_stopped = false) {
+    ProcessInfo member = child_member(pid, seen_stopped);
     AppGroup line = sample_line("spinner", "Spinner", AppKind::Apps, {member});
     line.facts = member.facts;
     line.start_time = member.start_time;
@@ -172,12 +202,12 @@ bool not_blank(const QImage& pixels) {
 }  // namespace
 
 TEST(ActionView, PauseUndoEndAndStartAgain) {
-    SKIP_UNDER_WINE("the test reads whether its child is stopped from /proc");
     take_qt_warnings();
     ActionWindow w;
     const std::string ticks = w.folder.file("ticks.txt");
     RunningChild child(spinner_path(), {spinner_path(), "60", "--append", ticks});
     ASSERT_NE(child.pid(), 0u);
+    ASSERT_TRUE(ticks_on(ticks));
     w.feed(child_sample(child.pid()));
 
     // Search for it, open its card and pause it for five minutes.
@@ -188,15 +218,15 @@ TEST(ActionView, PauseUndoEndAndStartAgain) {
     w.open_card("spinner");
     w.click("ChipButton", "Pause");
     w.click("ChipButton", "For 5 minutes");
-    EXPECT_TRUE(eventually([&] { return stopped(child.pid()); }));
-    ASSERT_EQ(w.view().action_log.entries.size(), 1u);
+    ASSERT_TRUE(eventually([&] { return w.view().action_log.entries.size() == 1; }));
+    EXPECT_TRUE(ticks_stopped(ticks));
     const LogEntry paused = w.view().action_log.entries.back();
     EXPECT_NE(paused.until, 0u);
     ASSERT_NE(w.item("DetailOutcome"), nullptr);
     EXPECT_FALSE(w.item("DetailOutcome")->property("text").toString().isEmpty());
 
     // The Action log lists it with its undo; the undo lets the child run again.
-    w.feed(child_sample(child.pid()));
+    w.feed(child_sample(child.pid(), true));
     w.show_page(4);
     ASSERT_EQ(w.log_rows().size(), 2u);
     EXPECT_EQ(w.log_rows()[0].text, "Today");
@@ -204,15 +234,15 @@ TEST(ActionView, PauseUndoEndAndStartAgain) {
     EXPECT_EQ(w.log_rows()[1].undo_label, "Resume");
     EXPECT_EQ(w.main().action_log_note(), QString::fromStdString(action_log_note(false)));
     w.click("ActionLogUndoButton", "Resume");
-    EXPECT_TRUE(eventually([&] { return !stopped(child.pid()); }));
-    ASSERT_EQ(w.view().action_log.entries.size(), 2u);
+    ASSERT_TRUE(eventually([&] { return w.view().action_log.entries.size() == 2; }));
+    EXPECT_TRUE(ticks_on(ticks));
     EXPECT_EQ(w.log_rows()[1].undo_label, "");
     EXPECT_EQ(w.log_rows()[2].status.rfind("\nUndone at ", 0), 0u) << w.log_rows()[2].status;
     // A second undo of the same entry changes nothing.
     emit w.main().undo_requested(static_cast<int>(paused.id));
     w.settle();
     EXPECT_EQ(w.view().action_log.entries.size(), 2u);
-    EXPECT_FALSE(stopped(child.pid()));
+    EXPECT_TRUE(ticks_on(ticks));
 
     // End it: the notice offers "Start again", which starts a new copy.
     w.show_page(0);
@@ -276,8 +306,10 @@ TEST(ActionView, CardThatSaysNeverAsksTwice) {
 
 TEST(ActionView, AStaleActionDoesNotActOnAnotherProcess) {
     ActionWindow w;
-    RunningChild first(spinner_path(), {spinner_path(), "60"});
-    RunningChild second(spinner_path(), {spinner_path(), "60"});
+    const std::string first_ticks = w.folder.file("first.txt");
+    const std::string second_ticks = w.folder.file("second.txt");
+    RunningChild first(spinner_path(), {spinner_path(), "60", "--append", first_ticks});
+    RunningChild second(spinner_path(), {spinner_path(), "60", "--append", second_ticks});
     // One line of the two children; pause is picked for the first.
     Snapshot both = child_sample(first.pid());
     both.apps.front().members.push_back(child_member(second.pid()));
@@ -291,8 +323,8 @@ TEST(ActionView, AStaleActionDoesNotActOnAnotherProcess) {
     w.with_view([&](View& view) { view.latest = child_sample(second.pid()); });
     emit w.main().action_requested(205);
     w.settle();
-    EXPECT_FALSE(stopped(second.pid()));
-    EXPECT_FALSE(stopped(first.pid()));
+    EXPECT_TRUE(ticks_on(second_ticks));
+    EXPECT_TRUE(ticks_on(first_ticks));
     EXPECT_TRUE(w.view().action_log.entries.empty());
     EXPECT_FALSE(w.view().list.pending.has_value());
     EXPECT_FALSE(w.main().safe_stop_waiting());
@@ -653,7 +685,6 @@ TEST(ActionView, RuleNoticeShowsItsAppOrTheRules) {
 // A "pause it" rule on a child: the pause it sets ends by itself once the clock passes its
 // end, whichever way the window learnt of it.
 TEST(ActionView, ARulesPauseEndsByItself) {
-    SKIP_UNDER_WINE("the test reads whether its child is stopped from /proc");
     ActionWindow w;
     const std::string ticks = w.folder.file("ticks.txt");
     RunningChild child(spinner_path(), {spinner_path(), "60", "--append", ticks});
@@ -684,7 +715,8 @@ TEST(ActionView, ARulesPauseEndsByItself) {
         w.feed(busy());
         clock += 31 * seconds;
     }
-    ASSERT_TRUE(eventually([&] { return stopped(child.pid()); }));
+    ASSERT_TRUE(eventually([&] { return !w.view().action_log.entries.empty(); }));
+    EXPECT_TRUE(ticks_stopped(ticks));
     const LogEntry paused = w.view().action_log.entries.back();
     ASSERT_EQ(paused.rule, 1u);
     ASSERT_NE(paused.until, 0u);
@@ -693,8 +725,10 @@ TEST(ActionView, ARulesPauseEndsByItself) {
     EXPECT_GE(*armed, (paused.until - clock) / 10'000);
 
     clock = paused.until + seconds;
+    const size_t logged = w.view().action_log.entries.size();
     w.with_view(pause_timer_fired);
-    EXPECT_TRUE(eventually([&] { return !stopped(child.pid()); }));
+    ASSERT_TRUE(eventually([&] { return w.view().action_log.entries.size() == logged + 1; }));
+    EXPECT_TRUE(ticks_on(ticks));
     const LogEntry resumed = w.view().action_log.entries.back();
     EXPECT_EQ(resumed.note, pause_over_note);
     EXPECT_FALSE(entry_not_undone(w.view().action_log, paused.id));

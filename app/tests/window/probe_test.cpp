@@ -161,30 +161,31 @@ TEST(Probe, ShowsTheNowViewAndItsMemoryView) {
 }
 
 // --locked with a file a child holds: the Locked files page shows the holder; --page report
-// shows the report page; both drawn in both schemes.
+// shows the report page; both drawn in both schemes. Under Wine the report page only: the
+// holder is a POSIX shell found through /proc.
 TEST(Probe, ShowsTheLockedFilesAndReportPages) {
-    SKIP_UNDER_WINE("the test holds its files with a POSIX shell and reads the holders from /proc");
+    struct Case {
+        QStringList args;
+        QString line;  // the start of a line of accessible.txt
+    };
+    std::vector<Case> cases = {
+        {{"--page", "report"}, QStringLiteral("text\tWhat it says")},
+        {{"--page", "report"}, QStringLiteral("button\tSave the report")},
+    };
+    QProcess holder;
+#ifndef _WIN32
     QTemporaryDir files;
     ASSERT_TRUE(files.isValid());
     const QString held = files.filePath(QStringLiteral("held.txt"));
     QFile(held).open(QIODevice::WriteOnly);
-    QProcess holder;
     holder.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("exec 3<\"$0\"; exec sleep 60"), held});
     ASSERT_TRUE(holder.waitForStarted());
     const QString fd = QStringLiteral("/proc/%1/fd/3").arg(holder.processId());
     for (int i = 0; i < 2000 && QFileInfo(fd).symLinkTarget() != held; ++i) QThread::msleep(10);
     ASSERT_EQ(QFileInfo(fd).symLinkTarget(), held);
-
-    struct Case {
-        QStringList args;
-        QString line;  // the start of a line of accessible.txt
-    };
-    const Case cases[] = {
-        {{"--locked", held}, QStringLiteral("text\t1 program holds this file open.")},
-        {{"--locked", held}, QStringLiteral("button\tEnd it")},
-        {{"--page", "report"}, QStringLiteral("text\tWhat it says")},
-        {{"--page", "report"}, QStringLiteral("button\tSave the report")},
-    };
+    cases.push_back({{"--locked", held}, QStringLiteral("text\t1 program holds this file open.")});
+    cases.push_back({{"--locked", held}, QStringLiteral("button\tEnd it")});
+#endif
     for (const Case& c : cases) {
         for (const char* theme : {"dark", "light"}) {
             QTemporaryDir folder;
@@ -204,8 +205,10 @@ TEST(Probe, ShowsTheLockedFilesAndReportPages) {
             EXPECT_GT(colours.size(), 8) << args.join(' ').toStdString();
         }
     }
-    holder.kill();
-    holder.waitForFinished();
+    if (holder.state() != QProcess::NotRunning) {
+        holder.kill();
+        holder.waitForFinished();
+    }
 }
 
 // The Rules page over a rules.txt the test wrote: a row per rule, five choice words each, and

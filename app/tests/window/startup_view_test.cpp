@@ -688,6 +688,35 @@ TEST(StartupView, RowHeightsColoursAndCells) {
     EXPECT_EQ(take_qt_warnings(), QStringList());
 }
 
+// An entry whose running-now text leaves its text column no width, then a record that gives
+// the room back: the name line settles without a binding loop at any width, and the two lines
+// then sit as one block in the middle of the row, the name line as high as its taller text.
+TEST(StartupView, ACrowdedEntryLaysOutItsLinesWithoutALoop) {
+    take_qt_warnings();
+    StartupWindow w(false);
+    w.show_page(6);
+    StartupRow entry = plain_entry("a", "Alpha");
+    entry.maker = "Chats with friends";
+    for (const std::string& running : {std::string(200, 'R'), std::string("Running now, 20 MB")}) {
+        entry.running = running;
+        w.data().entries().rewrite({line_of(0, "Starts when you sign in (1)"), entry});
+        w.settle();
+    }
+    QQuickItem* row = w.entry_row("Alpha");
+    ASSERT_NE(row, nullptr);
+    QQuickItem* name = w.item("StartupEntryName", {}, row);
+    QQuickItem* description = w.item("StartupDescription", {}, row);
+    QQuickItem* location = w.item("StartupLocation", {}, row);
+    ASSERT_TRUE(name && description && location);
+    const double line = std::max(name->implicitHeight(), description->implicitHeight());
+    EXPECT_GT(line, 0);
+    EXPECT_EQ(location->y(), line + 1);
+    const double top = name->mapToItem(row, QPointF(0, 0)).y();
+    const double bottom = location->mapToItem(row, QPointF(0, location->implicitHeight())).y();
+    EXPECT_DOUBLE_EQ(top + bottom, 54);
+    EXPECT_EQ(take_qt_warnings(), QStringList());
+}
+
 // What a screen reader finds on the page.
 TEST(StartupView, Accessibility) {
     StartupWindow w(false);

@@ -341,8 +341,6 @@ bool needs_name(QAccessible::Role role) {
 }
 
 TEST(WholeWindow, EveryAnnouncedElementOfEveryPageHasAName) {
-    SKIP_UNDER_WINE("with Wine's fonts, a startup entry's name line (StartupEntryBody) reports a binding loop, "
-                    "which this test counts as a warning");
     take_qt_warnings();
     WholeWindow w;
     ASSERT_NE(w.window, nullptr);
@@ -387,8 +385,6 @@ TEST(WholeWindow, EveryAnnouncedElementOfEveryPageHasAName) {
 }
 
 TEST(WholeWindow, LiveSamplesOnEveryPageAndTabLogNoWarning) {
-    SKIP_UNDER_WINE("with Wine's fonts, a startup entry's name line (StartupEntryBody) reports a binding loop, "
-                    "which this test counts as a warning");
     take_qt_warnings();
     WholeWindow w;
     ASSERT_NE(w.window, nullptr);

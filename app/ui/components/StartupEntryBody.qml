@@ -36,10 +36,14 @@ Item {
         height: name_line.height + 1 + starts.height
         y: (body.row_height - height) / 2
 
+        // As high as the taller of its two texts. Their laid-out heights are read, not their
+        // implicit ones: Qt leaves an elided text's natural size unworked while its cell is empty
+        // (a crowded row, or one still being made) and works it out when first asked, so asking
+        // here would change the value in the middle of this binding.
         Item {
             id: name_line
             width: text_column.width
-            height: Bindings.larger_of_two(name.implicitHeight, description_loader.item ? description_loader.item.implicitHeight : 0)
+            height: Bindings.larger_of_two(name.height, description_loader.item ? description_loader.item.height : 0)
             Text {
                 id: name
                 objectName: "StartupEntryName"

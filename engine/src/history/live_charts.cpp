@@ -81,7 +81,7 @@ void record_live_sample(LiveCharts& charts, const Snapshot& snapshot, double now
             auto [it, added] = charts.apps.try_emplace(line.key);
             if (added) {
                 it->second.key = line.key;
-                it->second.name = std::string(line_shown_name(line));
+                it->second.name = std::string(line_mention_name(line));
                 it->second.history.reserve(live_samples);
             }
             it->second.last_seen = charts.generation;
@@ -97,7 +97,7 @@ void record_live_sample(LiveCharts& charts, const Snapshot& snapshot, double now
             push_ring(app.history, AppLoad{});
             continue;
         }
-        const std::string_view name = line_shown_name(*found->second);
+        const std::string_view name = line_mention_name(*found->second);
         if (app.name != name) app.name = std::string(name);
         push_ring(app.history, load_of(*found->second));
     }
@@ -182,7 +182,7 @@ std::vector<MemoryEntry> memory_chart_entries(LiveCharts& charts, const std::vec
         const auto line = std::find_if(lines.begin(), lines.end(), [&](const AppGroup& l) { return l.key == key; });
         if (line == lines.end()) continue;
         charts.series_colours[line->key] = slot + 1;
-        entries.push_back({std::string(line_shown_name(*line)), static_cast<int32_t>(slot + 1), line->private_bytes});
+        entries.push_back({std::string(line_mention_name(*line)), static_cast<int32_t>(slot + 1), line->private_bytes});
     }
     return entries;
 }

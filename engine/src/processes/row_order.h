@@ -13,7 +13,8 @@
 // The name a line is shown under: its second name when it has one, else its name.
 std::string_view line_shown_name(const AppGroup& line);
 
-// The name a line is mentioned by outside the list (the tray's tooltip, another line's process):
+// The name a line is mentioned by outside the list (the tray's tooltip, the live charts, another
+// line's process):
 // its second name when it has one and the line is not in the Apps category, else its name.
 std::string_view line_mention_name(const AppGroup& line);
 

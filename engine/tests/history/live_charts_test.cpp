@@ -247,6 +247,46 @@ TEST(LiveChartSeries, NetworkAndMemoryLeaveTheColours) {
     EXPECT_EQ(live_series_values(charts, ChartMetric::Network), std::vector<float>(5, 900));
 }
 
+// The charts name a line as a sentence does: an app by its own name, a background or Windows
+// line with a second name by that one; a renamed line is renamed in the charts too.
+TEST(LiveCharts, NameLinesAsTheTooltipDoes) {
+    struct Case {
+        AppKind kind;
+        std::optional<std::string> subtitle;
+        const char* named;
+    };
+    const Case cases[] = {
+        {AppKind::Apps, "chat.exe", "App a"},
+        {AppKind::Background, "sync.exe", "sync.exe"},
+        {AppKind::Windows, "svchost.exe", "svchost.exe"},
+        {AppKind::Background, "", "App a"},
+        {AppKind::Background, std::nullopt, "App a"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.named);
+        AppGroup busy = line("a", 0.4f, 0, std::nullopt, 500);
+        busy.kind = c.kind;
+        busy.subtitle = c.subtitle;
+        LiveCharts charts;
+        record(charts, live_sample(0.5f, {busy}), 4, 0);
+        ASSERT_TRUE(charts.apps.contains("a"));
+        EXPECT_EQ(charts.apps.at("a").name, c.named);
+        const std::vector<ChartSeries> series = live_chart_series(charts, ChartMetric::Processor);
+        ASSERT_EQ(series.size(), 2u);
+        EXPECT_EQ(series.front().name, c.named);
+        EXPECT_EQ(memory_chart_entries(charts, {busy}).front().name, c.named);
+    }
+    // Renamed while tracked: an app that gains a second name keeps its own.
+    LiveCharts charts;
+    AppGroup app = line("a", 0.2f);
+    app.kind = AppKind::Apps;
+    record(charts, live_sample(0.3f, {app}), 1, 0);
+    app.name = "Chat";
+    app.subtitle = "chat.exe";
+    record(charts, live_sample(0.3f, {app}), 1, 1);
+    EXPECT_EQ(charts.apps.at("a").name, "Chat");
+}
+
 TEST(LiveChartSeries, MemoryEntriesInSlotOrder) {
     LiveCharts charts;
     const std::vector<AppGroup> lines = {line("small", 0, 0, std::nullopt, 100), line("big", 0, 0, std::nullopt, 900),
