@@ -288,7 +288,6 @@ Result<void> start_sampler(AppLife& life, SamplerSources sources) {
 
 Result<void> start_instance_watcher(AppLife& life, const CopyStamp& self) {
     if (!life.claim) return {};
-    remove_file(join_path(life.data_folder, open_request_file_name));
     Result<NamedThread> thread = start_named_thread("instance", 256 * 1024, [&life, self] {
         run_instance_watcher(*life.claim, life.data_folder, self, [&life](OpenRequest request) {
             life.ui.post_to_ui([request = std::move(request)](View& view) { apply_open_request(view, request); });

@@ -235,6 +235,34 @@ TEST(AppLife, OpenRequestsShowTheWindowOnTheirPage) {
     EXPECT_EQ(view.current_page, PageId::LockedFiles);
 }
 
+// A newer build can ask for the take-over as soon as the record is written, before this copy
+// has started watching: the request must still arrive.
+TEST(AppLife, ARequestSentBeforeTheWatcherStartsArrives) {
+    ScratchFolder folder;
+    InstanceLaunch launch;
+    launch.folder = folder.path();
+    launch.stamp = {"1.0.0", 1};
+    launch.self = {own_process_id(), launch.stamp, own_program_path()};
+    AppLife life;
+    life.data_folder = folder.path();
+    life.claim = claim_single_instance(launch);
+    ASSERT_NE(life.claim, nullptr);
+    OpenRequest take_over;
+    take_over.take_over = CopyStamp{"1.0.0", 2};
+    EXPECT_EQ(write_open_request(folder.path(), take_over), std::nullopt);
+
+    int quits = 0;
+    auto view = std::make_unique<View>();
+    view->quit = [&] { ++quits; };
+    life.ui.set_view(std::move(view));
+    life.ui.open_posting();
+    ASSERT_TRUE(start_instance_watcher(life, launch.stamp).ok());
+    EXPECT_TRUE(spin_until([&] { return quits == 1; }));
+    life.claim->stop_waiting();
+    life.watcher_thread.join();
+    life.ui.close_posting();
+}
+
 TEST(AppLife, SamplingRateFollowsTheWindow) {
     SamplerControl control;
     EXPECT_FALSE(update_sampling_rate(control, false, false));  // fast stays fast

@@ -252,6 +252,9 @@ std::unique_ptr<InstanceClaim> claim_single_instance(const InstanceLaunch& launc
     for (;;) {
         ClaimResult claim = try_claim_instance(names.mutex, names.event);
         if (claim.attempt == ClaimAttempt::Claimed) {
+            // A request left by an ended copy goes now, before the record invites new ones; a
+            // request sent after the record stays until the watcher reads it.
+            remove_file(join_path(launch.folder, open_request_file_name));
             write_file_atomic(launch.folder, instance_file_name, instance_record_text(launch.self));
             return std::move(claim.claim);
         }

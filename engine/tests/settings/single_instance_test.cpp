@@ -124,9 +124,12 @@ TEST(SingleInstance, RecordOfAnEndedCopyIsStale) {
     EXPECT_EQ(find_running_instance(folder.path()).kind, RunningInstance::NotRunning);
     EXPECT_LT(monotonic_seconds() - started, 1.0);
     EXPECT_TRUE(early_instance_check(launch_of(folder, {"1.0.0", 1})));
-    // The claim goes through and the new record replaces the stale one.
+    // A request to the ended copy that it never read.
+    write_bytes(folder.file("open-request.txt"), "page=rules\n");
+    // The claim goes through, the new record replaces the stale one and the old request goes.
     ASSERT_NE(claim_single_instance(launch_of(folder, {"1.0.0", 1})), nullptr);
     EXPECT_EQ(record_in(folder)->pid, own_process_id());
+    EXPECT_FALSE(exists(folder.file("open-request.txt")));
 }
 
 TEST(SingleInstance, StaleRecordWithTheObjectsHeldIsNoRecord) {
