@@ -12,6 +12,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <mutex>
+
 #include <cmath>
 #include <ctime>
 #include <functional>
@@ -47,7 +49,10 @@ struct HistoryWindow {
     QQuickWindow* window = nullptr;
     UiThread ui;
 
-    explicit HistoryWindow(bool with_history, const StartOptions& start = {}) {
+    // The workers' gate, held when asked so that the page's first load waits to post until released.
+    std::unique_lock<std::mutex> loader_held;
+
+    explicit HistoryWindow(bool with_history, const StartOptions& start = {}, bool hold_loader = false) {
         qputenv("TZ", "UTC");
         tzset();
         if (with_history) write_scripted_history(folder());
@@ -68,6 +73,7 @@ struct HistoryWindow {
         window->resize(1200, 800);
         window->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
+        if (hold_loader) loader_held = std::unique_lock(this->view().workers->lock);
         ui.with_view([](View& view) {
             update_window_height(view);
             switch_page(view, PageId::History);
@@ -178,10 +184,12 @@ TEST(HistoryView, RecordsEachAppliedSampleWhateverTheWindowShows) {
 
 TEST(HistoryView, LooksBackChoosesAndFollowsTheTiles) {
     take_qt_warnings();
-    HistoryWindow w(true);
+    HistoryWindow w(true, {}, true);
     ASSERT_NE(w.window, nullptr);
     EXPECT_EQ(w.main().monitor_tab(), 2);
+    w.settle();
     EXPECT_NE(w.item("HistoryTilePlaceholder"), nullptr);
+    w.loader_held.unlock();
     ASSERT_TRUE(w.wait_for_load());
 
     // Five tiles, the picture, legend, labels and the apps of the last point, busiest first.
