@@ -2,6 +2,7 @@
 // The drive test's file: opened unshared, unbuffered (where the file system allows it) and for
 // requests that run side by side; it is gone once closed, even when the process is killed.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -19,6 +20,24 @@ struct DriveCompletion {
 // Requests run in up to drive_file_slots slots at once; buffers and lengths are multiples of
 // 4096 bytes, offsets too, and buffers 4096-byte aligned.
 constexpr size_t drive_file_slots = 32;
+
+// Finished requests not yet handed out, oldest first: one wake can bring several.
+struct DriveCompletionQueue {
+    std::array<DriveCompletion, drive_file_slots> ready{};
+    size_t first = 0;
+    size_t count = 0;
+
+    void push(DriveCompletion completion) {
+        ready[(first + count) % ready.size()] = completion;
+        ++count;
+    }
+    DriveCompletion pop() {
+        const DriveCompletion completion = ready[first];
+        first = (first + 1) % ready.size();
+        --count;
+        return completion;
+    }
+};
 
 enum class DriveFileRefusal : uint8_t { None, AccessDenied, Other };
 

@@ -16,10 +16,7 @@ struct DriveFile::Native {
     io_context_t context = nullptr;
     std::array<iocb, drive_file_slots> requests{};
     std::array<uint32_t, drive_file_slots> lengths{};
-    // Finished requests not yet handed out: one wake can bring several.
-    std::array<DriveCompletion, drive_file_slots> ready{};
-    size_t ready_first = 0;
-    size_t ready_count = 0;
+    DriveCompletionQueue ready;
     size_t in_flight = 0;   // started and not yet handed out
     size_t in_kernel = 0;   // started and not yet reaped
 
@@ -30,8 +27,7 @@ struct DriveFile::Native {
     }
 
     void finished(size_t slot, bool ok) {
-        ready[(ready_first + ready_count) % ready.size()] = {slot, ok};
-        ++ready_count;
+        ready.push({slot, ok});
     }
 
     // Reaps every request the kernel has finished, waiting up to 10 s for the first; false when
@@ -126,12 +122,9 @@ Result<void> DriveFile::start(size_t slot, bool write, uint64_t offset, void* bu
 std::optional<DriveCompletion> DriveFile::wait() {
     Native& n = *native_;
     if (n.in_flight == 0) return std::nullopt;
-    if (n.ready_count == 0 && !n.reap()) return std::nullopt;
-    const DriveCompletion completion = n.ready[n.ready_first];
-    n.ready_first = (n.ready_first + 1) % n.ready.size();
-    --n.ready_count;
+    if (n.ready.count == 0 && !n.reap()) return std::nullopt;
     --n.in_flight;
-    return completion;
+    return n.ready.pop();
 }
 
 void DriveFile::cancel_all() {

@@ -9,10 +9,7 @@ struct DriveFile::Native {
     HANDLE port = nullptr;
     std::array<OVERLAPPED, drive_file_slots> requests{};
     std::array<uint32_t, drive_file_slots> lengths{};
-    // Finished requests not yet handed out: one wake takes every completion the port holds.
-    std::array<DriveCompletion, drive_file_slots> ready{};
-    size_t ready_first = 0;
-    size_t ready_count = 0;
+    DriveCompletionQueue ready;  // one wake takes every completion the port holds
     size_t in_flight = 0;  // started and not yet handed out
     size_t in_port = 0;    // started and not yet taken from the port
 
@@ -36,8 +33,7 @@ struct DriveFile::Native {
             const auto slot = static_cast<size_t>(entries[i].lpOverlapped - requests.data());
             // Internal holds the request's status: 0 when it succeeded.
             const bool ok = entries[i].lpOverlapped->Internal == 0 && entries[i].dwNumberOfBytesTransferred == lengths[slot];
-            ready[(ready_first + ready_count) % ready.size()] = {slot, ok};
-            ++ready_count;
+            ready.push({slot, ok});
         }
         in_port -= got;
         return got > 0;
@@ -45,12 +41,9 @@ struct DriveFile::Native {
 
     std::optional<DriveCompletion> next() {
         if (in_flight == 0) return std::nullopt;
-        if (ready_count == 0 && !take()) return std::nullopt;
-        const DriveCompletion completion = ready[ready_first];
-        ready_first = (ready_first + 1) % ready.size();
-        --ready_count;
+        if (ready.count == 0 && !take()) return std::nullopt;
         --in_flight;
-        return completion;
+        return ready.pop();
     }
 
     void drain() {
