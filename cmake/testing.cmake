@@ -31,8 +31,10 @@ function(varnoke_add_test target)
       add_test(NAME ${target} COMMAND ${target})
     endif()
     # The binaries share the prefix; each keeps its registry scratch keys under a key of its own.
+    # They start once the loopback test servers are up and trusted, so no other Wine program
+    # runs while their certificates go into the prefix.
     set_tests_properties(${target} PROPERTIES
-      FIXTURES_REQUIRED wine
+      FIXTURES_REQUIRED "wine;https_server;speed_server"
       ENVIRONMENT "VARNOKE_WINEPREFIX=${VARNOKE_WINEPREFIX}"
       TIMEOUT 600)
   elseif(VARNOKE_TEST_SHARDS GREATER 0)
