@@ -334,29 +334,6 @@ bool read_checked_history_frame(std::string_view file, size_t at, HistoryFrame& 
     return crc_of_short(first, p + head, n) == frame.check;
 }
 
-HistoryFileScan scan_history_file(std::string_view bytes) {
-    HistoryFileScan scan;
-    if (!HistoryFileReader(bytes).number()) return scan;
-    size_t at = history_header_size;
-    HistoryFrame frame;
-    for (; bytes.size() - at >= 2 && read_checked_history_frame(bytes, at, frame); at += frame.size) {
-        if (frame.tag != history_tag_sample) continue;
-        const std::string_view payload = frame.payload;
-        ++scan.samples;
-        HistoryFieldCursor in(payload);
-        for (int field = 0; field < 7; ++field) in.varint();
-        for (int list = 0; list < 2; ++list) {
-            const uint64_t count = std::min<uint64_t>(in.varint(), payload.size());
-            scan.ids += static_cast<size_t>(count);
-            for (uint64_t i = 0; i < count && in.ok(); ++i) in.varint();
-        }
-        // An entry takes at least five bytes.
-        scan.entries += static_cast<size_t>(std::min<uint64_t>(in.varint(), payload.size() / 5));
-    }
-    scan.good_end = at;
-    return scan;
-}
-
 bool decode_history_definition(std::string_view payload, HistoryDefinition& definition) {
     HistoryFieldCursor in(payload);
     const uint32_t id = in.u32();
