@@ -84,6 +84,11 @@ public:
             big_[id] = index;
         }
     }
+    // Every id undefined again, for the next file; the room stays.
+    void clear() {
+        std::fill(small_.begin(), small_.end(), undefined);
+        big_.clear();
+    }
     // False when the file has not defined id.
     bool find(uint32_t id, uint32_t& index) const {
         if (id < small_.size()) {
@@ -159,8 +164,8 @@ struct FileSizes {
 // onto the points, their lists into a block of their own. The first record that is cut off, fails
 // its check or does not decode ends the file, and what it added goes. in_order turns false when a
 // point comes before the one read ahead of it.
-FileSizes read_file_into(std::string_view bytes, AppTable& apps, LoadedHistory& loaded, const FileSizes& expected,
-                         bool& in_order) {
+FileSizes read_file_into(std::string_view bytes, AppTable& apps, IdTable& ids, LoadedHistory& loaded,
+                         const FileSizes& expected, bool& in_order) {
     const std::optional<uint64_t> number = HistoryFileReader(bytes).number();
     if (!number) return expected;
     HistoryLists& lists = loaded.lists.emplace_back();
@@ -169,7 +174,7 @@ FileSizes read_file_into(std::string_view bytes, AppTable& apps, LoadedHistory& 
     const uint32_t* const id_storage = lists.ids.data();
     const AppPoint* const app_storage = lists.apps.data();
     const size_t first_point = loaded.points.size();
-    IdTable ids;
+    ids.clear();
     HistoryDefinition definition;
     bool first = true;
     HistoryFrame frame;
@@ -248,6 +253,7 @@ LoadedHistory load_history(const std::string& folder, HistoryKind kind, uint64_t
     std::vector<std::string> contents;
     contents.reserve(files.size());
     AppTable apps(loaded.apps);
+    IdTable ids;  // each file's ids in turn, cleared between files so that its room stays
     bool in_order = true;
     FileSizes last;
     for (size_t i = 0; i < files.size(); ++i) {
@@ -257,7 +263,7 @@ LoadedHistory load_history(const std::string& folder, HistoryKind kind, uint64_t
         if (!bytes) continue;  // deleted or locked meanwhile
         if (loaded.points.capacity() - loaded.points.size() < last.points)
             loaded.points.reserve(loaded.points.size() + last.points * (files.size() - i));
-        last = read_file_into(contents.emplace_back(std::move(*bytes)), apps, loaded, last, in_order);
+        last = read_file_into(contents.emplace_back(std::move(*bytes)), apps, ids, loaded, last, in_order);
     }
     if (!in_order) {
         std::stable_sort(loaded.points.begin(), loaded.points.end(),
