@@ -15,8 +15,6 @@ namespace {
 struct Read {
     std::vector<std::string> definitions;  // written back, one record each
     size_t samples = 0;
-    size_t ids = 0;  // started and ended
-    size_t entries = 0;
     size_t good_bytes = 0;
     bool damaged = false;
 };
@@ -46,8 +44,6 @@ Read read_file(std::string_view bytes) {
         }
         const HistoryRecord& s = reader.sample();
         ++read.samples;
-        read.ids += s.started.size() + s.ended.size();
-        read.entries += s.entries.size();
         fuzz_check(in_share_range(s.cpu), "the processor share is 0..1");
         fuzz_check(!s.gpu || in_share_range(*s.gpu), "the GPU share is 0..1");
         fuzz_check(s.started.size() <= history_list_cap && s.ended.size() <= history_list_cap &&
@@ -72,12 +68,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view bytes = fuzz_text(data, size);
     const Read read = read_file(bytes);
     fuzz_check(read.good_bytes <= bytes.size(), "good bytes lie within the file");
-    const HistoryFileScan scan = scan_history_file(bytes);
-    fuzz_check(scan.samples >= read.samples && scan.ids >= read.ids && scan.entries >= read.entries &&
-                   scan.ids <= 2 * bytes.size() && scan.entries * 5 <= bytes.size(),
-               "the scan's sizes cover what is read and no more than the bytes hold");
-    fuzz_check(scan.good_end >= read.good_bytes && scan.good_end <= bytes.size(),
-               "the scan's good records reach at least as far as reading does");
     if (!HistoryFileReader(bytes).number()) return 0;
 
     const Read again = read_file(bytes.substr(0, read.good_bytes));

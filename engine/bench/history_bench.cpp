@@ -108,13 +108,21 @@ void report_loading() {
         work();
         return 1000 * (process_cpu_seconds() - before);
     };
+    // The history page keeps the history it shows until the next load has arrived, and only then
+    // lets it go: so does this loop, so that the allocator sees what it sees in the program
+    // (freeing each load at once would hand its memory back and fault it in again the next time,
+    // or not, by the allocator's thresholds rather than by the loader's work).
+    LoadedHistory shown;
     for (int i = 0; i < rounds; ++i) {
         read_ms.push_back(cpu_ms([&] {
             for (const std::string& path : five_files) (void)read_file_shared(path);
         }));
+        LoadedHistory next;
         const double start = monotonic_seconds();
-        load_ms.push_back(cpu_ms([&] { points = load_history(folder, HistoryKind::Five, from, end).points.size(); }));
+        load_ms.push_back(cpu_ms([&] { next = load_history(folder, HistoryKind::Five, from, end); }));
         load_wall_ms.push_back(1000 * (monotonic_seconds() - start));
+        points = next.points.size();
+        shown = std::move(next);
     }
     const double load = median(load_ms), read = median(read_ms);
     fmt::print("History, 30 days of {} app lines ({} busy), written in {:.1f} s\n", app_lines, busy_apps, write_s);

@@ -13,38 +13,16 @@ struct HistoryPointLists {
     std::vector<AppPoint> apps = {};
 };
 
-// Appends point with copies of the lists; the views of the points already there stay valid.
+// Appends point with copies of the lists in a block of their own; the views of the points
+// already there stay valid.
 inline void add_history_point(LoadedHistory& history, HistoryPoint point, const HistoryPointLists& lists = {}) {
-    // Growing the storage moves it: note where every point's lists sit, then point them again.
-    struct Places {
-        size_t started, ended, apps;
-    };
-    const auto place = [](auto list, const auto& storage) -> size_t {
-        return list.empty() ? 0 : static_cast<size_t>(list.data() - storage.data());
-    };
-    std::vector<Places> places;
-    places.reserve(history.points.size());
-    for (const HistoryPoint& p : history.points)
-        places.push_back({place(p.started, history.point_ids), place(p.ended, history.point_ids),
-                          place(p.apps, history.point_apps)});
-    const size_t started = history.point_ids.size();
-    history.point_ids.insert(history.point_ids.end(), lists.started.begin(), lists.started.end());
-    const size_t ended = history.point_ids.size();
-    history.point_ids.insert(history.point_ids.end(), lists.ended.begin(), lists.ended.end());
-    const size_t apps = history.point_apps.size();
-    history.point_apps.insert(history.point_apps.end(), lists.apps.begin(), lists.apps.end());
-    point.started = lists.started;  // only their lengths count below
-    point.ended = lists.ended;
-    point.apps = lists.apps;
+    HistoryLists& block = history.lists.emplace_back();
+    block.ids = lists.started;
+    block.ids.insert(block.ids.end(), lists.ended.begin(), lists.ended.end());
+    block.apps = lists.apps;
+    const std::span<const uint32_t> ids(block.ids);
+    point.started = ids.first(lists.started.size());
+    point.ended = ids.subspan(lists.started.size());
+    point.apps = block.apps;
     history.points.push_back(point);
-    places.push_back({started, ended, apps});
-
-    const std::span<const uint32_t> ids(history.point_ids);
-    const std::span<const AppPoint> figures(history.point_apps);
-    for (size_t i = 0; i < history.points.size(); ++i) {
-        HistoryPoint& p = history.points[i];
-        p.started = ids.subspan(places[i].started, p.started.size());
-        p.ended = ids.subspan(places[i].ended, p.ended.size());
-        p.apps = figures.subspan(places[i].apps, p.apps.size());
-    }
 }

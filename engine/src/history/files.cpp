@@ -196,11 +196,24 @@ __attribute__((target("pclmul"))) uint32_t crc_by_words(uint32_t crc, const unsi
     return reduce_crc_sum(sum);
 }
 
+// The factors of two words side by side: pair[j] holds those of a word followed by j + 1 more
+// words and of the word after it, so that one step takes sixteen bytes.
+struct CrcPairFactors {
+    alignas(16) uint64_t pair[crc_block_words - 1][2];
+    constexpr CrcPairFactors() : pair{} {
+        for (size_t j = 0; j + 1 < crc_block_words; ++j) {
+            pair[j][0] = crc_word_factors.k[j + 1];
+            pair[j][1] = crc_word_factors.k[j];
+        }
+    }
+};
+constexpr CrcPairFactors crc_pair_factors;
+
 // The check from 0xFFFF of n bytes, 2 <= n <= 8 * crc_block_words. `first` holds the bytes in
 // front of the whole words (1 to 8 of them, first byte highest) and rest the whole words after.
 // A start value is the same as that value added to the first two bytes with a start of 0, and
 // from 0 zero bytes in front change nothing: so the first bytes need no table steps one by one.
-__attribute__((target("pclmul"))) uint32_t crc_of_short(uint64_t first, const unsigned char* rest, size_t n) {
+__attribute__((target("pclmul,ssse3"))) uint32_t crc_of_short(uint64_t first, const unsigned char* rest, size_t n) {
     const size_t words = (n + 7) / 8;
     const size_t head = n - 8 * (words - 1);
     uint64_t second_start = 0;
@@ -211,10 +224,24 @@ __attribute__((target("pclmul"))) uint32_t crc_of_short(uint64_t first, const un
         second_start = uint64_t{0xFF} << 56;
     }
     __m128i sum = crc_product(first, words - 1);
-    for (size_t i = 1; i < words; ++i) {
-        uint64_t word = load_word(rest + 8 * (i - 1));
-        if (i == 1) word ^= second_start;
-        sum = _mm_xor_si128(sum, crc_product(word, words - 1 - i));
+    size_t left = words - 1;  // whole words at rest
+    if (left % 2 == 1) {
+        sum = _mm_xor_si128(sum, crc_product(load_word(rest) ^ second_start, left - 1));
+        second_start = 0;
+        rest += 8;
+        --left;
+    }
+    // Two words a step: each 8-byte half turned to read first byte highest, and multiplied by its
+    // own factor.
+    const __m128i each_word_reversed = _mm_set_epi8(8, 9, 10, 11, 12, 13, 14, 15, 0, 1, 2, 3, 4, 5, 6, 7);
+    __m128i start = _mm_cvtsi64_si128(static_cast<long long>(second_start));
+    for (; left >= 2; left -= 2, rest += 16) {
+        const __m128i pair = _mm_xor_si128(
+            _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(rest)), each_word_reversed), start);
+        start = _mm_setzero_si128();
+        const __m128i factors = _mm_load_si128(reinterpret_cast<const __m128i*>(crc_pair_factors.pair[left - 2]));
+        sum = _mm_xor_si128(sum, _mm_xor_si128(_mm_clmulepi64_si128(pair, factors, 0x00),
+                                               _mm_clmulepi64_si128(pair, factors, 0x11)));
     }
     return reduce_crc_sum(sum);
 }
@@ -222,7 +249,7 @@ __attribute__((target("pclmul"))) uint32_t crc_of_short(uint64_t first, const un
 bool has_carry_less_multiply() {
     static const bool has = [] {
         __builtin_cpu_init();
-        return __builtin_cpu_supports("pclmul") != 0;
+        return __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("ssse3");
     }();
     return has;
 }
@@ -332,29 +359,6 @@ bool read_checked_history_frame(std::string_view file, size_t at, HistoryFrame& 
     first = __builtin_bswap64(first);
     if (head < 8) first &= (uint64_t{1} << (8 * head)) - 1;
     return crc_of_short(first, p + head, n) == frame.check;
-}
-
-HistoryFileScan scan_history_file(std::string_view bytes) {
-    HistoryFileScan scan;
-    if (!HistoryFileReader(bytes).number()) return scan;
-    size_t at = history_header_size;
-    HistoryFrame frame;
-    for (; bytes.size() - at >= 2 && read_checked_history_frame(bytes, at, frame); at += frame.size) {
-        if (frame.tag != history_tag_sample) continue;
-        const std::string_view payload = frame.payload;
-        ++scan.samples;
-        HistoryFieldCursor in(payload);
-        for (int field = 0; field < 7; ++field) in.varint();
-        for (int list = 0; list < 2; ++list) {
-            const uint64_t count = std::min<uint64_t>(in.varint(), payload.size());
-            scan.ids += static_cast<size_t>(count);
-            for (uint64_t i = 0; i < count && in.ok(); ++i) in.varint();
-        }
-        // An entry takes at least five bytes.
-        scan.entries += static_cast<size_t>(std::min<uint64_t>(in.varint(), payload.size() / 5));
-    }
-    scan.good_end = at;
-    return scan;
 }
 
 bool decode_history_definition(std::string_view payload, HistoryDefinition& definition) {

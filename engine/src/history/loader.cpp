@@ -84,6 +84,11 @@ public:
             big_[id] = index;
         }
     }
+    // Every id undefined again, for the next file; the room stays.
+    void clear() {
+        std::fill(small_.begin(), small_.end(), undefined);
+        big_.clear();
+    }
     // False when the file has not defined id.
     bool find(uint32_t id, uint32_t& index) const {
         if (id < small_.size()) {
@@ -103,11 +108,11 @@ private:
     std::unordered_map<uint32_t, uint32_t> big_;
 };
 
-// Where a file's samples go: straight onto the end of the shared lists, the file's ids turned
+// Where a file's samples go: straight onto the end of the file's lists, the file's ids turned
 // into app indexes. Decoding into a record of its own and copying it over costs several times
 // more than the decoding.
 struct LoadedOut {
-    LoadedHistory& loaded;
+    HistoryLists& lists;
     const IdTable& ids;
     size_t first_id = 0;   // where this sample's started ids begin
     size_t first_app = 0;  // where its entries begin
@@ -118,73 +123,26 @@ struct LoadedOut {
     HistoryPoint& point() { return decoded; }
     bool index(uint32_t id, uint32_t& app) const { return ids.find(id, app); }
     void started(uint32_t app) {
-        loaded.point_ids.push_back(app);
+        lists.ids.push_back(app);
         ++started_count;
     }
-    void ended(uint32_t app) { loaded.point_ids.push_back(app); }
+    void ended(uint32_t app) { lists.ids.push_back(app); }
     AppPoint& entry(uint32_t app) {
-        AppPoint& figures = loaded.point_apps.emplace_back();
+        AppPoint& figures = lists.apps.emplace_back();
         figures.app = app;
         return figures;
     }
-    AppPoint& entry_at(size_t position) { return loaded.point_apps[first_app + position]; }
-    size_t entries() const { return loaded.point_apps.size() - first_app; }
+    AppPoint& entry_at(size_t position) { return lists.apps[first_app + position]; }
+    size_t entries() const { return lists.apps.size() - first_app; }
 };
 
-// Decodes the good records of one file, as its scan found them, onto the end of loaded. Each
-// point's lists are pointed at the storage as they are read; place_lists mends them if that
-// storage had to grow meanwhile.
-// in_order turns false when a point comes before the one read ahead of it.
-void read_file_into(std::string_view bytes, const HistoryFileScan& scan, AppTable& apps, LoadedHistory& loaded,
-                    bool& in_order) {
-    const std::optional<uint64_t> number = HistoryFileReader(bytes).number();
-    if (!number) return;
-    IdTable ids;
-    HistoryDefinition definition;
-    bool first = true;
-    HistoryFrame frame;
-    LoadedOut out{loaded, ids, 0, 0, 0, {}};
-    for (size_t at = history_header_size; at < scan.good_end; at += frame.size) {
-        // Framed and checked by the scan already.
-        read_history_frame(bytes, at, frame);
-        if (frame.tag == history_tag_definition) {
-            HistoryFieldCursor id_field(frame.payload);
-            const uint32_t id = id_field.u32();
-            if (const std::optional<uint32_t> app = apps.repeated(id, frame.payload); app && id_field.ok()) {
-                ids.set(id, *app);
-                continue;
-            }
-            if (!decode_history_definition(frame.payload, definition)) return;
-            ids.set(definition.id, apps.define(definition, frame.payload));
-        } else if (frame.tag == history_tag_sample) {
-            out.first_id = loaded.point_ids.size();
-            out.first_app = loaded.point_apps.size();
-            out.started_count = 0;
-            if (!decode_history_sample(frame.payload, *number, out)) {
-                // A damaged record ends the file: what it added goes.
-                loaded.point_ids.resize(out.first_id);
-                loaded.point_apps.resize(out.first_app);
-                return;
-            }
-            if (!loaded.points.empty() && out.decoded.time < loaded.points.back().time) in_order = false;
-            HistoryPoint& point = loaded.points.emplace_back(out.decoded);
-            point.first_in_file = first;
-            first = false;
-            const std::span<const uint32_t> list_ids(loaded.point_ids);
-            point.started = list_ids.subspan(out.first_id, out.started_count);
-            point.ended = list_ids.subspan(out.first_id + out.started_count);
-            point.apps = std::span<const AppPoint>(loaded.point_apps).subspan(out.first_app);
-        }
-    }
-}
-
-// Points the lists of the points, in reading order, at their places in the shared storage,
-// keeping their lengths.
-void place_lists(LoadedHistory& loaded) {
-    const std::span<const uint32_t> ids(loaded.point_ids);
-    const std::span<const AppPoint> figures(loaded.point_apps);
+// Points the lists of points, all read from one file in reading order, at their places in that
+// file's lists, keeping their lengths.
+void place_lists(std::span<HistoryPoint> points, const HistoryLists& lists) {
+    const std::span<const uint32_t> ids(lists.ids);
+    const std::span<const AppPoint> figures(lists.apps);
     size_t id_at = 0, app_at = 0;
-    for (HistoryPoint& point : loaded.points) {
+    for (HistoryPoint& point : points) {
         point.started = ids.subspan(id_at, point.started.size());
         id_at += point.started.size();
         point.ended = ids.subspan(id_at, point.ended.size());
@@ -192,6 +150,70 @@ void place_lists(LoadedHistory& loaded) {
         point.apps = figures.subspan(app_at, point.apps.size());
         app_at += point.apps.size();
     }
+}
+
+// How much a file held: room for as much is made before the next one is read, since files
+// written one after another mostly hold as much as each other.
+struct FileSizes {
+    size_t points = 0;
+    size_t ids = 0;
+    size_t entries = 0;
+};
+
+// Decodes one file's records onto the end of loaded, each checked as it is reached: its points
+// onto the points, their lists into a block of their own. The first record that is cut off, fails
+// its check or does not decode ends the file, and what it added goes. in_order turns false when a
+// point comes before the one read ahead of it.
+FileSizes read_file_into(std::string_view bytes, AppTable& apps, IdTable& ids, LoadedHistory& loaded,
+                         const FileSizes& expected, bool& in_order) {
+    const std::optional<uint64_t> number = HistoryFileReader(bytes).number();
+    if (!number) return expected;
+    HistoryLists& lists = loaded.lists.emplace_back();
+    lists.ids.reserve(expected.ids);
+    lists.apps.reserve(expected.entries);
+    const uint32_t* const id_storage = lists.ids.data();
+    const AppPoint* const app_storage = lists.apps.data();
+    const size_t first_point = loaded.points.size();
+    ids.clear();
+    HistoryDefinition definition;
+    bool first = true;
+    HistoryFrame frame;
+    LoadedOut out{lists, ids, 0, 0, 0, {}};
+    for (size_t at = history_header_size; bytes.size() - at >= 2 && read_checked_history_frame(bytes, at, frame);
+         at += frame.size) {
+        if (frame.tag == history_tag_definition) {
+            HistoryFieldCursor id_field(frame.payload);
+            const uint32_t id = id_field.u32();
+            if (const std::optional<uint32_t> app = apps.repeated(id, frame.payload); app && id_field.ok()) {
+                ids.set(id, *app);
+                continue;
+            }
+            if (!decode_history_definition(frame.payload, definition)) break;
+            ids.set(definition.id, apps.define(definition, frame.payload));
+        } else if (frame.tag == history_tag_sample) {
+            out.first_id = lists.ids.size();
+            out.first_app = lists.apps.size();
+            out.started_count = 0;
+            if (!decode_history_sample(frame.payload, *number, out)) {
+                lists.ids.resize(out.first_id);
+                lists.apps.resize(out.first_app);
+                break;
+            }
+            if (!loaded.points.empty() && out.decoded.time < loaded.points.back().time) in_order = false;
+            HistoryPoint& point = loaded.points.emplace_back(out.decoded);
+            point.first_in_file = first;
+            first = false;
+            const std::span<const uint32_t> list_ids(lists.ids);
+            point.started = list_ids.subspan(out.first_id, out.started_count);
+            point.ended = list_ids.subspan(out.first_id + out.started_count);
+            point.apps = std::span<const AppPoint>(lists.apps).subspan(out.first_app);
+        }
+    }
+    // The lists outgrew the room made for them and moved: the views made before point at the old
+    // storage.
+    if (lists.ids.data() != id_storage || lists.apps.data() != app_storage)
+        place_lists(std::span(loaded.points).subspan(first_point), lists);
+    return {loaded.points.size() - first_point, lists.ids.size(), lists.apps.size()};
 }
 
 }  // namespace
@@ -225,32 +247,24 @@ LoadedHistory load_history(const std::string& folder, HistoryKind kind, uint64_t
     std::stable_sort(files.begin(), files.end(),
                      [](const NumberedPath& a, const NumberedPath& b) { return a.number < b.number; });
 
-    // Every file is read and scanned first: the sizes give each list one allocation, since growing
-    // a large list page by page costs more than reading. The apps' table keeps views of the keys
-    // of earlier files, so all the bytes stay until the end.
+    // Each file is read, checked and decoded in turn, while its bytes are still in the processor's
+    // caches. The apps' table keeps views of the keys of earlier files, so all the bytes stay
+    // until the end, their strings never moved.
     std::vector<std::string> contents;
-    std::vector<HistoryFileScan> scans;
-    size_t samples = 0, ids = 0, entries = 0;
+    contents.reserve(files.size());
+    AppTable apps(loaded.apps);
+    IdTable ids;  // each file's ids in turn, cleared between files so that its room stays
+    bool in_order = true;
+    FileSizes last;
     for (size_t i = 0; i < files.size(); ++i) {
         // A file's later periods reach up to the next file's number.
         if (files[i].number > to || (i + 1 < files.size() && files[i + 1].number < from)) continue;
         Result<std::string> bytes = read_file_shared(files[i].path);
         if (!bytes) continue;  // deleted or locked meanwhile
-        const HistoryFileScan& scan = scans.emplace_back(scan_history_file(*bytes));
-        samples += scan.samples;
-        ids += scan.ids;
-        entries += scan.entries;
-        contents.push_back(std::move(*bytes));
+        if (loaded.points.capacity() - loaded.points.size() < last.points)
+            loaded.points.reserve(loaded.points.size() + last.points * (files.size() - i));
+        last = read_file_into(contents.emplace_back(std::move(*bytes)), apps, ids, loaded, last, in_order);
     }
-    loaded.points.reserve(samples);
-    loaded.point_ids.reserve(ids);
-    loaded.point_apps.reserve(entries);
-    const size_t id_room = loaded.point_ids.capacity(), app_room = loaded.point_apps.capacity();
-    AppTable apps(loaded.apps);
-    bool in_order = true;
-    for (size_t i = 0; i < contents.size(); ++i) read_file_into(contents[i], scans[i], apps, loaded, in_order);
-    // The scans never claim less than decoding gives, so this is only a safeguard.
-    if (loaded.point_ids.capacity() != id_room || loaded.point_apps.capacity() != app_room) place_lists(loaded);
     if (!in_order) {
         std::stable_sort(loaded.points.begin(), loaded.points.end(),
                          [](const HistoryPoint& a, const HistoryPoint& b) { return a.time < b.time; });

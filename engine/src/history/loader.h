@@ -55,17 +55,22 @@ struct HistoryPoint {
     bool first_in_file = false;
 };
 
+// The lists of the points read from one file: what their started, ended and apps view.
+struct HistoryLists {
+    std::vector<uint32_t> ids;  // started and ended
+    std::vector<AppPoint> apps;
+};
+
 // An app present in a point's file without an AppPoint was idle, with the memory of its last
 // AppPoint in the same file; the present set restarts at each first_in_file point.
 //
-// The points' lists live in two shared lists rather than in lists of their own, which keeps a
+// The points' lists live in one block per file rather than in lists of their own, which keeps a
 // month of points in a few allocations. Moving keeps the views valid; a copy would not, so
 // there is none.
 struct LoadedHistory {
-    std::vector<HistoryApp> apps;       // in order of first definition
-    std::vector<HistoryPoint> points;   // by time, reading order kept for equal times
-    std::vector<uint32_t> point_ids;    // what started and ended view
-    std::vector<AppPoint> point_apps;   // what apps views
+    std::vector<HistoryApp> apps;      // in order of first definition
+    std::vector<HistoryPoint> points;  // by time, reading order kept for equal times
+    std::vector<HistoryLists> lists;   // what the points' lists view
 
     LoadedHistory() = default;
     LoadedHistory(LoadedHistory&&) = default;

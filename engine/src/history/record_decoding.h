@@ -57,19 +57,28 @@ public:
     }
 
 private:
-    // The same rules as read_history_varint_long.
-    [[gnu::noinline]] uint64_t varint_long() {
+    // Byte by byte, with the same rules as read_history_varint_long. Out of line, and apart from
+    // the cursor: a call that took the cursor's address would keep the cursor in memory rather
+    // than in registers for the whole payload, and each field would wait on the last one's store.
+    struct LongField {
         uint64_t value = 0;
-        for (size_t i = 0; i < 10 && p_ + i != end_; ++i) {
-            const unsigned char byte = p_[i];
+        const unsigned char* next = nullptr;  // null when the field is cut off or invalid
+    };
+    [[gnu::noinline]] static LongField read_long(const unsigned char* p, const unsigned char* end) {
+        uint64_t value = 0;
+        for (size_t i = 0; i < 10 && p + i != end; ++i) {
+            const unsigned char byte = p[i];
             value |= static_cast<uint64_t>(byte & 0x7F) << (7 * i);
-            if (!(byte & 0x80)) {
-                p_ += i + 1;
-                return value;
-            }
+            if (!(byte & 0x80)) return {value, p + i + 1};
         }
-        fail();
-        return 0;
+        return {};
+    }
+    [[gnu::always_inline]] uint64_t varint_long() {
+        const LongField field = read_long(p_, end_);
+        if (!field.next) [[unlikely]]
+            return fail(), 0;
+        p_ = field.next;
+        return field.value;
     }
     void fail() {
         ok_ = false;
@@ -90,7 +99,7 @@ struct HistoryFrame {
 };
 
 // The record at `at` of a file's bytes; false when its framing is cut off or invalid. Inlined:
-// it runs twice for every record of a load.
+// it runs for every record of a load.
 [[gnu::always_inline]] inline bool read_history_frame(std::string_view file, size_t at, HistoryFrame& frame) {
     // A longer length field is refused above this, so a damaged length cannot claim the file.
     constexpr uint64_t longest_multi_byte_length = 1'048'576;
@@ -115,18 +124,6 @@ struct HistoryFrame {
 // The framed, checked record at `at` of a file's bytes (at >= the header's size); false when it
 // is cut off, invalid or fails its check.
 bool read_checked_history_frame(std::string_view file, size_t at, HistoryFrame& frame);
-
-// What a first pass over a file's bytes finds: where its good records end (before the first one
-// that is cut off or fails its check) and how many samples, list ids and app entries those
-// records claim. The claims are read without checking the fields: never fewer than decoding
-// gives, and never more than the bytes could hold. For sizing storage before decoding.
-struct HistoryFileScan {
-    size_t good_end = 0;  // 0 when the file holds nothing
-    size_t samples = 0;
-    size_t ids = 0;  // started and ended
-    size_t entries = 0;
-};
-HistoryFileScan scan_history_file(std::string_view bytes);
 
 // Decodes a definition's payload; false when it is invalid. The views point into payload.
 bool decode_history_definition(std::string_view payload, HistoryDefinition& definition);

@@ -1,4 +1,5 @@
 #include "history/files.h"
+#include "history/record_decoding.h"
 
 #include <gtest/gtest.h>
 
@@ -85,6 +86,15 @@ TEST(HistoryFiles, Varints) {
         std::string_view in = c.bytes;
         EXPECT_EQ(read_history_varint(in), c.value) << testing::PrintToString(c.bytes);
         EXPECT_EQ(in.size(), c.left) << testing::PrintToString(c.bytes);
+        // The decoders' cursor reads the same, and a field it refuses ends the payload for good.
+        HistoryFieldCursor cursor(c.bytes);
+        const uint64_t value = cursor.varint();
+        EXPECT_EQ(cursor.ok(), c.value.has_value()) << testing::PrintToString(c.bytes);
+        EXPECT_EQ(value, c.value.value_or(0)) << testing::PrintToString(c.bytes);
+        EXPECT_EQ(cursor.left(), c.value ? c.left : 0) << testing::PrintToString(c.bytes);
+        if (!c.value) {
+            EXPECT_EQ(cursor.varint(), 0u) << testing::PrintToString(c.bytes);
+        }
     }
     EXPECT_EQ(varint(127), "\x7F");
     EXPECT_EQ(varint(128), std::string("\x80\x01"));

@@ -277,7 +277,7 @@ TEST(HistoryLoader, DamagedBytesLoadSafely) {
 }
 
 TEST(HistoryLoader, PointsAddedByHandKeepTheirLists) {
-    // Every addition may move the shared storage; each point must still see its own lists.
+    // However many points are added, each must still see its own lists.
     LoadedHistory history;
     for (uint32_t i = 0; i < 100; ++i) {
         HistoryPoint point;
@@ -437,6 +437,8 @@ TEST(HistoryLoader, LoadsWhatTheRecordReaderReads) {
     const Case cases[] = {
         {"whole", whole},
         {"cut inside the last record", whole.substr(0, whole.size() - 3)},
+        // The next file holds more than this one made room for.
+        {"only the first records", whole.substr(0, ends[4])},
         {"cut after the header", whole.substr(0, history_header_size)},
         {"cut inside the header", whole.substr(0, 10)},
         {"one stray byte at the end", whole + "\x02"},
