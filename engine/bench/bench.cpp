@@ -12,6 +12,7 @@
 #include <functional>
 #include <map>
 #include <string_view>
+#include <thread>
 #include <unordered_map>
 
 #include "activity/locked_files.h"
@@ -292,7 +293,7 @@ void report(const char* title, Collector& collector, int passes, const std::func
 // time and in processor time; on this PC, its processor time as a share of one core at one tick
 // a second is a speed goal.
 void report_sampler_tick(const char* title, Collector& collector, int ticks, const std::function<void()>& before_tick,
-                         bool goal) {
+                         bool goal, double period = 0) {
     SamplerShared shared;  // marks kept in memory: seen.txt is not written
     BookkeepingState state;
     take_snapshot(collector);
@@ -300,6 +301,7 @@ void report_sampler_tick(const char* title, Collector& collector, int ticks, con
     size_t processes = 0;
     for (int i = 0; i < ticks; ++i) {
         before_tick();
+        const double start = monotonic_seconds();
         const double cpu_before = process_cpu_seconds();
         wall_ms.push_back(milliseconds([&] {
             SampleMessage message;
@@ -312,6 +314,7 @@ void report_sampler_tick(const char* title, Collector& collector, int ticks, con
             SampleMessage posted = std::move(message);
         }));
         cpu_ms.push_back((process_cpu_seconds() - cpu_before) * 1000);
+        if (period > 0) std::this_thread::sleep_for(std::chrono::duration<double>(period - (monotonic_seconds() - start)));
     }
     const double wall = median(wall_ms), cpu = median(cpu_ms);
     fmt::print("{}: sampler tick {:.3f} ms, {:.3f} ms of processor time (medians of {}), {} processes\n", title, wall,
@@ -430,7 +433,7 @@ int main(int argc, char** argv) {
             report("This PC", real, 20, [] {}, [] {}, real_queries);
             report_snapshot_against_ps(real, 21);
         }
-        if (wanted("sampler")) report_sampler_tick("This PC", real, 21, [] {}, true);
+        if (wanted("sampler")) report_sampler_tick("This PC", real, 21, [] {}, true, 1.0);
     }
     if (wanted("history")) report_history();
     if (wanted("sensors")) report_sensors();
