@@ -188,7 +188,7 @@ struct KnownProcess {
     uint64_t write_bytes = 0;
     uint32_t handles = 0;
     // Held open: the run tally and the stat line, read every pass, and the fd folder, which costs
-    // the kernel no buffer. Memory and I/O figures, read only while the process is busy, are
+    // the kernel no buffer. Memory and I/O figures, read only when they may have changed, are
     // opened each time.
     KeptFile schedstat, stat, fds;
 };
@@ -208,7 +208,12 @@ struct ProcfsMemory {
     std::vector<char> bytes;
     std::vector<uint32_t> pids;          // this pass's, in /proc's order
     std::vector<KnownProcess*> listed;   // this pass's processes, in list order
-    std::vector<uint8_t> stale;
+    // Of each listed process, which figures are read again: its memory, its I/O and open files.
+    struct Stale {
+        bool memory;
+        bool run;
+    };
+    std::vector<Stale> stale;
     std::vector<Tallied> tallied;
     std::string_view text;  // the last file read, in `bytes`
 
@@ -321,7 +326,7 @@ ProcessList read_process_list(ProcessListBuffer& buffer, std::optional<uint32_t>
     char path[32];
     std::vector<KnownProcess*>& listed = memory.listed;
     listed.clear();
-    std::vector<uint8_t>& stale = memory.stale;  // of each listed process: its figures are read
+    std::vector<ProcfsMemory::Stale>& stale = memory.stale;
     stale.clear();
     std::optional<ProcStat> detail_stat;
     // The run tallies first: each must be read before the stat line it is weighed with. Only a
@@ -388,11 +393,13 @@ ProcessList read_process_list(ProcessListBuffer& buffer, std::optional<uint32_t>
             known.comm = stat->comm;
             read_name_and_session(known, proc.fd(), pid, *stat);
         }
-        // The figures of a process that did nothing since are kept; all are read every eighth
-        // pass (for each process in turn) all the same.
+        // The figures that cannot have changed since are kept; all are read every eighth pass
+        // (for each process in turn) all the same.
         const ProcActivity activity = proc_activity(tally.value_or(ProcRunTally{}), *stat);
-        const bool hold = recheck == ProcRecheck::nothing && (pass + pid) % 8 != 0 &&
-                          proc_figures_hold(known.activity, activity);
+        const bool may_keep = recheck == ProcRecheck::nothing && (pass + pid) % 8 != 0;
+        const bool detail = details_pid && *details_pid == pid;
+        stale.push_back({!may_keep || detail || !proc_memory_holds(known.activity, activity),
+                         !may_keep || detail || !proc_figures_hold(known.activity, activity)});
         known.activity = activity;
 
         ProcessReading p;
@@ -409,15 +416,13 @@ ProcessList read_process_list(ProcessListBuffer& buffer, std::optional<uint32_t>
         p.io_bytes = known.io_bytes;
         p.write_bytes = known.write_bytes;
         p.handles = known.handles;
-        const bool detail = details_pid && *details_pid == pid;
         if (detail) detail_stat = std::move(stat);
         list.processes.push_back(std::move(p));
         listed.push_back(&known);
-        stale.push_back(!hold || detail);
     }
 
     for (size_t i = 0; i < listed.size(); ++i) {
-        if (!stale[i]) continue;
+        if (!stale[i].memory) continue;
         KnownProcess& known = *listed[i];
         known.private_bytes = 0;
         KeptFile statm;
@@ -427,7 +432,7 @@ ProcessList read_process_list(ProcessListBuffer& buffer, std::optional<uint32_t>
     }
     std::optional<std::string> detail_io;
     for (size_t i = 0; i < listed.size(); ++i) {
-        if (!stale[i]) continue;
+        if (!stale[i].run) continue;
         KnownProcess& known = *listed[i];
         ProcessReading& p = list.processes[i];
         known.io_bytes = known.write_bytes = 0;
@@ -443,7 +448,7 @@ ProcessList read_process_list(ProcessListBuffer& buffer, std::optional<uint32_t>
     }
     const uint32_t own_pid = static_cast<uint32_t>(getpid());
     for (size_t i = 0; i < listed.size(); ++i) {
-        if (!stale[i]) continue;
+        if (!stale[i].run) continue;
         KnownProcess& known = *listed[i];
         ProcessReading& p = list.processes[i];
         const char* fd_path = proc_path(path, p.pid, "fd");

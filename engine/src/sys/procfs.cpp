@@ -75,8 +75,12 @@ bool proc_figures_hold(const ProcActivity& previous, const ProcActivity& now) {
     // A tally of nothing run tells nothing: the kernel may not keep one.
     if (previous.tally.runs == 0 || previous.threads != 1 || now.threads != 1) return false;
     if (previous.state == 'R' || now.state == 'R') return false;
-    return previous.tally.run_ns == now.tally.run_ns && previous.tally.runs == now.tally.runs &&
-           previous.faults == now.faults && previous.virtual_bytes == now.virtual_bytes &&
+    return previous.tally.run_ns == now.tally.run_ns && previous.tally.runs == now.tally.runs;
+}
+
+bool proc_memory_holds(const ProcActivity& previous, const ProcActivity& now) {
+    if (previous.virtual_bytes == 0 || now.virtual_bytes == 0) return false;
+    return previous.faults == now.faults && previous.virtual_bytes == now.virtual_bytes &&
            previous.resident_pages == now.resident_pages;
 }
 

@@ -47,13 +47,18 @@ struct ProcActivity {
 };
 ProcActivity proc_activity(const ProcRunTally& tally, const ProcStat& stat);
 
-// Whether the figures a process changes only by running (its I/O counts and open files) and its
-// memory are as the previous pass read them. That holds for a process of one thread that was
-// asleep when the previous pass read its stat and has not been put on a processor since: its
-// schedstat tally, read before the stat line, is unchanged. Its memory could still shrink from
-// outside (pages reclaimed), which its stat line's estimate of resident pages and its faults
-// show; the caller reads everything now and then besides.
+// Whether the figures a process changes only by running (its I/O counts and open files) are as
+// the previous pass read them. That holds for a process of one thread that was asleep when the
+// previous pass read its stat line and has not been put on a processor since: its schedstat
+// tally, read before the stat line, is unchanged. The caller reads everything now and then
+// besides.
 bool proc_figures_hold(const ProcActivity& previous, const ProcActivity& now);
+
+// Whether a process's memory (statm's anonymous pages) is as the previous pass read it, whether
+// it ran or not: more or fewer resident pages change the stat line's count of them, and a page
+// turned from a file's into its own (written after mapping) is a fault. A line that stops
+// before the memory fields, or a process with no memory left (a zombie), tells nothing.
+bool proc_memory_holds(const ProcActivity& previous, const ProcActivity& now);
 
 // What a pass reads again of a process seen before, from its stat line now. A pid is reused
 // only by a process with another start time: all of it is new. The same process running another

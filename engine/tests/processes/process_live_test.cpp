@@ -298,6 +298,29 @@ TEST(LiveProcesses, OpenFilesAndAnonymousMemoryOfThisProcess) {
     EXPECT_LE(after->private_bytes, std::max(status_before, status_after) + (1u << 20));
 }
 
+// Passes over one buffer follow this process's anonymous memory as it maps, touches and gives
+// back a block, pass after pass.
+TEST(LiveProcesses, LaterPassesFollowTheMemoryOfThisProcess) {
+    ProcessListBuffer buffer;
+    const auto own = [&] {
+        const ProcessList list = read_process_list(buffer, std::nullopt);
+        const auto found = std::find_if(list.processes.begin(), list.processes.end(),
+                                        [](const ProcessReading& p) { return p.pid == own_pid(); });
+        return found != list.processes.end() ? found->private_bytes : 0;
+    };
+    const uint64_t before = own();
+    EXPECT_NEAR(static_cast<double>(own()), static_cast<double>(before), 1 << 20);
+    constexpr size_t block = 64u << 20;
+    void* memory = mmap(nullptr, block, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(memory, MAP_FAILED);
+    std::fill_n(static_cast<char*>(memory), block, 1);
+    const uint64_t touched = own();
+    munmap(memory, block);
+    const uint64_t given_back = own();
+    EXPECT_GE(touched, before + block);
+    EXPECT_LE(given_back + block, touched);
+}
+
 // Passes over one buffer read a process afresh once it has run: a shell child asleep on a pipe
 // reads what the test writes (its I/O figure follows), then runs another program in the same
 // process (its name follows).

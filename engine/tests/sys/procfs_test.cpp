@@ -115,12 +115,41 @@ TEST(Procfs, FiguresHoldOnlyForAProcessThatDidNothing) {
         {"is running now", asleep, changed([](auto& a) { a.state = 'R'; }), false},
         {"a second thread", changed([](auto& a) { a.threads = 2; }), changed([](auto& a) { a.threads = 2; }), false},
         {"started a thread", asleep, changed([](auto& a) { a.threads = 2; }), false},
-        {"pages reclaimed", asleep, changed([](auto& a) { a.resident_pages = 200; }), false},
-        {"faulted pages in", asleep, changed([](auto& a) { ++a.faults; }), false},
-        {"mapped memory", asleep, changed([](auto& a) { a.virtual_bytes += 4096; }), false},
+        {"pages reclaimed", asleep, changed([](auto& a) { a.resident_pages = 200; }), true},
         {"no tally kept", changed([](auto& a) { a.tally = {}; }), changed([](auto& a) { a.tally = {}; }), false},
     };
     for (const Case& c : cases) EXPECT_EQ(proc_figures_hold(c.previous, c.now), c.hold) << c.what;
+}
+
+TEST(Procfs, MemoryHoldsWhileTheStatLineShowsNoPagesComeOrGone) {
+    ProcActivity busy;
+    busy.tally = {5'000'000, 40};
+    busy.faults = 120;
+    busy.virtual_bytes = 1 << 24;
+    busy.resident_pages = 300;
+    busy.threads = 12;
+    busy.state = 'S';
+    const auto changed = [&](auto change) {
+        ProcActivity a = busy;
+        change(a);
+        return a;
+    };
+    struct Case {
+        const char* what;
+        ProcActivity previous;
+        ProcActivity now;
+        bool hold;
+    };
+    const Case cases[] = {
+        {"ran without touching memory", busy, changed([](auto& a) { a.tally.run_ns += 1000; a.state = 'R'; }), true},
+        {"pages reclaimed", busy, changed([](auto& a) { a.resident_pages = 200; }), false},
+        {"faulted pages in", busy, changed([](auto& a) { ++a.faults; }), false},
+        {"mapped memory", busy, changed([](auto& a) { a.virtual_bytes += 4096; }), false},
+        {"first reading", ProcActivity{}, busy, false},
+        {"no memory left", changed([](auto& a) { a.virtual_bytes = 0; a.resident_pages = 0; }),
+         changed([](auto& a) { a.virtual_bytes = 0; a.resident_pages = 0; }), false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(proc_memory_holds(c.previous, c.now), c.hold) << c.what;
 }
 
 TEST(Procfs, KernelThreadsAreNotProcesses) {
