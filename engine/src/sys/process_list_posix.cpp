@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <charconv>
 #include <cstring>
 #include <unordered_map>
@@ -182,15 +183,21 @@ struct KnownProcess {
     bool kernel_thread = false;
     uint64_t seen_pass = 0;
     ProcActivity activity;  // as the last pass found it
+    // The stat line's figures as the last pass that read it found them, and the start of the
+    // parent it named then (0: not known, as when the parent was listed after the child).
+    uint32_t parent_pid = 0;
+    uint64_t parent_start_ticks = 0;
+    uint64_t cpu_ticks = 0;
     // The figures of the last pass that read them.
     uint64_t private_bytes = 0;
     uint64_t io_bytes = 0;
     uint64_t write_bytes = 0;
     uint32_t handles = 0;
-    // Held open: the run tally and the stat line, read every pass, and the fd folder, which costs
-    // the kernel no buffer. Memory and I/O figures, read only when they may have changed, are
-    // opened each time.
-    KeptFile schedstat, stat, fds;
+    // Held open: the run tally and the stat line, read every pass, the fd folder, which costs
+    // the kernel no buffer, and the memory of a process asleep, read every pass in place of its
+    // stat line. Other memory and I/O figures, read only when they may have changed, are opened
+    // each time.
+    KeptFile schedstat, stat, fds, statm;
 };
 
 // A process of this pass with the run tally read before its stat line, when one was.
@@ -198,6 +205,7 @@ struct Tallied {
     uint32_t pid;
     KnownProcess* known;
     std::optional<ProcRunTally> tally;
+    bool asleep;  // has not run since the last pass read its stat line, which can be skipped
 };
 
 struct ProcfsMemory {
@@ -225,7 +233,7 @@ struct ProcfsMemory {
     }
 
     void release(KnownProcess& process) {
-        for (KeptFile* file : {&process.schedstat, &process.stat, &process.fds}) {
+        for (KeptFile* file : {&process.schedstat, &process.stat, &process.fds, &process.statm}) {
             if (file->fd >= 0) {
                 close(file->fd);
                 --kept;
@@ -290,6 +298,26 @@ struct ProcfsMemory {
 
 namespace {
 
+// A process as its stat line and figures were last read, with its priority now; suspended
+// until its threads are looked at.
+ProcessReading known_reading(const KnownProcess& known, uint32_t pid, int32_t nice) {
+    ProcessReading p;
+    p.pid = pid;
+    p.name = known.name;
+    p.parent_pid = windows_parent_pid(known.parent_pid);
+    p.session_id = known.session_id;
+    p.start_time = proc_start_file_time(known.start_ticks);
+    p.cpu_time = proc_ticks_to_100ns(known.cpu_ticks);
+    p.threads = known.activity.threads;
+    p.base_priority = base_priority_from_nice(nice);
+    p.suspended = known.activity.state == 'T';
+    p.private_bytes = known.private_bytes;
+    p.io_bytes = known.io_bytes;
+    p.write_bytes = known.write_bytes;
+    p.handles = known.handles;
+    return p;
+}
+
 // The name and login session of a process: read once per process and program.
 void read_name_and_session(KnownProcess& known, int proc, uint32_t pid, const ProcStat& stat) {
     const Folder folder(proc, std::to_string(pid).c_str());
@@ -338,7 +366,7 @@ ProcessList read_process_list(ProcessListBuffer& buffer, std::optional<uint32_t>
         KnownProcess& known = memory.known[pid];
         const bool seen = known.seen_pass != 0;
         if (seen && !known.kernel_thread && known.activity.threads != 1) {
-            tallied.push_back({pid, &known, std::nullopt});
+            tallied.push_back({pid, &known, std::nullopt, false});
             continue;
         }
         const bool held = known.schedstat.fd >= 0;
@@ -353,13 +381,35 @@ ProcessList read_process_list(ProcessListBuffer& buffer, std::optional<uint32_t>
             known.seen_pass = pass;
             continue;
         }
-        tallied.push_back({pid, &known, tally});
+        // One asleep since the last pass (read through the file held open, so still the same
+        // process) keeps its stat line's figures: see proc_stat_holds.
+        const bool asleep = held && tally && proc_stat_holds(known.activity, *tally) && (pass + pid) % 8 != 0 &&
+                            !(details_pid && *details_pid == pid);
+        tallied.push_back({pid, &known, tally, asleep});
     }
 
-    for (const auto& [pid, known_at, tally] : tallied) {
+    for (const auto& [pid, known_at, tally, asleep] : tallied) {
+        KnownProcess& known = *known_at;
+        // A process asleep keeps the figures of its stat line but for its priority, which
+        // another process may change, while its parent is the one it had: a parent that ended
+        // has handed it to another. Only a parent listed before it has been read in this pass.
+        const auto parent = known.parent_pid < pid ? memory.known.find(known.parent_pid) : memory.known.end();
+        const bool same_parent = known.parent_pid == 0 || (parent != memory.known.end() &&
+                                                            parent->second.seen_pass == pass &&
+                                                            parent->second.start_ticks == known.parent_start_ticks);
+        if (asleep && same_parent) {
+            errno = 0;
+            const int nice = getpriority(PRIO_PROCESS, pid);
+            if (errno == 0) {
+                known.seen_pass = pass;
+                list.processes.push_back(known_reading(known, pid, nice));
+                listed.push_back(&known);
+                stale.push_back({true, false});
+                continue;
+            }
+        }
         // A process seen before reads through its held files; one that fails has ended, and
         // the pid, listed again, belongs to a new process.
-        KnownProcess& known = *known_at;
         const bool seen = known.seen_pass != 0;
         bool read = memory.read(known.stat, proc.fd(), proc_path(path, pid, "stat"));
         if (!read && seen) {
@@ -401,23 +451,14 @@ ProcessList read_process_list(ProcessListBuffer& buffer, std::optional<uint32_t>
         stale.push_back({!may_keep || detail || !proc_memory_holds(known.activity, activity),
                          !may_keep || detail || !proc_figures_hold(known.activity, activity)});
         known.activity = activity;
-
-        ProcessReading p;
-        p.pid = pid;
-        p.name = known.name;
-        p.parent_pid = windows_parent_pid(stat->parent_pid);
-        p.session_id = known.session_id;
-        p.start_time = proc_start_file_time(stat->start_ticks);
-        p.cpu_time = proc_ticks_to_100ns(stat->utime + stat->stime);
-        p.threads = stat->threads;
-        p.base_priority = base_priority_from_nice(stat->nice);
-        p.suspended = stat->state == 'T';  // until its threads are looked at below
-        p.private_bytes = known.private_bytes;
-        p.io_bytes = known.io_bytes;
-        p.write_bytes = known.write_bytes;
-        p.handles = known.handles;
+        known.parent_pid = stat->parent_pid;
+        known.parent_start_ticks = 0;
+        if (const auto named = known.parent_pid < pid ? memory.known.find(known.parent_pid) : memory.known.end();
+            named != memory.known.end() && named->second.seen_pass == pass)
+            known.parent_start_ticks = named->second.start_ticks;
+        known.cpu_ticks = stat->utime + stat->stime;
+        list.processes.push_back(known_reading(known, pid, stat->nice));
         if (detail) detail_stat = std::move(stat);
-        list.processes.push_back(std::move(p));
         listed.push_back(&known);
     }
 
@@ -425,8 +466,9 @@ ProcessList read_process_list(ProcessListBuffer& buffer, std::optional<uint32_t>
         if (!stale[i].memory) continue;
         KnownProcess& known = *listed[i];
         known.private_bytes = 0;
-        KeptFile statm;
-        if (memory.read(statm, proc.fd(), proc_path(path, list.processes[i].pid, "statm"), false))
+        // Held open for a process that keeps its stat line, which reads it every pass.
+        const bool keep = !stale[i].run;
+        if (memory.read(known.statm, proc.fd(), proc_path(path, list.processes[i].pid, "statm"), keep))
             known.private_bytes = statm_anonymous_bytes(memory.text, page_bytes()).value_or(0);
         list.processes[i].private_bytes = known.private_bytes;
     }

@@ -72,10 +72,13 @@ ProcActivity proc_activity(const ProcRunTally& tally, const ProcStat& stat) {
 }
 
 bool proc_figures_hold(const ProcActivity& previous, const ProcActivity& now) {
+    return now.threads == 1 && now.state != 'R' && proc_stat_holds(previous, now.tally);
+}
+
+bool proc_stat_holds(const ProcActivity& previous, const ProcRunTally& now) {
     // A tally of nothing run tells nothing: the kernel may not keep one.
-    if (previous.tally.runs == 0 || previous.threads != 1 || now.threads != 1) return false;
-    if (previous.state == 'R' || now.state == 'R') return false;
-    return previous.tally.run_ns == now.tally.run_ns && previous.tally.runs == now.tally.runs;
+    if (previous.tally.runs == 0 || previous.threads != 1 || previous.state == 'R') return false;
+    return previous.tally.run_ns == now.run_ns && previous.tally.runs == now.runs;
 }
 
 bool proc_memory_holds(const ProcActivity& previous, const ProcActivity& now) {

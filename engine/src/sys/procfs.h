@@ -54,6 +54,12 @@ ProcActivity proc_activity(const ProcRunTally& tally, const ProcStat& stat);
 // besides.
 bool proc_figures_hold(const ProcActivity& previous, const ProcActivity& now);
 
+// Whether a process's stat line is as the previous pass read it, but for what other processes
+// change (its priority; its parent, when that ends), known from its schedstat tally alone: it
+// was of one thread and asleep at that read, and it has not been put on a processor since.
+// (Its memory may still have been reclaimed: that is read apart.)
+bool proc_stat_holds(const ProcActivity& previous, const ProcRunTally& now);
+
 // Whether a process's memory (statm's anonymous pages) is as the previous pass read it, whether
 // it ran or not: more or fewer resident pages change the stat line's count of them, and a page
 // turned from a file's into its own (written after mapping) is a fault. A line that stops

@@ -121,6 +121,35 @@ TEST(Procfs, FiguresHoldOnlyForAProcessThatDidNothing) {
     for (const Case& c : cases) EXPECT_EQ(proc_figures_hold(c.previous, c.now), c.hold) << c.what;
 }
 
+TEST(Procfs, StatLineHoldsForAProcessNotRunSinceItWasRead) {
+    ProcActivity asleep;
+    asleep.tally = {5'000'000, 40};
+    asleep.threads = 1;
+    asleep.state = 'S';
+    const ProcRunTally same = asleep.tally;
+    const auto changed = [&](auto change) {
+        ProcActivity a = asleep;
+        change(a);
+        return a;
+    };
+    struct Case {
+        const char* what;
+        ProcActivity previous;
+        ProcRunTally now;
+        bool hold;
+    };
+    const Case cases[] = {
+        {"asleep all along", asleep, same, true},
+        {"stopped all along", changed([](auto& a) { a.state = 'T'; }), same, true},
+        {"put on a processor", asleep, {same.run_ns, same.runs + 1}, false},
+        {"ran longer", asleep, {same.run_ns + 1000, same.runs}, false},
+        {"was running at its read", changed([](auto& a) { a.state = 'R'; }), same, false},
+        {"other threads the tally does not count", changed([](auto& a) { a.threads = 3; }), same, false},
+        {"never read", ProcActivity{}, {}, false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(proc_stat_holds(c.previous, c.now), c.hold) << c.what;
+}
+
 TEST(Procfs, MemoryHoldsWhileTheStatLineShowsNoPagesComeOrGone) {
     ProcActivity busy;
     busy.tally = {5'000'000, 40};
