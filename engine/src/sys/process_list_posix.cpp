@@ -194,10 +194,10 @@ struct KnownProcess {
     uint64_t write_bytes = 0;
     uint32_t handles = 0;
     // Held open: the run tally and the stat line, read every pass, the fd folder, which costs
-    // the kernel no buffer, and the memory of a process asleep, read every pass in place of its
-    // stat line. Other memory and I/O figures, read only when they may have changed, are opened
-    // each time.
-    KeptFile schedstat, stat, fds, statm;
+    // the kernel no buffer, the memory of a process asleep, read every pass in place of its stat
+    // line, and the I/O figures of a process of several threads, read every pass. Other memory
+    // and I/O figures, read only when they may have changed, are opened each time.
+    KeptFile schedstat, stat, fds, statm, io;
 };
 
 // A process of this pass with the run tally read before its stat line, when one was.
@@ -233,7 +233,7 @@ struct ProcfsMemory {
     }
 
     void release(KnownProcess& process) {
-        for (KeptFile* file : {&process.schedstat, &process.stat, &process.fds, &process.statm}) {
+        for (KeptFile* file : {&process.schedstat, &process.stat, &process.fds, &process.statm, &process.io}) {
             if (file->fd >= 0) {
                 close(file->fd);
                 --kept;
@@ -478,8 +478,7 @@ ProcessList read_process_list(ProcessListBuffer& buffer, std::optional<uint32_t>
         KnownProcess& known = *listed[i];
         ProcessReading& p = list.processes[i];
         known.io_bytes = known.write_bytes = 0;
-        KeptFile io;
-        if (memory.read(io, proc.fd(), proc_path(path, p.pid, "io"), false)) {
+        if (memory.read(known.io, proc.fd(), proc_path(path, p.pid, "io"), known.activity.threads != 1)) {
             const uint64_t read_bytes = proc_field(memory.text, "rchar").value_or(0);
             known.write_bytes = proc_field(memory.text, "wchar").value_or(0);
             known.io_bytes = read_bytes + known.write_bytes;
