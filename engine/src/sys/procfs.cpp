@@ -16,14 +16,15 @@ std::optional<ProcStat> parse_proc_stat(std::string_view text) {
     constexpr size_t last_field = 24;
     std::string_view fields[last_field - 2];
     size_t count = 0;
-    std::string_view rest = text.substr(close + 1);
-    while (!rest.empty() && count < std::size(fields)) {
-        const size_t start = rest.find_first_not_of(" \n");
-        if (start == std::string_view::npos) break;
-        rest.remove_prefix(start);
-        const size_t stop = std::min(rest.find_first_of(" \n"), rest.size());
-        fields[count++] = rest.substr(0, stop);
-        rest.remove_prefix(stop);
+    const auto blank = [](char c) { return c == ' ' || c == '\n'; };
+    const char* at = text.data() + close + 1;
+    const char* const end = text.data() + text.size();
+    while (count < std::size(fields)) {
+        while (at < end && blank(*at)) ++at;
+        if (at == end) break;
+        const char* const start = at;
+        while (at < end && !blank(*at)) ++at;
+        fields[count++] = std::string_view(start, static_cast<size_t>(at - start));
     }
     auto number = [&](size_t field, auto& out) {
         const std::string_view f = fields[field - 3];
