@@ -54,32 +54,13 @@ uint32_t login_session_id(std::string_view sessionid_text) {
     return id;
 }
 
-std::optional<ProcRunTally> parse_proc_schedstat(std::string_view text) {
-    uint64_t values[3] = {};
-    const char* at = text.data();
-    const char* const end = at + text.size();
-    for (uint64_t& value : values) {
-        while (at < end && *at == ' ') ++at;
-        const auto [next, error] = std::from_chars(at, end, value);
-        if (error != std::errc()) return std::nullopt;
-        at = next;
-    }
-    return ProcRunTally{values[0], values[2]};
-}
-
-ProcActivity proc_activity(const ProcRunTally& tally, const ProcStat& stat) {
-    return {tally, stat.minor_faults + stat.major_faults, stat.virtual_bytes, stat.resident_pages, stat.threads,
+ProcActivity proc_activity(std::optional<uint64_t> run_ns, const ProcStat& stat) {
+    return {run_ns, stat.minor_faults + stat.major_faults, stat.virtual_bytes, stat.resident_pages, stat.threads,
             stat.state};
 }
 
-bool proc_figures_hold(const ProcActivity& previous, const ProcActivity& now) {
-    return now.threads == 1 && now.state != 'R' && proc_stat_holds(previous, now.tally);
-}
-
-bool proc_stat_holds(const ProcActivity& previous, const ProcRunTally& now) {
-    // A tally of nothing run tells nothing: the kernel may not keep one.
-    if (previous.tally.runs == 0 || previous.threads != 1 || previous.state == 'R') return false;
-    return previous.tally.run_ns == now.run_ns && previous.tally.runs == now.runs;
+bool proc_idle_since(const ProcActivity& previous, std::optional<uint64_t> run_ns_now) {
+    return previous.run_ns && run_ns_now && *previous.run_ns == *run_ns_now && previous.state != 'R';
 }
 
 bool proc_memory_holds(const ProcActivity& previous, const ProcActivity& now) {
