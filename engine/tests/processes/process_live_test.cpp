@@ -301,6 +301,67 @@ TEST(LiveProcesses, OpenFilesAndAnonymousMemoryOfThisProcess) {
     EXPECT_LE(after->private_bytes, std::max(status_before, status_after) + (1u << 20));
 }
 
+// The I/O of a process of several threads follows what a thread other than its main one reads.
+TEST(LiveProcesses, LaterPassesFollowAnyThreadOfAProcess) {
+    int pipe_ends[2];
+    ASSERT_EQ(pipe(pipe_ends), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        close(pipe_ends[1]);
+        std::thread reader([fd = pipe_ends[0]] {
+            char bytes[4096];
+            while (read(fd, bytes, sizeof bytes) > 0) {
+            }
+        });
+        for (;;) pause();
+    }
+    close(pipe_ends[0]);
+    const auto end_child = [&] {
+        close(pipe_ends[1]);
+        kill(child, SIGKILL);
+        waitpid(child, nullptr, 0);
+    };
+    const std::string folder = "/proc/" + std::to_string(child) + "/";
+    const auto read_bytes = [&] {
+        std::ifstream io(folder + "io");
+        std::string key;
+        uint64_t value = 0;
+        return io >> key >> value && key == "rchar:" ? value : 0;
+    };
+    const auto threads_asleep = [&] {
+        std::ifstream status(folder + "status");
+        std::string text((std::istreambuf_iterator<char>(status)), std::istreambuf_iterator<char>());
+        return text.find("Threads:\t2\n") != std::string::npos && text.find("State:\tS") != std::string::npos;
+    };
+    const auto wait_for = [](auto condition) {
+        for (int i = 0; i < 500 && !condition(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        return condition();
+    };
+    ProcessListBuffer buffer;
+    const auto reading = [&] {
+        const ProcessList list = read_process_list(buffer, std::nullopt);
+        const auto found = std::find_if(list.processes.begin(), list.processes.end(),
+                                        [&](const ProcessReading& p) { return p.pid == static_cast<uint32_t>(child); });
+        return found != list.processes.end() ? std::optional(*found) : std::nullopt;
+    };
+
+    EXPECT_TRUE(wait_for(threads_asleep));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));  // the reader settles into its read
+    std::optional<ProcessReading> before;
+    for (int pass = 0; pass < 3; ++pass) before = reading();  // the last ones find it idle
+    ASSERT_TRUE(before);
+    EXPECT_EQ(before->threads, 2u);
+
+    const std::string bytes(64 * 1024, 'x');
+    ASSERT_EQ(write(pipe_ends[1], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    EXPECT_TRUE(wait_for([&] { return read_bytes() >= bytes.size() && threads_asleep(); }));
+    const std::optional<ProcessReading> after = reading();
+    end_child();
+    ASSERT_TRUE(after);
+    EXPECT_GE(after->io_bytes, before->io_bytes + bytes.size());
+}
+
 // A process asleep all along still shows what others change: its priority, set by another
 // process, and its parent, once that ends and hands it to another.
 TEST(LiveProcesses, LaterPassesFollowWhatOthersChangeOfAProcessAsleep) {
