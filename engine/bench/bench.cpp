@@ -291,17 +291,20 @@ void report(const char* title, Collector& collector, int passes, const std::func
 
 // One sampler tick without its waits: the snapshot, the bookkeeping and the message, in wall
 // time and in processor time; on this PC, its processor time as a share of one core at one tick
-// a second is a speed goal.
+// a second is a speed goal. Ticks start `period` seconds apart (none: back to back), as the
+// sampler's do: what the processes did in between decides what the process list reads again.
 void report_sampler_tick(const char* title, Collector& collector, int ticks, const std::function<void()>& before_tick,
                          bool goal, double period = 0) {
     SamplerShared shared;  // marks kept in memory: seen.txt is not written
     BookkeepingState state;
+    double start = monotonic_seconds();
     take_snapshot(collector);
     std::vector<double> wall_ms, cpu_ms;
     size_t processes = 0;
     for (int i = 0; i < ticks; ++i) {
+        if (period > 0) std::this_thread::sleep_for(std::chrono::duration<double>(period - (monotonic_seconds() - start)));
         before_tick();
-        const double start = monotonic_seconds();
+        start = monotonic_seconds();
         const double cpu_before = process_cpu_seconds();
         wall_ms.push_back(milliseconds([&] {
             SampleMessage message;
@@ -314,7 +317,6 @@ void report_sampler_tick(const char* title, Collector& collector, int ticks, con
             SampleMessage posted = std::move(message);
         }));
         cpu_ms.push_back((process_cpu_seconds() - cpu_before) * 1000);
-        if (period > 0) std::this_thread::sleep_for(std::chrono::duration<double>(period - (monotonic_seconds() - start)));
     }
     const double wall = median(wall_ms), cpu = median(cpu_ms);
     fmt::print("{}: sampler tick {:.3f} ms, {:.3f} ms of processor time (medians of {}), {} processes\n", title, wall,
