@@ -186,7 +186,7 @@ struct KnownProcess {
     std::optional<clockid_t> clock;  // of its processor time
     ProcActivity activity;  // as the last pass that read its stat line found it
     // The stat line's figures as the last pass that read it found them, and the start of the
-    // parent it named then (0: not known, as when the parent was listed after the child).
+    // parent it named then, when that was listed before it.
     uint32_t parent_pid = 0;
     uint64_t parent_start_ticks = 0;
     uint64_t cpu_ticks = 0;
