@@ -1,5 +1,5 @@
 // The Linux stand-ins' /proc text parsers, fed any text: a stat line's name is a piece of the
-// line, statm's anonymous bytes are whole pages, and a schedstat tally read twice alike holds.
+// line and statm's anonymous bytes are whole pages.
 #include "sys/procfs.h"
 
 #include "fuzz_check.h"
@@ -10,12 +10,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         fuzz_check(text.find(stat->comm) != std::string_view::npos, "the name is a piece of the line");
         fuzz_check(proc_recheck(stat->start_ticks, stat->comm, *stat) == ProcRecheck::nothing,
                    "a process read twice alike is the same process");
-    }
-    if (const std::optional<ProcRunTally> tally = parse_proc_schedstat(text)) {
-        ProcActivity activity;
-        activity.tally = *tally;
-        activity.threads = 1;
-        fuzz_check(proc_figures_hold(activity, activity) == (tally->runs != 0), "a tally unchanged holds once kept");
     }
     (void)proc_field(text, "VmRSS");
     (void)login_session_id(text);

@@ -12,6 +12,7 @@
 #include <functional>
 #include <map>
 #include <string_view>
+#include <thread>
 #include <unordered_map>
 
 #include "activity/locked_files.h"
@@ -290,16 +291,20 @@ void report(const char* title, Collector& collector, int passes, const std::func
 
 // One sampler tick without its waits: the snapshot, the bookkeeping and the message, in wall
 // time and in processor time; on this PC, its processor time as a share of one core at one tick
-// a second is a speed goal.
+// a second is a speed goal. Ticks start `period` seconds apart (none: back to back), as the
+// sampler's do: what the processes did in between decides what the process list reads again.
 void report_sampler_tick(const char* title, Collector& collector, int ticks, const std::function<void()>& before_tick,
-                         bool goal) {
+                         bool goal, double period = 0) {
     SamplerShared shared;  // marks kept in memory: seen.txt is not written
     BookkeepingState state;
+    double start = monotonic_seconds();
     take_snapshot(collector);
     std::vector<double> wall_ms, cpu_ms;
     size_t processes = 0;
     for (int i = 0; i < ticks; ++i) {
+        if (period > 0) std::this_thread::sleep_for(std::chrono::duration<double>(period - (monotonic_seconds() - start)));
         before_tick();
+        start = monotonic_seconds();
         const double cpu_before = process_cpu_seconds();
         wall_ms.push_back(milliseconds([&] {
             SampleMessage message;
@@ -430,7 +435,7 @@ int main(int argc, char** argv) {
             report("This PC", real, 20, [] {}, [] {}, real_queries);
             report_snapshot_against_ps(real, 21);
         }
-        if (wanted("sampler")) report_sampler_tick("This PC", real, 21, [] {}, true);
+        if (wanted("sampler")) report_sampler_tick("This PC", real, 21, [] {}, true, 1.0);
     }
     if (wanted("history")) report_history();
     if (wanted("sensors")) report_sensors();

@@ -5,8 +5,10 @@
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <charconv>
 #include <cstring>
 #include <unordered_map>
@@ -181,23 +183,31 @@ struct KnownProcess {
     uint32_t session_id = 0;
     bool kernel_thread = false;
     uint64_t seen_pass = 0;
-    ProcActivity activity;  // as the last pass found it
+    std::optional<clockid_t> clock;  // of its processor time
+    ProcActivity activity;  // as the last pass that read its stat line found it
+    // The stat line's figures as the last pass that read it found them, and the start of the
+    // parent it named then, when that was listed before it.
+    uint32_t parent_pid = 0;
+    uint64_t parent_start_ticks = 0;
+    uint64_t cpu_ticks = 0;
     // The figures of the last pass that read them.
     uint64_t private_bytes = 0;
     uint64_t io_bytes = 0;
     uint64_t write_bytes = 0;
     uint32_t handles = 0;
-    // Held open: the run tally and the stat line, read every pass, and the fd folder, which costs
-    // the kernel no buffer. Memory and I/O figures, read only while the process is busy, are
-    // opened each time.
-    KeptFile schedstat, stat, fds;
+    // Held open: a kernel thread's run tally, whose reading shows it still runs; the stat line;
+    // the fd folder, which costs the kernel no buffer; the memory of a process idle, read every
+    // pass in place of its stat line; and the I/O figures of a process that runs. Other memory
+    // and I/O figures, read only when they may have changed, are opened each time.
+    KeptFile schedstat, stat, fds, statm, io;
 };
 
-// A process of this pass with the run tally read before its stat line, when one was.
-struct Tallied {
+// A process of this pass with its processor time, read before its stat line.
+struct Timed {
     uint32_t pid;
     KnownProcess* known;
-    std::optional<ProcRunTally> tally;
+    std::optional<uint64_t> run_ns;
+    bool idle;  // has not run since the last pass read its stat line (see proc_idle_since)
 };
 
 struct ProcfsMemory {
@@ -208,8 +218,17 @@ struct ProcfsMemory {
     std::vector<char> bytes;
     std::vector<uint32_t> pids;          // this pass's, in /proc's order
     std::vector<KnownProcess*> listed;   // this pass's processes, in list order
-    std::vector<uint8_t> stale;
-    std::vector<Tallied> tallied;
+    // Of each listed process, which figures are read again (its memory; its I/O and open
+    // files), and which files of them are held open: the memory of a process idle, the I/O of
+    // one that ran since the previous pass.
+    struct Stale {
+        bool memory;
+        bool run;
+        bool hold_statm;
+        bool hold_io;
+    };
+    std::vector<Stale> stale;
+    std::vector<Timed> timed;
     std::string_view text;  // the last file read, in `bytes`
 
     ProcfsMemory() = default;
@@ -220,7 +239,7 @@ struct ProcfsMemory {
     }
 
     void release(KnownProcess& process) {
-        for (KeptFile* file : {&process.schedstat, &process.stat, &process.fds}) {
+        for (KeptFile* file : {&process.schedstat, &process.stat, &process.fds, &process.statm, &process.io}) {
             if (file->fd >= 0) {
                 close(file->fd);
                 --kept;
@@ -285,6 +304,33 @@ struct ProcfsMemory {
 
 namespace {
 
+// The processor time of a process, all its threads, in ns, from the kernel's clock of it.
+std::optional<uint64_t> run_ns_of(clockid_t clock) {
+    timespec time{};
+    if (clock_gettime(clock, &time) != 0) return std::nullopt;
+    return static_cast<uint64_t>(time.tv_sec) * 1'000'000'000 + static_cast<uint64_t>(time.tv_nsec);
+}
+
+// A process as its stat line and figures were last read, with its priority now; suspended
+// until its threads are looked at.
+ProcessReading known_reading(const KnownProcess& known, uint32_t pid, int32_t nice) {
+    ProcessReading p;
+    p.pid = pid;
+    p.name = known.name;
+    p.parent_pid = windows_parent_pid(known.parent_pid);
+    p.session_id = known.session_id;
+    p.start_time = proc_start_file_time(known.start_ticks);
+    p.cpu_time = proc_ticks_to_100ns(known.cpu_ticks);
+    p.threads = known.activity.threads;
+    p.base_priority = base_priority_from_nice(nice);
+    p.suspended = known.activity.state == 'T';
+    p.private_bytes = known.private_bytes;
+    p.io_bytes = known.io_bytes;
+    p.write_bytes = known.write_bytes;
+    p.handles = known.handles;
+    return p;
+}
+
 // The name and login session of a process: read once per process and program.
 void read_name_and_session(KnownProcess& known, int proc, uint32_t pid, const ProcStat& stat) {
     const Folder folder(proc, std::to_string(pid).c_str());
@@ -321,40 +367,61 @@ ProcessList read_process_list(ProcessListBuffer& buffer, std::optional<uint32_t>
     char path[32];
     std::vector<KnownProcess*>& listed = memory.listed;
     listed.clear();
-    std::vector<uint8_t>& stale = memory.stale;  // of each listed process: its figures are read
+    std::vector<ProcfsMemory::Stale>& stale = memory.stale;
     stale.clear();
     std::optional<ProcStat> detail_stat;
-    // The run tallies first: each must be read before the stat line it is weighed with. Only a
-    // process that may be of one thread needs one; a kernel thread's held tally shows it still
-    // runs, which is all the list needs of it.
-    std::vector<Tallied>& tallied = memory.tallied;
-    tallied.clear();
+    // The processor times first: each must be read before the stat line it is weighed with. A
+    // kernel thread's held tally shows it still runs, which is all the list needs of it.
+    std::vector<Timed>& timed = memory.timed;
+    timed.clear();
     for (const uint32_t pid : pids) {
         KnownProcess& known = memory.known[pid];
-        const bool seen = known.seen_pass != 0;
-        if (seen && !known.kernel_thread && known.activity.threads != 1) {
-            tallied.push_back({pid, &known, std::nullopt});
-            continue;
+        if (known.kernel_thread) {
+            const bool held = known.schedstat.fd >= 0;
+            if (memory.read(known.schedstat, proc.fd(), proc_path(path, pid, "schedstat")) && held) {
+                known.seen_pass = pass;
+                continue;
+            }
+            if (held) {  // ended: the pid, listed again, belongs to a new process
+                memory.release(known);
+                known = KnownProcess{};
+            }
         }
-        const bool held = known.schedstat.fd >= 0;
-        std::optional<ProcRunTally> tally;
-        if (memory.read(known.schedstat, proc.fd(), proc_path(path, pid, "schedstat"))) {
-            tally = parse_proc_schedstat(memory.text);
-        } else if (held) {  // ended: the pid, listed again, belongs to a new process
-            memory.release(known);
-            known = KnownProcess{};
+        if (!known.clock) {
+            clockid_t clock{};
+            if (clock_getcpuclockid(static_cast<pid_t>(pid), &clock) == 0) known.clock = clock;
         }
-        if (known.kernel_thread && held && tally) {
-            known.seen_pass = pass;
-            continue;
-        }
-        tallied.push_back({pid, &known, tally});
+        const std::optional<uint64_t> run_ns = known.clock ? run_ns_of(*known.clock) : std::nullopt;
+        const bool idle = known.seen_pass != 0 && proc_idle_since(known.activity, run_ns);
+        timed.push_back({pid, &known, run_ns, idle});
     }
 
-    for (const auto& [pid, known_at, tally] : tallied) {
+    for (const auto& [pid, known_at, run_ns, idle] : timed) {
+        KnownProcess& known = *known_at;
+        // A process idle keeps what its stat line told but for its priority, which another
+        // process may change, while its parent is the one it had: a parent that ended has handed
+        // it to another. Only a parent listed before it has been read in this pass. Its memory is
+        // read every pass through the file held open, which fails once it has ended (so its pid,
+        // which the clock and the priority name, was still its own); all is read every eighth
+        // pass (for each process in turn) all the same.
+        const bool detail = details_pid && *details_pid == pid;
+        const auto parent = known.parent_pid < pid ? memory.known.find(known.parent_pid) : memory.known.end();
+        const bool same_parent = known.parent_pid == 0 || (parent != memory.known.end() &&
+                                                            parent->second.seen_pass == pass &&
+                                                            parent->second.start_ticks == known.parent_start_ticks);
+        if (idle && same_parent && known.statm.fd >= 0 && (pass + pid) % 8 != 0 && !detail) {
+            errno = 0;
+            const int nice = getpriority(PRIO_PROCESS, pid);
+            if (errno == 0) {
+                known.seen_pass = pass;
+                list.processes.push_back(known_reading(known, pid, nice));
+                listed.push_back(&known);
+                stale.push_back({true, false, true, false});
+                continue;
+            }
+        }
         // A process seen before reads through its held files; one that fails has ended, and
         // the pid, listed again, belongs to a new process.
-        KnownProcess& known = *known_at;
         const bool seen = known.seen_pass != 0;
         bool read = memory.read(known.stat, proc.fd(), proc_path(path, pid, "stat"));
         if (!read && seen) {
@@ -372,67 +439,59 @@ ProcessList read_process_list(ProcessListBuffer& buffer, std::optional<uint32_t>
             known.seen_pass == 0 ? ProcRecheck::everything : proc_recheck(known.start_ticks, known.comm, *stat);
         if (recheck == ProcRecheck::everything && known.seen_pass != 0) {
             // Read through files not held open: the pid now names another process.
-            const int kept[] = {std::exchange(known.schedstat.fd, -1), std::exchange(known.stat.fd, -1)};
+            const int kept = std::exchange(known.stat.fd, -1);
+            const std::optional<clockid_t> clock = known.clock;
             memory.release(known);
             known = KnownProcess{};
-            known.schedstat.fd = kept[0];
-            known.stat.fd = kept[1];
+            known.stat.fd = kept;
+            known.clock = clock;
         }
         known.seen_pass = pass;
         if (recheck == ProcRecheck::everything) {
             known.start_ticks = stat->start_ticks;
             known.kernel_thread = is_kernel_thread(*stat);
         }
-        if (known.kernel_thread) continue;
+        if (known.kernel_thread) {
+            memory.read(known.schedstat, proc.fd(), proc_path(path, pid, "schedstat"));
+            continue;
+        }
         if (recheck != ProcRecheck::nothing) {
             known.comm = stat->comm;
             read_name_and_session(known, proc.fd(), pid, *stat);
         }
-        // The figures of a process that did nothing since are kept; all are read every eighth
-        // pass (for each process in turn) all the same.
-        const ProcActivity activity = proc_activity(tally.value_or(ProcRunTally{}), *stat);
-        const bool hold = recheck == ProcRecheck::nothing && (pass + pid) % 8 != 0 &&
-                          proc_figures_hold(known.activity, activity);
+        // The figures that cannot have changed since are kept. The memory of a process idle is
+        // read, and its file held, so that the next pass can skip its stat line.
+        const ProcActivity activity = proc_activity(run_ns, *stat);
+        const bool may_keep = recheck == ProcRecheck::nothing && (pass + pid) % 8 != 0 && !detail;
+        stale.push_back({!may_keep || !proc_memory_holds(known.activity, activity) || (idle && known.statm.fd < 0),
+                         !may_keep || !idle, idle, seen && !idle});
         known.activity = activity;
-
-        ProcessReading p;
-        p.pid = pid;
-        p.name = known.name;
-        p.parent_pid = windows_parent_pid(stat->parent_pid);
-        p.session_id = known.session_id;
-        p.start_time = proc_start_file_time(stat->start_ticks);
-        p.cpu_time = proc_ticks_to_100ns(stat->utime + stat->stime);
-        p.threads = stat->threads;
-        p.base_priority = base_priority_from_nice(stat->nice);
-        p.suspended = stat->state == 'T';  // until its threads are looked at below
-        p.private_bytes = known.private_bytes;
-        p.io_bytes = known.io_bytes;
-        p.write_bytes = known.write_bytes;
-        p.handles = known.handles;
-        const bool detail = details_pid && *details_pid == pid;
+        known.parent_pid = stat->parent_pid;
+        known.parent_start_ticks = 0;
+        if (const auto named = known.parent_pid < pid ? memory.known.find(known.parent_pid) : memory.known.end();
+            named != memory.known.end() && named->second.seen_pass == pass)
+            known.parent_start_ticks = named->second.start_ticks;
+        known.cpu_ticks = stat->utime + stat->stime;
+        list.processes.push_back(known_reading(known, pid, stat->nice));
         if (detail) detail_stat = std::move(stat);
-        list.processes.push_back(std::move(p));
         listed.push_back(&known);
-        stale.push_back(!hold || detail);
     }
 
     for (size_t i = 0; i < listed.size(); ++i) {
-        if (!stale[i]) continue;
+        if (!stale[i].memory) continue;
         KnownProcess& known = *listed[i];
         known.private_bytes = 0;
-        KeptFile statm;
-        if (memory.read(statm, proc.fd(), proc_path(path, list.processes[i].pid, "statm"), false))
+        if (memory.read(known.statm, proc.fd(), proc_path(path, list.processes[i].pid, "statm"), stale[i].hold_statm))
             known.private_bytes = statm_anonymous_bytes(memory.text, page_bytes()).value_or(0);
         list.processes[i].private_bytes = known.private_bytes;
     }
     std::optional<std::string> detail_io;
     for (size_t i = 0; i < listed.size(); ++i) {
-        if (!stale[i]) continue;
+        if (!stale[i].run) continue;
         KnownProcess& known = *listed[i];
         ProcessReading& p = list.processes[i];
         known.io_bytes = known.write_bytes = 0;
-        KeptFile io;
-        if (memory.read(io, proc.fd(), proc_path(path, p.pid, "io"), false)) {
+        if (memory.read(known.io, proc.fd(), proc_path(path, p.pid, "io"), stale[i].hold_io)) {
             const uint64_t read_bytes = proc_field(memory.text, "rchar").value_or(0);
             known.write_bytes = proc_field(memory.text, "wchar").value_or(0);
             known.io_bytes = read_bytes + known.write_bytes;
@@ -443,7 +502,7 @@ ProcessList read_process_list(ProcessListBuffer& buffer, std::optional<uint32_t>
     }
     const uint32_t own_pid = static_cast<uint32_t>(getpid());
     for (size_t i = 0; i < listed.size(); ++i) {
-        if (!stale[i]) continue;
+        if (!stale[i].run) continue;
         KnownProcess& known = *listed[i];
         ProcessReading& p = list.processes[i];
         const char* fd_path = proc_path(path, p.pid, "fd");

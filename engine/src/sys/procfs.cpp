@@ -16,14 +16,15 @@ std::optional<ProcStat> parse_proc_stat(std::string_view text) {
     constexpr size_t last_field = 24;
     std::string_view fields[last_field - 2];
     size_t count = 0;
-    std::string_view rest = text.substr(close + 1);
-    while (!rest.empty() && count < std::size(fields)) {
-        const size_t start = rest.find_first_not_of(" \n");
-        if (start == std::string_view::npos) break;
-        rest.remove_prefix(start);
-        const size_t stop = std::min(rest.find_first_of(" \n"), rest.size());
-        fields[count++] = rest.substr(0, stop);
-        rest.remove_prefix(stop);
+    const auto blank = [](char c) { return c == ' ' || c == '\n'; };
+    const char* at = text.data() + close + 1;
+    const char* const end = text.data() + text.size();
+    while (count < std::size(fields)) {
+        while (at < end && blank(*at)) ++at;
+        if (at == end) break;
+        const char* const start = at;
+        while (at < end && !blank(*at)) ++at;
+        fields[count++] = std::string_view(start, static_cast<size_t>(at - start));
     }
     auto number = [&](size_t field, auto& out) {
         const std::string_view f = fields[field - 3];
@@ -53,30 +54,18 @@ uint32_t login_session_id(std::string_view sessionid_text) {
     return id;
 }
 
-std::optional<ProcRunTally> parse_proc_schedstat(std::string_view text) {
-    uint64_t values[3] = {};
-    const char* at = text.data();
-    const char* const end = at + text.size();
-    for (uint64_t& value : values) {
-        while (at < end && *at == ' ') ++at;
-        const auto [next, error] = std::from_chars(at, end, value);
-        if (error != std::errc()) return std::nullopt;
-        at = next;
-    }
-    return ProcRunTally{values[0], values[2]};
-}
-
-ProcActivity proc_activity(const ProcRunTally& tally, const ProcStat& stat) {
-    return {tally, stat.minor_faults + stat.major_faults, stat.virtual_bytes, stat.resident_pages, stat.threads,
+ProcActivity proc_activity(std::optional<uint64_t> run_ns, const ProcStat& stat) {
+    return {run_ns, stat.minor_faults + stat.major_faults, stat.virtual_bytes, stat.resident_pages, stat.threads,
             stat.state};
 }
 
-bool proc_figures_hold(const ProcActivity& previous, const ProcActivity& now) {
-    // A tally of nothing run tells nothing: the kernel may not keep one.
-    if (previous.tally.runs == 0 || previous.threads != 1 || now.threads != 1) return false;
-    if (previous.state == 'R' || now.state == 'R') return false;
-    return previous.tally.run_ns == now.tally.run_ns && previous.tally.runs == now.tally.runs &&
-           previous.faults == now.faults && previous.virtual_bytes == now.virtual_bytes &&
+bool proc_idle_since(const ProcActivity& previous, std::optional<uint64_t> run_ns_now) {
+    return previous.run_ns && run_ns_now && *previous.run_ns == *run_ns_now && previous.state != 'R';
+}
+
+bool proc_memory_holds(const ProcActivity& previous, const ProcActivity& now) {
+    if (previous.virtual_bytes == 0 || now.virtual_bytes == 0) return false;
+    return previous.faults == now.faults && previous.virtual_bytes == now.virtual_bytes &&
            previous.resident_pages == now.resident_pages;
 }
 

@@ -27,33 +27,32 @@ struct ProcStat {
 // Parses one stat line; the name between the parentheses may hold blanks and parentheses.
 std::optional<ProcStat> parse_proc_stat(std::string_view text);
 
-// /proc/[pid]/schedstat: the time the process's main thread has run and how many times it was
-// put on a processor.
-struct ProcRunTally {
-    uint64_t run_ns = 0;
-    uint64_t runs = 0;
-};
-std::optional<ProcRunTally> parse_proc_schedstat(std::string_view text);
-
-// What a pass learns of a process from its schedstat (read first) and its stat line (read
-// after): whether it can have done anything since the previous pass.
+// What a pass learns of a process from the kernel's clock of its processor time (read first)
+// and its stat line (read after): whether it can have done anything since the previous pass.
 struct ProcActivity {
-    ProcRunTally tally;
+    std::optional<uint64_t> run_ns;  // the processor time of all its threads, in ns
     uint64_t faults = 0;
     uint64_t virtual_bytes = 0;
     uint64_t resident_pages = 0;
     uint32_t threads = 0;
     char state = '?';
 };
-ProcActivity proc_activity(const ProcRunTally& tally, const ProcStat& stat);
+ProcActivity proc_activity(std::optional<uint64_t> run_ns, const ProcStat& stat);
 
-// Whether the figures a process changes only by running (its I/O counts and open files) and its
-// memory are as the previous pass read them. That holds for a process of one thread that was
-// asleep when the previous pass read its stat and has not been put on a processor since: its
-// schedstat tally, read before the stat line, is unchanged. Its memory could still shrink from
-// outside (pages reclaimed), which its stat line's estimate of resident pages and its faults
-// show; the caller reads everything now and then besides.
-bool proc_figures_hold(const ProcActivity& previous, const ProcActivity& now);
+// Whether a process has not run since the previous pass read its stat line, from its processor
+// time now: that time, read before that stat line, is unchanged, and its main thread was not
+// running then. Then everything the stat line and its I/O and open files tell is as that pass
+// read it, but for what other processes change: its priority, and its parent when that ends.
+// (Its memory may still have been reclaimed: that is read apart.) The kernel adds a thread's
+// time when it leaves the processor and at each scheduler tick, so a thread put on a processor
+// within the last tick counts from the next pass on.
+bool proc_idle_since(const ProcActivity& previous, std::optional<uint64_t> run_ns_now);
+
+// Whether a process's memory (statm's anonymous pages) is as the previous pass read it, whether
+// it ran or not: more or fewer resident pages change the stat line's count of them, and a page
+// turned from a file's into its own (written after mapping) is a fault. A line that stops
+// before the memory fields, or a process with no memory left (a zombie), tells nothing.
+bool proc_memory_holds(const ProcActivity& previous, const ProcActivity& now);
 
 // What a pass reads again of a process seen before, from its stat line now. A pid is reused
 // only by a process with another start time: all of it is new. The same process running another

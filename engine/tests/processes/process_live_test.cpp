@@ -13,6 +13,7 @@
 #include "scratch_folder.h"
 #include "sys/clock.h"
 #include "sys/process_facts.h"
+#include "sys/procfs.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -21,12 +22,14 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 extern char** environ;
 #endif
 
@@ -296,6 +299,167 @@ TEST(LiveProcesses, OpenFilesAndAnonymousMemoryOfThisProcess) {
     // The list's own reading may move the figure by a few pages.
     EXPECT_GE(after->private_bytes + (1u << 20), std::min(status_before, status_after));
     EXPECT_LE(after->private_bytes, std::max(status_before, status_after) + (1u << 20));
+}
+
+// The I/O of a process of several threads follows what a thread other than its main one reads.
+TEST(LiveProcesses, LaterPassesFollowAnyThreadOfAProcess) {
+    int pipe_ends[2];
+    ASSERT_EQ(pipe(pipe_ends), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        close(pipe_ends[1]);
+        std::thread reader([fd = pipe_ends[0]] {
+            char bytes[4096];
+            while (read(fd, bytes, sizeof bytes) > 0) {
+            }
+        });
+        for (;;) pause();
+    }
+    close(pipe_ends[0]);
+    const auto end_child = [&] {
+        close(pipe_ends[1]);
+        kill(child, SIGKILL);
+        waitpid(child, nullptr, 0);
+    };
+    const std::string folder = "/proc/" + std::to_string(child) + "/";
+    const auto read_bytes = [&] {
+        std::ifstream io(folder + "io");
+        std::string key;
+        uint64_t value = 0;
+        return io >> key >> value && key == "rchar:" ? value : 0;
+    };
+    const auto threads_asleep = [&] {
+        std::ifstream status(folder + "status");
+        std::string text((std::istreambuf_iterator<char>(status)), std::istreambuf_iterator<char>());
+        return text.find("Threads:\t2\n") != std::string::npos && text.find("State:\tS") != std::string::npos;
+    };
+    const auto wait_for = [](auto condition) {
+        for (int i = 0; i < 500 && !condition(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        return condition();
+    };
+    ProcessListBuffer buffer;
+    const auto reading = [&] {
+        const ProcessList list = read_process_list(buffer, std::nullopt);
+        const auto found = std::find_if(list.processes.begin(), list.processes.end(),
+                                        [&](const ProcessReading& p) { return p.pid == static_cast<uint32_t>(child); });
+        return found != list.processes.end() ? std::optional(*found) : std::nullopt;
+    };
+
+    EXPECT_TRUE(wait_for(threads_asleep));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));  // the reader settles into its read
+    std::optional<ProcessReading> before;
+    for (int pass = 0; pass < 3; ++pass) before = reading();  // the last ones find it idle
+    ASSERT_TRUE(before);
+    EXPECT_EQ(before->threads, 2u);
+
+    const std::string bytes(64 * 1024, 'x');
+    ASSERT_EQ(write(pipe_ends[1], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    EXPECT_TRUE(wait_for([&] { return read_bytes() >= bytes.size() && threads_asleep(); }));
+    const std::optional<ProcessReading> after = reading();
+    end_child();
+    ASSERT_TRUE(after);
+    EXPECT_GE(after->io_bytes, before->io_bytes + bytes.size());
+}
+
+// A process asleep all along still shows what others change: its priority, set by another
+// process, and its parent, once that ends and hands it to another.
+TEST(LiveProcesses, LaterPassesFollowWhatOthersChangeOfAProcessAsleep) {
+    int pipe_ends[2];
+    ASSERT_EQ(pipe(pipe_ends), 0);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipe_ends[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, pipe_ends[0]);
+    const char* script = "sleep 120 & echo $!; exec sleep 120";
+    char* argv[] = {const_cast<char*>("/bin/sh"), const_cast<char*>("-c"), const_cast<char*>(script), nullptr};
+    pid_t parent = 0;
+    const int spawned = posix_spawn(&parent, "/bin/sh", &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(pipe_ends[1]);
+    ASSERT_EQ(spawned, 0);
+    char digits[16] = {};
+    const ssize_t got = read(pipe_ends[0], digits, sizeof digits - 1);
+    close(pipe_ends[0]);
+    const pid_t child = got > 0 ? static_cast<pid_t>(std::atoi(digits)) : 0;
+    const auto end_both = [&] {
+        kill(parent, SIGKILL);
+        waitpid(parent, nullptr, 0);
+        if (child > 0) kill(child, SIGKILL);
+    };
+    ASSERT_GT(child, 0);
+
+    const auto stat_fields = [&] {
+        std::ifstream in("/proc/" + std::to_string(child) + "/stat");
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const size_t close = text.rfind(')');
+        // The state and the parent pid follow the name.
+        std::istringstream rest(close == std::string::npos ? std::string() : text.substr(close + 2));
+        char state = '?';
+        uint32_t ppid = 0;
+        rest >> state >> ppid;
+        return std::pair(state, ppid);
+    };
+    const auto wait_for = [](auto condition) {
+        for (int i = 0; i < 500 && !condition(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        return condition();
+    };
+    ProcessListBuffer buffer;
+    const auto reading = [&] {
+        const ProcessList list = read_process_list(buffer, std::nullopt);
+        const auto found = std::find_if(list.processes.begin(), list.processes.end(),
+                                        [&](const ProcessReading& p) { return p.pid == static_cast<uint32_t>(child); });
+        return found != list.processes.end() ? std::optional(*found) : std::nullopt;
+    };
+    // Both run sleep, the child asleep.
+    const auto runs_sleep = [](pid_t pid) {
+        std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
+        std::string name;
+        return comm >> name && name == "sleep";
+    };
+    EXPECT_TRUE(wait_for([&] {
+        return runs_sleep(parent) && runs_sleep(child) && stat_fields() == std::pair('S', static_cast<uint32_t>(parent));
+    }));
+    const std::optional<ProcessReading> first = reading();
+    const std::optional<ProcessReading> second = reading();
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(second->parent_pid, static_cast<uint32_t>(parent));
+    EXPECT_EQ(second->base_priority, base_priority_from_nice(0));
+
+    ASSERT_EQ(setpriority(PRIO_PROCESS, static_cast<id_t>(child), 7), 0);
+    kill(parent, SIGKILL);
+    waitpid(parent, nullptr, 0);
+    EXPECT_TRUE(wait_for([&] { return stat_fields().second != static_cast<uint32_t>(parent); }));
+    const uint32_t handed_to = windows_parent_pid(stat_fields().second);
+    const std::optional<ProcessReading> after = reading();
+    end_both();
+    ASSERT_TRUE(after);
+    EXPECT_EQ(after->base_priority, base_priority_from_nice(7));
+    EXPECT_EQ(after->parent_pid, handed_to);
+    EXPECT_EQ(after->cpu_time, second->cpu_time);
+}
+
+// Passes over one buffer follow this process's anonymous memory as it maps, touches and gives
+// back a block, pass after pass.
+TEST(LiveProcesses, LaterPassesFollowTheMemoryOfThisProcess) {
+    ProcessListBuffer buffer;
+    const auto own = [&] {
+        const ProcessList list = read_process_list(buffer, std::nullopt);
+        const auto found = std::find_if(list.processes.begin(), list.processes.end(),
+                                        [](const ProcessReading& p) { return p.pid == own_pid(); });
+        return found != list.processes.end() ? found->private_bytes : 0;
+    };
+    const uint64_t before = own();
+    EXPECT_NEAR(static_cast<double>(own()), static_cast<double>(before), 1 << 20);
+    constexpr size_t block = 64u << 20;
+    void* memory = mmap(nullptr, block, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(memory, MAP_FAILED);
+    std::fill_n(static_cast<char*>(memory), block, 1);
+    const uint64_t touched = own();
+    munmap(memory, block);
+    const uint64_t given_back = own();
+    EXPECT_GE(touched, before + block);
+    EXPECT_LE(given_back + block, touched);
 }
 
 // Passes over one buffer read a process afresh once it has run: a shell child asleep on a pipe

@@ -36,29 +36,6 @@ TEST(Procfs, StatLineWithBlanksAndParenthesesInTheName) {
     EXPECT_FALSE(parse_proc_stat("no parentheses at all"));
 }
 
-TEST(Procfs, RunTallyOfSchedstat) {
-    struct Case {
-        const char* text;
-        std::optional<uint64_t> run_ns;
-        uint64_t runs;
-    };
-    const Case cases[] = {
-        {"1308782 0 1\n", 1308782, 1},
-        {"987654321 12345 4242", 987654321, 4242},
-        {"0 0 0\n", 0, 0},  // a kernel that keeps no tally
-        {"12 34", std::nullopt, 0},
-        {"", std::nullopt, 0},
-        {"a b c", std::nullopt, 0},
-    };
-    for (const Case& c : cases) {
-        const std::optional<ProcRunTally> tally = parse_proc_schedstat(c.text);
-        ASSERT_EQ(tally.has_value(), c.run_ns.has_value()) << c.text;
-        if (!tally) continue;
-        EXPECT_EQ(tally->run_ns, *c.run_ns) << c.text;
-        EXPECT_EQ(tally->runs, c.runs) << c.text;
-    }
-}
-
 // A pid seen before is read again whole when its start time differs (the pid was reused), and
 // its name again when the same process now runs another program.
 TEST(Procfs, WhatAPassReadsAgainOfAProcessSeenBefore) {
@@ -85,18 +62,47 @@ TEST(Procfs, WhatAPassReadsAgainOfAProcessSeenBefore) {
         EXPECT_EQ(proc_recheck(c.known_start, c.known_comm, c.now), c.recheck) << c.known_comm << " " << c.now.comm;
 }
 
-// The memory, I/O and open-file figures of the previous pass are kept only for a process of
-// one thread that was asleep and has not been on a processor since, its memory unchanged.
-TEST(Procfs, FiguresHoldOnlyForAProcessThatDidNothing) {
+// What the previous pass read of a process holds (but for its priority, parent and memory) only
+// while its processor time, all threads counted, has not moved since.
+TEST(Procfs, IdleOnlyWhileItsProcessorTimeStands) {
     ProcActivity asleep;
-    asleep.tally = {5'000'000, 40};
-    asleep.faults = 120;
-    asleep.virtual_bytes = 1 << 24;
-    asleep.resident_pages = 300;
-    asleep.threads = 1;
+    asleep.run_ns = 5'000'000;
+    asleep.threads = 12;
     asleep.state = 'S';
+    ProcActivity stopped = asleep;
+    stopped.state = 'T';
+    ProcActivity running = asleep;
+    running.state = 'R';
+    ProcActivity unreadable = asleep;
+    unreadable.run_ns = std::nullopt;
+    const std::optional<uint64_t> same = 5'000'000, more = 5'000'001, none;
+    struct Case {
+        const char* what;
+        const ProcActivity& previous;
+        const std::optional<uint64_t>& now;
+        bool idle;
+    };
+    const Case cases[] = {
+        {"asleep all along", asleep, same, true},
+        {"stopped all along", stopped, same, true},
+        {"some thread ran", asleep, more, false},
+        {"main thread was running at its read", running, same, false},
+        {"clock unreadable now", asleep, none, false},
+        {"clock unreadable at its read", unreadable, same, false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(proc_idle_since(c.previous, c.now), c.idle) << c.what;
+}
+
+TEST(Procfs, MemoryHoldsWhileTheStatLineShowsNoPagesComeOrGone) {
+    ProcActivity busy;
+    busy.run_ns = 5'000'000;
+    busy.faults = 120;
+    busy.virtual_bytes = 1 << 24;
+    busy.resident_pages = 300;
+    busy.threads = 12;
+    busy.state = 'S';
     const auto changed = [&](auto change) {
-        ProcActivity a = asleep;
+        ProcActivity a = busy;
         change(a);
         return a;
     };
@@ -107,20 +113,15 @@ TEST(Procfs, FiguresHoldOnlyForAProcessThatDidNothing) {
         bool hold;
     };
     const Case cases[] = {
-        {"nothing happened", asleep, asleep, true},
-        {"stopped, nothing happened", changed([](auto& a) { a.state = 'T'; }), changed([](auto& a) { a.state = 'T'; }), true},
-        {"put on a processor", asleep, changed([](auto& a) { ++a.tally.runs; }), false},
-        {"ran longer", asleep, changed([](auto& a) { a.tally.run_ns += 1000; }), false},
-        {"was running at the last pass", changed([](auto& a) { a.state = 'R'; }), asleep, false},
-        {"is running now", asleep, changed([](auto& a) { a.state = 'R'; }), false},
-        {"a second thread", changed([](auto& a) { a.threads = 2; }), changed([](auto& a) { a.threads = 2; }), false},
-        {"started a thread", asleep, changed([](auto& a) { a.threads = 2; }), false},
-        {"pages reclaimed", asleep, changed([](auto& a) { a.resident_pages = 200; }), false},
-        {"faulted pages in", asleep, changed([](auto& a) { ++a.faults; }), false},
-        {"mapped memory", asleep, changed([](auto& a) { a.virtual_bytes += 4096; }), false},
-        {"no tally kept", changed([](auto& a) { a.tally = {}; }), changed([](auto& a) { a.tally = {}; }), false},
+        {"ran without touching memory", busy, changed([](auto& a) { *a.run_ns += 1000; a.state = 'R'; }), true},
+        {"pages reclaimed", busy, changed([](auto& a) { a.resident_pages = 200; }), false},
+        {"faulted pages in", busy, changed([](auto& a) { ++a.faults; }), false},
+        {"mapped memory", busy, changed([](auto& a) { a.virtual_bytes += 4096; }), false},
+        {"first reading", ProcActivity{}, busy, false},
+        {"no memory left", changed([](auto& a) { a.virtual_bytes = 0; a.resident_pages = 0; }),
+         changed([](auto& a) { a.virtual_bytes = 0; a.resident_pages = 0; }), false},
     };
-    for (const Case& c : cases) EXPECT_EQ(proc_figures_hold(c.previous, c.now), c.hold) << c.what;
+    for (const Case& c : cases) EXPECT_EQ(proc_memory_holds(c.previous, c.now), c.hold) << c.what;
 }
 
 TEST(Procfs, KernelThreadsAreNotProcesses) {
