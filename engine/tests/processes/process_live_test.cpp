@@ -458,8 +458,10 @@ TEST(LiveProcesses, LaterPassesFollowTheMemoryOfThisProcess) {
     const uint64_t touched = own();
     munmap(memory, block);
     const uint64_t given_back = own();
-    EXPECT_GE(touched, before + block);
-    EXPECT_LE(given_back + block, touched);
+    // Within the 1 MiB the test's own allocations may move between readings.
+    constexpr size_t slack = 1u << 20;
+    EXPECT_GE(touched + slack, before + block);
+    EXPECT_LE(given_back + block, touched + slack);
 }
 
 // Passes over one buffer read a process afresh once it has run: a shell child asleep on a pipe
