@@ -66,12 +66,15 @@ std::optional<UpdateErrorKind> kind_of(const LookResult& r) {
     return r.error->kind;
 }
 
+// What a failed look said, for a failing check's message.
+std::string said(const LookResult& r) { return r.error ? r.error->message : std::string(); }
+
 }  // namespace
 
 TEST_F(UpdateSteps, LooksSortTheirAnswers) {
     serve("9.0.0", "package");
     const LookResult newer = look(server->url("/releases"));
-    ASSERT_EQ(kind_of(newer), std::nullopt);
+    ASSERT_EQ(kind_of(newer), std::nullopt) << said(newer);
     ASSERT_TRUE(newer.release);
     EXPECT_EQ(newer.release->version, "9.0.0");
     EXPECT_EQ(newer.installed_version, installed_version());
@@ -109,7 +112,8 @@ TEST_F(UpdateSteps, LooksSortTheirAnswers) {
 
 TEST_F(UpdateSteps, AUrlLookSendsOnlyTheAgent) {
     serve("9.0.0", "package");
-    ASSERT_FALSE(look(server->url("/releases")).error);
+    const LookResult r = look(server->url("/releases"));
+    ASSERT_FALSE(r.error) << said(r);
     const auto lines = requests();
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0]["path"], "/releases");
@@ -157,7 +161,7 @@ TEST_F(UpdateSteps, OnlyAMatchingSignedPackageIsKept) {
     for (const auto& c : mismatches) {
         const DownloadResult r = update_download_step(DownloadRequest{config, c.release, 3}, network, c.check);
         ASSERT_TRUE(r.error) << c.what;
-        EXPECT_EQ(r.error->kind, UpdateErrorKind::Mismatch) << c.what;
+        EXPECT_EQ(r.error->kind, UpdateErrorKind::Mismatch) << c.what << ": " << r.error->message;
         EXPECT_FALSE(exists(staged)) << c.what;
         EXPECT_FALSE(exists(staged + ".tmp")) << c.what;
         EXPECT_FALSE(exists(staged_record_path(package_store(root())))) << c.what;
@@ -167,7 +171,7 @@ TEST_F(UpdateSteps, OnlyAMatchingSignedPackageIsKept) {
     EXPECT_FALSE(exists(staged));
 
     const DownloadResult good = update_download_step(DownloadRequest{config, release, 4}, network, signed_ok);
-    EXPECT_FALSE(good.error);
+    ASSERT_FALSE(good.error) << good.error->message;
     EXPECT_EQ(good.generation, 4u);
     EXPECT_EQ(read_bytes(staged), "MZ package bytes");
     // The next start finds it by its record.
