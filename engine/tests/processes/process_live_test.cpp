@@ -124,6 +124,59 @@ struct Passes {
     }
 };
 
+
+#ifndef _WIN32
+// Polls a condition every 20 ms for up to 10 s; its last answer.
+template <typename Condition>
+bool wait_for(Condition condition) {
+    for (int i = 0; i < 500 && !condition(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    return condition();
+}
+
+// The text of one of a process's files under /proc.
+std::string proc_text(pid_t pid, const char* file) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/" + file);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// What one pass over the buffer reads of a process, if it is listed.
+std::optional<ProcessReading> reading_of(ProcessListBuffer& buffer, pid_t pid) {
+    const ProcessList list = read_process_list(buffer, std::nullopt);
+    const auto found = std::find_if(list.processes.begin(), list.processes.end(),
+                                    [&](const ProcessReading& p) { return p.pid == static_cast<uint32_t>(pid); });
+    return found != list.processes.end() ? std::optional(*found) : std::nullopt;
+}
+
+// /bin/sh -c <script> with one end of a new pipe as its standard input or output; the test
+// keeps the other end. pid is 0 when it did not start.
+struct ShellChild {
+    pid_t pid = 0;
+    int fd = -1;
+};
+
+ShellChild start_shell(const char* script, int child_stream) {
+    int ends[2];
+    if (pipe(ends) != 0) return {};
+    const bool child_reads = child_stream == STDIN_FILENO;
+    const int theirs = child_reads ? ends[0] : ends[1];
+    const int ours = child_reads ? ends[1] : ends[0];
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, theirs, child_stream);
+    posix_spawn_file_actions_addclose(&actions, ours);
+    char* argv[] = {const_cast<char*>("/bin/sh"), const_cast<char*>("-c"), const_cast<char*>(script), nullptr};
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, "/bin/sh", &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(theirs);
+    if (spawned != 0) {
+        close(ours);
+        return {};
+    }
+    return {pid, ours};
+}
+#endif
+
 }  // namespace
 
 TEST(LiveProcesses, FindsTheSpinningChildAndMeasuresIt) {
@@ -322,29 +375,16 @@ TEST(LiveProcesses, LaterPassesFollowAnyThreadOfAProcess) {
         kill(child, SIGKILL);
         waitpid(child, nullptr, 0);
     };
-    const std::string folder = "/proc/" + std::to_string(child) + "/";
     const auto read_bytes = [&] {
-        std::ifstream io(folder + "io");
-        std::string key;
-        uint64_t value = 0;
-        return io >> key >> value && key == "rchar:" ? value : 0;
+        const std::string io = proc_text(child, "io");
+        return io.starts_with("rchar: ") ? std::stoull(io.substr(7)) : 0ull;
     };
     const auto threads_asleep = [&] {
-        std::ifstream status(folder + "status");
-        std::string text((std::istreambuf_iterator<char>(status)), std::istreambuf_iterator<char>());
+        const std::string text = proc_text(child, "status");
         return text.find("Threads:\t2\n") != std::string::npos && text.find("State:\tS") != std::string::npos;
     };
-    const auto wait_for = [](auto condition) {
-        for (int i = 0; i < 500 && !condition(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        return condition();
-    };
     ProcessListBuffer buffer;
-    const auto reading = [&] {
-        const ProcessList list = read_process_list(buffer, std::nullopt);
-        const auto found = std::find_if(list.processes.begin(), list.processes.end(),
-                                        [&](const ProcessReading& p) { return p.pid == static_cast<uint32_t>(child); });
-        return found != list.processes.end() ? std::optional(*found) : std::nullopt;
-    };
+    const auto reading = [&] { return reading_of(buffer, child); };
 
     EXPECT_TRUE(wait_for(threads_asleep));
     std::this_thread::sleep_for(std::chrono::milliseconds(50));  // the reader settles into its read
@@ -365,22 +405,12 @@ TEST(LiveProcesses, LaterPassesFollowAnyThreadOfAProcess) {
 // A process asleep all along still shows what others change: its priority, set by another
 // process, and its parent, once that ends and hands it to another.
 TEST(LiveProcesses, LaterPassesFollowWhatOthersChangeOfAProcessAsleep) {
-    int pipe_ends[2];
-    ASSERT_EQ(pipe(pipe_ends), 0);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, pipe_ends[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&actions, pipe_ends[0]);
-    const char* script = "sleep 120 & echo $!; exec sleep 120";
-    char* argv[] = {const_cast<char*>("/bin/sh"), const_cast<char*>("-c"), const_cast<char*>(script), nullptr};
-    pid_t parent = 0;
-    const int spawned = posix_spawn(&parent, "/bin/sh", &actions, nullptr, argv, environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(pipe_ends[1]);
-    ASSERT_EQ(spawned, 0);
+    const ShellChild shell = start_shell("sleep 120 & echo $!; exec sleep 120", STDOUT_FILENO);
+    ASSERT_NE(shell.pid, 0);
+    const pid_t parent = shell.pid;
     char digits[16] = {};
-    const ssize_t got = read(pipe_ends[0], digits, sizeof digits - 1);
-    close(pipe_ends[0]);
+    const ssize_t got = read(shell.fd, digits, sizeof digits - 1);
+    close(shell.fd);
     const pid_t child = got > 0 ? static_cast<pid_t>(std::atoi(digits)) : 0;
     const auto end_both = [&] {
         kill(parent, SIGKILL);
@@ -390,8 +420,7 @@ TEST(LiveProcesses, LaterPassesFollowWhatOthersChangeOfAProcessAsleep) {
     ASSERT_GT(child, 0);
 
     const auto stat_fields = [&] {
-        std::ifstream in("/proc/" + std::to_string(child) + "/stat");
-        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const std::string text = proc_text(child, "stat");
         const size_t close = text.rfind(')');
         // The state and the parent pid follow the name.
         std::istringstream rest(close == std::string::npos ? std::string() : text.substr(close + 2));
@@ -400,23 +429,10 @@ TEST(LiveProcesses, LaterPassesFollowWhatOthersChangeOfAProcessAsleep) {
         rest >> state >> ppid;
         return std::pair(state, ppid);
     };
-    const auto wait_for = [](auto condition) {
-        for (int i = 0; i < 500 && !condition(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        return condition();
-    };
     ProcessListBuffer buffer;
-    const auto reading = [&] {
-        const ProcessList list = read_process_list(buffer, std::nullopt);
-        const auto found = std::find_if(list.processes.begin(), list.processes.end(),
-                                        [&](const ProcessReading& p) { return p.pid == static_cast<uint32_t>(child); });
-        return found != list.processes.end() ? std::optional(*found) : std::nullopt;
-    };
+    const auto reading = [&] { return reading_of(buffer, child); };
     // Both run sleep, the child asleep.
-    const auto runs_sleep = [](pid_t pid) {
-        std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
-        std::string name;
-        return comm >> name && name == "sleep";
-    };
+    const auto runs_sleep = [](pid_t pid) { return proc_text(pid, "comm") == "sleep\n"; };
     EXPECT_TRUE(wait_for([&] {
         return runs_sleep(parent) && runs_sleep(child) && stat_fields() == std::pair('S', static_cast<uint32_t>(parent));
     }));
@@ -444,10 +460,8 @@ TEST(LiveProcesses, LaterPassesFollowWhatOthersChangeOfAProcessAsleep) {
 TEST(LiveProcesses, LaterPassesFollowTheMemoryOfThisProcess) {
     ProcessListBuffer buffer;
     const auto own = [&] {
-        const ProcessList list = read_process_list(buffer, std::nullopt);
-        const auto found = std::find_if(list.processes.begin(), list.processes.end(),
-                                        [](const ProcessReading& p) { return p.pid == own_pid(); });
-        return found != list.processes.end() ? found->private_bytes : 0;
+        const std::optional<ProcessReading> reading = reading_of(buffer, getpid());
+        return reading ? reading->private_bytes : 0;
     };
     const uint64_t before = own();
     EXPECT_NEAR(static_cast<double>(own()), static_cast<double>(before), 1 << 20);
@@ -468,30 +482,16 @@ TEST(LiveProcesses, LaterPassesFollowTheMemoryOfThisProcess) {
 // reads what the test writes (its I/O figure follows), then runs another program in the same
 // process (its name follows).
 TEST(LiveProcesses, LaterPassesFollowAProcessThatRan) {
-    int pipe_ends[2];
-    ASSERT_EQ(pipe(pipe_ends), 0);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, pipe_ends[0], STDIN_FILENO);
-    posix_spawn_file_actions_addclose(&actions, pipe_ends[1]);
-    const char* script = "while read line; do if [ \"$line\" = go ]; then exec sleep 120; fi; done";
-    char* argv[] = {const_cast<char*>("/bin/sh"), const_cast<char*>("-c"), const_cast<char*>(script), nullptr};
-    pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, "/bin/sh", &actions, nullptr, argv, environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(pipe_ends[0]);
-    ASSERT_EQ(spawned, 0);
+    const ShellChild shell =
+        start_shell("while read line; do if [ \"$line\" = go ]; then exec sleep 120; fi; done", STDIN_FILENO);
+    ASSERT_NE(shell.pid, 0);
+    const pid_t pid = shell.pid;
     const auto end_child = [&] {
-        close(pipe_ends[1]);
+        close(shell.fd);
         kill(pid, SIGKILL);
         waitpid(pid, nullptr, 0);
     };
-
-    const std::string folder = "/proc/" + std::to_string(pid) + "/";
-    const auto text_of = [&](const char* file) {
-        std::ifstream in(folder + file);
-        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    };
+    const auto text_of = [&](const char* file) { return proc_text(pid, file); };
     const auto asleep = [&] {
         const std::string stat = text_of("stat");
         const size_t close = stat.rfind(')');
@@ -501,17 +501,8 @@ TEST(LiveProcesses, LaterPassesFollowAProcessThatRan) {
         const std::string io = text_of("io");
         return io.starts_with("rchar: ") ? std::stoull(io.substr(7)) : 0ull;
     };
-    const auto wait_for = [](auto condition) {
-        for (int i = 0; i < 500 && !condition(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        return condition();
-    };
     ProcessListBuffer buffer;
-    const auto reading = [&] {
-        const ProcessList list = read_process_list(buffer, std::nullopt);
-        const auto found = std::find_if(list.processes.begin(), list.processes.end(),
-                                        [&](const ProcessReading& p) { return p.pid == static_cast<uint32_t>(pid); });
-        return found != list.processes.end() ? std::optional(*found) : std::nullopt;
-    };
+    const auto reading = [&] { return reading_of(buffer, pid); };
 
     ASSERT_TRUE(wait_for(asleep));
     const std::optional<ProcessReading> first = reading();
@@ -521,14 +512,14 @@ TEST(LiveProcesses, LaterPassesFollowAProcessThatRan) {
     EXPECT_EQ(second->start_time, first->start_time);
 
     const std::string lines(64 * 1024, '\n');
-    ASSERT_EQ(write(pipe_ends[1], lines.data(), lines.size()), static_cast<ssize_t>(lines.size()));
+    ASSERT_EQ(write(shell.fd, lines.data(), lines.size()), static_cast<ssize_t>(lines.size()));
     EXPECT_TRUE(wait_for([&] { return read_bytes() >= lines.size() && asleep(); }));
     const std::optional<ProcessReading> after_reading = reading();
     ASSERT_TRUE(after_reading);
     EXPECT_GE(after_reading->io_bytes, second->io_bytes + lines.size());
 
     const std::string go = "go\n";
-    ASSERT_EQ(write(pipe_ends[1], go.data(), go.size()), static_cast<ssize_t>(go.size()));
+    ASSERT_EQ(write(shell.fd, go.data(), go.size()), static_cast<ssize_t>(go.size()));
     EXPECT_TRUE(wait_for([&] { return text_of("comm") == "sleep\n"; }));
     const std::optional<ProcessReading> after_exec = reading();
     end_child();
