@@ -14,9 +14,9 @@ class AppTable {
 public:
     explicit AppTable(std::vector<HistoryApp>& apps) : apps_(apps) {}
 
-    // The key and the payload it was decoded from must stay readable while the table is used:
-    // they are kept to spot the same definition in the next file.
-    uint32_t define(const HistoryDefinition& definition, std::string_view payload) {
+    // record: the whole checked record the definition was decoded from, kept to spot the same
+    // record in the next file.
+    uint32_t define(const HistoryDefinition& definition, std::string_view record) {
         const uint32_t index = find_or_add(definition);
         HistoryApp& app = apps_[index];
         // Most definitions repeat the last one: comparing is cheaper than assigning.
@@ -26,20 +26,21 @@ public:
         else if (*app.path != *definition.path) *app.path = *definition.path;
         if (definition.id < 65'536) {
             if (by_id_.size() <= definition.id) by_id_.resize(definition.id + 1);
-            by_id_[definition.id] = {definition.key, index, true};
+            by_id_[definition.id] = {index, true};
         }
         if (defined_by_.size() <= index) defined_by_.resize(index + 1);
-        defined_by_[index] = payload;
+        if (defined_by_[index] != record) defined_by_[index] = record;
         return index;
     }
 
-    // The app when a definition would change nothing: its payload is byte for byte the one that
-    // last defined the app last read under its id. Files written one after another mostly repeat
-    // each definition so: one comparison then stands for decoding it and comparing its texts.
-    std::optional<uint32_t> repeated(uint32_t id, std::string_view payload) const {
+    // The app when a definition record would change nothing: it is byte for byte, check
+    // included, the record that last defined the app last read under its id. Files written one
+    // after another mostly repeat each definition so: one comparison then stands for checking the
+    // record, decoding it and comparing its texts.
+    std::optional<uint32_t> repeated(uint32_t id, std::string_view record) const {
         if (id >= by_id_.size() || !by_id_[id].known) return std::nullopt;
         const uint32_t index = by_id_[id].index;
-        if (defined_by_[index] != payload) return std::nullopt;
+        if (defined_by_[index] != record) return std::nullopt;
         return index;
     }
 
@@ -47,7 +48,8 @@ private:
     uint32_t find_or_add(const HistoryDefinition& definition) {
         // Files written one after another mostly give an app the same id: compare before hashing.
         const uint32_t id = definition.id;
-        if (id < by_id_.size() && by_id_[id].known && by_id_[id].key == definition.key) return by_id_[id].index;
+        if (id < by_id_.size() && by_id_[id].known && apps_[by_id_[id].index].key == definition.key)
+            return by_id_[id].index;
         auto found = index_.find(definition.key);
         if (found == index_.end()) {
             found = index_.emplace(std::string(definition.key), static_cast<uint32_t>(apps_.size())).first;
@@ -57,7 +59,6 @@ private:
     }
 
     struct LastDefinition {
-        std::string_view key;
         uint32_t index = 0;
         bool known = false;
     };
@@ -68,8 +69,8 @@ private:
     };
     std::vector<HistoryApp>& apps_;
     std::unordered_map<std::string, uint32_t, KeyHash, std::equal_to<>> index_;
-    std::vector<LastDefinition> by_id_;  // the last key read under each small id
-    std::vector<std::string_view> defined_by_;  // each app's last definition's payload
+    std::vector<LastDefinition> by_id_;  // the app last defined under each small id
+    std::vector<std::string> defined_by_;  // each app's last definition record
 };
 
 // The file's ids to app indexes.
@@ -179,18 +180,23 @@ FileSizes read_file_into(std::string_view bytes, AppTable& apps, IdTable& ids, L
     bool first = true;
     HistoryFrame frame;
     LoadedOut out{lists, ids, 0, 0, 0, {}};
-    for (size_t at = history_header_size; bytes.size() - at >= 2 && read_checked_history_frame(bytes, at, frame);
+    for (size_t at = history_header_size; bytes.size() - at >= 2 && read_history_frame(bytes, at, frame);
          at += frame.size) {
         if (frame.tag == history_tag_definition) {
+            const std::string_view record = bytes.substr(at, frame.size);
             HistoryFieldCursor id_field(frame.payload);
             const uint32_t id = id_field.u32();
-            if (const std::optional<uint32_t> app = apps.repeated(id, frame.payload); app && id_field.ok()) {
+            if (const std::optional<uint32_t> app = apps.repeated(id, record); app && id_field.ok()) {
                 ids.set(id, *app);
                 continue;
             }
-            if (!decode_history_definition(frame.payload, definition)) break;
-            ids.set(definition.id, apps.define(definition, frame.payload));
-        } else if (frame.tag == history_tag_sample) {
+            if (!read_checked_history_frame(bytes, at, frame) || !decode_history_definition(frame.payload, definition))
+                break;
+            ids.set(definition.id, apps.define(definition, record));
+            continue;
+        }
+        if (!read_checked_history_frame(bytes, at, frame)) break;
+        if (frame.tag == history_tag_sample) {
             out.first_id = lists.ids.size();
             out.first_app = lists.apps.size();
             out.started_count = 0;
@@ -248,10 +254,7 @@ LoadedHistory load_history(const std::string& folder, HistoryKind kind, uint64_t
                      [](const NumberedPath& a, const NumberedPath& b) { return a.number < b.number; });
 
     // Each file is read, checked and decoded in turn, while its bytes are still in the processor's
-    // caches. The apps' table keeps views of the keys of earlier files, so all the bytes stay
-    // until the end, their strings never moved.
-    std::vector<std::string> contents;
-    contents.reserve(files.size());
+    // caches; the points keep none of them.
     AppTable apps(loaded.apps);
     IdTable ids;  // each file's ids in turn, cleared between files so that its room stays
     bool in_order = true;
@@ -259,11 +262,11 @@ LoadedHistory load_history(const std::string& folder, HistoryKind kind, uint64_t
     for (size_t i = 0; i < files.size(); ++i) {
         // A file's later periods reach up to the next file's number.
         if (files[i].number > to || (i + 1 < files.size() && files[i + 1].number < from)) continue;
-        Result<std::string> bytes = read_file_shared(files[i].path);
+        const Result<std::string> bytes = read_file_shared(files[i].path);
         if (!bytes) continue;  // deleted or locked meanwhile
         if (loaded.points.capacity() - loaded.points.size() < last.points)
             loaded.points.reserve(loaded.points.size() + last.points * (files.size() - i));
-        last = read_file_into(contents.emplace_back(std::move(*bytes)), apps, ids, loaded, last, in_order);
+        last = read_file_into(*bytes, apps, ids, loaded, last, in_order);
     }
     if (!in_order) {
         std::stable_sort(loaded.points.begin(), loaded.points.end(),

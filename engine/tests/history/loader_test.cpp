@@ -245,6 +245,19 @@ TEST(HistoryLoader, RepeatedDefinitionAfterARename) {
     EXPECT_EQ(loaded.points[2].apps[0].app, 0u);
 }
 
+// A definition that repeats an earlier file's record but for its check bytes is still checked:
+// the damage ends its file.
+TEST(HistoryLoader, RepeatedDefinitionWithADamagedCheck) {
+    ScratchFolder scratch;
+    write_history_file(scratch.path(), HistoryKind::Five, 600, definition(0, "a", "First") + loaded_sample(0, {0}));
+    std::string damaged = definition(0, "a", "First");
+    damaged.back() = static_cast<char>(damaged.back() ^ 0x01);
+    write_history_file(scratch.path(), HistoryKind::Five, 1'200, damaged + loaded_sample(0, {0}));
+    write_history_file(scratch.path(), HistoryKind::Five, 1'800, definition(0, "a", "First") + loaded_sample(0, {0}));
+    const LoadedHistory loaded = load_history(scratch.path(), HistoryKind::Five, 0, UINT64_MAX);
+    EXPECT_EQ(times_of(loaded), (std::vector<uint64_t>{600, 1'800}));
+}
+
 // Whatever the bytes, a load returns, and what it gives is in range.
 TEST(HistoryLoader, DamagedBytesLoadSafely) {
     RecorderRig rig;
