@@ -22,13 +22,15 @@ std::vector<std::string> fio_job(const std::string& file, const char* pattern, u
             "--output-format=terse", "--terse-version=3"};
 }
 
-// Writes fio's file as the test writes its own: unbuffered, 1 MB at a time, 8 in flight. How a
-// file was written changes how fast it reads back (a file laid out through the cache reads
-// faster on this machine's virtual disk).
+// Writes fio's file as the test writes its own: unbuffered, 1 MB at a time, 8 in flight, into a
+// new file that the writes make longer (fio would otherwise lay the file out through the cache
+// first). How a file was written changes how fast it reads back.
 bool fio_write_file(const std::string& file) {
     std::error_code gone;
     std::filesystem::remove(file, gone);
-    return run_tool(fio_job(file, "write", 1'048'576, 8)).has_value();
+    std::vector<std::string> job = fio_job(file, "write", 1'048'576, 8);
+    job.push_back("--create_on_open=1");
+    return run_tool(job).has_value();
 }
 
 // fio's bytes per second for one row, through Linux's asynchronous I/O; none without fio.
@@ -74,8 +76,7 @@ void drive_bench(int rounds) {
     // half a minute between them. fio goes first in even rounds and second in odd ones.
     for (int round = 0; round < rounds; ++round) {
         const bool fio_first = round % 2 == 0;
-        // fio's file is written anew each round, as the test writes its own.
-        const bool fio_file_ready = fio_write_file(fio_file);
+        std::optional<bool> fio_file_ready;
         std::optional<std::pair<size_t, size_t>> fio_due;  // the row fio runs next when it goes second
         std::atomic<bool> stop{false};
         DriveTestSize size;
@@ -83,7 +84,10 @@ void drive_bench(int rounds) {
         size.file_bytes = file_bytes;
         size.row_seconds = row_seconds;
         size.before_row = [&](uint8_t pass, uint8_t row) {
-            if (!fio_file_ready) return;
+            // fio's file is written anew each round, right after the test has written its own:
+            // a file just written reads slower for a while, so both first rows follow a write.
+            if (!fio_file_ready) fio_file_ready = fio_write_file(fio_file);
+            if (!*fio_file_ready) return;
             if (fio_first) return run_fio_row(pass, row);
             if (fio_due) run_fio_row(fio_due->first, fio_due->second);
             fio_due = std::pair<size_t, size_t>(pass, row);
