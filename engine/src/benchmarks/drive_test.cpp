@@ -108,7 +108,7 @@ DriveOutcome run_drive_test(const std::string& volume, const std::atomic<bool>& 
     if (free && *free < room_needed)
         return failure(fmt::format("{} has under 2 GB free; the test needs room for its 1 GB file", volume));
 
-    MemoryBlock buffers = MemoryBlock::allocate(drive_file_slots * buffer_bytes);
+    MemoryBlock buffers = MemoryBlock::allocate_for_transfers(drive_file_slots * buffer_bytes);
     const uint64_t file_bytes = size.file_bytes / buffer_bytes * buffer_bytes;
     if (!buffers || file_bytes == 0) return failure("the test could not be set up");
     // Written data cannot be compressed: each buffer holds its own pseudo-random sequence.

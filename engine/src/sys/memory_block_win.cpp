@@ -13,6 +13,9 @@ MemoryBlock MemoryBlock::allocate(size_t bytes) {
     return block;
 }
 
+// Large pages need the right to lock pages in memory, which ordinary accounts lack.
+MemoryBlock MemoryBlock::allocate_for_transfers(size_t bytes) { return allocate(bytes); }
+
 void MemoryBlock::release() {
     if (data_) VirtualFree(data_, 0, MEM_RELEASE);
     data_ = nullptr;

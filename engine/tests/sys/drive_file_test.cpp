@@ -40,7 +40,7 @@ TEST(DriveFile, EverySlotInFlightCompletesOnceWithItsOwnBytes) {
     DriveFileRefusal refusal = DriveFileRefusal::None;
     Result<DriveFile> opened = DriveFile::create(folder.file("slots.tmp"), refusal);
     ASSERT_TRUE(opened) << opened.error().message;
-    MemoryBlock buffers = MemoryBlock::allocate(drive_file_slots * block);
+    MemoryBlock buffers = MemoryBlock::allocate_for_transfers(drive_file_slots * block);
     ASSERT_TRUE(buffers);
     for (size_t slot = 0; slot < drive_file_slots; ++slot)
         std::fill_n(buffers.data() + slot * block, block, static_cast<unsigned char>(slot + 1));
