@@ -346,8 +346,7 @@ HistoryFileReader::HistoryFileReader(std::string_view bytes) : bytes_(bytes) {
     position_ = history_header_size;
 }
 
-bool read_checked_history_frame(std::string_view file, size_t at, HistoryFrame& frame) {
-    if (!read_history_frame(file, at, frame)) return false;
+bool history_frame_checks_out(std::string_view file, size_t at, const HistoryFrame& frame) {
     const size_t n = frame.size - 2;
     if (!has_carry_less_multiply() || n > 8 * crc_block_words || at < 8) return history_crc16(file.substr(at, n)) == frame.check;
     // The bytes in front of the record's whole words, read as a whole word ending where they end:
@@ -405,7 +404,7 @@ HistoryFileReader::Item HistoryFileReader::next() {
     for (;;) {
         if (bytes_.size() - position_ < 2) return Item::End;
         HistoryFrame frame;
-        if (!read_checked_history_frame(bytes_, position_, frame)) {
+        if (!read_history_frame(bytes_, position_, frame) || !history_frame_checks_out(bytes_, position_, frame)) {
             damaged_ = true;
             return Item::End;
         }

@@ -29,7 +29,7 @@ public:
             by_id_[definition.id] = {index, true};
         }
         if (defined_by_.size() <= index) defined_by_.resize(index + 1);
-        if (defined_by_[index] != record) defined_by_[index] = record;
+        defined_by_[index] = record;
         return index;
     }
 
@@ -190,12 +190,12 @@ FileSizes read_file_into(std::string_view bytes, AppTable& apps, IdTable& ids, L
                 ids.set(id, *app);
                 continue;
             }
-            if (!read_checked_history_frame(bytes, at, frame) || !decode_history_definition(frame.payload, definition))
+            if (!history_frame_checks_out(bytes, at, frame) || !decode_history_definition(frame.payload, definition))
                 break;
             ids.set(definition.id, apps.define(definition, record));
             continue;
         }
-        if (!read_checked_history_frame(bytes, at, frame)) break;
+        if (!history_frame_checks_out(bytes, at, frame)) break;
         if (frame.tag == history_tag_sample) {
             out.first_id = lists.ids.size();
             out.first_app = lists.apps.size();

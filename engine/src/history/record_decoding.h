@@ -121,9 +121,8 @@ struct HistoryFrame {
     return true;
 }
 
-// The framed, checked record at `at` of a file's bytes (at >= the header's size); false when it
-// is cut off, invalid or fails its check.
-bool read_checked_history_frame(std::string_view file, size_t at, HistoryFrame& frame);
+// Whether the record framed at `at` of a file's bytes (at >= the header's size) passes its check.
+bool history_frame_checks_out(std::string_view file, size_t at, const HistoryFrame& frame);
 
 // Decodes a definition's payload; false when it is invalid. The views point into payload.
 bool decode_history_definition(std::string_view payload, HistoryDefinition& definition);

@@ -26,10 +26,6 @@ struct DriveFile::Native {
         if (fd >= 0) close(fd);
     }
 
-    void finished(size_t slot, bool ok) {
-        ready.push({slot, ok});
-    }
-
     // Reaps every request the kernel has finished, waiting up to 10 s for the first; false when
     // none finished in that time or the wait failed.
     bool reap() {
@@ -43,7 +39,7 @@ struct DriveFile::Native {
             const auto slot = static_cast<size_t>(events[static_cast<size_t>(i)].obj - requests.data());
             // res holds the bytes moved, or a negative error number.
             const auto moved = static_cast<long>(events[static_cast<size_t>(i)].res);
-            finished(slot, moved == static_cast<long>(lengths[slot]));
+            ready.push({slot, moved == static_cast<long>(lengths[slot])});
         }
         in_kernel -= static_cast<size_t>(got);
         return true;
@@ -99,7 +95,7 @@ Result<void> DriveFile::start(size_t slot, bool write, uint64_t offset, void* bu
     if (!n.context) {
         const ssize_t moved = write ? pwrite(n.fd, buffer, length, static_cast<off_t>(offset))
                                     : pread(n.fd, buffer, length, static_cast<off_t>(offset));
-        n.finished(slot, moved == static_cast<ssize_t>(length));
+        n.ready.push({slot, moved == static_cast<ssize_t>(length)});
         ++n.in_flight;
         return {};
     }

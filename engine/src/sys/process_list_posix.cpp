@@ -396,6 +396,12 @@ ProcessList read_process_list(ProcessListBuffer& buffer, std::optional<uint32_t>
         timed.push_back({pid, &known, run_ns, idle});
     }
 
+    // The parent a process names, when this pass has read it already: /proc lists it first.
+    const auto parent_read_before = [&](uint32_t parent_pid, uint32_t pid) -> const KnownProcess* {
+        if (parent_pid >= pid) return nullptr;
+        const auto found = memory.known.find(parent_pid);
+        return found != memory.known.end() && found->second.seen_pass == pass ? &found->second : nullptr;
+    };
     for (const auto& [pid, known_at, run_ns, idle] : timed) {
         KnownProcess& known = *known_at;
         // A process idle keeps what its stat line told but for its priority, which another
@@ -405,10 +411,8 @@ ProcessList read_process_list(ProcessListBuffer& buffer, std::optional<uint32_t>
         // which the clock and the priority name, was still its own); all is read every eighth
         // pass (for each process in turn) all the same.
         const bool detail = details_pid && *details_pid == pid;
-        const auto parent = known.parent_pid < pid ? memory.known.find(known.parent_pid) : memory.known.end();
-        const bool same_parent = known.parent_pid == 0 || (parent != memory.known.end() &&
-                                                            parent->second.seen_pass == pass &&
-                                                            parent->second.start_ticks == known.parent_start_ticks);
+        const KnownProcess* const parent = parent_read_before(known.parent_pid, pid);
+        const bool same_parent = known.parent_pid == 0 || (parent && parent->start_ticks == known.parent_start_ticks);
         if (idle && same_parent && known.statm.fd >= 0 && (pass + pid) % 8 != 0 && !detail) {
             errno = 0;
             const int nice = getpriority(PRIO_PROCESS, pid);
@@ -467,10 +471,8 @@ ProcessList read_process_list(ProcessListBuffer& buffer, std::optional<uint32_t>
                          !may_keep || !idle, idle, seen && !idle});
         known.activity = activity;
         known.parent_pid = stat->parent_pid;
-        known.parent_start_ticks = 0;
-        if (const auto named = known.parent_pid < pid ? memory.known.find(known.parent_pid) : memory.known.end();
-            named != memory.known.end() && named->second.seen_pass == pass)
-            known.parent_start_ticks = named->second.start_ticks;
+        const KnownProcess* const named = parent_read_before(known.parent_pid, pid);
+        known.parent_start_ticks = named ? named->start_ticks : 0;
         known.cpu_ticks = stat->utime + stat->stime;
         list.processes.push_back(known_reading(known, pid, stat->nice));
         if (detail) detail_stat = std::move(stat);
