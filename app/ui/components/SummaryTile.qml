@@ -51,6 +51,7 @@ Item {
             color: ColorSchemeData.dark ? "#8B95A1" : "#5E6772"
             Accessible.role: Accessible.StaticText
             Accessible.name: text
+            Accessible.ignored: text === ""  // nothing to read out
         }
     }
     Loader {

@@ -92,6 +92,7 @@ Item {
             color: ThemeData.text_secondary
             Accessible.role: Accessible.StaticText
             Accessible.name: text
+            Accessible.ignored: text === ""  // empty until the first read has counted Windows' own
         }
         Item {
             id: toggle_cell
