@@ -9,8 +9,10 @@
 //   tray.txt        "added" when the notification-area icon is there (unless --no-tray), else "none"
 // With VARNOKE_PROBE_PAGES=all it then shows every page and Monitor tab in turn and writes each
 // one's pixels as page-<name>.png.
+// Each page is written once what it reads in the background (the Startup list, the hardware,
+// the History load) has arrived, in a frame the probe asks for then.
 // Exits 0 once written; 1 when the window did not load; 2 without the folder or when it cannot
-// be written; 3 when no frame comes within 60 seconds.
+// be written; 3 when 60 seconds pass with no sample applied, no page data arriving and no frame.
 
 #include <QAbstractItemModel>
 #include <QDir>
@@ -28,8 +30,10 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <functional>
 
 #include "accessibility_tree.h"
+#include "page_data.h"
 #include "base/text.h"
 #include "cards/cards.h"
 #include "sys/instance.h"
@@ -167,9 +171,72 @@ constexpr PageShot page_shots[] = {
     {9, "report"},     {10, "settings"},   {11, "about"},
 };
 
-// Shows the page shot at `index` as the shell does, and a moment later (for the page's first
-// data) writes its pixels and goes on with the next; exits once all are written.
-void write_page_shots(const QDir& folder, QQuickWindow& window, MainWindow& main_window, size_t index) {
+// What the probe waits for before it writes: enough applied samples and the shown page's data.
+// It asks for a frame once they are there and writes at that frame; a run that makes no progress
+// for 60 seconds ends with exit_no_frame.
+class FrameWait {
+public:
+    explicit FrameWait(QQuickWindow& window) : window_(window) {
+        poll_.setInterval(50);
+        QObject::connect(&poll_, &QTimer::timeout, &window_, [this] { check(); });
+        stall_.setSingleShot(true);
+        stall_.setInterval(60'000);
+        QObject::connect(&stall_, &QTimer::timeout, &window_, [] {
+            std::fputs("varnoke-probe: the window drew no frame within 60 seconds.\n", stderr);
+            QCoreApplication::exit(exit_no_frame);
+        });
+        QObject::connect(&window_, &QQuickWindow::frameSwapped, &window_, [this] { swapped(); }, Qt::QueuedConnection);
+    }
+    // Something moved on (a sample applied): the 60 seconds start again.
+    void progressed() {
+        if (waiting_) stall_.start();
+    }
+    // Calls done at the first frame drawn once ready() holds.
+    void wait(std::function<bool()> ready, std::function<void()> done) {
+        ready_ = std::move(ready);
+        done_ = std::move(done);
+        asked_ = false;
+        waiting_ = true;
+        stall_.start();
+        poll_.start();
+        check();
+    }
+
+private:
+    void check() {
+        if (!waiting_ || asked_ || !ready_()) return;
+        asked_ = true;
+        poll_.stop();
+        stall_.start();
+        window_.update();
+    }
+    void swapped() {
+        if (!waiting_ || !asked_) return;
+        waiting_ = false;
+        stall_.stop();
+        done_();
+    }
+
+    QQuickWindow& window_;
+    QTimer poll_;
+    QTimer stall_;
+    std::function<bool()> ready_;
+    std::function<void()> done_;
+    bool waiting_ = false;
+    bool asked_ = false;
+};
+
+// Whether the page the window shows has its background data.
+bool shown_page_ready(UiThread& ui) {
+    bool ready = false;
+    ui.with_view([&](View& view) { ready = page_data_arrived(view, view.current_page); });
+    return ready;
+}
+
+// Shows the page shot at `index` as the shell does and, once the page has its data, writes its
+// pixels and goes on with the next; exits once all are written.
+void write_page_shots(const QDir& folder, QQuickWindow& window, MainWindow& main_window, FrameWait& frames, UiThread& ui,
+                      size_t index) {
     if (index == std::size(page_shots)) {
         QCoreApplication::exit(0);
         return;
@@ -177,15 +244,16 @@ void write_page_shots(const QDir& folder, QQuickWindow& window, MainWindow& main
     const PageShot& shot = page_shots[index];
     main_window.set_current_page(shot.page);
     emit main_window.page_changed(shot.page);
-    QTimer::singleShot(700, &window, [&folder, &window, &main_window, index] {
-        const QString name = QStringLiteral("page-%1.png").arg(QLatin1String(page_shots[index].name));
-        if (!window.grabWindow().save(folder.filePath(name))) {
-            std::fputs("varnoke-probe: a page picture cannot be written.\n", stderr);
-            QCoreApplication::exit(exit_no_folder);
-            return;
-        }
-        write_page_shots(folder, window, main_window, index + 1);
-    });
+    frames.wait([&ui] { return shown_page_ready(ui); },
+                [&folder, &window, &main_window, &frames, &ui, index] {
+                    const QString name = QStringLiteral("page-%1.png").arg(QLatin1String(page_shots[index].name));
+                    if (!window.grabWindow().save(folder.filePath(name))) {
+                        std::fputs("varnoke-probe: a page picture cannot be written.\n", stderr);
+                        QCoreApplication::exit(exit_no_folder);
+                        return;
+                    }
+                    write_page_shots(folder, window, main_window, frames, ui, index + 1);
+                });
 }
 
 bool can_write_into(const QDir& folder) {
@@ -237,13 +305,14 @@ int main(int argc, char** argv) {
     if (!cards) return exit_loaded_nothing;
     std::unique_ptr<View> view =
         start_view(globals, args, data_folder(args), cards, life.sampler_control, life.own_pid, std::nullopt);
+    FrameWait frames(*window);
     view->sample_applied = [&] {
         ++applied;
-        window->update();
+        frames.progressed();
     };
     view->system_info.sample_applied = [&] {
         ++hardware_applied;
-        window->update();
+        frames.progressed();
     };
     view->tray = make_tray(life.ui, options);
     life.ui.set_view(std::move(view));
@@ -253,32 +322,21 @@ int main(int argc, char** argv) {
     const bool sampling = wanted > 0 || hardware_wanted > 0;
     if (sampling && !start_sampler(life, system_sampler_sources(cards, *life.sampler_control))) return exit_loaded_nothing;
 
-    bool written = false;
-    QObject::connect(window, &QQuickWindow::frameSwapped, &app, [&] {
-        if (written || applied < wanted || hardware_applied < hardware_wanted) return;
-        // The History page is written once its first load has arrived.
-        bool loading = false;
-        life.ui.with_view([&](View& view) { loading = view.history.loading; });
-        if (loading) return;
-        written = true;
-        bool tray_added = false;
-        life.ui.with_view([&](View& view) { tray_added = tray_icon_added(view); });
-        if (write_probe_files(folder, *window, globals) &&
-            write_file(folder, QStringLiteral("tray.txt"), tray_added ? "added\n" : "none\n")) {
-            if (env_var("VARNOKE_PROBE_PAGES") == std::optional<std::string>("all"))
-                write_page_shots(folder, *window, globals.main_window(), 0);
-            else
-                QCoreApplication::exit(0);
-            return;
-        }
-        std::fprintf(stderr, "varnoke-probe: the folder %s cannot be written.\n", folder_variable->c_str());
-        QCoreApplication::exit(exit_no_folder);
-    }, Qt::QueuedConnection);
-    QTimer::singleShot(60'000, &app, [&written] {
-        if (written) return;  // the page pictures are on their way
-        std::fputs("varnoke-probe: the window drew no frame within 60 seconds.\n", stderr);
-        QCoreApplication::exit(exit_no_frame);
-    });
+    frames.wait([&] { return applied >= wanted && hardware_applied >= hardware_wanted && shown_page_ready(life.ui); },
+                [&] {
+                    bool tray_added = false;
+                    life.ui.with_view([&](View& view) { tray_added = tray_icon_added(view); });
+                    if (write_probe_files(folder, *window, globals) &&
+                        write_file(folder, QStringLiteral("tray.txt"), tray_added ? "added\n" : "none\n")) {
+                        if (env_var("VARNOKE_PROBE_PAGES") == std::optional<std::string>("all"))
+                            write_page_shots(folder, *window, globals.main_window(), frames, life.ui, 0);
+                        else
+                            QCoreApplication::exit(0);
+                        return;
+                    }
+                    std::fprintf(stderr, "varnoke-probe: the folder %s cannot be written.\n", folder_variable->c_str());
+                    QCoreApplication::exit(exit_no_folder);
+                });
     window->show();
     const int code = app.exec();
     life.ui.close_posting();

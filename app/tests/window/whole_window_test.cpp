@@ -23,6 +23,7 @@
 
 #include "../../../engine/tests/scratch_folder.h"
 #include "accessibility_tree.h"
+#include "page_data.h"
 #include "qt_test_support.h"
 #include "synthetic_hardware.h"
 #include "synthetic_samples.h"
@@ -106,12 +107,23 @@ struct WholeWindow {
         }
         settle();
     }
-    // As the shell changes the page: the page first, then the app is told.
+    // As the shell changes the page: the page first, then the app is told. The page is looked
+    // at once what it reads in the background has arrived, however slow the machine.
     void show(int page) {
         main().set_current_page(page);
         emit main().page_changed(page);
         settle(60);
         feed(2);
+        const bool arrived = QTest::qWaitFor(
+            [&] {
+                bool done = false;
+                ui.with_view([&](View& view) { done = page_data_arrived(view, static_cast<PageId>(page)); });
+                return done;
+            },
+            120'000);
+        EXPECT_TRUE(arrived) << "page " << page << " did not get its data";
+        settle(60);
+        window->grabWindow();  // lays the page out as its next frame would
     }
     void set_nerd_out(bool on) {
         if (holder.expert_view_data().nerd_out() != on) emit main().toggle_nerd_out();
@@ -467,7 +479,7 @@ std::vector<QQuickItem*> shown_items(QQuickItem* from, const char* object_name) 
 // Whether the System info page lists the parts, once the hardware has been read.
 bool parts_listed(WholeWindow& w) {
     const bool listed =
-        QTest::qWaitFor([&] { return w.holder.summary_page_data().part_list_model()->rowCount() > 0; }, 20'000);
+        QTest::qWaitFor([&] { return w.holder.summary_page_data().part_list_model()->rowCount() > 0; }, 120'000);
     w.settle(60);
     return listed;
 }

@@ -1,0 +1,18 @@
+#pragma once
+// Whether a page shows what it reads in the background. The tests and the probe look at a page
+// once its data has arrived, however long the machine takes to read it.
+
+#include "window/view.h"
+
+inline bool page_data_arrived(const View& view, PageId page) {
+    switch (page) {
+        case PageId::Startup:
+            return view.startup.listed && !view.startup.loading;
+        case PageId::SystemInfo:
+            return view.system_info.inventory.has_value();
+        case PageId::History:
+            return !view.history.loading;
+        default:
+            return true;
+    }
+}
