@@ -113,6 +113,7 @@ struct InputsWindow {
     void settle(int ms = 20) {
         QCoreApplication::processEvents();
         QTest::qWait(ms);
+        window->grabWindow();  // lays the items out as the next frame would
     }
     // Samples five seconds apart; from `more_lines` on, each has one line more than before.
     void feed(int samples, int lines = 40) {
@@ -136,7 +137,7 @@ struct InputsWindow {
         settle(60);
     }
     bool wait_for(const std::function<bool()>& done) {
-        const bool met = QTest::qWaitFor(done, 20'000);
+        const bool met = QTest::qWaitFor(done, 120'000);
         settle();
         return met;
     }

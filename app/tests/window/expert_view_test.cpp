@@ -169,6 +169,7 @@ struct ExpertWindow {
     void settle() {
         QCoreApplication::processEvents();
         QTest::qWait(20);
+        window->grabWindow();  // lays the items out as the next frame would
     }
     void collect(const QString& name, QQuickItem* from, std::vector<QQuickItem*>& out) {
         for (QQuickItem* child : from->childItems()) {

@@ -89,9 +89,12 @@ struct HistoryWindow {
     HistoryPageData& data() { return holder.history_page_data(); }
     View& view() { return *ui.view_for_tests(); }
 
+    // Lets the events run, then lays out and draws the window as its next frame would, so the
+    // lists have made their rows whatever the machine's speed.
     void settle() {
         QCoreApplication::processEvents();
         QTest::qWait(20);
+        window->grabWindow();
     }
     // Waits (generously) for what the loader brings.
     bool wait_for(const std::function<bool()>& done) {

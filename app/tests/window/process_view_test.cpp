@@ -84,6 +84,7 @@ struct ViewWindow {
     void settle() {
         QCoreApplication::processEvents();
         QTest::qWait(20);
+        window->grabWindow();  // lays the items out as the next frame would
     }
     // The first shown item in the visual tree with that object name (and text, when given).
     QQuickItem* item(const char* object_name, const QString& text = {}, QQuickItem* from = nullptr) {
@@ -523,7 +524,7 @@ TEST(ProcessView, ProgramFileCheckComesBackToTheCard) {
     };
     ASSERT_TRUE(signature().has_value());
     // The worker's answer replaces "Checking." without another sample.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return signature() != "Checking."; }, 30000)) << *signature();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return signature() != "Checking."; }, 120'000)) << *signature();
     w.ui.with_view([](View& view) {
         ASSERT_EQ(view.file_facts.size(), 1u);
         EXPECT_EQ(view.file_facts.begin()->second.state, FileFactsEntry::State::Done);

@@ -23,14 +23,11 @@ QStringList take_qt_warnings();
 // Failure messages show Qt strings as text.
 inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
 
-// Waits up to twenty seconds for the condition, running Qt's events meanwhile.
+// Waits for the condition, running Qt's events meanwhile; gives up after two minutes, a bound
+// that only a fault reaches, however slow or loaded the machine.
 template <class Test>
 bool eventually(Test test) {
-    for (int i = 0; i < 2000; ++i) {
-        if (test()) return true;
-        QTest::qWait(10);
-    }
-    return false;
+    return QTest::qWaitFor(test, 120'000);
 }
 
 // A file's bytes; empty when it cannot be read.

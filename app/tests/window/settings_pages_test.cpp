@@ -86,6 +86,7 @@ struct SettingsWindow {
     void settle() {
         QCoreApplication::processEvents();
         QTest::qWait(20);
+        window->grabWindow();  // lays the items out as the next frame would
     }
     QQuickItem* item(const char* object_name, QQuickItem* from = nullptr) {
         if (!from) from = window->contentItem();

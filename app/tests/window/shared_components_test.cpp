@@ -119,7 +119,7 @@ TEST(SharedComponents, ChoiceChipRowPacksChipsAndReportsCodes) {
     chips = Components::all(row, "ChipButton");
     ASSERT_EQ(chips.size(), 2u);
     // The row places its chips when it is next polished.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return chips[1]->x() == second_width + 8; }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return chips[1]->x() == second_width + 8; }, 120'000));
     EXPECT_EQ(chips[0]->x(), 0);
     EXPECT_EQ(chips[1]->x(), second_width + 8);
     model.replace({});

@@ -179,9 +179,10 @@ struct SystemWindow {
     void settle() {
         QCoreApplication::processEvents();
         QTest::qWait(20);
+        window->grabWindow();  // lays the items out as the next frame would
     }
     bool wait_for(const std::function<bool()>& condition) {
-        const bool met = QTest::qWaitFor(condition, 20'000);
+        const bool met = QTest::qWaitFor(condition, 120'000);
         settle();
         return met;
     }

@@ -116,6 +116,7 @@ struct PanelWindow {
     void settle() {
         QCoreApplication::processEvents();
         QTest::qWait(10);
+        window->grabWindow();  // lays the items out as the next frame would
     }
     // Lets the event loop run until done holds; a generous bound, never a timing.
     bool wait_until(const std::function<bool()>& done) {

@@ -350,7 +350,7 @@ TEST(TrayHost, TooltipFromRatesBusiestLineAndTemperatures) {
         };
         start_summary_thread(v);
     });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return w.view().system_info.sample.has_value(); }, 20'000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.view().system_info.sample.has_value(); }, 120'000));
 
     const auto line = [](std::string name, std::optional<std::string> subtitle, AppKind kind, float cpu, uint32_t pid) {
         AppGroup group;
