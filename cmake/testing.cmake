@@ -1,10 +1,12 @@
 # varnoke_add_test(<target> SOURCES ... LIBS ... [NO_GTEST_MAIN] [NEEDS_DISPLAY]
-#                  [ALONE_IN_SHARDS <gtest filter>])
+#                  [ALONE_IN_SHARDS <gtest filter>] [WINE_SHARDS <n>])
+# Sets <target>_TESTS in the caller to the ctest entries it added.
 # Linux: each GoogleTest case is its own ctest entry, so ctest -j spreads them; with
 # VARNOKE_TEST_SHARDS set, each binary runs in that many shards instead.
 # Windows: the whole binary is one ctest entry run under Wine (each Wine start costs about
 # a second) in a prefix that a fixture creates once per ctest run; with NEEDS_DISPLAY it runs
-# alone, on a display of its own (cmake/with-display).
+# alone, on a display of its own (cmake/with-display), and with WINE_SHARDS in that many parts,
+# one after another, so that no entry's time limit depends on how many cases the binary holds.
 include(GoogleTest)
 
 if(VARNOKE_WINDOWS)
@@ -14,7 +16,7 @@ if(VARNOKE_WINDOWS)
 endif()
 
 function(varnoke_add_test target)
-  cmake_parse_arguments(ARG "NO_GTEST_MAIN;NEEDS_DISPLAY" "ALONE_IN_SHARDS" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "NO_GTEST_MAIN;NEEDS_DISPLAY" "ALONE_IN_SHARDS;WINE_SHARDS" "SOURCES;LIBS" ${ARGN})
   add_executable(${target} ${ARG_SOURCES})
   if(ARG_NO_GTEST_MAIN)
     target_link_libraries(${target} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock)
@@ -23,7 +25,19 @@ function(varnoke_add_test target)
   endif()
   varnoke_warnings(${target})
   if(VARNOKE_WINDOWS)
-    if(ARG_NEEDS_DISPLAY)
+    set(tests ${target})
+    if(ARG_NEEDS_DISPLAY AND ARG_WINE_SHARDS GREATER 1)
+      set(tests "")
+      math(EXPR last "${ARG_WINE_SHARDS} - 1")
+      foreach(shard RANGE ${last})
+        add_test(NAME ${target}_part${shard}
+          COMMAND "${CMAKE_SOURCE_DIR}/cmake/with-display" "${CMAKE_SOURCE_DIR}/cmake/wine-run" $<TARGET_FILE:${target}>)
+        set_tests_properties(${target}_part${shard} PROPERTIES RUN_SERIAL TRUE)
+        set_property(TEST ${target}_part${shard} APPEND PROPERTY ENVIRONMENT
+          "GTEST_TOTAL_SHARDS=${ARG_WINE_SHARDS}" "GTEST_SHARD_INDEX=${shard}")
+        list(APPEND tests ${target}_part${shard})
+      endforeach()
+    elseif(ARG_NEEDS_DISPLAY)
       add_test(NAME ${target}
         COMMAND "${CMAKE_SOURCE_DIR}/cmake/with-display" "${CMAKE_SOURCE_DIR}/cmake/wine-run" $<TARGET_FILE:${target}>)
       set_tests_properties(${target} PROPERTIES RUN_SERIAL TRUE)
@@ -33,10 +47,11 @@ function(varnoke_add_test target)
     # The binaries share the prefix; each keeps its registry scratch keys under a key of its own.
     # They start once the loopback test servers are up and trusted, so no other Wine program
     # runs while their certificates go into the prefix.
-    set_tests_properties(${target} PROPERTIES
+    set_tests_properties(${tests} PROPERTIES
       FIXTURES_REQUIRED "wine;https_server;speed_server"
-      ENVIRONMENT "VARNOKE_WINEPREFIX=${VARNOKE_WINEPREFIX}"
       TIMEOUT 600)
+    set_property(TEST ${tests} APPEND PROPERTY ENVIRONMENT "VARNOKE_WINEPREFIX=${VARNOKE_WINEPREFIX}")
+    set(${target}_TESTS ${tests} PARENT_SCOPE)
   elseif(VARNOKE_TEST_SHARDS GREATER 0)
     # Sanitizer tree: starting one instrumented process per case costs more than the cases, so
     # the binary runs whole, in shards. Cases matching ALONE_IN_SHARDS (whose timing the
