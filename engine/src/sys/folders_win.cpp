@@ -3,9 +3,12 @@
 #include <fmt/format.h>
 
 #include <optional>
+#include <vector>
 
 #include "sys/env.h"
 #include "sys/win.h"
+// After windows.h:
+#include <sddl.h>
 
 namespace {
 
@@ -111,5 +114,31 @@ Result<void> remove_folder_tree(const std::string& folder) {
     }
     if (first_failure) return *first_failure;
     if (!RemoveDirectoryW(wide.c_str())) return last_error(fmt::format("Could not delete {}.", folder));
+    return {};
+}
+
+Result<void> create_private_folder(const std::string& folder) {
+    const std::string failed = fmt::format("Could not make the folder {}.", folder);
+    HANDLE token = nullptr;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return last_error(failed);
+    const UniqueHandle owned_token(token);
+    DWORD size = 0;
+    GetTokenInformation(token, TokenUser, nullptr, 0, &size);
+    std::vector<std::byte> user(size);
+    if (size == 0 || !GetTokenInformation(token, TokenUser, user.data(), size, &size)) return last_error(failed);
+    wchar_t* sid = nullptr;
+    if (!ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(user.data())->User.Sid, &sid)) return last_error(failed);
+    // Protected (nothing inherited from the parent), full access for the user alone, passed on
+    // to files and folders inside.
+    const std::wstring sddl = L"D:P(A;OICI;FA;;;" + std::wstring(sid) + L")";
+    LocalFree(sid);
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl.c_str(), SDDL_REVISION_1, &descriptor, nullptr))
+        return last_error(failed);
+    SECURITY_ATTRIBUTES attributes{sizeof attributes, descriptor, FALSE};
+    const bool made = CreateDirectoryW(to_wide(folder).c_str(), &attributes) != FALSE;
+    const DWORD error = GetLastError();
+    LocalFree(descriptor);
+    if (!made) return Error{failed, error};
     return {};
 }

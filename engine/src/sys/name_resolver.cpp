@@ -56,9 +56,11 @@ struct NameResolver::State {
             busy_since = Clock::now();
             guard.unlock();
             std::string text = name(job.handle);
-            release(job.handle);
             guard.lock();
-            busy = false;
+            busy = false;  // the call returned: no longer stuck
+            guard.unlock();
+            release(job.handle);  // before the reply: a request ends with its handles released
+            guard.lock();
             if (waiting.contains(job.request)) replies.push_back({job.request, job.index, std::move(text)});
             replied.notify_all();
         }
