@@ -8,23 +8,24 @@
 #include "scratch_folder.h"
 #include "sys/win.h"
 // After windows.h:
-#include <aclapi.h>
+#include <sddl.h>
 
+// Wine keeps no security descriptor a folder is made with (it reads back a list of its own), so
+// the descriptor is read back from the text the folder is made with, through Windows' parser.
 TEST(PrivateFolderOnWindows, OneEntryForTheUserNothingInherited) {
-    ScratchFolder scratch;
-    const std::string folder = scratch.file("private");
-    ASSERT_TRUE(create_private_folder(folder));
-
-    PACL dacl = nullptr;
+    const std::optional<std::string> sddl = private_folder_security();
+    ASSERT_TRUE(sddl);
     PSECURITY_DESCRIPTOR descriptor = nullptr;
-    ASSERT_EQ(GetNamedSecurityInfoW(to_wide(folder).c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
-                                    nullptr, &dacl, nullptr, &descriptor),
-              static_cast<DWORD>(ERROR_SUCCESS));
+    ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorW(to_wide(*sddl).c_str(), SDDL_REVISION_1,
+                                                                     &descriptor, nullptr));
     SECURITY_DESCRIPTOR_CONTROL control = 0;
     DWORD revision = 0;
     ASSERT_TRUE(GetSecurityDescriptorControl(descriptor, &control, &revision));
     EXPECT_TRUE(control & SE_DACL_PROTECTED);
-    ASSERT_NE(dacl, nullptr);
+    BOOL present = FALSE, defaulted = FALSE;
+    PACL dacl = nullptr;
+    ASSERT_TRUE(GetSecurityDescriptorDacl(descriptor, &present, &dacl, &defaulted));
+    ASSERT_TRUE(present && dacl);
     ASSERT_EQ(dacl->AceCount, 1);
     void* ace = nullptr;
     ASSERT_TRUE(GetAce(dacl, 0, &ace));
@@ -43,4 +44,9 @@ TEST(PrivateFolderOnWindows, OneEntryForTheUserNothingInherited) {
     ASSERT_TRUE(GetTokenInformation(token, TokenUser, user.data(), size, &size));
     EXPECT_TRUE(EqualSid(const_cast<DWORD*>(&allowed->SidStart), reinterpret_cast<TOKEN_USER*>(user.data())->User.Sid));
     LocalFree(descriptor);
+
+    // The folder itself is made new, never taken over.
+    ScratchFolder scratch;
+    ASSERT_TRUE(create_private_folder(scratch.file("private")));
+    EXPECT_FALSE(create_private_folder(scratch.file("private")));
 }
