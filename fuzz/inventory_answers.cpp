@@ -1,9 +1,13 @@
 // The inventory readers' byte parsers, fed any bytes: the EDID name, the storage descriptor,
-// the temperature property, the NVMe health log, the interface table, the processor records
-// and the battery answer read only the block they are given and give plausible values.
+// the temperature property, the NVMe health log, the interface table, the processor records,
+// the battery answer, the Wi-Fi connection's attributes and the list of access points read only
+// the block they are given and give plausible values.
 //
 // Input: one byte choosing the parser, then the bytes.
+#include <cstring>
+
 #include "hardware/inventory_parsers.h"
+#include "sys/hardware_sources.h"
 
 #include "fuzz_check.h"
 
@@ -12,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const size_t n = size - 1;
     const FuzzBlock block(data, size, 1);
     const std::span<const std::byte> bytes = block.bytes();
-    switch (data[0] % 7) {
+    switch (data[0] % 9) {
         case 0: fuzz_check_clean_text(edid_monitor_name(bytes)); break;
         case 1: {
             const StorageDescriptor d = parse_storage_descriptor(bytes);
@@ -51,6 +55,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 fuzz_check(battery->name == "Battery", "a nameless battery is called Battery");
             }
             break;
+        case 7:
+            if (const auto a = parse_wifi_attributes(bytes))
+                fuzz_check(n >= wifi_attributes_bytes, "attributes are read only from a whole record");
+            break;
+        case 8: {
+            // The BSSID sought is the one in the first entry's place when the bytes reach it.
+            std::array<std::byte, 6> bssid{};
+            if (n >= 8 + 46) std::memcpy(bssid.data(), bytes.data() + 8 + 40, bssid.size());
+            if (wifi_bss_centre_khz(bytes, bssid)) fuzz_check(n >= 8 + 360, "a frequency comes from a whole entry");
+            break;
+        }
     }
     return 0;
 }

@@ -7,10 +7,8 @@
 #include <QStandardPaths>
 #include <QWindow>
 
-#include <thread>
-#include <vector>
-
 #include "sys/file_dialogs.h"
+#include "window/dialog_threads.h"
 
 namespace {
 
@@ -52,14 +50,11 @@ public:
 };
 
 // The shell's own dialogs, owned by the main window. Each is shown on a thread of its own (it
-// blocks until the user answers) and its answer is posted back to the UI thread.
+// blocks until the user answers) and its answer is posted back to the UI thread. A dialog
+// still open when the window goes keeps nothing waiting: its answer is dropped.
 class ShellFileDialogs : public FileDialogs {
 public:
     explicit ShellFileDialogs(QWindow* owner) : owner_(owner) {}
-    // A dialog still open keeps the program until it is answered; its answer is then dropped.
-    ~ShellFileDialogs() override {
-        for (std::thread& shown : shown_) shown.join();
-    }
     void pick(bool folder, DialogAnswer answer) override {
         show([folder](uintptr_t owner) { return pick_path_dialog(owner, folder); }, std::move(answer));
     }
@@ -72,15 +67,18 @@ private:
     void show(Dialog dialog, DialogAnswer answer) {
         const uintptr_t owner = owner_ ? static_cast<uintptr_t>(owner_->winId()) : 0;
         QObject* answers = &answers_;
-        shown_.emplace_back([dialog = std::move(dialog), answer = std::move(answer), owner, answers]() mutable {
-            std::optional<std::string> path = dialog(owner);
-            QMetaObject::invokeMethod(
-                answers, [answer = std::move(answer), path = std::move(path)] { answer(path); }, Qt::QueuedConnection);
-        });
+        const bool started = threads_.start(
+            [dialog = std::move(dialog), owner] { return dialog(owner); },
+            [answers, answer](std::optional<std::string> path) {
+                QMetaObject::invokeMethod(
+                    answers, [answer, path = std::move(path)] { answer(path); }, Qt::QueuedConnection);
+            });
+        if (!started)
+            QMetaObject::invokeMethod(answers, [answer] { answer(std::nullopt); }, Qt::QueuedConnection);
     }
     QPointer<QWindow> owner_;
     QObject answers_;  // lives on the UI thread; answers still queued when it goes are dropped
-    std::vector<std::thread> shown_;
+    DialogThreads threads_;  // goes before answers_: no answer is posted to it once it is gone
 };
 
 }  // namespace

@@ -33,6 +33,7 @@
 // toolkit's icon stands in.
 struct TrayState {
     std::unique_ptr<Tray> native;
+    std::unique_ptr<QTimer> add_retry;  // tries a refused add again for a while
     std::unique_ptr<QMenu> menu;
     std::unique_ptr<QSystemTrayIcon> icon;
     int size = 22;
@@ -142,6 +143,26 @@ bool can_live_in_tray(const View& view) {
     return tray_icon_added(view) && view.prefs.settings.keep_running;
 }
 
+// Adds the native icon; while Windows does not take it (Explorer still starting at sign-in),
+// tries again on a timer for a bounded time.
+void add_native_icon(TrayState& tray) {
+    tray_add(*tray.native);
+    if (tray.native->added) {
+        tray.add_retry.reset();
+        return;
+    }
+    const auto first_try = std::chrono::steady_clock::now();
+    tray.add_retry = std::make_unique<QTimer>();
+    tray.add_retry->setInterval(tray_add_retry_interval);
+    TrayState* state = &tray;  // the timer goes with the state
+    QObject::connect(tray.add_retry.get(), &QTimer::timeout, [state, first_try] {
+        tray_add(*state->native);
+        if (state->native->added || !tray_add_again(std::chrono::steady_clock::now() - first_try))
+            state->add_retry->stop();
+    });
+    tray.add_retry->start();
+}
+
 }  // namespace
 
 std::shared_ptr<TrayState> make_tray(UiThread& ui, const StartOptions& options) {
@@ -156,8 +177,8 @@ std::shared_ptr<TrayState> make_tray(UiThread& ui, const StartOptions& options) 
         tray->tip = "Varnoke";
         tray->pixels = draw_icon(tray->series, tray->size);
         tray_update(*native, tray->pixels, tray->tip);
-        tray_add(*native);
         tray->native = std::move(native);
+        add_native_icon(*tray);
         return tray;
     }
     if (!QSystemTrayIcon::isSystemTrayAvailable()) return nullptr;
@@ -192,7 +213,7 @@ void tray_event(View& view, TrayEvent event) {
             break;
         case TrayEvent::BalloonClicked: show_alerted_app(view); break;
         case TrayEvent::TaskbarCreated:
-            if (view.tray && view.tray->native) tray_add(*view.tray->native);
+            if (view.tray && view.tray->native) add_native_icon(*view.tray);
             if (view.tray && view.tray->icon) view.tray->icon->show();
             break;
     }

@@ -141,8 +141,10 @@ std::optional<std::string> fetch_installer(const InstallerSource& source, const 
 InstallerDownload download_driver_installer(const std::string& folder,
                                             const std::function<void(const std::string&)>& progress,
                                             const InstallerSource& source) {
+    // Made new right before the download, for the user alone: no other program of the user
+    // can put or change a file in it before the installer runs with administrator rights.
     (void)remove_folder_tree(folder);
-    if (Result<void> made = create_folders(folder); !made)
+    if (Result<void> made = create_private_folder(folder); !made)
         return DriverInstallOutcome{DriverInstallOutcome::Kind::DownloadFailed,
                                     fmt::format("the folder could not be made: {}", system_error_text(made.error().code))};
     const std::string target = join_path(folder, driver_installer_name);

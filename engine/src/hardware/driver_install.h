@@ -72,7 +72,8 @@ using InstallerDownload = std::variant<DownloadedInstaller, DriverInstallOutcome
 
 constexpr const char* checking_signature_text = "Checking that tervalk signed the download.";
 
-// Fetches the installer into folder (emptied first) and checks its size and signer; progress,
+// Fetches the installer into folder (anything there removed first, then made new for the user
+// alone: create_private_folder) and checks its size and signer; progress,
 // when given, gets the line said before the signature check. Any failure leaves no folder
 // behind (unless it could not be made) and gives DownloadFailed with its reason or
 // BadSignature; on success the caller removes the folder after the installer ran.

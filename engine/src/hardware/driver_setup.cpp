@@ -2,9 +2,21 @@
 
 #include <fmt/format.h>
 
+#include <random>
+
 #include "hardware/driver_loader.h"
 #include "sys/env.h"
 #include "sys/folders.h"
+
+namespace {
+
+// A name nobody can guess ahead of the download.
+uint64_t random_folder_suffix() {
+    std::random_device device;
+    return (uint64_t{device()} << 32) | device();
+}
+
+}  // namespace
 
 void run_driver_setup(const DriverSetupSteps& steps) {
     using Kind = DriverInstallOutcome::Kind;
@@ -39,7 +51,7 @@ void run_driver_setup(const DriverSetupSteps& steps) {
 DriverSetupSteps real_driver_setup_steps(void* owner_window, std::function<bool(const std::string&)> post_progress,
                                          std::function<bool(const DriverInstallOutcome&)> post_outcome) {
     DriverSetupSteps steps;
-    steps.folder = join_path(temp_folder(), "Varnoke-sensors");
+    steps.folder = join_path(temp_folder(), fmt::format("Varnoke-sensors-{:016x}", random_folder_suffix()));
     steps.download = [post_progress](const std::string& folder) {
         return download_driver_installer(folder, [post_progress](const std::string& text) { post_progress(text); });
     };

@@ -28,7 +28,8 @@ struct DriverSetupSteps {
 // One setup, from the download to the posted outcome.
 void run_driver_setup(const DriverSetupSteps& steps);
 
-// The real steps: "Varnoke-sensors" in the user's temporary folder, the release download (whose
+// The real steps: "Varnoke-sensors-" and 16 random hexadecimal digits in the user's temporary
+// folder (made by the download, for the user alone), the release download (whose
 // signature line goes through post_progress), the prompt owned by owner_window and the driver
 // library's finder.
 DriverSetupSteps real_driver_setup_steps(void* owner_window, std::function<bool(const std::string&)> post_progress,

@@ -108,6 +108,7 @@ struct NetworkAdapter {
     std::optional<std::string> band;
     std::optional<std::string> driver_date;
     std::optional<uint32_t> signal_percent;
+    std::optional<std::string> wifi_note;  // why Windows withheld Wi-Fi details
     uint64_t link_bits_per_second = 0;
     bool connected = false;
     AdapterKind kind = AdapterKind::Other;

@@ -109,6 +109,18 @@ GraphicsList graphics_from(const std::vector<GraphicsAdapterAnswers>& adapters,
     return list;
 }
 
+std::optional<std::string> wifi_withheld_text(WifiWithheld withheld) {
+    switch (withheld) {
+        case WifiWithheld::Nothing: break;
+        case WifiWithheld::Band:
+            return "Windows shows the Wi-Fi band only to apps allowed to use your location, so it is not known.";
+        case WifiWithheld::All:
+            return "Windows shows Wi-Fi details only to apps allowed to use your location, so the standard, band and "
+                   "signal are not known.";
+    }
+    return std::nullopt;
+}
+
 std::vector<NetworkAdapter> network_from(const std::vector<InterfaceRow>& rows,
                                          const std::vector<std::pair<std::string, uint64_t>>& driver_dates,
                                          const std::vector<std::string>& wifi_guids,
@@ -137,11 +149,14 @@ std::vector<NetworkAdapter> network_from(const std::vector<InterfaceRow>& rows,
             !row.guid.empty() && std::find(wifi_guids.begin(), wifi_guids.end(), row.guid) != wifi_guids.end();
         if (adapter.connected && adapter.kind == AdapterKind::WiFi && wifi_interface && wifi) {
             if (const auto connection = wifi(row.guid)) {
-                adapter.signal_percent = std::min<uint32_t>(connection->signal_quality, 100);
-                adapter.wifi_standard = wifi_standard_text(connection->phy_type);
-                if (connection->centre_khz) adapter.band = wifi_band_text(*connection->centre_khz);
-                if (adapter.link_bits_per_second == 0)
-                    adapter.link_bits_per_second = uint64_t{connection->rx_kbps} * 1000;
+                adapter.wifi_note = wifi_withheld_text(connection->withheld);
+                if (connection->withheld != WifiWithheld::All) {
+                    adapter.signal_percent = std::min<uint32_t>(connection->signal_quality, 100);
+                    adapter.wifi_standard = wifi_standard_text(connection->phy_type);
+                    if (connection->centre_khz) adapter.band = wifi_band_text(*connection->centre_khz);
+                    if (adapter.link_bits_per_second == 0)
+                        adapter.link_bits_per_second = uint64_t{connection->rx_kbps} * 1000;
+                }
             }
         }
         adapters.push_back(std::move(adapter));

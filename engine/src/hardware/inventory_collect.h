@@ -48,6 +48,9 @@ struct GraphicsList {
 GraphicsList graphics_from(const std::vector<GraphicsAdapterAnswers>& adapters,
                            const std::vector<DisplayDeviceAnswers>& devices);
 
+// The sentence that says what Windows withheld of a Wi-Fi connection and why; none when nothing.
+std::optional<std::string> wifi_withheld_text(WifiWithheld withheld);
+
 std::vector<NetworkAdapter> network_from(const std::vector<InterfaceRow>& rows,
                                          const std::vector<std::pair<std::string, uint64_t>>& driver_dates,
                                          const std::vector<std::string>& wifi_guids,

@@ -326,8 +326,11 @@ PartSection network_section(const NetworkAdapter& adapter) {
         if (adapter.wifi_standard) parts.push_back(*adapter.wifi_standard);
         if (adapter.band) parts.push_back(*adapter.band);
         if (speed != 0) parts.push_back(link_speed_text(speed));
-        rows.push_back(row("Link", join_texts(parts, ", "),
-                           "5 and 6 GHz are faster but reach less far than 2.4 GHz. The speed changes as you move."));
+        if (adapter.wifi_note)
+            rows.push_back(row("Link", parts.empty() ? "Not known" : join_texts(parts, ", "), *adapter.wifi_note));
+        else
+            rows.push_back(row("Link", join_texts(parts, ", "),
+                               "5 and 6 GHz are faster but reach less far than 2.4 GHz. The speed changes as you move."));
     } else {
         rows.push_back(row("Link", "Connected", ""));
     }

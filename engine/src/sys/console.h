@@ -1,14 +1,28 @@
 #pragma once
 // The console and the command line of the program's own process.
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
 // The command-line arguments after the program's own path, as UTF-8.
 std::vector<std::string> program_arguments(int argc, char** argv);
 
-// Attaches to the console of the parent process, if it has one; the result is not needed.
+// Attaches to the console of the parent process, if it has one, and sends standard output and
+// standard error there unless they were redirected; the result is not needed.
 void attach_parent_console();
+
+// What a standard handle was when the program started: none, a file, a pipe, a console, or
+// another character device (NUL).
+enum class StreamKind : uint8_t { None, File, Pipe, Console, Device };
+
+// Whether a standard stream is reopened on the console just attached. The program is a GUI one:
+// started from a console without redirection it has no standard handles, and the C runtime
+// binds its streams to nothing at start. Attaching fills the empty handles with the console's,
+// so redirection is told from the handle as it was before attaching (`before`) and from whether
+// the C runtime gave the stream a descriptor then (`runtime_descriptor`). A stream redirected to
+// a file, a pipe or a device stays as it is.
+bool reopen_on_console(StreamKind before, bool runtime_descriptor, bool attached);
 
 // Makes standard output carry UTF-8 (a console is told so; a redirected stream gets the bytes).
 void prepare_console_output();

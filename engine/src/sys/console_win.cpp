@@ -19,14 +19,46 @@ std::vector<std::string> program_arguments(int, char**) {
     return args;
 }
 
-void attach_parent_console() {
-    if (AttachConsole(ATTACH_PARENT_PROCESS)) {
-        // Standard output is reopened on the console only when it was not redirected.
-        if (GetFileType(GetStdHandle(STD_OUTPUT_HANDLE)) == FILE_TYPE_UNKNOWN) {
-            FILE* ignored = nullptr;
-            freopen_s(&ignored, "CONOUT$", "w", stdout);
+namespace {
+
+StreamKind stream_kind(HANDLE handle) {
+    if (!handle || handle == INVALID_HANDLE_VALUE) return StreamKind::None;
+    switch (GetFileType(handle)) {
+        case FILE_TYPE_DISK: return StreamKind::File;
+        case FILE_TYPE_PIPE: return StreamKind::Pipe;
+        case FILE_TYPE_CHAR: {
+            DWORD mode = 0;
+            return GetConsoleMode(handle, &mode) ? StreamKind::Console : StreamKind::Device;
         }
+        default: return StreamKind::None;
     }
+}
+
+// The stream as it was before attaching: its handle's kind and whether the C runtime gave it a
+// descriptor (it gives -2 to a stream with nowhere to go).
+struct StreamStart {
+    StreamKind kind;
+    bool runtime_descriptor;
+};
+
+StreamStart stream_start(DWORD which, FILE* stream) {
+    return {stream_kind(GetStdHandle(which)), _fileno(stream) >= 0};
+}
+
+void reopen_if_needed(const StreamStart& start, bool attached, FILE* stream) {
+    if (!reopen_on_console(start.kind, start.runtime_descriptor, attached)) return;
+    FILE* ignored = nullptr;
+    freopen_s(&ignored, "CONOUT$", "w", stream);
+}
+
+}  // namespace
+
+void attach_parent_console() {
+    const StreamStart out = stream_start(STD_OUTPUT_HANDLE, stdout);
+    const StreamStart err = stream_start(STD_ERROR_HANDLE, stderr);
+    const bool attached = AttachConsole(ATTACH_PARENT_PROCESS) != FALSE;
+    reopen_if_needed(out, attached, stdout);
+    reopen_if_needed(err, attached, stderr);
 }
 
 void prepare_console_output() {

@@ -2,6 +2,7 @@
 // Folders of the program's binary files: listing with sizes, deleting, appending whole records.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,3 +33,12 @@ Result<void> append_creating(const std::string& path, std::string_view bytes);
 // Deletes a folder with everything in it. A link or junction met on the way (or given) is
 // removed itself, never followed; success when nothing is left at folder.
 Result<void> remove_folder_tree(const std::string& folder);
+
+// Makes a folder that only the current user can open (Windows: a protected list with one entry,
+// full access for the user, inherited by what is made inside; Linux: mode 0700). Fails when
+// anything is already at that path, so the folder is always the program's own and new.
+Result<void> create_private_folder(const std::string& folder);
+
+// The security that create_private_folder gives the folder, as Windows' SDDL text for the
+// current user; none when the user cannot be read (and on Linux, where the mode says it).
+std::optional<std::string> private_folder_security();

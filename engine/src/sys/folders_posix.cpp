@@ -98,3 +98,10 @@ Result<void> remove_folder_tree(const std::string& folder) {
     if (::rmdir(folder.c_str()) != 0) return errno_error(fmt::format("Could not delete {}.", folder));
     return {};
 }
+
+Result<void> create_private_folder(const std::string& folder) {
+    if (::mkdir(folder.c_str(), 0700) != 0) return errno_error(fmt::format("Could not make the folder {}.", folder));
+    return {};
+}
+
+std::optional<std::string> private_folder_security() { return std::nullopt; }

@@ -3,9 +3,12 @@
 #include <fmt/format.h>
 
 #include <optional>
+#include <vector>
 
 #include "sys/env.h"
 #include "sys/win.h"
+// After windows.h:
+#include <sddl.h>
 
 namespace {
 
@@ -111,5 +114,38 @@ Result<void> remove_folder_tree(const std::string& folder) {
     }
     if (first_failure) return *first_failure;
     if (!RemoveDirectoryW(wide.c_str())) return last_error(fmt::format("Could not delete {}.", folder));
+    return {};
+}
+
+std::optional<std::string> private_folder_security() {
+    HANDLE token = nullptr;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return std::nullopt;
+    const UniqueHandle owned_token(token);
+    DWORD size = 0;
+    GetTokenInformation(token, TokenUser, nullptr, 0, &size);
+    std::vector<std::byte> user(size);
+    if (size == 0 || !GetTokenInformation(token, TokenUser, user.data(), size, &size)) return std::nullopt;
+    wchar_t* sid = nullptr;
+    if (!ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(user.data())->User.Sid, &sid)) return std::nullopt;
+    // Protected (nothing inherited from the parent), full access for the user alone, passed on
+    // to files and folders inside.
+    const std::string sddl = "D:P(A;OICI;FA;;;" + from_wide(sid) + ")";
+    LocalFree(sid);
+    return sddl;
+}
+
+Result<void> create_private_folder(const std::string& folder) {
+    const std::string failed = fmt::format("Could not make the folder {}.", folder);
+    const std::optional<std::string> sddl = private_folder_security();
+    if (!sddl) return last_error(failed);
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(to_wide(*sddl).c_str(), SDDL_REVISION_1, &descriptor,
+                                                              nullptr))
+        return last_error(failed);
+    SECURITY_ATTRIBUTES attributes{sizeof attributes, descriptor, FALSE};
+    const bool made = CreateDirectoryW(to_wide(folder).c_str(), &attributes) != FALSE;
+    const DWORD error = GetLastError();
+    LocalFree(descriptor);
+    if (!made) return Error{failed, error};
     return {};
 }

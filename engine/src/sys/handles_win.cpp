@@ -4,12 +4,9 @@
 
 #include <algorithm>
 #include <chrono>
-#include <condition_variable>
-#include <deque>
 #include <memory>
-#include <mutex>
-#include <thread>
 
+#include "sys/name_resolver.h"
 #include "sys/win.h"
 
 namespace {
@@ -49,33 +46,13 @@ std::map<uint8_t, std::string> read_type_table() {
     return {};
 }
 
-// Shared by the caller and the resolver thread "handle-names".
-struct NameWork {
-    std::mutex lock;
-    std::deque<std::pair<size_t, HANDLE>> queue;
-    std::condition_variable replied;
-    std::deque<std::pair<size_t, std::string>> replies;
-    bool finished = false;
-};
-
-void resolve_file_handle_names(const std::shared_ptr<NameWork>& work) {
-    while (true) {
-        std::pair<size_t, HANDLE> item;
-        {
-            std::lock_guard guard(work->lock);
-            if (work->queue.empty()) break;
-            item = work->queue.front();
-            work->queue.pop_front();
-        }
-        std::string name = file_handle_name(item.second);
-        CloseHandle(item.second);
-        std::lock_guard guard(work->lock);
-        work->replies.emplace_back(item.first, std::move(name));
-        work->replied.notify_one();
-    }
-    std::lock_guard guard(work->lock);
-    work->finished = true;
-    work->replied.notify_one();
+// File handles are named on one long-lived thread: naming a pipe-like handle can block until
+// its other end answers, which may be never.
+NameResolver& file_name_resolver() {
+    static NameResolver resolver([](void* handle) { return file_handle_name(handle); },
+                                 [](void* handle) { CloseHandle(handle); }, std::chrono::milliseconds(400),
+                                 "handle-names");
+    return resolver;
 }
 
 }  // namespace
@@ -145,7 +122,8 @@ std::optional<HandleList> read_open_handles(uint32_t pid, size_t limit) {
     list.total = entries.size();
     const auto types = read_type_table();
 
-    auto work = std::make_shared<NameWork>();
+    std::vector<size_t> file_rows;
+    std::vector<void*> file_copies;
     uint64_t skipped = 0;
     for (size_t i = 0; i < entries.size() && i < limit; ++i) {
         const HandleEntry& e = entries[i];
@@ -159,7 +137,8 @@ std::optional<HandleList> read_open_handles(uint32_t pid, size_t limit) {
                                                 &copy, 0, FALSE, DUPLICATE_SAME_ACCESS) &&
                                 copy;
             if (copied && file) {
-                work->queue.emplace_back(list.rows.size(), copy);
+                file_rows.push_back(list.rows.size());
+                file_copies.push_back(copy);
             } else if (copied) {
                 row.name = named_handle(copy, row.type_name);
                 CloseHandle(copy);
@@ -168,31 +147,16 @@ std::optional<HandleList> read_open_handles(uint32_t pid, size_t limit) {
         list.rows.push_back(std::move(row));
     }
 
-    const uint64_t queued = work->queue.size();
-    uint64_t received = 0;
-    if (queued > 0) {
-        bool started = true;
-        try {
-            std::thread([work] { resolve_file_handle_names(work); }).detach();
-        } catch (...) {
-            started = false;
+    uint64_t unnamed_files = 0;
+    if (!file_copies.empty()) {
+        std::vector<std::optional<std::string>> names = file_name_resolver().resolve(file_copies);
+        for (size_t i = 0; i < names.size(); ++i) {
+            if (names[i])
+                list.rows[file_rows[i]].name = std::move(*names[i]);
+            else
+                ++unnamed_files;
         }
-        std::unique_lock guard(work->lock);
-        while (started) {
-            const bool woke = work->replied.wait_for(guard, std::chrono::milliseconds(400),
-                                                     [&] { return !work->replies.empty() || work->finished; });
-            if (!woke) break;
-            if (work->replies.empty()) break;  // finished with nothing left to read
-            while (!work->replies.empty()) {
-                auto [index, name] = std::move(work->replies.front());
-                work->replies.pop_front();
-                ++received;
-                if (index < list.rows.size()) list.rows[index].name = std::move(name);
-            }
-        }
-        for (const auto& [index, copy] : work->queue) CloseHandle(copy);
-        work->queue.clear();
     }
-    list.unnamed = skipped + queued - received;
+    list.unnamed = skipped + unnamed_files;
     return list;
 }

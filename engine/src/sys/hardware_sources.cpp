@@ -4,6 +4,7 @@
 
 #include <cpuid.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include <fmt/format.h>
@@ -83,4 +84,30 @@ std::vector<InterfaceRow> parse_interface_table(std::span<const std::byte> table
         rows.push_back(std::move(row));
     }
     return rows;
+}
+
+bool is_wifi_location_refusal(uint32_t status) { return status == 5; }
+
+std::optional<WifiAttributes> parse_wifi_attributes(std::span<const std::byte> bytes) {
+    if (bytes.size() < wifi_attributes_bytes) return std::nullopt;
+    WifiAttributes a;
+    a.bss_type = read_at<uint32_t>(bytes, 556);
+    std::memcpy(a.bssid.data(), bytes.data() + 560, a.bssid.size());
+    a.phy_type = read_at<uint32_t>(bytes, 568);
+    a.signal_quality = read_at<uint32_t>(bytes, 576);
+    a.rx_kbps = read_at<uint32_t>(bytes, 580);
+    a.security_enabled = read_at<uint32_t>(bytes, 588) != 0;
+    return a;
+}
+
+std::optional<uint32_t> wifi_bss_centre_khz(std::span<const std::byte> list, const std::array<std::byte, 6>& bssid) {
+    constexpr size_t entry_bytes = 360;
+    if (list.size() < 8) return std::nullopt;
+    const uint32_t count = std::min<uint32_t>(read_at<uint32_t>(list, 4), 256);
+    for (uint32_t i = 0; i < count; ++i) {
+        const size_t at = 8 + size_t{i} * entry_bytes;
+        if (list.size() - 8 < size_t{i + 1} * entry_bytes) break;
+        if (std::memcmp(list.data() + at + 40, bssid.data(), bssid.size()) == 0) return read_at<uint32_t>(list, at + 92);
+    }
+    return std::nullopt;
 }

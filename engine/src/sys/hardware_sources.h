@@ -108,13 +108,42 @@ std::vector<std::pair<std::string, uint64_t>> network_driver_dates();
 // The GUID texts of the first 16 Wi-Fi interfaces; empty when WLAN does not answer.
 std::vector<std::string> wifi_interface_guids();
 
+// What Windows withheld of a Wi-Fi connection. Windows 11 24H2 and later give the access
+// point's details only to apps that may use the location, and answer "access denied" (5) to
+// others: the current connection's attributes (All) or the list of access points (Band).
+enum class WifiWithheld : uint8_t { Nothing, Band, All };
+
 struct WifiConnection {
     uint32_t signal_quality = 0;
     uint32_t phy_type = 0;
     uint32_t rx_kbps = 0;
     std::optional<uint32_t> centre_khz;  // of the connected access point's entry
+    WifiWithheld withheld = WifiWithheld::Nothing;  // with All, the figures above are not known
 };
 std::optional<WifiConnection> wifi_connection(const std::string& guid);
+
+// Whether a WLAN call's status is the location refusal: access denied.
+bool is_wifi_location_refusal(uint32_t status);
+
+// The fields read from WLAN_CONNECTION_ATTRIBUTES (at least 604 bytes; none when shorter): the
+// association (SSID at 520, BSS type 556, BSSID 560, PHY type 568, signal 576, receive rate 580)
+// and the security's bSecurityEnabled (588).
+struct WifiAttributes {
+    uint32_t bss_type = 0;
+    std::array<std::byte, 6> bssid{};
+    uint32_t phy_type = 0;
+    uint32_t signal_quality = 0;
+    uint32_t rx_kbps = 0;
+    bool security_enabled = false;  // the list of access points is asked with the same flag
+};
+constexpr size_t wifi_attributes_bytes = 604;
+constexpr size_t wifi_attributes_ssid_at = 520;
+std::optional<WifiAttributes> parse_wifi_attributes(std::span<const std::byte> bytes);
+
+// The centre frequency (kHz, at 92) of the first among the first 256 entries of a WLAN_BSS_LIST
+// (total size, count, then 360-byte entries from offset 8) whose BSSID (at 40) is `bssid`;
+// none when no whole entry in `list` matches.
+std::optional<uint32_t> wifi_bss_centre_khz(std::span<const std::byte> list, const std::array<std::byte, 6>& bssid);
 
 // ---- Graphics, displays, batteries ----
 

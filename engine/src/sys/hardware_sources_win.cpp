@@ -424,37 +424,36 @@ std::optional<WifiConnection> wifi_connection(const std::string& guid_string) {
     if (!guid || !client.get()) return std::nullopt;
     void* data = nullptr;
     DWORD size = 0;
-    if (wlan().query(client.get(), &*guid, 7, nullptr, &size, &data, nullptr) != 0 || !data) return std::nullopt;
-    std::optional<WifiConnection> connection;
-    if (size >= 604) {
-        std::vector<std::byte> attributes(size);
-        std::memcpy(attributes.data(), data, size);
-        WifiConnection c;
-        c.phy_type = value_at<uint32_t>(attributes, 568);
-        c.signal_quality = value_at<uint32_t>(attributes, 576);
-        c.rx_kbps = value_at<uint32_t>(attributes, 580);
-        void* list = nullptr;
-        const BOOL secure = TRUE;
-        if (wlan().bss_list(client.get(), &*guid, attributes.data() + 520, value_at<uint32_t>(attributes, 556), secure,
-                            nullptr, &list) == 0 &&
-            list) {
-            const auto* bytes = static_cast<const std::byte*>(list);
-            uint32_t count = 0;
-            std::memcpy(&count, bytes + 4, 4);  // WLAN_BSS_LIST: total size, then the count
-            for (uint32_t i = 0; i < count && i < 256; ++i) {
-                const std::byte* entry = bytes + 8 + size_t{i} * 360;
-                if (std::memcmp(entry + 40, attributes.data() + 560, 6) != 0) continue;
-                uint32_t khz = 0;
-                std::memcpy(&khz, entry + 92, 4);
-                c.centre_khz = khz;
-                break;
-            }
-            wlan().free(list);
-        }
-        connection = c;
+    const DWORD queried = wlan().query(client.get(), &*guid, 7, nullptr, &size, &data, nullptr);
+    if (is_wifi_location_refusal(queried)) {
+        WifiConnection withheld;
+        withheld.withheld = WifiWithheld::All;
+        return withheld;
     }
+    if (queried != 0 || !data) return std::nullopt;
+    std::vector<std::byte> attributes(size);
+    std::memcpy(attributes.data(), data, size);
     wlan().free(data);
-    return connection;
+    const std::optional<WifiAttributes> a = parse_wifi_attributes(attributes);
+    if (!a) return std::nullopt;
+
+    WifiConnection c;
+    c.phy_type = a->phy_type;
+    c.signal_quality = a->signal_quality;
+    c.rx_kbps = a->rx_kbps;
+    // Asked with the connection's own security flag: an open network's entry is listed only
+    // when the flag is off.
+    void* list = nullptr;
+    const DWORD listed = wlan().bss_list(client.get(), &*guid, attributes.data() + wifi_attributes_ssid_at,
+                                         a->bss_type, a->security_enabled ? TRUE : FALSE, nullptr, &list);
+    if (is_wifi_location_refusal(listed)) c.withheld = WifiWithheld::Band;
+    if (listed == 0 && list) {
+        uint32_t total = 0;  // WLAN_BSS_LIST: its total size first, then the count
+        std::memcpy(&total, list, sizeof total);
+        c.centre_khz = wifi_bss_centre_khz(std::span(static_cast<const std::byte*>(list), total), a->bssid);
+    }
+    if (list) wlan().free(list);
+    return c;
 }
 
 std::vector<GraphicsAdapterAnswers> read_graphics_adapters() {

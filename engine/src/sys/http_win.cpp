@@ -57,9 +57,11 @@ Result<std::string> https_get(const HttpsRequest& request) {
     path.append(parts.lpszExtraInfo, parts.dwExtraInfoLength);
     if (path.empty()) path = L"/";
 
-    // No agent: the session sends no User-Agent header.
+    // No agent: the session sends no User-Agent header. The automatic proxy type follows the
+    // user's proxy settings (and a setup script) as the browser does; the default type reads only
+    // the machine's WinHTTP setting, which is empty on most PCs behind a proxy.
     const std::wstring agent = request.agent ? to_wide(*request.agent) : std::wstring();
-    Internet session(WinHttpOpen(request.agent ? agent.c_str() : nullptr, WINHTTP_ACCESS_TYPE_DEFAULT_PROXY,
+    Internet session(WinHttpOpen(request.agent ? agent.c_str() : nullptr, WINHTTP_ACCESS_TYPE_AUTOMATIC_PROXY,
                                  WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0));
     if (!session) return request_error(request.url);
     WinHttpSetTimeouts(session.get(), 30'000, 30'000, 30'000, 60'000);

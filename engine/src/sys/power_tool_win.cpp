@@ -1,5 +1,8 @@
 #include "sys/power_tool.h"
 
+#include <algorithm>
+#include <cstdint>
+
 #include "sys/system.h"
 #include "sys/win.h"
 
@@ -47,5 +50,16 @@ Result<std::string> run_power_requests_tool() {
     CloseHandle(read_end);
     WaitForSingleObject(process.hProcess, 5000);
     CloseHandle(process.hProcess);
-    return output;
+    // The tool's own new console (it has no window) uses the system's OEM code page.
+    return console_output_text(output, GetOEMCP());
+}
+
+std::string console_output_text(std::string_view bytes, uint32_t code_page) {
+    if (bytes.empty()) return {};
+    const int size = static_cast<int>(std::min<size_t>(bytes.size(), INT32_MAX));
+    const int units = MultiByteToWideChar(code_page, 0, bytes.data(), size, nullptr, 0);
+    if (units <= 0) return {};
+    std::wstring wide(static_cast<size_t>(units), L'\0');
+    MultiByteToWideChar(code_page, 0, bytes.data(), size, wide.data(), units);
+    return from_wide(wide);
 }

@@ -3,6 +3,8 @@
 #include "base/text.h"
 #include "base/wide.h"
 
+#include <vector>
+
 std::optional<std::string> current_folder_text(std::span<const std::byte> bytes) {
     if (bytes.empty() || bytes.size() % 2 != 0) return std::nullopt;
     std::u16string units(bytes.size() / 2, u'\0');
@@ -18,6 +20,21 @@ std::optional<std::string> current_folder_text(std::span<const std::byte> bytes)
     if (folder.size() == 2 && folder[1] == ':') folder += '\\';  // a drive root stays a root
     if (folder.empty()) return std::nullopt;
     return folder;
+}
+
+std::optional<std::string> read_current_folder(const MemoryReader& read, uint64_t peb_address,
+                                               const PebLayout& layout) {
+    // Pointers are little-endian of the layout's width; the upper bytes stay 0 for 32-bit ones.
+    uint64_t parameters = 0;
+    uint16_t length = 0;
+    uint64_t buffer = 0;
+    if (peb_address == 0 || !read(peb_address + layout.parameters_at, &parameters, layout.pointer_bytes) ||
+        parameters == 0 || !read(parameters + layout.folder_length_at, &length, sizeof length) || length == 0 ||
+        !read(parameters + layout.folder_buffer_at, &buffer, layout.pointer_bytes) || buffer == 0)
+        return std::nullopt;
+    std::vector<std::byte> bytes(length);
+    if (!read(buffer, bytes.data(), bytes.size())) return std::nullopt;
+    return current_folder_text(bytes);
 }
 
 uint64_t cpu_list_mask(std::string_view text) {

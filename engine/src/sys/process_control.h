@@ -5,6 +5,7 @@
 // a descriptor of the process's /proc folder, and signals go through that descriptor.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -90,6 +91,11 @@ std::optional<std::string> read_process_parameters(const ProcessHandle& process)
 Result<uint32_t> start_process(const std::string& path, const std::string& command_line,
                                const std::optional<std::string>& folder, bool as_user);
 
+// Starts one of the program's own helpers (the updater) with no console window; otherwise as
+// start_process without as_user.
+Result<uint32_t> start_hidden_process(const std::string& path, const std::string& command_line,
+                                      const std::optional<std::string>& folder);
+
 // Posts a window the message its close button sends; false when the post failed.
 bool post_close_message(WindowHandle window);
 
@@ -99,6 +105,27 @@ bool post_close_message(WindowHandle window);
 // trailing backslashes removed; a bare drive ("C:") becomes its root ("C:\"); an empty result
 // is no folder.
 std::optional<std::string> current_folder_text(std::span<const std::byte> bytes);
+
+// Where a process keeps its current folder (RTL_USER_PROCESS_PARAMETERS.CurrentDirectory.DosPath):
+// the PEB's pointer to its parameters block, then the folder text's 16-bit byte length and its
+// address in that block. A 32-bit process on 64-bit Windows has a 32-bit PEB of its own that
+// holds the live folder; its 64-bit PEB keeps only the folder it started in.
+struct PebLayout {
+    uint64_t parameters_at;
+    uint64_t folder_length_at;
+    uint64_t folder_buffer_at;
+    size_t pointer_bytes;
+};
+inline constexpr PebLayout peb64_layout{0x20, 0x38, 0x40, 8};
+inline constexpr PebLayout peb32_layout{0x10, 0x24, 0x28, 4};
+
+// Reads size bytes at an address of the other process; false when it cannot.
+using MemoryReader = std::function<bool(uint64_t address, void* out, size_t size)>;
+
+// The current folder read through `read` from the PEB at peb_address laid out as `layout`
+// (current_folder_text of its bytes); none when any read fails or a pointer or length is 0.
+std::optional<std::string> read_current_folder(const MemoryReader& read, uint64_t peb_address,
+                                               const PebLayout& layout);
 
 // The processors of a Linux cpu list ("0-3,5") as a mask of the first 64; 0 when unreadable.
 uint64_t cpu_list_mask(std::string_view text);

@@ -199,6 +199,11 @@ Result<uint32_t> start_process(const std::string& path, const std::string& comma
     return static_cast<uint32_t>(pid);
 }
 
+Result<uint32_t> start_hidden_process(const std::string& path, const std::string& command_line,
+                                      const std::optional<std::string>& folder) {
+    return start_process(path, command_line, folder, false);
+}
+
 bool post_close_message(WindowHandle) { return false; }
 
 Result<void> wait_for_process_end(uint32_t pid, uint32_t timeout_ms) {

@@ -62,11 +62,6 @@ bool read_memory(HANDLE process, uint64_t address, void* out, size_t size) {
     return ReadProcessMemory(process, reinterpret_cast<const void*>(address), out, size, &read) && read == size;
 }
 
-// Where the 64-bit process parameters keep the current folder (CurrentDirectory.DosPath).
-constexpr uint64_t peb_process_parameters = 0x20;
-constexpr uint64_t parameters_folder_length = 0x38;
-constexpr uint64_t parameters_folder_buffer = 0x40;
-
 Error start_error(DWORD code) { return Error{"Windows could not start the program.", code}; }
 
 }  // namespace
@@ -130,77 +125,91 @@ std::optional<std::string> read_process_parameters(const ProcessHandle& process)
     using NtQueryInformationProcessFn = LONG(NTAPI*)(HANDLE, ULONG, PVOID, ULONG, PULONG);
     static const auto query =
         find_function<NtQueryInformationProcessFn>(L"ntdll.dll", "NtQueryInformationProcess");
+    constexpr ULONG process_basic_information = 0;
+    constexpr ULONG process_wow64_information = 26;  // the 32-bit PEB's address; 0 for a 64-bit process
     const HANDLE h = handle_of(process);
-    PROCESS_BASIC_INFORMATION basic{};
+    if (!query) return std::nullopt;
+    const MemoryReader read = [h](uint64_t address, void* out, size_t size) { return read_memory(h, address, out, size); };
+    ULONG_PTR peb32 = 0;
     ULONG written = 0;
-    if (!query || query(h, 0 /* ProcessBasicInformation */, &basic, sizeof basic, &written) < 0 ||
-        !basic.PebBaseAddress)
+    if (query(h, process_wow64_information, &peb32, sizeof peb32, &written) >= 0 && peb32 != 0)
+        return read_current_folder(read, peb32, peb32_layout);
+    PROCESS_BASIC_INFORMATION basic{};
+    if (query(h, process_basic_information, &basic, sizeof basic, &written) < 0 || !basic.PebBaseAddress)
         return std::nullopt;
+    return read_current_folder(read, reinterpret_cast<uintptr_t>(basic.PebBaseAddress), peb64_layout);
+}
 
-    uint64_t parameters = 0;
-    uint16_t length = 0;
-    uint64_t buffer = 0;
-    if (!read_memory(h, reinterpret_cast<uintptr_t>(basic.PebBaseAddress) + peb_process_parameters, &parameters,
-                     sizeof parameters) ||
-        parameters == 0 || !read_memory(h, parameters + parameters_folder_length, &length, sizeof length) ||
-        !read_memory(h, parameters + parameters_folder_buffer, &buffer, sizeof buffer) || length == 0 ||
-        buffer == 0)
-        return std::nullopt;
-    std::vector<std::byte> bytes(length);
-    if (!read_memory(h, buffer, bytes.data(), bytes.size())) return std::nullopt;
-    return current_folder_text(bytes);
+namespace {
+
+// CreateProcessW with the creation flags given; the new pid.
+Result<uint32_t> create_process(const std::string& path, const std::string& command_line,
+                                const std::optional<std::string>& folder, DWORD flags) {
+    const std::wstring application = to_wide(path);
+    std::wstring line = to_wide(command_line);  // CreateProcessW may write into it
+    const std::wstring directory = folder ? to_wide(*folder) : std::wstring();
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION info{};
+    if (!CreateProcessW(application.c_str(), line.data(), nullptr, nullptr, FALSE, flags, nullptr,
+                        folder ? directory.c_str() : nullptr, &startup, &info))
+        return start_error(GetLastError());
+    CloseHandle(info.hThread);
+    CloseHandle(info.hProcess);
+    return static_cast<uint32_t>(info.dwProcessId);
+}
+
+}  // namespace
+
+Result<uint32_t> start_hidden_process(const std::string& path, const std::string& command_line,
+                                      const std::optional<std::string>& folder) {
+    // A console program gets a console without a window: what it writes and its exit code stay
+    // as they are, and nothing flashes on the user's screen.
+    return create_process(path, command_line, folder, CREATE_NO_WINDOW);
 }
 
 Result<uint32_t> start_process(const std::string& path, const std::string& command_line,
                                const std::optional<std::string>& folder, bool as_user) {
+    if (!as_user) return create_process(path, command_line, folder, CREATE_NEW_CONSOLE);
     const std::wstring application = to_wide(path);
     std::wstring line = to_wide(command_line);  // CreateProcessW may write into it
     const std::wstring directory = folder ? to_wide(*folder) : std::wstring();
     const wchar_t* directory_arg = folder ? directory.c_str() : nullptr;
     PROCESS_INFORMATION info{};
-
-    if (!as_user) {
-        STARTUPINFOW startup{};
-        startup.cb = sizeof startup;
-        if (!CreateProcessW(application.c_str(), line.data(), nullptr, nullptr, FALSE, CREATE_NEW_CONSOLE, nullptr,
-                            directory_arg, &startup, &info))
-            return start_error(GetLastError());
-    } else {
-        // A child of the shell gets the shell's token, not ours.
-        const HWND shell = GetShellWindow();
-        if (!shell) return start_error(error_access_denied);
-        DWORD shell_pid = 0;
-        GetWindowThreadProcessId(shell, &shell_pid);
-        if (shell_pid == 0) return start_error(error_access_denied);
-        const UniqueHandle shell_process(
-            OpenProcess(PROCESS_CREATE_PROCESS | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, shell_pid));
-        if (!shell_process) {
-            const DWORD code = GetLastError();
-            return start_error(code == error_invalid_parameter ? error_access_denied : code);
-        }
-        if (has_ended(shell_process.get())) return start_error(error_access_denied);
-
-        SIZE_T size = 0;
-        InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
-        std::vector<std::byte> storage(size);
-        const auto list = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(storage.data());
-        if (size == 0 || !InitializeProcThreadAttributeList(list, 1, 0, &size)) return start_error(GetLastError());
-        HANDLE parent = shell_process.get();
-        const bool created =
-            UpdateProcThreadAttribute(list, 0, PROC_THREAD_ATTRIBUTE_PARENT_PROCESS, &parent, sizeof parent, nullptr,
-                                      nullptr) &&
-            [&] {
-                STARTUPINFOEXW startup{};
-                startup.StartupInfo.cb = sizeof startup;
-                startup.lpAttributeList = list;
-                return CreateProcessW(application.c_str(), line.data(), nullptr, nullptr, FALSE,
-                                      EXTENDED_STARTUPINFO_PRESENT | CREATE_NEW_CONSOLE, nullptr, directory_arg,
-                                      &startup.StartupInfo, &info) != FALSE;
-            }();
+    // A child of the shell gets the shell's token, not ours.
+    const HWND shell = GetShellWindow();
+    if (!shell) return start_error(error_access_denied);
+    DWORD shell_pid = 0;
+    GetWindowThreadProcessId(shell, &shell_pid);
+    if (shell_pid == 0) return start_error(error_access_denied);
+    const UniqueHandle shell_process(
+        OpenProcess(PROCESS_CREATE_PROCESS | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, shell_pid));
+    if (!shell_process) {
         const DWORD code = GetLastError();
-        DeleteProcThreadAttributeList(list);
-        if (!created) return start_error(code);
+        return start_error(code == error_invalid_parameter ? error_access_denied : code);
     }
+    if (has_ended(shell_process.get())) return start_error(error_access_denied);
+
+    SIZE_T size = 0;
+    InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
+    std::vector<std::byte> storage(size);
+    const auto list = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(storage.data());
+    if (size == 0 || !InitializeProcThreadAttributeList(list, 1, 0, &size)) return start_error(GetLastError());
+    HANDLE parent = shell_process.get();
+    const bool created =
+        UpdateProcThreadAttribute(list, 0, PROC_THREAD_ATTRIBUTE_PARENT_PROCESS, &parent, sizeof parent, nullptr,
+                                  nullptr) &&
+        [&] {
+            STARTUPINFOEXW startup{};
+            startup.StartupInfo.cb = sizeof startup;
+            startup.lpAttributeList = list;
+            return CreateProcessW(application.c_str(), line.data(), nullptr, nullptr, FALSE,
+                                  EXTENDED_STARTUPINFO_PRESENT | CREATE_NEW_CONSOLE, nullptr, directory_arg,
+                                  &startup.StartupInfo, &info) != FALSE;
+        }();
+    const DWORD code = GetLastError();
+    DeleteProcThreadAttributeList(list);
+    if (!created) return start_error(code);
     CloseHandle(info.hThread);
     CloseHandle(info.hProcess);
     return static_cast<uint32_t>(info.dwProcessId);

@@ -86,10 +86,12 @@ std::optional<uint32_t> process_exit_code(const ProcessHandle& process) {
 }
 
 std::optional<std::string> process_image_path(const ProcessHandle& process) {
-    wchar_t buffer[1024] = {};
-    DWORD length = 1024;
-    if (!QueryFullProcessImageNameW(native_handle(process), 0, buffer, &length) || length == 0) return std::nullopt;
-    return from_wide(std::wstring_view(buffer, std::min<DWORD>(length, 1024)));
+    // The longest path Windows has: a program may run from a long-path-aware folder.
+    std::vector<wchar_t> buffer(32'768, L'\0');
+    DWORD length = static_cast<DWORD>(buffer.size());
+    if (!QueryFullProcessImageNameW(native_handle(process), 0, buffer.data(), &length) || length == 0)
+        return std::nullopt;
+    return from_wide(std::wstring_view(buffer.data(), std::min<size_t>(length, buffer.size())));
 }
 
 std::optional<std::string> process_command_line(const ProcessHandle& process) {

@@ -33,6 +33,8 @@ std::string windows_folder() {
 }
 
 uint32_t processor_count() {
+    // GetSystemInfo counts the calling thread's processor group only: at most 64 processors.
+    if (const DWORD all = GetActiveProcessorCount(ALL_PROCESSOR_GROUPS); all != 0) return all;
     SYSTEM_INFO info{};
     GetSystemInfo(&info);
     return info.dwNumberOfProcessors;

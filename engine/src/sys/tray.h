@@ -40,8 +40,20 @@ private:
 // The sink receives the events that the icon, its menu and its balloons raise.
 std::unique_ptr<Tray> tray_create(TrayEventSink sink);
 
-// Puts the icon into the notification area; `added` tells whether Windows took it.
+// Puts the icon into the notification area; `added` tells whether Windows took it. While
+// Explorer starts (a sign-in on a slow PC), the add may time out and yet leave the icon there:
+// a timed-out add is followed by a change of the icon, which succeeds only when it exists.
 void tray_add(Tray& tray);
+
+// Whether the icon is in the notification area after an add: the add succeeded, or it failed
+// with add_error ERROR_TIMEOUT (1460) and the change asked next (modify_ok) found the icon.
+bool tray_icon_present(bool add_ok, uint32_t add_error, bool modify_ok);
+
+// A failed add is tried again every tray_add_retry_interval while less than tray_add_retry_time
+// has passed since the first try.
+inline constexpr std::chrono::seconds tray_add_retry_interval{5};
+inline constexpr std::chrono::seconds tray_add_retry_time{180};
+bool tray_add_again(std::chrono::steady_clock::duration since_first_try);
 
 // Gives Windows a new icon (size × size pixels, 4 bytes each, blue, green, red, alpha, rows top
 // to bottom) and tooltip; only what differs from the last call reaches Windows.

@@ -159,6 +159,10 @@ std::unique_ptr<Tray> tray_create(TrayEventSink sink) {
     if (!handles->window) return nullptr;
     event_sink = std::move(sink);
     taskbar_created_message = RegisterWindowMessageW(L"TaskbarCreated");
+    // Run as administrator, the window would not get these from Explorer, which runs without:
+    // Windows drops registered and application messages sent up the integrity levels.
+    for (const UINT message : {taskbar_created_message, callback_message})
+        ChangeWindowMessageFilterEx(handles->window, message, MSGFLT_ALLOW, nullptr);
     auto tray = std::make_unique<Tray>(std::move(handles));
     tray->size = tray_icon_size(small_icon_metric());
     tray->handles().base_icon = static_cast<HICON>(
@@ -173,7 +177,10 @@ void tray_add(Tray& tray) {
     copy_text(data.szTip, tray.tip);
     data.uVersion = NOTIFYICON_VERSION_4;
     Shell_NotifyIconW(NIM_DELETE, &data);
-    tray.added = Shell_NotifyIconW(NIM_ADD, &data) != FALSE;
+    const bool add_ok = Shell_NotifyIconW(NIM_ADD, &data) != FALSE;
+    const DWORD add_error = add_ok ? 0 : GetLastError();
+    const bool modify_ok = !add_ok && add_error == ERROR_TIMEOUT && Shell_NotifyIconW(NIM_MODIFY, &data) != FALSE;
+    tray.added = tray_icon_present(add_ok, add_error, modify_ok);
     if (tray.added) Shell_NotifyIconW(NIM_SETVERSION, &data);
 }
 

@@ -14,3 +14,11 @@ std::string cert_name_from_buffer(std::u16string_view buffer, uint32_t returned)
     name = name.substr(0, name.find(u'\0'));
     return std::string(trim_white_space(utf16_to_utf8(name)));
 }
+
+RevocationVerdict revocation_verdict(uint32_t status) {
+    if (status == 0) return RevocationVerdict::Trusted;
+    if (status == cert_e_revocation_failure || status == crypt_e_revocation_offline ||
+        status == crypt_e_no_revocation_check)
+        return RevocationVerdict::NotKnown;
+    return RevocationVerdict::Refused;
+}

@@ -45,8 +45,15 @@ struct FileSignature {
 };
 
 // None when the file cannot be opened or carries no signature whose signer Windows can name.
-// Revocation is not checked.
+// Revocation is checked against the local cache (nothing waits on the network): a certificate
+// the cache knows as revoked is refused; when the cache cannot tell, the signature and its
+// chain decide as without the revocation check.
 std::optional<FileSignature> check_file_signature(const std::string& path);
+
+// What a verification with revocation checked from the cache says: trusted, refused (revoked
+// or any other failure), or not known when only the revocation could not be told.
+enum class RevocationVerdict : uint8_t { Trusted, Refused, NotKnown };
+RevocationVerdict revocation_verdict(uint32_t status);
 
 // A certificate name as CertGetNameStringW wrote it into a buffer of 256 units: `returned`
 // counts the units with the terminating NUL. Below 2 or above 256 gives the empty text; else

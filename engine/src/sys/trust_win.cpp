@@ -214,12 +214,21 @@ std::optional<FileSignature> check_file_signature(const std::string& path) {
     WINTRUST_FILE_INFO info{};
     info.cbStruct = sizeof(info);
     info.pcwszFilePath = wide.c_str();
-    WinTrustData data = trust_data(WTD_CHOICE_FILE, &info, Revocation::NotChecked);
+    WinTrustData data = trust_data(WTD_CHOICE_FILE, &info, Revocation::CacheOnly);
     std::optional<FileSignature> signature;
     const uint32_t status = verify_with_signer(data, [&](PCCERT_CONTEXT cert) {
         signature = FileSignature{cert_name_text(cert, CERT_NAME_SIMPLE_DISPLAY_TYPE, nullptr),
                                   cert_name_text(cert, CERT_NAME_ATTR_TYPE, szOID_ORGANIZATION_NAME), false};
     });
-    if (signature) signature->trusted = status == 0;
+    if (!signature) return signature;
+    switch (revocation_verdict(status)) {
+        case RevocationVerdict::Trusted: signature->trusted = true; break;
+        case RevocationVerdict::Refused: signature->trusted = false; break;
+        case RevocationVerdict::NotKnown: {
+            WinTrustData unchecked = trust_data(WTD_CHOICE_FILE, &info, Revocation::NotChecked);
+            signature->trusted = verify_with_signer(unchecked, [](PCCERT_CONTEXT) {}) == 0;
+            break;
+        }
+    }
     return signature;
 }

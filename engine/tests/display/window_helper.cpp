@@ -3,10 +3,12 @@
 //   hung <title>            a window whose thread never reads its messages
 //   states                  windows on screen, minimised, maximised, on top, off screen, hidden
 //   closable <title>        one window; closing it ends the program
-// It runs until it is ended.
+//   console <file>          writes "window" or "none" into file: whether its console has a window
+// It runs until it is ended (console: until it has written).
 #include <windows.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -71,6 +73,15 @@ int main(int argc, char** argv) {
         ShowWindow(make(L"Helper minimised", WS_OVERLAPPEDWINDOW, 0, 20, 20, 300, 200), SW_SHOWMINNOACTIVE);
         ShowWindow(make(L"Helper maximised", WS_OVERLAPPEDWINDOW, 0, 20, 20, 300, 200), SW_SHOWMAXIMIZED);
         return pump();
+    }
+    if (mode == "console" && argc == 3) {
+        HANDLE file = CreateFileA(argv[2], GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+        if (file == INVALID_HANDLE_VALUE) return 1;
+        const char* text = GetConsoleWindow() ? "window" : "none";
+        DWORD written = 0;
+        WriteFile(file, text, static_cast<DWORD>(std::strlen(text)), &written, nullptr);
+        CloseHandle(file);
+        return 0;
     }
     return 2;
 }

@@ -132,6 +132,37 @@ TEST(InventoryAssembly, NetworkAdaptersFilteredAndSorted) {
     EXPECT_FALSE(adapters[2].connected);
 }
 
+// Windows 11 24H2 and later withhold the access point's details from apps that may not use the
+// location: what is withheld is not known, with a sentence, and the rest still shows.
+TEST(InventoryAssembly, WifiDetailsWithheld) {
+    struct Case {
+        WifiWithheld withheld;
+        std::optional<std::string> standard;
+        std::optional<std::string> band;
+        std::optional<uint32_t> signal;
+        uint64_t link;
+    };
+    const Case cases[] = {
+        {WifiWithheld::Nothing, "Wi-Fi 6", "5 GHz", 80, 866'700'000},
+        {WifiWithheld::Band, "Wi-Fi 6", std::nullopt, 80, 866'700'000},
+        {WifiWithheld::All, std::nullopt, std::nullopt, std::nullopt, 0},
+    };
+    for (const Case& c : cases) {
+        WifiConnection connection{80, 10, 866'700, std::nullopt, c.withheld};
+        if (c.withheld == WifiWithheld::Nothing) connection.centre_khz = 5'180'000;
+        const auto wifi = [&](const std::string&) { return std::optional<WifiConnection>(connection); };
+        const auto adapters = network_from({row("Wi-Fi card", 71, true, 0)}, {}, {"{Wi-Fi card}"}, wifi);
+        ASSERT_EQ(adapters.size(), 1u);
+        const NetworkAdapter& a = adapters[0];
+        EXPECT_EQ(a.wifi_standard, c.standard);
+        EXPECT_EQ(a.band, c.band);
+        EXPECT_EQ(a.signal_percent, c.signal);
+        EXPECT_EQ(a.link_bits_per_second, c.link);
+        EXPECT_EQ(a.wifi_note, wifi_withheld_text(c.withheld));
+        EXPECT_EQ(a.wifi_note.has_value(), c.withheld != WifiWithheld::Nothing);
+    }
+}
+
 TEST(InventoryAssembly, ProcessorFromAnswers) {
     ProcessorAnswers answers;
     EXPECT_FALSE(processor_from(answers, {}));

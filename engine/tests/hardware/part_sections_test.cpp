@@ -217,6 +217,17 @@ TEST(NetworkSection, LinkAndSignal) {
     EXPECT_EQ(find_row(s, "Signal")->tone, 2);
     wifi.signal_percent = 50;
     EXPECT_EQ(find_row(network_section(wifi), "Signal")->tone, 0);
+    // Details Windows withheld: the sentence says why, and a link with nothing known says so.
+    wifi.wifi_note = "Windows shows the Wi-Fi band only to apps allowed to use your location, so it is not known.";
+    wifi.band.reset();
+    EXPECT_EQ(find_row(network_section(wifi), "Link")->value, "Wi-Fi 6, 1.2 Gbps");
+    EXPECT_EQ(find_row(network_section(wifi), "Link")->note, *wifi.wifi_note);
+    NetworkAdapter withheld;
+    withheld.kind = AdapterKind::WiFi;
+    withheld.connected = true;
+    withheld.wifi_note = "withheld";
+    EXPECT_EQ(find_row(network_section(withheld), "Link")->value, "Not known");
+    wifi.wifi_note.reset();
     wifi.connected = false;
     s = network_section(wifi);
     EXPECT_EQ(labels(s), (std::vector<std::string>{"Link"}));

@@ -36,6 +36,26 @@ TEST(Tray, IconSizeAndChanges) {
     EXPECT_TRUE(tray_change("px", "tip", "pxx", "tip").icon);
 }
 
+// What Shell_NotifyIcon answers while Explorer starts: a timed-out add may have left the icon,
+// which only the change asked next tells.
+TEST(Tray, IconPresentAfterAnAdd) {
+    struct Case {
+        bool add_ok;
+        uint32_t add_error;
+        bool modify_ok;
+        bool present;
+    };
+    const Case cases[] = {
+        {true, 0, false, true},
+        {false, 1460, true, true},    // timed out, yet there
+        {false, 1460, false, false},  // timed out and not there: try again
+        {false, 0, true, false},      // refused (no notification area yet): the change is not asked
+        {false, 2, false, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(tray_icon_present(c.add_ok, c.add_error, c.modify_ok), c.present) << c.add_error << c.modify_ok;
+}
+
 TEST(Tray, TrimsAtMostEveryTenSeconds) {
     using namespace std::chrono;
     const steady_clock::time_point t0{};

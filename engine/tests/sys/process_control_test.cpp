@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -47,6 +48,75 @@ TEST(CurrentFolder, TextRules) {
     // An unpaired surrogate is replaced, not dropped.
     const std::vector<std::byte> surrogate = {std::byte{'C'}, std::byte{0}, std::byte{0x00}, std::byte{0xD8}};
     EXPECT_EQ(current_folder_text(surrogate), "C\xEF\xBF\xBD");
+}
+
+namespace {
+
+// Another process's memory as a few blocks at their addresses; a read must fall inside one.
+struct FakeMemory {
+    std::vector<std::pair<uint64_t, std::vector<std::byte>>> blocks;
+
+    FakeMemory& put(uint64_t address, const void* value, size_t size) {
+        std::vector<std::byte> bytes(size);
+        std::memcpy(bytes.data(), value, size);
+        blocks.emplace_back(address, std::move(bytes));
+        return *this;
+    }
+    template <class T>
+    FakeMemory& put(uint64_t address, T value) { return put(address, &value, sizeof value); }
+
+    MemoryReader reader() const {
+        return [this](uint64_t address, void* out, size_t size) {
+            for (const auto& [at, bytes] : blocks)
+                if (address >= at && address + size <= at + bytes.size()) {
+                    std::memcpy(out, bytes.data() + (address - at), size);
+                    return true;
+                }
+            return false;
+        };
+    }
+};
+
+// A PEB at 0x1000 whose parameters block at 0x8000 names a folder text at 0x9000, written with
+// the pointer width and offsets of the public 64-bit or 32-bit layouts.
+FakeMemory process_memory(bool wow64, std::string_view folder) {
+    const std::vector<std::byte> text = utf16_bytes(folder);
+    FakeMemory memory;
+    memory.put(0x9000, text.data(), text.size());
+    if (wow64) {
+        memory.put<uint32_t>(0x1000 + 0x10, 0x8000).put<uint16_t>(0x8000 + 0x24, static_cast<uint16_t>(text.size()));
+        memory.put<uint32_t>(0x8000 + 0x28, 0x9000);
+    } else {
+        memory.put<uint64_t>(0x1000 + 0x20, 0x8000).put<uint16_t>(0x8000 + 0x38, static_cast<uint16_t>(text.size()));
+        memory.put<uint64_t>(0x8000 + 0x40, 0x9000);
+    }
+    return memory;
+}
+
+}  // namespace
+
+TEST(CurrentFolder, ReadThroughEitherPeb) {
+    struct Case {
+        bool wow64_memory;
+        PebLayout layout;
+        std::optional<std::string> folder;
+    };
+    const Case cases[] = {
+        {false, peb64_layout, "C:\\Work"},
+        {true, peb32_layout, "C:\\Work"},
+        // Read with the other width, the pointers lead nowhere that holds the folder.
+        {true, peb64_layout, std::nullopt},
+        {false, peb32_layout, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        const FakeMemory memory = process_memory(c.wow64_memory, "C:\\Work\\");
+        EXPECT_EQ(read_current_folder(memory.reader(), 0x1000, c.layout), c.folder) << c.wow64_memory;
+    }
+    // No PEB, or a process still starting (no parameters yet, an empty folder) gives none.
+    const FakeMemory memory = process_memory(false, "C:\\Work");
+    EXPECT_EQ(read_current_folder(memory.reader(), 0, peb64_layout), std::nullopt);
+    EXPECT_EQ(read_current_folder(FakeMemory().put<uint64_t>(0x1020, 0).reader(), 0x1000, peb64_layout), std::nullopt);
+    EXPECT_EQ(read_current_folder(process_memory(false, "").reader(), 0x1000, peb64_layout), std::nullopt);
 }
 
 TEST(CpuList, Masks) {

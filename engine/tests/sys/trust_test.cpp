@@ -28,3 +28,23 @@ TEST(Trust, CertNameBounds) {
     };
     for (const Case& c : cases) EXPECT_EQ(cert_name_from_buffer(c.buffer, c.returned), c.text) << c.returned;
 }
+
+// WinVerifyTrust's answers with revocation checked from the cache: only a known revocation
+// refuses a signature the cache cannot tell about; the check without revocation then decides.
+TEST(Trust, RevocationVerdicts) {
+    struct Case {
+        uint32_t status;
+        RevocationVerdict verdict;
+    };
+    const Case cases[] = {
+        {0, RevocationVerdict::Trusted},
+        {cert_e_revoked, RevocationVerdict::Refused},
+        {cert_e_revocation_failure, RevocationVerdict::NotKnown},  // no list in the cache
+        {crypt_e_revocation_offline, RevocationVerdict::NotKnown},
+        {crypt_e_no_revocation_check, RevocationVerdict::NotKnown},
+        {trust_e_bad_digest, RevocationVerdict::Refused},
+        {0x800B0109, RevocationVerdict::Refused},  // CERT_E_UNTRUSTEDROOT
+        {trust_e_nosignature, RevocationVerdict::Refused},
+    };
+    for (const Case& c : cases) EXPECT_EQ(revocation_verdict(c.status), c.verdict) << std::hex << c.status;
+}

@@ -1,0 +1,34 @@
+#pragma once
+// One long-lived thread that names handles whose naming call can block for good (a file handle
+// of a pipe that nobody answers). Each request waits a bounded time for each next name; a
+// handle it stops waiting for is released unnamed. While the thread is stuck in one call,
+// requests skip it and name nothing, so stuck calls never pile up threads.
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+class NameResolver {
+public:
+    using Name = std::function<std::string(void* handle)>;  // runs on the resolver's thread
+    using Release = std::function<void(void* handle)>;      // called once for every handle
+
+    // `patience`: how long a request waits for its next name, and how long one call may run
+    // before the thread counts as stuck. `thread_name`: the thread's name for debuggers.
+    NameResolver(Name name, Release release, std::chrono::milliseconds patience, std::string thread_name);
+    // Never waits for the thread: a stuck call ends with the process.
+    ~NameResolver();
+    NameResolver(const NameResolver&) = delete;
+    NameResolver& operator=(const NameResolver&) = delete;
+
+    // The names of the handles, in their order; none for a handle not named in time (or when
+    // the thread is stuck or cannot start). Every handle is released, named or not.
+    std::vector<std::optional<std::string>> resolve(const std::vector<void*>& handles);
+
+private:
+    struct State;
+    std::shared_ptr<State> state_;
+};
