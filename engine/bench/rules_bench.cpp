@@ -55,7 +55,7 @@ void rules_bench() {
     for (int round = 0; round < rounds; ++round) {
         context.now = 1'700'000'000 + static_cast<uint64_t>(round);
         evaluate_rules(engine, store, log, snapshot, context);
-        holding += engine.holding.size();
+        holding += engine.held_since.size();
     }
     const double ms = (monotonic_seconds() - start) * 1000 / rounds;
     fmt::print("evaluate_rules (10 rules, 3 on any program, 400 lines, {} holding): {:.3f} ms per evaluation "

@@ -183,7 +183,6 @@ void apply_sample(View& view, SampleMessage&& message) {
     view.new_today = std::move(message.new_today);
     view.growing = std::move(message.growing);
     view.latest = std::move(message.snapshot);
-    record_applied_sample(view, message);
     if (message.not_first) run_rules(view);
     refresh_tray(view, message.not_first);
     settings_sample_step(view);
@@ -273,6 +272,13 @@ bool update_sampling_rate(SamplerControl& control, bool minimised, bool hidden) 
 }
 
 Result<void> start_sampler(AppLife& life, SamplerSources sources) {
+    // The sampler records the history that the view's pages and the report read.
+    life.ui.with_view([&sources](View& view) {
+        if (const std::shared_ptr<SharedHistoryRecorder> recorder = view.history_recorder)
+            sources.record = [recorder](const Snapshot& snapshot, uint64_t unix_time, double previous, double start) {
+                record_sampled_tick(*recorder, snapshot, unix_time, previous, start);
+            };
+    });
     Result<NamedThread> thread =
         start_named_thread("sampler", default_thread_stack, [&life, sources = std::move(sources)] {
             run_sampler(*life.sampler_control, *life.sampler_shared, sources, [&life](SampleMessage&& message) {
@@ -298,6 +304,15 @@ Result<void> start_instance_watcher(AppLife& life, const CopyStamp& self) {
     return {};
 }
 
+void close_for_exit(View& view) {
+    view.closing = true;
+    join_hardware_readers(view);
+    end_test_panels(view);
+    // The icon leaves the notification area before a staged update is put in place.
+    remove_tray(view);
+    stop_update_workers(view);
+}
+
 void shut_down(AppLife& life) {
     life.ui.with_view([](View& view) {
         stop_traffic_trace(view);
@@ -307,13 +322,7 @@ void shut_down(AppLife& life) {
     });
     life.ui.with_view(end_actions_at_exit);
     life.ui.close_posting();
-    life.ui.with_view([](View& view) {
-        view.closing = true;
-        stop_update_workers(view);
-        join_hardware_readers(view);
-        end_test_panels(view);
-        remove_tray(view);
-    });
+    life.ui.with_view(close_for_exit);
     life.sampler_control->stop();
     life.sampler_thread.join();
     life.ui.run_leftovers();

@@ -48,6 +48,10 @@ Result<void> start_sampler(AppLife& life, SamplerSources sources);
 // Starts the "instance" thread watching for later launches' requests.
 Result<void> start_instance_watcher(AppLife& life, const CopyStamp& self);
 
+// The last of the View at exit: its page workers and test panels stop, the icon leaves the
+// notification area, then a staged update is put in place and the update workers stop.
+void close_for_exit(View& view);
+
 // The shutdown once the event loop has returned, in order: posting closed; the sampler stopped,
 // woken and joined; the results still queued run (samples dropped); seen.txt saved;
 // instance.txt removed when it names this process; the watcher stopped and the single-instance

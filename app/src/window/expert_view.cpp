@@ -218,7 +218,9 @@ void write_panel_height(View& view) {
     if (!view.globals || view.globals->window_gone()) return;
     const QQuickWindow* window = view.globals->window();
     if (!window) return;
-    view.globals->main_window().set_nerd_panel_height(nerd_panel_height(window->height(), window->devicePixelRatio()));
+    const PaneSize size = nerd_pane_size(window->width(), window->height(), window->devicePixelRatio());
+    view.globals->main_window().set_nerd_panel_height(size.height);
+    view.globals->main_window().set_narrow(size.narrow);
 }
 
 // The System info pane's own inputs: the driver's lines and the sensor rows from the window's
@@ -241,9 +243,9 @@ void empty_filter(View& view) {
 
 }  // namespace
 
-double nerd_panel_height(double logical_height, double pixel_ratio) {
-    const double scale = std::isfinite(pixel_ratio) ? pixel_ratio : 1.0;
-    return expert_pane_size(0, logical_height * std::max(scale, 0.5), scale).height;
+PaneSize nerd_pane_size(double logical_width, double logical_height, double pixel_ratio) {
+    const double scale = std::isfinite(pixel_ratio) ? std::max(pixel_ratio, 0.5) : 1.0;
+    return expert_pane_size(logical_width * scale, logical_height * scale, scale);
 }
 
 void write_expert_table(ExpertViewData& data, const ExpertTable& table) {
@@ -269,7 +271,7 @@ void refresh_expert_view(View& view) {
     const LocalClock clock = system_local_clock();
     ExpertViewInput input;
     input.page = page_number(view);
-    input.sample = view.expert.frozen ? &*view.expert.frozen : view.latest ? &*view.latest : nullptr;
+    input.sample = view.latest ? &*view.latest : nullptr;
     input.own_pid = view.own_pid;
     input.elevated = view.elevated;
     input.hidden = view.window_hidden || view.sampling_slow;

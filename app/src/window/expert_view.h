@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "base/ui_rows.h"
+#include "expert/controller.h"
 #include "expert/expert_table.h"
 
 class ExpertViewData;
@@ -17,9 +18,9 @@ class UiThread;
 struct StartOptions;
 struct View;
 
-// The panel's height: 0.4 of the window's logical height within 220..380; a pixel ratio below
-// 0.5 counts as 0.5.
-double nerd_panel_height(double logical_height, double pixel_ratio);
+// The panel's height, 0.4 of the window's logical height within 220..380, and whether the
+// window is narrow (under 1,080 logical pixels wide); a pixel ratio below 0.5 counts as 0.5.
+PaneSize nerd_pane_size(double logical_width, double logical_height, double pixel_ratio);
 
 // Brings ExpertViewData to the table: lists through their models (an unchanged row is not
 // rewritten), the rest through setters that skip equal values.

@@ -29,7 +29,6 @@ struct HistoryViewState {
     HistoryPageKept kept;
     int32_t pixel_width = 0;  // the chart's pixel size at the last build
     int32_t pixel_height = 0;
-    std::optional<double> last_tick_start;  // the previous recorded tick, monotonic seconds
 };
 
 // The span a chooser index stands for: below 0 or above 3 gives the first.

@@ -10,6 +10,7 @@
 #include "base/unicode.h"
 #include "base/when_text.h"
 #include "history/sampling.h"
+#include "history/upkeep.h"
 #include "settings/settings_page.h"
 #include "sys/clock.h"
 #include "sys/env.h"
@@ -137,19 +138,17 @@ HistoryStats history_recorder_stats(View& view) {
 }
 
 std::shared_ptr<SharedHistoryRecorder> open_history_recorder(const std::string& data_folder, uint64_t keep_days) {
-    return std::make_shared<SharedHistoryRecorder>(make_history_recorder(join_path(data_folder, "history"), keep_days));
+    HistoryRecorder recorder = make_history_recorder(join_path(data_folder, "history"), keep_days);
+    // The pages tell the folder's size from the start, before the first prune measures it.
+    recorder.stats.folder_size = history_folder_size(recorder.folder);
+    return std::make_shared<SharedHistoryRecorder>(std::move(recorder));
 }
 
-void record_applied_sample(View& view, const SampleMessage& message) {
-    if (!view.history_recorder || !view.latest) return;
-    const double tick_start = message.tick_start;
-    const std::optional<double> previous = view.history.last_tick_start;
-    view.history.last_tick_start = tick_start;
-    if (!message.not_first) return;
-    SharedHistoryRecorder& shared = *view.history_recorder;
+void record_sampled_tick(SharedHistoryRecorder& shared, const Snapshot& snapshot, uint64_t unix_time,
+                         double previous_tick_start, double tick_start) {
     std::lock_guard hold(shared.lock);
     if (!shared.usable) return;
-    record_history_tick(shared.recorder, *view.latest, shared.net_rates, message.unix_time, previous, tick_start);
+    record_history_tick(shared.recorder, snapshot, shared.net_rates, unix_time, previous_tick_start, tick_start);
 }
 
 void close_history_recorder(View& view) {

@@ -1,6 +1,6 @@
 #pragma once
-// The History view between the View and the window: the recorder fed from each applied sample,
-// the "history" loader and its continuation, the page written to HistoryPageData and the main
+// The History view between the View and the window: the recorder the sampler feeds, the
+// "history" loader and its continuation, the page written to HistoryPageData and the main
 // window, and the view's callbacks.
 
 #include <memory>
@@ -20,8 +20,10 @@ std::shared_ptr<SharedHistoryRecorder> open_history_recorder(const std::string& 
 // The recorder's figures: time spent, bytes written, the folder's size as last measured.
 HistoryStats history_recorder_stats(View& view);
 
-// Records an applied sample, never the first of a run, whether the window shows or not.
-void record_applied_sample(View& view, const SampleMessage& message);
+// One sampled tick, on the sampler thread under the recorder's lock, whether the window shows or
+// not (the sampler never hands over the first tick of a run).
+void record_sampled_tick(SharedHistoryRecorder& shared, const Snapshot& snapshot, uint64_t unix_time,
+                         double previous_tick_start, double tick_start);
 
 // At shutdown: writes the unfinished periods and flushes every file.
 void close_history_recorder(View& view);

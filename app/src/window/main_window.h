@@ -43,6 +43,7 @@ class MainWindow : public UiGlobal {
     Q_PROPERTY(QAbstractListModel* detail_actions_b READ detail_actions_b_model CONSTANT)
     Q_PROPERTY(double detail_height READ detail_height WRITE set_detail_height NOTIFY detail_heightChanged)
     Q_PROPERTY(double nerd_panel_height READ nerd_panel_height NOTIFY nerd_panel_heightChanged)
+    Q_PROPERTY(bool narrow READ narrow NOTIFY narrowChanged)
     Q_PROPERTY(double live_chart_width READ live_chart_width WRITE set_live_chart_width NOTIFY live_chart_widthChanged)
     Q_PROPERTY(double live_chart_height READ live_chart_height WRITE set_live_chart_height NOTIFY live_chart_heightChanged)
     Q_PROPERTY(QAbstractListModel* history_spans READ history_spans_model CONSTANT)
@@ -189,6 +190,10 @@ public:
     double nerd_panel_height() const { return nerd_panel_height_; }
     void set_nerd_panel_height(double value) {
         if (store(nerd_panel_height_, value)) emit nerd_panel_heightChanged();
+    }
+    bool narrow() const { return narrow_; }
+    void set_narrow(bool value) {
+        if (store(narrow_, value)) emit narrowChanged();
     }
     double live_chart_width() const { return live_chart_width_; }
     void set_live_chart_width(double value) {
@@ -399,6 +404,7 @@ signals:
     void process_detailChanged();
     void detail_heightChanged();
     void nerd_panel_heightChanged();
+    void narrowChanged();
     void live_chart_widthChanged();
     void live_chart_heightChanged();
     void history_headerChanged();
@@ -498,6 +504,7 @@ private:
     RecordListModel<RowAction> detail_actions_b_{this};
     double detail_height_ = 420;
     double nerd_panel_height_ = 300;
+    bool narrow_ = false;
     double live_chart_width_ = 0;
     double live_chart_height_ = 0;
     RecordListModel<std::string> history_spans_{this};

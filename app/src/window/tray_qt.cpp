@@ -201,8 +201,17 @@ std::shared_ptr<TrayState> make_tray(UiThread& ui, const StartOptions& options) 
         if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick) post(TrayEvent::Open);
     });
     QObject::connect(tray->icon.get(), &QSystemTrayIcon::messageClicked, [post] { post(TrayEvent::BalloonClicked); });
-    tray->icon->show();
     return tray;
+}
+
+void add_tray(View& view) {
+    if (view.tray && view.tray->native) tray_add(*view.tray->native);
+    if (view.tray && view.tray->icon) view.tray->icon->show();
+}
+
+void show_window_then_tray(UiThread& ui, QWindow& window) {
+    window.show();
+    ui.with_view(add_tray);
 }
 
 void tray_event(View& view, TrayEvent event) {

@@ -15,9 +15,15 @@ struct TrayState;
 class UiThread;
 struct View;
 
-// The icon, unless --no-tray or no tray host is there. Its clicks, menu entries and balloon
-// clicks are posted to tray_event.
+// The icon, unless --no-tray or no tray host is there; not yet in the notification area. Its
+// clicks, menu entries and balloon clicks are posted to tray_event.
 std::shared_ptr<TrayState> make_tray(UiThread& ui, const StartOptions& options);
+
+// Puts the icon into the notification area.
+void add_tray(View& view);
+
+// Start-up: the window is shown, then the icon added.
+void show_window_then_tray(UiThread& ui, QWindow& window);
 
 // A tray event on the UI thread: Open shows the window, BalloonClicked the alerted app, Quit ends
 // the program.

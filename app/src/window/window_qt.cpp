@@ -77,8 +77,7 @@ int run_window(int argc, char** argv, const std::vector<std::string>& args) {
     launch.request = open_request_from_args(args);
     launch.show_older_copy_message = [] { show_information_message(older_copy_message); };
     if (!options.asked_admin && !early_instance_check(launch)) return 0;
-    // Made only once this launch is not just handing its request over.
-    create_folders(folder);
+    // The data folder is made by the first file written into it.
     const StagedStart staged = put_staged_update_in_place(folder, args, program_path_or_none());
     if (staged.updater_started) return 0;
     // Every ordinary launch asks for administrator rights; the elevated copy carries on.
@@ -158,9 +157,9 @@ int run_window(int argc, char** argv, const std::vector<std::string>& args) {
         if (!hidden) QCoreApplication::quit();
     });
     window->installEventFilter(&close_watcher);
-    window->show();
-    if (options.started_at_sign_in) arm_sign_in_timer(life.ui, *window);
     install_file_drop_filter(life.ui, *window);
+    show_window_then_tray(life.ui, *window);
+    if (options.started_at_sign_in) arm_sign_in_timer(life.ui, *window);
 
     const int code = app.exec();
     rate_timer.stop();

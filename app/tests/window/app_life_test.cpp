@@ -6,13 +6,17 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 #include "../../../engine/tests/scratch_folder.h"
+#include "base/times.h"
 #include "sys/clock.h"
 #include "sys/env.h"
 #include "window/app_life.h"
 #include "window/expert_view_data.h"
+#include "window/history_view.h"
 #include "window/main_window.h"
 #include "window/ui_globals_holder.h"
 #include "window/ui_thread.h"
@@ -203,10 +207,10 @@ TEST(AppLife, SamplesWithRatesRunTheRulesAndTheRulesPageShowsThem) {
     SampleMessage message;
     message.snapshot.cpu_busy = 0.9f;
     apply_sample(view, SampleMessage(message));  // the first sample has no rates
-    EXPECT_TRUE(view.rule_engine.holding.empty());
+    EXPECT_TRUE(view.rule_engine.held_since.empty());
     message.not_first = true;
     apply_sample(view, std::move(message));
-    EXPECT_EQ(view.rule_engine.holding.size(), 1u);
+    EXPECT_EQ(view.rule_engine.held_since.size(), 1u);
 
     switch_page(view, PageId::Rules);
     ASSERT_EQ(globals.main_window().rule_rows().rows().size(), 1u);
@@ -214,6 +218,41 @@ TEST(AppLife, SamplesWithRatesRunTheRulesAndTheRulesPageShowsThem) {
     EXPECT_EQ(globals.main_window().rule_suggestions().rows().size(), 5u);
     EXPECT_EQ(globals.main_window().rule_targets().rows(), (std::vector<std::string>{"any program", "the PC"}));
     EXPECT_EQ(globals.main_window().rules_note(), QString());
+}
+
+// Samples a second apart through the per-sample refresh: two samples under the amount keep a
+// rule's count, and once the rule fires the next count starts from scratch.
+TEST(AppLife, ARulesCountOutlivesShortDipsAndStartsAgainOnceItFires) {
+    const ScratchFolder folder;
+    UiGlobalsHolder globals;
+    View view;
+    view.globals = &globals;
+    view.rules.path = folder.file("rules.txt");
+    Rule rule;
+    rule.who.kind = RuleWho::Pc;
+    rule.minutes = 1;
+    rule.on = true;
+    const uint64_t id = add_rule(view.rules, rule);
+    const int64_t start = 1'700'000'000;
+    int64_t second = start;
+    view.action_ops = system_action_ops();
+    view.action_ops.now = [&second] { return unix_seconds_to_file_time(second); };
+    const auto sample = [&](float busy) {
+        SampleMessage message;
+        message.not_first = true;
+        message.snapshot.cpu_busy = busy;
+        apply_sample(view, std::move(message));
+        ++second;
+    };
+    for (int i = 0; i < 50; ++i) sample(0.9f);
+    sample(0.1f);
+    sample(0.1f);
+    while (second <= start + 60) sample(0.9f);
+    ASSERT_EQ(view.rules.rules[0].fired.size(), 1u);
+    EXPECT_EQ(view.rules.rules[0].fired[0].time, static_cast<uint64_t>(start + 60));
+    EXPECT_TRUE(view.rule_engine.held_since.empty());
+    sample(0.9f);
+    EXPECT_EQ(view.rule_engine.held_since.at({id, "::pc"}).since, static_cast<uint64_t>(start + 61));
 }
 
 TEST(AppLife, OpenRequestsShowTheWindowOnTheirPage) {
@@ -331,3 +370,55 @@ void run_shutdown(bool record_names_us) {
 TEST(AppLife, ShutdownWritesQueuedResultsAndStopsTheSamplerFirst) { run_shutdown(true); }
 
 TEST(AppLife, ShutdownKeepsAnInstanceFileOfAnotherProcess) { run_shutdown(false); }
+
+// The history's file work runs on the sampler thread: while one tick's history work is held up,
+// as by a disk that sleeps through a flush, the window still gets that tick's sample.
+TEST(AppLife, HistoryWorkThatBlocksLeavesTheWindowItsSample) {
+    ScratchFolder folder;
+    AppLife life;
+    auto owned = std::make_unique<View>();
+    View& view = *owned;
+    view.history_recorder = open_history_recorder(folder.path(), 7);
+    // The recorder's clock stands in for the slow disk: its first reading, in the first
+    // recorded tick, waits until released (or 20 s).
+    std::mutex gate;
+    std::condition_variable opened;
+    bool released = false;
+    std::atomic<bool> blocking = false;
+    bool armed = true;  // read on the recording thread only
+    view.history_recorder->recorder.monotonic = [&] {
+        if (armed) {
+            armed = false;
+            blocking = true;
+            std::unique_lock hold(gate);
+            opened.wait_for(hold, std::chrono::seconds(20), [&] { return released; });
+            blocking = false;
+        }
+        return monotonic_seconds();
+    };
+    bool applied_while_blocked = false;
+    view.sample_applied = [&] {
+        // The second tick is the first one recorded.
+        if (blocking && view.latest && view.latest->apps.front().key == "app2") applied_while_blocked = true;
+    };
+    life.ui.set_view(std::move(owned));
+    life.ui.open_posting();
+
+    std::atomic<int> ticks = 0;
+    SamplerSources sources = system_sampler_sources(nullptr, *life.sampler_control);
+    sources.take = [&](const SamplerOptions&, bool) {
+        Snapshot snapshot;
+        snapshot.apps.push_back(line("app" + std::to_string(++ticks)));
+        return snapshot;
+    };
+    ASSERT_TRUE(start_sampler(life, sources).ok());
+    EXPECT_TRUE(spin_until([&] { return applied_while_blocked; }));
+    {
+        std::lock_guard hold(gate);
+        released = true;
+    }
+    opened.notify_all();
+    life.sampler_control->stop();
+    life.sampler_thread.join();
+    life.ui.with_view(close_history_recorder);
+}

@@ -120,7 +120,13 @@ struct InputsWindow {
         for (int i = 0; i < samples; ++i) {
             SampleMessage message = synthetic_sample(step, lines, 2, 5.0);
             message.unix_time = first_second + 5 * static_cast<uint64_t>(step);
-            ui.with_view([&](View& view) { apply_sample(view, std::move(message)); });
+            ui.with_view([&](View& view) {
+                // As the sampler does: every tick but the first goes into the history.
+                if (message.not_first)
+                    record_sampled_tick(*view.history_recorder, message.snapshot, message.unix_time,
+                                        message.tick_start - 5.0, message.tick_start);
+                apply_sample(view, std::move(message));
+            });
             ++step;
             settle(5);
         }

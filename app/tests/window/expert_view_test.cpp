@@ -30,16 +30,24 @@
 
 namespace {
 
-TEST(ExpertViewRules, PanelHeight) {
+TEST(ExpertViewRules, PaneSize) {
     struct Case {
+        double width;
         double height;
         double ratio;
         double expected;
+        bool narrow;
     };
-    const Case cases[] = {{400, 1, 220}, {500, 1, 220}, {700, 1, 280}, {800, 1, 320},   {1000, 1, 380},
-                          {1200, 1, 380}, {800, 2, 320}, {800, 0.25, 320}, {800, 0, 320}};
-    for (const Case& c : cases)
-        EXPECT_DOUBLE_EQ(nerd_panel_height(c.height, c.ratio), c.expected) << c.height << " at " << c.ratio;
+    const Case cases[] = {{1200, 400, 1, 220, false},   {1200, 500, 1, 220, false}, {1200, 700, 1, 280, false},
+                          {1200, 800, 1, 320, false},   {1200, 1000, 1, 380, false}, {1200, 1200, 1, 380, false},
+                          {1200, 800, 2, 320, false},   {1200, 800, 0.25, 320, false}, {1200, 800, 0, 320, false},
+                          {1079.5, 800, 1, 320, true},  {1080, 800, 1, 320, false},  {1079.5, 800, 2, 320, true},
+                          {600, 800, 0.25, 320, true}};
+    for (const Case& c : cases) {
+        const PaneSize size = nerd_pane_size(c.width, c.height, c.ratio);
+        EXPECT_FLOAT_EQ(size.height, static_cast<float>(c.expected)) << c.height << " at " << c.ratio;
+        EXPECT_EQ(size.narrow, c.narrow) << c.width << " at " << c.ratio;
+    }
 }
 
 TEST(ExpertViewRules, RowKeys) {
@@ -244,6 +252,12 @@ TEST(ExpertViewWindow, OnOffWholePcFreezeAndRepair) {
     EXPECT_TRUE(w.data().nerd_out());
     EXPECT_TRUE(w.holder.settings_page_data().nerd_out());
     EXPECT_DOUBLE_EQ(w.holder.main_window().nerd_panel_height(), 320);
+    EXPECT_FALSE(w.holder.main_window().narrow());  // 1,200 wide
+    w.window->resize(1000, 800);
+    w.feed();
+    EXPECT_TRUE(w.holder.main_window().narrow());
+    w.window->resize(1200, 800);
+    w.feed();
     EXPECT_DOUBLE_EQ(w.item("ExpertViewPanel")->height(), 320);
     // The whole-PC card: facts in two columns, four buttons and the picker; no filter, no sections.
     EXPECT_EQ(w.data().table_caption(), "This PC");
@@ -271,6 +285,15 @@ TEST(ExpertViewWindow, OnOffWholePcFreezeAndRepair) {
     w.feed();
     w.feed();
     EXPECT_EQ(w.list_figures(), held);
+    // The pane itself follows the latest sample.
+    const auto threads = [&] {
+        for (const ExpertFact& fact : w.data().facts_left().rows())
+            if (fact.label == "Threads") return fact.value;
+        for (const ExpertFact& fact : w.data().facts_right().rows())
+            if (fact.label == "Threads") return fact.value;
+        return std::string();
+    };
+    EXPECT_EQ(threads(), std::to_string(300 + w.fed - 1));
     w.click(w.labelled(QStringLiteral("Unfreeze the list")));
     EXPECT_EQ(w.data().buttons().rows().front().label, "Freeze the list");
 

@@ -147,37 +147,44 @@ QString file_text(const std::string& path) {
 
 }  // namespace
 
-// The history sees every sample but the first, the window shown, hidden or minimised, whatever
-// "Keep recording when closed" says (after a sign-in it is off and the window starts minimised).
-TEST(HistoryView, RecordsEachAppliedSampleWhateverTheWindowShows) {
-    const struct {
-        bool keep_running;
-        size_t points;
-    } cases[] = {{true, 39}, {false, 39}};
-    for (const auto& c : cases) {
+// The history sees every tick but the first, on the sampler thread, whether the window is shown
+// or hidden and whatever "Keep recording when closed" says (after a sign-in it is off and the
+// window starts minimised).
+TEST(HistoryView, RecordsEverySampledTickWhateverTheWindowShows) {
+    for (const bool keep_running : {true, false}) {
+        SCOPED_TRACE(keep_running);
         QTemporaryDir dir;
         const std::string folder = dir.path().toStdString();
-        View view;
-        view.prefs.settings.keep_running = c.keep_running;
-        view.history_recorder = open_history_recorder(folder, 30);
+        AppLife life;
+        auto view = std::make_unique<View>();
+        view->prefs.settings.keep_running = keep_running;
+        view->history_recorder = open_history_recorder(folder, 30);
+        life.ui.set_view(std::move(view));
+        life.ui.open_posting();
         const uint64_t base = 1'700'000'000;
-        // Twenty ticks with the window open (the first of a run is not recorded), twenty closed.
-        for (int i = 0; i < 40; ++i) {
-            SampleMessage message;
-            message.snapshot = sample_snapshot({sample_line("editor", "Text Editor", AppKind::Apps,
-                                                            {sample_process("editor.exe", 100, 0.2f, 900ull << 20)})});
-            message.snapshot.mem_total = 16ull << 30;
-            message.snapshot.mem_used = 6ull << 30;
-            message.tick_start = 5.0 * i;
-            message.unix_time = base + 5 * static_cast<uint64_t>(i);
-            message.not_first = i > 0;
-            message.slow = i >= 20;
-            view.window_hidden = i >= 20;
-            apply_sample(view, std::move(message));
-        }
-        close_history_recorder(view);
+        // Twenty fast ticks, as with the window open (the first of a run is not recorded), then
+        // twenty slow ones, as with it closed; five seconds apart.
+        int taken = 0;
+        SamplerSources sources = system_sampler_sources(nullptr, *life.sampler_control);
+        sources.clock = [&taken] { return 5.0 * taken; };
+        sources.unix_now = [&taken] { return static_cast<int64_t>(base + 5 * static_cast<uint64_t>(taken - 1)); };
+        sources.park = [](double) {};
+        sources.sleep = [](double) {};
+        sources.take = [&](const SamplerOptions&, bool) {
+            ++taken;
+            life.sampler_control->fast = taken <= 20;
+            if (taken == 40) life.sampler_control->stop();
+            Snapshot snapshot = sample_snapshot({sample_line("editor", "Text Editor", AppKind::Apps,
+                                                             {sample_process("editor.exe", 100, 0.2f, 900ull << 20)})});
+            snapshot.mem_total = 16ull << 30;
+            snapshot.mem_used = 6ull << 30;
+            return snapshot;
+        };
+        ASSERT_TRUE(start_sampler(life, sources).ok());
+        life.sampler_thread.join();
+        life.ui.with_view(close_history_recorder);
         const LoadedHistory loaded = load_history(folder + "/history", HistoryKind::Fine, base, base + 1000);
-        ASSERT_EQ(loaded.points.size(), c.points) << c.keep_running;
+        ASSERT_EQ(loaded.points.size(), 39u);
         EXPECT_EQ(loaded.points.front().time, base + 5);
         for (const HistoryPoint& point : loaded.points) EXPECT_EQ(point.seconds, 5u);
         ASSERT_EQ(loaded.apps.size(), 1u);

@@ -337,14 +337,12 @@ int main(int argc, char** argv) {
                     std::fprintf(stderr, "varnoke-probe: the folder %s cannot be written.\n", folder_variable->c_str());
                     QCoreApplication::exit(exit_no_folder);
                 });
-    window->show();
+    show_window_then_tray(life.ui, *window);
     const int code = app.exec();
     life.ui.close_posting();
     life.ui.with_view([](View& view) {
-        stop_update_workers(view);
-        join_hardware_readers(view);
         stop_traffic_trace(view);
-        remove_tray(view);
+        close_for_exit(view);
     });
     life.sampler_control->stop();
     if (sampling) life.sampler_thread.join();

@@ -289,7 +289,9 @@ TEST(ProcessView, SearchBoxStaysBoundToTheAppAfterClearing) {
     w.settle();
     EXPECT_EQ(w.main().search_text(), "tab");
 
+    QSignalSpy heard(&w.main(), &MainWindow::search_changed);
     w.click(w.item("searchClear"));
+    EXPECT_EQ(heard.count(), 1);
     EXPECT_EQ(w.main().search_text(), "");
     EXPECT_EQ(input->property("text").toString(), "");
     EXPECT_TRUE(input->hasActiveFocus());
@@ -353,6 +355,86 @@ TEST(ProcessView, RowMarksFollowTheLine) {
     dot = w.item("memberDot", {}, w.entry(index_of(w.rows(), "app00", 2)));
     ASSERT_NE(dot, nullptr);
     EXPECT_EQ(dot->property("color").value<QColor>(), QColor("#8B95A1"));
+}
+
+// The row's texts: 13 px; the info text and a member's name in the two greys by the line's kind;
+// dim figures in the quieter grey; each figure right-aligned in its 84, 96, 96 or 72 px column,
+// ending where its header does; the keyboard outline white; the hover kept over the chevron.
+TEST(ProcessView, RowTextsFiguresAndOutline) {
+    ViewWindow w;
+    w.holder.color_scheme_data().set_color_scheme(1);
+    w.feed(big_sample(0));
+    emit w.main().group_toggled(QStringLiteral("app00"));
+    w.settle();
+    const QColor muted("#AAB4C0"), secondary("#8B95A1"), primary("#ECEFF3");
+    struct Look {
+        int kind;
+        QColor name;
+        QColor info;
+    };
+    for (const Look& look : {Look{1, primary, muted}, Look{2, muted, secondary}}) {
+        SCOPED_TRACE(look.kind);
+        QQuickItem* row = w.item("ProcessListRow", {}, w.entry(index_of(w.rows(), "app00", look.kind)));
+        ASSERT_NE(row, nullptr);
+        QQuickItem* name = w.item("nameText", {}, row);
+        QQuickItem* info = w.item("infoText", {}, row);
+        ASSERT_TRUE(name && info);
+        EXPECT_EQ(name->property("color").value<QColor>(), look.name);
+        EXPECT_EQ(info->property("color").value<QColor>(), look.info);
+        EXPECT_EQ(info->property("font").value<QFont>().pixelSize(), 13);
+
+        // Processor, memory, disk (idle here) and GPU (empty) under their headers.
+        std::vector<QQuickItem*> figures;
+        for (QQuickItem* child : w.item("figureText", {}, row)->parentItem()->childItems())
+            if (child->objectName() == QLatin1String("figureText")) figures.push_back(child);
+        ASSERT_EQ(figures.size(), 4u);
+        const double widths[] = {84, 96, 96, 72};
+        const char* headers[] = {"Processor", "Memory", "Disk", "GPU"};
+        for (size_t i = 0; i < figures.size(); ++i) {
+            EXPECT_EQ(figures[i]->width(), widths[i]) << i;
+            EXPECT_EQ(figures[i]->property("horizontalAlignment").toInt(), Qt::AlignRight) << i;
+            EXPECT_EQ(figures[i]->property("font").value<QFont>().pixelSize(), 13) << i;
+            QQuickItem* header = nullptr;
+            for (QQuickItem* sibling : w.item("SortableColumnHeader")->parentItem()->childItems())
+                if (sibling->property("name").toString() == QLatin1String(headers[i])) header = sibling;
+            ASSERT_NE(header, nullptr) << headers[i];
+            EXPECT_DOUBLE_EQ(figures[i]->mapToScene(QPointF(figures[i]->width(), 0)).x(),
+                             header->mapToScene(QPointF(header->width(), 0)).x())
+                << headers[i];
+        }
+        EXPECT_EQ(figures[1]->property("color").value<QColor>(), primary);
+        EXPECT_EQ(figures[2]->property("color").value<QColor>(), secondary);
+    }
+
+    // The line under the pointer keeps its hover look while the pointer is on its chevron.
+    const int line = index_of(w.rows(), "app01");
+    QQuickItem* row = w.item("ProcessListRow", {}, w.entry(line));
+    ASSERT_NE(row, nullptr);
+    QQuickItem* background = w.item("rowBackground", {}, row);
+    QQuickItem* square = w.item("expandHover", {}, row);
+    ASSERT_TRUE(background && square);
+    for (const double y : {10.0, 19.0}) {
+        QTest::mouseMove(w.window, row->mapToScene(QPointF(400, y)).toPoint());
+        w.settle();
+    }
+    EXPECT_EQ(background->property("color").value<QColor>(), QColor("#1A222B"));
+    QTest::mouseMove(w.window, square->mapToScene(QPointF(12, 12)).toPoint());
+    w.settle();
+    EXPECT_EQ(square->property("color").value<QColor>(), QColor("#222C37"));
+    EXPECT_EQ(background->property("color").value<QColor>(), QColor("#1A222B"));
+
+    // The focused line's keyboard outline is white in the dark scheme, black in the light one.
+    w.click(row, QPointF(400, 19));
+    row = w.item("ProcessListRow", {}, w.entry(index_of(w.rows(), "app01")));
+    background = w.item("rowBackground", {}, row);
+    ASSERT_NE(background, nullptr);
+    ASSERT_TRUE(w.rows()[static_cast<size_t>(index_of(w.rows(), "app01"))].current);
+    QObject* border = background->property("border").value<QObject*>();
+    EXPECT_EQ(border->property("width").toDouble(), 2);
+    EXPECT_EQ(border->property("color").value<QColor>(), QColor("#FFFFFF"));
+    w.holder.color_scheme_data().set_color_scheme(0);
+    w.settle();
+    EXPECT_EQ(border->property("color").value<QColor>(), QColor("#000000"));
 }
 
 TEST(ProcessView, ListKeysAndAccessibility) {

@@ -9,6 +9,8 @@
 
 #include "../../../engine/tests/scratch_folder.h"
 #include "settings/instance.h"
+#include "sys/files.h"
+#include "sys/instance.h"
 #include "sys/clock.h"
 
 namespace {
@@ -70,4 +72,21 @@ TEST(Program, OneCopyPerDataFolderAndANewerBuildTakesOver) {
     EXPECT_EQ(second.state(), QProcess::Running);
     second.kill();
     second.waitForFinished(10'000);
+}
+
+// A launch that ends before it claims the data folder leaves no folder behind: the folder is made
+// by the first file written into it. Here the folder's single copy is held by something that
+// keeps no record, and the launch that already asked for administrator rights gives up.
+TEST(Program, ALaunchThatEndsBeforeItsClaimMakesNoDataFolder) {
+    ScratchFolder folder;
+    const std::string data = folder.file("data");
+    const InstanceNames names = instance_object_names(data);
+    ClaimResult held = try_claim_instance(names.mutex, names.event);
+    ASSERT_EQ(held.attempt, ClaimAttempt::Claimed);
+    QProcess launch;
+    start(launch, VARNOKE_PROGRAM, folder, {"--asked-admin", "--startup"});
+    ASSERT_TRUE(launch.waitForFinished(60'000));
+    EXPECT_EQ(launch.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(launch.exitCode(), 0);
+    EXPECT_EQ(path_kind(data), PathKind::Missing);
 }

@@ -246,8 +246,8 @@ TEST(RulesPage, RowsShowTheirRuleAndReportTheirId) {
     QObject::connect(&w.main(), &MainWindow::rule_end_answered, [&](int id, bool yes) { calls << QStringLiteral("answer %1 %2").arg(id).arg(yes ? 1 : 0); });
     QObject::connect(&w.main(), &MainWindow::rule_edited,
                      [&](int id, int setting, int index) { calls << QStringLiteral("edit %1 %2 %3").arg(id).arg(setting).arg(index); });
-    w.press(find_item(rows[1], "ControlledToggleSwitch"), "activate");
-    w.press(find_item(rows[0], "ControlledToggleSwitch"), "activate");
+    w.press(find_item(rows[1], "ToggleSwitch"), "activate");
+    w.press(find_item(rows[0], "ToggleSwitch"), "activate");
     w.press(find_item(rows[1], "CloseButton"));
     w.press(find_item(rows[1], "TextButton", "Tell me instead"));
     w.press(second[2], "open_choices");
@@ -385,7 +385,7 @@ TEST(RulesPage, ANewUserMakesAndShapesRules) {
     EXPECT_EQ(row->property("amounts").toStringList(), (QStringList{"1 MB/s", "10 MB/s", "50 MB/s"}));
     EXPECT_EQ(w.item("RuleEndConfirmRow"), nullptr);
 
-    w.press(w.item("ControlledToggleSwitch"), "activate");
+    w.press(w.item("ToggleSwitch"), "activate");
     EXPECT_EQ(w.state_line(), "Off.");
     w.press(w.item("CloseButton"));
     EXPECT_TRUE(w.items("RuleEditorRow").empty());
@@ -496,8 +496,8 @@ TEST(RulesPage, ARuleThatFiresSaysSoInTheWindow) {
         ASSERT_TRUE(w.ui.with_view([&](View& view) {
             const uint64_t id = add_rule(view.rules, starting_rule(who));
             const uint64_t now = static_cast<uint64_t>(file_time_to_unix_seconds(file_time_now()));
-            view.rule_engine.last_eval = now;
-            view.rule_engine.holding[{id, key}] = now - 600;
+            view.rule_engine.last_rule_check = now;
+            view.rule_engine.held_since[{id, key}] = {now - 600, now};
         }));
     };
     struct Case {

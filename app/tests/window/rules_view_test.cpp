@@ -48,11 +48,11 @@ struct RulesView {
         view.rules.fresh_ids.clear();
         view.latest = apps({{"sync", "Sync"}, {"notes", "Notes"}});
         show_rules_page(view);
-        view.rule_engine.holding[{1, "sync"}] = 500;
+        view.rule_engine.held_since[{1, "sync"}] = {500, 500};
         (void)remove_file(view.rules.path);
     }
     bool saved() const { return path_kind(view.rules.path) == PathKind::File; }
-    bool holds() const { return view.rule_engine.holding.count({1, "sync"}) != 0; }
+    bool holds() const { return view.rule_engine.held_since.count({1, "sync"}) != 0; }
 };
 
 const std::string tell_any = "When any program uses more than half of the processor for 5 minutes, tell me.";

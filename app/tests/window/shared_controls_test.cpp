@@ -210,6 +210,9 @@ TEST(SharedControls, ColoursInBothSchemesIdleAndHovered) {
         {"RowIcon { initial: \"N\" }", "rowIconTile", nullptr, "radius", "5.6", "5.6"},
         {"ProcessSectionHeader { text: \"Apps · 3\" }", "sectionTitle", nullptr, "color", "#aab4c0", "#465260"},
         {"ProcessSectionHeader { text: \"Apps · 3\" }", "sectionTitle", nullptr, "font.weight", "700", "700"},
+        // The hint line above a Monitor tab.
+        {"HintLine { text: \"The tiles choose what the graph shows.\" }", nullptr, nullptr, "color", "#8b95a1", "#5e6772"},
+        {"HintLine { text: \"The tiles choose what the graph shows.\" }", nullptr, nullptr, "font.pixelSize", "12", "12"},
         // A page's heading block.
         {page_header, "pageTitle", nullptr, "color", "#eceff3", "#18212c"},
         {page_header, "pageTitle", nullptr, "font.pixelSize", "28", "28"},

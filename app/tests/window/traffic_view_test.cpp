@@ -583,8 +583,8 @@ TEST(TrafficView, AppAskedForByItsCardNameIsPickedAndNamedSo) {
     EXPECT_TRUE(w.row(0).picked);
 }
 
-// The Network tab's per-app rates reach the history: each tick records the rates the page last
-// handed over, and leaving the page takes them back.
+// The Network tab's per-app rates reach the history: each tick the sampler records takes the
+// rates the page last handed over, and leaving the page takes them back.
 TEST(TrafficView, NetworkRatesGoIntoTheHistory) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
@@ -598,7 +598,14 @@ TEST(TrafficView, NetworkRatesGoIntoTheHistory) {
         w.fakes.trace->state.network[200].received += 3'000;  // the player's process
     }
     const uint64_t base = 1'700'000'000;
-    w.feed(false, monotonic_seconds(), base);
+    // One tick: the sampler records it, under the recorder's lock, and the window applies it.
+    const auto tick = [&](double start, uint64_t unix_time) {
+        std::shared_ptr<SharedHistoryRecorder> recorder;
+        w.ui.with_view([&](View& view) { recorder = view.history_recorder; });
+        record_sampled_tick(*recorder, traffic_sample(), unix_time, start - 5, start);
+        w.feed(false, start, unix_time);
+    };
+    tick(monotonic_seconds(), base);
     AppNetworkRates handed;
     w.ui.with_view([&](View& view) {
         std::lock_guard hold(view.history_recorder->lock);
@@ -608,14 +615,14 @@ TEST(TrafficView, NetworkRatesGoIntoTheHistory) {
     ASSERT_GT(handed.rates["player"], 0.0);
     EXPECT_EQ(handed.rates["editor"], 0.0);
 
-    w.feed(false, *handed.filled_at + 1, base + 5);
+    tick(*handed.filled_at + 1, base + 5);
     w.ui.with_view([](View& view) { switch_page(view, PageId::Monitor); });
     w.ui.with_view([&](View& view) {
         std::lock_guard hold(view.history_recorder->lock);
         EXPECT_FALSE(view.history_recorder->net_rates.filled_at);
         EXPECT_TRUE(view.history_recorder->net_rates.rates.empty());
     });
-    w.feed(false, *handed.filled_at + 2, base + 10);
+    tick(*handed.filled_at + 2, base + 10);
     w.ui.with_view(close_history_recorder);
 
     const LoadedHistory loaded = load_history(folder + "/history", HistoryKind::Fine, base, base + 100);

@@ -229,7 +229,7 @@ struct TrayWindow {
     UiThread ui;
     bool quit_asked = false;
 
-    explicit TrayWindow(bool keep_running) {
+    explicit TrayWindow(bool keep_running, bool shown = true) {
         window = load_main_window(engine, holder);
         auto view = std::make_unique<View>();
         view->globals = &holder;
@@ -241,7 +241,8 @@ struct TrayWindow {
         view->show_window = [this] { window->show(); };
         ui.set_view(std::move(view));
         ui.open_posting();
-        window->show();
+        if (!shown) return;
+        show_window_then_tray(ui, *window);
         EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
     }
     ~TrayWindow() {
@@ -468,6 +469,31 @@ TEST(TrayHost, StartAtSignInShowsThenHidesOrMinimises) {
         EXPECT_TRUE(settled());
         EXPECT_EQ(w.view().window_hidden, keep_running);
     }
+}
+
+// The icon reaches the notification area once the window shows, and at exit it leaves before a
+// staged update is put in place.
+TEST(TrayHost, TheIconFollowsTheWindowInAndLeavesBeforeAnUpdate) {
+    TrayWindow w(true, false);
+    ASSERT_NE(w.view().tray, nullptr);
+    EXPECT_FALSE(tray_icon_added(w.view()));
+    show_window_then_tray(w.ui, *w.window);
+    EXPECT_TRUE(w.window->isVisible());
+    EXPECT_TRUE(tray_icon_added(w.view()));
+    EXPECT_FALSE(host_line(QStringLiteral("item ")).isEmpty());
+
+    View& view = w.view();
+    view.prefs.settings.updates = UpdatesMode::Auto;
+    view.prefs.updates.state.kind = UpdateStateKind::Staged;
+    view.prefs.updates.found_release = UpdateRelease{"2.0.0", "", "varnoke-2.0.0.exe", 1, std::string(64, 'a')};
+    std::optional<bool> icon_gone_at_apply;
+    view.prefs.update_env.apply = [&](const UpdateConfig&, const UpdateRelease&, bool restart) {
+        EXPECT_FALSE(restart);
+        icon_gone_at_apply = !tray_icon_added(view);
+        return std::optional<UpdateError>();
+    };
+    w.ui.with_view(close_for_exit);
+    EXPECT_EQ(icon_gone_at_apply, true);
 }
 
 int main(int argc, char** argv) {

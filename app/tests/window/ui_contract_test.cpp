@@ -275,6 +275,7 @@ const Name contract_names[] = {
     {"MainWindow", "detail_actions_b", "list:RowAction", "", false},
     {"MainWindow", "detail_height", "r", "420", true},
     {"MainWindow", "nerd_panel_height", "r", "300", false},
+    {"MainWindow", "narrow", "b", "", false},
     {"MainWindow", "live_chart_width", "r", "", true},
     {"MainWindow", "live_chart_height", "r", "", true},
     {"MainWindow", "history_spans", "strings", "1 hour|24 hours|7 days|30 days", false},

@@ -700,7 +700,8 @@ TEST(WholeWindow, TheProgramsOwnIconFollowsTheDisplayScale) {
     EXPECT_TRUE(icon_cell().empty());
 }
 
-// The Settings page tells how much history the folder holds, as the recorder measured it.
+// The Settings page tells how much history the folder holds, measured at start before any
+// sample, then as the recorder's upkeep measured it.
 TEST(WholeWindow, TheSettingsPageTellsTheHistoryKept) {
     ScratchFolder folder;
     const std::string data = folder.file("data");
@@ -717,13 +718,19 @@ TEST(WholeWindow, TheSettingsPageTellsTheHistoryKept) {
     UiThread ui;
     ui.set_view(start_view(holder, {}, data, load_card_library(), nullptr, 7, std::nullopt));
     connect_pages(ui, holder);
-    for (int step = 0; step < 3; ++step) {
-        SampleMessage sample = synthetic_sample(step);
-        sample.unix_time = now + static_cast<uint64_t>(step);
-        ui.with_view([&](View& view) { apply_sample(view, std::move(sample)); });
-    }
     ui.with_view([](View& view) { switch_page(view, PageId::Settings); });
     EXPECT_TRUE(holder.settings_page_data().history_size_text().startsWith(QStringLiteral("0.6 MB kept now;")))
+        << holder.settings_page_data().history_size_text().toStdString();
+    // A later upkeep's measure shows the next time the page is entered.
+    ui.with_view([](View& view) {
+        std::lock_guard hold(view.history_recorder->lock);
+        view.history_recorder->recorder.stats.folder_size = 1200 * 1024;
+    });
+    ui.with_view([](View& view) {
+        switch_page(view, PageId::Monitor);
+        switch_page(view, PageId::Settings);
+    });
+    EXPECT_TRUE(holder.settings_page_data().history_size_text().startsWith(QStringLiteral("1.2 MB kept now;")))
         << holder.settings_page_data().history_size_text().toStdString();
     ui.with_view(close_history_recorder);
 }

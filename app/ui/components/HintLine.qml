@@ -11,8 +11,8 @@ Text {
     textFormat: Text.PlainText
     elide: Text.ElideRight
     font.family: ThemeData.text_font
-    font.pixelSize: 13
-    color: ThemeData.text_secondary
+    font.pixelSize: 12
+    color: ThemeData.text_muted
     Accessible.role: Accessible.StaticText
     Accessible.name: text
     Accessible.ignored: text === ""

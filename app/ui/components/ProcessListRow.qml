@@ -26,10 +26,13 @@ Item {
         width: row.width - 24
         height: 36
         radius: 3
+        objectName: "rowBackground"
+        // The expand toggle lies over the row's touch area: its hover counts as the row's.
         color: row.r.selected ? ThemeData.highlight_background
-                              : (touch.containsMouse ? ThemeData.hover_background : "transparent")
+                              : (touch.containsMouse || expand_touch.containsMouse ? ThemeData.hover_background
+                                                                                   : "transparent")
         border.width: row.r.current && row.list_has_focus ? 2 : 0
-        border.color: ThemeData.accent
+        border.color: ThemeData.contrast
     }
     Rectangle {
         visible: row.r.chart_mark > 0
@@ -101,7 +104,7 @@ Item {
             font.family: ThemeData.text_font
             font.pixelSize: 13
             font.weight: row.line ? Font.DemiBold : Font.Normal
-            color: row.line || row.r.selected ? ThemeData.text : ThemeData.text_muted
+            color: row.line || row.r.selected ? ThemeData.text : ThemeData.text_secondary
             Accessible.role: Accessible.StaticText
             Accessible.name: text
         }
@@ -137,6 +140,7 @@ Item {
         Tag { id: growing_chip; visible: row.r.growing || false; y: 10; text: "Growing"; tone: 1 }
     }
     Text {
+        objectName: "infoText"
         x: 24 + row.name_column_width
         width: Math.max(row.info_width, 0)
         height: 38
@@ -145,8 +149,8 @@ Item {
         text: row.r.note || ""
         textFormat: Text.PlainText
         font.family: ThemeData.text_font
-        font.pixelSize: 12
-        color: row.line ? ThemeData.text_muted : ThemeData.text_secondary
+        font.pixelSize: 13
+        color: row.line ? ThemeData.text_secondary : ThemeData.text_muted
         Accessible.role: Accessible.StaticText
         Accessible.name: text
         Accessible.ignored: text === ""
@@ -183,16 +187,17 @@ Item {
             model: [{x: 0, w: 84, t: row.r.cpu, dim: row.r.cpu_idle}, {x: 92, w: 96, t: row.r.memory, dim: row.r.no_memory},
                     {x: 188, w: 96, t: row.r.disk, dim: row.r.disk_idle}, {x: 284, w: 72, t: row.r.gpu, dim: row.r.gpu_idle}]
             Text {
+                objectName: "figureText"
                 x: modelData.x
-                width: modelData.w - 12
+                width: modelData.w
                 height: 38
                 horizontalAlignment: Text.AlignRight
                 verticalAlignment: Text.AlignVCenter
                 text: modelData.t || ""
                 textFormat: Text.PlainText
                 font.family: ThemeData.text_font
-                font.pixelSize: 12
-                color: modelData.dim ? ThemeData.text_secondary : ThemeData.text
+                font.pixelSize: 13
+                color: modelData.dim ? ThemeData.text_muted : ThemeData.text
                 Accessible.role: Accessible.StaticText
                 Accessible.name: text
                 Accessible.ignored: text === ""

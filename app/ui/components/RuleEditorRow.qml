@@ -39,12 +39,16 @@ Item {
         radius: 8
         color: hover.hovered ? ThemeData.hover_background : "transparent"
     }
-    ControlledToggleSwitch {
+    ToggleSwitch {
         x: 28
         y: 10
         label: "This rule"
         checked: row.on
-        onToggle_requested: row.switched(!row.on)
+        // The flip is reported; the switch then follows the rule as the app keeps it.
+        onToggled: (on) => {
+            row.switched(on)
+            checked = Qt.binding(() => row.on)
+        }
     }
     Column {
         id: text_column

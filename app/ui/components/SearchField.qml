@@ -19,11 +19,13 @@ Rectangle {
     border.color: input.activeFocus ? ThemeData.accent : ThemeData.border
     color: ThemeData.window_background
 
-    // Empties the box without a script assignment, so the text stays bound to search_text.
-    // Emptying reports itself unless search_text is empty already.
+    // Empties the box without a script assignment, so the text stays bound to search_text, and
+    // reports the empty text once: the input reports it itself when its text and search_text
+    // were both non-empty.
     function clear_text() {
+        const input_reports = input.text !== "" && field.search_text !== ""
         input.clear()
-        if (field.search_text === "") field.search_changed("")
+        if (!input_reports) field.search_changed("")
         input.forceActiveFocus()
     }
 

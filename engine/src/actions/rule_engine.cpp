@@ -16,6 +16,7 @@ namespace {
 constexpr std::string_view pc_key = "::pc";
 constexpr std::string_view pc_name = "The PC";
 constexpr uint64_t gap_seconds = 36;
+constexpr uint64_t dip_seconds = 3;  // a sample under the amount this soon after one over keeps the hold
 constexpr uint64_t guard_seconds = 1800;
 constexpr uint64_t calm_seconds = 300;
 constexpr size_t kept_firings = 5;
@@ -176,17 +177,15 @@ void act(const Firing& firing, RuleEngine& engine, const RuleStore& store, Actio
 
 void put_back_held(RuleEngine& engine, const RuleStore& store, ActionLog& log, const Snapshot& latest,
                    const RuleContext& context, RuleEvaluation& result) {
-    std::vector<RulePutBack> put_back;
+    std::vector<uint64_t> put_back;
     const HeldActionCheck check{log, latest, store.rules, context.now, put_back};
     std::erase_if(engine.held, [&](HeldRuleAction& held) { return !keep_held_action(held, check); });
     if (put_back.empty()) return;
 
     ActionContext action = rule_action_context(log, latest, context);
-    for (const RulePutBack& entry : put_back) {
-        const std::string note = entry.rule_removed ? "Its rule was removed, so Varnoke put it back."
-                                                    : "It calmed down, so the rule put it back.";
-        if (undo_entry(action, log_current_id(log, entry.entry_id), note, true)) result.changed = true;
-    }
+    for (const uint64_t entry_id : put_back)
+        if (undo_entry(action, log_current_id(log, entry_id), "It calmed down, so the rule put it back.", true))
+            result.changed = true;
 }
 
 }  // namespace
@@ -212,27 +211,34 @@ RuleEvaluation evaluate_rules(RuleEngine& engine, RuleStore& store, ActionLog& l
                               const RuleContext& context) {
     RuleEvaluation result;
     const uint64_t now = context.now;
-    if (!engine.last_eval || now < *engine.last_eval || now - *engine.last_eval >= gap_seconds) engine.holding.clear();
-    if (engine.last_eval && now < *engine.last_eval)
+    if (engine.last_rule_check && (now < *engine.last_rule_check || now - *engine.last_rule_check >= gap_seconds))
+        engine.held_since.clear();
+    if (engine.last_rule_check && now < *engine.last_rule_check)
         for (auto& [key, time] : engine.last_fired) time = std::min(time, now);
-    engine.last_eval = now;
+    engine.last_rule_check = now;
 
-    std::map<RuleTargetKey, uint64_t> holding;
+    std::map<RuleTargetKey, HeldSince> held_since;
     bool fired_any = false;
     for (size_t r = 0; r < store.rules.size(); ++r) {
         const Rule rule = store.rules[r];  // a copy: the firing below adds to the stored rule
         if (!rule.on || (rule.act == RuleAct::End && !rule.end_confirmed)) continue;
         const double step = rule_step_value(rule.resource, rule.amount);
         for (const Candidate& candidate : candidates_of(rule, latest)) {
-            const std::optional<double> value = rule_measure(rule.resource, latest, candidate.line);
-            if (!value || !(*value > step)) continue;
             RuleTargetKey key{rule.id, candidate.key};
-            const auto held = engine.holding.find(key);
-            const uint64_t since = held == engine.holding.end() ? now : held->second;
-            holding.emplace(key, since);
-            if (now - since < uint64_t{rule.minutes} * 60) continue;
+            const auto held = engine.held_since.find(key);
+            const std::optional<double> value = rule_measure(rule.resource, latest, candidate.line);
+            if (!value || !(*value > step)) {
+                if (held != engine.held_since.end() && now - held->second.last_over < dip_seconds)
+                    held_since.emplace(key, held->second);
+                continue;
+            }
+            const uint64_t since = held == engine.held_since.end() ? now : held->second.since;
             const auto last = engine.last_fired.find(key);
-            if (last != engine.last_fired.end() && now - last->second < guard_seconds) continue;
+            if (now - since < uint64_t{rule.minutes} * 60 ||
+                (last != engine.last_fired.end() && now - last->second < guard_seconds)) {
+                held_since.emplace(key, HeldSince{since, now});
+                continue;
+            }
 
             engine.last_fired[key] = now;
             std::vector<RuleFiring>& fired = store.rules[r].fired;
@@ -249,7 +255,7 @@ RuleEvaluation evaluate_rules(RuleEngine& engine, RuleStore& store, ActionLog& l
             else act(firing, engine, store, log, latest, context, result);
         }
     }
-    engine.holding = std::move(holding);
+    engine.held_since = std::move(held_since);
     if (fired_any) {
         save_rules(store);
         result.changed = true;
@@ -259,7 +265,7 @@ RuleEvaluation evaluate_rules(RuleEngine& engine, RuleStore& store, ActionLog& l
 }
 
 void forget_rule_state(RuleEngine& engine, uint64_t rule_id) {
-    std::erase_if(engine.holding, [rule_id](const auto& entry) { return entry.first.first == rule_id; });
+    std::erase_if(engine.held_since, [rule_id](const auto& entry) { return entry.first.first == rule_id; });
 }
 
 void hold_rule_action(std::vector<HeldRuleAction>& held, std::string app_key, uint64_t rule_id, uint64_t entry_id) {
@@ -273,7 +279,7 @@ bool keep_held_action(HeldRuleAction& held, const HeldActionCheck& check) {
     const auto rule = std::find_if(check.rules.begin(), check.rules.end(),
                                    [&](const Rule& r) { return r.id == held.rule_id; });
     if (rule == check.rules.end()) {
-        check.put_back.push_back({held.entry_id, true});
+        check.put_back.push_back(held.entry_id);
         return false;
     }
     const std::optional<double> value = rule_measure(rule->resource, check.latest, line);
@@ -287,7 +293,7 @@ bool keep_held_action(HeldRuleAction& held, const HeldActionCheck& check) {
     }
     const uint64_t calm = check.now > *held.calm_since ? check.now - *held.calm_since : 0;
     if (calm < calm_seconds) return true;
-    check.put_back.push_back({held.entry_id, false});
+    check.put_back.push_back(held.entry_id);
     return false;
 }
 
@@ -301,8 +307,9 @@ std::vector<RuleStateRow> rule_rows(const RuleStore& store, const RuleEngine& en
             t.key = key;
             return t;
         };
-        for (auto it = engine.holding.lower_bound({rule.id, ""}); it != engine.holding.end() && it->first.first == rule.id; ++it)
-            target(it->first.second).held_since = it->second;
+        for (auto it = engine.held_since.lower_bound({rule.id, ""});
+             it != engine.held_since.end() && it->first.first == rule.id; ++it)
+            target(it->first.second).held_since = it->second.since;
         for (auto it = engine.last_fired.lower_bound({rule.id, ""});
              it != engine.last_fired.end() && it->first.first == rule.id; ++it)
             target(it->first.second).last_fired = it->second;

@@ -31,12 +31,20 @@ struct HeldRuleAction {
 // (rule id, candidate key); the PC's key is "::pc".
 using RuleTargetKey = std::pair<uint64_t, std::string>;
 
+// A condition that holds: since when, and when the value was last over the amount. It survives
+// samples under the amount while that last time over is less than 3 seconds old.
+struct HeldSince {
+    uint64_t since = 0;
+    uint64_t last_over = 0;
+    bool operator==(const HeldSince&) const = default;
+};
+
 // What the engine remembers between samples; memory only.
 struct RuleEngine {
-    std::optional<uint64_t> last_eval;                // Unix seconds of the previous evaluation
-    std::map<RuleTargetKey, uint64_t> holding;        // since when each condition has held
-    std::map<RuleTargetKey, uint64_t> last_fired;     // when each rule last fired for each candidate
-    std::vector<HeldRuleAction> held;                 // in the order they were taken
+    std::optional<uint64_t> last_rule_check;           // Unix seconds of the previous evaluation
+    std::map<RuleTargetKey, HeldSince> held_since;     // dropped when the rule fires for that key
+    std::map<RuleTargetKey, uint64_t> last_fired;      // when each rule last fired for each candidate
+    std::vector<HeldRuleAction> held;                  // in the order they were taken
 };
 
 struct RuleContext {
@@ -71,20 +79,13 @@ void forget_rule_state(RuleEngine& engine, uint64_t rule_id);
 // Appends a held action, not calm.
 void hold_rule_action(std::vector<HeldRuleAction>& held, std::string app_key, uint64_t rule_id, uint64_t entry_id);
 
-// An entry to undo, and why.
-struct RulePutBack {
-    uint64_t entry_id = 0;
-    bool rule_removed = false;  // else the program calmed down
-    bool operator==(const RulePutBack&) const = default;
-};
-
 // What the per-sample test of a held action reads.
 struct HeldActionCheck {
     const ActionLog& log;
     const Snapshot& latest;
     const std::vector<Rule>& rules;
     uint64_t now = 0;
-    std::vector<RulePutBack>& put_back;
+    std::vector<uint64_t>& put_back;  // entry ids to undo
 };
 
 // Whether the held action stays held: false when its entry was undone or its line is gone

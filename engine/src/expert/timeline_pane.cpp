@@ -22,8 +22,6 @@ KindLook kind_look(uint8_t kind) { return kind < std::size(kind_looks) ? kind_lo
 
 }  // namespace
 
-std::string_view event_kind_word(uint8_t kind) { return kind_look(kind).word; }
-
 std::optional<ExpertTableRow> event_row(const TimelineEvent& event, std::string_view filter_text,
                                         const LocalClock& clock) {
     const KindLook look = kind_look(event.kind);

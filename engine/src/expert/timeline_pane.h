@@ -12,10 +12,6 @@
 #include "expert/controller.h"
 #include "expert/expert_table.h"
 
-// The What column's word of an event kind ("Started", "Crashed", ... "Varnoke"); empty for a
-// kind it does not know.
-std::string_view event_kind_word(uint8_t kind);
-
 // The row of one event when it passes the filter (over its kind's word and its text): when,
 // what, detail; keyed by its time in Unix seconds so that a click moves the scrubber there.
 std::optional<ExpertTableRow> event_row(const TimelineEvent& event, std::string_view filter_text,

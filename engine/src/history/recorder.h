@@ -44,7 +44,7 @@ struct HistorySample {
 struct HistoryStats {
     double time_spent = 0;  // seconds of history work in this run
     uint64_t bytes_written = 0;
-    uint64_t folder_size = 0;  // as the last prune found it
+    uint64_t folder_size = 0;  // as measured at start, then as the last prune found it
     bool last_write_failed = false;
 };
 

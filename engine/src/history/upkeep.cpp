@@ -90,3 +90,11 @@ void prune_history(HistoryRecorder& recorder, uint64_t now) {
     }
     recorder.stats.folder_size = total;
 }
+
+uint64_t history_folder_size(const std::string& folder) {
+    std::optional<HistoryListing> listing = list_history_folder(folder);
+    uint64_t total = 0;
+    if (listing)
+        while (std::optional<HistoryFile> file = next_history_file(*listing)) total = saturating_add(total, file->size);
+    return total;
+}

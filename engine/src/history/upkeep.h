@@ -56,3 +56,6 @@ uint64_t history_age_limit(HistoryKind kind, uint32_t keep_days);
 // Deletes the files that aged out, then the oldest ones while the folder is above its cap, and
 // stores the size left as the folder size. now is Unix seconds.
 void prune_history(HistoryRecorder& recorder, uint64_t now);
+
+// The total size of the folder's history files as they are now; 0 when it cannot be listed.
+uint64_t history_folder_size(const std::string& folder);

@@ -139,6 +139,7 @@ void run_sampler(SamplerControl& control, SamplerShared& shared, const SamplerSo
     BookkeepingState state;
     std::set<std::string> icons_tried;  // lower-cased program paths, each extracted once
     bool first = true;
+    double previous_start = 0;
     while (!control.stopped()) {
         const bool fast = control.fast.load();
         const double start = sources.clock();
@@ -168,7 +169,12 @@ void run_sampler(SamplerControl& control, SamplerShared& shared, const SamplerSo
         message.unix_time = static_cast<uint64_t>(std::max<int64_t>(unix_now, 0));
         message.not_first = !first;
         message.slow = !fast;
+        const uint64_t unix_time = message.unix_time;
+        std::optional<Snapshot> to_record;
+        if (sources.record && !first) to_record = message.snapshot;
         if (!post(std::move(message))) return;
+        if (to_record) sources.record(*to_record, unix_time, previous_start, start);
+        previous_start = start;
         if (first) {
             sources.sleep(0.45);
             first = false;

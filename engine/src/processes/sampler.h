@@ -126,6 +126,10 @@ struct SamplerSources {
     std::function<void(double)> sleep;
     // A program file's icon (icon_pixels); null sends none.
     std::function<std::optional<IconImage>(const std::string& path, uint32_t size)> icon;
+    // The history of every tick but the first, on this thread once the tick's message is posted:
+    // a slow disk holds up the next tick, never the window. Null records nothing.
+    std::function<void(const Snapshot& snapshot, uint64_t unix_time, double previous_tick_start, double tick_start)>
+        record;
 };
 
 // An image edge of `base` logical pixels at the display scale, in device pixels: the scale

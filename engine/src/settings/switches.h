@@ -24,9 +24,8 @@ struct ShellRoots {
 // HKEY_CURRENT_USER) and "--autostart-key" applied.
 ShellRoots shell_roots(const std::vector<std::string>& args);
 
-// Whether a Debugger value names this program: the value, trimmed and with one pair of
-// surrounding double quotes removed, equals the program's path ignoring case. An empty path
-// names nothing.
+// Whether a Debugger value names this program: lower-cased, it contains the lower-cased path.
+// An empty or blank path names nothing.
 bool debugger_names_program(std::string_view debugger, std::string_view program_path);
 
 // The Explorer verb's texts for a program path.

@@ -112,20 +112,27 @@ TEST(RuleEngine, HoldsThenFiresOncePerGuard) {
         const char* name;
         std::vector<Stretch> stretches;
         Times fired;
+        uint32_t minutes = 1;
     };
     const Case cases[] = {
         {"fires after a whole minute, not before", {{1000, 1100, 1, 0.6f}}, {1060}},
         {"exactly the amount never holds", {{1000, 1200, 1, 0.5f}}, {}},
-        {"one sample under starts the hold again", {{1000, 1050, 1, 0.6f}, {1051, 1051, 1, 0.4f}, {1052, 1200, 1, 0.6f}}, {1112}},
+        {"one sample under keeps the hold", {{1000, 1050, 1, 0.6f}, {1051, 1051, 1, 0.4f}, {1052, 1200, 1, 0.6f}}, {1060}},
+        {"two samples under keep it", {{1000, 1050, 1, 0.6f}, {1051, 1052, 1, 0.4f}, {1053, 1200, 1, 0.6f}}, {1060}},
+        {"a third under starts it again", {{1000, 1050, 1, 0.6f}, {1051, 1053, 1, 0.4f}, {1054, 1200, 1, 0.6f}}, {1114}},
+        {"with 10 s samples one under starts it again",
+         {{1000, 1050, 10, 0.6f}, {1060, 1060, 10, 0.4f}, {1070, 1200, 10, 0.6f}},
+         {1130}},
         {"a gap of 36 s starts every hold again", {{1000, 1050, 10, 0.6f}, {1086, 1200, 10, 0.6f}}, {1146}},
         {"a gap of 35 s does not", {{1000, 1050, 10, 0.6f}, {1085, 1200, 10, 0.6f}}, {1085}},
-        {"the guard alone spaces firings", {{1000, 3000, 20, 0.6f}}, {1060, 2860}},
+        {"the guard spaces firings of a short rule", {{1000, 3000, 20, 0.6f}}, {1060, 2860}},
+        {"a fired hour counts the next hour from scratch", {{1000, 12000, 20, 0.6f}}, {4600, 8220, 11840}, 60},
         {"a clock that went back keeps the guard", {{5000, 5060, 10, 0.6f}, {4000, 6000, 10, 0.6f}}, {5060, 5800}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         RuleWorld world;
-        world.add(rule_on(any, RuleAct::Tell));
+        world.add(rule_on(any, RuleAct::Tell, c.minutes));
         Times fired;
         for (const Stretch& s : c.stretches) {
             const Times some = world.run(s.from, s.to, s.step, "editor", s.share);
@@ -388,7 +395,7 @@ TEST(RuleEngine, PutsBackALoweredPriority) {
         {"299 calm seconds, then a rise", [](RuleWorld&) {}, {{1080, 1369, 0.1f}, {1370, 1370, 0.9f}, {1371, 2000, 0.1f}},
          {1671}, "It calmed down, so the rule put it back."},
         {"its rule removed", [](RuleWorld& w) { remove_rule(w.store, 1); }, calm, {1080},
-         "Its rule was removed, so Varnoke put it back."},
+         "It calmed down, so the rule put it back."},
         {"a vanished line",
          [](RuleWorld& w) { std::erase_if(w.snapshot.apps, [](const AppGroup& l) { return l.key == "editor"; }); }, calm, {},
          ""},
@@ -436,7 +443,8 @@ TEST(RuleEngine, ForgettingAndTheExpertRows) {
     const std::vector<RuleStateRow> rows = rule_rows(world.store, world.engine, &world.snapshot);
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[0].line, write_rule_line(world.store.rules[0]));
-    EXPECT_EQ(rows[0].targets, (std::vector<RuleStateTarget>{{"editor", "Editor", 1000, 1060, true, std::nullopt}}));
+    // The firing at 1060 dropped the editor's hold; the sample at 1070 starts a new one.
+    EXPECT_EQ(rows[0].targets, (std::vector<RuleStateTarget>{{"editor", "Editor", 1070, 1060, true, std::nullopt}}));
     EXPECT_EQ(rows[1].targets, (std::vector<RuleStateTarget>{{"::pc", "The PC", 1000, std::nullopt, false, std::nullopt}}));
 
     // A changed rule holds again from zero; its last firing and its held action stay.

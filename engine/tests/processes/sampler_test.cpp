@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <thread>
+#include <tuple>
 
 #include "scratch_folder.h"
 #include "sys/clock.h"
@@ -32,6 +33,9 @@ struct FakeRun {
     size_t posts = 5;
     std::function<std::vector<AppGroup>(size_t tick)> lines;  // the tick's lines, notes.exe without it
     std::function<std::optional<IconImage>(const std::string&, uint32_t)> icon;
+    // Each history record: (messages posted by then, Unix time, previous tick's start, tick's start).
+    std::vector<std::tuple<size_t, uint64_t, double, double>> recorded;
+    bool record = false;
 
     void run(SamplerControl& control, SamplerShared& shared) {
         SamplerSources sources;
@@ -58,6 +62,11 @@ struct FakeRun {
             now += s;
         };
         sources.icon = icon;
+        if (record)
+            sources.record = [this](const Snapshot& snapshot, uint64_t unix_time, double previous, double start) {
+                EXPECT_EQ(snapshot.apps.size(), 1u);
+                recorded.emplace_back(messages.size(), unix_time, previous, start);
+            };
         run_sampler(control, shared, sources, [this](SampleMessage&& message) {
             if (messages.size() == posts) return false;
             messages.push_back(std::move(message));
@@ -93,6 +102,22 @@ TEST(Sampler, PacesTicksFromTheirStart) {
     }
     // The sixth post was refused: the sampler ended without another snapshot.
     EXPECT_EQ(run.options_seen.size(), 7u);
+}
+
+// The history gets every tick but the first, once that tick's message is posted, with the start
+// of the tick before; a refused post records nothing.
+TEST(Sampler, RecordsEachTickAfterItsPost) {
+    SamplerControl control;
+    SamplerShared shared;
+    FakeRun run;
+    run.record = true;
+    run.posts = 4;
+    run.run(control, shared);
+    ASSERT_EQ(run.messages.size(), 4u);
+    std::vector<std::tuple<size_t, uint64_t, double, double>> expected;
+    for (size_t i = 1; i < run.messages.size(); ++i)
+        expected.emplace_back(i + 1, run.messages[i].unix_time, run.messages[i - 1].tick_start, run.messages[i].tick_start);
+    EXPECT_EQ(run.recorded, expected);
 }
 
 TEST(Sampler, OptionsReachTheCollectorInFastTicksOnly) {

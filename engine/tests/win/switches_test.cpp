@@ -9,7 +9,7 @@ namespace {
 constexpr const wchar_t* switches_scratch = L"Software\\VarnokeTest\\Switches";
 const std::string base = "Software\\VarnokeTest\\Switches";
 const std::string program = "C:\\Program Files\\Varnoke\\current\\Varnoke.exe";
-const std::string foreign = "\"C:\\Tools\\procx64.exe\" /e";
+const std::string foreign = "\"C:\\Tools\\other64.exe\" /e";
 
 // Scratch roots for all three switches under HKEY_CURRENT_USER, removed when the test ends.
 class ScratchRoots {
@@ -101,7 +101,7 @@ TEST(SwitchesWin, TaskManagerLeavesAValueItCannotKeep) {
         DWORD type;
         std::wstring data;
     } cases[] = {
-        {L"expandable", REG_EXPAND_SZ, L"%ProgramFiles%\\Tools\\procx64.exe"},
+        {L"expandable", REG_EXPAND_SZ, L"%ProgramFiles%\\Tools\\other64.exe"},
         {L"too long", REG_SZ, L"C:\\Tools\\" + std::wstring(2100, L'x')},
     };
     for (const auto& c : cases) {
@@ -125,13 +125,15 @@ TEST(SwitchesWin, TaskManagerWritesNothingWithAnUnknownPath) {
     EXPECT_EQ(s.kept(), std::nullopt);
 }
 
-TEST(SwitchesWin, TaskManagerDebuggerThatOnlyContainsOurPathIsNotOurs) {
+// A value that starts this program through another, in any letter case, is this program's: the
+// uninstall takes it away, so Task Manager starts again without the removed program.
+TEST(SwitchesWin, TaskManagerDebuggerThatContainsOurPathIsOurs) {
     ScratchRoots s;
-    const std::string wrapper = "\"C:\\Tools\\wrap.exe\" \"" + program + "\"";
+    const std::string wrapper = "\"C:\\Tools\\wrap.exe\" \"c:\\program files\\VARNOKE\\current\\varnoke.exe\"";
     s.set_debugger(wrapper);
-    EXPECT_FALSE(taskmgr_debugger_is_ours(s.roots, program));
+    EXPECT_TRUE(taskmgr_debugger_is_ours(s.roots, program));
     apply_install_hook(InstallHook::Uninstall, program, s.roots);
-    EXPECT_EQ(s.debugger(), wrapper);
+    EXPECT_FALSE(reg_value_exists(RegistryRoot::CurrentUser, s.roots.taskmgr_key, "Debugger"));
 }
 
 TEST(SwitchesWin, ExplorerVerbOnOffAndPresence) {
