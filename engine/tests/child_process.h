@@ -14,6 +14,7 @@
 #include "sys/process_control.h"
 #include "sys/process_facts.h"
 #include "sys/system.h"
+#include "wait_until.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -57,14 +58,13 @@ inline bool children_start_at_normal_priority() {
     return own && read_priority_class(own) == normal_priority_class;
 }
 
-// The identity of a child once it has started its program: on Linux a spawn returns before the
-// new program's command line can be read.
+// The identity of a child once it has started its program: a new process's command line cannot
+// be read until its parameters are written.
 inline ProcessId started_identity(uint32_t pid) {
-    for (int i = 0; i < 500; ++i) {
+    wait_until([pid] {
         const ProcessHandle process = open_process_for_query(pid);
-        if (process && process_command_line(process)) break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+        return process && process_command_line(process);
+    });
     return process_identity(pid);
 }
 

@@ -42,6 +42,23 @@ TEST(ProcessFacts, QuotedCommandLineSplitsBackIntoTheSameArguments) {
     }
 }
 
+// What the reader makes of the text it read from a process: a process still starting gives a
+// text of NULs, or none, before its parameters are written.
+TEST(ProcessFacts, CommandLineTextNotWrittenYetIsNotKnown) {
+    struct Case {
+        std::u16string units;
+        std::optional<std::string> line;
+    };
+    const Case cases[] = {
+        {u"app.exe \"two words\"", "app.exe \"two words\""},
+        {u"\"C:\\Programme\\é.exe\" -x", "\"C:\\Programme\\é.exe\" -x"},
+        {u"", std::nullopt},
+        {std::u16string(23, u'\0'), std::nullopt},
+        {std::u16string(u"app.exe\0\0\0", 10), std::nullopt},  // written only in part
+    };
+    for (const Case& c : cases) EXPECT_EQ(command_line_text(c.units), c.line) << c.units.size();
+}
+
 // An ended child tells the code it exited with, and reading it does not take the child's end
 // from its own waiter; a running one reads as still active (259).
 TEST(ProcessFactsLive, ExitCodeOfAnEndedChild) {
