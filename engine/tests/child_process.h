@@ -202,7 +202,7 @@ public:
     int wait() {
 #ifdef _WIN32
         if (process_) {
-            WaitForSingleObject(process_.get(), 10'000);
+            WaitForSingleObject(process_.get(), static_cast<DWORD>(std::chrono::milliseconds(generous_wait).count()));
             DWORD code = 0;
             result_ = GetExitCodeProcess(process_.get(), &code) ? static_cast<int>(code) : -1;
             process_.reset();

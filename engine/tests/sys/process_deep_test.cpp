@@ -3,12 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <filesystem>
-#include <thread>
 
 #include "base/unicode.h"
 #include "child_process.h"
+#include "wait_until.h"
 #include "sys/process_control.h"
 #include "sys/system.h"
 
@@ -91,12 +90,11 @@ TEST(ProcessDeep, RefusalWording) {
 
 // Waits until the child runs its own program (a spawn returns before it does on Linux).
 void wait_started(uint32_t pid) {
-    for (int i = 0; i < 500; ++i) {
+    wait_until([pid] {
         const ModuleListing listing = list_loaded_modules(pid, false);
-        for (const LoadedModule& m : listing.modules)
-            if (ascii_istarts_with(m.name, "spinner")) return;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+        return std::any_of(listing.modules.begin(), listing.modules.end(),
+                           [](const LoadedModule& m) { return ascii_istarts_with(m.name, "spinner"); });
+    });
 }
 
 TEST(ProcessDeepLive, ReadsAChild) {

@@ -2,10 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <thread>
 
 #include "child_process.h"
+#include "wait_until.h"
 #include "processes/naming.h"
 
 TEST(ProcessFacts, CommandLineQuotingAsWindowsSplitsIt) {
@@ -66,10 +65,10 @@ TEST(ProcessFactsLive, ExitCodeOfAnEndedChild) {
     ChildProcess ended(program, {"--exit", "42"});
     ASSERT_TRUE(ended.started());
     std::optional<uint32_t> code;
-    for (int i = 0; i < 1000 && code.value_or(259) == 259; ++i) {
+    wait_until([&] {
         code = process_exit_code(open_process_for_query(ended.pid()));
-        if (code.value_or(259) == 259) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+        return code.value_or(259) != 259;
+    });
     EXPECT_EQ(code, 42u);
     EXPECT_EQ(ended.wait(), 42);
 
