@@ -58,12 +58,27 @@ inline bool children_start_at_normal_priority() {
     return own && read_priority_class(own) == normal_priority_class;
 }
 
-// The identity of a child once it has started its program: a new process's command line cannot
-// be read until its parameters are written.
+// Whether the spinner with this pid has reached its main. Under Wine a new process's
+// parameters are written, then made again before its program runs: its command line may read,
+// then read as nothing, then read for good. Natively a spawn returns once the child runs its
+// program.
+inline bool spinner_runs(uint32_t pid) {
+#ifdef _WIN32
+    const std::wstring mark = L"Local\\varnoke-spinner-" + std::to_wstring(pid);
+    const HANDLE event = OpenEventW(SYNCHRONIZE, FALSE, mark.c_str());
+    if (event) CloseHandle(event);
+    return event != nullptr;
+#else
+    (void)pid;
+    return true;
+#endif
+}
+
+// The identity of a spinner child once it runs, its command line read for good.
 inline ProcessId started_identity(uint32_t pid) {
     wait_until([pid] {
         const ProcessHandle process = open_process_for_query(pid);
-        return process && process_command_line(process);
+        return process && spinner_runs(pid) && process_command_line(process);
     });
     return process_identity(pid);
 }

@@ -7,7 +7,6 @@
 
 #include "base/unicode.h"
 #include "child_process.h"
-#include "wait_until.h"
 #include "sys/process_control.h"
 #include "sys/system.h"
 
@@ -88,20 +87,11 @@ TEST(ProcessDeep, RefusalWording) {
               "Windows does not show its loaded files for this process, even to an administrator.");
 }
 
-// Waits until the child runs its own program (a spawn returns before it does on Linux).
-void wait_started(uint32_t pid) {
-    wait_until([pid] {
-        const ModuleListing listing = list_loaded_modules(pid, false);
-        return std::any_of(listing.modules.begin(), listing.modules.end(),
-                           [](const LoadedModule& m) { return ascii_istarts_with(m.name, "spinner"); });
-    });
-}
-
 TEST(ProcessDeepLive, ReadsAChild) {
     const std::string program = spinner_path();
     RunningChild child(program, {program, "30"});
     ASSERT_NE(child.pid(), 0u);
-    wait_started(child.pid());
+    started_identity(child.pid());
 
     const ProcessDeepDetails deep = read_process_deep_details(child.pid());
     ASSERT_TRUE(deep.user);
