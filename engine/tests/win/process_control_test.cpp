@@ -9,7 +9,6 @@
 #include "actions/operations.h"
 #include "base/unicode.h"
 #include "child_process.h"
-#include "wait_until.h"
 #include "sys/elevation.h"
 
 namespace {
@@ -17,16 +16,10 @@ namespace {
 std::optional<std::string> folder_of_child_in(const std::string& folder) {
     RunningChild child(spinner_path(), {spinner_path(), "30"}, folder);
     EXPECT_NE(child.pid(), 0u);
-    // Wine fills in a new process's parameters as it starts: wait for them.
-    std::optional<std::string> read;
-    wait_until([&] {
-        const CheckedProcess reader =
-            open_process_checked(child.pid(), 0, process_query_information | process_vm_read);
-        if (!reader) return true;
-        read = read_process_parameters(reader.handle);
-        return read.has_value();
-    });
-    return read;
+    // Wine fills in a new process's parameters as it starts: they are final once it runs.
+    started_identity(child.pid());
+    const CheckedProcess reader = open_process_checked(child.pid(), 0, process_query_information | process_vm_read);
+    return reader ? read_process_parameters(reader.handle) : std::nullopt;
 }
 
 }  // namespace
