@@ -87,7 +87,7 @@ struct RulesWindow {
     }
     QQuickItem* make(const QString& qml) {
         QQmlComponent component(&engine);
-        component.setData(("import QtQuick\nimport QtQuick.Controls\nimport Varnoke\n" + qml).toUtf8(),
+        component.setData(("import QtQuick\nimport QtQuick.Controls.Basic\nimport Varnoke\n" + qml).toUtf8(),
                           QUrl("qrc:/Varnoke/Inline.qml"));
         auto* item = qobject_cast<QQuickItem*>(component.create());
         EXPECT_NE(item, nullptr) << component.errorString().toStdString();
