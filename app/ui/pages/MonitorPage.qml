@@ -219,6 +219,7 @@ Item {
             y: 90
             width: parent.width
             height: parent.height - 90
+            // Gaining focus, also by Tab, puts the cursor on a line.
             onActiveFocusChanged: if (activeFocus) MainWindow.list_key_pressed("")
             StandardScrollView {
                 id: list_scroll
@@ -239,6 +240,10 @@ Item {
                     objectName: "ProcessList"
                     clip: true
                     focus: true
+                    // Tab reaches the list after the column headers. The list keeps the focus
+                    // itself (no current entry takes it): the app moves its own cursor.
+                    activeFocusOnTab: true
+                    currentIndex: -1
                     keyNavigationEnabled: false
                     boundsBehavior: Flickable.StopAtBounds
                     model: MainWindow.process_rows
@@ -274,13 +279,16 @@ Item {
                 Accessible.role: Accessible.StaticText
                 Accessible.name: text
             }
+            // A search too long for the list's width is cut in its middle, so that the note keeps
+            // its quotes and stays over the list.
             Text {
                 objectName: "NoMatch"
                 visible: MainWindow.rows_ready && MainWindow.no_match_text !== ""
                 x: Math.round((list_area.width - width) / 2)
                 y: 36
-                width: Math.ceil(implicitWidth)
+                width: Math.min(Math.ceil(implicitWidth), Math.max(list_area.width - 56, 0))
                 height: 24
+                elide: Text.ElideMiddle
                 horizontalAlignment: Text.AlignHCenter
                 text: MainWindow.no_match_text
                 textFormat: Text.PlainText
