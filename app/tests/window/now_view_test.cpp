@@ -130,8 +130,14 @@ TEST(NowView, TilesChartMemoryAndChoice) {
 
     for (int i = 0; i < 5; ++i) w.feed();
     EXPECT_EQ(w.charts().busy_caption(), "Calm");
-    EXPECT_EQ(w.legend_names(), (std::vector<std::string>{"Everything else", "Music Player", "Text Editor"}));
+    // The sentence and the legend name the apps in the order of the figures the legend shows.
+    EXPECT_EQ(w.legend_names(), (std::vector<std::string>{"Everything else", "Text Editor", "Music Player"}));
     EXPECT_EQ(w.charts().chart_verdict(), "Text Editor is using the most, then Music Player.");
+    {
+        const auto& rows = w.charts().legend_entries().rows();
+        ASSERT_EQ(rows.size(), 3u);
+        EXPECT_GE(std::stod(rows[1].detail), std::stod(rows[2].detail)) << rows[1].detail << " " << rows[2].detail;
+    }
     EXPECT_EQ(w.charts().time_axis_labels().rows().size(), 3u);
     EXPECT_FALSE(w.charts().value_axis_labels().rows().empty());
     EXPECT_DOUBLE_EQ(w.holder.main_window().live_chart_width(), w.item("NowView")->width() - 88);
@@ -173,6 +179,7 @@ TEST(NowView, TilesChartMemoryAndChoice) {
     EXPECT_DOUBLE_EQ(segments.back().x + segments.back().width, w.holder.main_window().live_chart_width());
     EXPECT_EQ(segments.back().kind, 6);
     EXPECT_EQ(w.charts().chart_verdict(), "Text Editor holds the most memory, then Music Player.");
+    EXPECT_EQ(w.legend_names(), (std::vector<std::string>{"Text Editor", "Music Player", "Idle Helper", "Everything else"}));
     EXPECT_TRUE(w.tab_lines()[1].endsWith(QStringLiteral("[selectable,selected]")));
 
     // Network: its two series.
