@@ -726,3 +726,22 @@ TEST(ProcessView, TheCardOfAnOpenedAppEndsAboveTheNextLine) {
         w.click(w.item("CloseButton"));
     }
 }
+
+// The load line keeps its room before the first sample: the sentence and the badge push
+// neither the tabs nor the search box down when they arrive.
+TEST(ProcessView, TheFirstSampleMovesNoControlOfTheHeader) {
+    ViewWindow w;
+    const auto place = [&](const char* name) {
+        QQuickItem* found = w.item(name);
+        return found ? found->mapToScene(QPointF(0, 0)) : QPointF(-1, -1);
+    };
+    w.settle();
+    const QPointF tabs = place("TabStrip");
+    const QPointF search = place("SearchField");
+    ASSERT_GE(tabs.y(), 0);
+    ASSERT_GE(search.y(), 0);
+    w.feed(big_sample(0));
+    EXPECT_NE(w.main().load_sentence(), "");
+    EXPECT_EQ(place("TabStrip"), tabs);
+    EXPECT_EQ(place("SearchField"), search);
+}
