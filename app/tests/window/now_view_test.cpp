@@ -221,3 +221,20 @@ TEST(NowView, StartsOnTheMetricOfTheCommandLine) {
     EXPECT_EQ(holder.charts_page_data().metric(), 1);
     EXPECT_TRUE(holder.charts_page_data().memory_chosen());
 }
+
+// On a PC without GPU figures the GPU chart's notice stands in the middle of the plot, clear of
+// the grid's left edge.
+TEST(NowView, TheNoGpuNoticeStandsInTheMiddleOfThePlot) {
+    NowWindow w;
+    for (int i = 0; i < 3; ++i) w.feed();
+    w.click(w.items("GraphTile")[3]);
+    QQuickItem* notice = w.item("ChartNotice");
+    ASSERT_NE(notice, nullptr);
+    EXPECT_EQ(notice->property("text").toString(), "No GPU figures to draw.");
+    const QQuickItem* chart = w.item("ChartView");
+    ASSERT_NE(chart, nullptr);
+    const double plot_left = chart->property("axis_width").toDouble();
+    const QRectF text = notice->mapRectToItem(chart, notice->boundingRect());
+    EXPECT_NEAR(text.center().x(), (plot_left + chart->width()) / 2, 2.0);
+    EXPECT_GT(text.left(), plot_left + 40);
+}
