@@ -221,6 +221,9 @@ TEST(ActCommand, EndingAProgramWindowsNeedsAsksForYes) {
 // --yes the signal reaches it but it keeps running (the kernel never lets init be killed, and
 // without root the signal is refused), so it is never reported as ended.
 TEST(ActCommand, TheCriticalInitProcessIsNeverReportedEnded) {
+#ifdef _WIN32
+    GTEST_SKIP() << "the Linux stand-in's init process; Windows reads the critical mark of the process itself";
+#endif
     ScratchFolder folder;
     const ActRun asked = act(folder, {"--act", "end", "--pid", "1"});
     EXPECT_EQ(asked.code, 4u) << asked.text;
