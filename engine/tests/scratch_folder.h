@@ -8,6 +8,7 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "sys/env.h"
 
@@ -58,4 +59,15 @@ inline void write_bytes(const std::string& path, std::string_view bytes) {
 inline bool exists(const std::string& path) {
     std::error_code error;
     return std::filesystem::exists(fs_path(path), error);
+}
+
+// The names of the temporary files (ending in ".tmp") in a folder.
+inline std::vector<std::string> temporary_files(const std::string& folder) {
+    std::vector<std::string> names;
+    std::error_code error;
+    for (const auto& item : std::filesystem::directory_iterator(fs_path(folder), error)) {
+        const std::u8string name = item.path().filename().u8string();
+        if (name.ends_with(u8".tmp")) names.emplace_back(name.begin(), name.end());
+    }
+    return names;
 }
