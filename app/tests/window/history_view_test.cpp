@@ -574,8 +574,8 @@ TEST(HistoryView, AFullDiskIsToldOnThePage) {
         for (int i = 0; i < 12; ++i) {
             ASSERT_TRUE(w.ui.with_view([&](View& view) {
                 SampleMessage message;
-                message.snapshot = sample_snapshot({sample_line("editor", "Text Editor", AppKind::Apps,
-                                                                {sample_process("editor.exe", 100, 0.2f, 900ull << 20)})});
+                message.snapshot = sample_snapshot(
+                    {sample_line("editor", "Text Editor", AppKind::Apps, {sample_process("editor.exe", 100, 0.2f)})});
                 message.tick_start = 5.0 * i;
                 message.unix_time = base + 5 * static_cast<uint64_t>(i);
                 message.not_first = i > 0;

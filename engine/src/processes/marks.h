@@ -28,7 +28,7 @@ struct SeenMarks {
     // By line key or "svc:" key; ordered by key bytes, as the file lists them.
     std::map<std::string, SeenDays, std::less<>> entries;
     bool dirty = false;  // changed since the last successful save
-    bool unread = false; // the file exists but could not be read: never written blind
+    bool unread = false;  // the file exists but could not be read: never written blind
 };
 
 // A set of line keys and "svc:" keys; looked up with string views.

@@ -76,7 +76,8 @@ Settings load_settings(const std::string& data_folder) {
 Result<void> save_settings(const Settings& settings) {
     if (!settings.path) return {};
     if (settings.unread)
-        return Error{fmt::format("Could not save {}: it could not be read, so it is left as it is.", *settings.path), 0};
+        return Error{fmt::format("Could not save {}: it could not be read, so it is left as it is.", *settings.path),
+                     0};
     const std::string folder = parent_folder(*settings.path);
     if (!folder.empty()) {
         Result<void> made = create_folders(folder);

@@ -128,7 +128,8 @@ std::atomic<uint64_t> write_sequence{0};
 
 Result<void> write_file_atomically(const std::string& path, std::string_view bytes) {
     const auto process = static_cast<uint32_t>(GetCurrentProcessId());
-    return write_through_own_sibling(path, bytes, [&](int) { return writer_sibling_name(path, process, write_sequence++); });
+    return write_through_own_sibling(path, bytes,
+                                     [&](int) { return writer_sibling_name(path, process, write_sequence++); });
 }
 
 Result<void> write_file_through_new_sibling(const std::string& path, std::string_view bytes) {

@@ -207,7 +207,8 @@ TEST(LogStorage, AnAppendCutShortByAFullDiskLeavesTheFileAsItWas) {
     lowered.note = "It had normal priority.";
     lowered.undo = UndoPriority{{{{4242, 1}, 32}}};
     const size_t line_size = write_log_line(with_id(2, lowered)).size() + 1;
-    for (const uint64_t room : {uint64_t{0}, uint64_t{1}, uint64_t{40}, uint64_t{line_size - 30}, uint64_t{line_size - 1}}) {
+    const uint64_t rooms[] = {0, 1, 40, line_size - 30, line_size - 1};
+    for (const uint64_t room : rooms) {
         ScratchFolder folder;
         const std::string path = folder.file("actions.log");
         ActionLog log = load_action_log(path);

@@ -110,7 +110,8 @@ TEST(MemoryResults, CopiesAddingAtOnceKeepEveryResult) {
             start.arrive_and_wait();
             for (int i = 0; i < each; ++i) {
                 const uint64_t time = 100 * (copy + 1) + i;
-                if (!append_memory_result(path, {time, 1.0, std::nullopt, std::nullopt, 1, std::nullopt})) ++failures[copy];
+                const MemoryResult result{time, 1.0, std::nullopt, std::nullopt, 1, std::nullopt};
+                if (!append_memory_result(path, result)) ++failures[copy];
             }
         });
     for (std::thread& thread : threads) thread.join();
