@@ -50,14 +50,23 @@ bool is_folder(const std::wstring& path) {
 // is kept away from folders: Wine's replaces one). Without
 // a backup name, ReplaceFileW may fail after the target is gone (the two "unable to move the
 // replacement" errors): the rename then completes the write, as nothing stands in its way.
+//
+// Another writer's rename of the same target, or a scanner that has just opened the new file,
+// refuses a rename for a moment: it is tried again for about a tenth of a second before the
+// replace, which is no step for writers at once (it moves the target aside first).
 bool replace_file(const std::wstring& temp, const std::wstring& target) {
-    if (MoveFileExW(temp.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING)) return true;
-    const DWORD refused = GetLastError();
-    const DWORD attributes = GetFileAttributesW(target.c_str());
-    if ((refused != ERROR_ACCESS_DENIED && refused != ERROR_SHARING_VIOLATION) ||
-        attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
-        SetLastError(refused);
-        return false;
+    constexpr int rename_attempts = 10;
+    for (int attempt = 1;; ++attempt) {
+        if (MoveFileExW(temp.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING)) return true;
+        const DWORD refused = GetLastError();
+        const DWORD attributes = GetFileAttributesW(target.c_str());
+        if ((refused != ERROR_ACCESS_DENIED && refused != ERROR_SHARING_VIOLATION) ||
+            attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+            SetLastError(refused);
+            return false;
+        }
+        if (attempt == rename_attempts) break;
+        Sleep(10);
     }
     if (ReplaceFileW(target.c_str(), temp.c_str(), nullptr,
                      REPLACEFILE_IGNORE_MERGE_ERRORS | REPLACEFILE_IGNORE_ACL_ERRORS, nullptr, nullptr))

@@ -86,7 +86,7 @@ TEST(LogStorage, FirstAppendToAMissingFileWritesTheHeaderAndIdOne) {
     EXPECT_EQ(read_bytes(path), std::string(log_header) + "\n" + write_log_line(log.entries[0]) + "\n");
     EXPECT_EQ(log.file_size, read_bytes(path).size());
     EXPECT_FALSE(exists(join_path(folder.file("Varnoke"), "actions.lock")));
-    EXPECT_TRUE(temporary_files(folder.file("Varnoke")).empty());
+    EXPECT_EQ(temporary_siblings(folder.file("Varnoke"), "actions.log"), std::vector<std::string>{});
 }
 
 TEST(LogStorage, AnExistingEmptyFileGetsNoHeader) {

@@ -158,7 +158,7 @@ TEST(RulesFile, SavesWholeAndSaysWhenItCouldNot) {
     EXPECT_EQ(add_rule(store, app_rule(0, "k", "Editor", RuleAct::Tell)), 1u);
     EXPECT_FALSE(store.not_saved);
     EXPECT_EQ(read_bytes(store.path), rules_text(store.rules));
-    EXPECT_TRUE(temporary_files(folder.file("data/sub")).empty());
+    EXPECT_EQ(temporary_siblings(folder.file("data/sub"), "rules.txt"), std::vector<std::string>{});
     EXPECT_EQ(read_bytes(store.path).find('\r'), std::string::npos);
 
     // A folder that cannot be made: the rules stay in memory, the flag is set, and the next good

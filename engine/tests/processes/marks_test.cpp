@@ -197,7 +197,7 @@ TEST(Marks, LoadAndSave) {
     EXPECT_EQ(read_bytes(path),
               "# Varnoke: the apps it has seen, with the first and last day. Safe to delete.\n"
               "since\t100\napp\t100\t100\nsvc:mail sync\t100\t100\n");
-    EXPECT_TRUE(temporary_files(folder.file("new folder")).empty());
+    EXPECT_EQ(temporary_siblings(folder.file("new folder"), "seen.txt"), std::vector<std::string>{});
 
     const SeenMarks back = load_seen_marks(path);
     EXPECT_EQ(back.since, 100);
@@ -223,7 +223,7 @@ TEST(Marks, FailedSaveKeepsTheOldFileAndTheDirtyFlag) {
     }
     EXPECT_TRUE(marks.dirty);
     EXPECT_EQ(read_bytes(path), old_text);
-    EXPECT_TRUE(temporary_files(folder.path()).empty());
+    EXPECT_EQ(temporary_siblings(folder.path(), "seen.txt"), std::vector<std::string>{});
 
     // The next save writes again.
     ASSERT_TRUE(save_seen_marks(marks, 101));

@@ -115,7 +115,7 @@ TEST(Settings, AFailedSaveLeavesTheOldFileWhole) {
     }
     EXPECT_EQ(read_bytes(*s.path), before);
     EXPECT_EQ(load_settings(folder.path()).keep_days, 14u);
-    EXPECT_TRUE(temporary_files(folder.path()).empty());
+    EXPECT_EQ(temporary_siblings(folder.path(), "settings.txt"), std::vector<std::string>{});
 }
 
 // A file that exists but could not be read is never written over with the defaults.

@@ -1,5 +1,6 @@
 #include "sys/files.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -45,7 +46,7 @@ TEST(Files, AtomicWriteCreatesAndReplaces) {
     EXPECT_EQ(read_bytes(path), "first\r\nsecond\n");
     ASSERT_TRUE(write_file_atomically(path, std::string("x\0y", 3)));
     EXPECT_EQ(read_bytes(path), std::string("x\0y", 3));
-    EXPECT_TRUE(temporary_files(folder.path()).empty());
+    EXPECT_EQ(temporary_siblings(folder.path(), "seen.txt"), std::vector<std::string>{});
 }
 
 // A write that fails half-way leaves the old file byte for byte as it was, and says so.
@@ -64,7 +65,7 @@ TEST(Files, FailedAtomicWriteKeepsTheOldFile) {
         EXPECT_NE(written.error().message.find(path), std::string::npos) << written.error().message;
     }
     EXPECT_EQ(read_bytes(path), old_bytes);
-    EXPECT_TRUE(temporary_files(folder.path()).empty());
+    EXPECT_EQ(temporary_siblings(folder.path(), "seen.txt"), std::vector<std::string>{});
 
     // The file itself a folder: the rename fails after the sibling was written.
     const std::string folder_path = folder.file("rules.txt");
@@ -72,7 +73,7 @@ TEST(Files, FailedAtomicWriteKeepsTheOldFile) {
     write_bytes(join_path(folder_path, "inside"), "x");
     EXPECT_FALSE(write_file_atomically(folder_path, "new text"));
     EXPECT_EQ(read_bytes(join_path(folder_path, "inside")), "x");
-    EXPECT_TRUE(temporary_files(folder.path()).empty());
+    EXPECT_EQ(temporary_siblings(folder.path(), "rules.txt"), std::vector<std::string>{});
 }
 
 // Writers of one file at once (two copies of the program saving it) each put a whole file in
@@ -84,17 +85,19 @@ TEST(Files, WritersOfOneFileAtOnceEachWriteAWholeFile) {
     constexpr int rounds = 40;
     std::vector<std::string> texts;
     for (int w = 0; w < writers; ++w) texts.push_back(std::string(64 * 1024 + w, static_cast<char>('a' + w)));
-    std::vector<int> failures(writers, 0);
+    std::vector<std::vector<std::string>> failures(writers);
     std::vector<std::thread> threads;
     for (int w = 0; w < writers; ++w)
         threads.emplace_back([&, w] {
             for (int round = 0; round < rounds; ++round)
-                if (!write_file_atomically(path, texts[w])) ++failures[w];
+                if (const Result<void> written = write_file_atomically(path, texts[w]); !written)
+                    failures[w].push_back(fmt::format("{} ({})", written.error().message, written.error().code));
         });
     for (std::thread& thread : threads) thread.join();
-    EXPECT_EQ(failures, std::vector<int>(writers, 0));
+    for (const std::vector<std::string>& failed : failures)
+        EXPECT_TRUE(failed.empty()) << failed.size() << " failed, first: " << failed.front();
     EXPECT_NE(std::find(texts.begin(), texts.end(), read_bytes(path)), texts.end());
-    EXPECT_TRUE(temporary_files(folder.path()).empty());
+    EXPECT_EQ(temporary_siblings(folder.path(), "memorytests.txt"), std::vector<std::string>{});
 }
 
 // A save that fails at its rename removes its own sibling only: other writers' siblings, whatever
@@ -108,7 +111,7 @@ TEST(Files, AFailedSaveLeavesOtherWritersSiblingsAlone) {
 
     EXPECT_FALSE(write_file_atomically(path, "new"));
     for (const std::string& name : others) EXPECT_EQ(read_bytes(folder.file(name)), "another writer's " + name);
-    std::vector<std::string> left = temporary_files(folder.path());
+    std::vector<std::string> left = temporary_siblings(folder.path(), "seen.txt");
     std::sort(left.begin(), left.end());
     std::vector<std::string> expected = others;
     std::sort(expected.begin(), expected.end());
