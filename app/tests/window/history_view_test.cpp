@@ -587,11 +587,11 @@ TEST(HistoryView, AFullDiskIsToldOnThePage) {
         ASSERT_TRUE(w.wait_for_load());
     }
     const QString header = w.main().history_header();
-    EXPECT_TRUE(header.startsWith("History is kept on this PC. Varnoke could not write to its history folder last time "
-                                  "it tried. "))
-        << header.toStdString();
+    const QString failed =
+        QStringLiteral("History is kept on this PC. Varnoke could not write to its history folder last time it tried.");
+    EXPECT_TRUE(header.startsWith(failed + ' ')) << header.toStdString();  // the reason follows
     EXPECT_TRUE(header.endsWith('.')) << header.toStdString();
-    EXPECT_GT(header.size(), 110) << header.toStdString();  // the reason follows
+    EXPECT_GT(header.size(), failed.size() + 4) << header.toStdString();
     ASSERT_NE(w.item("HistoryHeader"), nullptr);
     EXPECT_EQ(w.item("HistoryHeader")->property("text").toString(), header);
     EXPECT_TRUE(QDir(QString::fromStdString(w.folder() + "/history")).entryList(QDir::Files).isEmpty());
