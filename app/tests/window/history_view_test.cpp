@@ -589,6 +589,10 @@ TEST(HistoryView, AFullDiskIsToldOnThePage) {
                 message.tick_start = 5.0 * i;
                 message.unix_time = base + 5 * static_cast<uint64_t>(i);
                 message.not_first = i > 0;
+                // Recorded as the sampler records each tick but the first.
+                if (message.not_first)
+                    record_sampled_tick(*view.history_recorder, message.snapshot, message.unix_time,
+                                        message.tick_start - 5.0, message.tick_start);
                 apply_sample(view, std::move(message));
             }));
         }
