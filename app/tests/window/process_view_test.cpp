@@ -714,7 +714,7 @@ TEST(ProcessView, TheOpenCardsFactsStackAndTheNextLineStartsBelowIt) {
     ASSERT_EQ(facts.size(), 4u);
     for (size_t i = 0; i < facts.size(); ++i) {
         const QRectF row = facts[i]->mapRectToScene(QRectF(0, 0, facts[i]->width(), facts[i]->height()));
-        EXPECT_GE(row.height(), 14) << i;
+        EXPECT_GE(row.height(), 12) << i;  // at least one line of its 12 px text, whatever the font
         if (i == 0) continue;
         const QRectF above = facts[i - 1]->mapRectToScene(QRectF(0, 0, facts[i - 1]->width(), facts[i - 1]->height()));
         EXPECT_GE(row.top(), above.bottom() + 6) << i;
