@@ -61,14 +61,20 @@ Window {
             x: 196
             width: root.width - 196
             height: root.height
-            // The pages stand above the expert view while it shows.
-            readonly property real pages_height: ExpertViewData.nerd_out
-                                                 ? Math.max(160, height - MainWindow.nerd_panel_height) : height
+            // The content area stands above the expert view while it shows; the pages end above
+            // the notice bar while it shows, so that it lies over none of their text.
+            readonly property real area_height: ExpertViewData.nerd_out
+                                                ? Math.max(160, height - MainWindow.nerd_panel_height) : height
+            readonly property real pages_height: notice_loader.item ? Math.max(area_height - notice_loader.height - 16, 0)
+                                                                    : area_height
 
             MonitorPage {
                 id: monitor
                 width: content.width
                 height: content.pages_height
+                // Every page ends where its height does: a short page never draws under the
+                // notice bar or into the expert view.
+                clip: true
                 visible: [0, 12, 1, 2].indexOf(root.current_page) >= 0
                 onPage_chosen: (page) => root.show_page(page)
             }
@@ -84,6 +90,7 @@ Window {
                     objectName: "page" + page
                     width: content.width
                     height: content.pages_height
+                    clip: true
                     visible: root.current_page === page
                     PageHeader {
                         id: page_header
@@ -117,6 +124,7 @@ Window {
                 objectName: "page7"
                 width: content.width
                 height: content.pages_height
+                clip: true
                 visible: root.current_page === 7
                 SystemInfoPage {
                     width: parent.width
@@ -127,6 +135,7 @@ Window {
                 y: 76
                 width: content.width
                 height: content.pages_height - y
+                clip: true
                 visible: root.current_page === 10
             }
             // Page 11: a fresh About page or licences view each time the flag turns, so each
@@ -136,6 +145,7 @@ Window {
                 y: 76
                 width: content.width
                 height: content.pages_height - y
+                clip: true
                 visible: root.current_page === 11
                 sourceComponent: AboutPageData.licences_shown ? licences_view : about_page
             }
@@ -196,10 +206,10 @@ Window {
             Loader {
                 objectName: "ExpertViewHost"
                 active: ExpertViewData.nerd_out
-                y: content.pages_height
+                y: content.area_height
                 width: content.width
                 // The pages keep their 160 px; the panel gets the rest of its height that fits.
-                height: Math.min(MainWindow.nerd_panel_height, content.height - content.pages_height)
+                height: Math.min(MainWindow.nerd_panel_height, content.height - content.area_height)
                 sourceComponent: ExpertViewPanel {}
             }
 
@@ -210,7 +220,7 @@ Window {
                 x: 24
                 width: content.width - 48
                 height: item ? item.height : 0
-                y: content.pages_height - height - 16
+                y: content.area_height - height - 16
                 sourceComponent: NoticeBar {
                     width: notice_loader.width
                     message: MainWindow.safe_stop_headline

@@ -8,6 +8,7 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "sys/env.h"
 
@@ -58,4 +59,18 @@ inline void write_bytes(const std::string& path, std::string_view bytes) {
 inline bool exists(const std::string& path) {
     std::error_code error;
     return std::filesystem::exists(fs_path(path), error);
+}
+
+// The temporary siblings of the file name in a folder: the names that begin with its stem and a
+// dot and end in ".tmp". (Wine's ReplaceFileW leaves files of its own beside them.)
+inline std::vector<std::string> temporary_siblings(const std::string& folder, std::string_view name) {
+    const std::string stem(name.substr(0, name.find('.')));
+    std::vector<std::string> names;
+    std::error_code error;
+    for (const auto& item : std::filesystem::directory_iterator(fs_path(folder), error)) {
+        const std::u8string found = item.path().filename().u8string();
+        const std::string text(found.begin(), found.end());
+        if (text.starts_with(stem + ".") && text.ends_with(".tmp")) names.push_back(text);
+    }
+    return names;
 }

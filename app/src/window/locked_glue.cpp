@@ -11,6 +11,7 @@
 #include "window/app_life.h"
 #include "window/file_dialogs_qt.h"
 #include "window/locked_files_page_data.h"
+#include "window/main_window.h"
 #include "window/process_list_glue.h"
 #include "window/ui_globals_holder.h"
 #include "window/ui_thread.h"
@@ -106,6 +107,11 @@ void locked_holder_action(View& view, int pid, int code) {
         return;
     }
     const RowTarget row{target->line_key, target->line_has_many ? target->pid : 0};
+    // The holder is shown whatever the search box held: a search that would hide it is cleared.
+    if (search_hides(view.list, *latest_of(view), row)) {
+        search_changed(view.list, std::string());
+        if (view.globals && !view.globals->window_gone()) view.globals->main_window().set_search_text(QString());
+    }
     select_row_key(view.list, row);
     if (code != 40) select_process(view.list, row, code);
     switch_page(view, PageId::Monitor);

@@ -343,6 +343,18 @@ ListEffect search_changed(ProcessListState& state, std::string text) {
     return {true, true, false, false};
 }
 
+bool search_hides(const ProcessListState& state, const Snapshot& snapshot, const RowTarget& target) {
+    const auto line = std::find_if(snapshot.apps.begin(), snapshot.apps.end(),
+                                   [&](const AppGroup& candidate) { return candidate.key == target.key; });
+    if (line == snapshot.apps.end()) return false;
+    const std::optional<LineMatch> match = filter_line(*line, state.query);
+    if (!match) return true;
+    if (target.pid == 0 || match->whole) return false;
+    return std::none_of(match->members.begin(), match->members.end(), [&](const MemberMatch& member) {
+        return member.member < line->members.size() && line->members[member.member].pid == target.pid;
+    });
+}
+
 ListEffect set_list_nerd_out(ProcessListState& state, bool on) {
     state.nerd_out = on;
     state.query = on ? parse_search(state.search_text) : search_words(state.search_text);

@@ -130,6 +130,8 @@ ListEffect sort_by(ProcessListState& state, int32_t column);
 
 // The search box's text, read as words only, or with filters while Nerd out is on.
 ListEffect search_changed(ProcessListState& state, std::string text);
+// Whether the search leaves out the line, or the process (pid not 0) within it.
+bool search_hides(const ProcessListState& state, const Snapshot& snapshot, const RowTarget& target);
 ListEffect set_list_nerd_out(ProcessListState& state, bool on);
 
 // Opens or closes a line; while the search matches some of the line's processes, closing it

@@ -216,3 +216,23 @@ TEST(ActCommand, EndingAProgramWindowsNeedsAsksForYes) {
     EXPECT_EQ(ended.code, 0u) << ended.text;
     EXPECT_TRUE(has_line(ended.text, "Logged as #1 in " + folder.file("actions.log"))) << ended.text;
 }
+
+// Process 1 stands for the processes Windows marks critical: ending it asks first, and with
+// --yes the signal reaches it but it keeps running (the kernel never lets init be killed, and
+// without root the signal is refused), so it is never reported as ended.
+TEST(ActCommand, TheCriticalInitProcessIsNeverReportedEnded) {
+#ifdef _WIN32
+    GTEST_SKIP() << "the Linux stand-in's init process; Windows reads the critical mark of the process itself";
+#endif
+    ScratchFolder folder;
+    const ActRun asked = act(folder, {"--act", "end", "--pid", "1"});
+    EXPECT_EQ(asked.code, 4u) << asked.text;
+    EXPECT_TRUE(has_line(asked.text, "Windows marks it as critical: the PC stops with an error and restarts. Work not "
+                                     "saved anywhere is lost."))
+        << asked.text;
+
+    const ActRun forced = act(folder, {"--act", "end", "--pid", "1", "--yes"});
+    EXPECT_EQ(forced.code, 1u) << forced.text;
+    EXPECT_NE(forced.text.find("\nResult: Could not end "), std::string::npos) << forced.text;
+    EXPECT_EQ(forced.text.find("Ended"), std::string::npos) << forced.text;
+}

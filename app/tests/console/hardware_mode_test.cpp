@@ -7,8 +7,8 @@ TEST(HardwareMode, SummaryThenSectionsWithRowsAndNotes) {
         {"Processor", "Wine CPU", {{"Cores", "8 cores, 8 threads", "More cores help.", 0}, {"Temperature", "On the Sensors tab", "", 0}}},
         {"Wired network", "eth0", {{"Link", "0 Mbps", "The speed.", 0}}},
     };
-    EXPECT_EQ(hardware_report_text("This PC has a 8-core processor.", sections),
-              "This PC has a 8-core processor.\n"
+    EXPECT_EQ(hardware_report_text("This PC has an 8-core processor.", sections),
+              "This PC has an 8-core processor.\n"
               "\nProcessor: Wine CPU\n"
               "  Cores: 8 cores, 8 threads\n"
               "      More cores help.\n"

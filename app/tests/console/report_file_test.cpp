@@ -188,3 +188,23 @@ TEST(ReportFile, RunValueUnderTestKey) {
     EXPECT_NE(text.find("(at sign-in, for you)\r\n", heading), std::string::npos);
 }
 #endif
+
+// The hardware line reads "an" before a number said with a vowel sound first.
+TEST(ReportFile, TheHardwareLineTakesAnBeforeEightAndEleven) {
+    for (const auto& [cores, line] : {std::pair<uint32_t, std::string>{8, "This PC has an 8-core processor."},
+                                      {11, "This PC has an 11-core processor."},
+                                      {6, "This PC has a 6-core processor."}}) {
+        const DataFolder data;
+        const std::string path = data.folder.file("r.txt");
+        ReportSources sources = fixed_sources();
+        sources.hardware = [cores = cores] {
+            HardwareInfo info;
+            info.processor.emplace();
+            info.processor->performance_cores = cores;
+            return info;
+        };
+        const ReportFileOutcome outcome = report_file(data.args({"--report-file", path}), one_line_snapshot, sources);
+        ASSERT_EQ(outcome.code, 0) << outcome.text;
+        EXPECT_NE(read_bytes(path).find("\r\n  " + line + "\r\n"), std::string::npos) << line << "\n" << read_bytes(path);
+    }
+}

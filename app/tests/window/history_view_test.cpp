@@ -20,6 +20,7 @@
 #include <set>
 
 #include "accessibility_tree.h"
+#include "full_disk.h"
 #include "scripted_history.h"
 #include "base/times.h"
 #include "qt_test_support.h"
@@ -568,5 +569,45 @@ TEST(HistoryView, LayoutRules) {
         EXPECT_GE(foot->mapToItem(view, QPointF(0, 0)).y(), list_box.bottom());
         EXPECT_GE(list_box.top(), chart_card->mapToItem(view, QPointF(0, chart_card->height())).y());
     }
+    EXPECT_EQ(take_qt_warnings(), QStringList());
+}
+
+// On a full disk the History page says that recording fails and why, and the history folder
+// gets no file per attempt.
+TEST(HistoryView, AFullDiskIsToldOnThePage) {
+    take_qt_warnings();
+    HistoryWindow w(false);
+    ASSERT_TRUE(w.wait_for_load());
+    const uint64_t base = 1'700'000'000;
+    {
+        FullDisk full;
+        for (int i = 0; i < 12; ++i) {
+            ASSERT_TRUE(w.ui.with_view([&](View& view) {
+                SampleMessage message;
+                message.snapshot = sample_snapshot(
+                    {sample_line("editor", "Text Editor", AppKind::Apps, {sample_process("editor.exe", 100, 0.2f)})});
+                message.tick_start = 5.0 * i;
+                message.unix_time = base + 5 * static_cast<uint64_t>(i);
+                message.not_first = i > 0;
+                // Recorded as the sampler records each tick but the first.
+                if (message.not_first)
+                    record_sampled_tick(*view.history_recorder, message.snapshot, message.unix_time,
+                                        message.tick_start - 5.0, message.tick_start);
+                apply_sample(view, std::move(message));
+            }));
+        }
+        // Choosing a span loads again, which writes what is buffered first.
+        emit w.main().history_span_chosen(1);
+        ASSERT_TRUE(w.wait_for_load());
+    }
+    const QString header = w.main().history_header();
+    const QString failed =
+        QStringLiteral("History is kept on this PC. Varnoke could not write to its history folder last time it tried.");
+    EXPECT_TRUE(header.startsWith(failed + ' ')) << header.toStdString();  // the reason follows
+    EXPECT_TRUE(header.endsWith('.')) << header.toStdString();
+    EXPECT_GT(header.size(), failed.size() + 4) << header.toStdString();
+    ASSERT_NE(w.item("HistoryHeader"), nullptr);
+    EXPECT_EQ(w.item("HistoryHeader")->property("text").toString(), header);
+    EXPECT_TRUE(QDir(QString::fromStdString(w.folder() + "/history")).entryList(QDir::Files).isEmpty());
     EXPECT_EQ(take_qt_warnings(), QStringList());
 }

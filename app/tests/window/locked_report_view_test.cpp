@@ -60,6 +60,13 @@ std::unique_ptr<RunningChild> holding_child(const std::string& file) {
                                                                                spinner_path()});
 }
 
+// A child that holds the file open and works in the folder.
+std::unique_ptr<RunningChild> holding_child_in(const std::string& file, const std::string& folder) {
+    const std::string script = "cd \"$3\" && exec 3<\"$1\" && exec \"$2\" 60";
+    return std::make_unique<RunningChild>("/bin/sh", std::vector<std::string>{"sh", "-c", script, "sh", file,
+                                                                               spinner_path(), folder});
+}
+
 // The child as the sampler lists it, with its real start time.
 ProcessInfo child_member(uint32_t pid, std::string name) {
     ProcessInfo member = sample_process(std::move(name), pid);
@@ -334,12 +341,19 @@ TEST(LockedFilesView, TypedPathShowAndEnd) {
     EXPECT_EQ(w.item("HolderName", {}, row)->property("text").toString(), "Spinner");
     EXPECT_EQ(PagesWindow::buttons(row), (QStringList{"End it*", "Show"}));
 
-    // "Show": the Monitor page with the child's line selected.
+    // "Show": the Monitor page with the child's line selected and its card open, also when the
+    // Monitor's search still holds a text that leaves the line out.
+    w.main().set_search_text("Other");
+    emit w.main().search_changed("Other");
+    w.settle();
     QMetaObject::invokeMethod(PagesWindow::button(row, "Show"), "clicked");
     w.settle();
     EXPECT_EQ(w.main().current_page(), 0);
     EXPECT_EQ(w.view().list.selected, (RowTarget{"spinner", 0}));
     EXPECT_FALSE(w.view().list.pending);
+    EXPECT_EQ(w.main().search_text(), QString());
+    EXPECT_EQ(w.view().list.search_text, "");
+    EXPECT_TRUE(eventually([&] { return w.item("DetailCard") != nullptr; }));
 
     // "End it": the card's End question; confirming ends the child and nothing else.
     w.show_page(8);
@@ -364,7 +378,8 @@ TEST(LockedFilesView, FolderHoldersProgressAndStop) {
     ASSERT_TRUE(QDir().mkpath(QString::fromStdString(shared)));
     std::ofstream(shared + "/a.txt") << "a";
     std::ofstream(shared + "/b.txt") << "b";
-    auto first = holding_child(shared + "/a.txt");
+    // The first works in the folder too: that is named as the folder itself.
+    auto first = holding_child_in(shared + "/a.txt", shared);
     auto second = holding_child(shared + "/b.txt");
     w.feed(sample_snapshot({sample_line("first", "First", AppKind::Apps, {child_member(first->pid(), "first")}),
                             sample_line("second", "Second", AppKind::Apps, {child_member(second->pid(), "second")})}));
@@ -384,8 +399,10 @@ TEST(LockedFilesView, FolderHoldersProgressAndStop) {
         ASSERT_NE(line, nullptr);
         holds << line->property("text").toString();
     }
-    holds.sort();
-    EXPECT_EQ(holds, (QStringList{"Holds a.txt.", "Holds b.txt."}));
+    ASSERT_EQ(holds.size(), 2);
+    EXPECT_EQ(holds.removeAll("Holds b.txt."), 1) << holds.join(" | ").toStdString();
+    EXPECT_TRUE(holds.removeAll("Holds a.txt and the folder itself.") + holds.removeAll("Holds the folder itself and a.txt.") == 1)
+        << holds.join(" | ").toStdString();
 
     const std::string big = w.folder.file("big");
     ASSERT_TRUE(QDir().mkpath(QString::fromStdString(big)));

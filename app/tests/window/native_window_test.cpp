@@ -124,3 +124,24 @@ TEST(NativeWindow, ProgramOpensSamplesAndAnswersAClose) {
         EXPECT_EQ(program_errors(program), QStringList());
     }
 }
+
+// The released program (stripped, signed, linked with only the plugins it loads) opens its window
+// on Windows' own platform and ends when asked to close, as the tested one does.
+TEST(NativeWindow, ReleasedProgramOpensAndAnswersAClose) {
+    const QString files = qEnvironmentVariable("VARNOKE_RELEASE_FILES");
+    if (files.isEmpty()) GTEST_SKIP() << "VARNOKE_RELEASE_FILES is not set (ctest sets it)";
+    QTemporaryDir data;
+    ASSERT_TRUE(data.isValid());
+    QProcess program;
+    program.setProcessEnvironment(native_environment());
+    program.start(QStringLiteral("Z:") + files + QStringLiteral("/varnoke.exe"), {"--data-dir", data.path(), "--no-tray"});
+    ASSERT_TRUE(program.waitForStarted(20'000));
+    const auto pid = static_cast<uint32_t>(program.processId());
+    WindowHandle window = 0;
+    ASSERT_TRUE(wait_until([&] { return (window = program_window(pid)) != 0; }, 60));
+    EXPECT_EQ(ask_window_to_close(window, pid).kind, WindowActionResult::Done);
+    ASSERT_TRUE(program.waitForFinished(30'000));
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 0);
+    EXPECT_EQ(program_errors(program), QStringList());
+}

@@ -131,8 +131,14 @@ TEST(NowView, TilesChartMemoryAndChoice) {
 
     for (int i = 0; i < 5; ++i) w.feed();
     EXPECT_EQ(w.charts().busy_caption(), "Calm");
-    EXPECT_EQ(w.legend_names(), (std::vector<std::string>{"Everything else", "Music Player", "Text Editor"}));
+    // The sentence and the legend name the apps in the order of the figures the legend shows.
+    EXPECT_EQ(w.legend_names(), (std::vector<std::string>{"Everything else", "Text Editor", "Music Player"}));
     EXPECT_EQ(w.charts().chart_verdict(), "Text Editor is using the most, then Music Player.");
+    {
+        const auto& rows = w.charts().legend_entries().rows();
+        ASSERT_EQ(rows.size(), 3u);
+        EXPECT_GE(std::stod(rows[1].detail), std::stod(rows[2].detail)) << rows[1].detail << " " << rows[2].detail;
+    }
     EXPECT_EQ(w.charts().time_axis_labels().rows().size(), 3u);
     EXPECT_FALSE(w.charts().value_axis_labels().rows().empty());
     EXPECT_DOUBLE_EQ(w.holder.main_window().live_chart_width(), w.item("NowView")->width() - 88);
@@ -174,6 +180,7 @@ TEST(NowView, TilesChartMemoryAndChoice) {
     EXPECT_DOUBLE_EQ(segments.back().x + segments.back().width, w.holder.main_window().live_chart_width());
     EXPECT_EQ(segments.back().kind, 6);
     EXPECT_EQ(w.charts().chart_verdict(), "Text Editor holds the most memory, then Music Player.");
+    EXPECT_EQ(w.legend_names(), (std::vector<std::string>{"Text Editor", "Music Player", "Idle Helper", "Everything else"}));
     EXPECT_TRUE(w.tab_lines()[1].endsWith(QStringLiteral("[selectable,selected]")));
 
     // Network: its two series.
@@ -214,4 +221,21 @@ TEST(NowView, StartsOnTheMetricOfTheCommandLine) {
     });
     EXPECT_EQ(holder.charts_page_data().metric(), 1);
     EXPECT_TRUE(holder.charts_page_data().memory_chosen());
+}
+
+// On a PC without GPU figures the GPU chart's notice stands in the middle of the plot, clear of
+// the grid's left edge.
+TEST(NowView, TheNoGpuNoticeStandsInTheMiddleOfThePlot) {
+    NowWindow w;
+    for (int i = 0; i < 3; ++i) w.feed();
+    w.click(w.items("GraphTile")[3]);
+    QQuickItem* notice = w.item("ChartNotice");
+    ASSERT_NE(notice, nullptr);
+    EXPECT_EQ(notice->property("text").toString(), "No GPU figures to draw.");
+    const QQuickItem* chart = w.item("ChartView");
+    ASSERT_NE(chart, nullptr);
+    const double plot_left = chart->property("axis_width").toDouble();
+    const QRectF text = notice->mapRectToItem(chart, notice->boundingRect());
+    EXPECT_NEAR(text.center().x(), (plot_left + chart->width()) / 2, 2.0);
+    EXPECT_GT(text.left(), plot_left + 40);
 }

@@ -13,6 +13,9 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <functional>
+
 #include "accessibility_tree.h"
 #include "qt_test_support.h"
 #include "sample_lines.h"
@@ -678,4 +681,150 @@ TEST(ProcessView, HeadAndListNotesAsDrawn) {
         EXPECT_EQ(none->property("lineCount").toInt(), 1);
         EXPECT_NEAR(none->x() + none->width() / 2, none->parentItem()->width() / 2, 1);
     }
+}
+
+// The open card under a line of a list of many: its facts stand one under another in their
+// column, and the line after the card starts below the card.
+TEST(ProcessView, TheOpenCardsFactsStackAndTheNextLineStartsBelowIt) {
+    ViewWindow w;
+    w.window->resize(1200, 800);
+    w.feed(big_sample(0));
+    w.click(w.entry(index_of(w.rows(), "app03")), QPointF(400, 19));
+    const int card_index = index_of(w.rows(), "app03", 3);
+    ASSERT_GE(card_index, 0);
+    w.main().detail_lines().rewrite({{"Signature", "Not signed", false},
+                                     {"Publisher", "Quemby Lab", false},
+                                     {"File", "C:\\Program Files\\Quemby Lab\\A Long Folder Name\\program03.exe", true},
+                                     {"Started", "Today at 09:14", false}});
+    w.settle();
+    QQuickItem* entry = w.entry(card_index);
+    ASSERT_NE(entry, nullptr);
+    QQuickItem* card = w.item("DetailCard", {}, entry);
+    ASSERT_NE(card, nullptr);
+
+    std::vector<QQuickItem*> facts;
+    std::function<void(QQuickItem*)> collect = [&](QQuickItem* at) {
+        for (QQuickItem* child : at->childItems()) {
+            if (!child->isVisible()) continue;
+            if (child->objectName() == QLatin1String("factRow")) facts.push_back(child);
+            collect(child);
+        }
+    };
+    collect(card);
+    ASSERT_EQ(facts.size(), 4u);
+    for (size_t i = 0; i < facts.size(); ++i) {
+        const QRectF row = facts[i]->mapRectToScene(QRectF(0, 0, facts[i]->width(), facts[i]->height()));
+        EXPECT_GE(row.height(), 12) << i;  // at least one line of its 12 px text, whatever the font
+        if (i == 0) continue;
+        const QRectF above = facts[i - 1]->mapRectToScene(QRectF(0, 0, facts[i - 1]->width(), facts[i - 1]->height()));
+        EXPECT_GE(row.top(), above.bottom() + 6) << i;
+    }
+    // The long path wraps within its column and the card grows for it.
+    const QRectF card_box = card->mapRectToScene(QRectF(0, 0, card->width(), card->height()));
+    const QRectF last = facts.back()->mapRectToScene(QRectF(0, 0, facts.back()->width(), facts.back()->height()));
+    EXPECT_LE(last.bottom(), card_box.bottom());
+
+    QQuickItem* next = w.entry(card_index + 1);
+    ASSERT_NE(next, nullptr);
+    entry = w.entry(card_index);
+    const QRectF card_entry = entry->mapRectToScene(QRectF(0, 0, entry->width(), entry->height()));
+    const QRectF next_line = next->mapRectToScene(QRectF(0, 0, next->width(), next->height()));
+    EXPECT_GE(next_line.top(), card_entry.bottom() - 0.5);
+    card = w.item("DetailCard", {}, entry);
+    ASSERT_NE(card, nullptr);
+    const QRectF card_frame = card->mapRectToScene(QRectF(0, 0, card->width(), card->height()));
+    EXPECT_LE(card_frame.bottom(), next_line.top());
+    // Every text of the card lies within its frame.
+    std::function<void(QQuickItem*)> check_texts = [&](QQuickItem* at) {
+        for (QQuickItem* child : at->childItems()) {
+            if (!child->isVisible()) continue;
+            if (child->inherits("QQuickText") && !child->property("text").toString().isEmpty()) {
+                const QRectF box = child->mapRectToScene(child->boundingRect());
+                EXPECT_LE(box.bottom(), card_frame.bottom() + 0.5) << child->property("text").toString().toStdString();
+                EXPECT_GE(box.top(), card_frame.top() - 0.5) << child->property("text").toString().toStdString();
+            }
+            check_texts(child);
+        }
+    };
+    check_texts(card);
+}
+
+// From the search box the keyboard reaches the results: Tab passes the column headers into the
+// list, which puts its cursor on the first line; Down moves it and Return opens that line's card.
+TEST(ProcessView, TabFromTheSearchBoxReachesTheListAndReturnOpensACard) {
+    ViewWindow w;
+    w.feed(big_sample(0));
+    QTest::keyClick(w.window, Qt::Key_F, Qt::ControlModifier);
+    w.settle();
+    ASSERT_TRUE(w.window->activeFocusItem() && w.window->activeFocusItem()->inherits("QQuickTextInput"));
+    const auto cursor = [&] {
+        const auto found = std::find_if(w.rows().begin(), w.rows().end(), [](const ProcessRow& r) { return r.current; });
+        return found == w.rows().end() ? std::string() : found->key;
+    };
+    for (int i = 0; i < 12 && cursor().empty(); ++i) {
+        QTest::keyClick(w.window, Qt::Key_Tab);
+        w.settle();
+    }
+    ASSERT_EQ(cursor(), "app00");
+    QTest::keyClick(w.window, Qt::Key_Down);
+    w.settle();
+    EXPECT_EQ(cursor(), "app01");
+    QTest::keyClick(w.window, Qt::Key_Return);
+    w.settle();
+    ASSERT_TRUE(w.main().has_selection());
+    const int card = index_of(w.rows(), "app01", 3);
+    ASSERT_GE(card, 0);
+    EXPECT_NE(w.item("DetailCard"), nullptr);
+}
+
+// On an app of several processes, opened: the card under the app's line and under one of its
+// processes ends above the line that follows it.
+TEST(ProcessView, TheCardOfAnOpenedAppEndsAboveTheNextLine) {
+    ViewWindow w;
+    w.window->resize(1200, 800);
+    w.feed(big_sample(0));
+    emit w.main().group_toggled(QStringLiteral("app03"));
+    w.settle();
+    for (const int pick : {0, 2}) {
+        SCOPED_TRACE(pick);
+        int line = index_of(w.rows(), "app03", pick == 0 ? 1 : 2);
+        if (pick != 0) line += pick - 1;
+        ASSERT_GE(line, 0);
+        w.click(w.entry(line), QPointF(400, 19));
+        w.settle();
+        int card = -1;
+        for (size_t i = 0; i < w.rows().size(); ++i)
+            if (w.rows()[i].kind == 3) card = static_cast<int>(i);
+        ASSERT_GE(card, 0);
+        ASSERT_LT(static_cast<size_t>(card + 1), w.rows().size());
+        QQuickItem* entry = w.entry(card);
+        QQuickItem* next = w.entry(card + 1);
+        ASSERT_TRUE(entry && next);
+        QQuickItem* frame = w.item("DetailCard", {}, entry);
+        ASSERT_NE(frame, nullptr);
+        const QRectF card_box = frame->mapRectToScene(QRectF(0, 0, frame->width(), frame->height()));
+        const QRectF next_box = next->mapRectToScene(QRectF(0, 0, next->width(), next->height()));
+        EXPECT_GT(card_box.height(), 100);
+        EXPECT_LE(card_box.bottom(), next_box.top());
+        w.click(w.item("CloseButton"));
+    }
+}
+
+// The load line keeps its room before the first sample: the sentence and the badge push
+// neither the tabs nor the search box down when they arrive.
+TEST(ProcessView, TheFirstSampleMovesNoControlOfTheHeader) {
+    ViewWindow w;
+    const auto place = [&](const char* name) {
+        QQuickItem* found = w.item(name);
+        return found ? found->mapToScene(QPointF(0, 0)) : QPointF(-1, -1);
+    };
+    w.settle();
+    const QPointF tabs = place("TabStrip");
+    const QPointF search = place("SearchField");
+    ASSERT_GE(tabs.y(), 0);
+    ASSERT_GE(search.y(), 0);
+    w.feed(big_sample(0));
+    EXPECT_NE(w.main().load_sentence(), "");
+    EXPECT_EQ(place("TabStrip"), tabs);
+    EXPECT_EQ(place("SearchField"), search);
 }

@@ -18,6 +18,7 @@
 #include "base/times.h"
 #include "child_process.h"
 #include "component_host.h"
+#include "full_disk.h"
 #include "qt_test_support.h"
 #include "sample_lines.h"
 #include "scratch_folder.h"
@@ -87,7 +88,7 @@ struct RulesWindow {
     }
     QQuickItem* make(const QString& qml) {
         QQmlComponent component(&engine);
-        component.setData(("import QtQuick\nimport QtQuick.Controls\nimport Varnoke\n" + qml).toUtf8(),
+        component.setData(("import QtQuick\nimport QtQuick.Controls.Basic\nimport Varnoke\n" + qml).toUtf8(),
                           QUrl("qrc:/Varnoke/Inline.qml"));
         auto* item = qobject_cast<QQuickItem*>(component.create());
         EXPECT_NE(item, nullptr) << component.errorString().toStdString();
@@ -392,11 +393,12 @@ TEST(RulesPage, ANewUserMakesAndShapesRules) {
     EXPECT_TRUE(load_rules(w.view().rules.path).rules.empty());
 
     // A save that fails: the header says so.
-    ASSERT_TRUE(create_folders(w.folder.file("rules.tmp")).ok());
-    w.press(w.item("TextButton", "New rule"));
+    {
+        FullDisk full;
+        w.press(w.item("TextButton", "New rule"));
+    }
     EXPECT_TRUE(w.main().rules_note().startsWith("Your rules could not be saved"));
     EXPECT_EQ(w.item("PageHeader")->property("description").toString(), w.main().rules_note());
-    std::filesystem::remove(w.folder.file("rules.tmp"));
 
     // "Make a rule" on the child's card.
     w.show_page(0);
@@ -409,6 +411,28 @@ TEST(RulesPage, ANewUserMakesAndShapesRules) {
 }
 
 // What a screen reader finds on the page, and the list a combo box opens.
+// A rules file that could not be read at start: the page says so and why no rules show, a rule
+// made then works in memory, and the file is left as it is.
+TEST(RulesPage, AnUnreadableRulesFileIsToldAndLeftAlone) {
+    take_qt_warnings();
+    RulesWindow w;
+    const std::string path = w.view().rules.path;
+    ASSERT_TRUE(create_folders(path).ok());  // a folder in the file's place cannot be read
+    ASSERT_TRUE(w.ui.with_view([&](View& view) { view.rules = load_rules(path); }));
+    w.show_page(3);
+    const QString note = QStringLiteral(
+        "Your rules file could not be read, so your rules are not shown and Varnoke leaves the file as it is. Rules "
+        "you make now last only until Varnoke closes.");
+    EXPECT_EQ(w.main().rules_note(), note);
+    EXPECT_EQ(w.item("PageHeader")->property("description").toString(), note);
+    w.press(w.item("TextButton", "New rule"));
+    EXPECT_EQ(w.items("RuleEditorRow").size(), 1u);
+    EXPECT_EQ(w.main().rules_note(), note);
+    EXPECT_EQ(path_kind(path), PathKind::Folder);
+    EXPECT_TRUE(std::filesystem::is_empty(fs_path(path)));
+    EXPECT_TRUE(take_qt_warnings().isEmpty()) << take_qt_warnings().join('\n').toStdString();
+}
+
 TEST(RulesPage, AScreenReaderFindsEveryPart) {
     take_qt_warnings();
     RulesWindow w;

@@ -60,7 +60,8 @@ Item {
         x: chart.axis_width
         width: Math.max(chart.width - chart.axis_width, 0)
         height: Math.max(chart.height - 22, 0)
-        horizontalAlignment: Text.AlignLeft
+        // In the middle of the plot, clear of the value labels and the grid's left edge.
+        horizontalAlignment: Text.AlignHCenter
         verticalAlignment: Text.AlignVCenter
         wrapMode: Text.Wrap
         text: chart.message

@@ -1,5 +1,5 @@
 import QtQuick
-import QtQuick.Controls
+import QtQuick.Controls.Basic
 import Varnoke
 
 // The list of a ChoicePicker's choices, 30 px under the picker; Escape closes it without a pick.

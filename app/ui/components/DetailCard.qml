@@ -16,9 +16,9 @@ Rectangle {
 
     // The facts column: 46 % of the card's inner width (its width less 108), never under 260.
     readonly property real facts_width: Math.max(Math.fround(0.46 * (width - 108)), 260)
-    readonly property real top_height: Math.max(left.implicitHeight, right.implicitHeight) + 32
+    readonly property real top_height: Math.max(texts.implicitHeight, facts_column.implicitHeight) + 32
     implicitHeight: top_height + 1 + body.implicitHeight
-    implicitWidth: Math.max(left.implicitWidth + facts_width + 108, body.implicitWidth)
+    implicitWidth: Math.max(texts.implicitWidth + facts_width + 108, body.implicitWidth)
     height: implicitHeight
     radius: 4
     color: ThemeData.window_background
@@ -26,8 +26,9 @@ Rectangle {
     border.color: ThemeData.border
     Accessible.ignored: true
 
+    // Ids other than "left" and "right", which every item has as its anchor lines.
     Column {
-        id: left
+        id: texts
         objectName: "DetailCardLeft"
         x: 22
         y: 16
@@ -139,7 +140,7 @@ Rectangle {
         }
     }
     Column {
-        id: right
+        id: facts_column
         objectName: "DetailFacts"
         x: card.width - 50 - card.facts_width
         y: 16
@@ -150,7 +151,7 @@ Rectangle {
             model: card.facts
             Row {
                 objectName: "factRow"
-                width: right.width
+                width: facts_column.width
                 spacing: 14
                 Text {
                     objectName: "factLabel"

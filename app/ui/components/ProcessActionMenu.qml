@@ -1,5 +1,5 @@
 import QtQuick
-import QtQuick.Controls
+import QtQuick.Controls.Basic
 import Varnoke
 
 // The actions menu of one line of the process list. It keeps the key and pid of the line it

@@ -39,7 +39,9 @@ Item {
         x: 12
         y: 2
         width: entry.width - 24
-        height: active && item ? item.height : 0
+        // The card's own content height: the loader sizes its item to this, so it must not
+        // follow the item's height, which a reused entry's loader has already set to 0.
+        height: active && item ? item.implicitHeight : 0
         sourceComponent: DetailCard {
             width: card.width
             detail: MainWindow.process_detail

@@ -57,6 +57,8 @@ Rectangle {
             height: 32
             verticalAlignment: TextInput.AlignVCenter
             clip: true
+            // On the Tab round, so that Tab goes on from here to the column headers and the list.
+            activeFocusOnTab: true
             text: field.search_text
             font.family: ThemeData.text_font
             font.pixelSize: 13

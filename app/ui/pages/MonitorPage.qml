@@ -53,9 +53,10 @@ Item {
             Item {
                 id: load_line
                 objectName: "LoadLine"
-                visible: MainWindow.load_sentence !== "" || ChartsPageData.busy_caption !== ""
+                // Its room is kept from the start, so that the first sample's sentence and badge
+                // push nothing down.
                 width: title_block.width
-                height: Math.max(badge.visible ? 22 : 0, Math.ceil(load_sentence.implicitHeight))
+                height: Math.max(22, Math.ceil(load_sentence.implicitHeight))
                 LoadBadge {
                     id: badge
                     visible: ChartsPageData.busy_caption !== ""
@@ -219,6 +220,7 @@ Item {
             y: 90
             width: parent.width
             height: parent.height - 90
+            // Gaining focus, also by Tab, puts the cursor on a line.
             onActiveFocusChanged: if (activeFocus) MainWindow.list_key_pressed("")
             StandardScrollView {
                 id: list_scroll
@@ -239,6 +241,10 @@ Item {
                     objectName: "ProcessList"
                     clip: true
                     focus: true
+                    // Tab reaches the list after the column headers. The list keeps the focus
+                    // itself (no current entry takes it): the app moves its own cursor.
+                    activeFocusOnTab: true
+                    currentIndex: -1
                     keyNavigationEnabled: false
                     boundsBehavior: Flickable.StopAtBounds
                     model: MainWindow.process_rows
@@ -274,13 +280,16 @@ Item {
                 Accessible.role: Accessible.StaticText
                 Accessible.name: text
             }
+            // A search too long for the list's width is cut in its middle, so that the note keeps
+            // its quotes and stays over the list.
             Text {
                 objectName: "NoMatch"
                 visible: MainWindow.rows_ready && MainWindow.no_match_text !== ""
                 x: Math.round((list_area.width - width) / 2)
                 y: 36
-                width: Math.ceil(implicitWidth)
+                width: Math.min(Math.ceil(implicitWidth), Math.max(list_area.width - 56, 0))
                 height: 24
+                elide: Text.ElideMiddle
                 horizontalAlignment: Text.AlignHCenter
                 text: MainWindow.no_match_text
                 textFormat: Text.PlainText

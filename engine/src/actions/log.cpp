@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <thread>
 
 #include <fmt/format.h>
 
@@ -191,16 +190,6 @@ bool merge_file(ActionLog& log, FileRead read) {
     rebuild_index(log);
     log_count_trim(log);
     return ids_of(log.entries) != before;
-}
-
-// Tries the lock file for about a second.
-std::optional<FileLock> take_lock(const std::string& lock_path) {
-    for (int attempt = 0; attempt < lock_attempts; ++attempt) {
-        Result<FileLock> lock = try_lock_file(lock_path);
-        if (lock) return std::move(*lock);
-        std::this_thread::sleep_for(lock_wait);
-    }
-    return std::nullopt;
 }
 
 // The whole file from memory. An id that the file (as read under the lock) already holds keeps
@@ -495,7 +484,7 @@ uint64_t log_append(ActionLog& log, LogEntry entry) {
     // process's too. Such an entry lives in memory, as after any failed write.
     const bool folder_ready = create_folders(parent_folder(path)).ok();
     std::optional<FileLock> lock;
-    if (folder_ready) lock = take_lock(sibling_with_extension(path, ".lock"));
+    if (folder_ready) lock = take_lock_file(sibling_with_extension(path, ".lock"), lock_attempts, lock_wait);
     if (!lock) {
         log_reload(log);
         log.not_saved = true;

@@ -206,7 +206,10 @@ RulesPageModel rules_page_model(const RuleStore& store, const Snapshot* latest, 
     for (RuleSuggestion& suggestion : rule_suggestion_rows(store.rules))
         model.suggestions.push_back(std::move(suggestion.sentence));
     for (const RuleWho& who : stored) model.targets.push_back(rule_who_text(who));
-    if (store.not_saved)
+    if (store.unread)
+        model.note = "Your rules file could not be read, so your rules are not shown and Varnoke leaves the file as "
+                     "it is. Rules you make now last only until Varnoke closes.";
+    else if (store.not_saved)
         model.note = "Your rules could not be saved on this PC, so recent changes last only until Varnoke closes.";
     return model;
 }

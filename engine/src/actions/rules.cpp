@@ -124,9 +124,10 @@ std::vector<Rule> parse_rules_text(std::string_view text) {
 RuleStore load_rules(const std::string& path) {
     RuleStore store;
     store.path = path;
-    const Result<std::string> bytes = read_file_shared(path);
-    if (!bytes) return store;
-    store.rules = parse_rules_text(valid_utf8(*bytes));
+    const Result<std::optional<std::string>> bytes = read_file_if_present(path);
+    store.unread = !bytes;
+    if (!bytes || !*bytes) return store;
+    store.rules = parse_rules_text(valid_utf8(**bytes));
     std::stable_sort(store.rules.begin(), store.rules.end(), [](const Rule& a, const Rule& b) { return a.id < b.id; });
     const auto last = std::unique(store.rules.begin(), store.rules.end(),
                                   [](const Rule& a, const Rule& b) { return a.id == b.id; });
@@ -165,7 +166,7 @@ std::string rules_text(const std::vector<Rule>& rules) {
 
 void save_rules(RuleStore& store) {
     const std::string folder = parent_folder(store.path);
-    const bool written = (folder.empty() || create_folders(folder)) &&
+    const bool written = !store.unread && (folder.empty() || create_folders(folder)) &&
                          write_file_atomically(store.path, rules_text(store.rules));
     store.not_saved = !written;
 }

@@ -55,6 +55,7 @@ struct RuleStore {
     std::string path;                // rules.txt in the data folder
     std::set<uint64_t> fresh_ids;    // rules added, switched, answered or edited since this start
     bool not_saved = false;          // the last save failed; the rules live only in memory
+    bool unread = false;             // the file exists but could not be read: it is never written
 };
 
 // The program choices the rule editor offers for "who": any program, the PC, then apps.
@@ -69,7 +70,7 @@ inline constexpr std::string_view rules_header =
 std::vector<Rule> parse_rules_text(std::string_view text);
 
 // The store of the file at path: its rules sorted by id, the first line of each id kept; an
-// unreadable or missing file gives no rules. Never writes.
+// unreadable or missing file gives no rules (unread set for one that exists). Never writes.
 RuleStore load_rules(const std::string& path);
 
 // The rule's line of rules.txt, without its line end.
@@ -78,8 +79,9 @@ std::string write_rule_line(const Rule& rule);
 // The whole file: the header, then each rule's line, each ended by LF.
 std::string rules_text(const std::vector<Rule>& rules);
 
-// Writes the whole file through rules.tmp and a rename; sets not_saved on failure (the file
-// stays as it was) and clears it on success.
+// Writes the whole file through a ".tmp" sibling and a rename; sets not_saved on failure (the
+// file stays as it was) and clears it on success. A file that could not be read is left alone:
+// the store is then not saved.
 void save_rules(RuleStore& store);
 
 // Brings a rule into normal form: a network rule watches the PC and tells; a rule on any

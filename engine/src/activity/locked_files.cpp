@@ -177,12 +177,19 @@ std::string relative_to_folder(std::string_view folder, std::string_view path) {
 }
 
 std::string held_paths_text(const std::vector<std::string>& paths, std::string_view folder) {
+    // The folder itself (its working folder, often) is named in words, never by the empty text
+    // it is relative to itself.
+    const auto is_folder = [&](const std::string& path) {
+        return ascii_iequals(path, folder) || relative_to_folder(folder, path).empty();
+    };
+    const auto name = [&](const std::string& path) {
+        return is_folder(path) ? std::string("the folder itself") : relative_to_folder(folder, path);
+    };
     if (paths.empty()) return "";
-    if (paths.size() == 1 && ascii_iequals(paths[0], folder)) return "Holds the folder itself, often as its working folder.";
-    if (paths.size() == 1) return fmt::format("Holds {}.", relative_to_folder(folder, paths[0]));
-    if (paths.size() == 2)
-        return fmt::format("Holds {} and {}.", relative_to_folder(folder, paths[0]), relative_to_folder(folder, paths[1]));
-    return fmt::format("Holds {} and {} more.", relative_to_folder(folder, paths[0]), paths.size() - 1);
+    if (paths.size() == 1 && is_folder(paths[0])) return "Holds the folder itself, often as its working folder.";
+    if (paths.size() == 1) return fmt::format("Holds {}.", name(paths[0]));
+    if (paths.size() == 2) return fmt::format("Holds {} and {}.", name(paths[0]), name(paths[1]));
+    return fmt::format("Holds {} and {} more.", name(paths[0]), paths.size() - 1);
 }
 
 std::string_view holder_kind_text(uint32_t app_type) {

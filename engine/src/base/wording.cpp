@@ -81,6 +81,15 @@ int compare_folded(std::string_view a, std::string_view b) {
 
 std::string int_text(int64_t value) { return fmt::format("{}", value); }
 
+std::string_view article_for(uint64_t number) {
+    // Said in groups of three digits: the leading group decides ("eleven thousand").
+    uint64_t lead = number;
+    while (lead >= 1000) lead /= 1000;
+    if (lead == 11 || lead == 18) return "an";
+    while (lead >= 10) lead /= 10;
+    return lead == 8 ? "an" : "a";
+}
+
 std::string fold_for_search(std::string_view text) {
     std::string kept;
     for (size_t pos = 0; pos < text.size();) {

@@ -19,3 +19,7 @@ std::string int_text(int64_t value);
 
 // The search key of a text: its letters and digits only, in Unicode lower case.
 std::string fold_for_search(std::string_view text);
+
+// The article read before a number said aloud: "an" for 8, 11, 18, 80-89, 800-899, 8,000,
+// 11,000, 18,000 and so on (a vowel sound first), "a" otherwise.
+std::string_view article_for(uint64_t number);

@@ -44,10 +44,21 @@ std::vector<std::string> read_result_lines(const std::string& path) {
 }
 
 Result<std::vector<std::string>> read_result_lines_to_append(const std::string& path) {
-    if (path_kind(path) == PathKind::Missing) return std::vector<std::string>{};
-    const Result<std::string> text = read_file_shared(path);
+    const Result<std::optional<std::string>> text = read_file_if_present(path);
     if (!text) return text.error();
-    return split_lines(*text);
+    if (!*text) return std::vector<std::string>{};
+    return split_lines(**text);
+}
+
+Result<FileLock> lock_result_file(const std::string& path) {
+    const std::string folder = parent_folder(path);
+    if (!folder.empty()) {
+        if (Result<void> made = create_folders(folder); !made) return made.error();
+    }
+    std::optional<FileLock> lock =
+        take_lock_file(sibling_with_extension(path, ".lock"), 100, std::chrono::milliseconds(20));
+    if (!lock) return Error{"another copy of Varnoke was saving a result to the same file", 0};
+    return std::move(*lock);
 }
 
 std::optional<double> parse_result_rate(std::string_view text) {

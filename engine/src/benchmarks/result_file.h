@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/result.h"
+#include "sys/files.h"
 
 constexpr size_t kept_test_results = 10;
 
@@ -22,6 +23,11 @@ Result<void> write_result_lines(const std::string& path, const std::vector<std::
 // The file's lines for an append: none when the file is missing, the read error when it exists
 // but cannot be read (so that the caller leaves it alone rather than overwrite it).
 Result<std::vector<std::string>> read_result_lines_to_append(const std::string& path);
+
+// The lock that an append holds from its read to its write (the file's ".lock" sibling, its
+// folder made when missing), so that two copies of the program adding a result at once keep
+// both; the error when another holder keeps it for about two seconds.
+Result<FileLock> lock_result_file(const std::string& path);
 
 // Words of a result line: a decimal number read as a rate, present when it is finite and not
 // negative; a number written whole (rounded, no decimal point).
@@ -48,10 +54,13 @@ void keep_last_results(std::vector<T>& results) {
 // "A", "A and B", "A, B and C".
 std::string join_names(const std::vector<std::string>& names);
 
-// Reads the file's results, adds result, keeps the last ten and rewrites the file whole; the
-// list as written, or why the result could not be kept (the file then stays as it was).
+// Under the file's lock, reads the file's results, adds result, keeps the last ten and rewrites
+// the file whole; the list as written, or why the result could not be kept (the file then stays
+// as it was).
 template <class T, class Parse, class Format>
 Result<std::vector<T>> append_test_result(const std::string& path, const T& result, Parse parse, Format format) {
+    const Result<FileLock> lock = lock_result_file(path);
+    if (!lock) return lock.error();
     Result<std::vector<std::string>> lines = read_result_lines_to_append(path);
     if (!lines) return lines.error();
     std::vector<T> results;

@@ -13,7 +13,7 @@ std::string_view source_revision() { return VARNOKE_REVISION; }
 
 std::string build_line(std::string_view toolkit, const std::optional<std::string>& renderer_variable) {
     const bool opengl = renderer_variable && *renderer_variable == "opengl";
-    return fmt::format("1.0.0 from commit {} with changes not yet committed, {}, {}", source_revision(), toolkit,
+    return fmt::format(VARNOKE_VERSION " from commit {} with changes not yet committed, {}, {}", source_revision(), toolkit,
                        opengl ? "OpenGL renderer" : "software renderer");
 }
 

@@ -8,6 +8,7 @@
 
 #include "base/text.h"
 #include "base/unicode.h"
+#include "base/wording.h"
 #include "base/wide.h"
 #include "hardware/part_wording.h"
 
@@ -570,7 +571,7 @@ std::string hardware_summary_line(const HardwareInfo& info) {
     std::vector<std::string> parts;
     if (info.processor) {
         const uint32_t cores = info.processor->performance_cores + info.processor->efficient_cores;
-        if (cores != 0) parts.push_back(fmt::format("a {}-core processor", cores));
+        if (cores != 0) parts.push_back(fmt::format("{} {}-core processor", article_for(cores), cores));
     }
     uint64_t memory = 0;
     for (const MemoryStick& stick : info.memory_sticks) memory += stick.size_bytes;

@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "base/numbers.h"
 #include "base/sizes.h"
 
 namespace {
@@ -103,6 +104,17 @@ int32_t pixel_length(float length, float scale) {
     const double v = std::round(static_cast<double>(length) * scale);
     if (std::isnan(v)) return 0;
     return static_cast<int32_t>(std::clamp(v, double{INT32_MIN}, double{INT32_MAX}));
+}
+
+// The app series (all but the closing "Everything else"), by their newest figure, largest first.
+std::vector<const ChartSeries*> apps_by_newest(const std::vector<ChartSeries>& series) {
+    std::vector<const ChartSeries*> apps;
+    for (size_t i = 0; i + 1 < series.size(); ++i)
+        if (!series[i].values.empty()) apps.push_back(&series[i]);
+    std::stable_sort(apps.begin(), apps.end(), [](const ChartSeries* a, const ChartSeries* b) {
+        return total_order_key(a->values.back()) > total_order_key(b->values.back());
+    });
+    return apps;
 }
 
 std::string legend_figure(ChartMetric metric, float value) {
@@ -213,19 +225,29 @@ std::optional<NowChart> build_now_chart(LiveCharts& charts, const Snapshot& snap
         chart.verdict = "Windows does not report the GPU on this PC.";
         chart.verdict_note = admin_note;
     } else {
+        // The sentence names the drawn apps by the figures the legend shows beside it.
         static constexpr double floors[] = {0.0005, 0, 1024, 0.0005};
-        const auto component = input.metric == ChartMetric::Processor ? LoadComponent::Cpu
-                               : input.metric == ChartMetric::Disk    ? LoadComponent::Disk
-                                                                      : LoadComponent::Gpu;
-        chart.verdict = chart_summary_sentence(input.metric, active_chart_apps(charts, component, floors[metric]), samples);
+        std::vector<std::string> busy;
+        for (const ChartSeries* s : apps_by_newest(series))
+            if (s->values.back() > floors[metric]) busy.push_back(s->name);
+        chart.verdict = chart_summary_sentence(input.metric, busy, samples);
         chart.verdict_note = admin_note;
     }
 
+    // "Everything else" (or "Up", then "Down") first, then the apps, busiest first.
     std::vector<LegendEntry> entries;
-    if (!no_gpu)
-        for (auto s = series.rbegin(); s != series.rend(); ++s)
-            entries.push_back({s->short_name, s->colour,
-                               s->values.empty() ? std::string() : legend_figure(input.metric, s->values.back())});
+    const auto add_entry = [&](const ChartSeries& s) {
+        entries.push_back(
+            {s.short_name, s.colour, s.values.empty() ? std::string() : legend_figure(input.metric, s.values.back())});
+    };
+    if (!no_gpu) {
+        if (input.metric == ChartMetric::Network) {
+            for (auto s = series.rbegin(); s != series.rend(); ++s) add_entry(*s);
+        } else if (!series.empty()) {
+            add_entry(series.back());
+            for (const ChartSeries* s : apps_by_newest(series)) add_entry(*s);
+        }
+    }
     LegendLayout legend = layout_legend(entries, input.width, input.legend_text_width);
     chart.legend = std::move(legend.rows);
     chart.legend_height = legend.height;
@@ -311,18 +333,20 @@ MemoryView build_memory_view(LiveCharts& charts, const Snapshot& snapshot, float
         view.segments.push_back({fits ? label : std::string(), 6, free.width, free.x, false});
     }
 
+    // The legend and the sentence both name the apps by their size, largest first.
+    std::vector<const MemoryEntry*> by_bytes;
+    for (size_t i = 0; i < app_count; ++i) by_bytes.push_back(&entries[i]);
+    std::stable_sort(by_bytes.begin(), by_bytes.end(), [](auto* a, auto* b) { return a->bytes > b->bytes; });
+    by_bytes.push_back(&entries.back());
     std::vector<LegendEntry> legend;
-    for (const MemoryEntry& e : entries)
-        legend.push_back({short_series_name(e.name), static_cast<uint32_t>(e.colour), memory_size_text(e.bytes)});
+    for (const MemoryEntry* e : by_bytes)
+        legend.push_back({short_series_name(e->name), static_cast<uint32_t>(e->colour), memory_size_text(e->bytes)});
     LegendLayout layout = layout_legend(legend, width, legend_text_width);
     view.legend = std::move(layout.rows);
     view.legend_height = layout.height;
 
-    std::vector<const MemoryEntry*> by_bytes;
-    for (size_t i = 0; i < app_count; ++i) by_bytes.push_back(&entries[i]);
-    std::stable_sort(by_bytes.begin(), by_bytes.end(), [](auto* a, auto* b) { return a->bytes > b->bytes; });
     std::vector<std::string> names;
-    for (const MemoryEntry* e : by_bytes) names.push_back(e->name);
+    for (size_t i = 0; i + 1 < by_bytes.size(); ++i) names.push_back(by_bytes[i]->name);
     view.verdict = chart_summary_sentence(ChartMetric::Memory, names, true);
 
     const CommitFigures info = promises.value_or(CommitFigures{});

@@ -222,8 +222,14 @@ std::string history_header_text(const HistoryStats& stats, std::optional<uint64_
     if (earliest)
         first = fmt::format("History from {} is kept on this PC, {}.", format_day_and_time(*earliest, clock),
                             format_bytes(stats.folder_size));
-    if (stats.last_write_failed)
-        return fmt::format("{} Varnoke could not write to its history folder last time it tried.", first);
+    if (stats.last_write_failed) {
+        std::string line = fmt::format("{} Varnoke could not write to its history folder last time it tried.", first);
+        if (std::string why = stats.last_write_error; !why.empty()) {
+            if (!why.ends_with('.')) why += '.';
+            line += " " + why;
+        }
+        return line;
+    }
     const std::string time = stats.time_spent < 0.1 ? "under 0.1 s" : fmt::format("{:.1f} s", stats.time_spent);
     const std::string bytes = stats.bytes_written < 104'857 ? "under 0.1 MB" : format_bytes(stats.bytes_written);
     return fmt::format("{} Since Varnoke started, recording took {} of processor time and wrote {}.", first, time, bytes);

@@ -9,6 +9,7 @@
 #include "history/upkeep.h"
 #include "sys/clock.h"
 #include "sys/env.h"
+#include "sys/error_text.h"
 #include "sys/files.h"
 #include "sys/folders.h"
 
@@ -263,18 +264,28 @@ void flush_history_file(HistoryWriter& writer, HistoryStats& stats) {
         reset_history_writer(writer);
         return;
     }
-    const bool appended = create_folders(writer.folder).ok() && append_creating(writer.current->path, writer.buffer).ok();
+    Result<void> appended = create_folders(writer.folder);
+    if (appended) appended = append_creating(writer.current->path, writer.buffer);
     if (appended) {
         stats.bytes_written = saturating_add(stats.bytes_written, writer.buffer.size());
         writer.current->written = true;
         stats.last_write_failed = false;
+        stats.last_write_error.clear();
         writer.buffer.clear();
         return;
     }
     stats.last_write_failed = true;
-    // The dropped records may hold app definitions that later records name, or the append may
-    // have left part of a record in the file: either way the file can take nothing more.
+    stats.last_write_error = squeeze_white_space(
+        appended.error().code != 0 ? system_error_text(appended.error().code) : appended.error().message);
+    // The dropped records may hold app definitions that later records name: a file written
+    // before can take nothing more. A file never written is not on disk (the failed append
+    // removed what it made), so its name starts again with a new header and new definitions.
+    const HistoryCurrentFile current = *writer.current;
     reset_history_writer(writer);
+    if (!current.written && path_kind(current.path) == PathKind::Missing) {
+        writer.current = HistoryCurrentFile{current.path, current.number, false};
+        writer.buffer = history_file_header(writer.kind, current.number);
+    }
 }
 
 void reset_history_writer(HistoryWriter& writer) {

@@ -46,6 +46,7 @@ struct HistoryStats {
     uint64_t bytes_written = 0;
     uint64_t folder_size = 0;  // as measured at start, then as the last prune found it
     bool last_write_failed = false;
+    std::string last_write_error;  // why it failed: the system's text, empty when it did not
 };
 
 struct AppTotals {
@@ -138,7 +139,8 @@ void add_history_tick(HistoryRecorder& recorder, const HistorySample& sample, ui
 // Closes the writer's open period into its buffer, starting a new file first when needed.
 void record_history_sample(HistoryWriter& writer, HistoryStats& stats);
 
-// Appends the writer's buffer to its current file.
+// Appends the writer's buffer to its current file. A failed append leaves the file as it was;
+// a file it never wrote to stays the writer's, so that a full disk does not leave a file per try.
 void flush_history_file(HistoryWriter& writer, HistoryStats& stats);
 
 // Forgets the current file and its tables and empties the buffer; the open period stays.

@@ -41,6 +41,18 @@ void mark_key(SeenMarks& marks, const std::string& key, uint64_t start_time, int
     if (*marks.since < today && entry->second.first == today && start_day(start_time) == today) fresh.insert(key);
 }
 
+// Joins the marks of a file read late into the marks made meanwhile: the earlier first day
+// and beginning, the later last day.
+void take_in_marks(SeenMarks& marks, const SeenMarks& read) {
+    if (read.since) marks.since = marks.since ? std::min(*marks.since, *read.since) : *read.since;
+    for (const auto& [key, days] : read.entries) {
+        const auto [entry, added] = marks.entries.try_emplace(key, days);
+        if (added) continue;
+        entry->second.first = std::min(entry->second.first, days.first);
+        entry->second.last = std::max(entry->second.last, days.last);
+    }
+}
+
 }  // namespace
 
 std::string service_seen_key(std::string_view display_name) { return "svc:" + unicode_lower(display_name); }
@@ -88,9 +100,10 @@ SeenMarks parse_seen_marks(std::string_view bytes) {
 }
 
 SeenMarks load_seen_marks(const std::string& path) {
-    const Result<std::string> bytes = read_file_shared(path);
-    SeenMarks marks = bytes ? parse_seen_marks(*bytes) : SeenMarks{};
+    const Result<std::optional<std::string>> bytes = read_file_if_present(path);
+    SeenMarks marks = bytes && *bytes ? parse_seen_marks(**bytes) : SeenMarks{};
     marks.path = path;
+    marks.unread = !bytes;
     return marks;
 }
 
@@ -115,6 +128,12 @@ void trim_seen_marks(SeenMarks& marks, int64_t today) {
 
 Result<void> save_seen_marks(SeenMarks& marks, int64_t today) {
     if (!marks.dirty) return {};
+    if (marks.path && marks.unread) {
+        const Result<std::optional<std::string>> bytes = read_file_if_present(*marks.path);
+        if (!bytes) return bytes.error();
+        if (*bytes) take_in_marks(marks, parse_seen_marks(**bytes));
+        marks.unread = false;
+    }
     trim_seen_marks(marks, today);
     if (!marks.path) {
         marks.dirty = false;

@@ -28,6 +28,7 @@ struct SeenMarks {
     // By line key or "svc:" key; ordered by key bytes, as the file lists them.
     std::map<std::string, SeenDays, std::less<>> entries;
     bool dirty = false;  // changed since the last successful save
+    bool unread = false;  // the file exists but could not be read: never written blind
 };
 
 // A set of line keys and "svc:" keys; looked up with string views.
@@ -55,8 +56,8 @@ std::string seen_marks_text(const SeenMarks& marks);
 // numbers do not fit in 64 bits, are skipped. No path, not dirty.
 SeenMarks parse_seen_marks(std::string_view bytes);
 
-// Reads seen.txt; a file that is missing or cannot be read gives empty marks. Either way the
-// marks keep the path and are not dirty.
+// Reads seen.txt; a file that is missing or cannot be read gives empty marks (unread set for a
+// file that exists). Either way the marks keep the path and are not dirty.
 SeenMarks load_seen_marks(const std::string& path);
 
 // Marks every line and every service of its members as seen today and gives the keys that are
@@ -67,8 +68,10 @@ SeenKeySet mark_seen(SeenMarks& marks, const std::vector<AppGroup>& lines, int64
 void trim_seen_marks(SeenMarks& marks, int64_t today);
 
 // When the marks are dirty: drops the entries last seen more than 90 days before today and,
-// when the marks have a path, rewrites the file through "seen.tmp" (making its folder when
-// missing). A failure leaves the old file and the marks dirty, so the next save writes again.
+// when the marks have a path, rewrites the file through a ".tmp" sibling (making its folder when
+// missing). Marks whose file could not be read first read it again and take its marks in; while
+// it still cannot be read nothing is written. A failure leaves the old file and the marks dirty,
+// so the next save tries again.
 Result<void> save_seen_marks(SeenMarks& marks, int64_t today);
 
 // When the sampler offers the marks for saving: on its first pass, then once at least 60

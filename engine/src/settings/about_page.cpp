@@ -38,7 +38,7 @@ std::string promo_line(const Settings& settings) {
 AboutPage about_page(const Settings& settings, std::string_view toolkit, std::string_view notices) {
     AboutPage page;
     page.version = "Version " VARNOKE_VERSION;
-    page.maker_line = fmt::format("By {}. Free, with nothing locked away.", "Quembyware");
+    page.maker_line = fmt::format("By {}. Free, with nothing locked away.", VARNOKE_MAKER);
     page.privacy_lines = {
         "No account. Nothing to sign in to.",
         "No telemetry. Varnoke sends nothing about you or your PC to anyone.",

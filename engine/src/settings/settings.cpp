@@ -67,13 +67,17 @@ std::string settings_text(const Settings& s) {
 Settings load_settings(const std::string& data_folder) {
     Settings settings;
     settings.path = join_path(data_folder, "settings.txt");
-    const Result<std::string> bytes = read_file_shared(*settings.path);
-    if (bytes) apply_settings_text(*bytes, settings);
+    const Result<std::optional<std::string>> bytes = read_file_if_present(*settings.path);
+    settings.unread = !bytes;
+    if (bytes && *bytes) apply_settings_text(**bytes, settings);
     return settings;
 }
 
 Result<void> save_settings(const Settings& settings) {
     if (!settings.path) return {};
+    if (settings.unread)
+        return Error{fmt::format("Could not save {}: it could not be read, so it is left as it is.", *settings.path),
+                     0};
     const std::string folder = parent_folder(*settings.path);
     if (!folder.empty()) {
         Result<void> made = create_folders(folder);

@@ -24,6 +24,7 @@ struct Settings {
     bool nerd_at_start = false;
     bool promo_dismissed = false;
     UpdatesMode updates = UpdatesMode::Tell;
+    bool unread = false;  // the file exists but could not be read: it is never written
     bool operator==(const Settings&) const = default;
 };
 
@@ -35,9 +36,10 @@ void apply_settings_text(std::string_view bytes, Settings& settings);
 std::string settings_text(const Settings& settings);
 
 // The settings of data_folder's settings.txt, with path set; a missing or unreadable file gives
-// the defaults.
+// the defaults (unread set for one that exists).
 Settings load_settings(const std::string& data_folder);
 
 // Writes the whole file through a sibling and a rename, so a write that breaks off leaves the
-// old file whole. No path: success without writing.
+// old file whole. No path: success without writing. A file that could not be read is left
+// alone: the error says so.
 Result<void> save_settings(const Settings& settings);

@@ -1,7 +1,8 @@
 #pragma once
 // The program's text files: read while other copies of the program may replace them, rewritten
-// whole through a ".tmp" sibling and a rename, appended to under a lock file.
+// whole through a ".tmp" sibling of the writer's own and a rename, appended to under a lock file.
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -18,10 +19,14 @@ std::string parent_folder(std::string_view path);
 // sibling is never the file itself.
 std::string sibling_with_extension(std::string_view path, std::string_view extension);
 
-// Writes bytes to the ".tmp" sibling of path, flushes it to disk and renames it over path.
-// On failure the old file is left byte for byte as it was, and the sibling is removed when
-// this call created it.
+// Writes bytes to a ".tmp" sibling of path made for this write alone, flushes it to disk and
+// renames it over path. On failure the old file is left byte for byte as it was and the sibling
+// is removed; another writer's sibling is never touched, so two writers of one file at once each
+// put a whole file in place, the later one staying.
 Result<void> write_file_atomically(const std::string& path, std::string_view bytes);
+// The sibling of one such write: path's extension replaced by ".{process}-{sequence}.tmp"
+// ("seen.txt" gives "seen.4120-0.tmp"), sequence counting this process's writes.
+std::string writer_sibling_name(std::string_view path, uint32_t process, uint64_t sequence);
 
 // As write_file_atomically, through a sibling made for this write alone: "{path}.{n}.tmp" with
 // the first n from 0 whose file does not exist yet, created exclusively. For files in folders
@@ -34,9 +39,14 @@ constexpr int new_sibling_attempts = 100;
 // The whole file, opened so that other processes may write, delete or rename over it meanwhile.
 Result<std::string> read_file_shared(const std::string& path);
 
+// As read_file_shared, with none for a file that does not exist; the error when it exists but
+// cannot be read, so that the caller leaves it alone rather than overwrite what it never saw.
+Result<std::optional<std::string>> read_file_if_present(const std::string& path);
+
 // Appends text to the end of an existing file (never creating it), in one write. When the file
 // is not empty and its last byte is not LF, an LF goes first, so that an unfinished last line
-// stays a line of its own.
+// stays a line of its own. A write that fails part-way (a full disk) is cut back, leaving the
+// file exactly as it was. The caller holds the file's lock: the end is taken as it was at the start.
 Result<void> append_to_file(const std::string& path, std::string_view text);
 
 // A file's size and last-write time (a Windows file time), read without opening it.
@@ -82,3 +92,14 @@ private:
 // One attempt to take the lock file at path (created when missing). Fails at once, without
 // waiting, when another holder has it.
 Result<FileLock> try_lock_file(const std::string& path);
+
+// Tries the lock file up to attempts times, sleeping wait after each failed try.
+std::optional<FileLock> take_lock_file(const std::string& path, int attempts, std::chrono::milliseconds wait);
+
+// Tests stand in for a full disk with this: once set, the writes of this process's file layer
+// (rewrites and appends, here and in sys/folders.h) find room for that many more bytes in all,
+// then fail as on a full disk. None lifts the limit.
+void set_disk_room_for_tests(std::optional<uint64_t> bytes);
+// How much of a write of wanted bytes the disk takes now: all of it unless a test's room runs
+// short; 0 when the room is gone. Counts the bytes it grants off that room.
+size_t disk_room_for(size_t wanted);

@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
+
 #include <fmt/format.h>
 
 #include "base/times.h"
@@ -46,10 +48,13 @@ private:
     int fd_;
 };
 
+// Fails with errno set; a write the disk takes nothing of counts as a full disk.
 bool write_all(int fd, std::string_view bytes) {
     while (!bytes.empty()) {
-        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        const size_t room = disk_room_for(bytes.size());
+        const ssize_t n = room == 0 ? 0 : ::write(fd, bytes.data(), room);
         if (n < 0 && errno == EINTR) continue;
+        if (n == 0) errno = ENOSPC;
         if (n <= 0) return false;
         bytes.remove_prefix(static_cast<size_t>(n));
     }
@@ -78,21 +83,33 @@ Result<void> finish_through(const std::string& path, const std::string& temp, De
 
 }  // namespace
 
-Result<void> write_file_atomically(const std::string& path, std::string_view bytes) {
-    const std::string temp = sibling_with_extension(path, ".tmp");
-    Descriptor fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
-    if (!fd) return file_error("Could not save {}: the file {} could not be made.", path, temp);
-    return finish_through(path, temp, fd, bytes);
-}
+namespace {
 
-Result<void> write_file_through_new_sibling(const std::string& path, std::string_view bytes) {
+// Writes through the first sibling name(attempt) that this call can create as a new file, so
+// that the sibling is this write's alone.
+template <class Name>
+Result<void> write_through_own_sibling(const std::string& path, std::string_view bytes, Name name) {
     for (int attempt = 0;; ++attempt) {
-        const std::string temp = new_sibling_name(path, attempt);
+        const std::string temp = name(attempt);
         Descriptor fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
         if (fd) return finish_through(path, temp, fd, bytes);
         if (errno != EEXIST || attempt + 1 == new_sibling_attempts)
             return file_error("Could not save {}: the file {} could not be made.", path, temp);
     }
+}
+
+std::atomic<uint64_t> write_sequence{0};
+
+}  // namespace
+
+Result<void> write_file_atomically(const std::string& path, std::string_view bytes) {
+    const auto process = static_cast<uint32_t>(::getpid());
+    return write_through_own_sibling(path, bytes,
+                                     [&](int) { return writer_sibling_name(path, process, write_sequence++); });
+}
+
+Result<void> write_file_through_new_sibling(const std::string& path, std::string_view bytes) {
+    return write_through_own_sibling(path, bytes, [&](int attempt) { return new_sibling_name(path, attempt); });
 }
 
 Result<std::string> read_file_shared(const std::string& path) {
@@ -121,7 +138,17 @@ Result<void> append_to_file(const std::string& path, std::string_view text) {
     std::string piece;
     if (last != '\n') piece += '\n';
     piece += text;
-    if (!write_all(fd.get(), piece) || !fd.close()) return file_error("Could not add to {}.", path);
+    if (!write_all(fd.get(), piece)) {
+        Error error = file_error("Could not add to {}.", path);
+        // What reached the file of a write that broke off is cut back: no half line stays.
+        if (::ftruncate(fd.get(), st.st_size) != 0) error.message += " Part of the text may have stayed in it.";
+        return error;
+    }
+    if (!fd.close()) {
+        Error error = file_error("Could not add to {}.", path);
+        if (::truncate(path.c_str(), st.st_size) != 0) error.message += " Part of the text may have stayed in it.";
+        return error;
+    }
     return {};
 }
 

@@ -1,5 +1,8 @@
 #include "sys/files.h"
 
+#include <algorithm>
+#include <atomic>
+
 #include <fmt/format.h>
 
 #include "sys/win.h"
@@ -15,14 +18,26 @@ Error file_error(fmt::format_string<Args...> text, Args&&... args) {
     return Error{fmt::format(text, std::forward<Args>(args)...), code};
 }
 
+// Fails with the last error set; a write the disk takes nothing of counts as a full disk.
 bool write_all(HANDLE file, std::string_view bytes) {
     while (!bytes.empty()) {
-        const DWORD chunk = bytes.size() > (1u << 30) ? (1u << 30) : static_cast<DWORD>(bytes.size());
+        const DWORD chunk = static_cast<DWORD>(disk_room_for(std::min<size_t>(bytes.size(), 1u << 30)));
         DWORD written = 0;
-        if (!WriteFile(file, bytes.data(), chunk, &written, nullptr) || written == 0) return false;
+        if (chunk != 0 && !WriteFile(file, bytes.data(), chunk, &written, nullptr)) return false;
+        if (written == 0) {
+            SetLastError(ERROR_DISK_FULL);
+            return false;
+        }
         bytes.remove_prefix(written);
     }
     return true;
+}
+
+// Cuts the file back to size bytes.
+bool cut_back(HANDLE file, uint64_t size) {
+    LARGE_INTEGER at{};
+    at.QuadPart = static_cast<LONGLONG>(size);
+    return SetFilePointerEx(file, at, nullptr, FILE_BEGIN) && SetEndOfFile(file);
 }
 
 bool is_folder(const std::wstring& path) {
@@ -35,14 +50,23 @@ bool is_folder(const std::wstring& path) {
 // is kept away from folders: Wine's replaces one). Without
 // a backup name, ReplaceFileW may fail after the target is gone (the two "unable to move the
 // replacement" errors): the rename then completes the write, as nothing stands in its way.
+//
+// Another writer's rename of the same target, or a scanner that has just opened the new file,
+// refuses a rename for a moment: it is tried again for about a tenth of a second before the
+// replace, which is no step for writers at once (it moves the target aside first).
 bool replace_file(const std::wstring& temp, const std::wstring& target) {
-    if (MoveFileExW(temp.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING)) return true;
-    const DWORD refused = GetLastError();
-    const DWORD attributes = GetFileAttributesW(target.c_str());
-    if ((refused != ERROR_ACCESS_DENIED && refused != ERROR_SHARING_VIOLATION) ||
-        attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
-        SetLastError(refused);
-        return false;
+    constexpr int rename_attempts = 10;
+    for (int attempt = 1;; ++attempt) {
+        if (MoveFileExW(temp.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING)) return true;
+        const DWORD refused = GetLastError();
+        const DWORD attributes = GetFileAttributesW(target.c_str());
+        if ((refused != ERROR_ACCESS_DENIED && refused != ERROR_SHARING_VIOLATION) ||
+            attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+            SetLastError(refused);
+            return false;
+        }
+        if (attempt == rename_attempts) break;
+        Sleep(10);
     }
     if (ReplaceFileW(target.c_str(), temp.c_str(), nullptr,
                      REPLACEFILE_IGNORE_MERGE_ERRORS | REPLACEFILE_IGNORE_ACL_ERRORS, nullptr, nullptr))
@@ -90,17 +114,14 @@ Result<void> finish_through(const std::string& path, const std::string& temp, Un
 
 }  // namespace
 
-Result<void> write_file_atomically(const std::string& path, std::string_view bytes) {
-    const std::string temp = sibling_with_extension(path, ".tmp");
-    UniqueHandle file(CreateFileW(to_wide(temp).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file) return file_error("Could not save {}: the file {} could not be made.", path, temp);
-    return finish_through(path, temp, file, bytes);
-}
+namespace {
 
-Result<void> write_file_through_new_sibling(const std::string& path, std::string_view bytes) {
+// Writes through the first sibling name(attempt) that this call can create as a new file, so
+// that the sibling is this write's alone.
+template <class Name>
+Result<void> write_through_own_sibling(const std::string& path, std::string_view bytes, Name name) {
     for (int attempt = 0;; ++attempt) {
-        const std::string temp = new_sibling_name(path, attempt);
+        const std::string temp = name(attempt);
         UniqueHandle file(CreateFileW(to_wide(temp).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                       FILE_ATTRIBUTE_NORMAL, nullptr));
         if (file) return finish_through(path, temp, file, bytes);
@@ -108,6 +129,20 @@ Result<void> write_file_through_new_sibling(const std::string& path, std::string
         if ((refused != ERROR_FILE_EXISTS && refused != ERROR_ALREADY_EXISTS) || attempt + 1 == new_sibling_attempts)
             return file_error("Could not save {}: the file {} could not be made.", path, temp);
     }
+}
+
+std::atomic<uint64_t> write_sequence{0};
+
+}  // namespace
+
+Result<void> write_file_atomically(const std::string& path, std::string_view bytes) {
+    const auto process = static_cast<uint32_t>(GetCurrentProcessId());
+    return write_through_own_sibling(path, bytes,
+                                     [&](int) { return writer_sibling_name(path, process, write_sequence++); });
+}
+
+Result<void> write_file_through_new_sibling(const std::string& path, std::string_view bytes) {
+    return write_through_own_sibling(path, bytes, [&](int attempt) { return new_sibling_name(path, attempt); });
 }
 
 Result<std::string> read_file_shared(const std::string& path) {
@@ -127,8 +162,9 @@ Result<std::string> read_file_shared(const std::string& path) {
 }
 
 Result<void> append_to_file(const std::string& path, std::string_view text) {
-    // Appending rights only: every write lands at the end of the file.
-    UniqueHandle file(CreateFileW(to_wide(path).c_str(), GENERIC_READ | FILE_APPEND_DATA, share_all, nullptr,
+    // Writing rights, not appending ones alone: a write that breaks off must be cut back. The
+    // caller's lock keeps other writers away, so the end found here stays the end.
+    UniqueHandle file(CreateFileW(to_wide(path).c_str(), GENERIC_READ | GENERIC_WRITE, share_all, nullptr,
                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file) return file_error("Could not open {} to add to it.", path);
     LARGE_INTEGER size{};
@@ -142,10 +178,17 @@ Result<void> append_to_file(const std::string& path, std::string_view text) {
             got != 1)
             return file_error("Could not read {}.", path);
     }
+    if (!SetFilePointerEx(file.get(), size, nullptr, FILE_BEGIN)) return file_error("Could not read {}.", path);
     std::string piece;
     if (last != '\n') piece += '\n';
     piece += text;
-    if (!write_all(file.get(), piece)) return file_error("Could not add to {}.", path);
+    if (!write_all(file.get(), piece)) {
+        Error error = file_error("Could not add to {}.", path);
+        // What reached the file of a write that broke off is cut back: no half line stays.
+        if (!cut_back(file.get(), static_cast<uint64_t>(size.QuadPart)))
+            error.message += " Part of the text may have stayed in it.";
+        return error;
+    }
     return {};
 }
 

@@ -12,6 +12,7 @@
 
 #include "base/text.h"
 #include "sys/env.h"
+#include "sys/files.h"
 
 namespace {
 
@@ -59,20 +60,36 @@ Result<void> delete_file(const std::string& path) {
 }
 
 Result<void> append_creating(const std::string& path, std::string_view bytes) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+    int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    const bool created = fd >= 0;
+    if (!created && errno == EEXIST) fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
     if (fd < 0) return errno_error(fmt::format("Could not open {} to add to it.", path));
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        Error error = errno_error(fmt::format("Could not read {}.", path));
+        ::close(fd);
+        return error;
+    }
+    // A write that breaks off (a full disk) is taken back whole: the file is cut to its old
+    // length, or removed when this call made it.
+    const auto undo = [&](Error error) {
+        if (created ? ::unlink(path.c_str()) != 0 : ::truncate(path.c_str(), st.st_size) != 0)
+            error.message += " Part of the bytes may have stayed in it.";
+        return error;
+    };
     while (!bytes.empty()) {
-        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        const size_t room = disk_room_for(bytes.size());
+        const ssize_t n = room == 0 ? 0 : ::write(fd, bytes.data(), room);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
             if (n == 0) errno = ENOSPC;
             Error error = errno_error(fmt::format("Could not add to {}.", path));
             ::close(fd);
-            return error;
+            return undo(std::move(error));
         }
         bytes.remove_prefix(static_cast<size_t>(n));
     }
-    if (::close(fd) != 0) return errno_error(fmt::format("Could not add to {}.", path));
+    if (::close(fd) != 0) return undo(errno_error(fmt::format("Could not add to {}.", path)));
     return {};
 }
 

@@ -1,11 +1,14 @@
 #include "sys/folders.h"
 
+#include <algorithm>
+
 #include <fmt/format.h>
 
 #include <optional>
 #include <vector>
 
 #include "sys/env.h"
+#include "sys/files.h"
 #include "sys/win.h"
 // After windows.h:
 #include <sddl.h>
@@ -74,16 +77,32 @@ Result<void> delete_file(const std::string& path) {
 }
 
 Result<void> append_creating(const std::string& path, std::string_view bytes) {
-    UniqueHandle file(CreateFileW(to_wide(path).c_str(), FILE_APPEND_DATA,
-                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr));
+    // Writing rights, not appending ones alone, so that a write that breaks off can be cut back;
+    // the one writer of the file starts at the end it finds.
+    const std::wstring wide = to_wide(path);
+    UniqueHandle file(CreateFileW(wide.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                  nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file) return last_error(fmt::format("Could not open {} to add to it.", path));
+    const bool created = GetLastError() != ERROR_ALREADY_EXISTS;
+    LARGE_INTEGER size{};
+    if (!SetFilePointerEx(file.get(), LARGE_INTEGER{}, &size, FILE_END))
+        return last_error(fmt::format("Could not read {}.", path));
+    // A write that breaks off (a full disk) is taken back whole: the file is cut to its old
+    // length, or removed when this call made it.
+    const auto undo = [&](Error error) {
+        bool undone = SetFilePointerEx(file.get(), size, nullptr, FILE_BEGIN) && SetEndOfFile(file.get());
+        file.reset();
+        if (created) undone = DeleteFileW(wide.c_str()) != 0;
+        if (!undone) error.message += " Part of the bytes may have stayed in it.";
+        return error;
+    };
     while (!bytes.empty()) {
-        const DWORD chunk = bytes.size() > (1u << 30) ? (1u << 30) : static_cast<DWORD>(bytes.size());
+        const DWORD chunk = static_cast<DWORD>(disk_room_for(std::min<size_t>(bytes.size(), 1u << 30)));
         DWORD written = 0;
-        if (!WriteFile(file.get(), bytes.data(), chunk, &written, nullptr))
-            return last_error(fmt::format("Could not add to {}.", path));
-        if (written == 0) return Error{fmt::format("Could not add to {}: the disk took nothing.", path), ERROR_DISK_FULL};
+        if (chunk != 0 && !WriteFile(file.get(), bytes.data(), chunk, &written, nullptr))
+            return undo(last_error(fmt::format("Could not add to {}.", path)));
+        if (written == 0)
+            return undo(Error{fmt::format("Could not add to {}: the disk took nothing.", path), ERROR_DISK_FULL});
         bytes.remove_prefix(written);
     }
     return {};

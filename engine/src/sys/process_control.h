@@ -37,6 +37,7 @@ constexpr uint32_t process_query_information = 0x0400;
 constexpr uint32_t process_suspend_resume = 0x0800;
 constexpr uint32_t process_vm_read = 0x0010;
 constexpr uint32_t process_query_limited_information = 0x1000;
+constexpr uint32_t process_synchronize = 0x00100000;  // waiting for the process to end
 
 // Windows' priority classes.
 constexpr uint32_t idle_priority_class = 0x40;
@@ -63,6 +64,11 @@ CheckedProcess open_process_checked(uint32_t pid, uint64_t start_time, uint32_t 
 std::optional<ControlFailure> terminate_process(const ProcessHandle& process, uint32_t exit_code);
 std::optional<ControlFailure> suspend_process(const ProcessHandle& process);
 std::optional<ControlFailure> resume_process(const ProcessHandle& process);
+
+// Waits at most timeout_ms for a process told to end (opened with the right to wait for it) to
+// be gone; Failed with the timeout's code (Windows' WAIT_TIMEOUT, ETIMEDOUT on Linux) while it
+// still runs then.
+std::optional<ControlFailure> wait_until_ended(const ProcessHandle& process, uint32_t timeout_ms);
 
 // The processors a process may run on and those the system has, one bit per processor.
 struct AffinityMasks {

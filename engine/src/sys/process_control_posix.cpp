@@ -123,6 +123,23 @@ std::optional<ControlFailure> terminate_process(const ProcessHandle& process, ui
     return send_signal(process, SIGKILL);
 }
 
+std::optional<ControlFailure> wait_until_ended(const ProcessHandle& process, uint32_t timeout_ms) {
+    // The signal is sent at once but takes effect later: ended is gone, or a zombie waiting to be
+    // collected. An init process (pid 1 of its namespace) ignores it and never gets there.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    for (;;) {
+        int error = 0;
+        const auto stat = stat_of(fd_of(process), error);
+        if (!stat) {
+            if (error == ESRCH || error == ENOENT) return std::nullopt;
+            return failure_from_errno(error);
+        }
+        if (stat->state == 'Z' || stat->state == 'X') return std::nullopt;
+        if (std::chrono::steady_clock::now() >= deadline) return ControlFailure{FailureKind::Failed, ETIMEDOUT};
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
 std::optional<ControlFailure> suspend_process(const ProcessHandle& process) { return send_signal(process, SIGSTOP); }
 
 std::optional<ControlFailure> resume_process(const ProcessHandle& process) { return send_signal(process, SIGCONT); }

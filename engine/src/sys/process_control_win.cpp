@@ -93,6 +93,13 @@ std::optional<ControlFailure> terminate_process(const ProcessHandle& process, ui
     return checked_call(handle_of(process), TerminateProcess(handle_of(process), exit_code));
 }
 
+std::optional<ControlFailure> wait_until_ended(const ProcessHandle& process, uint32_t timeout_ms) {
+    const DWORD waited = WaitForSingleObject(handle_of(process), timeout_ms);
+    if (waited == WAIT_OBJECT_0) return std::nullopt;
+    return ControlFailure{FailureKind::Failed, waited == WAIT_TIMEOUT ? static_cast<uint32_t>(WAIT_TIMEOUT)
+                                                                      : static_cast<uint32_t>(GetLastError())};
+}
+
 std::optional<ControlFailure> suspend_process(const ProcessHandle& process) {
     static const auto suspend = find_function<NtProcessCallFn>(L"ntdll.dll", "NtSuspendProcess");
     return nt_process_call(suspend, handle_of(process));

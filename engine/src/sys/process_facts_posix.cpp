@@ -67,4 +67,10 @@ std::optional<std::string> process_command_line(const ProcessHandle& process) {
     return quote_command_line(args);
 }
 
-bool process_is_critical(const ProcessHandle&) { return false; }
+// The init process stands for the processes Windows marks critical: ending it brings the
+// system down (and the kernel ignores the signal where it is a namespace's own init).
+bool process_is_critical(const ProcessHandle& process) {
+    const auto text = read_proc_file(pidfd_of(process), "stat");
+    if (!text) return false;
+    return parse_whole_number<uint32_t>(std::string_view(*text).substr(0, text->find(' '))) == 1u;
+}

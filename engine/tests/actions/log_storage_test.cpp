@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "actions/log.h"
+#include "full_disk.h"
 #include "processes/grouping.h"
 #include "scratch_folder.h"
 #include "sys/files.h"
@@ -85,7 +86,7 @@ TEST(LogStorage, FirstAppendToAMissingFileWritesTheHeaderAndIdOne) {
     EXPECT_EQ(read_bytes(path), std::string(log_header) + "\n" + write_log_line(log.entries[0]) + "\n");
     EXPECT_EQ(log.file_size, read_bytes(path).size());
     EXPECT_FALSE(exists(join_path(folder.file("Varnoke"), "actions.lock")));
-    EXPECT_FALSE(exists(join_path(folder.file("Varnoke"), "actions.tmp")));
+    EXPECT_EQ(temporary_siblings(folder.file("Varnoke"), "actions.log"), std::vector<std::string>{});
 }
 
 TEST(LogStorage, AnExistingEmptyFileGetsNoHeader) {
@@ -125,7 +126,7 @@ TEST(LogStorage, A599EntryFileIsRewrittenTo500UnderTheHeader) {
     const std::string text = read_bytes(path);
     EXPECT_EQ(text.substr(0, log_header.size() + 1), std::string(log_header) + "\n");
     EXPECT_EQ(ids(parse_log_text(text)), range(101, 600));
-    EXPECT_FALSE(exists(folder.file("actions.tmp")));
+    EXPECT_EQ(read_bytes(folder.file("actions.tmp")), "left by a crash");
 }
 
 TEST(LogStorage, A598EntryFileIsStillAppendedTo) {
@@ -194,6 +195,42 @@ TEST(LogStorage, AnUnwritableFileGivesNotSavedUntilTheNextGoodAppend) {
     EXPECT_EQ(log_append(log, plain("three")), 3u);
     EXPECT_FALSE(log.not_saved);
     EXPECT_EQ(ids(load_action_log(path).entries), range(1, 3));
+}
+
+// A disk that fills part-way through an append: the file stays byte for byte as it was (no
+// half line that reads back as the entry without its undo), the entry stays in memory with its
+// undo and not_saved says so; the next append with room writes both.
+TEST(LogStorage, AnAppendCutShortByAFullDiskLeavesTheFileAsItWas) {
+    LogEntry lowered = plain("Lowered the priority of Notes.");
+    lowered.action = LogAction{ActionKind::LowerPriority, 0};
+    lowered.pids = {{4242, 1}};
+    lowered.note = "It had normal priority.";
+    lowered.undo = UndoPriority{{{{4242, 1}, 32}}};
+    const size_t line_size = write_log_line(with_id(2, lowered)).size() + 1;
+    const uint64_t rooms[] = {0, 1, 40, line_size - 30, line_size - 1};
+    for (const uint64_t room : rooms) {
+        ScratchFolder folder;
+        const std::string path = folder.file("actions.log");
+        ActionLog log = load_action_log(path);
+        log_append(log, plain("one"));
+        const std::string before = read_bytes(path);
+        {
+            FullDisk full(room);
+            EXPECT_EQ(log_append(log, lowered), 2u) << room;
+        }
+        EXPECT_TRUE(log.not_saved) << room;
+        EXPECT_EQ(read_bytes(path), before) << room;
+        ASSERT_TRUE(log_find_entry(log.entries, 2)) << room;
+        EXPECT_EQ(log_find_entry(log.entries, 2)->undo, lowered.undo) << room;
+        EXPECT_EQ(ids(load_action_log(path).entries), range(1, 1)) << room;
+
+        EXPECT_EQ(log_append(log, plain("three")), 3u) << room;
+        EXPECT_FALSE(log.not_saved) << room;
+        const ActionLog reread = load_action_log(path);
+        EXPECT_EQ(ids(reread.entries), range(1, 3)) << room;
+        ASSERT_TRUE(log_find_entry(reread.entries, 2)) << room;
+        EXPECT_EQ(log_find_entry(reread.entries, 2)->undo, lowered.undo) << room;
+    }
 }
 
 TEST(LogStorage, AReadOnlyFileGivesNotSaved) {

@@ -98,7 +98,7 @@ std::set<uint64_t> check_file(const ScratchFolder& folder,
         EXPECT_TRUE(known) << "id " << entry.id << " holds " << entry.text;
     }
     EXPECT_FALSE(exists(folder.file("actions.lock")));
-    EXPECT_FALSE(exists(folder.file("actions.tmp")));
+    EXPECT_EQ(temporary_siblings(folder.path(), "actions.log"), std::vector<std::string>{});
     return ids;
 }
 

@@ -5,7 +5,10 @@
 
 #include <functional>
 
+#include "actions/rule_wording.h"
+#include "base/when_text.h"
 #include "scratch_folder.h"
+#include "unreadable_file.h"
 
 namespace {
 
@@ -155,7 +158,7 @@ TEST(RulesFile, SavesWholeAndSaysWhenItCouldNot) {
     EXPECT_EQ(add_rule(store, app_rule(0, "k", "Editor", RuleAct::Tell)), 1u);
     EXPECT_FALSE(store.not_saved);
     EXPECT_EQ(read_bytes(store.path), rules_text(store.rules));
-    EXPECT_FALSE(exists(folder.file("data/sub/rules.tmp")));
+    EXPECT_EQ(temporary_siblings(folder.file("data/sub"), "rules.txt"), std::vector<std::string>{});
     EXPECT_EQ(read_bytes(store.path).find('\r'), std::string::npos);
 
     // A folder that cannot be made: the rules stay in memory, the flag is set, and the next good
@@ -170,6 +173,36 @@ TEST(RulesFile, SavesWholeAndSaysWhenItCouldNot) {
     set_rule_on(blocked, 1, false);
     EXPECT_FALSE(blocked.not_saved);
     EXPECT_EQ(load_rules(blocked.path).rules, blocked.rules);
+}
+
+// A file that exists but cannot be read is never written over: the rules made meanwhile live in
+// memory, and the Rules page says why none of the old ones show.
+TEST(RulesFile, AnUnreadableFileIsNeverOverwritten) {
+    ScratchFolder folder;
+    RuleStore saved;
+    saved.path = folder.file("rules.txt");
+    add_rule(saved, app_rule(0, "k", "Editor", RuleAct::Tell));
+    add_rule(saved, app_rule(0, "j", "Player", RuleAct::Pause));
+
+    UnreadableFile unreadable(saved.path);
+    RuleStore store = load_rules(saved.path);
+    EXPECT_TRUE(store.unread);
+    EXPECT_TRUE(store.rules.empty());
+    add_rule(store, Rule{});
+    EXPECT_TRUE(store.not_saved);
+    EXPECT_EQ(store.rules.size(), 1u);
+    RuleProgramChoices choices;
+    EXPECT_EQ(rules_page_model(store, nullptr, 0, choices, system_local_clock()).note,
+              "Your rules file could not be read, so your rules are not shown and Varnoke leaves the file as it "
+              "is. Rules you make now last only until Varnoke closes.");
+    EXPECT_TRUE(unreadable.restore());
+    EXPECT_EQ(load_rules(saved.path).rules, saved.rules);
+
+    // A missing file is no such case: the first rule writes it.
+    RuleStore fresh = load_rules(folder.file("new/rules.txt"));
+    EXPECT_FALSE(fresh.unread);
+    add_rule(fresh, Rule{});
+    EXPECT_FALSE(fresh.not_saved);
 }
 
 TEST(RuleNormalForm, MendsWhatReadingDrops) {

@@ -234,6 +234,9 @@ TEST(HeldPathsText, Cases) {
         {{"c:\\work"}, "Holds the folder itself, often as its working folder."},
         {{"D:\\Other\\c.txt"}, "Holds D:\\Other\\c.txt."},
         {{"C:\\Work\\\\\\d.txt"}, "Holds d.txt."},
+        {{"C:\\Work\\a.txt", "C:\\Work"}, "Holds a.txt and the folder itself."},
+        {{"C:\\Work\\", "C:\\Work\\a.txt", "x"}, "Holds the folder itself and 2 more."},
+        {{"C:\\Work\\"}, "Holds the folder itself, often as its working folder."},
     };
     for (const Case& c : cases) EXPECT_EQ(held_paths_text(c.paths, folder), c.text);
     EXPECT_EQ(relative_to_folder(folder, "c:\\work"), "c:\\work");

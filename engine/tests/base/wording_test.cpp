@@ -59,3 +59,17 @@ TEST(Wording, CompareFolded) {
         EXPECT_EQ((back > 0) - (back < 0), -c.sign) << c.b << " / " << c.a;
     }
 }
+
+TEST(Wording, ArticleBeforeANumber) {
+    struct Case {
+        uint64_t number;
+        const char* article;
+    };
+    const Case cases[] = {
+        {0, "a"},    {1, "a"},     {4, "a"},      {8, "an"},      {11, "an"},    {12, "a"},
+        {18, "an"},  {80, "an"},   {86, "an"},    {110, "a"},     {118, "a"},    {180, "a"},
+        {800, "an"}, {1100, "a"},  {8000, "an"},  {11000, "an"},  {18500, "an"}, {110000, "a"},
+        {16, "a"},   {800000, "an"}, {8000000, "an"}, {11000000, "an"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(article_for(c.number), c.article) << c.number;
+}

@@ -1,5 +1,10 @@
 #include "benchmarks/memory_results.h"
 
+#include <latch>
+#include <set>
+#include <thread>
+#include <vector>
+
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
@@ -88,4 +93,31 @@ TEST(MemoryResults, AppendCreatesTheFolderAndRefusesAFileItCannotRead) {
     EXPECT_TRUE(notice.starts_with("The result could not be kept: ")) << notice;
     EXPECT_FALSE(notice.ends_with("..")) << notice;
     EXPECT_EQ(shown.size(), 3u);
+}
+
+// Copies of the program that add results to one file at the same moment keep every result: the
+// read, the addition and the write of each are one step under the file's lock.
+TEST(MemoryResults, CopiesAddingAtOnceKeepEveryResult) {
+    ScratchFolder folder;
+    const std::string path = folder.file("memorytests.txt");
+    constexpr int copies = 3;
+    constexpr int each = 3;
+    std::latch start(copies);
+    std::vector<int> failures(copies, 0);
+    std::vector<std::thread> threads;
+    for (int copy = 0; copy < copies; ++copy)
+        threads.emplace_back([&, copy] {
+            start.arrive_and_wait();
+            for (int i = 0; i < each; ++i) {
+                const uint64_t time = 100 * (copy + 1) + i;
+                const MemoryResult result{time, 1.0, std::nullopt, std::nullopt, 1, std::nullopt};
+                if (!append_memory_result(path, result)) ++failures[copy];
+            }
+        });
+    for (std::thread& thread : threads) thread.join();
+    EXPECT_EQ(failures, std::vector<int>(copies, 0));
+    std::set<uint64_t> times;
+    for (const MemoryResult& result : read_memory_results(path)) times.insert(result.time);
+    EXPECT_EQ(times, (std::set<uint64_t>{100, 101, 102, 200, 201, 202, 300, 301, 302}));
+    EXPECT_FALSE(exists(folder.file("memorytests.lock")));
 }

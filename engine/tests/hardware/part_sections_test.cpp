@@ -385,7 +385,7 @@ TEST(PartSections, OrderFilterAndSummary) {
     discrete.dedicated_bytes = 8 * one_gib;
     info.graphics = {integrated, discrete};
     info.drives.resize(2);
-    EXPECT_EQ(hardware_summary_line(info), "This PC has a 8-core processor, 16 GB of memory, Discrete and 2 drives.");
+    EXPECT_EQ(hardware_summary_line(info), "This PC has an 8-core processor, 16 GB of memory, Discrete and 2 drives.");
     info.graphics = {integrated, integrated};
     info.graphics[1].name = "Second";
     EXPECT_TRUE(hardware_summary_line(info).find("Integrated") != std::string::npos);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "full_disk.h"
 #include "history/upkeep.h"
 #include "history_fixture.h"
 
@@ -256,6 +257,40 @@ TEST(HistoryRecorder, FailedAppendsKeepRecordingBounded) {
     EXPECT_GE(fine.points.front().time, history_t0 + 540);  // what failed is lost, nothing more
     EXPECT_EQ(fine.points.back().time, history_t0 + 695);
     for (const HistoryPoint& p : fine.points) EXPECT_EQ(p.apps.empty(), false);
+}
+
+// A full disk leaves no file per attempt: an append that fails takes back the file it made, and
+// the writer tries the same name again. With room again each kind writes one file that reads
+// back, and the failure and its reason are gone.
+TEST(HistoryRecorder, AFullDiskLeavesNoFilePerAttempt) {
+    RecorderRig rig;
+    std::filesystem::create_directories(fs_path(rig.folder));
+    for (const uint64_t room : {uint64_t{0}, uint64_t{100}}) {
+        FullDisk full(room);
+        const uint64_t from = history_t0 + (room == 0 ? 0 : 300);
+        rig.ticks(from, from + 300, 1, pc_sample({app_sample("a", 0.5f)}));  // five flushes
+        EXPECT_TRUE(rig.recorder.stats.last_write_failed) << room;
+        EXPECT_FALSE(rig.recorder.stats.last_write_error.empty()) << room;
+        EXPECT_EQ(history_names(rig.folder), std::vector<std::string>{}) << room;
+    }
+    rig.ticks(history_t0 + 600, history_t0 + 700, 1, pc_sample({app_sample("a", 0.5f)}));
+    EXPECT_FALSE(rig.recorder.stats.last_write_failed);
+    EXPECT_EQ(rig.recorder.stats.last_write_error, "");
+    close_history(rig.recorder);
+    // At most the file each kind had when the disk filled and the fine file of the next span,
+    // each holding records.
+    const std::vector<std::string> names = history_names(rig.folder);
+    EXPECT_LE(names.size(), 4u);
+    for (const std::string& name : names)
+        EXPECT_GT(read_bytes(join_path(rig.folder, name)).size(), history_header_size) << name;
+    const LoadedHistory fine = load_history(rig.folder, HistoryKind::Fine, 0, UINT64_MAX);
+    std::vector<uint64_t> times;
+    for (const HistoryPoint& p : fine.points)
+        if (p.time >= history_t0 + 600) times.push_back(p.time);
+    ASSERT_EQ(times.size(), 20u);
+    EXPECT_EQ(times.front(), history_t0 + 600);
+    EXPECT_EQ(times.back(), history_t0 + 695);
+    for (const HistoryPoint& p : fine.points) EXPECT_EQ(p.apps.size(), 1u) << p.time;
 }
 
 // A refused append to a file written before: the writer must not go on appending records that

@@ -2,9 +2,12 @@
 
 #include <limits>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include "full_disk.h"
 #include "scratch_folder.h"
+#include "unreadable_file.h"
 
 namespace {
 
@@ -194,7 +197,7 @@ TEST(Marks, LoadAndSave) {
     EXPECT_EQ(read_bytes(path),
               "# Varnoke: the apps it has seen, with the first and last day. Safe to delete.\n"
               "since\t100\napp\t100\t100\nsvc:mail sync\t100\t100\n");
-    EXPECT_FALSE(exists(join_path(folder.file("new folder"), "seen.tmp")));
+    EXPECT_EQ(temporary_siblings(folder.file("new folder"), "seen.txt"), std::vector<std::string>{});
 
     const SeenMarks back = load_seen_marks(path);
     EXPECT_EQ(back.since, 100);
@@ -210,17 +213,19 @@ TEST(Marks, FailedSaveKeepsTheOldFileAndTheDirtyFlag) {
     ASSERT_TRUE(save_seen_marks(marks, 100));
     const std::string old_text = read_bytes(path);
 
-    // A folder where the temporary file goes makes the write fail.
-    std::filesystem::create_directory(fs_path(folder.file("seen.tmp")));
+    // A full disk makes the write fail.
     mark_seen(marks, {line("other", 0, {})}, 101);
-    const Result<void> failed = save_seen_marks(marks, 101);
-    EXPECT_FALSE(failed);
-    EXPECT_FALSE(failed.error().message.empty());
+    {
+        FullDisk full(10);
+        const Result<void> failed = save_seen_marks(marks, 101);
+        EXPECT_FALSE(failed);
+        EXPECT_FALSE(failed.error().message.empty());
+    }
     EXPECT_TRUE(marks.dirty);
     EXPECT_EQ(read_bytes(path), old_text);
+    EXPECT_EQ(temporary_siblings(folder.path(), "seen.txt"), std::vector<std::string>{});
 
     // The next save writes again.
-    std::filesystem::remove(fs_path(folder.file("seen.tmp")));
     ASSERT_TRUE(save_seen_marks(marks, 101));
     EXPECT_FALSE(marks.dirty);
     EXPECT_NE(read_bytes(path).find("other\t101\t101\n"), std::string::npos);
@@ -234,6 +239,38 @@ TEST(Marks, UnreadableFileGivesEmptyMarks) {
     EXPECT_FALSE(marks.since);
     EXPECT_TRUE(marks.entries.empty());
     EXPECT_FALSE(marks.dirty);
+    EXPECT_TRUE(marks.unread);
+    EXPECT_FALSE(load_seen_marks(folder.file("missing.txt")).unread);
+}
+
+// A file that could not be read at start is never written over with the marks of this run
+// alone: saving waits until it reads, then keeps the file's marks with the new ones.
+TEST(Marks, AnUnreadableFileIsNeverOverwritten) {
+    const ScratchFolder folder;
+    const std::string path = folder.file("seen.txt");
+    SeenMarks earlier;
+    earlier.path = path;
+    earlier.since = 10;
+    for (int i = 0; i < 25; ++i) earlier.entries[fmt::format("app{:02}", i)] = {20 + i, 90};
+    earlier.dirty = true;
+    ASSERT_TRUE(save_seen_marks(earlier, 100));
+
+    UnreadableFile unreadable(path);
+    SeenMarks marks = load_seen_marks(path);
+    EXPECT_TRUE(marks.unread);
+    EXPECT_TRUE(marks.entries.empty());
+    mark_seen(marks, {line("app03", 0, {}), line("new app", 0, {})}, 100);
+    EXPECT_FALSE(save_seen_marks(marks, 100));
+    EXPECT_TRUE(marks.dirty);
+    EXPECT_TRUE(unreadable.restore());
+
+    ASSERT_TRUE(save_seen_marks(marks, 100));
+    const SeenMarks back = load_seen_marks(path);
+    EXPECT_EQ(back.since, 10);
+    EXPECT_EQ(back.entries.size(), 26u);
+    EXPECT_EQ(back.entries.at("app03"), (SeenDays{23, 100}));
+    EXPECT_EQ(back.entries.at("app24"), (SeenDays{44, 90}));
+    EXPECT_EQ(back.entries.at("new app"), (SeenDays{100, 100}));
 }
 
 TEST(Marks, MarksWithoutAPathAreOnlyTrimmed) {

@@ -4,7 +4,9 @@
 
 #include <filesystem>
 
+#include "full_disk.h"
 #include "scratch_folder.h"
+#include "unreadable_file.h"
 
 namespace {
 
@@ -105,10 +107,34 @@ TEST(Settings, AFailedSaveLeavesTheOldFileWhole) {
     ASSERT_TRUE(save_settings(s).ok());
     const std::string before = read_bytes(*s.path);
 
-    // A folder where the save's sibling file would go makes the write fail before the rename.
-    std::filesystem::create_directory(fs_path(folder.file("settings.tmp")));
+    // A disk that fills while the sibling is written makes the write fail before the rename.
     s.keep_days = 7;
-    EXPECT_FALSE(save_settings(s).ok());
+    {
+        FullDisk full(20);
+        EXPECT_FALSE(save_settings(s).ok());
+    }
     EXPECT_EQ(read_bytes(*s.path), before);
     EXPECT_EQ(load_settings(folder.path()).keep_days, 14u);
+    EXPECT_EQ(temporary_siblings(folder.path(), "settings.txt"), std::vector<std::string>{});
+}
+
+// A file that exists but could not be read is never written over with the defaults.
+TEST(Settings, AnUnreadableFileIsNeverOverwritten) {
+    ScratchFolder folder;
+    Settings s = load_settings(folder.path());
+    EXPECT_FALSE(s.unread);
+    s.keep_days = 14;
+    s.keep_running = false;
+    ASSERT_TRUE(save_settings(s).ok());
+
+    UnreadableFile unreadable(*s.path);
+    Settings loaded = load_settings(folder.path());
+    EXPECT_TRUE(loaded.unread);
+    EXPECT_EQ(loaded.keep_days, 30u);
+    loaded.told_tray = true;
+    const Result<void> saved = save_settings(loaded);
+    ASSERT_FALSE(saved.ok());
+    EXPECT_NE(saved.error().message.find("could not be read"), std::string::npos) << saved.error().message;
+    EXPECT_TRUE(unreadable.restore());
+    EXPECT_EQ(load_settings(folder.path()), s);
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "full_disk.h"
 #include "scratch_folder.h"
 #include "settings/versions.h"
 #include "sys/sha256.h"
@@ -84,9 +85,11 @@ TEST(UpdateManager, PutsOnlyAMatchingPackageInPlace) {
         const std::string package = folder.file("varnoke-2.0.0.exe");
         write_bytes(target, "MZ old version");
         write_bytes(package, c.package_bytes);
-        // A folder where the new file's sibling would go makes the write fail.
-        if (c.block_write) std::filesystem::create_directory(fs_path(folder.file("varnoke.tmp")));
+        // A full disk makes the write fail.
+        std::optional<FullDisk> full;
+        if (c.block_write) full.emplace(0);
         const Result<void> done = put_package_in_place(package, target, release, c.check);
+        full.reset();
         EXPECT_EQ(done.ok(), c.in_place) << c.what;
         EXPECT_EQ(read_bytes(target), c.in_place ? bytes : "MZ old version") << c.what;
         EXPECT_FALSE(exists(target + ".old")) << c.what;

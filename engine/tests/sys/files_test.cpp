@@ -1,9 +1,17 @@
 #include "sys/files.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <thread>
+#include <vector>
+
+#include "full_disk.h"
 #include "scratch_folder.h"
 #include "sys/env.h"
+#include "sys/folders.h"
+#include "unreadable_file.h"
 
 TEST(Files, SiblingWithExtension) {
     struct Case {
@@ -24,6 +32,8 @@ TEST(Files, SiblingWithExtension) {
         {"x.TMP", ".tmp", "x.TMP.tmp"},
     };
     for (const Case& c : cases) EXPECT_EQ(sibling_with_extension(c.path, c.extension), c.sibling) << c.path;
+    EXPECT_EQ(writer_sibling_name("seen.txt", 4120, 0), "seen.4120-0.tmp");
+    EXPECT_EQ(writer_sibling_name(join_path("data", "actions.log"), 7, 12), join_path("data", "actions.7-12.tmp"));
 
     EXPECT_EQ(parent_folder(join_path(join_path("a", "b"), "c.log")), join_path("a", "b"));
     EXPECT_EQ(parent_folder("c.log"), "");
@@ -36,7 +46,7 @@ TEST(Files, AtomicWriteCreatesAndReplaces) {
     EXPECT_EQ(read_bytes(path), "first\r\nsecond\n");
     ASSERT_TRUE(write_file_atomically(path, std::string("x\0y", 3)));
     EXPECT_EQ(read_bytes(path), std::string("x\0y", 3));
-    EXPECT_FALSE(exists(folder.file("seen.tmp")));
+    EXPECT_EQ(temporary_siblings(folder.path(), "seen.txt"), std::vector<std::string>{});
 }
 
 // A write that fails half-way leaves the old file byte for byte as it was, and says so.
@@ -46,14 +56,16 @@ TEST(Files, FailedAtomicWriteKeepsTheOldFile) {
     const std::string old_bytes = "# Varnoke apps seen.\nkeep me\n";
     write_bytes(path, old_bytes);
 
-    // A folder standing where the sibling goes.
-    std::filesystem::create_directory(fs_path(folder.file("seen.tmp")));
-    const Result<void> written = write_file_atomically(path, "new text");
-    ASSERT_FALSE(written);
-    EXPECT_NE(written.error().code, 0u);
-    EXPECT_NE(written.error().message.find(path), std::string::npos) << written.error().message;
+    // The disk fills half-way through the sibling.
+    {
+        FullDisk full(4);
+        const Result<void> written = write_file_atomically(path, "new text");
+        ASSERT_FALSE(written);
+        EXPECT_NE(written.error().code, 0u);
+        EXPECT_NE(written.error().message.find(path), std::string::npos) << written.error().message;
+    }
     EXPECT_EQ(read_bytes(path), old_bytes);
-    EXPECT_TRUE(std::filesystem::is_directory(fs_path(folder.file("seen.tmp"))));
+    EXPECT_EQ(temporary_siblings(folder.path(), "seen.txt"), std::vector<std::string>{});
 
     // The file itself a folder: the rename fails after the sibling was written.
     const std::string folder_path = folder.file("rules.txt");
@@ -61,7 +73,113 @@ TEST(Files, FailedAtomicWriteKeepsTheOldFile) {
     write_bytes(join_path(folder_path, "inside"), "x");
     EXPECT_FALSE(write_file_atomically(folder_path, "new text"));
     EXPECT_EQ(read_bytes(join_path(folder_path, "inside")), "x");
-    EXPECT_FALSE(exists(folder.file("rules.tmp")));
+    EXPECT_EQ(temporary_siblings(folder.path(), "rules.txt"), std::vector<std::string>{});
+}
+
+// Writers of one file at once (two copies of the program saving it) each put a whole file in
+// place: none fails for the other's sake, and no sibling stays behind.
+TEST(Files, WritersOfOneFileAtOnceEachWriteAWholeFile) {
+    ScratchFolder folder;
+    const std::string path = folder.file("memorytests.txt");
+    constexpr int writers = 4;
+    constexpr int rounds = 40;
+    std::vector<std::string> texts;
+    for (int w = 0; w < writers; ++w) texts.push_back(std::string(64 * 1024 + w, static_cast<char>('a' + w)));
+    std::vector<std::vector<std::string>> failures(writers);
+    std::vector<std::thread> threads;
+    for (int w = 0; w < writers; ++w)
+        threads.emplace_back([&, w] {
+            for (int round = 0; round < rounds; ++round)
+                if (const Result<void> written = write_file_atomically(path, texts[w]); !written)
+                    failures[w].push_back(fmt::format("{} ({})", written.error().message, written.error().code));
+        });
+    for (std::thread& thread : threads) thread.join();
+    for (const std::vector<std::string>& failed : failures)
+        EXPECT_TRUE(failed.empty()) << failed.size() << " failed, first: " << failed.front();
+    EXPECT_NE(std::find(texts.begin(), texts.end(), read_bytes(path)), texts.end());
+    EXPECT_EQ(temporary_siblings(folder.path(), "memorytests.txt"), std::vector<std::string>{});
+}
+
+// A save that fails at its rename removes its own sibling only: other writers' siblings, whatever
+// their names, stay as they are.
+TEST(Files, AFailedSaveLeavesOtherWritersSiblingsAlone) {
+    ScratchFolder folder;
+    const std::string path = folder.file("seen.txt");
+    std::filesystem::create_directory(fs_path(path));  // the rename over it fails
+    const std::vector<std::string> others = {"seen.tmp", "seen.1-0.tmp", "seen.txt.0.tmp"};
+    for (const std::string& name : others) write_bytes(folder.file(name), "another writer's " + name);
+
+    EXPECT_FALSE(write_file_atomically(path, "new"));
+    for (const std::string& name : others) EXPECT_EQ(read_bytes(folder.file(name)), "another writer's " + name);
+    std::vector<std::string> left = temporary_siblings(folder.path(), "seen.txt");
+    std::sort(left.begin(), left.end());
+    std::vector<std::string> expected = others;
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(left, expected);
+}
+
+// A missing file reads as none; one that exists but cannot be read gives the error.
+TEST(Files, ReadIfPresentTellsMissingFromUnreadable) {
+    ScratchFolder folder;
+    const std::string path = folder.file("rules.txt");
+    const Result<std::optional<std::string>> missing = read_file_if_present(path);
+    ASSERT_TRUE(missing);
+    EXPECT_FALSE(missing->has_value());
+
+    write_bytes(path, "id=1");
+    const Result<std::optional<std::string>> present = read_file_if_present(path);
+    ASSERT_TRUE(present);
+    EXPECT_EQ(*present, std::optional<std::string>("id=1"));
+
+    UnreadableFile unreadable(path);
+    EXPECT_FALSE(read_file_if_present(path));
+    EXPECT_TRUE(unreadable.restore());
+
+    ASSERT_TRUE(create_folders(folder.file("folder.txt")));
+    EXPECT_FALSE(read_file_if_present(folder.file("folder.txt")));
+}
+
+// An append that breaks off part-way (a full disk) leaves the file exactly as it was: no half
+// line that could read back as an entry without its end. One the file layer makes is removed.
+TEST(Files, AnAppendThatBreaksOffLeavesTheFileAsItWas) {
+    ScratchFolder folder;
+    const std::string text = "id=7\ttext=Lowered the priority\tnote=It had normal priority\tundo=priority\n";
+    struct Case {
+        const char* before;
+        uint64_t room;  // bytes the disk takes of the append
+    };
+    const Case cases[] = {{"id=1\n", 0}, {"id=1\n", 1}, {"id=1\n", 20}, {"id=1\n", 60}, {"id=1", 3}, {"", 10}};
+    for (const Case& c : cases) {
+        const std::string path = folder.file("actions.log");
+        write_bytes(path, c.before);
+        {
+            FullDisk full(c.room);
+            const Result<void> added = append_to_file(path, text);
+            ASSERT_FALSE(added) << c.room;
+            EXPECT_NE(added.error().code, 0u);
+        }
+        EXPECT_EQ(read_bytes(path), c.before) << c.room;
+
+        const std::string history = folder.file("fine.vnh");
+        write_bytes(history, c.before);
+        {
+            FullDisk full(c.room);
+            EXPECT_FALSE(append_creating(history, text)) << c.room;
+        }
+        EXPECT_EQ(read_bytes(history), c.before) << c.room;
+        std::filesystem::remove(fs_path(history));
+        {
+            FullDisk full(c.room);
+            EXPECT_FALSE(append_creating(history, text)) << c.room;
+        }
+        EXPECT_FALSE(exists(history)) << c.room;
+    }
+
+    // With room again both append whole.
+    const std::string path = folder.file("actions.log");
+    write_bytes(path, "id=1\n");
+    ASSERT_TRUE(append_to_file(path, text));
+    EXPECT_EQ(read_bytes(path), "id=1\n" + text);
 }
 
 TEST(Files, AtomicWriteIntoAReadOnlyFolderFails) {

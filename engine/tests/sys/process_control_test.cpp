@@ -58,7 +58,7 @@ struct FakeMemory {
 
     FakeMemory& put(uint64_t address, const void* value, size_t size) {
         std::vector<std::byte> bytes(size);
-        std::memcpy(bytes.data(), value, size);
+        if (size > 0) std::memcpy(bytes.data(), value, size);
         blocks.emplace_back(address, std::move(bytes));
         return *this;
     }

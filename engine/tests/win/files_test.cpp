@@ -40,7 +40,7 @@ TEST(FilesOnWindows, ReaderThatDoesNotShareDeletingBlocksTheReplace) {
         << written.error().code;
     reader.reset();
     EXPECT_EQ(read_bytes(path), "old");
-    EXPECT_FALSE(exists(folder.file("actions.tmp")));
+    EXPECT_EQ(temporary_siblings(folder.path(), "actions.log"), std::vector<std::string>{});
 }
 
 // The shared reader and the appender work while another process writes the file.

@@ -1,0 +1,194 @@
+// The programs a user gets, as Windows reads them: each carries its version resource and its
+// manifest, the tested build and the release files alike; the released program runs; and the
+// release files' list of versions, served as a feed, is offered by the update check, whose
+// download accepts the package by size, SHA-256 and signature.
+#ifdef _WIN32
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/wide.h"
+#include "child_process.h"
+#include "https_test_server.h"
+#include "scratch_folder.h"
+#include "settings/about_page.h"
+#include "settings/updates.h"
+#include "sys/file_version.h"
+#include "sys/sha256.h"
+#include "sys/win.h"
+
+namespace {
+
+// A file the run's release fixture made (cmake/release-test-files) as a Windows path; empty when
+// ctest did not set VARNOKE_RELEASE_FILES.
+std::string release_file(const std::string& name) {
+    const char* folder = std::getenv("VARNOKE_RELEASE_FILES");
+    if (!folder || !*folder) return {};
+    std::string path = "Z:" + std::string(folder) + "/" + name;
+    for (char& c : path)
+        if (c == '/') c = '\\';
+    return path;
+}
+
+std::string windows_path(std::string path) {
+    if (path.starts_with('/')) path = "Z:" + path;
+    for (char& c : path)
+        if (c == '/') c = '\\';
+    return path;
+}
+
+struct ProgramFile {
+    std::string path;
+    std::string description;
+};
+
+// The tested build's programs and, when the fixture made them, the released ones.
+std::vector<ProgramFile> program_files() {
+    std::vector<ProgramFile> files = {{windows_path(VARNOKE_EXE), "Varnoke"},
+                                      {windows_path(VARNOKE_UPDATER), "Varnoke updater"}};
+    if (!release_file("varnoke.exe").empty()) {
+        files.push_back({release_file("varnoke.exe"), "Varnoke"});
+        files.push_back({release_file("varnoke-updater.exe"), "Varnoke updater"});
+    }
+    return files;
+}
+
+// The file's version resource as Windows gives it; empty when it has none.
+std::vector<std::byte> version_block(const std::string& path) {
+    const std::wstring wide = to_wide(path);
+    DWORD ignored = 0;
+    const DWORD size = GetFileVersionInfoSizeW(wide.c_str(), &ignored);
+    std::vector<std::byte> block(size);
+    if (size == 0 || !GetFileVersionInfoW(wide.c_str(), 0, size, block.data())) return {};
+    return block;
+}
+
+// One string of the English (United States), Unicode table.
+std::optional<std::string> version_string(std::vector<std::byte>& block, std::u16string_view name) {
+    const std::u16string path = version_string_path({0x0409, 0x04B0}, name);
+    void* text = nullptr;
+    UINT units = 0;
+    if (!VerQueryValueW(block.data(), reinterpret_cast<const wchar_t*>(path.c_str()), &text, &units) || units == 0)
+        return std::nullopt;
+    const std::u16string_view value(static_cast<const char16_t*>(text), units);
+    return utf16_to_utf8(value.substr(0, std::min(value.find(u'\0'), value.size())));
+}
+
+// The fixed file version as "major.minor.patch.build".
+std::string fixed_file_version(std::vector<std::byte>& block) {
+    void* value = nullptr;
+    UINT bytes = 0;
+    if (!VerQueryValueW(block.data(), L"\\", &value, &bytes) || bytes < sizeof(VS_FIXEDFILEINFO)) return {};
+    const auto* info = static_cast<const VS_FIXEDFILEINFO*>(value);
+    return std::to_string(HIWORD(info->dwFileVersionMS)) + "." + std::to_string(LOWORD(info->dwFileVersionMS)) + "." +
+           std::to_string(HIWORD(info->dwFileVersionLS)) + "." + std::to_string(LOWORD(info->dwFileVersionLS));
+}
+
+// The program's manifest: resource 1 of type RT_MANIFEST, read from the file as data.
+std::string manifest_of(const std::string& path) {
+    const HMODULE module = LoadLibraryExW(to_wide(path).c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    if (!module) return {};
+    std::string text;
+    if (const HRSRC found = FindResourceW(module, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(24))) {
+        const HGLOBAL loaded = LoadResource(module, found);
+        const void* bytes = loaded ? LockResource(loaded) : nullptr;
+        if (bytes) text.assign(static_cast<const char*>(bytes), SizeofResource(module, found));
+    }
+    FreeLibrary(module);
+    return text;
+}
+
+}  // namespace
+
+TEST(ProgramFiles, CarryTheirVersionResource) {
+    const AboutPage about = about_page(Settings{}, "Qt", "");
+    for (const ProgramFile& file : program_files()) {
+        SCOPED_TRACE(file.path);
+        // What the program's own reader finds, as the process list and the Startup page read it.
+        const VersionStrings strings = file_version_strings(file.path);
+        EXPECT_EQ(strings.description, file.description);
+        ASSERT_TRUE(strings.company);
+        EXPECT_EQ(about.maker_line, "By " + *strings.company + ". Free, with nothing locked away.");
+
+        std::vector<std::byte> block = version_block(file.path);
+        ASSERT_FALSE(block.empty());
+        EXPECT_EQ(fixed_file_version(block), VARNOKE_VERSION ".0");
+        EXPECT_EQ(version_string(block, u"FileVersion"), VARNOKE_VERSION);
+        EXPECT_EQ(version_string(block, u"ProductVersion"), VARNOKE_VERSION);
+        EXPECT_EQ(version_string(block, u"ProductName"), "Varnoke");
+        EXPECT_EQ(about.version, "Version " + version_string(block, u"ProductVersion").value_or(""));
+    }
+}
+
+TEST(ProgramFiles, CarryTheirManifest) {
+    const char* declarations[] = {
+        R"(<requestedExecutionLevel level="asInvoker" uiAccess="false"/>)",
+        // Windows 10 and 11
+        R"(<supportedOS Id="{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}"/>)",
+        R"(<longPathAware xmlns="http://schemas.microsoft.com/SMI/2016/WindowsSettings">true</longPathAware>)",
+        // As Qt's windows platform sets it, which it then leaves as it is.
+        R"(<dpiAwareness xmlns="http://schemas.microsoft.com/SMI/2016/WindowsSettings">PerMonitorV2</dpiAwareness>)",
+        R"(name="Microsoft.Windows.Common-Controls" version="6.0.0.0")",
+    };
+    for (const ProgramFile& file : program_files()) {
+        SCOPED_TRACE(file.path);
+        const std::string manifest = manifest_of(file.path);
+        ASSERT_TRUE(manifest.starts_with("<?xml ")) << manifest;
+        for (const char* declaration : declarations) EXPECT_NE(manifest.find(declaration), std::string::npos) << declaration;
+    }
+}
+
+// The released program runs a console mode as the tested one does.
+TEST(ReleaseFiles, TheProgramWritesAReport) {
+    if (release_file("varnoke.exe").empty()) GTEST_SKIP() << "VARNOKE_RELEASE_FILES is not set (ctest sets it)";
+    const ScratchFolder folder;
+    const std::string report = folder.file("report.txt");
+    ASSERT_EQ(ChildProcess(release_file("varnoke.exe"), {"--report-file", report, "--data-dir", folder.file("data")}).wait(),
+              0);
+    EXPECT_NE(read_bytes(report).find("Made by Varnoke " VARNOKE_VERSION " (Quembyware)."), std::string::npos);
+}
+
+TEST(ReleaseFiles, TheUpdateCheckOffersThePackageAndAcceptsIt) {
+    if (release_file("releases.json").empty()) GTEST_SKIP() << "VARNOKE_RELEASE_FILES is not set (ctest sets it)";
+    const HttpsServer server;
+    if (!server.running()) GTEST_SKIP() << "VARNOKE_HTTPS_SERVER is not set (ctest sets it)";
+    const std::string list = read_bytes(release_file("releases.json"));
+    const std::string package = read_bytes(release_file("varnoke.exe"));
+
+    const Result<std::vector<UpdateRelease>> releases = parse_update_feed(list);
+    ASSERT_TRUE(releases) << list;
+    const UpdateRelease expected{VARNOKE_NEXT_VERSION, "", "varnoke.exe", package.size(), sha256_hex(package)};
+    ASSERT_EQ(*releases, std::vector<UpdateRelease>{expected}) << list;
+
+    // Served as the maker's host serves them: the list and the package beside it.
+    write_bytes(join_path(server.served(), "releases.json"), list);
+    write_bytes(join_path(server.served(), "varnoke.exe"), package);
+    const ScratchFolder folder;
+    const UpdateConfig config{server.url("/releases.json"), folder.file("install")};
+    UpdateEnv env{[] { return uint64_t{100}; }, [] { return std::string("09:05"); }, [](LookRequest) { return true; },
+                  [](DownloadRequest) { return true; }, {}, {}, {}};
+    Settings settings;
+    UpdateFields f = initial_update_fields(config, true, settings, 0);
+
+    start_update_check(f, env, true);
+    const LookResult look = update_look_step(LookRequest{config, f.generation, true}, UpdateNetwork{});
+    ASSERT_FALSE(look.error) << look.error->message;
+    on_look_result(f, settings, env, look);
+    ASSERT_EQ(f.state.kind, UpdateStateKind::Offered);
+    EXPECT_EQ(f.state.version, VARNOKE_NEXT_VERSION);
+    ASSERT_TRUE(f.found_release);
+
+    // The download, checked by this build's own signer check.
+    const DownloadResult download =
+        update_download_step(DownloadRequest{config, *f.found_release, 1}, UpdateNetwork{}, signed_by_release_signer);
+    ASSERT_FALSE(download.error) << download.error->message;
+    const std::string store = package_store(*config.root);
+    EXPECT_EQ(read_bytes(join_path(store, "varnoke.exe")), package);
+    EXPECT_EQ(read_staged_record(store), (StagedRecord{expected, {}}));
+}
+#endif
