@@ -11,11 +11,11 @@
 #include "base/unicode.h"
 #include "child_process.h"
 #include "scratch_folder.h"
-#include "wait_until.h"
-#include "ticking_file.h"
 #include "sys/elevation.h"
 #include "sys/process_control.h"
 #include "sys/system.h"
+#include "ticking_file.h"
+#include "wait_until.h"
 
 namespace {
 

@@ -2,7 +2,6 @@
 // Unix stand-ins natively, the Windows mutex and event under Wine).
 #include <gtest/gtest.h>
 
-
 #include "child_process.h"
 #include "scratch_folder.h"
 #include "settings/instance.h"

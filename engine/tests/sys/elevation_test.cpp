@@ -4,10 +4,9 @@
 
 #include <gtest/gtest.h>
 
-
 #include "child_process.h"
-#include "wait_until.h"
 #include "scratch_folder.h"
+#include "wait_until.h"
 
 #ifdef _WIN32
 TEST(Elevation, ArgumentsReachTheElevatedProgramUnchanged) {

@@ -2,10 +2,9 @@
 
 #include <gtest/gtest.h>
 
-
 #include "child_process.h"
-#include "wait_until.h"
 #include "processes/naming.h"
+#include "wait_until.h"
 
 TEST(ProcessFacts, CommandLineQuotingAsWindowsSplitsIt) {
     struct Case {

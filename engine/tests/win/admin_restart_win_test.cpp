@@ -2,10 +2,9 @@
 // target at once, and the spinner's echo writes back what the copy's parser gave it.
 #include <gtest/gtest.h>
 
-
 #include "child_process.h"
-#include "wait_until.h"
 #include "scratch_folder.h"
+#include "wait_until.h"
 #include "settings/versions.h"
 #include "sys/elevation.h"
 
