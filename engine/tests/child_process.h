@@ -14,6 +14,7 @@
 #include "sys/process_control.h"
 #include "sys/process_facts.h"
 #include "sys/system.h"
+#include "wait_until.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -57,14 +58,28 @@ inline bool children_start_at_normal_priority() {
     return own && read_priority_class(own) == normal_priority_class;
 }
 
-// The identity of a child once it has started its program: on Linux a spawn returns before the
-// new program's command line can be read.
+// Whether the spinner with this pid has reached its main. Under Wine a new process's
+// parameters are written, then made again before its program runs: its command line may read,
+// then read as nothing, then read for good. Natively a spawn returns once the child runs its
+// program.
+inline bool spinner_runs(uint32_t pid) {
+#ifdef _WIN32
+    const std::wstring mark = L"Local\\varnoke-spinner-" + std::to_wstring(pid);
+    const HANDLE event = OpenEventW(SYNCHRONIZE, FALSE, mark.c_str());
+    if (event) CloseHandle(event);
+    return event != nullptr;
+#else
+    (void)pid;
+    return true;
+#endif
+}
+
+// The identity of a spinner child once it runs, its command line read for good.
 inline ProcessId started_identity(uint32_t pid) {
-    for (int i = 0; i < 500; ++i) {
+    wait_until([pid] {
         const ProcessHandle process = open_process_for_query(pid);
-        if (process && process_command_line(process)) break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+        return process && spinner_runs(pid) && process_command_line(process);
+    });
     return process_identity(pid);
 }
 
@@ -202,7 +217,7 @@ public:
     int wait() {
 #ifdef _WIN32
         if (process_) {
-            WaitForSingleObject(process_.get(), 10'000);
+            WaitForSingleObject(process_.get(), static_cast<DWORD>(std::chrono::milliseconds(generous_wait).count()));
             DWORD code = 0;
             result_ = GetExitCodeProcess(process_.get(), &code) ? static_cast<int>(code) : -1;
             process_.reset();

@@ -146,7 +146,7 @@ TEST(ActCommand, PauseListUndoAndUndoAgain) {
     RunningChild child(spinner_path(), {spinner_path(), "60"});
     ASSERT_NE(child.pid(), 0u);
     const std::string pid = std::to_string(child.pid());
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    started_identity(child.pid());
 
     const ActRun dry = act(folder, {"--act", "end", "--pid", pid, "--dry-run"});
     EXPECT_EQ(dry.code, 0u) << dry.text;
@@ -190,7 +190,7 @@ TEST(ActCommand, NoSuchProcessAndLimitCoresChoices) {
 
     if (std::thread::hardware_concurrency() < 2) GTEST_SKIP() << "one core: limit-cores is refused";
     RunningChild child(spinner_path(), {spinner_path(), "60"});
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    started_identity(child.pid());
     const ActRun limit = act(folder, {"--act", "limit-cores", "--pid", std::to_string(child.pid())});
     EXPECT_EQ(limit.code, 2u) << limit.text;
     EXPECT_NE(limit.text.find("--act limit-cores needs --cores <n>, fewer than "), std::string::npos) << limit.text;
@@ -204,7 +204,7 @@ TEST(ActCommand, EndingAProgramWindowsNeedsAsksForYes) {
     std::filesystem::copy_file(fs_path(spinner_path()), fs_path(copy));
     RunningChild child(copy, {copy, "60"});
     ASSERT_NE(child.pid(), 0u);
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    started_identity(child.pid());
     const std::string pid = std::to_string(child.pid());
 
     const ActRun asked = act(folder, {"--act", "end", "--pid", pid});

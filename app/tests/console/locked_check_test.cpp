@@ -6,6 +6,8 @@
 #include <fstream>
 #include <random>
 
+#include "wait_until.h"
+
 #ifndef _WIN32
 #include <fcntl.h>
 #include <signal.h>
@@ -104,11 +106,10 @@ TEST(LockedCheck, ChildrenHoldingAFolder) {
     const pid_t one = holding_child({x, x});
     const pid_t working = holding_child({}, folder.text());
     // Until each child runs "sleep" with its files open.
-    for (int tries = 0; tries < 200; ++tries) {
+    ASSERT_TRUE(wait_until([&] {
         const auto r = find_locked_files(folder.text(), 0, always_continue);
-        if (r.holders.size() == 3 && r.holders[0].app_name == "sleep" && r.holders[1].app_name == "sleep") break;
-        usleep(10000);
-    }
+        return r.holders.size() == 3 && r.holders[0].app_name == "sleep" && r.holders[1].app_name == "sleep";
+    }));
     const auto [code, out] = run({"--locked-check", folder.text()});
     for (const pid_t p : {many, one, working}) {
         kill(p, SIGKILL);

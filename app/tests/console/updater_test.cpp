@@ -15,6 +15,7 @@
 #include "sys/process_facts.h"
 #include "sys/sha256.h"
 #include "signed_files.h"
+#include "wait_until.h"
 
 namespace {
 
@@ -107,10 +108,7 @@ TEST(Updater, PutsASignedPackageInPlaceAfterTheProgramEndsAndRestartsIt) {
     EXPECT_FALSE(fs::exists(target.string() + ".old"));
     EXPECT_FALSE(fs::exists(root / "packages" / "staged.json"));
     std::string restarted;
-    for (int i = 0; i < 400 && restarted.empty(); ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        restarted = read_bytes(echo.string());
-    }
+    wait_until([&] { return !(restarted = read_bytes(echo.string())).empty(); });
     EXPECT_EQ(restarted, "--data-dir\nD:\\with space\n");
     std::error_code error;
     fs::remove_all(root, error);

@@ -172,8 +172,8 @@ FileSizes read_file_into(std::string_view bytes, AppTable& apps, IdTable& ids, L
     HistoryLists& lists = loaded.lists.emplace_back();
     lists.ids.reserve(expected.ids);
     lists.apps.reserve(expected.entries);
-    const uint32_t* const id_storage = lists.ids.data();
-    const AppPoint* const app_storage = lists.apps.data();
+    const size_t id_room = lists.ids.capacity();
+    const size_t app_room = lists.apps.capacity();
     const size_t first_point = loaded.points.size();
     ids.clear();
     HistoryDefinition definition;
@@ -215,9 +215,10 @@ FileSizes read_file_into(std::string_view bytes, AppTable& apps, IdTable& ids, L
             point.apps = std::span<const AppPoint>(lists.apps).subspan(out.first_app);
         }
     }
-    // The lists outgrew the room made for them and moved: the views made before point at the old
-    // storage.
-    if (lists.ids.data() != id_storage || lists.apps.data() != app_storage)
+    // The lists outgrew the room made for them and moved: the views made before point at storage
+    // since freed. The room only grows, so it tells a move; the address does not, as storage
+    // that moved twice may come back to where it started.
+    if (lists.ids.capacity() != id_room || lists.apps.capacity() != app_room)
         place_lists(std::span(loaded.points).subspan(first_point), lists);
     return {loaded.points.size() - first_point, lists.ids.size(), lists.apps.size()};
 }

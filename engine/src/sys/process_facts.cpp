@@ -56,6 +56,11 @@ void append_argument(std::string& out, const std::string& arg) {
 
 }  // namespace
 
+std::optional<std::string> command_line_text(std::u16string_view units) {
+    if (units.empty() || units.find(u'\0') != std::u16string_view::npos) return std::nullopt;
+    return utf16_to_utf8(units);
+}
+
 std::string quote_command_line(const std::vector<std::string>& args) {
     std::string out;
     for (size_t i = 0; i < args.size(); ++i) {

@@ -55,8 +55,14 @@ std::optional<uint32_t> process_exit_code(const ProcessHandle& process);
 // The full Win32 path of the program file; absent when unreadable.
 std::optional<std::string> process_image_path(const ProcessHandle& process);
 
-// The command line; absent when unreadable, empty or over 1 MiB.
+// The command line; absent when unreadable, empty, not written yet (a process still starting)
+// or over 1 MiB.
 std::optional<std::string> process_command_line(const ProcessHandle& process);
+
+// A command line from its UTF-16 text as read from the process: none when empty or holding a
+// NUL. A command line never holds one; such a text is a process still starting whose
+// parameters are not written yet.
+std::optional<std::string> command_line_text(std::u16string_view units);
 
 // Windows marks the process critical: ending it stops the PC. False when unknown.
 bool process_is_critical(const ProcessHandle& process);

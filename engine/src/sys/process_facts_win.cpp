@@ -63,7 +63,7 @@ std::optional<std::string> command_line_from_parameters(const ProcessHandle& pro
     }
     std::u16string text(line.length / 2, u'\0');
     if (!read_remote(reader.get(), line.buffer, text.data(), text.size() * 2)) return std::nullopt;
-    return utf16_to_utf8(text);
+    return command_line_text(text);
 }
 }  // namespace
 
@@ -112,7 +112,7 @@ std::optional<std::string> process_command_line(const ProcessHandle& process) {
     }
     const auto text = nt_string_in(std::as_bytes(std::span(buffer)), 0);
     if (!text) return std::nullopt;
-    return utf16_to_utf8(*text);
+    return command_line_text(*text);
 }
 
 bool process_is_critical(const ProcessHandle& process) {

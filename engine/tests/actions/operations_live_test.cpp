@@ -6,9 +6,7 @@
 
 #include <algorithm>
 #include <bit>
-#include <chrono>
 #include <filesystem>
-#include <thread>
 
 #include "base/unicode.h"
 #include "child_process.h"
@@ -16,25 +14,12 @@
 #include "sys/elevation.h"
 #include "sys/process_control.h"
 #include "sys/system.h"
+#include "ticking_file.h"
+#include "wait_until.h"
 
 namespace {
 
 ProcessId own_identity() { return process_identity(current_process_id()); }
-
-uint64_t file_size(const std::string& path) {
-    std::error_code error;
-    const auto size = std::filesystem::file_size(fs_path(path), error);
-    return error ? 0 : size;
-}
-
-// Waits up to five seconds for the file to grow past `size`.
-bool grows_past(const std::string& path, uint64_t size) {
-    for (int i = 0; i < 500; ++i) {
-        if (file_size(path) > size) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return false;
-}
 
 // Reads a fact of the child through a fresh open, as a later action would.
 template <class Read>
@@ -51,7 +36,7 @@ TEST(LiveOperations, PauseStopsTheChildAndResumeLetsItGoOn) {
     const std::string ticks = folder.file("ticks.txt");
     RunningChild child(spinner_path(), {spinner_path(), "60", "--append", ticks});
     ASSERT_NE(child.pid(), 0u);
-    ASSERT_TRUE(grows_past(ticks, 0));
+    ASSERT_TRUE(ticking_file_grows_past(ticks, 0));
     const ProcessId id = started_identity(child.pid());
 
     const ProcessOpResult paused = apply_process_op(ActionKind::Pause, 0, {id}, std::nullopt, current_process_id());
@@ -59,17 +44,14 @@ TEST(LiveOperations, PauseStopsTheChildAndResumeLetsItGoOn) {
     EXPECT_TRUE(paused.failed.empty());
     EXPECT_EQ(paused.undo, UndoData(UndoResume{}));
 
-    // A write under way when it was paused may still land; after that the file stays as it is.
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    const uint64_t frozen = file_size(ticks);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    EXPECT_EQ(file_size(ticks), frozen);
+    EXPECT_TRUE(ticking_file_stops_growing(ticks));
+    const uint64_t frozen = ticking_file_size(ticks);
     EXPECT_EQ(still_running({id}), std::vector<ProcessId>{id});
 
     const ProcessOpResult resumed = apply_process_op(ActionKind::Resume, 0, {id}, std::nullopt, current_process_id());
     EXPECT_EQ(resumed.done, std::vector<ProcessId>{id});
     EXPECT_EQ(resumed.undo, UndoData(UndoNone{}));
-    EXPECT_TRUE(grows_past(ticks, frozen));
+    EXPECT_TRUE(ticking_file_grows_past(ticks, frozen));
 }
 
 TEST(LiveOperations, EndKeepsWhatStartsTheChildAgain) {
@@ -190,7 +172,7 @@ TEST(LiveOperations, AReusedPidIsGoneAndNotTouched) {
 
     // The child runs on, untouched: still running, still writing, its priority and cores as they were.
     EXPECT_EQ(still_running({id, reused}), std::vector<ProcessId>{id});
-    EXPECT_TRUE(grows_past(ticks, file_size(ticks)));
+    EXPECT_TRUE(ticking_file_grows_past(ticks, ticking_file_size(ticks)));
     EXPECT_EQ(read_through(id, process_query_limited_information, read_priority_class), normal_priority_class);
     const auto masks = read_through(id, process_query_limited_information, read_affinity);
     ASSERT_TRUE(masks.has_value());
@@ -224,7 +206,7 @@ TEST(LiveOperations, StartAgainStartsAPlainProgram) {
     ASSERT_TRUE(launched.ok()) << launched.error().message << " " << launched.error().code;
     const ProcessId id = started_identity(*launched);
     // Not our child to kill by other means: it is ended through the operation under test.
-    EXPECT_TRUE(grows_past(ticks, 0));
+    EXPECT_TRUE(ticking_file_grows_past(ticks, 0));
     const auto facts = process_token_facts(id.pid, id.start_time);
     ASSERT_TRUE(facts.has_value());
     EXPECT_EQ(facts->command_line, quote_command_line(args));
@@ -233,9 +215,7 @@ TEST(LiveOperations, StartAgainStartsAPlainProgram) {
                               std::filesystem::path(fs_path(folder.path())).filename().string()));
     EXPECT_EQ(apply_process_op(ActionKind::End, 0, {id}, std::nullopt, current_process_id()).done,
               std::vector<ProcessId>{id});
-    for (int i = 0; i < 500 && !still_running({id}).empty(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    EXPECT_TRUE(still_running({id}).empty());
+    EXPECT_TRUE(wait_until([&] { return still_running({id}).empty(); }));
 
     // A file that is not there: Windows' "file not found".
     const auto missing = start_again(folder.file("missing.exe"), "missing.exe", std::nullopt, false);

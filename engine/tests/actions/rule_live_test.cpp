@@ -6,12 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <bit>
-#include <chrono>
 #include <filesystem>
-#include <thread>
 
 #include "child_process.h"
 #include "scratch_folder.h"
+#include "ticking_file.h"
 #include "sys/process_control.h"
 #include "sys/system.h"
 
@@ -22,20 +21,6 @@ auto read_through(const ProcessId& id, Read read) {
     const CheckedProcess opened = open_process_checked(id.pid, id.start_time, process_query_limited_information);
     EXPECT_TRUE(opened);
     return read(opened.handle);
-}
-
-uint64_t log_size(const std::string& path) {
-    std::error_code error;
-    const auto size = std::filesystem::file_size(fs_path(path), error);
-    return error ? 0 : size;
-}
-
-bool log_grows_past(const std::string& path, uint64_t size) {
-    for (int i = 0; i < 500; ++i) {
-        if (log_size(path) > size) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return false;
 }
 
 // A rule on the child's line, evaluated every 10 seconds of a made-up clock.
@@ -128,7 +113,7 @@ TEST(LiveRules, LimitsCoresAndPausesUntilItsTimer) {
     const std::string ticks = folder.file("ticks.txt");
     RunningChild child(spinner_path(), {spinner_path(), "60", "--append", ticks});
     ASSERT_NE(child.pid(), 0u);
-    ASSERT_TRUE(log_grows_past(ticks, 0));
+    ASSERT_TRUE(ticking_file_grows_past(ticks, 0));
     const ProcessId id = started_identity(child.pid());
 
     const auto before = read_through(id, read_affinity);
@@ -150,10 +135,7 @@ TEST(LiveRules, LimitsCoresAndPausesUntilItsTimer) {
     EXPECT_EQ(paused.action, (LogAction{ActionKind::Pause, 5}));
     EXPECT_NE(paused.until, 0u);  // the window's pause timer resumes it
     EXPECT_TRUE(pause.engine.held.empty());
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    const uint64_t frozen = log_size(ticks);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    EXPECT_EQ(log_size(ticks), frozen);
+    EXPECT_TRUE(ticking_file_stops_growing(ticks));
 
     // Calm or not, the rule leaves the pause to its timer.
     EXPECT_FALSE(pause.run(900, 0.0f));

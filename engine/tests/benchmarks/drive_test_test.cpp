@@ -6,6 +6,7 @@
 #include <set>
 
 #include "scratch_folder.h"
+#include "wait_until.h"
 
 namespace {
 
@@ -121,6 +122,17 @@ int in_own_mounts(const std::function<int()>& body) {
     return WEXITSTATUS(status);
 }
 
+// The process holds a file of the folder open (the test file, gone from the folder by then).
+bool holds_a_file_in(pid_t process, const std::string& folder) {
+    const std::string prefix = std::filesystem::canonical(fs_path(folder)).string() + "/";
+    std::error_code error;
+    for (const auto& fd : std::filesystem::directory_iterator("/proc/" + std::to_string(process) + "/fd", error)) {
+        const std::filesystem::path target = std::filesystem::read_symlink(fd.path(), error);
+        if (!error && target.string().starts_with(prefix)) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 TEST(DriveTest, AKilledProcessLeavesNothingBehind) {
@@ -131,7 +143,8 @@ TEST(DriveTest, AKilledProcessLeavesNothingBehind) {
         run_drive_test("C:", stop, {}, {folder.path(), 8 * 1'048'576, 30, std::nullopt, {}});
         _exit(0);
     }
-    usleep(400'000);
+    // Killed while it holds its test file.
+    EXPECT_TRUE(wait_until([&] { return holds_a_file_in(child, folder.path()); }));
     kill(child, SIGKILL);
     waitpid(child, nullptr, 0);
     EXPECT_TRUE(names_in(folder.path()).empty());

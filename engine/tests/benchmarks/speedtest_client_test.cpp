@@ -221,7 +221,8 @@ TEST_F(SpeedLoopback, SlowAnswerTimesOut) {
 #endif
 
 TEST_F(SpeedLoopback, RequestsGrowFourfold) {
-    const PhaseResult p = phase(1, 1, {5.0, 2'100'000, 1});
+    // A phase long enough that only its budget ends it.
+    const PhaseResult p = phase(1, 1, {60.0, 2'100'000, 1});
     ASSERT_EQ(p.workers.size(), 1u);
     const WorkerResult& w = p.workers[0];
     EXPECT_EQ(w.error, std::nullopt);
@@ -232,25 +233,25 @@ TEST_F(SpeedLoopback, RequestsGrowFourfold) {
     EXPECT_EQ(w.bytes, 2'100'000u);
     EXPECT_EQ(w.largest_request, 1'600'000u);
     EXPECT_EQ(w.request_count, 3u);
-    EXPECT_LT(p.samples.back().seconds, 5.0);
+    EXPECT_LT(p.samples.back().seconds, 60.0);
     EXPECT_EQ(p.samples.back().bytes, 2'100'000u);
 }
 
 TEST_F(SpeedLoopback, BudgetAllClaimedSetsFinish) {
     // Answers wait half a second, so the first worker to finish finds the rest claimed by the other.
     ASSERT_TRUE(get("/__set?slow=0.5"));
-    const PhaseResult p = phase(2, 1, {5.0, 150'000, 1});
+    const PhaseResult p = phase(2, 1, {60.0, 150'000, 1});
     EXPECT_EQ(p.workers[0].requests.front().asked + p.workers[1].requests.front().asked, 150'000u);
     EXPECT_TRUE(p.budget_used_up);
     ASSERT_TRUE(p.has_finish);
     EXPECT_GE(p.finish_s, 0.5);
-    EXPECT_LT(p.finish_s, 5.0);
+    EXPECT_LT(p.finish_s, 60.0);
     EXPECT_EQ(p.samples.back().bytes, 150'000u);
 }
 
 TEST_F(SpeedLoopback, TooManyRequestsEndsOneWorker) {
     ASSERT_TRUE(get("/__set?limit=50000&limited=1"));
-    const PhaseResult p = phase(4, 1, {1.0, 1ULL << 30, 1});
+    const PhaseResult p = phase(4, 1, {5.0, 1ULL << 30, 1});
     int refused = 0;
     for (const WorkerResult& w : p.workers) {
         if (w.error) {
@@ -267,17 +268,17 @@ TEST_F(SpeedLoopback, TooManyRequestsEndsOneWorker) {
 
 TEST_F(SpeedLoopback, EveryWorkerFailing) {
     ASSERT_TRUE(get("/__set?status=503"));
-    const PhaseResult p = phase(4, 1, {5.0, 30'000'000, 1});
+    const PhaseResult p = phase(4, 1, {60.0, 30'000'000, 1});
     ASSERT_EQ(p.workers.size(), 4u);
     for (const WorkerResult& w : p.workers) EXPECT_EQ(w.error, "the service answered 503");
     EXPECT_EQ(p.samples.back().bytes, 0u);
-    EXPECT_LT(p.samples.back().seconds, 5.0);
+    EXPECT_LT(p.samples.back().seconds, 60.0);
     EXPECT_FALSE(p.has_finish);
     EXPECT_FALSE(p.budget_used_up);
 }
 
 TEST_F(SpeedLoopback, UploadPhase) {
-    const PhaseResult p = phase(2, 2, {1.0, 1, 3'000'000});
+    const PhaseResult p = phase(2, 2, {60.0, 1, 3'000'000});
     uint64_t total = 0;
     for (const WorkerResult& w : p.workers) {
         EXPECT_EQ(w.error, std::nullopt);

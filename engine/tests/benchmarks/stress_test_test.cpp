@@ -49,15 +49,15 @@ TEST(StressTest, RunsToItsPlannedLength) {
 TEST(StressTest, AStopEndsItEarlyAndStillFinishes) {
     // No threads asked still runs one worker.
     StressRequest request{std::make_shared<std::atomic<bool>>(false), 8, 0, 60.0};
-    std::thread stopper([stop = request.stop] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-        stop->store(true);
-    });
+    // Stopped once it reports 1.5 s of running, however long the machine takes to get there.
+    const auto stop_late = [stop = request.stop](const StressProgress& p) {
+        if (p.elapsed >= 1.5) stop->store(true);
+    };
     std::vector<StressFinished> finishes;
-    run_stress_test(request, {}, [&](const StressFinished& f) { finishes.push_back(f); });
-    stopper.join();
+    run_stress_test(request, stop_late, [&](const StressFinished& f) { finishes.push_back(f); });
     ASSERT_EQ(finishes.size(), 1u);
-    EXPECT_NEAR(finishes[0].seconds, 1.5, 0.5);
+    EXPECT_GE(finishes[0].seconds, 1.5);
+    EXPECT_LT(finishes[0].seconds, request.planned);
     EXPECT_EQ(finishes[0].errors, 0u);
     EXPECT_EQ(finishes[0].threads, 0u);
 }

@@ -12,6 +12,7 @@
 #include "processes/window_list.h"
 #include "sys/win.h"
 #include "sys/winlist.h"
+#include "wait_until.h"
 
 // Results as gtest prints them in a failure.
 void PrintTo(const WindowActionResult& r, std::ostream* os) {
@@ -185,8 +186,7 @@ TEST_F(WindowsOnDisplay, ListsAWindowAndActsOnIt) {
     EXPECT_TRUE(IsWindow(hwnd));
 
     EXPECT_EQ(ask_window_to_close(handle(hwnd), own), done);
-    for (int i = 0; i < 250 && IsWindow(hwnd); ++i) Sleep(20);
-    EXPECT_FALSE(IsWindow(hwnd));
+    EXPECT_TRUE(wait_until([&] { return !IsWindow(hwnd); }));
     EXPECT_EQ(pin_window_on_top(handle(hwnd), own, true), gone);
     EXPECT_EQ(ask_window_to_close(handle(hwnd), own), gone);
     EXPECT_EQ(bring_window_to_front(handle(hwnd), own), gone);
@@ -232,9 +232,7 @@ TEST_F(WindowsOnDisplay, PackagedAppFrameActsUnderBothProcesses) {
     Helper content("content " + std::to_string(handle(frame)));
     ASSERT_NE(content.pid, 0u);
     HWND child = nullptr;
-    for (int i = 0; i < 250 && !child; ++i, Sleep(20)) {
-        child = FindWindowExW(frame, nullptr, L"Windows.UI.Core.CoreWindow", nullptr);
-    }
+    wait_until([&] { return (child = FindWindowExW(frame, nullptr, L"Windows.UI.Core.CoreWindow", nullptr)) != nullptr; });
     ASSERT_NE(child, nullptr) << "the helper made no content window";
 
     const uint32_t own = GetCurrentProcessId();
@@ -257,8 +255,7 @@ TEST_F(WindowsOnDisplay, PinningAHungWindowDoesNotWaitForIt) {
     ASSERT_NE(hwnd, nullptr);
     // Windows (and Wine) call a window hung once its thread has not read messages for 5 s. The
     // list is not read here: the titles of this process's own windows are asked by message.
-    for (int i = 0; i < 500 && !IsHungAppWindow(hwnd); ++i) Sleep(20);
-    ASSERT_TRUE(IsHungAppWindow(hwnd));
+    ASSERT_TRUE(wait_until([&] { return IsHungAppWindow(hwnd); }));
 
     const uint32_t own = GetCurrentProcessId();
     auto acted = std::async(std::launch::async, [&] {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <random>
 
@@ -395,6 +396,22 @@ std::string read_text(const std::vector<std::string>& files) {
     return text;
 }
 
+// Every point's lists lie inside the lists the load holds (not in storage since freed).
+bool views_its_own_lists(const LoadedHistory& loaded) {
+    const auto inside = [&](auto view, auto member) {
+        const std::less_equal<const void*> not_after;  // a total order, across blocks too
+        return view.empty() || std::any_of(loaded.lists.begin(), loaded.lists.end(), [&](const HistoryLists& lists) {
+                   const auto& held = lists.*member;
+                   return not_after(held.data(), view.data()) &&
+                          not_after(view.data() + view.size(), held.data() + held.size());
+               });
+    };
+    return std::all_of(loaded.points.begin(), loaded.points.end(), [&](const HistoryPoint& p) {
+        return inside(p.started, &HistoryLists::ids) && inside(p.ended, &HistoryLists::ids) &&
+               inside(p.apps, &HistoryLists::apps);
+    });
+}
+
 std::string record(uint8_t tag, std::string_view payload) {
     std::string out;
     write_history_record(out, tag, payload);
@@ -467,7 +484,8 @@ TEST(HistoryLoader, LoadsWhatTheRecordReaderReads) {
     };
     for (const Case& c : cases) {
         write_bytes(first_path, c.bytes);
-        EXPECT_EQ(loaded_text(load_history(rig.folder, HistoryKind::Fine, 0, UINT64_MAX)), read_text({c.bytes, second}))
-            << c.what;
+        const LoadedHistory loaded = load_history(rig.folder, HistoryKind::Fine, 0, UINT64_MAX);
+        ASSERT_TRUE(views_its_own_lists(loaded)) << c.what;
+        EXPECT_EQ(loaded_text(loaded), read_text({c.bytes, second})) << c.what;
     }
 }

@@ -14,6 +14,7 @@
 #include "sys/clock.h"
 #include "sys/process_facts.h"
 #include "sys/procfs.h"
+#include "wait_until.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -126,13 +127,6 @@ struct Passes {
 
 
 #ifndef _WIN32
-// Polls a condition every 20 ms for up to 10 s; its last answer.
-template <typename Condition>
-bool wait_for(Condition condition) {
-    for (int i = 0; i < 500 && !condition(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    return condition();
-}
-
 // The text of one of a process's files under /proc.
 std::string proc_text(pid_t pid, const char* file) {
     std::ifstream in("/proc/" + std::to_string(pid) + "/" + file);
@@ -183,18 +177,20 @@ TEST(LiveProcesses, FindsTheSpinningChildAndMeasuresIt) {
     const std::vector<std::string> args = {spinner_path(), "120", "two words", "say \"hi\""};
     const Child child(args);
     ASSERT_NE(child.pid(), 0u);
+    started_identity(child.pid());  // its facts are read once, at the first pass
 
     Passes passes;
     passes.run(child.pid());
     ASSERT_TRUE(passes.cache.contains(child.pid()));
     EXPECT_EQ(passes.cache.at(child.pid()).cpu_share, 0.0f);  // first pass: no rate
 
-    // Pass again until the child's processor time has moved on (bounded, not timed).
-    for (int i = 0; i < 50 && passes.cache.at(child.pid()).cpu_share == 0; ++i) {
+    // Pass again until the child's processor time has moved on.
+    EXPECT_TRUE(wait_until([&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
         passes.run(child.pid());
-        ASSERT_TRUE(passes.cache.contains(child.pid()));
-    }
+        return passes.cache.contains(child.pid()) && passes.cache.at(child.pid()).cpu_share > 0;
+    }));
+    ASSERT_TRUE(passes.cache.contains(child.pid()));
     const ProcessEntry& entry = passes.cache.at(child.pid());
     EXPECT_GT(entry.cpu_share, 0.0f);
     EXPECT_LE(entry.cpu_share, 1.0f);
@@ -267,13 +263,9 @@ TEST(LiveProcesses, StoppedChildCountsAsSuspended) {
         return passes.cache.contains(child.pid()) && passes.cache.at(child.pid()).suspended;
     };
     kill(static_cast<pid_t>(child.pid()), SIGSTOP);
-    bool stopped = false;
-    for (int i = 0; i < 50 && !(stopped = suspended()); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    EXPECT_TRUE(stopped);
+    EXPECT_TRUE(wait_until(suspended));
     kill(static_cast<pid_t>(child.pid()), SIGCONT);
-    bool resumed = false;
-    for (int i = 0; i < 50 && !(resumed = !suspended()); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    EXPECT_TRUE(resumed);
+    EXPECT_TRUE(wait_until([&] { return !suspended(); }));
 }
 #endif
 
@@ -386,7 +378,7 @@ TEST(LiveProcesses, LaterPassesFollowAnyThreadOfAProcess) {
     ProcessListBuffer buffer;
     const auto reading = [&] { return reading_of(buffer, child); };
 
-    EXPECT_TRUE(wait_for(threads_asleep));
+    EXPECT_TRUE(wait_until(threads_asleep));
     std::this_thread::sleep_for(std::chrono::milliseconds(50));  // the reader settles into its read
     std::optional<ProcessReading> before;
     for (int pass = 0; pass < 3; ++pass) before = reading();  // the last ones find it idle
@@ -395,7 +387,7 @@ TEST(LiveProcesses, LaterPassesFollowAnyThreadOfAProcess) {
 
     const std::string bytes(64 * 1024, 'x');
     ASSERT_EQ(write(pipe_ends[1], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-    EXPECT_TRUE(wait_for([&] { return read_bytes() >= bytes.size() && threads_asleep(); }));
+    EXPECT_TRUE(wait_until([&] { return read_bytes() >= bytes.size() && threads_asleep(); }));
     const std::optional<ProcessReading> after = reading();
     end_child();
     ASSERT_TRUE(after);
@@ -433,7 +425,7 @@ TEST(LiveProcesses, LaterPassesFollowWhatOthersChangeOfAProcessAsleep) {
     const auto reading = [&] { return reading_of(buffer, child); };
     // Both run sleep, the child asleep.
     const auto runs_sleep = [](pid_t pid) { return proc_text(pid, "comm") == "sleep\n"; };
-    EXPECT_TRUE(wait_for([&] {
+    EXPECT_TRUE(wait_until([&] {
         return runs_sleep(parent) && runs_sleep(child) && stat_fields() == std::pair('S', static_cast<uint32_t>(parent));
     }));
     const std::optional<ProcessReading> first = reading();
@@ -445,7 +437,7 @@ TEST(LiveProcesses, LaterPassesFollowWhatOthersChangeOfAProcessAsleep) {
     ASSERT_EQ(setpriority(PRIO_PROCESS, static_cast<id_t>(child), 7), 0);
     kill(parent, SIGKILL);
     waitpid(parent, nullptr, 0);
-    EXPECT_TRUE(wait_for([&] { return stat_fields().second != static_cast<uint32_t>(parent); }));
+    EXPECT_TRUE(wait_until([&] { return stat_fields().second != static_cast<uint32_t>(parent); }));
     const uint32_t handed_to = windows_parent_pid(stat_fields().second);
     const std::optional<ProcessReading> after = reading();
     end_both();
@@ -504,7 +496,7 @@ TEST(LiveProcesses, LaterPassesFollowAProcessThatRan) {
     ProcessListBuffer buffer;
     const auto reading = [&] { return reading_of(buffer, pid); };
 
-    ASSERT_TRUE(wait_for(asleep));
+    ASSERT_TRUE(wait_until(asleep));
     const std::optional<ProcessReading> first = reading();
     const std::optional<ProcessReading> second = reading();  // asleep all along: figures kept
     ASSERT_TRUE(first && second);
@@ -513,14 +505,14 @@ TEST(LiveProcesses, LaterPassesFollowAProcessThatRan) {
 
     const std::string lines(64 * 1024, '\n');
     ASSERT_EQ(write(shell.fd, lines.data(), lines.size()), static_cast<ssize_t>(lines.size()));
-    EXPECT_TRUE(wait_for([&] { return read_bytes() >= lines.size() && asleep(); }));
+    EXPECT_TRUE(wait_until([&] { return read_bytes() >= lines.size() && asleep(); }));
     const std::optional<ProcessReading> after_reading = reading();
     ASSERT_TRUE(after_reading);
     EXPECT_GE(after_reading->io_bytes, second->io_bytes + lines.size());
 
     const std::string go = "go\n";
     ASSERT_EQ(write(shell.fd, go.data(), go.size()), static_cast<ssize_t>(go.size()));
-    EXPECT_TRUE(wait_for([&] { return text_of("comm") == "sleep\n"; }));
+    EXPECT_TRUE(wait_until([&] { return text_of("comm") == "sleep\n"; }));
     const std::optional<ProcessReading> after_exec = reading();
     end_child();
     ASSERT_TRUE(after_exec);

@@ -143,13 +143,15 @@ TEST(Sampler, StopEndsTheLoopAndItsWaits) {
         ++ticks;
         return Snapshot{};
     };
-    control.fast = false;  // a 10 s wait after the second tick
+    control.fast = false;
+    // The wait after the second tick made long enough that only the stop ends it in time.
+    sources.park = [&](double seconds) { control.park(seconds + 120); };
     std::thread sampler([&] { run_sampler(control, shared, sources, [](SampleMessage&&) { return true; }); });
     while (ticks < 2) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     const double stopped_at = monotonic_seconds();
     control.stop();
     sampler.join();
-    EXPECT_LT(monotonic_seconds() - stopped_at, 5.0);
+    EXPECT_LT(monotonic_seconds() - stopped_at, 60.0);
     EXPECT_EQ(ticks, 2);
 }
 
@@ -158,8 +160,8 @@ TEST(SamplerControl, WakesCoalesceAndSleepKeepsThem) {
     control.wake();
     control.wake();
     double started = monotonic_seconds();
-    control.park(30);
-    EXPECT_LT(monotonic_seconds() - started, 10.0);
+    control.park(120);
+    EXPECT_LT(monotonic_seconds() - started, 60.0);
     // The two wakes made one: the next park runs its full time.
     started = monotonic_seconds();
     control.park(0.2);
@@ -175,8 +177,8 @@ TEST(SamplerControl, WakesCoalesceAndSleepKeepsThem) {
     waker.join();
     EXPECT_GE(monotonic_seconds() - started, 0.15);
     started = monotonic_seconds();
-    control.park(30);
-    EXPECT_LT(monotonic_seconds() - started, 10.0);
+    control.park(120);
+    EXPECT_LT(monotonic_seconds() - started, 60.0);
 }
 
 TEST(MemoryGrowth, SixConsecutiveFinishedBuckets) {

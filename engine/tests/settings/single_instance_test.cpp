@@ -2,27 +2,14 @@
 // Unix stand-ins natively, the Windows mutex and event under Wine).
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <deque>
-#include <functional>
-#include <thread>
-
 #include "child_process.h"
 #include "scratch_folder.h"
 #include "settings/instance.h"
 #include "sys/clock.h"
 #include "sys/env.h"
+#include "wait_until.h"
 
 namespace {
-
-bool wait_until(const std::function<bool()>& done, double seconds) {
-    const double deadline = monotonic_seconds() + seconds;
-    while (!done()) {
-        if (monotonic_seconds() > deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return true;
-}
 
 std::optional<InstanceRecord> record_in(const ScratchFolder& folder) {
     return parse_instance_record(read_bytes(folder.file("instance.txt")));
@@ -38,8 +25,7 @@ public:
             [&] {
                 const std::optional<InstanceRecord> record = record_in(folder);
                 return record && record->stamp.version == version;
-            },
-            10));
+            }));
     }
     void wait() { process_.wait(); }
 
@@ -69,21 +55,20 @@ TEST(SingleInstance, SecondLaunchHandsItsRequestOver) {
 
     // The same build, started plain and then with a page: both launches end and hand over.
     EXPECT_FALSE(early_instance_check(launch_of(folder, {"1.0.0", 100})));
-    EXPECT_TRUE(wait_until([&] { return read_bytes(folder.file("requests.txt")).size() > 0; }, 10));
+    EXPECT_TRUE(wait_until([&] { return read_bytes(folder.file("requests.txt")).size() > 0; }));
     EXPECT_FALSE(early_instance_check(
         launch_of(folder, {"1.0.0", 100}, open_request_from_args({"--page", "rules", "--locked", "C:\\a.txt"}))));
     EXPECT_TRUE(wait_until(
         [&] {
             return read_bytes(folder.file("requests.txt")) ==
                    "page= locked= take-over=0\npage=rules locked=C:\\a.txt take-over=0\n";
-        },
-        10))
+        }))
         << read_bytes(folder.file("requests.txt"));
     EXPECT_FALSE(exists(folder.file("open-request.txt")));
 
     // An older build neither takes over nor gets the objects; its request still arrives.
     EXPECT_EQ(claim_single_instance(launch_of(folder, {"0.9.0", 500})), nullptr);
-    EXPECT_TRUE(wait_until([&] { return read_bytes(folder.file("requests.txt")).ends_with("take-over=0\n"); }, 10));
+    EXPECT_TRUE(wait_until([&] { return read_bytes(folder.file("requests.txt")).ends_with("take-over=0\n"); }));
     EXPECT_EQ(record_in(folder)->stamp.version, "1.0.0");
 }
 
@@ -117,12 +102,13 @@ TEST(SingleInstance, RecordOfAnEndedCopyIsStale) {
     {
         // A copy that is killed: Windows (and the kernel) let its objects go, its file stays.
         RunningChild copy(helper_program(INSTANCE_CHILD), {helper_program(INSTANCE_CHILD), folder.path(), "1.0.0", "1"});
-        ASSERT_TRUE(wait_until([&] { return record_in(folder).has_value(); }, 10));
+        ASSERT_TRUE(wait_until([&] { return record_in(folder).has_value(); }));
     }
     ASSERT_TRUE(record_in(folder).has_value());
+    // At once, not after the patience it is given.
     const double started = monotonic_seconds();
-    EXPECT_EQ(find_running_instance(folder.path()).kind, RunningInstance::NotRunning);
-    EXPECT_LT(monotonic_seconds() - started, 1.0);
+    EXPECT_EQ(find_running_instance(folder.path(), 120).kind, RunningInstance::NotRunning);
+    EXPECT_LT(monotonic_seconds() - started, 60.0);
     EXPECT_TRUE(early_instance_check(launch_of(folder, {"1.0.0", 1})));
     // A request to the ended copy that it never read.
     write_bytes(folder.file("open-request.txt"), "page=rules\n");
@@ -171,7 +157,7 @@ TEST(SingleInstance, WatcherCoalescesSignalsAndStops) {
     });
     // A take-over from an older or the same build is dropped; the rest of the request stays.
     write_open_request(folder.path(), {"log", std::nullopt, CopyStamp{"1.0.0", 5}});
-    ASSERT_TRUE(wait_until([&] { return !exists(folder.file("open-request.txt")); }, 10));
+    ASSERT_TRUE(wait_until([&] { return !exists(folder.file("open-request.txt")); }));
     held.claim->stop_waiting();
     watcher.join();
     ASSERT_EQ(seen.size(), 1u);

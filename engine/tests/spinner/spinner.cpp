@@ -4,13 +4,26 @@
 // are ignored; tests read them back from the process's command line. With "--echo <file>" as
 // its first two arguments it writes its later arguments to that file, one a line, and ends.
 // With "--exit <code>" as its first two arguments it ends at once with that exit code.
+// On Windows it holds an event named "Local\varnoke-spinner-<pid>" once it runs (see
+// spinner_runs in child_process.h).
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <thread>
 
+#ifdef _WIN32
+#include <windows.h>
+
+#include <string>
+#endif
+
 int main(int argc, char** argv) {
+#ifdef _WIN32
+    // Kept until the process ends.
+    const std::wstring mark = L"Local\\varnoke-spinner-" + std::to_wstring(GetCurrentProcessId());
+    CreateEventW(nullptr, TRUE, TRUE, mark.c_str());
+#endif
     if (argc > 2 && std::strcmp(argv[1], "--exit") == 0) return static_cast<int>(std::strtol(argv[2], nullptr, 10));
     if (argc > 2 && std::strcmp(argv[1], "--echo") == 0) {
         std::FILE* file = std::fopen(argv[2], "wb");

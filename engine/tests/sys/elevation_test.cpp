@@ -4,11 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <thread>
-
 #include "child_process.h"
 #include "scratch_folder.h"
+#include "wait_until.h"
 
 #ifdef _WIN32
 TEST(Elevation, ArgumentsReachTheElevatedProgramUnchanged) {
@@ -20,10 +18,7 @@ TEST(Elevation, ArgumentsReachTheElevatedProgramUnchanged) {
     ASSERT_EQ(start_elevated(spinner_path(), args), AdminRestartResult::Started);
     const std::string expected = "\ntwo words\nends in\\\na \"quote\"\ntab\there\nC:\\plain\\path\n--asked-admin\n";
     std::string got;
-    for (int i = 0; i < 400 && got != expected; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        got = read_bytes(echo);
-    }
+    wait_until([&] { return (got = read_bytes(echo)) == expected; });
     EXPECT_EQ(got, expected);
     EXPECT_EQ(start_elevated(folder.file("missing.exe"), {}), AdminRestartResult::Failed);
 }

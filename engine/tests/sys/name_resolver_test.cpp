@@ -9,6 +9,8 @@
 #include <set>
 #include <thread>
 
+#include "wait_until.h"
+
 namespace {
 
 void* handle(uintptr_t n) { return reinterpret_cast<void*>(n); }
@@ -22,7 +24,8 @@ struct FakeNames {
     std::set<std::thread::id> threads;
     std::multiset<uintptr_t> released;
 
-    NameResolver resolver() {
+    // By default the patience is long enough that only a stuck call runs it out.
+    NameResolver resolver(std::chrono::milliseconds patience = generous_wait) {
         return NameResolver(
             [this](void* h) {
                 std::unique_lock guard(lock);
@@ -35,7 +38,7 @@ struct FakeNames {
                 released.insert(reinterpret_cast<uintptr_t>(h));
                 changed.notify_all();
             },
-            std::chrono::seconds(3), "test-names");
+            patience, "test-names");
     }
     // Waits (bounded) until handle n was released.
     bool wait_released(uintptr_t n) {
@@ -61,7 +64,7 @@ TEST(NameResolver, NamesInOrderOnOneThread) {
 
 TEST(NameResolver, StuckCallIsSkippedUntilItReturns) {
     FakeNames fake;
-    NameResolver resolver = fake.resolver();
+    NameResolver resolver = fake.resolver(std::chrono::seconds(3));
     // The request stops waiting at the blocked handle; what it did not reach goes unnamed.
     EXPECT_EQ(resolver.resolve({handle(1), handle(99), handle(2)}), (Names{"name 1", std::nullopt, std::nullopt}));
     {

@@ -3,9 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <filesystem>
-#include <thread>
 
 #include "base/unicode.h"
 #include "child_process.h"
@@ -89,21 +87,11 @@ TEST(ProcessDeep, RefusalWording) {
               "Windows does not show its loaded files for this process, even to an administrator.");
 }
 
-// Waits until the child runs its own program (a spawn returns before it does on Linux).
-void wait_started(uint32_t pid) {
-    for (int i = 0; i < 500; ++i) {
-        const ModuleListing listing = list_loaded_modules(pid, false);
-        for (const LoadedModule& m : listing.modules)
-            if (ascii_istarts_with(m.name, "spinner")) return;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-}
-
 TEST(ProcessDeepLive, ReadsAChild) {
     const std::string program = spinner_path();
     RunningChild child(program, {program, "30"});
     ASSERT_NE(child.pid(), 0u);
-    wait_started(child.pid());
+    started_identity(child.pid());
 
     const ProcessDeepDetails deep = read_process_deep_details(child.pid());
     ASSERT_TRUE(deep.user);

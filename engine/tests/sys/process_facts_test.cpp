@@ -2,11 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <thread>
-
 #include "child_process.h"
 #include "processes/naming.h"
+#include "wait_until.h"
 
 TEST(ProcessFacts, CommandLineQuotingAsWindowsSplitsIt) {
     struct Case {
@@ -42,6 +40,23 @@ TEST(ProcessFacts, QuotedCommandLineSplitsBackIntoTheSameArguments) {
     }
 }
 
+// What the reader makes of the text it read from a process: a process still starting gives a
+// text of NULs, or none, before its parameters are written.
+TEST(ProcessFacts, CommandLineTextNotWrittenYetIsNotKnown) {
+    struct Case {
+        std::u16string units;
+        std::optional<std::string> line;
+    };
+    const Case cases[] = {
+        {u"app.exe \"two words\"", "app.exe \"two words\""},
+        {u"\"C:\\Programme\\é.exe\" -x", "\"C:\\Programme\\é.exe\" -x"},
+        {u"", std::nullopt},
+        {std::u16string(23, u'\0'), std::nullopt},
+        {std::u16string(u"app.exe\0\0\0", 10), std::nullopt},  // written only in part
+    };
+    for (const Case& c : cases) EXPECT_EQ(command_line_text(c.units), c.line) << c.units.size();
+}
+
 // An ended child tells the code it exited with, and reading it does not take the child's end
 // from its own waiter; a running one reads as still active (259).
 TEST(ProcessFactsLive, ExitCodeOfAnEndedChild) {
@@ -49,10 +64,10 @@ TEST(ProcessFactsLive, ExitCodeOfAnEndedChild) {
     ChildProcess ended(program, {"--exit", "42"});
     ASSERT_TRUE(ended.started());
     std::optional<uint32_t> code;
-    for (int i = 0; i < 1000 && code.value_or(259) == 259; ++i) {
+    wait_until([&] {
         code = process_exit_code(open_process_for_query(ended.pid()));
-        if (code.value_or(259) == 259) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+        return code.value_or(259) != 259;
+    });
     EXPECT_EQ(code, 42u);
     EXPECT_EQ(ended.wait(), 42);
 

@@ -2,11 +2,9 @@
 // target at once, and the spinner's echo writes back what the copy's parser gave it.
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <thread>
-
 #include "child_process.h"
 #include "scratch_folder.h"
+#include "wait_until.h"
 #include "settings/versions.h"
 #include "sys/elevation.h"
 
@@ -26,10 +24,7 @@ TEST(AdminRestartWin, RewrittenListsArriveWhole) {
         std::string expected;
         for (size_t i = 2; i < list.size(); ++i) expected += list[i] + "\n";
         std::string got;
-        for (int i = 0; i < 400 && got != expected; ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            got = read_bytes(echo);
-        }
+        wait_until([&] { return (got = read_bytes(echo)) == expected; });
         EXPECT_EQ(got, expected);
     }
 }

@@ -5,8 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
-#include <thread>
 
 #include "actions/operations.h"
 #include "base/unicode.h"
@@ -18,15 +16,10 @@ namespace {
 std::optional<std::string> folder_of_child_in(const std::string& folder) {
     RunningChild child(spinner_path(), {spinner_path(), "30"}, folder);
     EXPECT_NE(child.pid(), 0u);
-    // Wine fills in a new process's parameters as it starts: wait for them.
-    for (int i = 0; i < 500; ++i) {
-        const CheckedProcess reader =
-            open_process_checked(child.pid(), 0, process_query_information | process_vm_read);
-        if (!reader) break;
-        if (auto folder = read_process_parameters(reader.handle)) return folder;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return std::nullopt;
+    // Wine fills in a new process's parameters as it starts: they are final once it runs.
+    started_identity(child.pid());
+    const CheckedProcess reader = open_process_checked(child.pid(), 0, process_query_information | process_vm_read);
+    return reader ? read_process_parameters(reader.handle) : std::nullopt;
 }
 
 }  // namespace
