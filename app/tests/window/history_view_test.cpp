@@ -389,7 +389,7 @@ TEST(HistoryView, AveragesOfTheSameTicksAgreeOverEverySpan) {
     const uint64_t now = scripted_unix_now();
     const uint64_t base = now - 1'200 - now % 300 + 137;
     constexpr int ticks = 900;
-    double memory = 0, disk = 0, net = 0, cpu = 0;
+    double memory = 0, disk = 0, net = 0, cpu = 0, editor = 0;
     for (int i = 1; i <= ticks; ++i) {
         const bool editor_busy = (i / 90) % 2 == 0;
         Snapshot snapshot = sample_snapshot(
@@ -407,6 +407,7 @@ TEST(HistoryView, AveragesOfTheSameTicksAgreeOverEverySpan) {
         disk += snapshot.io_per_sec;
         net += snapshot.net_recv_per_sec + snapshot.net_sent_per_sec;
         cpu += snapshot.cpu_busy;
+        editor += editor_busy ? 0.3f : 0.05f;
         record_sampled_tick(*w.view().history_recorder, snapshot, base + static_cast<uint64_t>(i), i - 1.0, i);
     }
     w.ui.with_view(close_history_recorder);
@@ -437,6 +438,18 @@ TEST(HistoryView, AveragesOfTheSameTicksAgreeOverEverySpan) {
                 rounding += shown.rounding;
             }
             EXPECT_NEAR(sum, expected[metric], rounding + expected[metric] * 0.002);
+            if (metric == 0) {
+                // The sentence names the apps by the averages the legend shows.
+                EXPECT_TRUE(w.data().moment_sentence().endsWith(QStringLiteral(" Text Editor used the most, then Music Player.")))
+                    << w.data().moment_sentence().toStdString();
+                ShownFigure editor_shown{-1, 0}, player_shown{-1, 0};
+                for (const LegendRow& entry : w.data().legend_entries().rows()) {
+                    if (entry.name == "Text Editor") editor_shown = figure_of(entry.detail);
+                    if (entry.name == "Music Player") player_shown = figure_of(entry.detail);
+                }
+                EXPECT_NEAR(editor_shown.value, editor / ticks, editor_shown.rounding + 0.001);
+                EXPECT_NEAR(player_shown.value, 0.1, player_shown.rounding + 0.001);
+            }
             if (metric == 4) {
                 const std::string sentence = w.data().moment_sentence().toStdString();
                 const std::string lead = "the PC moved ";
