@@ -356,6 +356,113 @@ TEST(HistoryView, LooksBackChoosesAndFollowsTheTiles) {
     EXPECT_EQ(take_qt_warnings(), QStringList());
 }
 
+// A figure as the page words it, in the metric's base unit (a share, or bytes per second), with
+// half the step of its last digit: "31%", "4.5%", "12.3 MB/s", "620 KB/s", with any words after.
+struct ShownFigure {
+    double value = 0;
+    double rounding = 0;
+};
+
+ShownFigure shown_figure(const std::string& text) {
+    const auto number_end = text.find_first_not_of("0123456789.");
+    const std::string digits = text.substr(0, number_end);
+    const std::string unit = number_end == std::string::npos ? "" : text.substr(number_end);
+    const auto point = digits.find('.');
+    const double step = point == std::string::npos ? 1 : std::pow(10.0, -static_cast<double>(digits.size() - point - 1));
+    double scale = 0;
+    if (unit.starts_with("%")) scale = 0.01;
+    else if (unit.starts_with(" MB/s")) scale = 1'048'576;
+    else if (unit.starts_with(" KB/s")) scale = 1'024;
+    EXPECT_NE(scale, 0.0) << "no unit in \"" << text << "\"";
+    return {std::stod(digits) * scale, step * scale / 2};
+}
+
+// Fifteen minutes of ticks a second apart, begun and ended inside five-minute periods, with
+// figures that move: every span that holds them all shows the same averages, and each chart's
+// legend adds up to its sentence and its tile.
+TEST(HistoryView, AveragesOfTheSameTicksAgreeOverEverySpan) {
+    take_qt_warnings();
+    HistoryWindow w(false);
+    ASSERT_TRUE(w.wait_for_load());
+
+    // The run begins 137 s into a five-minute period and ends 37 s into one, five minutes ago.
+    const uint64_t now = scripted_unix_now();
+    const uint64_t base = now - 1'200 - now % 300 + 137;
+    constexpr int ticks = 900;
+    double memory = 0, disk = 0, net = 0, cpu = 0, editor = 0;
+    for (int i = 1; i <= ticks; ++i) {
+        const bool editor_busy = (i / 90) % 2 == 0;
+        Snapshot snapshot = sample_snapshot(
+            {sample_line("editor", "Text Editor", AppKind::Apps,
+                         {sample_process("editor.exe", 100, editor_busy ? 0.3f : 0.05f, (900ull + i) << 20)}),
+             sample_line("player", "Music Player", AppKind::Apps, {sample_process("player.exe", 200, 0.1f, 300ull << 20)})});
+        snapshot.mem_total = 16ull << 30;
+        snapshot.mem_used = (4ull << 30) + (static_cast<uint64_t>(i / 120) << 30);
+        snapshot.cpu_busy = 0.2f + 0.5f * static_cast<float>((i / 60) % 2);
+        snapshot.io_per_sec = i % 97 < 10 ? 300e6 : 2e6;
+        snapshot.net_valid = true;
+        snapshot.net_recv_per_sec = i % 53 < 5 ? 3e6 : 20e3;
+        snapshot.net_sent_per_sec = 8e3;
+        memory += static_cast<double>(snapshot.mem_used) / static_cast<double>(snapshot.mem_total);
+        disk += snapshot.io_per_sec;
+        net += snapshot.net_recv_per_sec + snapshot.net_sent_per_sec;
+        cpu += snapshot.cpu_busy;
+        editor += editor_busy ? 0.3f : 0.05f;
+        record_sampled_tick(*w.view().history_recorder, snapshot, base + static_cast<uint64_t>(i), i - 1.0, i);
+    }
+    w.ui.with_view(close_history_recorder);
+    const double expected[] = {cpu / ticks, memory / ticks, disk / ticks, 0, net / ticks};
+
+    const auto figure_of = [](const std::string& text) { return shown_figure(text); };
+    for (const int span : {0, 1, 3}) {
+        SCOPED_TRACE(span);
+        emit w.main().history_span_chosen(span);
+        ASSERT_TRUE(w.wait_for([&w, span] {
+            return !w.view().history.loading && w.view().history.loaded_span == static_cast<HistoryRange>(span);
+        }));
+        const std::vector<ChartCardRow> tiles = w.data().tiles().rows();
+        ASSERT_EQ(tiles.size(), 5u);
+        for (const size_t m : {0u, 1u, 2u, 4u}) {
+            const ShownFigure shown = figure_of(tiles[m].value);
+            EXPECT_NEAR(shown.value, expected[m], shown.rounding + expected[m] * 0.002) << tiles[m].title << " " << tiles[m].value;
+        }
+
+        // Each chart's legend: its entries add up to the tile, and with the network to the sentence.
+        for (const int metric : {0, 2, 4}) {
+            SCOPED_TRACE(metric);
+            w.click(w.items("GraphTile")[metric]);
+            double sum = 0, rounding = 0;
+            for (const LegendRow& entry : w.data().legend_entries().rows()) {
+                const ShownFigure shown = figure_of(entry.detail);
+                sum += shown.value;
+                rounding += shown.rounding;
+            }
+            EXPECT_NEAR(sum, expected[metric], rounding + expected[metric] * 0.002);
+            if (metric == 0) {
+                // The sentence names the apps by the averages the legend shows.
+                EXPECT_TRUE(w.data().moment_sentence().endsWith(QStringLiteral(" Text Editor used the most, then Music Player.")))
+                    << w.data().moment_sentence().toStdString();
+                ShownFigure editor_shown{-1, 0}, player_shown{-1, 0};
+                for (const LegendRow& entry : w.data().legend_entries().rows()) {
+                    if (entry.name == "Text Editor") editor_shown = figure_of(entry.detail);
+                    if (entry.name == "Music Player") player_shown = figure_of(entry.detail);
+                }
+                EXPECT_NEAR(editor_shown.value, editor / ticks, editor_shown.rounding + 0.001);
+                EXPECT_NEAR(player_shown.value, 0.1, player_shown.rounding + 0.001);
+            }
+            if (metric == 4) {
+                const std::string sentence = w.data().moment_sentence().toStdString();
+                const std::string lead = "the PC moved ";
+                ASSERT_NE(sentence.find(lead), std::string::npos) << sentence;
+                const ShownFigure said = figure_of(sentence.substr(sentence.find(lead) + lead.size()));
+                EXPECT_NEAR(sum, said.value, rounding + said.rounding) << sentence;
+            }
+        }
+        w.click(w.items("GraphTile")[0]);
+    }
+    EXPECT_EQ(take_qt_warnings(), QStringList());
+}
+
 TEST(HistoryView, StartsOnTheSpanAppAndPositionOfTheCommandLine) {
     take_qt_warnings();
     StartOptions start;

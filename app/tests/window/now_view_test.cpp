@@ -103,6 +103,13 @@ struct NowWindow {
         for (const LegendRow& row : charts().legend_entries().rows()) names.push_back(row.name);
         return names;
     }
+    // The figure the legend shows beside a name, as a number in the legend's unit.
+    double legend_figure(const std::string& name) {
+        for (const LegendRow& row : charts().legend_entries().rows())
+            if (row.name == name) return std::stod(row.detail);
+        ADD_FAILURE() << name << " is not in the legend";
+        return 0;
+    }
     QStringList tab_lines() {
         QStringList lines;
         for (const AccessibleNode& node : accessible_tree(*window))
@@ -131,14 +138,11 @@ TEST(NowView, TilesChartMemoryAndChoice) {
 
     for (int i = 0; i < 5; ++i) w.feed();
     EXPECT_EQ(w.charts().busy_caption(), "Calm");
-    // The sentence and the legend name the apps in the order of the figures the legend shows.
-    EXPECT_EQ(w.legend_names(), (std::vector<std::string>{"Everything else", "Text Editor", "Music Player"}));
+    // The legend lists the series from the last to the first; the sentence names the apps by the
+    // figures the legend shows.
+    EXPECT_EQ(w.legend_names(), (std::vector<std::string>{"Everything else", "Music Player", "Text Editor"}));
     EXPECT_EQ(w.charts().chart_verdict(), "Text Editor is using the most, then Music Player.");
-    {
-        const auto& rows = w.charts().legend_entries().rows();
-        ASSERT_EQ(rows.size(), 3u);
-        EXPECT_GE(std::stod(rows[1].detail), std::stod(rows[2].detail)) << rows[1].detail << " " << rows[2].detail;
-    }
+    EXPECT_GE(w.legend_figure("Text Editor"), w.legend_figure("Music Player"));
     EXPECT_EQ(w.charts().time_axis_labels().rows().size(), 3u);
     EXPECT_FALSE(w.charts().value_axis_labels().rows().empty());
     EXPECT_DOUBLE_EQ(w.holder.main_window().live_chart_width(), w.item("NowView")->width() - 88);
@@ -181,6 +185,7 @@ TEST(NowView, TilesChartMemoryAndChoice) {
     EXPECT_EQ(segments.back().kind, 6);
     EXPECT_EQ(w.charts().chart_verdict(), "Text Editor holds the most memory, then Music Player.");
     EXPECT_EQ(w.legend_names(), (std::vector<std::string>{"Text Editor", "Music Player", "Idle Helper", "Everything else"}));
+    EXPECT_GE(w.legend_figure("Text Editor"), w.legend_figure("Music Player"));
     EXPECT_TRUE(w.tab_lines()[1].endsWith(QStringLiteral("[selectable,selected]")));
 
     // Network: its two series.

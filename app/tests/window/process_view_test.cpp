@@ -810,21 +810,21 @@ TEST(ProcessView, TheCardOfAnOpenedAppEndsAboveTheNextLine) {
     }
 }
 
-// The load line keeps its room before the first sample: the sentence and the badge push
-// neither the tabs nor the search box down when they arrive.
-TEST(ProcessView, TheFirstSampleMovesNoControlOfTheHeader) {
+// The load line comes with the first sample as the heading column's second cell, 4 px under the
+// title: the search box moves down by as much.
+TEST(ProcessView, TheLoadLineComesWithTheFirstSample) {
     ViewWindow w;
     const auto place = [&](const char* name) {
         QQuickItem* found = w.item(name);
         return found ? found->mapToScene(QPointF(0, 0)) : QPointF(-1, -1);
     };
     w.settle();
-    const QPointF tabs = place("TabStrip");
+    EXPECT_EQ(w.item("LoadLine"), nullptr);
     const QPointF search = place("SearchField");
-    ASSERT_GE(tabs.y(), 0);
     ASSERT_GE(search.y(), 0);
     w.feed(big_sample(0));
     EXPECT_NE(w.main().load_sentence(), "");
-    EXPECT_EQ(place("TabStrip"), tabs);
-    EXPECT_EQ(place("SearchField"), search);
+    QQuickItem* line = w.item("LoadLine");
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(place("SearchField").y(), search.y() + line->height() + 4);
 }

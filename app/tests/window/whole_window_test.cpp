@@ -603,8 +603,9 @@ QStringList overlaps_as_drawn(QQuickWindow& window) {
 }
 
 // The same check in the states a page is seldom looked at in: a card open on a line of an app
-// of several processes (on the line and on one of its processes), a notice with long texts
-// showing over every page, and the longest texts the pages take (a long search, a long name).
+// of several processes (on the line and on one of its processes), programs with the longest
+// names on every page with that card open, a notice with long texts showing over every page,
+// and a search as long as a user may paste.
 TEST(WholeWindow, NoTwoTextsOrControlsOverlapWithACardANoticeOrLongTexts) {
     WholeWindow w;
     ASSERT_NE(w.window, nullptr);
@@ -625,6 +626,55 @@ TEST(WholeWindow, NoTwoTextsOrControlsOverlapWithACardANoticeOrLongTexts) {
         EXPECT_TRUE(faults.isEmpty()) << faults.join("\n").toStdString();
     }
     emit w.main().clear_selection();
+
+    // Programs whose names and files are as long as Windows allows a file name, with a card open
+    // on a line of two processes, on every page and tab.
+    const std::string long_file = std::string(251, 'x') + ".exe";
+    const auto long_named = [&](int step) {
+        SampleMessage message = synthetic_sample(step);
+        for (AppGroup& line : message.snapshot.apps) {
+            line.name = long_words + " " + line.key;
+            if (line.key == "line0003") line.cpu_share = 0.2f;  // drawn as a series of its own on Now
+            for (ProcessInfo& process : line.members) {
+                process.name = long_file;
+                process.detail = long_words;
+            }
+        }
+        return message;
+    };
+    // Enough samples that the Now chart draws the busy apps as series of their own.
+    for (int i = 0; i < 30; ++i) {
+        w.ui.with_view([&](View& view) { apply_sample(view, long_named(w.step)); });
+        ++w.step;
+        w.settle(5);
+    }
+    emit w.main().line_selected(QStringLiteral("line0003"), 0);
+    w.settle();
+    for (const PageCase& page : all_pages) {
+        SCOPED_TRACE(fmt::format("{} with long names", page.name));
+        w.main().set_current_page(page.page);
+        emit w.main().page_changed(page.page);
+        w.settle(60);
+        w.ui.with_view([&](View& view) { apply_sample(view, long_named(w.step)); });
+        ++w.step;
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                bool done = false;
+                w.ui.with_view([&](View& view) { done = page_data_arrived(view, static_cast<PageId>(page.page)); });
+                return done;
+            },
+            120'000));
+        w.settle(60);
+        if (page.page == 0) {
+            ASSERT_NE(shown_items(w.window->contentItem(), "DetailCard").size(), 0u);
+        }
+        const QStringList faults = overlaps_as_drawn(*w.window);
+        EXPECT_TRUE(faults.isEmpty()) << faults.join("\n").toStdString();
+    }
+    emit w.main().clear_selection();
+    w.main().set_current_page(0);
+    emit w.main().page_changed(0);
+    w.feed(2);
 
     // A search that matches nothing, as long as a user may paste.
     const QString search = QString::fromStdString(long_words + " " + long_words);

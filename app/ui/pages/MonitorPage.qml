@@ -53,10 +53,9 @@ Item {
             Item {
                 id: load_line
                 objectName: "LoadLine"
-                // Its room is kept from the start, so that the first sample's sentence and badge
-                // push nothing down.
+                visible: MainWindow.load_sentence !== "" || ChartsPageData.busy_caption !== ""
                 width: title_block.width
-                height: Math.max(22, Math.ceil(load_sentence.implicitHeight))
+                height: Math.max(badge.visible ? 22 : 0, Math.ceil(load_sentence.implicitHeight))
                 LoadBadge {
                     id: badge
                     visible: ChartsPageData.busy_caption !== ""

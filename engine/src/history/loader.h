@@ -45,7 +45,7 @@ struct HistoryPoint {
     double disk = 0;
     double net_down = 0;
     double net_up = 0;
-    uint32_t seconds = 0;
+    uint32_t seconds = 0;  // the seconds its ticks stood for
     float cpu = 0;
     std::optional<float> gpu;
     std::span<const uint32_t> started;  // indexes into apps

@@ -234,20 +234,13 @@ std::optional<NowChart> build_now_chart(LiveCharts& charts, const Snapshot& snap
         chart.verdict_note = admin_note;
     }
 
-    // "Everything else" (or "Up", then "Down") first, then the apps, busiest first.
+    // One entry per series from the last to the first: "Everything else" (or "Up") first, then
+    // the apps from the highest slot down. The sentence names them by the same figures.
     std::vector<LegendEntry> entries;
-    const auto add_entry = [&](const ChartSeries& s) {
-        entries.push_back(
-            {s.short_name, s.colour, s.values.empty() ? std::string() : legend_figure(input.metric, s.values.back())});
-    };
-    if (!no_gpu) {
-        if (input.metric == ChartMetric::Network) {
-            for (auto s = series.rbegin(); s != series.rend(); ++s) add_entry(*s);
-        } else if (!series.empty()) {
-            add_entry(series.back());
-            for (const ChartSeries* s : apps_by_newest(series)) add_entry(*s);
-        }
-    }
+    if (!no_gpu)
+        for (auto s = series.rbegin(); s != series.rend(); ++s)
+            entries.push_back({s->short_name, s->colour,
+                               s->values.empty() ? std::string() : legend_figure(input.metric, s->values.back())});
     LegendLayout legend = layout_legend(entries, input.width, input.legend_text_width);
     chart.legend = std::move(legend.rows);
     chart.legend_height = legend.height;
@@ -333,20 +326,19 @@ MemoryView build_memory_view(LiveCharts& charts, const Snapshot& snapshot, float
         view.segments.push_back({fits ? label : std::string(), 6, free.width, free.x, false});
     }
 
-    // The legend and the sentence both name the apps by their size, largest first.
-    std::vector<const MemoryEntry*> by_bytes;
-    for (size_t i = 0; i < app_count; ++i) by_bytes.push_back(&entries[i]);
-    std::stable_sort(by_bytes.begin(), by_bytes.end(), [](auto* a, auto* b) { return a->bytes > b->bytes; });
-    by_bytes.push_back(&entries.back());
+    // The legend lists the parts in slot order; the sentence names the apps by their size, largest first.
     std::vector<LegendEntry> legend;
-    for (const MemoryEntry* e : by_bytes)
-        legend.push_back({short_series_name(e->name), static_cast<uint32_t>(e->colour), memory_size_text(e->bytes)});
+    for (const MemoryEntry& e : entries)
+        legend.push_back({short_series_name(e.name), static_cast<uint32_t>(e.colour), memory_size_text(e.bytes)});
     LegendLayout layout = layout_legend(legend, width, legend_text_width);
     view.legend = std::move(layout.rows);
     view.legend_height = layout.height;
 
+    std::vector<const MemoryEntry*> by_bytes;
+    for (size_t i = 0; i < app_count; ++i) by_bytes.push_back(&entries[i]);
+    std::stable_sort(by_bytes.begin(), by_bytes.end(), [](auto* a, auto* b) { return a->bytes > b->bytes; });
     std::vector<std::string> names;
-    for (size_t i = 0; i + 1 < by_bytes.size(); ++i) names.push_back(by_bytes[i]->name);
+    for (const MemoryEntry* e : by_bytes) names.push_back(e->name);
     view.verdict = chart_summary_sentence(ChartMetric::Memory, names, true);
 
     const CommitFigures info = promises.value_or(CommitFigures{});

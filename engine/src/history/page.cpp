@@ -198,19 +198,56 @@ void spread_record_over_buckets(ChartMetric metric, uint64_t from, uint64_t to, 
     }
 }
 
-std::vector<LegendEntry> legend_entries(const std::vector<ChartSeries>& series, ChartMetric metric) {
-    std::vector<LegendEntry> entries;
-    for (auto s = series.rbegin(); s != series.rend(); ++s) {
-        double sum = 0;
-        size_t count = 0;
-        for (const float v : s->values) {
-            if (!std::isfinite(v)) continue;
-            sum += v;
-            ++count;
+// The PC's average of the metric over the span, each point weighed by the seconds it stands for;
+// none when no point carries the metric.
+std::optional<double> span_average(const LoadedHistory& loaded, uint64_t from, uint64_t to, ChartMetric metric) {
+    double covered = 0, weighted = 0;
+    for (const HistoryPoint& p : loaded.points) {
+        if (!overlaps(p, from, to)) continue;
+        const std::optional<double> value = point_value(p, metric);
+        if (!value) continue;
+        const auto w = static_cast<double>(seconds_of(p));
+        covered += w;
+        weighted += clean(*value) * w;
+    }
+    if (!(covered > 0)) return std::nullopt;
+    return weighted / covered;
+}
+
+// Each series' average over the span, weighed by the seconds each point stands for as the tiles,
+// the ranking and the sentence weigh it, so the legend agrees with them whatever the buckets hold.
+std::vector<LegendEntry> legend_entries(const LoadedHistory& loaded, uint64_t from, uint64_t to,
+                                        const std::vector<ChartSeries>& series, ChartMetric metric,
+                                        const std::vector<ChosenSeries>& chosen, const std::vector<AppShare>& ranking) {
+    std::vector<std::optional<double>> averages;
+    if (metric == ChartMetric::Network) {
+        double covered = 0, down = 0, up = 0;
+        for (const HistoryPoint& p : loaded.points) {
+            if (!overlaps(p, from, to) || !p.net) continue;
+            const auto w = static_cast<double>(seconds_of(p));
+            covered += w;
+            down += clean(p.net_down) * w;
+            up += clean(p.net_up) * w;
         }
+        if (covered > 0) averages = {down / covered, up / covered};
+        else averages = {std::nullopt, std::nullopt};
+    } else {
+        const std::optional<double> whole = span_average(loaded, from, to, metric);
+        double apps = 0;
+        for (const ChosenSeries& c : chosen) {
+            double value = 0;
+            for (const AppShare& share : ranking)
+                if (share.app == c.app) value = share.value;
+            apps += value;
+            averages.push_back(whole ? std::optional<double>(value) : std::nullopt);
+        }
+        averages.push_back(whole ? std::optional<double>(std::max(*whole - apps, 0.0)) : std::nullopt);
+    }
+    std::vector<LegendEntry> entries;
+    for (size_t i = series.size(); i-- > 0;) {
         std::string text;
-        if (count > 0) text = metric_text(metric, static_cast<float>(sum / static_cast<double>(count)));
-        entries.push_back({s->short_name, s->colour, std::move(text)});
+        if (i < averages.size() && averages[i]) text = metric_text(metric, static_cast<float>(*averages[i]));
+        entries.push_back({series[i].short_name, series[i].colour, std::move(text)});
     }
     return entries;
 }
@@ -761,7 +798,8 @@ HistoryPage build_history_page(const HistoryPageInput& input, HistoryPageKept& k
     page.value_axis_labels = chart.ticks;
 
     page.time_axis_labels = history_time_labels(from, to, input.range, chart.plot_left, chart.plot_width, input.clock);
-    const LegendLayout legend = layout_legend(legend_entries(series, input.metric), input.chart_width, input.legend_text_width);
+    const LegendLayout legend = layout_legend(legend_entries(loaded, from, to, series, input.metric, chosen, ranking),
+                                             input.chart_width, input.legend_text_width);
     page.legend_entries = legend.rows;
     page.legend_height = legend.height;
     page.event_labels = history_event_labels(loaded, from, to, input.actions, chosen, chart.plot_width);

@@ -221,7 +221,9 @@ void record_history_sample(HistoryWriter& writer, HistoryStats& stats) {
     payload.clear();
     const uint64_t number = writer.current->number;
     put_history_varint(payload, period.start >= number ? period.start - number : 0);
-    put_history_varint(payload, std::min(round_u64(std::max(period.weight, static_cast<double>(history_period_length(writer.kind)))), u32_max));
+    // The seconds the ticks stood for, not the period's length: a period the run began or ended
+    // in holds fewer, and weighing it as a whole period would tilt every average taken over it.
+    put_history_varint(payload, std::clamp<uint64_t>(round_u64(period.weight), 1, u32_max));
     put_history_varint(payload, share_code(static_cast<float>(period.cpu / n)));
     put_history_varint(payload, saturate_u64(period.memory_used / n) / 1'048'576);
     put_history_varint(payload, period.memory_total / 1'048'576);

@@ -61,7 +61,7 @@ TEST(HistoryRecorder, AveragesRoundTrip) {
     ASSERT_EQ(loaded.points.size(), 1u);
     const HistoryPoint& p = loaded.points[0];
     EXPECT_EQ(p.time, history_t0);
-    EXPECT_EQ(p.seconds, 5u);
+    EXPECT_EQ(p.seconds, 4u);  // the seconds the ticks stood for, not the period's 5
     EXPECT_FLOAT_EQ(p.cpu, 0.4f);  // (0.1 + 3 * 0.5) / 4
     EXPECT_EQ(p.memory_used, uint64_t{4} << 30);
     EXPECT_EQ(p.memory_total, uint64_t{16} << 30);
@@ -82,7 +82,7 @@ TEST(HistoryRecorder, AveragesRoundTrip) {
     for (const HistoryKind kind : {HistoryKind::Minute, HistoryKind::Five}) {
         const LoadedHistory other = load_history(rig.folder, kind, 0, UINT64_MAX);
         ASSERT_EQ(other.points.size(), 1u);
-        EXPECT_EQ(other.points[0].seconds, history_period_length(kind));
+        EXPECT_EQ(other.points[0].seconds, 4u);
         EXPECT_FLOAT_EQ(other.points[0].cpu, 0.4f);
     }
 }
@@ -131,7 +131,7 @@ TEST(HistoryRecorder, ShutdownWritesTheUnfinishedPeriod) {
     close_history(rig.recorder);
     const LoadedHistory minute = load_history(rig.folder, HistoryKind::Minute, 0, UINT64_MAX);
     ASSERT_EQ(minute.points.size(), 1u);
-    EXPECT_EQ(minute.points[0].seconds, 60u);
+    EXPECT_EQ(minute.points[0].seconds, 20u);     // it stands for the 20 seconds recorded, not the minute
     EXPECT_FLOAT_EQ(minute.points[0].cpu, 0.8f);  // over the 20 seconds summed
     EXPECT_EQ(load_history(rig.folder, HistoryKind::Fine, 0, UINT64_MAX).points.size(), 4u);
 }
