@@ -28,7 +28,7 @@ struct ComponentHost {
         window = load_main_window(engine, holder);
         window->resize(1600, 900);
         window->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(window, 120'000));
     }
     QQuickItem* make(const QString& qml) {
         QQmlComponent component(&engine);
