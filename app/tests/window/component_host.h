@@ -44,6 +44,7 @@ struct ComponentHost {
     void settle() {
         QCoreApplication::processEvents();
         QTest::qWait(10);
+        window->grabWindow();  // lays the items out as the next frame would
     }
 };
 

@@ -162,6 +162,7 @@ struct TrafficWindow {
     void settle() {
         QCoreApplication::processEvents();
         QTest::qWait(20);
+        window->grabWindow();  // lays the items out as the next frame would
     }
     // Waits, with a generous bound, until the condition holds.
     template <class F>
@@ -409,6 +410,7 @@ struct Parts {
         made.push_back(item);
         QCoreApplication::processEvents();
         QTest::qWait(10);
+        window->grabWindow();  // lays the items out as the next frame would
         return item;
     }
     static QQuickItem* child(QQuickItem* from, const char* name) {

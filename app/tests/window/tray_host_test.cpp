@@ -9,6 +9,7 @@
 #include <QDBusPendingCall>
 #include <QDBusReply>
 #include <QDBusVariant>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QQmlApplicationEngine>
@@ -110,10 +111,11 @@ int run_host(int argc, char** argv) {
     return app.exec();
 }
 
-// Reads the host's lines until one starts with prefix; its rest, or empty after a generous wait
-// (by default two minutes: each try waits up to 50 ms for a line).
-QString host_line(const QString& prefix, int tries = 2400) {
-    for (int i = 0; i < tries; ++i) {
+// Reads the host's lines until one starts with prefix; its rest, or empty after two minutes.
+QString host_line(const QString& prefix) {
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < 120'000) {
         if (g_host->bytesAvailable() || g_host->waitForReadyRead(50)) {
             while (g_host->canReadLine()) g_host_lines.append(QString::fromUtf8(g_host->readLine()).trimmed());
         }
@@ -318,8 +320,16 @@ TEST(TrayHost, IconTooltipClicksBalloonAndClose) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return w.window->isVisible(); }, 120'000));
     EXPECT_FALSE(w.view().window_hidden);
     EXPECT_TRUE(w.close());
-    // Nothing tells that a balloon was not sent: the host is given two seconds to show one.
-    EXPECT_TRUE(host_line(QStringLiteral("notify "), 40).isEmpty());
+    // No balloon: the icon answers a call only after what it sent before it, and the host takes
+    // a notification the test sends after that answer after any balloon of the icon.
+    bus_tooltip(service);
+    QDBusMessage marker = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("/org/freedesktop/Notifications"),
+        QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("Notify"));
+    marker << QStringLiteral("test") << 0u << QString() << QStringLiteral("the test's own") << QString() << QStringList()
+           << QVariantMap() << 0;
+    EXPECT_EQ(bus_call(marker).type(), QDBusMessage::ReplyMessage);
+    EXPECT_EQ(host_line(QStringLiteral("notify ")).toStdString(), "the test's own");
 
     // The menu's entries as tray events: Open shows, Quit ends.
     w.ui.with_view([](View& v) { tray_event(v, TrayEvent::Open); });
