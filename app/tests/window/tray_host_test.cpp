@@ -444,8 +444,12 @@ TEST(TrayHost, MenuEntriesClickedOverTheBus) {
     EXPECT_TRUE(w.close());
     ASSERT_FALSE(w.window->isVisible());
     for (int round = 0; round < 2; ++round) {
+        // The click reaches the window as a posted event: once that has run, the window shows.
+        const uint64_t posted = w.ui.posted_for_tests();
         EXPECT_TRUE(menu.click(entries[0].id));
-        EXPECT_TRUE(QTest::qWaitFor([&] { return w.window->isVisible(); }, 120'000)) << round;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return w.ui.posted_for_tests() > posted; }, 120'000)) << round;
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(w.window->isVisible()) << round;
         EXPECT_FALSE(w.view().window_hidden) << round;
         EXPECT_FALSE(w.quit_asked) << round;
     }
