@@ -326,8 +326,8 @@ TEST(TrayHost, IconTooltipClicksBalloonAndClose) {
     QDBusMessage marker = QDBusMessage::createMethodCall(
         QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("/org/freedesktop/Notifications"),
         QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("Notify"));
-    marker << QStringLiteral("test") << 0u << QString() << QStringLiteral("the test's own") << QString() << QStringList()
-           << QVariantMap() << 0;
+    marker << QStringLiteral("test") << 0u << QString() << QStringLiteral("the test's own") << QString()
+           << QStringList() << QVariantMap() << 0;
     EXPECT_EQ(bus_call(marker).type(), QDBusMessage::ReplyMessage);
     EXPECT_EQ(host_line(QStringLiteral("notify ")).toStdString(), "the test's own");
 
