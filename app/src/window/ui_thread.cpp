@@ -34,10 +34,16 @@ bool UiThread::post_to_ui(std::function<void(View&)> f, Kind kind) {
         std::lock_guard hold(lock_);
         if (!open_) return false;
         queue_.push_back({std::move(f), kind});
+        ++posted_;
     }
     // One queued call per post; each drains whatever is waiting, so none is lost or run twice.
     QMetaObject::invokeMethod(context_.get(), [this] { drain(); }, Qt::QueuedConnection);
     return true;
+}
+
+uint64_t UiThread::posted_for_tests() {
+    std::lock_guard hold(lock_);
+    return posted_;
 }
 
 void UiThread::open_posting() {

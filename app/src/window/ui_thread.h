@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QThread>
 
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -37,6 +38,10 @@ public:
     // Queues f for the UI thread; false once posting is closed (the event loop has ended).
     bool post_to_ui(std::function<void(View&)> f, Kind kind = Kind::Result);
 
+    // How many posts have been queued so far: a test waits on it to know that a worker's
+    // result has reached the UI thread.
+    uint64_t posted_for_tests();
+
     // Posting opens just before the event loop runs and closes once it has returned.
     void open_posting();
     void close_posting();
@@ -55,9 +60,10 @@ private:
     std::unique_ptr<View> view_;
     bool borrowed_ = false;
 
-    std::mutex lock_;  // guards open_ and queue_
+    std::mutex lock_;  // guards open_, queue_ and posted_
     bool open_ = false;
     std::deque<Item> queue_;
+    uint64_t posted_ = 0;
 };
 
 // Runs f on the View now, or, when it is borrowed further up the stack, once it is free.

@@ -66,12 +66,25 @@ bool ticks_on(const std::string& ticks) {
     return eventually([&] { return file_size(ticks) > before; });
 }
 
-// It is stopped: once a write under way when it stopped has landed, the file stays as it is.
+// It is stopped: a second spinner, left running, is the clock. While the clock writes 20 lines
+// the stopped one writes none; a line of the stopped one (a write under way when it stopped)
+// starts the count again.
 bool ticks_stopped(const std::string& ticks) {
-    QTest::qWait(100);
-    const uint64_t frozen = file_size(ticks);
-    QTest::qWait(300);
-    return file_size(ticks) == frozen;
+    const std::string clock = ticks + ".clock";
+    RunningChild clock_child(spinner_path(), {spinner_path(), "60", "--append", clock});
+    if (clock_child.pid() == 0 || !ticks_on(clock)) return false;
+    constexpr uint64_t twenty_lines = 20 * 5;  // "tick\n"
+    uint64_t frozen = file_size(ticks);
+    uint64_t clock_from = file_size(clock);
+    return eventually([&] {
+        const uint64_t now = file_size(ticks);
+        if (now != frozen) {
+            frozen = now;
+            clock_from = file_size(clock);
+            return false;
+        }
+        return file_size(clock) >= clock_from + twenty_lines;
+    });
 }
 
 // The child as the sampler would list it: its real identity, file and command line, and
@@ -127,7 +140,7 @@ struct ActionWindow {
             v.action_timers.notice = [this](bool run) { notice_timer_runs = run ? 1 : 0; };
         });
         window->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(window, 120'000));
     }
     ~ActionWindow() { ui.close_posting(); }
 
@@ -151,12 +164,13 @@ struct ActionWindow {
         QTest::qWait(20);
         window->grabWindow();
     }
-    // Shows the page as the sidebar does; its list is made and laid out by the next frame.
+    // Shows the page as the sidebar does; its list is made by the next frame and laid out by
+    // the one after.
     void show_page(int page) {
         main().set_current_page(page);
         emit main().page_changed(page);
         settle();
-        QTest::qWait(50);
+        window->grabWindow();
     }
     QQuickItem* item(const char* object_name, const QString& text = {}, QQuickItem* from = nullptr) {
         if (!from) from = window->contentItem();
@@ -183,11 +197,12 @@ struct ActionWindow {
         QTest::mouseClick(window, Qt::LeftButton, {}, at.toPoint());
         settle();
     }
-    // Selects the line; the list brings the card into view 40 ms later.
+    // Selects the line; a moment later the list brings the card into view.
     void open_card(const std::string& key) {
+        QSignalSpy scrolled(&main(), &MainWindow::clamp_scroll_offset);
         emit main().line_selected(QString::fromStdString(key), 0);
+        EXPECT_TRUE(eventually([&] { return !scrolled.isEmpty(); }));
         settle();
-        QTest::qWait(100);
     }
     const std::vector<ActionLogRow>& log_rows() { return main().action_log_rows().rows(); }
 };

@@ -7,10 +7,13 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 #include "../../../engine/tests/scratch_folder.h"
+#include "qt_test_support.h"
 #include "base/times.h"
 #include "sys/clock.h"
 #include "sys/env.h"
@@ -24,12 +27,8 @@
 
 namespace {
 
-// Runs the event loop until done() holds or 10 s pass.
-bool spin_until(const std::function<bool()>& done) {
-    const double deadline = monotonic_seconds() + 10;
-    while (!done() && monotonic_seconds() < deadline) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return done();
-}
+// Runs the event loop until done() holds, with a generous bound.
+bool spin_until(const std::function<bool()>& done) { return eventually(done); }
 
 AppGroup line(std::string key) {
     AppGroup group;
@@ -334,14 +333,17 @@ void run_shutdown(bool record_names_us) {
     ASSERT_TRUE(start_instance_watcher(life, {"1.0.0", 1}).ok());
 
     std::atomic<int> ticks = 0;
+    // Held only by the sampler's copy of its sources: gone once the sampler thread has ended.
+    auto sampler_token = std::make_shared<int>(0);
+    const std::weak_ptr<int> sampler_alive = sampler_token;
     SamplerSources sources = system_sampler_sources(nullptr, *life.sampler_control);
-    sources.take = [&](const SamplerOptions&, bool) {
+    sources.take = [&ticks, token = std::move(sampler_token)](const SamplerOptions&, bool) {
         ++ticks;
         Snapshot snapshot;
         snapshot.apps.push_back(line("app" + std::to_string(ticks.load())));
         return snapshot;
     };
-    ASSERT_TRUE(start_sampler(life, sources).ok());
+    ASSERT_TRUE(start_sampler(life, std::exchange(sources, {})).ok());
     ASSERT_TRUE(spin_until([&] { return ticks >= 2; }));
 
     // A worker's result that writes the action log, queued while the loop is no longer run.
@@ -360,7 +362,8 @@ void run_shutdown(bool record_names_us) {
     const std::string seen = read_bytes(folder.file("seen.txt"));
     for (int i = 1; i <= ticks_at_end; ++i)
         EXPECT_NE(seen.find("app" + std::to_string(i)), std::string::npos) << i;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+    // The sampler has ended, so it can take no sample after the save.
+    EXPECT_TRUE(sampler_alive.expired());
     EXPECT_EQ(ticks, ticks_at_end);
     EXPECT_EQ(exists(folder.file("instance.txt")), !record_names_us);
     // The objects are closed: a later launch finds no copy.

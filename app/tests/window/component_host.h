@@ -28,7 +28,7 @@ struct ComponentHost {
         window = load_main_window(engine, holder);
         window->resize(1600, 900);
         window->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(window, 120'000));
     }
     QQuickItem* make(const QString& qml) {
         QQmlComponent component(&engine);
@@ -44,6 +44,7 @@ struct ComponentHost {
     void settle() {
         QCoreApplication::processEvents();
         QTest::qWait(10);
+        window->grabWindow();  // lays the items out as the next frame would
     }
 };
 

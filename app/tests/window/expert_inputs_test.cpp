@@ -100,7 +100,7 @@ struct InputsWindow {
         ui.open_posting();
         window->resize(1200, 800);
         window->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(window, 120'000));
         feed(3);
     }
     ~InputsWindow() {

@@ -141,7 +141,7 @@ struct ExpertWindow {
         connect_expert_view(ui, holder.expert_view_data());
         window->resize(1200, 800);
         window->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(window, 120'000));
         settle();
     }
     ~ExpertWindow() { ui.close_posting(); }
@@ -235,9 +235,7 @@ struct ExpertWindow {
             if (!row.pid_text.empty()) return true;
         return false;
     }
-    void wait_for(const std::function<bool()>& done) {
-        for (int i = 0; i < 500 && !done(); ++i) QTest::qWait(20);
-    }
+    void wait_for(const std::function<bool()>& done) { EXPECT_TRUE(eventually(done)); }
 };
 
 TEST(ExpertViewWindow, OnOffWholePcFreezeAndRepair) {
@@ -305,12 +303,14 @@ TEST(ExpertViewWindow, OnOffWholePcFreezeAndRepair) {
     EXPECT_EQ(w.button_labels().size(), 4u);
     w.click(w.labelled(QStringLiteral("Restart Explorer")));
     const size_t logged = w.view().action_log.entries.size();
+    const uint64_t posted = w.ui.posted_for_tests();
     w.ui.with_view([&](View& view) {
         expert_command(view, 20);
         EXPECT_EQ(view.expert.notice, "Restarting Explorer.");
         expert_command(view, 20);
-        // A nested event loop while the View is held: the repair's answer waits for the borrow.
-        QTest::qWait(300);
+        // A nested event loop while the View is held: the repair's answer arrives and waits for
+        // the borrow.
+        EXPECT_TRUE(eventually([&] { return w.ui.posted_for_tests() > posted; }));
         EXPECT_TRUE(view.expert.tool_running);
         EXPECT_EQ(view.action_log.entries.size(), logged);
     });

@@ -73,7 +73,7 @@ struct HistoryWindow {
         ui.with_view(refresh_settings_and_about);
         window->resize(1200, 800);
         window->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(window, 120'000));
         if (hold_loader) loader_held = std::unique_lock(this->view().workers->lock);
         ui.with_view([](View& view) {
             update_window_height(view);
@@ -99,7 +99,7 @@ struct HistoryWindow {
     }
     // Waits (generously) for what the loader brings.
     bool wait_for(const std::function<bool()>& done) {
-        for (int i = 0; i < 1500 && !done(); ++i) QTest::qWait(20);
+        eventually(done);
         settle();
         return done();
     }

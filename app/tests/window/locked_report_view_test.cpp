@@ -177,7 +177,7 @@ struct PagesWindow {
         connect_report_page(ui, report());
         install_file_drop_filter(ui, *window);
         window->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(window, 120'000));
     }
     ~PagesWindow() {
         gate->release();
@@ -261,7 +261,7 @@ struct PagesWindow {
     }
     bool wait_for_batch() {
         std::unique_lock hold(gate->lock);
-        return gate->changed.wait_for(hold, std::chrono::seconds(20), [&] { return gate->waiting; });
+        return gate->changed.wait_for(hold, std::chrono::minutes(2), [&] { return gate->waiting; });
     }
     void drag(QEvent::Type type, const QList<QUrl>& urls, bool* accepted = nullptr) {
         QMimeData data;
@@ -363,7 +363,7 @@ TEST(LockedFilesView, TypedPathShowAndEnd) {
     EXPECT_EQ(w.main().current_page(), 0);
     ASSERT_TRUE(w.view().list.pending);
     EXPECT_EQ(w.view().list.pending->kind, ActionKind::End);
-    QTest::qWait(100);
+    ASSERT_TRUE(eventually([&] { return w.item("ChipButton", "End it") != nullptr; }));
     w.click("ChipButton", "End it");
     EXPECT_TRUE(eventually([&] { return ended(child->pid()); }));
     EXPECT_FALSE(ended(bystander.pid()));
@@ -559,8 +559,11 @@ TEST(LockedFilesView, PathsFromOutside) {
     EXPECT_EQ(w.locked().path(), QString::fromStdString(first));
     w.gate->release();
     ASSERT_TRUE(eventually([&] { return w.gate->asked().size() == 2 && !w.locked().looking(); }));
+    // A later sample checks nothing again: a check it started would wait at the gate, looking.
+    w.gate->hold_again(1);
     w.feed(sample_snapshot({sample_line("other", "Other", AppKind::Apps, {sample_process("Other", 7)})}));
-    QTest::qWait(50);
+    EXPECT_FALSE(w.locked().looking());
+    w.gate->release();
     EXPECT_EQ(w.gate->asked(), (std::vector<std::string>{first, second}));
     EXPECT_EQ(w.locked().path(), QString::fromStdString(second));
 }
@@ -590,11 +593,13 @@ TEST(ReportView, BuildSaveAndOpen) {
     // Two spans in a row: the tabs follow at once, and only the newest build is shown.
     QQuickItem* spans = w.item("SpanChoice");
     ASSERT_NE(spans, nullptr);
+    const uint64_t posted = w.ui.posted_for_tests();
     QMetaObject::invokeMethod(spans, "choose", Q_ARG(QVariant, 1));
     QMetaObject::invokeMethod(spans, "choose", Q_ARG(QVariant, 2));
     EXPECT_EQ(spans->property("current_index").toInt(), 2);
-    ASSERT_TRUE(eventually([&] { return !w.report().busy(); }));
-    QTest::qWait(200);
+    // Both builds have answered, the older one too, and the answers have been taken.
+    ASSERT_TRUE(eventually([&] { return w.ui.posted_for_tests() >= posted + 2 && !w.report().busy(); }));
+    w.settle();
     EXPECT_TRUE(w.report().report_text().contains("THE PC OVER THE LAST DAY"));
     EXPECT_EQ(w.view().report.span, 2);
 

@@ -102,22 +102,22 @@ TEST(NativeWindow, ProgramOpensSamplesAndAnswersAClose) {
         QStringList args{"--data-dir", data.path()};
         if (!tray) args << "--no-tray";
         program.start(QStringLiteral(VARNOKE_PROGRAM), args);
-        ASSERT_TRUE(program.waitForStarted(20'000));
+        ASSERT_TRUE(program.waitForStarted(120'000));
         const auto pid = static_cast<uint32_t>(program.processId());
         WindowHandle window = 0;
-        ASSERT_TRUE(wait_until([&] { return (window = program_window(pid)) != 0; }, 60));
+        ASSERT_TRUE(wait_until([&] { return (window = program_window(pid)) != 0; }, 120));
         if (!tray) {
             ASSERT_TRUE(wait_until([&] { return history_recorded(data.path()); }, 180));
         }
 
         EXPECT_EQ(ask_window_to_close(window, pid).kind, WindowActionResult::Done);
         if (tray) {
-            EXPECT_TRUE(wait_until([&] { return program_window(pid) == 0; }, 30));
+            EXPECT_TRUE(wait_until([&] { return program_window(pid) == 0; }, 120));
             EXPECT_EQ(program.state(), QProcess::Running);
             program.kill();
-            program.waitForFinished(20'000);
+            program.waitForFinished(120'000);
         } else {
-            ASSERT_TRUE(program.waitForFinished(30'000));
+            ASSERT_TRUE(program.waitForFinished(120'000));
             EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
             EXPECT_EQ(program.exitCode(), 0);
         }
@@ -135,12 +135,12 @@ TEST(NativeWindow, ReleasedProgramOpensAndAnswersAClose) {
     QProcess program;
     program.setProcessEnvironment(native_environment());
     program.start(QStringLiteral("Z:") + files + QStringLiteral("/varnoke.exe"), {"--data-dir", data.path(), "--no-tray"});
-    ASSERT_TRUE(program.waitForStarted(20'000));
+    ASSERT_TRUE(program.waitForStarted(120'000));
     const auto pid = static_cast<uint32_t>(program.processId());
     WindowHandle window = 0;
-    ASSERT_TRUE(wait_until([&] { return (window = program_window(pid)) != 0; }, 60));
+    ASSERT_TRUE(wait_until([&] { return (window = program_window(pid)) != 0; }, 120));
     EXPECT_EQ(ask_window_to_close(window, pid).kind, WindowActionResult::Done);
-    ASSERT_TRUE(program.waitForFinished(30'000));
+    ASSERT_TRUE(program.waitForFinished(120'000));
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program.exitCode(), 0);
     EXPECT_EQ(program_errors(program), QStringList());

@@ -56,7 +56,7 @@ struct NowWindow {
         connect_now_view(ui, holder.charts_page_data());
         window->resize(1200, 800);
         window->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(window, 120'000));
         ui.with_view([](View& view) { switch_page(view, PageId::Now); });
         settle();
     }

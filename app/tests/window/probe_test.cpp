@@ -10,7 +10,6 @@
 #include <QProcess>
 #include <QSet>
 #include <QTemporaryDir>
-#include <QThread>
 #include <gtest/gtest.h>
 
 #include "page_pictures.h"
@@ -179,9 +178,9 @@ TEST(Probe, ShowsTheLockedFilesAndReportPages) {
     const QString held = files.filePath(QStringLiteral("held.txt"));
     QFile(held).open(QIODevice::WriteOnly);
     holder.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("exec 3<\"$0\"; exec sleep 60"), held});
-    ASSERT_TRUE(holder.waitForStarted());
+    ASSERT_TRUE(holder.waitForStarted(120'000));
     const QString fd = QStringLiteral("/proc/%1/fd/3").arg(holder.processId());
-    for (int i = 0; i < 2000 && QFileInfo(fd).symLinkTarget() != held; ++i) QThread::msleep(10);
+    EXPECT_TRUE(eventually([&] { return QFileInfo(fd).symLinkTarget() == held; }));
     ASSERT_EQ(QFileInfo(fd).symLinkTarget(), held);
     cases.push_back({{"--locked", held}, QStringLiteral("text\t1 program holds this file open.")});
     cases.push_back({{"--locked", held}, QStringLiteral("button\tEnd it")});

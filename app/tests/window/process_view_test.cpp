@@ -68,7 +68,7 @@ struct ViewWindow {
         ui.open_posting();
         connect_process_list(ui, holder.main_window());
         window->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(window, 120'000));
     }
     ~ViewWindow() { ui.close_posting(); }
 

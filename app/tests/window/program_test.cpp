@@ -32,7 +32,7 @@ std::optional<InstanceRecord> record_in(const ScratchFolder& folder) {
 void start(QProcess& process, const QString& program, const ScratchFolder& folder, QStringList more = {}) {
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process.start(program, QStringList{"--data-dir", QString::fromStdString(folder.file("data"))} + more);
-    ASSERT_TRUE(process.waitForStarted(10'000));
+    ASSERT_TRUE(process.waitForStarted(120'000));
 }
 
 }  // namespace
@@ -42,12 +42,12 @@ TEST(Program, OneCopyPerDataFolderAndANewerBuildTakesOver) {
     QProcess first;
     start(first, VARNOKE_PROGRAM, folder);
     const auto first_pid = static_cast<uint32_t>(first.processId());
-    ASSERT_TRUE(wait_until([&] { return record_in(folder) && record_in(folder)->pid == first_pid; }, 20));
+    ASSERT_TRUE(wait_until([&] { return record_in(folder) && record_in(folder)->pid == first_pid; }, 120));
 
     for (const QStringList& more : {QStringList{}, QStringList{"--page", "rules"}}) {
         QProcess later;
         start(later, VARNOKE_PROGRAM, folder, more);
-        ASSERT_TRUE(later.waitForFinished(20'000));
+        ASSERT_TRUE(later.waitForFinished(120'000));
         EXPECT_EQ(later.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(later.exitCode(), 0);
     }
@@ -64,14 +64,14 @@ TEST(Program, OneCopyPerDataFolderAndANewerBuildTakesOver) {
     copy.close();
     QProcess second;
     start(second, newer, folder);
-    ASSERT_TRUE(first.waitForFinished(20'000));
+    ASSERT_TRUE(first.waitForFinished(120'000));
     EXPECT_EQ(first.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(first.exitCode(), 0);
     EXPECT_TRUE(wait_until(
-        [&] { return record_in(folder) && record_in(folder)->pid == static_cast<uint32_t>(second.processId()); }, 20));
+        [&] { return record_in(folder) && record_in(folder)->pid == static_cast<uint32_t>(second.processId()); }, 120));
     EXPECT_EQ(second.state(), QProcess::Running);
     second.kill();
-    second.waitForFinished(10'000);
+    second.waitForFinished(120'000);
 }
 
 // A launch that ends before it claims the data folder leaves no folder behind: the folder is made
@@ -85,7 +85,7 @@ TEST(Program, ALaunchThatEndsBeforeItsClaimMakesNoDataFolder) {
     ASSERT_EQ(held.attempt, ClaimAttempt::Claimed);
     QProcess launch;
     start(launch, VARNOKE_PROGRAM, folder, {"--asked-admin", "--startup"});
-    ASSERT_TRUE(launch.waitForFinished(60'000));
+    ASSERT_TRUE(launch.waitForFinished(120'000));
     EXPECT_EQ(launch.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(launch.exitCode(), 0);
     EXPECT_EQ(path_kind(data), PathKind::Missing);

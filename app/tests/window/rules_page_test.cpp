@@ -73,7 +73,7 @@ struct RulesWindow {
         connect_actions(ui, holder.main_window(), holder.windows_page_data());
         if (handlers) connect_rules_page(ui, holder.main_window());
         window->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(window, 120'000));
     }
     ~RulesWindow() {
         made.clear();

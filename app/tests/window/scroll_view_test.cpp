@@ -12,6 +12,7 @@
 #include <limits>
 
 #include "component_host.h"
+#include "qt_test_support.h"
 #include "window/expert_view_data.h"
 #include "window/main_window.h"
 #include "window/ui_globals_holder.h"
@@ -132,8 +133,8 @@ TEST(StandardScrollView, BarsArrowsDragAndWheel) {
     ViewHost h;
     std::vector<QQuickItem*> handles = find_all(h.view, "ScrollHandle");
     ASSERT_EQ(handles.size(), 1U);  // the horizontal bar hides: its content fits
-    QTest::qWait(250);              // the handle grows in over 150 ms
-    EXPECT_DOUBLE_EQ(handles[0]->height(), 17);  // (100 - 32) * 100 / 400
+    // The handle grows in to its full length: (100 - 32) * 100 / 400.
+    EXPECT_TRUE(eventually([&] { return handles[0]->height() == 17; })) << handles[0]->height();
     EXPECT_DOUBLE_EQ(handles[0]->y(), 16);
 
     QTest::mouseClick(h.window, Qt::LeftButton, {}, QPoint(193, 95));  // end arrow

@@ -59,7 +59,7 @@ struct SettingsWindow {
         connect_settings_pages(ui, holder);
         ui.with_view(refresh_settings_and_about);
         window->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(window, 120'000));
     }
     ~SettingsWindow() {
         ui.close_posting();
@@ -530,10 +530,7 @@ TEST(UpdateSection, AStagedPackageThatFailsItsCheckAtStartSaysWhy) {
 }
 
 // Waits, with a generous bound, until done() holds.
-bool wait_for(const std::function<bool()>& done) {
-    for (int i = 0; i < 600 && !done(); ++i) QTest::qWait(50);
-    return done();
-}
+bool wait_for(const std::function<bool()>& done) { return eventually(done); }
 
 // A test installation fed from a folder: the automatic look offers, "Later" defers, a manual
 // look scrolls to the offer, and installing fails the package check (Linux accepts no package).

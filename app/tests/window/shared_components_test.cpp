@@ -303,7 +303,7 @@ TEST(SharedComponents, DetailCardTwoColumnsAndBody) {
         c.settle();
         QSignalSpy swapped(c.window, &QQuickWindow::frameSwapped);
         c.window->update();
-        swapped.wait(5000);
+        swapped.wait(120'000);
     };
     settle_frame();
     QQuickItem* left = Components::child(card, "DetailCardLeft");

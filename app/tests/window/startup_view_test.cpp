@@ -186,7 +186,7 @@ struct StartupWindow {
             connect_startup_page(ui, holder.startup_page_data());
         }
         window->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(window, 120'000));
     }
     ~StartupWindow() {
         ui.close_posting();
@@ -758,9 +758,10 @@ TEST(StartupView, BusyAppDropsClicksAndDelaysTheRead) {
     ASSERT_TRUE(w.ui.with_view([&](View&) {
         QMetaObject::invokeMethod(own, "activate");
         EXPECT_TRUE(w.data().show_windows_own());
+        const uint64_t posted = w.ui.posted_for_tests();
         w.fake->list_door.open();
-        ASSERT_TRUE(eventually([&] { return w.lists() == 1; }));
-        QTest::qWait(50);
+        // The read's answer has arrived and waits for the borrow.
+        ASSERT_TRUE(eventually([&] { return w.lists() == 1 && w.ui.posted_for_tests() > posted; }));
         EXPECT_EQ(w.header(), "What starts by itself.");
     }));
     w.settle();

@@ -155,7 +155,7 @@ struct SystemWindow {
         connect_system_info(ui, holder.summary_page_data());
         window->resize(1200, 800);
         window->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(window, 120'000));
     }
     ~SystemWindow() {
         hardware->release();

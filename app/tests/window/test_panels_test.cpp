@@ -76,7 +76,7 @@ struct PanelWindow {
         connect_test_panels(ui, holder);
         window->resize(1200, 800);
         window->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(window, 120'000));
         take_qt_warnings();
     }
     ~PanelWindow() {
@@ -378,7 +378,7 @@ struct PanelHost : ComponentHost {
         for (int frame = 0; frame < 2; ++frame) {
             QSignalSpy drawn(window, &QQuickWindow::frameSwapped);
             window->update();
-            EXPECT_TRUE(drawn.wait(5000));
+            EXPECT_TRUE(drawn.wait(120'000));
         }
     }
 };

@@ -89,7 +89,10 @@ TrafficSources fake_sources(Fakes& fakes) {
         return answer;
     };
     sources.reverse_lookup = [&fakes](const IpAddress&) -> std::optional<std::string> {
-        for (int i = 0; i < 2000 && !fakes.release_lookup; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        // Held until the test lets it go; two minutes at most, so a failed test still ends.
+        const auto give_up = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+        while (!fakes.release_lookup && std::chrono::steady_clock::now() < give_up)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
         fakes.looked_up = true;
         return "dns.example";
     };
@@ -129,7 +132,7 @@ struct TrafficWindow {
         ui.with_view(apply_traffic_start);
         window->resize(1200, 800);
         window->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(window, 120'000));
         feed();
         ui.with_view([](View& view) { switch_page(view, PageId::DiskAndNetwork); });
         settle();
@@ -159,12 +162,12 @@ struct TrafficWindow {
     void settle() {
         QCoreApplication::processEvents();
         QTest::qWait(20);
+        window->grabWindow();  // lays the items out as the next frame would
     }
     // Waits, with a generous bound, until the condition holds.
     template <class F>
     bool wait_for(F done) {
-        for (int i = 0; i < 1000 && !done(); ++i) QTest::qWait(10);
-        return done();
+        return eventually(done);
     }
     static void collect(const char* name, QQuickItem* from, std::vector<QQuickItem*>& out) {
         for (QQuickItem* child : from->childItems()) {
@@ -267,10 +270,10 @@ TEST(TrafficView, PickTabsAndLookUp) {
     w.click(w.button());
     EXPECT_EQ(w.main().traffic_action_label(), "Looking up names");
     // The answer arrives while the View is borrowed: it waits for the borrow and is applied after.
+    const uint64_t posted = w.ui.posted_for_tests();
     w.ui.with_view([&](View&) {
         w.fakes.release_lookup = true;
-        EXPECT_TRUE(w.wait_for([&] { return w.fakes.looked_up.load(); }));
-        QTest::qWait(50);
+        EXPECT_TRUE(w.wait_for([&] { return w.fakes.looked_up.load() && w.ui.posted_for_tests() > posted; }));
         EXPECT_EQ(w.main().traffic_action_label(), "Looking up names");
     });
     EXPECT_TRUE(w.wait_for([&] { return w.main().traffic_action_label() != "Looking up names"; }));
@@ -392,7 +395,7 @@ struct Parts {
     Parts() {
         window = load_main_window(engine, holder);
         window->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(window, 120'000));
     }
     ~Parts() {
         for (QQuickItem* item : made) delete item;
@@ -407,6 +410,7 @@ struct Parts {
         made.push_back(item);
         QCoreApplication::processEvents();
         QTest::qWait(10);
+        window->grabWindow();  // lays the items out as the next frame would
         return item;
     }
     static QQuickItem* child(QQuickItem* from, const char* name) {

@@ -9,6 +9,7 @@
 #include <QDBusPendingCall>
 #include <QDBusReply>
 #include <QDBusVariant>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QQmlApplicationEngine>
@@ -110,9 +111,11 @@ int run_host(int argc, char** argv) {
     return app.exec();
 }
 
-// Reads the host's lines until one starts with prefix; its rest, or empty after a generous wait.
-QString host_line(const QString& prefix, int tries = 400) {
-    for (int i = 0; i < tries; ++i) {
+// Reads the host's lines until one starts with prefix; its rest, or empty after two minutes.
+QString host_line(const QString& prefix) {
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < 120'000) {
         if (g_host->bytesAvailable() || g_host->waitForReadyRead(50)) {
             while (g_host->canReadLine()) g_host_lines.append(QString::fromUtf8(g_host->readLine()).trimmed());
         }
@@ -131,8 +134,8 @@ QString host_line(const QString& prefix, int tries = 400) {
 // A call to an object of the tray item, which lives in this process: waits with the event loop
 // running, so it can answer.
 QDBusMessage bus_call(const QDBusMessage& call) {
-    QDBusPendingCall pending = QDBusConnection::sessionBus().asyncCall(call);
-    for (int i = 0; i < 400 && !pending.isFinished(); ++i) QTest::qWait(25);
+    QDBusPendingCall pending = QDBusConnection::sessionBus().asyncCall(call, 120'000);
+    if (!QTest::qWaitFor([&] { return pending.isFinished(); }, 120'000)) return {};
     return pending.reply();
 }
 
@@ -243,7 +246,7 @@ struct TrayWindow {
         ui.open_posting();
         if (!shown) return;
         show_window_then_tray(ui, *window);
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(window, 120'000));
     }
     ~TrayWindow() {
         ui.close_posting();
@@ -268,7 +271,7 @@ struct TrayWindow {
         bool hidden = false;
         ui.with_view([&](View& v) { hidden = close_to_tray(v); });
         window->hide();
-        QTest::qWait(50);
+        QCoreApplication::processEvents();
         return hidden;
     }
 };
@@ -284,9 +287,10 @@ TEST(TrayHost, IconTooltipClicksBalloonAndClose) {
     for (int i = 0; i < 35; ++i) w.feed(0.5f);
     const std::string tip = tray_tooltip_shown(w.view());
     EXPECT_TRUE(tip.starts_with("Varnoke\nProcessor 50%")) << tip;
-    QTest::qWait(200);
-    const QString shown = bus_tooltip(service);
-    EXPECT_TRUE(shown.contains(QString::fromStdString(tip).section(QLatin1Char('\n'), 1, 1))) << shown.toStdString();
+    const QString tip_line = QString::fromStdString(tip).section(QLatin1Char('\n'), 1, 1);
+    QString shown;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return (shown = bus_tooltip(service)).contains(tip_line); }, 120'000))
+        << shown.toStdString();
     // An equal sample changes neither the pixels nor the text.
     const std::string pixels = tray_pixels_shown(w.view());
     w.feed(0.5f);
@@ -313,11 +317,19 @@ TEST(TrayHost, IconTooltipClicksBalloonAndClose) {
                                                            QStringLiteral("Activate"));
     activate << 0 << 0;
     QDBusConnection::sessionBus().asyncCall(activate);
-    for (int i = 0; i < 200 && !w.window->isVisible(); ++i) QTest::qWait(25);
-    EXPECT_TRUE(w.window->isVisible());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w.window->isVisible(); }, 120'000));
     EXPECT_FALSE(w.view().window_hidden);
     EXPECT_TRUE(w.close());
-    EXPECT_TRUE(host_line(QStringLiteral("notify "), 40).isEmpty());
+    // No balloon: the icon answers a call only after what it sent before it, and the host takes
+    // a notification the test sends after that answer after any balloon of the icon.
+    bus_tooltip(service);
+    QDBusMessage marker = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("/org/freedesktop/Notifications"),
+        QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("Notify"));
+    marker << QStringLiteral("test") << 0u << QString() << QStringLiteral("the test's own") << QString()
+           << QStringList() << QVariantMap() << 0;
+    EXPECT_EQ(bus_call(marker).type(), QDBusMessage::ReplyMessage);
+    EXPECT_EQ(host_line(QStringLiteral("notify ")).toStdString(), "the test's own");
 
     // The menu's entries as tray events: Open shows, Quit ends.
     w.ui.with_view([](View& v) { tray_event(v, TrayEvent::Open); });
@@ -432,8 +444,11 @@ TEST(TrayHost, MenuEntriesClickedOverTheBus) {
     EXPECT_TRUE(w.close());
     ASSERT_FALSE(w.window->isVisible());
     for (int round = 0; round < 2; ++round) {
+        // The click reaches the window as a posted event: once that has run, the window shows.
+        const uint64_t posted = w.ui.posted_for_tests();
         EXPECT_TRUE(menu.click(entries[0].id));
-        for (int i = 0; i < 200 && !w.window->isVisible(); ++i) QTest::qWait(25);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return w.ui.posted_for_tests() > posted; }, 120'000)) << round;
+        QCoreApplication::processEvents();
         EXPECT_TRUE(w.window->isVisible()) << round;
         EXPECT_FALSE(w.view().window_hidden) << round;
         EXPECT_FALSE(w.quit_asked) << round;
@@ -442,8 +457,7 @@ TEST(TrayHost, MenuEntriesClickedOverTheBus) {
     // "Quit Varnoke" asks the program to end, also from the tray with the window hidden.
     EXPECT_TRUE(w.close());
     EXPECT_TRUE(menu.click(entries[2].id));
-    for (int i = 0; i < 200 && !w.quit_asked; ++i) QTest::qWait(25);
-    EXPECT_TRUE(w.quit_asked);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w.quit_asked; }, 120'000));
     EXPECT_FALSE(w.window->isVisible());
 }
 
@@ -465,8 +479,7 @@ TEST(TrayHost, StartAtSignInShowsThenHidesOrMinimises) {
         const auto settled = [&] {
             return keep_running ? !w.window->isVisible() : (w.window->windowStates() & Qt::WindowMinimized) != 0;
         };
-        for (int i = 0; i < 400 && !settled(); ++i) QTest::qWait(25);
-        EXPECT_TRUE(settled());
+        EXPECT_TRUE(QTest::qWaitFor(settled, 120'000));
         EXPECT_EQ(w.view().window_hidden, keep_running);
     }
 }

@@ -89,7 +89,7 @@ struct WholeWindow {
         ui.open_posting();
         window->resize(1200, 800);
         window->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(window, 120'000));
         feed(3);
     }
     ~WholeWindow() {
