@@ -811,7 +811,8 @@ TEST(ProcessView, TheCardOfAnOpenedAppEndsAboveTheNextLine) {
 }
 
 // The load line comes with the first sample as the heading column's second cell, 4 px under the
-// title: the search box moves down by as much.
+// title; the heading row grows to hold it (by less where the tab strip already made the row taller
+// than the title), so the search box moves down and stays clear of it.
 TEST(ProcessView, TheLoadLineComesWithTheFirstSample) {
     ViewWindow w;
     const auto place = [&](const char* name) {
@@ -826,5 +827,10 @@ TEST(ProcessView, TheLoadLineComesWithTheFirstSample) {
     EXPECT_NE(w.main().load_sentence(), "");
     QQuickItem* line = w.item("LoadLine");
     ASSERT_NE(line, nullptr);
-    EXPECT_EQ(place("SearchField").y(), search.y() + line->height() + 4);
+    const QQuickItem* title = line->parentItem()->childItems().front();
+    EXPECT_EQ(line->y(), title->y() + title->height() + 4);
+    const double moved = place("SearchField").y() - search.y();
+    EXPECT_GT(moved, 0);
+    EXPECT_LE(moved, line->height() + 4);
+    EXPECT_GE(place("SearchField").y(), line->mapToScene(QPointF(0, line->height())).y() + 18);
 }
