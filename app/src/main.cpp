@@ -6,7 +6,7 @@
 #include "console/console_modes.h"
 #include "console/install_hooks.h"
 #include "sys/console.h"
-#include "window/window.h"
+#include "window/shell/window.h"
 
 int main(int argc, char** argv) {
     // After a Task Manager launch the Task Manager's own arguments are dropped.

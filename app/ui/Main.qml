@@ -1,8 +1,6 @@
 import QtQuick
 import QtQuick.Window
 import Varnoke
-import "components"
-import "pages"
 
 Window {
     id: root

@@ -14,8 +14,8 @@
 #include <memory>
 #include <vector>
 
-#include "window/ui_globals_holder.h"
-#include "window/window_setup.h"
+#include "window/shell/ui_globals_holder.h"
+#include "window/shell/window_setup.h"
 
 // Components of the page made from a line of QML in a real window.
 struct ComponentHost {

@@ -2,7 +2,7 @@
 // Whether a page shows what it reads in the background. The tests and the probe look at a page
 // once its data has arrived, however long the machine takes to read it.
 
-#include "window/view.h"
+#include "window/shell/view.h"
 
 inline bool page_data_arrived(const View& view, PageId page) {
     switch (page) {

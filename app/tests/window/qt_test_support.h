@@ -7,7 +7,7 @@
 
 #include <ostream>
 
-#include "window/window_setup.h"
+#include "window/shell/window_setup.h"
 
 // In the Windows tree the UI tests run under Wine: a test that cannot hold there is skipped,
 // saying why.

@@ -2,12 +2,12 @@
 // How the window tests and the window benchmark end a window they drove with the app's glue:
 // what the program's own shutdown does for the workers they start, without a sampler or tray.
 
-#include "window/history_view.h"
-#include "window/settings_glue.h"
-#include "window/system_info_view.h"
-#include "window/traffic_view.h"
-#include "window/ui_thread.h"
-#include "window/view.h"
+#include "window/disk_and_network/traffic_glue.h"
+#include "window/history/history_glue.h"
+#include "window/settings/settings_glue.h"
+#include "window/shell/ui_thread.h"
+#include "window/shell/view.h"
+#include "window/system_info/system_info_glue.h"
 
 inline void stop_window_glue(UiThread& ui) {
     ui.close_posting();

@@ -1,6 +1,5 @@
 import QtQuick
 import Varnoke
-import "../components"
 
 // The Action log's list: day headings and entries, newest first, each with its undo; an empty
 // text while there is nothing.

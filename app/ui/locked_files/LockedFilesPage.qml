@@ -1,6 +1,5 @@
 import QtQuick
 import Varnoke
-import "../components"
 
 // The Locked files page below its header: the drop box with the path field and its buttons,
 // the status line and the programs that hold the path. File drags are the app's: it sets

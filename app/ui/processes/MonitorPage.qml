@@ -1,6 +1,5 @@
 import QtQuick
 import Varnoke
-import "../components"
 
 // The Monitor page: its header with the load line and the tab strip, and its four tabs; the
 // Processes tab holds the search, the column captions and the process list.

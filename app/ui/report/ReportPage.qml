@@ -1,6 +1,5 @@
 import QtQuick
 import Varnoke
-import "../components"
 
 // The Report page below its header: the span and the save button, where the last save went,
 // and the report itself in a view that scrolls both ways.

@@ -1,6 +1,5 @@
 import QtQuick
 import Varnoke
-import "../components"
 
 // The Rules page: the user's rules as editable sentences, the ready-made rules on offer and how
 // rules fire. Everything shown comes from its inputs; every action goes out as a signal.

@@ -1,6 +1,5 @@
 import QtQuick
 import Varnoke
-import "../components"
 
 // The About page: who makes Varnoke, what it does with your data, the open-source parts.
 StandardScrollView {

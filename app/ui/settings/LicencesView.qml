@@ -1,6 +1,5 @@
 import QtQuick
 import Varnoke
-import "../components"
 
 // The open-source notices: "Back", the credit line and one row per section.
 Item {

@@ -1,6 +1,5 @@
 import QtQuick
 import Varnoke
-import "../components"
 
 // The Settings page: every choice the program keeps, the update prompt and the data folder.
 // Texts and states come from SettingsPageData; every action goes back through its callbacks.

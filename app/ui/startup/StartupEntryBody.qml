@@ -1,6 +1,6 @@
 import QtQuick
 import Varnoke
-import "bindings.js" as Bindings
+import "../controls/bindings.js" as Bindings
 
 // One startup entry: its program's icon, name and what it is, how and where it starts, whether
 // it runs now, and its switch (or "On"/"Off" while it cannot be switched from here). The switch

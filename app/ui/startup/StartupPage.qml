@@ -1,7 +1,6 @@
 import QtQuick
 import QtQuick.Window
 import Varnoke
-import "../components"
 
 // The Startup page below its header: the note, the Windows'-own switch, a divider, and the list
 // of headings, entries, questions and messages; the reading message while the first read runs.

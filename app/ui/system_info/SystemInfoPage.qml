@@ -1,6 +1,5 @@
 import QtQuick
 import Varnoke
-import "../components"
 
 // The System info page: its head, then the parts and the chosen part's details.
 Item {

@@ -1,6 +1,5 @@
 import QtQuick
 import Varnoke
-import "../components"
 
 // The Windows page below its header: the counts and the hidden-windows switch, a divider, and
 // the grouped list of windows with the selected one's details.

@@ -1,4 +1,4 @@
-#include "window/action_glue.h"
+#include "window/acting/action_glue.h"
 
 #include <QTimer>
 
@@ -10,13 +10,13 @@
 #include "processes/process_card.h"
 #include "startup/startup_switch.h"
 #include "sys/clock.h"
-#include "window/app_life.h"
-#include "window/main_window.h"
-#include "window/process_list_glue.h"
-#include "window/tray_qt.h"
-#include "window/ui_globals_holder.h"
-#include "window/ui_thread.h"
-#include "window/windows_page_data.h"
+#include "window/processes/process_list_glue.h"
+#include "window/shared/main_window.h"
+#include "window/shell/app_life.h"
+#include "window/shell/tray_icon.h"
+#include "window/shell/ui_globals_holder.h"
+#include "window/shell/ui_thread.h"
+#include "window/windows/windows_page_data.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include "actions/carry_out.h"
 #include "actions/rule_wording.h"
-#include "window/view.h"
+#include "window/shell/view.h"
 
 class MainWindow;
 class UiThread;

@@ -1,4 +1,4 @@
-#include "window/traffic_view.h"
+#include "window/disk_and_network/traffic_glue.h"
 
 #include <QQuickWindow>
 #include <fmt/format.h>
@@ -19,12 +19,12 @@
 #include "sys/drive_map.h"
 #include "sys/localtime.h"
 #include "sys/threads.h"
-#include "window/chart_images.h"
-#include "window/main_window.h"
-#include "window/theme_data.h"
-#include "window/ui_globals_holder.h"
-#include "window/ui_thread.h"
-#include "window/view.h"
+#include "window/shared/chart_images.h"
+#include "window/shared/main_window.h"
+#include "window/shared/theme_data.h"
+#include "window/shell/ui_globals_holder.h"
+#include "window/shell/ui_thread.h"
+#include "window/shell/view.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "window/expert_view.h"
+#include "window/expert/expert_glue.h"
 
 #include <QCursor>
 #include <QQuickWindow>
@@ -32,19 +32,19 @@
 #include "sys/process_facts.h"
 #include "sys/threads.h"
 #include "sys/window_details.h"
-#include "window/action_glue.h"
-#include "window/app_life.h"
-#include "window/expert_view_data.h"
-#include "window/history_choices.h"
-#include "window/history_view.h"
-#include "window/main_window.h"
-#include "window/main_window_handle.h"
-#include "window/process_list_glue.h"
-#include "window/report_glue.h"
-#include "window/settings_page_data.h"
-#include "window/ui_globals_holder.h"
-#include "window/ui_thread.h"
-#include "window/view.h"
+#include "window/acting/action_glue.h"
+#include "window/expert/expert_view_data.h"
+#include "window/history/history_choices.h"
+#include "window/history/history_glue.h"
+#include "window/processes/process_list_glue.h"
+#include "window/report/report_glue.h"
+#include "window/settings/settings_page_data.h"
+#include "window/shared/main_window.h"
+#include "window/shared/main_window_handle.h"
+#include "window/shell/app_life.h"
+#include "window/shell/ui_globals_holder.h"
+#include "window/shell/ui_thread.h"
+#include "window/shell/view.h"
 
 namespace {
 

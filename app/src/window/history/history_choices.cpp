@@ -1,4 +1,4 @@
-#include "window/history_choices.h"
+#include "window/history/history_choices.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "window/history_view.h"
+#include "window/history/history_glue.h"
 
 #include <QObject>
 
@@ -15,15 +15,15 @@
 #include "sys/clock.h"
 #include "sys/env.h"
 #include "sys/threads.h"
-#include "window/chart_images.h"
-#include "window/chart_painter.h"
-#include "window/history_page_data.h"
-#include "window/main_window.h"
-#include "window/now_view.h"
-#include "window/theme_data.h"
-#include "window/ui_globals_holder.h"
-#include "window/ui_thread.h"
-#include "window/view.h"
+#include "window/history/history_page_data.h"
+#include "window/now/now_glue.h"
+#include "window/shared/chart_images.h"
+#include "window/shared/chart_painter.h"
+#include "window/shared/main_window.h"
+#include "window/shared/theme_data.h"
+#include "window/shell/ui_globals_holder.h"
+#include "window/shell/ui_thread.h"
+#include "window/shell/view.h"
 
 namespace {
 

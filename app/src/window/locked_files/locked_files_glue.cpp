@@ -1,4 +1,4 @@
-#include "window/locked_glue.h"
+#include "window/locked_files/locked_files_glue.h"
 
 #include <QDir>
 #include <QDropEvent>
@@ -8,14 +8,14 @@
 
 #include "base/unicode.h"
 #include "sys/threads.h"
-#include "window/app_life.h"
-#include "window/file_dialogs_qt.h"
-#include "window/locked_files_page_data.h"
-#include "window/main_window.h"
-#include "window/process_list_glue.h"
-#include "window/ui_globals_holder.h"
-#include "window/ui_thread.h"
-#include "window/view.h"
+#include "window/locked_files/locked_files_page_data.h"
+#include "window/processes/process_list_glue.h"
+#include "window/shared/file_dialogs.h"
+#include "window/shared/main_window.h"
+#include "window/shell/app_life.h"
+#include "window/shell/ui_globals_holder.h"
+#include "window/shell/ui_thread.h"
+#include "window/shell/view.h"
 
 namespace {
 

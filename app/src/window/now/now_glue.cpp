@@ -1,4 +1,4 @@
-#include "window/now_view.h"
+#include "window/now/now_glue.h"
 
 #include <QQuickWindow>
 
@@ -7,16 +7,16 @@
 
 #include "history/now_page.h"
 #include "sys/memory_info.h"
-#include "window/chart_images.h"
-#include "window/chart_painter.h"
-#include "window/charts_page_data.h"
-#include "window/history_view.h"
-#include "window/main_window.h"
-#include "window/process_list_glue.h"
-#include "window/theme_data.h"
-#include "window/ui_globals_holder.h"
-#include "window/ui_thread.h"
-#include "window/view.h"
+#include "window/history/history_glue.h"
+#include "window/now/charts_page_data.h"
+#include "window/processes/process_list_glue.h"
+#include "window/shared/chart_images.h"
+#include "window/shared/chart_painter.h"
+#include "window/shared/main_window.h"
+#include "window/shared/theme_data.h"
+#include "window/shell/ui_globals_holder.h"
+#include "window/shell/ui_thread.h"
+#include "window/shell/view.h"
 
 namespace {
 

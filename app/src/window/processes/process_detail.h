@@ -16,7 +16,7 @@
 #include "cards/cards.h"
 #include "cards/signature.h"
 #include "sys/connections.h"
-#include "window/process_list.h"
+#include "window/processes/process_list.h"
 
 // A program file's signature check, by lower-cased path: being read by a "file-check" worker,
 // its worker could not start, or read.

@@ -1,4 +1,4 @@
-#include "window/process_list_glue.h"
+#include "window/processes/process_list_glue.h"
 
 #include <QTimer>
 
@@ -8,15 +8,15 @@
 #include "cards/signature.h"
 #include "sys/clock.h"
 #include "sys/threads.h"
-#include "window/process_detail.h"
-#include "window/app_life.h"
-#include "window/expert_view.h"
-#include "window/main_window.h"
-#include "window/rules_view.h"
-#include "window/settings_page_data.h"
-#include "window/ui_globals_holder.h"
-#include "window/ui_thread.h"
-#include "window/view.h"
+#include "window/expert/expert_glue.h"
+#include "window/processes/process_detail.h"
+#include "window/rules/rules_glue.h"
+#include "window/settings/settings_page_data.h"
+#include "window/shared/main_window.h"
+#include "window/shell/app_life.h"
+#include "window/shell/ui_globals_holder.h"
+#include "window/shell/ui_thread.h"
+#include "window/shell/view.h"
 
 namespace {
 

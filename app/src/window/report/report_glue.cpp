@@ -1,4 +1,4 @@
-#include "window/report_glue.h"
+#include "window/report/report_glue.h"
 
 #include <algorithm>
 
@@ -9,11 +9,11 @@
 #include "sys/files.h"
 #include "sys/localtime.h"
 #include "sys/threads.h"
-#include "window/file_dialogs_qt.h"
-#include "window/report_page_data.h"
-#include "window/ui_globals_holder.h"
-#include "window/ui_thread.h"
-#include "window/view.h"
+#include "window/report/report_page_data.h"
+#include "window/shared/file_dialogs.h"
+#include "window/shell/ui_globals_holder.h"
+#include "window/shell/ui_thread.h"
+#include "window/shell/view.h"
 
 namespace {
 

@@ -1,14 +1,14 @@
-#include "window/rules_view.h"
+#include "window/rules/rules_glue.h"
 
 #include <algorithm>
 
 #include "actions/rule_wording.h"
 #include "sys/clock.h"
-#include "window/app_life.h"
-#include "window/main_window.h"
-#include "window/ui_globals_holder.h"
-#include "window/ui_thread.h"
-#include "window/view.h"
+#include "window/shared/main_window.h"
+#include "window/shell/app_life.h"
+#include "window/shell/ui_globals_holder.h"
+#include "window/shell/ui_thread.h"
+#include "window/shell/view.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "window/settings_glue.h"
+#include "window/settings/settings_glue.h"
 
 #include <QDesktopServices>
 #include <QUrl>
@@ -17,17 +17,17 @@
 #include "sys/clock.h"
 #include "sys/localtime.h"
 #include "sys/threads.h"
-#include "window/about_page_data.h"
-#include "window/expert_view_data.h"
-#include "window/history_view.h"
-#include "window/expert_view.h"
-#include "window/app_life.h"
-#include "window/main_window.h"
-#include "window/process_list_glue.h"
-#include "window/settings_page_data.h"
-#include "window/ui_globals_holder.h"
-#include "window/ui_thread.h"
-#include "window/view.h"
+#include "window/expert/expert_glue.h"
+#include "window/expert/expert_view_data.h"
+#include "window/history/history_glue.h"
+#include "window/processes/process_list_glue.h"
+#include "window/settings/about_page_data.h"
+#include "window/settings/settings_page_data.h"
+#include "window/shared/main_window.h"
+#include "window/shell/app_life.h"
+#include "window/shell/ui_globals_holder.h"
+#include "window/shell/ui_thread.h"
+#include "window/shell/view.h"
 
 // The "updates" steps' threads: each posts its result to the UI thread until stop().
 class UpdateWorkers {

@@ -1,9 +1,9 @@
-#include "window/category_palette.h"
+#include "window/shared/category_palette.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "window/theme_data.h"
+#include "window/shared/theme_data.h"
 
 CategoryPalette::CategoryPalette(UiGlobalsHolder* holder, ThemeData* theme) : UiGlobal(holder), theme_(theme) {}
 

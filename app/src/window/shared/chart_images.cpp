@@ -1,8 +1,8 @@
-#include "window/chart_images.h"
+#include "window/shared/chart_images.h"
 
 #include <utility>
 
-#include "window/chart_painter.h"
+#include "window/shared/chart_painter.h"
 
 QString ChartImageStore::publish(const QString& name, const QImage& image) {
     const std::lock_guard<std::mutex> hold(lock_);

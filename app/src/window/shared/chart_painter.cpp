@@ -1,4 +1,4 @@
-#include "window/chart_painter.h"
+#include "window/shared/chart_painter.h"
 
 #include <QFont>
 #include <QFontMetricsF>

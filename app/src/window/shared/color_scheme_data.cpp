@@ -1,4 +1,4 @@
-#include "window/color_scheme_data.h"
+#include "window/shared/color_scheme_data.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <QColor>
 #include <QtQml/qqmlregistration.h>
 
-#include "window/ui_global.h"
+#include "window/shared/ui_global.h"
 
 class QJSEngine;
 class QQmlEngine;

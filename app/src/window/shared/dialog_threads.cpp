@@ -1,4 +1,4 @@
-#include "window/dialog_threads.h"
+#include "window/shared/dialog_threads.h"
 
 #include <mutex>
 

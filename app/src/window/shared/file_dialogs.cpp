@@ -1,4 +1,4 @@
-#include "window/file_dialogs_qt.h"
+#include "window/shared/file_dialogs.h"
 
 #include <QDir>
 #include <QFileDialog>
@@ -8,7 +8,7 @@
 #include <QWindow>
 
 #include "sys/file_dialogs.h"
-#include "window/dialog_threads.h"
+#include "window/shared/dialog_threads.h"
 
 namespace {
 

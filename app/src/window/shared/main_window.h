@@ -9,8 +9,8 @@
 
 #include <functional>
 
-#include "window/record_list_model.h"
-#include "window/ui_global.h"
+#include "window/shared/record_list_model.h"
+#include "window/shared/ui_global.h"
 
 class QJSEngine;
 class QQmlEngine;

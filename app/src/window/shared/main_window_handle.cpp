@@ -1,11 +1,11 @@
-#include "window/main_window_handle.h"
+#include "window/shared/main_window_handle.h"
 
 #include <QGuiApplication>
 #include <QQuickWindow>
 #include <QThread>
 
-#include "window/ui_globals_holder.h"
-#include "window/view.h"
+#include "window/shell/ui_globals_holder.h"
+#include "window/shell/view.h"
 
 std::optional<uintptr_t> main_window_hwnd(const View& view) {
     if (!view.globals || view.globals->window_gone()) return std::nullopt;

@@ -1,4 +1,4 @@
-#include "window/program_icons.h"
+#include "window/shared/program_icons.h"
 
 #include <QHash>
 #include <QUrl>

@@ -10,8 +10,8 @@
 #include <utility>
 #include <vector>
 
-#include "window/row_fields.h"
-#include "window/ui_global.h"
+#include "window/shared/row_fields.h"
+#include "window/shared/ui_global.h"
 
 // The Qt side of every RecordListModel (a template cannot carry Q_OBJECT).
 class RecordListModelBase : public QAbstractListModel {

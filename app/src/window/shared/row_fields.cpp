@@ -1,4 +1,4 @@
-#include "window/row_fields.h"
+#include "window/shared/row_fields.h"
 
 // One role per field, named as the field, in the field's order.
 #define FIELD(f) RowField<R>{#f, [](const R& r) { return field_value(r.f); }}

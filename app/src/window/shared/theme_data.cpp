@@ -1,6 +1,6 @@
-#include "window/theme_data.h"
+#include "window/shared/theme_data.h"
 
-#include "window/color_scheme_data.h"
+#include "window/shared/color_scheme_data.h"
 
 ThemeData::ThemeData(UiGlobalsHolder* holder, ColorSchemeData* scheme) : UiGlobal(holder), scheme_(scheme) {
     connect(scheme_, &ColorSchemeData::color_schemeChanged, this, &ThemeData::scheme_changed);

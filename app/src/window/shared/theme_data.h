@@ -8,7 +8,7 @@
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
-#include "window/ui_global.h"
+#include "window/shared/ui_global.h"
 
 class ColorSchemeData;
 class QJSEngine;

@@ -1,8 +1,8 @@
-#include "window/ui_global.h"
+#include "window/shared/ui_global.h"
 
 #include <QThread>
 
-#include "window/ui_globals_holder.h"
+#include "window/shell/ui_globals_holder.h"
 
 UiGlobal::UiGlobal(UiGlobalsHolder* holder) : QObject(holder), holder_(holder) {}
 

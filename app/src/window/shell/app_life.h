@@ -9,8 +9,8 @@
 #include "processes/sampler.h"
 #include "settings/instance.h"
 #include "sys/threads.h"
-#include "window/ui_thread.h"
-#include "window/view.h"
+#include "window/shell/ui_thread.h"
+#include "window/shell/view.h"
 
 class MainWindow;
 

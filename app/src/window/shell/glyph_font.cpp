@@ -1,4 +1,4 @@
-#include "window/glyph_font.h"
+#include "window/shell/glyph_font.h"
 
 #include <QFont>
 #include <QFontDatabase>

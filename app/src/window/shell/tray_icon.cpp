@@ -1,4 +1,4 @@
-#include "window/tray_qt.h"
+#include "window/shell/tray_icon.h"
 
 #include <QAction>
 #include <QGuiApplication>
@@ -22,12 +22,12 @@
 #include "history/charts.h"
 #include "processes/row_order.h"
 #include "settings/tray.h"
-#include "window/app_life.h"
-#include "window/expert_view.h"
-#include "window/system_info_view.h"
-#include "window/process_list_glue.h"
-#include "window/ui_thread.h"
-#include "window/view.h"
+#include "window/expert/expert_glue.h"
+#include "window/processes/process_list_glue.h"
+#include "window/shell/app_life.h"
+#include "window/shell/ui_thread.h"
+#include "window/shell/view.h"
+#include "window/system_info/system_info_glue.h"
 
 // Windows' own notification-area icon (sys/tray) where the system gives one; elsewhere the
 // toolkit's icon stands in.

@@ -1,26 +1,26 @@
-#include "window/ui_globals_holder.h"
+#include "window/shell/ui_globals_holder.h"
 
 #include <QQmlEngine>
 #include <QQuickWindow>
 
 #include "settings/windows_theme.h"
 #include "sys/theme.h"
-#include "window/about_page_data.h"
-#include "window/category_palette.h"
-#include "window/charts_page_data.h"
-#include "window/color_scheme_data.h"
-#include "window/expert_view_data.h"
-#include "window/history_page_data.h"
-#include "window/locked_files_page_data.h"
-#include "window/main_window.h"
-#include "window/memory_speed_page_data.h"
-#include "window/report_page_data.h"
-#include "window/settings_page_data.h"
-#include "window/speed_test_page_data.h"
-#include "window/startup_page_data.h"
-#include "window/summary_page_data.h"
-#include "window/theme_data.h"
-#include "window/windows_page_data.h"
+#include "window/expert/expert_view_data.h"
+#include "window/history/history_page_data.h"
+#include "window/locked_files/locked_files_page_data.h"
+#include "window/now/charts_page_data.h"
+#include "window/report/report_page_data.h"
+#include "window/settings/about_page_data.h"
+#include "window/settings/settings_page_data.h"
+#include "window/shared/category_palette.h"
+#include "window/shared/color_scheme_data.h"
+#include "window/shared/main_window.h"
+#include "window/shared/theme_data.h"
+#include "window/startup/startup_page_data.h"
+#include "window/system_info/memory_speed_page_data.h"
+#include "window/system_info/speed_test_page_data.h"
+#include "window/system_info/summary_page_data.h"
+#include "window/windows/windows_page_data.h"
 
 namespace {
 
@@ -69,6 +69,9 @@ UiGlobalsHolder::~UiGlobalsHolder() {
 }
 
 void UiGlobalsHolder::attach_engine(QQmlEngine& engine) {
+    // Every QML file of module Varnoke, in whatever folder, through "import Varnoke": the
+    // module's qmldir lists them all.
+    engine.addImportPath(QStringLiteral("qrc:/"));
     engine.setProperty(engine_property, QVariant::fromValue<QObject*>(this));
     engines_.append(&engine);
     engine.addImageProvider(QStringLiteral("charts"), new ChartImageProvider(chart_images_));

@@ -10,7 +10,7 @@
 
 #include <memory>
 
-#include "window/chart_images.h"
+#include "window/shared/chart_images.h"
 
 class AboutPageData;
 class CategoryPalette;

@@ -1,8 +1,8 @@
-#include "window/ui_thread.h"
+#include "window/shell/ui_thread.h"
 
 #include <QMetaObject>
 
-#include "window/view.h"
+#include "window/shell/view.h"
 
 UiThread::UiThread() : ui_thread_(QThread::currentThread()), context_(std::make_unique<QObject>()) {}
 

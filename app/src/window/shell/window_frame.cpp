@@ -1,12 +1,12 @@
-#include "window/window_frame.h"
+#include "window/shell/window_frame.h"
 
 #include <QColor>
 
 #include "sys/main_window.h"
-#include "window/main_window_handle.h"
-#include "window/theme_data.h"
-#include "window/ui_globals_holder.h"
-#include "window/view.h"
+#include "window/shared/main_window_handle.h"
+#include "window/shared/theme_data.h"
+#include "window/shell/ui_globals_holder.h"
+#include "window/shell/view.h"
 
 namespace {
 

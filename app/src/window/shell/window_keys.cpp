@@ -1,10 +1,10 @@
-#include "window/window_keys.h"
+#include "window/shell/window_keys.h"
 
 #include <QKeyEvent>
 #include <QQuickItem>
 #include <QQuickWindow>
 
-#include "window/main_window.h"
+#include "window/shared/main_window.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include <cstdio>
 
-#include "window/window.h"
+#include "window/shell/window.h"
 
 // A tree built without Qt (the Windows tree, the sanitizer tree) has no window.
 int run_window(int, char**, const std::vector<std::string>&) {

@@ -1,4 +1,4 @@
-#include "window/startup_glue.h"
+#include "window/startup/startup_glue.h"
 
 #include <algorithm>
 #include <memory>
@@ -10,12 +10,12 @@
 #include "startup/startup_page.h"
 #include "sys/clock.h"
 #include "sys/threads.h"
-#include "window/action_glue.h"
-#include "window/program_icons.h"
-#include "window/startup_page_data.h"
-#include "window/ui_globals_holder.h"
-#include "window/ui_thread.h"
-#include "window/view.h"
+#include "window/acting/action_glue.h"
+#include "window/shared/program_icons.h"
+#include "window/shell/ui_globals_holder.h"
+#include "window/shell/ui_thread.h"
+#include "window/shell/view.h"
+#include "window/startup/startup_page_data.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
-#include "window/record_list_model.h"
-#include "window/ui_global.h"
+#include "window/shared/record_list_model.h"
+#include "window/shared/ui_global.h"
 
 class QJSEngine;
 class QQmlEngine;

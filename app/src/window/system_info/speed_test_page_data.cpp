@@ -1,4 +1,4 @@
-#include "window/speed_test_page_data.h"
+#include "window/system_info/speed_test_page_data.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "window/system_info_view.h"
+#include "window/system_info/system_info_glue.h"
 
 #include <QQuickWindow>
 
@@ -9,15 +9,15 @@
 #include "hardware/system_info_page.h"
 #include "settings/versions.h"
 #include "sys/clock.h"
-#include "window/chart_images.h"
-#include "window/expert_view.h"
-#include "window/main_window_handle.h"
-#include "window/summary_page_data.h"
-#include "window/test_runs_glue.h"
-#include "window/theme_data.h"
-#include "window/ui_globals_holder.h"
-#include "window/ui_thread.h"
-#include "window/view.h"
+#include "window/expert/expert_glue.h"
+#include "window/shared/chart_images.h"
+#include "window/shared/main_window_handle.h"
+#include "window/shared/theme_data.h"
+#include "window/shell/ui_globals_holder.h"
+#include "window/shell/ui_thread.h"
+#include "window/shell/view.h"
+#include "window/system_info/summary_page_data.h"
+#include "window/system_info/test_runs_glue.h"
 
 namespace {
 

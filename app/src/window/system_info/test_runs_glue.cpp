@@ -1,4 +1,4 @@
-#include "window/test_runs_glue.h"
+#include "window/system_info/test_runs_glue.h"
 
 #include <QColor>
 #include <QQuickWindow>
@@ -7,14 +7,14 @@
 
 #include "history/chart_drawing.h"
 #include "sys/threads.h"
-#include "window/chart_images.h"
-#include "window/memory_speed_page_data.h"
-#include "window/speed_test_page_data.h"
-#include "window/test_runs.h"
-#include "window/theme_data.h"
-#include "window/ui_globals_holder.h"
-#include "window/ui_thread.h"
-#include "window/view.h"
+#include "window/shared/chart_images.h"
+#include "window/shared/theme_data.h"
+#include "window/shell/ui_globals_holder.h"
+#include "window/shell/ui_thread.h"
+#include "window/shell/view.h"
+#include "window/system_info/memory_speed_page_data.h"
+#include "window/system_info/speed_test_page_data.h"
+#include "window/system_info/test_runs.h"
 
 namespace {
 

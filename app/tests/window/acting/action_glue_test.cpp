@@ -27,19 +27,19 @@
 #include "qt_test_support.h"
 #include "sample_lines.h"
 #include "scratch_folder.h"
-#include "sys/process_control.h"
 #include "sys/clock.h"
+#include "sys/process_control.h"
 #include "sys/process_facts.h"
 #include "sys/process_list.h"
-#include "window/action_glue.h"
-#include "window/app_life.h"
-#include "window/color_scheme_data.h"
-#include "window/main_window.h"
-#include "window/process_list_glue.h"
-#include "window/ui_globals_holder.h"
-#include "window/ui_thread.h"
-#include "window/view.h"
-#include "window/windows_page_data.h"
+#include "window/acting/action_glue.h"
+#include "window/processes/process_list_glue.h"
+#include "window/shared/color_scheme_data.h"
+#include "window/shared/main_window.h"
+#include "window/shell/app_life.h"
+#include "window/shell/ui_globals_holder.h"
+#include "window/shell/ui_thread.h"
+#include "window/shell/view.h"
+#include "window/windows/windows_page_data.h"
 
 namespace {
 
@@ -589,7 +589,7 @@ TEST(ActionView, WindowDetailsRowHeights) {
 TEST(ActionView, ActionMenuFollowsItsOwnLine) {
     ActionWindow w;
     QQmlComponent component(&w.engine);
-    component.setData("import QtQuick\nimport Varnoke\nimport \"components\"\nProcessActionMenu {}",
+    component.setData("import QtQuick\nimport Varnoke\nProcessActionMenu {}",
                      QUrl("qrc:/Varnoke/menu_test.qml"));
     std::unique_ptr<QObject> menu(component.create());
     ASSERT_NE(menu, nullptr) << component.errorString().toStdString();

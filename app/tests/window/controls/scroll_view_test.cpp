@@ -13,9 +13,9 @@
 
 #include "component_host.h"
 #include "qt_test_support.h"
-#include "window/expert_view_data.h"
-#include "window/main_window.h"
-#include "window/ui_globals_holder.h"
+#include "window/expert/expert_view_data.h"
+#include "window/shared/main_window.h"
+#include "window/shell/ui_globals_holder.h"
 
 namespace {
 
@@ -24,8 +24,8 @@ const double nan = std::numeric_limits<double>::quiet_NaN();
 // Calls the shared script functions through a component that imports them.
 struct Scripts : ComponentHost {
     QQuickItem* caller = make(
-        "import \"components/scrolling.js\" as Scrolling\n"
-        "import \"components/bindings.js\" as Bindings\n"
+        "import \"controls/scrolling.js\" as Scrolling\n"
+        "import \"controls/bindings.js\" as Bindings\n"
         "Item {\n"
         "    function call(name, args) {\n"
         "        const f = Scrolling[name] || Bindings[name]\n"

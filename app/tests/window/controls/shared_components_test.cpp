@@ -12,13 +12,13 @@
 
 #include "component_host.h"
 #include "qt_test_support.h"
-#include "window/color_scheme_data.h"
-#include "window/main_window.h"
-#include "window/main_window_handle.h"
-#include "window/program_icons.h"
-#include "window/theme_data.h"
-#include "window/ui_globals_holder.h"
-#include "window/view.h"
+#include "window/shared/color_scheme_data.h"
+#include "window/shared/main_window.h"
+#include "window/shared/main_window_handle.h"
+#include "window/shared/program_icons.h"
+#include "window/shared/theme_data.h"
+#include "window/shell/ui_globals_holder.h"
+#include "window/shell/view.h"
 
 namespace {
 

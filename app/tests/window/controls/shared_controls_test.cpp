@@ -15,9 +15,9 @@
 
 #include "component_host.h"
 #include "qt_test_support.h"
-#include "window/color_scheme_data.h"
-#include "window/theme_data.h"
-#include "window/ui_globals_holder.h"
+#include "window/shared/color_scheme_data.h"
+#include "window/shared/theme_data.h"
+#include "window/shell/ui_globals_holder.h"
 
 namespace {
 

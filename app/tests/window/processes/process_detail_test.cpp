@@ -1,4 +1,4 @@
-#include "window/process_detail.h"
+#include "window/processes/process_detail.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "window/process_list.h"
+#include "window/processes/process_list.h"
 
 #include <gtest/gtest.h>
 

@@ -9,8 +9,8 @@
 #include "sample_lines.h"
 #include "scratch_folder.h"
 #include "sys/files.h"
-#include "window/rules_view.h"
-#include "window/view.h"
+#include "window/rules/rules_glue.h"
+#include "window/shell/view.h"
 
 namespace {
 

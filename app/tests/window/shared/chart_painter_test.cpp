@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "history/charts.h"
-#include "window/chart_images.h"
-#include "window/chart_painter.h"
+#include "window/shared/chart_images.h"
+#include "window/shared/chart_painter.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The threads of the shell's file dialogs: a finished one is joined when the next starts, and
 // quitting while a dialog is still open neither waits for it nor takes its late answer.
-#include "window/dialog_threads.h"
+#include "window/shared/dialog_threads.h"
 
 #include <gtest/gtest.h>
 

@@ -10,7 +10,7 @@
 
 #include "qt_test_support.h"
 #include "row_names.h"
-#include "window/record_list_model.h"
+#include "window/shared/record_list_model.h"
 
 namespace {
 

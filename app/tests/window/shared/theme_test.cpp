@@ -11,10 +11,10 @@
 #include "console/start_options.h"
 #include "qt_test_support.h"
 #include "theme_names.h"
-#include "window/category_palette.h"
-#include "window/color_scheme_data.h"
-#include "window/theme_data.h"
-#include "window/ui_globals_holder.h"
+#include "window/shared/category_palette.h"
+#include "window/shared/color_scheme_data.h"
+#include "window/shared/theme_data.h"
+#include "window/shell/ui_globals_holder.h"
 
 namespace {
 

@@ -13,17 +13,17 @@
 #include <utility>
 
 #include "../../../engine/tests/scratch_folder.h"
-#include "qt_test_support.h"
 #include "base/times.h"
+#include "qt_test_support.h"
 #include "sys/clock.h"
 #include "sys/env.h"
-#include "window/app_life.h"
-#include "window/expert_view_data.h"
-#include "window/history_view.h"
-#include "window/main_window.h"
-#include "window/ui_globals_holder.h"
-#include "window/ui_thread.h"
-#include "window/view.h"
+#include "window/expert/expert_view_data.h"
+#include "window/history/history_glue.h"
+#include "window/shared/main_window.h"
+#include "window/shell/app_life.h"
+#include "window/shell/ui_globals_holder.h"
+#include "window/shell/ui_thread.h"
+#include "window/shell/view.h"
 
 namespace {
 

@@ -13,9 +13,9 @@
 
 #include <set>
 
-#include "window/glyph_font.h"
-#include "window/ui_globals_holder.h"
-#include "window/window_setup.h"
+#include "window/shell/glyph_font.h"
+#include "window/shell/ui_globals_holder.h"
+#include "window/shell/window_setup.h"
 
 namespace {
 

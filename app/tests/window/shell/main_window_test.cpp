@@ -5,10 +5,10 @@
 #include <gtest/gtest.h>
 
 #include "qt_test_support.h"
-#include "window/color_scheme_data.h"
-#include "window/main_window.h"
-#include "window/theme_data.h"
-#include "window/ui_globals_holder.h"
+#include "window/shared/color_scheme_data.h"
+#include "window/shared/main_window.h"
+#include "window/shared/theme_data.h"
+#include "window/shell/ui_globals_holder.h"
 
 TEST(MainWindow, LoadsWithTitleTextAndPixels) {
     take_qt_warnings();

@@ -24,15 +24,15 @@
 
 #include "console/start_options.h"
 #include "processes/snapshot.h"
-#include "window/app_life.h"
-#include "window/settings_glue.h"
-#include "window/system_info_view.h"
-#include "window/traffic_view.h"
-#include "window/tray_qt.h"
-#include "window/ui_globals_holder.h"
-#include "window/ui_thread.h"
-#include "window/view.h"
-#include "window/window_setup.h"
+#include "window/disk_and_network/traffic_glue.h"
+#include "window/settings/settings_glue.h"
+#include "window/shell/app_life.h"
+#include "window/shell/tray_icon.h"
+#include "window/shell/ui_globals_holder.h"
+#include "window/shell/ui_thread.h"
+#include "window/shell/view.h"
+#include "window/shell/window_setup.h"
+#include "window/system_info/system_info_glue.h"
 
 // The host's side: a status-notifier watcher that says a host is there, and a notification
 // service; each call is written to standard output as one line.

@@ -11,12 +11,12 @@
 #include "hardware/sensor_sections.h"
 #include "hardware/system_info_page.h"
 #include "qt_test_support.h"
-#include "window/color_scheme_data.h"
-#include "window/main_window.h"
-#include "window/summary_page_data.h"
-#include "window/system_info_view.h"
-#include "window/ui_thread.h"
-#include "window/view.h"
+#include "window/shared/color_scheme_data.h"
+#include "window/shared/main_window.h"
+#include "window/shell/ui_thread.h"
+#include "window/shell/view.h"
+#include "window/system_info/summary_page_data.h"
+#include "window/system_info/system_info_glue.h"
 
 namespace {
 

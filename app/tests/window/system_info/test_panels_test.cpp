@@ -22,14 +22,14 @@
 #include "qt_test_support.h"
 #include "scratch_folder.h"
 #include "sys/speedtest.h"
-#include "window/color_scheme_data.h"
-#include "window/memory_speed_page_data.h"
-#include "window/speed_test_page_data.h"
-#include "window/test_runs_glue.h"
-#include "window/theme_data.h"
-#include "window/ui_globals_holder.h"
-#include "window/ui_thread.h"
-#include "window/view.h"
+#include "window/shared/color_scheme_data.h"
+#include "window/shared/theme_data.h"
+#include "window/shell/ui_globals_holder.h"
+#include "window/shell/ui_thread.h"
+#include "window/shell/view.h"
+#include "window/system_info/memory_speed_page_data.h"
+#include "window/system_info/speed_test_page_data.h"
+#include "window/system_info/test_runs_glue.h"
 
 #ifndef _WIN32
 #include "test_server.h"
@@ -441,7 +441,7 @@ std::vector<SpeedResultRow> speed_rows(int n) {
 TEST(TestPanelShares, BasePlusAnEqualShareOfTheRestNeverBelowTheMinimum) {
     PanelHost host;
     QQuickItem* item = host.make(
-        "import \"components/shares.js\" as Shares\n"
+        "import \"system_info/shares.js\" as Shares\n"
         "Item { function shares(width, spacing, bases, minimums) {\n"
         "    return Shares.equal_shares(width, spacing, bases, minimums) } }");
     ASSERT_NE(item, nullptr);

@@ -1,4 +1,4 @@
-#include "window/test_runs.h"
+#include "window/system_info/test_runs.h"
 
 #include <gtest/gtest.h>
 
