@@ -39,6 +39,7 @@
 #include "history/now_page.h"
 #include "history/page.h"
 #include "startup/startup_page.h"
+#include "sys/localtime.h"
 #include "sys/own_usage.h"
 #include "window/disk_and_network/traffic_glue.h"
 #include "window/expert/expert_glue.h"

@@ -5,6 +5,7 @@
 #include "report/report_build.h"
 #include "sys/clock.h"
 #include "../tests/history_points.h"
+#include "sys/localtime.h"
 
 namespace {
 

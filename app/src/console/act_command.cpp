@@ -11,11 +11,12 @@
 
 #include "actions/action_checks.h"
 #include "actions/pauses.h"
-#include "base/datafolder.h"
+#include "base/option_value.h"
 #include "base/text.h"
 #include "console/arguments.h"
 #include "console/dump.h"
 #include "processes/process_card.h"
+#include "settings/data_folder.h"
 #include "sys/localtime.h"
 #include "sys/env.h"
 #include "sys/process_facts.h"

@@ -1,7 +1,7 @@
 #pragma once
 // The program's argument list and the rule by which options are found in it: each argument
 // is compared whole, byte for byte; a flag counts wherever it stands; a valued option takes
-// the argument after its first occurrence (option_value, datafolder.h).
+// the argument after its first occurrence (option_value, base/option_value.h).
 
 #include <string>
 #include <string_view>

@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-#include "base/datafolder.h"
+#include "base/option_value.h"
 #include "console/dump.h"
 #include "sys/system.h"
 

@@ -4,12 +4,12 @@
 
 #include <cstdio>
 
-#include "base/datafolder.h"
 #include "base/times.h"
 #include "benchmarks/memory_results.h"
 #include "benchmarks/result_file.h"
 #include "hardware/inventory_collect.h"
 #include "hardware/part_sections.h"
+#include "settings/data_folder.h"
 #include "sys/clock.h"
 #include "sys/env.h"
 #include "sys/system.h"

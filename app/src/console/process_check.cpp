@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "activity/handles.h"
-#include "base/datafolder.h"
+#include "base/option_value.h"
 #include "base/text.h"
 #include "expert/expert_table.h"
 #include "expert/process_pane.h"

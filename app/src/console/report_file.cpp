@@ -8,10 +8,11 @@
 #include <thread>
 
 #include "actions/log.h"
-#include "base/datafolder.h"
+#include "base/option_value.h"
 #include "base/text.h"
 #include "console/arguments.h"
 #include "console/startup_modes.h"
+#include "settings/data_folder.h"
 #include "sys/env.h"
 #include "sys/error_text.h"
 

@@ -4,7 +4,7 @@
 
 #include <fmt/format.h>
 
-#include "base/datafolder.h"
+#include "base/option_value.h"
 #include "sys/elevation.h"
 #include "sys/env.h"
 #include "sys/files.h"

@@ -8,13 +8,14 @@
 
 #include <fmt/format.h>
 
-#include "base/datafolder.h"
+#include "base/option_value.h"
 #include "base/text.h"
 #include "benchmarks/result_file.h"
 #include "benchmarks/speedtest_figures.h"
 #include "benchmarks/speedtest_panel.h"
 #include "benchmarks/speedtest_wording.h"
 #include "hardware/inventory_collect.h"
+#include "settings/data_folder.h"
 #include "sys/env.h"
 #include "sys/files.h"
 #include "sys/thread_name.h"

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <string_view>
 
-#include "base/datafolder.h"
+#include "base/option_value.h"
 #include "base/unicode.h"
 #include "console/arguments.h"
 #include "settings/instance.h"

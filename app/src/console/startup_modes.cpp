@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-#include "base/datafolder.h"
+#include "base/option_value.h"
 #include "base/unicode.h"
 #include "startup/startup_list.h"
 #include "startup/startup_page.h"

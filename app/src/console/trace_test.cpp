@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "activity/file_activity.h"
-#include "base/datafolder.h"
+#include "base/option_value.h"
 #include "base/sizes.h"
 #include "base/text.h"
 #include "console/dump.h"

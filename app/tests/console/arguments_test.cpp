@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "base/datafolder.h"
+#include "base/option_value.h"
 #include "console/console_modes.h"
 
 namespace {

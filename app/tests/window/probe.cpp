@@ -33,12 +33,12 @@
 #include <functional>
 
 #include "accessibility_tree.h"
-#include "base/datafolder.h"
 #include "base/text.h"
 #include "cards/cards.h"
 #include "console/arguments.h"
 #include "console/start_options.h"
 #include "page_data.h"
+#include "settings/data_folder.h"
 #include "sys/console.h"
 #include "sys/env.h"
 #include "sys/instance.h"

@@ -4,17 +4,6 @@
 
 #include <algorithm>
 
-#include "sys/clock.h"
-#include "sys/localtime.h"
-
-LocalClock system_local_clock() {
-    LocalClock clock;
-    clock.local_time = [](uint64_t file_time) { return filetime_to_local_time(file_time); };
-    if (const std::optional<LocalTime> now = filetime_to_local_time(file_time_now()))
-        clock.today = LocalDate{now->year, now->month, now->day};
-    return clock;
-}
-
 std::string_view month_name(uint32_t month) {
     static constexpr std::string_view names[] = {"January", "February", "March",     "April",   "May",      "June",
                                                  "July",    "August",   "September", "October", "November", "December"};

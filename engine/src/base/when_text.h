@@ -1,6 +1,6 @@
 #pragma once
 // Moments in words for the user ("Today at 09:05", "5 March 2023"), and the local clock that
-// callers hand to the code that words them.
+// callers hand to the code that words them (sys/localtime gives the PC's).
 
 #include <cstdint>
 #include <functional>
@@ -23,9 +23,6 @@ struct LocalClock {
     std::function<std::optional<LocalTime>(uint64_t file_time)> local_time;
     LocalDate today;
 };
-
-// The PC's clock and current time zone.
-LocalClock system_local_clock();
 
 // "January" to "December"; 0 counts as January and above 12 as December.
 std::string_view month_name(uint32_t month);

@@ -16,6 +16,7 @@
 #include "startup/startup_list.h"
 #include "sys/clock.h"
 #include "sys/files.h"
+#include "sys/localtime.h"
 #include "sys/thread_name.h"
 
 namespace {

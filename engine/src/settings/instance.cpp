@@ -6,7 +6,7 @@
 #include <chrono>
 #include <thread>
 
-#include "base/datafolder.h"
+#include "base/option_value.h"
 #include "base/text.h"
 #include "base/unicode.h"
 #include "base/wide.h"

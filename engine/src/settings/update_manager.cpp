@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "base/datafolder.h"
+#include "base/option_value.h"
 #include "base/text.h"
 #include "base/unicode.h"
 #include "settings/versions.h"

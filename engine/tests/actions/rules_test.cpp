@@ -8,6 +8,7 @@
 #include "actions/rule_wording.h"
 #include "base/when_text.h"
 #include "scratch_folder.h"
+#include "sys/localtime.h"
 #include "unreadable_file.h"
 
 namespace {

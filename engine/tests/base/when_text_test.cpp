@@ -29,12 +29,3 @@ TEST(WhenText, MonthNames) {
     EXPECT_EQ(month_name(13), "December");
     EXPECT_EQ(month_name(UINT32_MAX), "December");
 }
-
-TEST(WhenText, SystemClockGivesToday) {
-    const LocalClock clock = system_local_clock();
-    EXPECT_GE(clock.today.year, 2024u);
-    EXPECT_GE(clock.today.month, 1u);
-    EXPECT_LE(clock.today.month, 12u);
-    ASSERT_TRUE(clock.local_time);
-    EXPECT_FALSE(clock.local_time(0));
-}

@@ -65,3 +65,12 @@ TEST(LocalTime, ZoneOneHourEast) {
     EXPECT_EQ(local->minute, 0u);
 }
 #endif
+
+TEST(WhenText, SystemClockGivesToday) {
+    const LocalClock clock = system_local_clock();
+    EXPECT_GE(clock.today.year, 2024u);
+    EXPECT_GE(clock.today.month, 1u);
+    EXPECT_LE(clock.today.month, 12u);
+    ASSERT_TRUE(clock.local_time);
+    EXPECT_FALSE(clock.local_time(0));
+}

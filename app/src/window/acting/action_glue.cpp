@@ -10,6 +10,7 @@
 #include "processes/process_card.h"
 #include "startup/startup_switch.h"
 #include "sys/clock.h"
+#include "sys/localtime.h"
 #include "window/processes/process_list_glue.h"
 #include "window/shared/main_window.h"
 #include "window/shell/app_life.h"

@@ -26,6 +26,7 @@
 #include "sys/connections.h"
 #include "sys/env.h"
 #include "sys/error_text.h"
+#include "sys/localtime.h"
 #include "sys/own_usage.h"
 #include "sys/power_tool.h"
 #include "sys/process_deep.h"

@@ -14,6 +14,7 @@
 #include "settings/settings_page.h"
 #include "sys/clock.h"
 #include "sys/env.h"
+#include "sys/localtime.h"
 #include "sys/threads.h"
 #include "window/history/history_page_data.h"
 #include "window/now/now_glue.h"

@@ -7,6 +7,7 @@
 #include "base/when_text.h"
 #include "cards/signature.h"
 #include "sys/clock.h"
+#include "sys/localtime.h"
 #include "sys/threads.h"
 #include "window/expert/expert_glue.h"
 #include "window/processes/process_detail.h"

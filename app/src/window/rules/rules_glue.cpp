@@ -4,6 +4,7 @@
 
 #include "actions/rule_wording.h"
 #include "sys/clock.h"
+#include "sys/localtime.h"
 #include "window/shared/main_window.h"
 #include "window/shell/app_life.h"
 #include "window/shell/ui_globals_holder.h"

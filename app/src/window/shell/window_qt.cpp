@@ -6,9 +6,9 @@
 
 #include <cstdio>
 
-#include "base/datafolder.h"
 #include "cards/cards.h"
 #include "console/start_options.h"
+#include "settings/data_folder.h"
 #include "settings/instance.h"
 #include "settings/update_manager.h"
 #include "sys/app_identity.h"

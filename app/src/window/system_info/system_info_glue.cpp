@@ -9,6 +9,7 @@
 #include "hardware/system_info_page.h"
 #include "settings/versions.h"
 #include "sys/clock.h"
+#include "sys/localtime.h"
 #include "window/expert/expert_glue.h"
 #include "window/shared/chart_images.h"
 #include "window/shared/main_window_handle.h"

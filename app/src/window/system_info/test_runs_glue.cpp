@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "history/chart_drawing.h"
+#include "sys/localtime.h"
 #include "sys/threads.h"
 #include "window/shared/chart_images.h"
 #include "window/shared/theme_data.h"

@@ -4,9 +4,6 @@
 #include <string>
 #include <vector>
 
-// The argument after the first argument equal to option, or none when absent or last.
-const std::string* option_value(const std::vector<std::string>& args, std::string_view option);
-
 // The argument after the first "--data-dir", taken as given; otherwise "Varnoke" under the
 // folder that LOCALAPPDATA names, or under the user's temporary folder when it is not set.
 // Creates nothing.

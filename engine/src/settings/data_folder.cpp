@@ -1,13 +1,7 @@
-#include "base/datafolder.h"
+#include "settings/data_folder.h"
 
+#include "base/option_value.h"
 #include "sys/env.h"
-
-const std::string* option_value(const std::vector<std::string>& args, std::string_view option) {
-    for (size_t i = 0; i < args.size(); ++i) {
-        if (args[i] == option) return i + 1 < args.size() ? &args[i + 1] : nullptr;
-    }
-    return nullptr;
-}
 
 std::string data_folder(const std::vector<std::string>& args) {
     if (const std::string* given = option_value(args, "--data-dir")) return *given;

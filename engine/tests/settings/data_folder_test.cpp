@@ -1,4 +1,4 @@
-#include "base/datafolder.h"
+#include "settings/data_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -47,13 +47,4 @@ TEST(DataFolder, UnderTempWhenLocalAppDataIsNotSet) {
     const std::string folder = data_folder({});
     EXPECT_EQ(folder, join_path(temp_folder(), "Varnoke"));
     EXPECT_FALSE(temp_folder().empty());
-}
-
-TEST(DataFolder, OptionValue) {
-    const std::vector<std::string> args = {"--pid", "42", "--yes", "--pid", "7", "--entry"};
-    ASSERT_NE(option_value(args, "--pid"), nullptr);
-    EXPECT_EQ(*option_value(args, "--pid"), "42");
-    EXPECT_EQ(option_value(args, "--entry"), nullptr);
-    EXPECT_EQ(option_value(args, "--PID"), nullptr);
-    EXPECT_EQ(*option_value(args, "--yes"), "--pid");
 }
