@@ -32,6 +32,23 @@ bool overlaps(const HistoryPoint& p, uint64_t from, uint64_t to) {
 // Not finite or negative counts as 0.
 double clean(double value) { return std::isfinite(value) && value > 0 ? value : 0; }
 
+// The average over the span of what `value` gives for each point (none to leave a point out),
+// each point weighed by the seconds it stands for; none when no point gives a value.
+template <class Value>
+std::optional<double> span_average(const LoadedHistory& loaded, uint64_t from, uint64_t to, Value value) {
+    double covered = 0, weighted = 0;
+    for (const HistoryPoint& p : loaded.points) {
+        if (!overlaps(p, from, to)) continue;
+        const std::optional<double> v = value(p);
+        if (!v) continue;
+        const auto w = static_cast<double>(seconds_of(p));
+        covered += w;
+        weighted += clean(*v) * w;
+    }
+    if (!(covered > 0)) return std::nullopt;
+    return weighted / covered;
+}
+
 std::optional<double> point_value(const HistoryPoint& p, ChartMetric metric) {
     switch (metric) {
         case ChartMetric::Processor: return p.cpu;
@@ -145,13 +162,9 @@ std::vector<ChosenSeries> choose_series(const LoadedHistory& loaded, uint64_t fr
     } else {
         double threshold = 0.005;
         if (metric == ChartMetric::Disk) {
-            double covered = 0, weighted = 0;
-            for (const HistoryPoint& p : loaded.points) {
-                if (!overlaps(p, from, to)) continue;
-                covered += static_cast<double>(seconds_of(p));
-                weighted += clean(p.disk) * static_cast<double>(seconds_of(p));
-            }
-            threshold = covered > 0 ? std::max(0.005 * weighted / covered, 1024.0) : 1024;
+            const std::optional<double> disk =
+                span_average(loaded, from, to, [](const HistoryPoint& p) { return std::optional<double>(p.disk); });
+            threshold = disk ? std::max(0.005 * *disk, 1024.0) : 1024;
         }
         std::vector<ChartCandidate> candidates;
         for (const AppShare& share : ranking)
@@ -198,22 +211,6 @@ void spread_record_over_buckets(ChartMetric metric, uint64_t from, uint64_t to, 
     }
 }
 
-// The PC's average of the metric over the span, each point weighed by the seconds it stands for;
-// none when no point carries the metric.
-std::optional<double> span_average(const LoadedHistory& loaded, uint64_t from, uint64_t to, ChartMetric metric) {
-    double covered = 0, weighted = 0;
-    for (const HistoryPoint& p : loaded.points) {
-        if (!overlaps(p, from, to)) continue;
-        const std::optional<double> value = point_value(p, metric);
-        if (!value) continue;
-        const auto w = static_cast<double>(seconds_of(p));
-        covered += w;
-        weighted += clean(*value) * w;
-    }
-    if (!(covered > 0)) return std::nullopt;
-    return weighted / covered;
-}
-
 // Each series' average over the span, weighed by the seconds each point stands for as the tiles,
 // the ranking and the sentence weigh it, so the legend agrees with them whatever the buckets hold.
 std::vector<LegendEntry> legend_entries(const LoadedHistory& loaded, uint64_t from, uint64_t to,
@@ -221,18 +218,14 @@ std::vector<LegendEntry> legend_entries(const LoadedHistory& loaded, uint64_t fr
                                         const std::vector<ChosenSeries>& chosen, const std::vector<AppShare>& ranking) {
     std::vector<std::optional<double>> averages;
     if (metric == ChartMetric::Network) {
-        double covered = 0, down = 0, up = 0;
-        for (const HistoryPoint& p : loaded.points) {
-            if (!overlaps(p, from, to) || !p.net) continue;
-            const auto w = static_cast<double>(seconds_of(p));
-            covered += w;
-            down += clean(p.net_down) * w;
-            up += clean(p.net_up) * w;
-        }
-        if (covered > 0) averages = {down / covered, up / covered};
-        else averages = {std::nullopt, std::nullopt};
+        const auto net = [](double HistoryPoint::*field) {
+            return [field](const HistoryPoint& p) { return p.net ? std::optional<double>(p.*field) : std::nullopt; };
+        };
+        averages = {span_average(loaded, from, to, net(&HistoryPoint::net_down)),
+                    span_average(loaded, from, to, net(&HistoryPoint::net_up))};
     } else {
-        const std::optional<double> whole = span_average(loaded, from, to, metric);
+        const std::optional<double> whole =
+            span_average(loaded, from, to, [metric](const HistoryPoint& p) { return point_value(p, metric); });
         double apps = 0;
         for (const ChosenSeries& c : chosen) {
             double value = 0;
@@ -560,16 +553,12 @@ std::string history_summary_sentence(const LoadedHistory& loaded, uint64_t from,
         return fmt::format("{} over {}.", name, span);
     }
     if (metric == ChartMetric::Network) {
-        double covered = 0, moved = 0;
-        for (const HistoryPoint& p : loaded.points) {
-            if (!overlaps(p, from, to) || !p.net) continue;
-            const auto w = static_cast<double>(seconds_of(p));
-            covered += w;
-            moved += clean(p.net_down + p.net_up) * w;
-        }
-        if (!(covered > 0)) return {};
+        const std::optional<double> moved = span_average(loaded, from, to, [](const HistoryPoint& p) {
+            return p.net ? std::optional<double>(p.net_down + p.net_up) : std::nullopt;
+        });
+        if (!moved) return {};
         return fmt::format("Over {} the PC moved {} on average, down and up.", span,
-                           format_kb_mb(static_cast<float>(moved / covered)));
+                           format_kb_mb(static_cast<float>(*moved)));
     }
     std::vector<std::string> names;
     for (const AppShare& share : ranking)
