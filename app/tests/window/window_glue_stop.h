@@ -5,7 +5,7 @@
 #include "window/disk_and_network/traffic_glue.h"
 #include "window/history/history_glue.h"
 #include "window/settings/settings_glue.h"
-#include "window/shell/ui_thread.h"
+#include "window/shared/ui_thread.h"
 #include "window/shell/view.h"
 #include "window/system_info/system_info_glue.h"
 

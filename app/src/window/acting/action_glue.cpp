@@ -1,3 +1,4 @@
+#include "window/shell/navigation.h"
 #include "window/acting/action_glue.h"
 
 #include <QTimer>
@@ -16,7 +17,7 @@
 #include "window/shell/app_life.h"
 #include "window/shell/tray_icon.h"
 #include "window/shell/ui_globals_holder.h"
-#include "window/shell/ui_thread.h"
+#include "window/shared/ui_thread.h"
 #include "window/windows/windows_page_data.h"
 
 namespace {

@@ -1,3 +1,4 @@
+#include "window/shell/navigation.h"
 #include "window/expert/expert_glue.h"
 
 #include <QCursor>
@@ -44,7 +45,7 @@
 #include "window/shared/main_window_handle.h"
 #include "window/shell/app_life.h"
 #include "window/shell/ui_globals_holder.h"
-#include "window/shell/ui_thread.h"
+#include "window/shared/ui_thread.h"
 #include "window/shell/view.h"
 
 namespace {
@@ -382,13 +383,13 @@ void pick_window(View& view) {
     std::optional<PointedWindow> pointed;
     const QQuickWindow* own = view.globals && !view.globals->window_gone() ? view.globals->window() : nullptr;
     if (own && own->isVisible() && own->frameGeometry().contains(QCursor::pos()))
-        pointed = PointedWindow{main_window_hwnd(view).value_or(0), view.own_pid};
+        pointed = PointedWindow{main_window_hwnd(view.globals).value_or(0), view.own_pid};
     else
         pointed = window_under_pointer();
     if (!pointed || pointed->pid == 0) return;
     const PickedWindowChoice choice = identify_picked_window(view.expert, view.latest ? &*view.latest : nullptr,
                                                              pointed->window, pointed->pid, view.own_pid,
-                                                             main_window_hwnd(view).value_or(0));
+                                                             main_window_hwnd(view.globals).value_or(0));
     if (choice.line_key) {
         if (choice.expand) view.list.expanded_lines.insert(*choice.line_key);
         switch_page(view, PageId::Monitor);
@@ -414,7 +415,7 @@ void apply_expert_start_options(View& view, const StartOptions& start) {
             if (window.title.find(*start.point_window) == std::string::npos) continue;
             const PickedWindowChoice choice = identify_picked_window(
                 view.expert, view.latest ? &*view.latest : nullptr, window.hwnd, window.pid, view.own_pid,
-                main_window_hwnd(view).value_or(0));
+                main_window_hwnd(view.globals).value_or(0));
             if (choice.line_key) {
                 if (choice.expand) view.list.expanded_lines.insert(*choice.line_key);
                 switch_page(view, PageId::Monitor);

@@ -17,13 +17,14 @@
 #include "sys/localtime.h"
 #include "sys/threads.h"
 #include "window/history/history_page_data.h"
-#include "window/now/now_glue.h"
+#include "window/shared/chart_inputs.h"
+#include "window/shared/history_recording.h"
 #include "window/shared/chart_images.h"
 #include "window/shared/chart_painter.h"
 #include "window/shared/main_window.h"
 #include "window/shared/theme_data.h"
 #include "window/shell/ui_globals_holder.h"
-#include "window/shell/ui_thread.h"
+#include "window/shared/ui_thread.h"
 #include "window/shell/view.h"
 
 namespace {
@@ -59,10 +60,10 @@ HistoryPageInput page_input(View& view) {
     in.metric = view.chart_metric;
     in.chart_width = static_cast<float>(main.history_chart_width());
     in.chart_height = static_cast<float>(main.history_chart_height());
-    in.scale = chart_scale(view);
+    in.scale = chart_scale(view.globals);
     in.palette = chart_palette(view.globals->theme_data());
     in.actions = logged_actions(view.action_log);
-    in.stats = history_recorder_stats(view);
+    in.stats = history_recorder_stats(view.history_recorder);
     in.earliest = state.earliest;
     in.clock = system_local_clock();
     in.legend_text_width = window_legend_text_width();
@@ -75,7 +76,7 @@ HistoryPageInput page_input(View& view) {
 
 std::pair<int32_t, int32_t> chart_pixel_size(View& view) {
     const MainWindow& main = view.globals->main_window();
-    const double scale = chart_scale(view);
+    const double scale = chart_scale(view.globals);
     return {static_cast<int32_t>(std::lround(std::max(main.history_chart_width(), 0.0) * scale)),
             static_cast<int32_t>(std::lround(std::max(main.history_chart_height(), 0.0) * scale))};
 }
@@ -132,26 +133,6 @@ void history_load_arrived(View& view, HistoryLoadResult result) {
 
 }  // namespace
 
-HistoryStats history_recorder_stats(View& view) {
-    if (!view.history_recorder) return {};
-    std::lock_guard hold(view.history_recorder->lock);
-    return view.history_recorder->recorder.stats;
-}
-
-std::shared_ptr<SharedHistoryRecorder> open_history_recorder(const std::string& data_folder, uint64_t keep_days) {
-    HistoryRecorder recorder = make_history_recorder(join_path(data_folder, "history"), keep_days);
-    // The pages tell the folder's size from the start, before the first prune measures it.
-    recorder.stats.folder_size = history_folder_size(recorder.folder);
-    return std::make_shared<SharedHistoryRecorder>(std::move(recorder));
-}
-
-void record_sampled_tick(SharedHistoryRecorder& shared, const Snapshot& snapshot, uint64_t unix_time,
-                         double previous_tick_start, double tick_start) {
-    std::lock_guard hold(shared.lock);
-    if (!shared.usable) return;
-    record_history_tick(shared.recorder, snapshot, shared.net_rates, unix_time, previous_tick_start, tick_start);
-}
-
 void close_history_recorder(View& view) {
     if (!view.history_recorder) return;
     SharedHistoryRecorder& shared = *view.history_recorder;
@@ -207,7 +188,7 @@ void build_history_moment(View& view) {
 
 void refresh_history_page(View& view) {
     if (!window_live(view)) return;
-    update_window_height(view);
+    update_window_height(view.globals, view.globals->main_window());
     if (history_reload_due(view.history, monotonic_seconds())) {
         start_history_loader(view);
         return;
@@ -230,7 +211,7 @@ void history_keep_days_changed(View& view) {
 void refresh_history_header(View& view) {
     if (!window_live(view) || view.current_page != PageId::History) return;
     view.globals->main_window().set_history_header(
-        text(history_header_text(history_recorder_stats(view), view.history.earliest, system_local_clock())));
+        text(history_header_text(history_recorder_stats(view.history_recorder), view.history.earliest, system_local_clock())));
 }
 
 void history_span_chosen(View& view, int index) {

@@ -1,5 +1,5 @@
 #pragma once
-// The History view between the View and the window: the recorder the sampler feeds, the
+// The History view between the View and the window: the recorder's close at shutdown, the
 // "history" loader and its continuation, the page written to HistoryPageData and the main
 // window, and the view's callbacks.
 
@@ -13,17 +13,6 @@ class UiGlobalsHolder;
 class UiThread;
 struct SharedHistoryRecorder;
 struct View;
-
-// The recorder over the data folder's history folder, keeping what the settings say.
-std::shared_ptr<SharedHistoryRecorder> open_history_recorder(const std::string& data_folder, uint64_t keep_days);
-
-// The recorder's figures: time spent, bytes written, the folder's size as last measured.
-HistoryStats history_recorder_stats(View& view);
-
-// One sampled tick, on the sampler thread under the recorder's lock, whether the window shows or
-// not (the sampler never hands over the first tick of a run).
-void record_sampled_tick(SharedHistoryRecorder& shared, const Snapshot& snapshot, uint64_t unix_time,
-                         double previous_tick_start, double tick_start);
 
 // At shutdown: writes the unfinished periods and flushes every file.
 void close_history_recorder(View& view);

@@ -11,11 +11,12 @@
 #include "window/now/charts_page_data.h"
 #include "window/processes/process_list_glue.h"
 #include "window/shared/chart_images.h"
+#include "window/shared/chart_inputs.h"
 #include "window/shared/chart_painter.h"
 #include "window/shared/main_window.h"
 #include "window/shared/theme_data.h"
 #include "window/shell/ui_globals_holder.h"
-#include "window/shell/ui_thread.h"
+#include "window/shared/ui_thread.h"
 #include "window/shell/view.h"
 
 namespace {
@@ -48,35 +49,6 @@ void write_chart(ChartsPageData& charts, const NowChart& chart, const QString& i
 
 }  // namespace
 
-ChartPalette chart_palette(const ThemeData& theme) {
-    ChartPalette palette{};
-    palette[0] = theme.dark() ? 1 : 0;
-    const QColor colours[] = {theme.series_1(),         theme.series_2(),        theme.series_3(),
-                              theme.series_4(),         theme.series_5(),        theme.chart_background(),
-                              theme.chart_shade_soft(), theme.chart_shade_strong(), theme.accent(),
-                              theme.text_muted()};
-    for (size_t k = 0; k < 10; ++k) {
-        palette[3 * k + 1] = static_cast<uint8_t>(colours[k].red());
-        palette[3 * k + 2] = static_cast<uint8_t>(colours[k].green());
-        palette[3 * k + 3] = static_cast<uint8_t>(colours[k].blue());
-    }
-    return palette;
-}
-
-float chart_scale(const View& view) {
-    const QQuickWindow* window = view.globals ? view.globals->window() : nullptr;
-    return std::max(window ? static_cast<float>(window->effectiveDevicePixelRatio()) : 1.0f, 0.5f);
-}
-
-void update_window_height(View& view) {
-    if (!window_live(view) || !view.globals->window()) return;
-    const QQuickWindow& window = *view.globals->window();
-    const double scale = std::max(window.devicePixelRatio(), 0.5);
-    const double height = std::round(window.height() * window.devicePixelRatio() / scale);
-    MainWindow& main = view.globals->main_window();
-    if (height > 0 && std::fabs(height - main.window_height()) >= 1) main.set_window_height(height);
-}
-
 void update_busy_indicator(View& view) {
     if (!window_live(view) || !view.latest) return;
     const BusyIndicator busy = busy_indicator(view.live_charts, *view.latest);
@@ -97,8 +69,8 @@ void build_live_charts_page(View& view) {
     ChartsPageData& charts = view.globals->charts_page_data();
     MainWindow& main = view.globals->main_window();
     const ChartPalette palette = chart_palette(view.globals->theme_data());
-    const float scale = chart_scale(view);
-    update_window_height(view);
+    const float scale = chart_scale(view.globals);
+    update_window_height(view.globals, view.globals->main_window());
     const int metric = static_cast<int>(view.chart_metric);
     if (charts.metric() != metric) charts.set_metric(metric);
 

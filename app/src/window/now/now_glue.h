@@ -5,18 +5,8 @@
 #include "history/chart_drawing.h"
 
 class ChartsPageData;
-class ThemeData;
 class UiThread;
 struct View;
-
-// The chart colours of the theme's current scheme.
-ChartPalette chart_palette(const ThemeData& theme);
-
-// The window's scale factor for chart pictures, at least 0.5.
-float chart_scale(const View& view);
-
-// Writes the main window's height in logical pixels when it moved by a pixel or more.
-void update_window_height(View& view);
 
 // The busy word and level over the Monitor page.
 void update_busy_indicator(View& view);

@@ -18,13 +18,7 @@
 #include "processes/sampler.h"
 #include "processes/search.h"
 #include "processes/snapshot.h"
-
-// A row of the list: its line's key and its pid (0 for the line itself).
-struct RowTarget {
-    std::string key;
-    uint32_t pid = 0;
-    bool operator==(const RowTarget&) const = default;
-};
+#include "window/shared/shell_calls.h"
 
 // What the list remembers between samples.
 struct ProcessListState {

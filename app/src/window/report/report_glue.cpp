@@ -12,7 +12,7 @@
 #include "window/report/report_page_data.h"
 #include "window/shared/file_dialogs.h"
 #include "window/shell/ui_globals_holder.h"
-#include "window/shell/ui_thread.h"
+#include "window/shared/ui_thread.h"
 #include "window/shell/view.h"
 
 namespace {

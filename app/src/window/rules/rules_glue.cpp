@@ -6,10 +6,8 @@
 #include "sys/clock.h"
 #include "sys/localtime.h"
 #include "window/shared/main_window.h"
-#include "window/shell/app_life.h"
-#include "window/shell/ui_globals_holder.h"
-#include "window/shell/ui_thread.h"
-#include "window/shell/view.h"
+#include "window/shared/ui_global.h"
+#include "window/shared/ui_thread.h"
 
 namespace {
 
@@ -22,45 +20,45 @@ uint64_t id_of(int32_t rule_id) { return static_cast<uint64_t>(std::max(rule_id,
 
 }  // namespace
 
-void show_rules_page(View& view) {
+void show_rules_page(RulesAccess view) {
     const RulesPageModel model = rules_page_model(view.rules, view.latest ? &*view.latest : nullptr,
                                                   view.rule_context.own_pid, view.rule_choices, system_local_clock());
     if (!view.globals || view.globals->window_gone()) return;
-    MainWindow& window = view.globals->main_window();
+    MainWindow& window = *view.main;
     window.rule_rows().rewrite(model.rows);
     window.rule_suggestions().rewrite(model.suggestions);
     window.rule_targets().rewrite(model.targets);
     window.set_rules_note(QString::fromStdString(model.note));
 }
 
-void add_new_rule(View& view) {
+void add_new_rule(RulesAccess view) {
     add_rule(view.rules, starting_rule(RuleWho{}));
     show_rules_page(view);
 }
 
-void add_suggested_rule(View& view, int32_t index) {
+void add_suggested_rule(RulesAccess view, int32_t index) {
     add_ready_rule(view.rules, index);
     show_rules_page(view);
 }
 
-void delete_rule(View& view, int32_t rule_id) {
+void delete_rule(RulesAccess view, int32_t rule_id) {
     remove_rule(view.rules, id_of(rule_id));
     // A rule added next may take the freed id; it must not inherit the removed rule's hold.
     forget_rule_state(view.rule_engine, id_of(rule_id));
     show_rules_page(view);
 }
 
-void switch_rule(View& view, int32_t rule_id, bool on) {
+void switch_rule(RulesAccess view, int32_t rule_id, bool on) {
     if (set_rule_on(view.rules, id_of(rule_id), on)) forget_rule_state(view.rule_engine, id_of(rule_id));
     show_rules_page(view);
 }
 
-void answer_rule_end(View& view, int32_t rule_id, bool keep) {
+void answer_rule_end(RulesAccess view, int32_t rule_id, bool keep) {
     if (answer_end_question(view.rules, id_of(rule_id), keep)) forget_rule_state(view.rule_engine, id_of(rule_id));
     show_rules_page(view);
 }
 
-void edit_rule(View& view, int32_t rule_id, int32_t setting, int32_t index) {
+void edit_rule(RulesAccess view, int32_t rule_id, int32_t setting, int32_t index) {
     const RuleProgramChoices& choices =
         setting == 0 && view.shown_rule_choices ? *view.shown_rule_choices : view.rule_choices;
     if (change_rule_field(view.rules, id_of(rule_id), setting, index, choices))
@@ -68,9 +66,9 @@ void edit_rule(View& view, int32_t rule_id, int32_t setting, int32_t index) {
     show_rules_page(view);
 }
 
-void keep_shown_rule_targets(View& view) { view.shown_rule_choices = view.rule_choices; }
+void keep_shown_rule_targets(RulesAccess view) { view.shown_rule_choices = view.rule_choices; }
 
-void make_rule_for_app(View& view, const std::string& key, const std::string& name) {
+void make_rule_for_app(RulesAccess view, const std::string& key, const std::string& name) {
     add_rule(view.rules, starting_rule(RuleWho{RuleWho::App, key, name}));
 }
 

@@ -20,13 +20,14 @@
 #include "window/expert/expert_glue.h"
 #include "window/expert/expert_view_data.h"
 #include "window/history/history_glue.h"
+#include "window/shared/history_recording.h"
 #include "window/processes/process_list_glue.h"
 #include "window/settings/about_page_data.h"
 #include "window/settings/settings_page_data.h"
 #include "window/shared/main_window.h"
 #include "window/shell/app_life.h"
 #include "window/shell/ui_globals_holder.h"
-#include "window/shell/ui_thread.h"
+#include "window/shared/ui_thread.h"
 #include "window/shell/view.h"
 
 // The "updates" steps' threads: each posts its result to the UI thread until stop().
@@ -115,7 +116,7 @@ void refresh_settings_page(View& view) {
     in.task_manager_replaced = taskmgr_debugger_is_ours(s.roots, path);
     in.elevated = view.elevated;
     in.machine = s.roots.machine;
-    in.history_folder_bytes = history_recorder_stats(view).folder_size;
+    in.history_folder_bytes = history_recorder_stats(view.history_recorder).folder_size;
     in.data_folder = view.data_folder;
     const SettingsPage page = settings_page_model(s.settings, in);
     // A refused change keeps its sentence until the value changes again.

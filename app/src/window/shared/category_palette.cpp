@@ -5,7 +5,7 @@
 
 #include "window/shared/theme_data.h"
 
-CategoryPalette::CategoryPalette(UiGlobalsHolder* holder, ThemeData* theme) : UiGlobal(holder), theme_(theme) {}
+CategoryPalette::CategoryPalette(UiGlobalsParent* holder, ThemeData* theme) : UiGlobal(holder), theme_(theme) {}
 
 QColor CategoryPalette::category_color(double category) const {
     const double whole = std::round(category);

@@ -17,7 +17,7 @@ class CategoryPalette : public UiGlobal {
     QML_SINGLETON
 
 public:
-    CategoryPalette(UiGlobalsHolder* holder, ThemeData* theme);
+    CategoryPalette(UiGlobalsParent* holder, ThemeData* theme);
     // The instance of the holder the engine was given (never owned by the engine).
     static CategoryPalette* create(QQmlEngine* engine, QJSEngine*);
 

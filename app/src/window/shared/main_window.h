@@ -95,7 +95,7 @@ class MainWindow : public UiGlobal {
     Q_PROPERTY(double settings_scroll_y READ settings_scroll_y WRITE set_settings_scroll_y NOTIFY settings_scroll_yChanged)
 
 public:
-    explicit MainWindow(UiGlobalsHolder* holder) : UiGlobal(holder) {
+    explicit MainWindow(UiGlobalsParent* holder) : UiGlobal(holder) {
         history_spans_.replace({"1 hour", "24 hours", "7 days", "30 days"});
         traffic_columns_.replace({"Reading", "Writing"});
     }

@@ -4,12 +4,11 @@
 #include <QQuickWindow>
 #include <QThread>
 
-#include "window/shell/ui_globals_holder.h"
-#include "window/shell/view.h"
+#include "window/shared/ui_global.h"
 
-std::optional<uintptr_t> main_window_hwnd(const View& view) {
-    if (!view.globals || view.globals->window_gone()) return std::nullopt;
-    QQuickWindow* window = view.globals->window();
+std::optional<uintptr_t> main_window_hwnd(const UiGlobalsParent* globals) {
+    if (!globals || globals->window_gone()) return std::nullopt;
+    QQuickWindow* window = globals->window();
     if (!window || QThread::currentThread() != window->thread()) return std::nullopt;
     if (QGuiApplication::platformName() != QLatin1String("windows")) return std::nullopt;
     return static_cast<uintptr_t>(window->winId());

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <optional>
 
-struct View;
+class UiGlobalsParent;
 
-// The handle when the View's main window exists, is a native Windows window and the caller is
-// the thread that owns it; none otherwise, and always none on Linux.
-std::optional<uintptr_t> main_window_hwnd(const View& view);
+// The handle when the globals' window exists, is a native Windows window and the caller is the
+// thread that owns it; none otherwise (and without globals), and always none on Linux.
+std::optional<uintptr_t> main_window_hwnd(const UiGlobalsParent* globals);

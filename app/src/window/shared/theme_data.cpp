@@ -2,7 +2,7 @@
 
 #include "window/shared/color_scheme_data.h"
 
-ThemeData::ThemeData(UiGlobalsHolder* holder, ColorSchemeData* scheme) : UiGlobal(holder), scheme_(scheme) {
+ThemeData::ThemeData(UiGlobalsParent* holder, ColorSchemeData* scheme) : UiGlobal(holder), scheme_(scheme) {
     connect(scheme_, &ColorSchemeData::color_schemeChanged, this, &ThemeData::scheme_changed);
 }
 

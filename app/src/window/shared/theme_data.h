@@ -74,7 +74,7 @@ class ThemeData : public UiGlobal {
     Q_PROPERTY(QColor warning READ warning NOTIFY warningChanged)
 
 public:
-    ThemeData(UiGlobalsHolder* holder, ColorSchemeData* scheme);
+    ThemeData(UiGlobalsParent* holder, ColorSchemeData* scheme);
     // The instance of the holder the engine was given (never owned by the engine).
     static ThemeData* create(QQmlEngine* engine, QJSEngine*);
 

@@ -3,14 +3,32 @@
 // UiGlobalsHolder, written by the app on the window's thread.
 
 #include <QObject>
+#include <QPointer>
+#include <QQuickWindow>
 
-class UiGlobalsHolder;
+// The owner of a window's globals as they see it: the window they show in. Once that window is
+// gone, every write to them is skipped.
+class UiGlobalsParent : public QObject {
+    Q_OBJECT
+
+public:
+    void attach_window(QQuickWindow* window) {
+        window_ = window;
+        window_attached_ = window != nullptr;
+    }
+    QQuickWindow* window() const { return window_; }
+    bool window_gone() const { return window_attached_ && window_.isNull(); }
+
+private:
+    QPointer<QQuickWindow> window_;
+    bool window_attached_ = false;
+};
 
 class UiGlobal : public QObject {
     Q_OBJECT
 
 public:
-    explicit UiGlobal(UiGlobalsHolder* holder);
+    explicit UiGlobal(UiGlobalsParent* holder);
 
     // Whether a write may go ahead: only on the window's thread, and not once the window is gone.
     bool writable() const;
@@ -26,5 +44,5 @@ protected:
     }
 
 private:
-    UiGlobalsHolder* holder_;
+    UiGlobalsParent* holder_;
 };

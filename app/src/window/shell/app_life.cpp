@@ -1,3 +1,6 @@
+#include "window/shared/history_recording.h"
+#include "window/shell/memory_trim.h"
+#include "window/shell/navigation.h"
 #include "window/shell/app_life.h"
 
 #include <algorithm>
@@ -75,24 +78,6 @@ void run_rules(View& view) {
 
 // What the current page shows of the live charts: the busy word on the Monitor section's pages,
 // the drawn apps' marks before the process list, the Now view.
-void refresh_live_pages(View& view) {
-    const PageId page = view.current_page;
-    if (page == PageId::Monitor || page == PageId::History || page == PageId::DiskAndNetwork || page == PageId::Now)
-        update_busy_indicator(view);
-    if (page == PageId::Monitor) {
-        refresh_live_chart_series(view);
-        refresh_process_list(view);
-    }
-    if (page == PageId::Now) build_live_charts_page(view);
-    if (page == PageId::History) refresh_history_page(view);
-    if (page == PageId::DiskAndNetwork) load_traffic(view);
-    if (page == PageId::ActionLog) refresh_action_log(view);
-    if (page == PageId::Rules) show_rules_page(view);
-    if (page == PageId::Windows) refresh_windows_page(view, true);
-    if (page == PageId::Startup) refresh_startup_page(view);
-    if (page == PageId::SystemInfo) start_summary_thread(view);
-    if (page == PageId::LockedFiles) refresh_locked_page(view);
-}
 
 // The line a wanted name selects: the name or the alternative name equal to it first, then a
 // name that begins with it and " (", Varnoke's own line before others.
@@ -153,22 +138,6 @@ void apply_start_options(View& view) {
     if (start.confirm) refresh_process_list(view);
 }
 
-// The pages whose data is worth giving back to Windows when the user leaves them.
-bool heavy_page(PageId page) {
-    switch (page) {
-        case PageId::History:
-        case PageId::DiskAndNetwork:
-        case PageId::Windows:
-        case PageId::Startup:
-        case PageId::SystemInfo:
-        case PageId::LockedFiles:
-        case PageId::Report:
-            return true;
-        default:
-            return false;
-    }
-}
-
 }  // namespace
 
 void apply_sample(View& view, SampleMessage&& message) {
@@ -211,38 +180,6 @@ void apply_sample(View& view, SampleMessage&& message) {
     refresh_expert_view(view);
     if (view.globals) view.globals->main_window().set_rows_ready(true);
     if (view.sample_applied) view.sample_applied();
-}
-
-void switch_page(View& view, PageId page) {
-    const PageId old = view.current_page;
-    if (old != page) {
-        // A filter typed on one page never filters the next.
-        view.expert.expert_filter.clear();
-        view.expert.pending_tool.reset();
-        if (view.globals && !window_gone(view)) view.globals->expert_view_data().set_filter_text(QString());
-    }
-    if (old == PageId::DiskAndNetwork && page != PageId::DiskAndNetwork) leave_traffic_page(view);
-    if (page == PageId::DiskAndNetwork && old != PageId::DiskAndNetwork) enter_traffic_page(view);
-    view.current_page = page;
-    if (page != PageId::SystemInfo) stop_summary_thread(view);
-    if (heavy_page(old) && !heavy_page(page)) schedule_memory_trim(view);
-    if (page == PageId::Rules && !window_gone(view)) show_rules_page(view);
-    if (view.globals && !window_gone(view)) show_page_in_window(view.globals->main_window(), page);
-    if (page == PageId::History) start_history_loader(view);
-    if (page == PageId::Startup) enter_startup_page(view);
-    else refresh_live_pages(view);
-    if (page == PageId::Settings || page == PageId::About) refresh_settings_and_about(view);
-    refresh_expert_view(view);
-    if (page == PageId::Report) start_report(view);
-}
-
-void show_page_in_window(MainWindow& window, PageId page) {
-    window.set_current_page(static_cast<int>(page));
-    // The Monitor section's tabs: Processes, Now, History, Disk and network.
-    if (page == PageId::Monitor) window.set_monitor_tab(0);
-    if (page == PageId::Now) window.set_monitor_tab(1);
-    if (page == PageId::History) window.set_monitor_tab(2);
-    if (page == PageId::DiskAndNetwork) window.set_monitor_tab(3);
 }
 
 void apply_open_request(View& view, const OpenRequest& request) {

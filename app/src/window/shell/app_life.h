@@ -9,7 +9,7 @@
 #include "processes/sampler.h"
 #include "settings/instance.h"
 #include "sys/threads.h"
-#include "window/shell/ui_thread.h"
+#include "window/shared/ui_thread.h"
 #include "window/shell/view.h"
 
 class MainWindow;
@@ -17,11 +17,6 @@ class MainWindow;
 // The per-sample refresh (on the UI thread): the message becomes the View's latest state and
 // the pages' rows. A slow tick or a hidden window keeps the state and skips the page work.
 void apply_sample(View& view, SampleMessage&& message);
-
-// Makes a page current and keeps the main window's page in step.
-void switch_page(View& view, PageId page);
-// The main window's page and, for the Monitor section's pages, its tab.
-void show_page_in_window(MainWindow& window, PageId page);
 
 // A later launch's request: a take-over quits; otherwise the window comes forward and the
 // locked path (which wins) or the page is shown.

@@ -1,3 +1,4 @@
+#include "window/shell/navigation.h"
 #include "window/shell/tray_icon.h"
 
 #include <QAction>
@@ -25,7 +26,7 @@
 #include "window/expert/expert_glue.h"
 #include "window/processes/process_list_glue.h"
 #include "window/shell/app_life.h"
-#include "window/shell/ui_thread.h"
+#include "window/shared/ui_thread.h"
 #include "window/shell/view.h"
 #include "window/system_info/system_info_glue.h"
 
@@ -129,12 +130,6 @@ TrayTooltipFacts tooltip_facts(const View& view, const TraySeries& series) {
 bool icon_shown(const TrayState& tray) {
     if (tray.native) return tray.native->added;
     return tray.icon && tray.icon->isVisible();
-}
-
-void show_main_window(View& view) {
-    view.window_hidden = false;
-    if (view.show_window) view.show_window();
-    if (view.sampler) view.sampler->wake();
 }
 
 // The program stays in the notification area only with its icon there and the user's
@@ -259,17 +254,6 @@ bool show_tray_balloon(View& view, const std::string& title, const std::string& 
     return true;
 }
 
-void show_alerted_app(View& view) {
-    show_main_window(view);
-    const std::optional<std::string> key = view.alert_app_key;
-    switch_page(view, PageId::Monitor);
-    if (!key || !view.latest) return;
-    const auto& lines = view.latest->apps;
-    if (std::none_of(lines.begin(), lines.end(), [&](const AppGroup& line) { return line.key == *key; })) return;
-    select_row_key(view.list, RowTarget{*key, 0});
-    refresh_process_list(view);
-}
-
 bool close_to_tray(View& view) {
     if (!can_live_in_tray(view)) return false;
     view.window_hidden = true;
@@ -298,27 +282,6 @@ void arm_sign_in_timer(UiThread& ui, QWindow& window) {
         if (hide) weak->hide();
         else weak->showMinimized();
     });
-}
-
-void schedule_memory_trim(View& view) {
-    if (view.memory_trim) view.memory_trim();
-}
-
-std::function<void()> make_memory_trim() {
-    struct Trim {
-        QTimer timer;
-        std::optional<std::chrono::steady_clock::time_point> last;
-    };
-    auto trim = std::make_shared<Trim>();
-    trim->timer.setSingleShot(true);
-    trim->timer.setInterval(1500);
-    QObject::connect(&trim->timer, &QTimer::timeout, [state = trim.get()] {
-        const auto now = std::chrono::steady_clock::now();
-        if (!memory_trim_due(state->last, now)) return;
-        state->last = now;
-        trim_working_set();
-    });
-    return [trim] { trim->timer.start(); };
 }
 
 std::string tray_tooltip_shown(const View& view) { return view.tray ? view.tray->tip : std::string(); }

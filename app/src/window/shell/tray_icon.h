@@ -41,11 +41,6 @@ bool close_to_tray(View& view);
 // the notification area (recorded in the View), and is minimised otherwise.
 void arm_sign_in_timer(UiThread& ui, QWindow& window);
 
-// Arms the trim of the program's working set (the View's `memory_trim`).
-void schedule_memory_trim(View& view);
-// The trim the window arms: 1.5 s after the last call, unless the last trim was under 10 s ago.
-std::function<void()> make_memory_trim();
-
 // The tray's tooltip and icon bytes as the host has them; empty without a tray.
 std::string tray_tooltip_shown(const View& view);
 std::string tray_pixels_shown(const View& view);
@@ -55,10 +50,6 @@ bool tray_icon_added(const View& view);
 
 // A balloon from the icon; false without one.
 bool show_tray_balloon(View& view, const std::string& title, const std::string& text);
-
-// Shows the window on the Monitor page with the app the last rule notice named selected, when
-// that app is still a line of the list.
-void show_alerted_app(View& view);
 
 // Takes the icon out of the notification area (shutdown).
 void remove_tray(View& view);

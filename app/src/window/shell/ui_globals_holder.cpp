@@ -81,11 +81,6 @@ UiGlobalsHolder* UiGlobalsHolder::of(QQmlEngine* engine) {
     return engine ? qobject_cast<UiGlobalsHolder*>(engine->property(engine_property).value<QObject*>()) : nullptr;
 }
 
-void UiGlobalsHolder::attach_window(QQuickWindow* window) {
-    window_ = window;
-    window_attached_ = window != nullptr;
-}
-
 MainWindow* MainWindow::create(QQmlEngine* engine, QJSEngine*) { return singleton(engine, &UiGlobalsHolder::main_window); }
 AboutPageData* AboutPageData::create(QQmlEngine* engine, QJSEngine*) { return singleton(engine, &UiGlobalsHolder::about_page_data); }
 SummaryPageData* SummaryPageData::create(QQmlEngine* engine, QJSEngine*) { return singleton(engine, &UiGlobalsHolder::summary_page_data); }

@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "window/shared/chart_images.h"
+#include "window/shared/ui_global.h"
 
 class AboutPageData;
 class CategoryPalette;
@@ -30,7 +31,7 @@ class SummaryPageData;
 class ThemeData;
 class WindowsPageData;
 
-class UiGlobalsHolder : public QObject {
+class UiGlobalsHolder : public UiGlobalsParent {
     Q_OBJECT
 
 public:
@@ -42,10 +43,6 @@ public:
     // The holder attached to engine, or null.
     static UiGlobalsHolder* of(QQmlEngine* engine);
 
-    // The window the globals show in. Once it is gone, every write to the globals is skipped.
-    void attach_window(QQuickWindow* window);
-    QQuickWindow* window() const { return window_; }
-    bool window_gone() const { return window_attached_ && window_.isNull(); }
 
     // The pictures behind image://charts/, served to every attached engine.
     ChartImageStore& chart_images() const { return *chart_images_; }
@@ -68,9 +65,6 @@ public:
     CategoryPalette& category_palette() const { return *category_palette_; }
 
 private:
-    // Before the globals: they ask window_gone() from their constructors on.
-    QPointer<QQuickWindow> window_;
-    bool window_attached_ = false;
 
     // Children of the holder, made in this order.
     MainWindow* main_window_;

@@ -33,6 +33,8 @@
 #include "window/processes/process_detail.h"
 #include "window/processes/process_list.h"
 #include "window/settings/settings_glue.h"
+#include "window/shared/shell_calls.h"
+#include "window/shared/ui_thread.h"
 #include "window/shell/window_frame.h"
 #include "window/startup/startup_glue.h"
 #include "window/system_info/system_info_state.h"
@@ -41,14 +43,6 @@
 class FileDialogs;
 class UiGlobalsHolder;
 struct TrayState;
-class UiThread;
-
-// How a worker thread reaches the UI thread: through `ui` while it is set. The UiThread clears
-// it, under the lock, before it goes, so a worker that finishes late posts nothing.
-struct WorkerGate {
-    std::mutex lock;
-    UiThread* ui = nullptr;
-};
 
 // The timers the window runs for actions; each empty in tests that drive them by hand.
 struct ActionTimers {
@@ -58,6 +52,11 @@ struct ActionTimers {
 };
 
 struct View {
+    View();  // hands `shell` calls on this View, so it is never copied or moved
+    View(const View&) = delete;
+    View& operator=(const View&) = delete;
+
+    ShellCalls shell;  // what its pages ask of the shell
     UiGlobalsHolder* globals = nullptr;  // the window's globals; null in tests without a window
     std::string data_folder;
     std::vector<std::string> arguments;  // the program's own, as it was started

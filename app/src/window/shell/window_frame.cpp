@@ -19,7 +19,7 @@ uint32_t colorref(const QColor& colour) {
 }  // namespace
 
 void refresh_window_frame(View& view) {
-    const std::optional<uintptr_t> handle = main_window_hwnd(view);
+    const std::optional<uintptr_t> handle = main_window_hwnd(view.globals);
     if (!handle) return;
     void* window = reinterpret_cast<void*>(*handle);
     WindowFrameState& frame = view.frame;

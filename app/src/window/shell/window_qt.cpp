@@ -17,6 +17,7 @@
 #include "sys/files.h"
 #include "sys/instance.h"
 #include "sys/trace.h"
+#include "window/shell/memory_trim.h"
 #include "window/history/history_glue.h"
 #include "window/locked_files/locked_files_glue.h"
 #include "window/settings/settings_glue.h"

@@ -1,3 +1,5 @@
+#include "window/shared/history_recording.h"
+#include "window/shell/navigation.h"
 #include "window/shell/window_setup.h"
 
 #include <QQmlApplicationEngine>
@@ -33,7 +35,7 @@
 #include "window/shell/app_life.h"
 #include "window/shell/glyph_font.h"
 #include "window/shell/ui_globals_holder.h"
-#include "window/shell/ui_thread.h"
+#include "window/shared/ui_thread.h"
 #include "window/shell/view.h"
 #include "window/shell/window_keys.h"
 #include "window/startup/startup_glue.h"

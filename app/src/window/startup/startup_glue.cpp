@@ -13,7 +13,7 @@
 #include "window/acting/action_glue.h"
 #include "window/shared/program_icons.h"
 #include "window/shell/ui_globals_holder.h"
-#include "window/shell/ui_thread.h"
+#include "window/shared/ui_thread.h"
 #include "window/shell/view.h"
 #include "window/startup/startup_page_data.h"
 

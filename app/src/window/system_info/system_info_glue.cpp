@@ -15,7 +15,7 @@
 #include "window/shared/main_window_handle.h"
 #include "window/shared/theme_data.h"
 #include "window/shell/ui_globals_holder.h"
-#include "window/shell/ui_thread.h"
+#include "window/shared/ui_thread.h"
 #include "window/shell/view.h"
 #include "window/system_info/summary_page_data.h"
 #include "window/system_info/test_runs_glue.h"
@@ -235,7 +235,7 @@ void set_up_sensors(View& view, int code) {
         DriverSetupSteps steps =
             state.setup_steps
                 ? state.setup_steps(progress, outcome)
-                : real_driver_setup_steps(reinterpret_cast<void*>(main_window_hwnd(view).value_or(0)), progress, outcome);
+                : real_driver_setup_steps(reinterpret_cast<void*>(main_window_hwnd(view.globals).value_or(0)), progress, outcome);
         Result<NamedThread> thread = state.start_thread("sensor-setup", [steps = std::move(steps)] { run_driver_setup(steps); });
         if (thread) {
             // The set-up waits for the installer without a limit; it ends with the program.

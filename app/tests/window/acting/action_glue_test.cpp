@@ -37,7 +37,7 @@
 #include "window/shared/main_window.h"
 #include "window/shell/app_life.h"
 #include "window/shell/ui_globals_holder.h"
-#include "window/shell/ui_thread.h"
+#include "window/shared/ui_thread.h"
 #include "window/shell/view.h"
 #include "window/windows/windows_page_data.h"
 

@@ -275,9 +275,9 @@ TEST(SharedComponents, ProgramIconsServedByKey) {
 TEST(SharedComponents, NoNativeWindowHandleOnLinux) {
     Components c;
     View view;
-    EXPECT_EQ(main_window_hwnd(view), std::nullopt);
+    EXPECT_EQ(main_window_hwnd(view.globals), std::nullopt);
     view.globals = &c.holder;
-    EXPECT_EQ(main_window_hwnd(view), std::nullopt);
+    EXPECT_EQ(main_window_hwnd(view.globals), std::nullopt);
 }
 
 TEST(SharedComponents, DetailCardFactsColumnWidth) {

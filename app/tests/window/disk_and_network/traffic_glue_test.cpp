@@ -22,6 +22,8 @@
 #include "qt_test_support.h"
 #include "sample_lines.h"
 #include "sys/clock.h"
+#include "window/shared/history_recording.h"
+#include "window/shell/navigation.h"
 #include "window/disk_and_network/traffic_glue.h"
 #include "window/history/history_glue.h"
 #include "window/processes/process_list_glue.h"
@@ -30,7 +32,7 @@
 #include "window/shared/theme_data.h"
 #include "window/shell/app_life.h"
 #include "window/shell/ui_globals_holder.h"
-#include "window/shell/ui_thread.h"
+#include "window/shared/ui_thread.h"
 #include "window/shell/view.h"
 
 namespace {

@@ -16,6 +16,7 @@
 #include "child_process.h"
 #include "qt_test_support.h"
 #include "sample_lines.h"
+#include "window/shell/navigation.h"
 #include "window/expert/expert_glue.h"
 #include "window/expert/expert_view_data.h"
 #include "window/processes/process_list_glue.h"
@@ -25,7 +26,7 @@
 #include "window/shared/theme_data.h"
 #include "window/shell/app_life.h"
 #include "window/shell/ui_globals_holder.h"
-#include "window/shell/ui_thread.h"
+#include "window/shared/ui_thread.h"
 #include "window/shell/view.h"
 
 namespace {

@@ -16,6 +16,7 @@
 #include "qt_test_support.h"
 #include "synthetic_samples.h"
 #include "sys/clock.h"
+#include "window/shared/history_recording.h"
 #include "window/disk_and_network/traffic_glue.h"
 #include "window/expert/expert_glue.h"
 #include "window/expert/expert_view_data.h"

@@ -26,6 +26,9 @@
 #include "sample_lines.h"
 #include "scripted_history.h"
 #include "sys/clock.h"
+#include "window/shared/chart_inputs.h"
+#include "window/shared/history_recording.h"
+#include "window/shell/navigation.h"
 #include "window/expert/expert_glue.h"
 #include "window/history/history_glue.h"
 #include "window/history/history_page_data.h"
@@ -38,7 +41,7 @@
 #include "window/shared/main_window.h"
 #include "window/shell/app_life.h"
 #include "window/shell/ui_globals_holder.h"
-#include "window/shell/ui_thread.h"
+#include "window/shared/ui_thread.h"
 #include "window/shell/view.h"
 
 namespace {
@@ -76,7 +79,7 @@ struct HistoryWindow {
         EXPECT_TRUE(QTest::qWaitForWindowExposed(window, 120'000));
         if (hold_loader) loader_held = std::unique_lock(this->view().workers->lock);
         ui.with_view([](View& view) {
-            update_window_height(view);
+            update_window_height(view.globals, view.globals->main_window());
             switch_page(view, PageId::History);
         });
     }

@@ -10,13 +10,14 @@
 #include "accessibility_tree.h"
 #include "qt_test_support.h"
 #include "sample_lines.h"
+#include "window/shell/navigation.h"
 #include "window/now/charts_page_data.h"
 #include "window/now/now_glue.h"
 #include "window/processes/process_list_glue.h"
 #include "window/shared/main_window.h"
 #include "window/shell/app_life.h"
 #include "window/shell/ui_globals_holder.h"
-#include "window/shell/ui_thread.h"
+#include "window/shared/ui_thread.h"
 #include "window/shell/view.h"
 
 namespace {

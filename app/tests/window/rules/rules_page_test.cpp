@@ -31,7 +31,7 @@
 #include "window/shared/main_window.h"
 #include "window/shell/app_life.h"
 #include "window/shell/ui_globals_holder.h"
-#include "window/shell/ui_thread.h"
+#include "window/shared/ui_thread.h"
 #include "window/shell/view.h"
 
 namespace {

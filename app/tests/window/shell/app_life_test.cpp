@@ -17,12 +17,14 @@
 #include "qt_test_support.h"
 #include "sys/clock.h"
 #include "sys/env.h"
+#include "window/shared/history_recording.h"
+#include "window/shell/navigation.h"
 #include "window/expert/expert_view_data.h"
 #include "window/history/history_glue.h"
 #include "window/shared/main_window.h"
 #include "window/shell/app_life.h"
 #include "window/shell/ui_globals_holder.h"
-#include "window/shell/ui_thread.h"
+#include "window/shared/ui_thread.h"
 #include "window/shell/view.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include "qt_test_support.h"
 #include "window/shared/color_scheme_data.h"
 #include "window/shared/main_window.h"
-#include "window/shell/ui_thread.h"
+#include "window/shared/ui_thread.h"
 #include "window/shell/view.h"
 #include "window/system_info/summary_page_data.h"
 #include "window/system_info/system_info_glue.h"

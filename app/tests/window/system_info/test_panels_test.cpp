@@ -25,7 +25,7 @@
 #include "window/shared/color_scheme_data.h"
 #include "window/shared/theme_data.h"
 #include "window/shell/ui_globals_holder.h"
-#include "window/shell/ui_thread.h"
+#include "window/shared/ui_thread.h"
 #include "window/shell/view.h"
 #include "window/system_info/memory_speed_page_data.h"
 #include "window/system_info/speed_test_page_data.h"

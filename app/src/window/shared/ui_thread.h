@@ -16,6 +16,14 @@
 #include <mutex>
 
 struct View;
+class UiThread;
+
+// How a worker thread reaches the UI thread: through `ui` while it is set. The UiThread clears
+// it, under the lock, before it goes, so a worker that finishes late posts nothing.
+struct WorkerGate {
+    std::mutex lock;
+    UiThread* ui = nullptr;
+};
 
 class UiThread {
 public:
@@ -25,7 +33,12 @@ public:
     UiThread(const UiThread&) = delete;
     UiThread& operator=(const UiThread&) = delete;
 
-    void set_view(std::unique_ptr<View> view);
+    // Takes the View (V is View, complete where this is called) and opens its workers' gate.
+    template <class V>
+    void set_view(std::unique_ptr<V> view) {
+        std::shared_ptr<WorkerGate> gate = view ? view->workers : nullptr;
+        replace_view(std::move(view), std::move(gate));
+    }
     View* view_for_tests() { return view_.get(); }
 
     // Runs f with the View when called on the UI thread while no one holds it; false (and
@@ -54,10 +67,12 @@ private:
         Kind kind;
     };
     void drain();
+    void replace_view(std::shared_ptr<View> view, std::shared_ptr<WorkerGate> gate);
 
     QThread* ui_thread_;
     std::unique_ptr<QObject> context_;  // lives on the UI thread; the queued calls target it
-    std::unique_ptr<View> view_;
+    std::shared_ptr<View> view_;  // shared only to carry the View's deleter from the caller
+    std::shared_ptr<WorkerGate> gate_;
     bool borrowed_ = false;
 
     std::mutex lock_;  // guards open_, queue_ and posted_
@@ -65,6 +80,7 @@ private:
     std::deque<Item> queue_;
     uint64_t posted_ = 0;
 };
+
 
 // Runs f on the View now, or, when it is borrowed further up the stack, once it is free.
 void with_view_or_later(UiThread& ui, std::function<void(View&)> f);

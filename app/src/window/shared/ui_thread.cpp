@@ -1,22 +1,21 @@
-#include "window/shell/ui_thread.h"
+#include "window/shared/ui_thread.h"
 
 #include <QMetaObject>
 
-#include "window/shell/view.h"
-
 UiThread::UiThread() : ui_thread_(QThread::currentThread()), context_(std::make_unique<QObject>()) {}
 
-UiThread::~UiThread() { set_view(nullptr); }
+UiThread::~UiThread() { replace_view(nullptr, nullptr); }
 
-void UiThread::set_view(std::unique_ptr<View> view) {
-    if (view_) {
-        std::lock_guard hold(view_->workers->lock);
-        view_->workers->ui = nullptr;
+void UiThread::replace_view(std::shared_ptr<View> view, std::shared_ptr<WorkerGate> gate) {
+    if (gate_) {
+        std::lock_guard hold(gate_->lock);
+        gate_->ui = nullptr;
     }
     view_ = std::move(view);
-    if (view_) {
-        std::lock_guard hold(view_->workers->lock);
-        view_->workers->ui = this;
+    gate_ = std::move(gate);
+    if (gate_) {
+        std::lock_guard hold(gate_->lock);
+        gate_->ui = this;
     }
 }
 
