@@ -11,22 +11,10 @@
 
 #include "page_pictures.h"
 #include "qt_test_support.h"
-
-#include <thread>
-
-#include "sys/clock.h"
 #include "sys/winlist.h"
+#include "wait_until.h"
 
 namespace {
-
-bool wait_until(const std::function<bool()>& done, double seconds) {
-    const double deadline = monotonic_seconds() + seconds;
-    while (!done()) {
-        if (monotonic_seconds() > deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return true;
-}
 
 // The environment of a program on the windows platform with every Qt message on standard error.
 QProcessEnvironment native_environment() {
@@ -105,14 +93,14 @@ TEST(NativeWindow, ProgramOpensSamplesAndAnswersAClose) {
         ASSERT_TRUE(program.waitForStarted(120'000));
         const auto pid = static_cast<uint32_t>(program.processId());
         WindowHandle window = 0;
-        ASSERT_TRUE(wait_until([&] { return (window = program_window(pid)) != 0; }, 120));
+        ASSERT_TRUE(wait_until([&] { return (window = program_window(pid)) != 0; }, std::chrono::seconds(120)));
         if (!tray) {
-            ASSERT_TRUE(wait_until([&] { return history_recorded(data.path()); }, 180));
+            ASSERT_TRUE(wait_until([&] { return history_recorded(data.path()); }, std::chrono::seconds(180)));
         }
 
         EXPECT_EQ(ask_window_to_close(window, pid).kind, WindowActionResult::Done);
         if (tray) {
-            EXPECT_TRUE(wait_until([&] { return program_window(pid) == 0; }, 120));
+            EXPECT_TRUE(wait_until([&] { return program_window(pid) == 0; }, std::chrono::seconds(120)));
             EXPECT_EQ(program.state(), QProcess::Running);
             program.kill();
             program.waitForFinished(120'000);
@@ -138,7 +126,7 @@ TEST(NativeWindow, ReleasedProgramOpensAndAnswersAClose) {
     ASSERT_TRUE(program.waitForStarted(120'000));
     const auto pid = static_cast<uint32_t>(program.processId());
     WindowHandle window = 0;
-    ASSERT_TRUE(wait_until([&] { return (window = program_window(pid)) != 0; }, 120));
+    ASSERT_TRUE(wait_until([&] { return (window = program_window(pid)) != 0; }, std::chrono::seconds(120)));
     EXPECT_EQ(ask_window_to_close(window, pid).kind, WindowActionResult::Done);
     ASSERT_TRUE(program.waitForFinished(120'000));
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);

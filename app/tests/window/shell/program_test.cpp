@@ -5,24 +5,13 @@
 #include <QProcess>
 #include <gtest/gtest.h>
 
-#include <thread>
-
 #include "../../../engine/tests/scratch_folder.h"
+#include "wait_until.h"
 #include "settings/instance.h"
 #include "sys/files.h"
 #include "sys/instance.h"
-#include "sys/clock.h"
 
 namespace {
-
-bool wait_until(const std::function<bool()>& done, double seconds) {
-    const double deadline = monotonic_seconds() + seconds;
-    while (!done()) {
-        if (monotonic_seconds() > deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return true;
-}
 
 std::optional<InstanceRecord> record_in(const ScratchFolder& folder) {
     return parse_instance_record(read_bytes(folder.file("data/instance.txt")));
@@ -42,7 +31,8 @@ TEST(Program, OneCopyPerDataFolderAndANewerBuildTakesOver) {
     QProcess first;
     start(first, VARNOKE_PROGRAM, folder);
     const auto first_pid = static_cast<uint32_t>(first.processId());
-    ASSERT_TRUE(wait_until([&] { return record_in(folder) && record_in(folder)->pid == first_pid; }, 120));
+    ASSERT_TRUE(wait_until([&] { return record_in(folder) && record_in(folder)->pid == first_pid; },
+                           std::chrono::seconds(120)));
 
     for (const QStringList& more : {QStringList{}, QStringList{"--page", "rules"}}) {
         QProcess later;
@@ -68,7 +58,8 @@ TEST(Program, OneCopyPerDataFolderAndANewerBuildTakesOver) {
     EXPECT_EQ(first.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(first.exitCode(), 0);
     EXPECT_TRUE(wait_until(
-        [&] { return record_in(folder) && record_in(folder)->pid == static_cast<uint32_t>(second.processId()); }, 120));
+        [&] { return record_in(folder) && record_in(folder)->pid == static_cast<uint32_t>(second.processId()); },
+        std::chrono::seconds(120)));
     EXPECT_EQ(second.state(), QProcess::Running);
     second.kill();
     second.waitForFinished(120'000);
