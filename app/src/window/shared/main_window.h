@@ -1,6 +1,9 @@
 #pragma once
 // The main window's app-facing surface: the root's properties, the properties of embedded
-// components that the app writes, and the callbacks the app handles.
+// components that the app writes, and the callbacks the app handles. One class for the pages
+// that live in the root (the process list and detail card, History's header and chart sizes,
+// Disk and network, Rules, Action log, the safe stop): its property names are Main.qml's
+// contract, so it stays whole rather than split by page.
 
 #include <QAbstractListModel>
 #include <QString>
