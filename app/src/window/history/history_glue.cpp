@@ -154,8 +154,9 @@ void start_history_loader(HistoryAccess view) {
         HistoryLoadResult result = history_load_unlocked_part(folder, range, span, unix_now());
         std::lock_guard hold(gate->lock);
         if (!gate->ui) return;
-        gate->ui->post_to_ui(
-            [result = std::move(result)](HistoryAccess view) mutable { history_load_arrived(view, std::move(result)); });
+        gate->ui->post_to_ui([result = std::move(result)](HistoryAccess view) mutable {
+            history_load_arrived(view, std::move(result));
+        });
     });
     if (!thread) return;
     thread->detach();
@@ -245,7 +246,8 @@ void connect_history_view(UiThread& ui, HistoryGlobals globals) {
     UiThread* thread = &ui;
     // A dropped span choice puts back the span that holds.
     QObject::connect(&w, &MainWindow::history_span_chosen, &w, [thread](int index) {
-        if (!thread->with_view([index](HistoryAccess v) { history_span_chosen(v, index); })) thread->post_to_ui(write_span);
+        if (!thread->with_view([index](HistoryAccess v) { history_span_chosen(v, index); }))
+            thread->post_to_ui(write_span);
     });
     QObject::connect(&w, &MainWindow::history_cursor_moved, &w, [thread](double position) {
         thread->with_view([position](HistoryAccess v) { history_cursor_moved(v, position); });
