@@ -17,26 +17,25 @@
 #include "sys/localtime.h"
 #include "sys/threads.h"
 #include "window/history/history_page_data.h"
-#include "window/shared/chart_inputs.h"
-#include "window/shared/history_recording.h"
 #include "window/shared/chart_images.h"
+#include "window/shared/chart_inputs.h"
 #include "window/shared/chart_painter.h"
+#include "window/shared/history_recording.h"
 #include "window/shared/main_window.h"
 #include "window/shared/theme_data.h"
-#include "window/shell/ui_globals_holder.h"
+#include "window/shared/ui_global.h"
 #include "window/shared/ui_thread.h"
-#include "window/shell/view.h"
 
 namespace {
 
-bool window_live(const View& view) { return view.globals && !view.globals->window_gone(); }
+bool window_live(const HistoryAccess& view) { return view.globals && !view.globals->window_gone(); }
 
 QString text(const std::string& s) { return QString::fromStdString(s); }
 
 uint64_t unix_now() { return static_cast<uint64_t>(std::max<int64_t>(file_time_to_unix_seconds(file_time_now()), 0)); }
 
-QString publish(View& view, const QString& name, const std::optional<ChartDrawing>& drawing) {
-    return view.globals->chart_images().publish_drawings({{name, drawing ? &*drawing : nullptr}}).front();
+QString publish(HistoryAccess view, const QString& name, const std::optional<ChartDrawing>& drawing) {
+    return view.images->publish_drawings({{name, drawing ? &*drawing : nullptr}}).front();
 }
 
 std::vector<HistoryAction> logged_actions(const ActionLog& log) {
@@ -46,45 +45,43 @@ std::vector<HistoryAction> logged_actions(const ActionLog& log) {
     return actions;
 }
 
-HistoryPageInput page_input(View& view) {
+HistoryPageInput page_input(HistoryAccess view) {
     const HistoryViewState& state = view.history;
-    MainWindow& main = view.globals->main_window();
+    MainWindow& main = *view.main;
     HistoryPageInput in;
     in.loaded = state.loaded;
     in.from = state.from;
     in.to = state.to;
     in.range = state.loaded_span;
-    in.keep_days = view.prefs.settings.keep_days;
+    in.keep_days = view.settings.keep_days;
     in.selected_key = state.selected_key;
     in.cursor = state.cursor;
     in.metric = view.chart_metric;
     in.chart_width = static_cast<float>(main.history_chart_width());
     in.chart_height = static_cast<float>(main.history_chart_height());
     in.scale = chart_scale(view.globals);
-    in.palette = chart_palette(view.globals->theme_data());
+    in.palette = chart_palette(*view.theme);
     in.actions = logged_actions(view.action_log);
     in.stats = history_recorder_stats(view.history_recorder);
     in.earliest = state.earliest;
     in.clock = system_local_clock();
     in.legend_text_width = window_legend_text_width();
-    const View* icons_of = &view;
-    in.has_icon = [icons_of](std::string_view lower_path) {
-        return icons_of->program_icons.count(std::string(lower_path)) > 0;
-    };
+    const std::map<std::string, std::string>* icons = &view.program_icons;
+    in.has_icon = [icons](std::string_view lower_path) { return icons->count(std::string(lower_path)) > 0; };
     return in;
 }
 
-std::pair<int32_t, int32_t> chart_pixel_size(View& view) {
-    const MainWindow& main = view.globals->main_window();
+std::pair<int32_t, int32_t> chart_pixel_size(HistoryAccess view) {
+    const MainWindow& main = *view.main;
     const double scale = chart_scale(view.globals);
     return {static_cast<int32_t>(std::lround(std::max(main.history_chart_width(), 0.0) * scale)),
             static_cast<int32_t>(std::lround(std::max(main.history_chart_height(), 0.0) * scale))};
 }
 
 // What the cursor changes: written after a whole build and after each cursor move.
-void write_moment(View& view, const HistoryPage& page) {
-    MainWindow& main = view.globals->main_window();
-    HistoryPageData& data = view.globals->history_page_data();
+void write_moment(HistoryAccess view, const HistoryPage& page) {
+    MainWindow& main = *view.main;
+    HistoryPageData& data = *view.data;
     main.set_history_cursor_position(page.history_cursor_position);
     main.set_history_cursor_text(text(page.history_cursor_text));
     main.history_rows().rewrite(page.history_rows);
@@ -97,9 +94,9 @@ void write_moment(View& view, const HistoryPage& page) {
     data.set_moment_sentence(text(page.moment_sentence));
 }
 
-void write_page(View& view, HistoryPage& page) {
-    MainWindow& main = view.globals->main_window();
-    HistoryPageData& data = view.globals->history_page_data();
+void write_page(HistoryAccess view, HistoryPage& page) {
+    MainWindow& main = *view.main;
+    HistoryPageData& data = *view.data;
     for (size_t m = 0; m < page.tiles.size() && m < page.tile_pictures.size(); ++m)
         page.tiles[m].chart =
             publish(view, QStringLiteral("history-tile-%1").arg(m), page.tile_pictures[m]).toStdString();
@@ -119,11 +116,11 @@ void write_page(View& view, HistoryPage& page) {
     write_moment(view, page);
 }
 
-void write_span(View& view) {
-    if (window_live(view)) view.globals->main_window().set_history_span(static_cast<int>(view.history.span));
+void write_span(HistoryAccess view) {
+    if (window_live(view)) view.main->set_history_span(static_cast<int>(view.history.span));
 }
 
-void history_load_arrived(View& view, HistoryLoadResult result) {
+void history_load_arrived(HistoryAccess view, HistoryLoadResult result) {
     if (take_history_load(view.history, std::move(result), monotonic_seconds()) == HistoryArrival::Restart) {
         start_history_loader(view);
         return;
@@ -133,20 +130,20 @@ void history_load_arrived(View& view, HistoryLoadResult result) {
 
 }  // namespace
 
-void close_history_recorder(View& view) {
+void close_history_recorder(HistoryAccess view) {
     if (!view.history_recorder) return;
     SharedHistoryRecorder& shared = *view.history_recorder;
     std::lock_guard hold(shared.lock);
     if (shared.usable) close_history(shared.recorder);
 }
 
-void start_history_loader(View& view) {
+void start_history_loader(HistoryAccess view) {
     // One load at a time: a span chosen meanwhile is loaded when this one arrives.
     if (!view.history_recorder || view.history.loading) return;
     const std::shared_ptr<SharedHistoryRecorder> shared = view.history_recorder;
     const std::shared_ptr<WorkerGate> gate = view.workers;
     const HistoryRange range = view.history.span;
-    const uint64_t span = history_range_span(range, view.prefs.settings.keep_days);
+    const uint64_t span = history_range_span(range, view.settings.keep_days);
     Result<NamedThread> thread = start_named_thread("history", default_thread_stack, [shared, gate, range, span] {
         std::string folder;
         {
@@ -157,15 +154,16 @@ void start_history_loader(View& view) {
         HistoryLoadResult result = history_load_unlocked_part(folder, range, span, unix_now());
         std::lock_guard hold(gate->lock);
         if (!gate->ui) return;
-        gate->ui->post_to_ui(
-            [result = std::move(result)](View& view) mutable { history_load_arrived(view, std::move(result)); });
+        gate->ui->post_to_ui([result = std::move(result)](HistoryAccess view) mutable {
+            history_load_arrived(view, std::move(result));
+        });
     });
     if (!thread) return;
     thread->detach();
     view.history.loading = true;
 }
 
-void build_history(View& view) {
+void build_history(HistoryAccess view) {
     HistoryViewState& state = view.history;
     if (!window_live(view) || !state.loaded) return;
     const HistoryPageInput input = page_input(view);
@@ -178,7 +176,7 @@ void build_history(View& view) {
     write_page(view, page);
 }
 
-void build_history_moment(View& view) {
+void build_history_moment(HistoryAccess view) {
     const HistoryViewState& state = view.history;
     if (!window_live(view) || !state.loaded) return;
     HistoryPage page;
@@ -186,9 +184,9 @@ void build_history_moment(View& view) {
     write_moment(view, page);
 }
 
-void refresh_history_page(View& view) {
+void refresh_history_page(HistoryAccess view) {
     if (!window_live(view)) return;
-    update_window_height(view.globals, view.globals->main_window());
+    update_window_height(view.globals, *view.main);
     if (history_reload_due(view.history, monotonic_seconds())) {
         start_history_loader(view);
         return;
@@ -197,70 +195,71 @@ void refresh_history_page(View& view) {
     refresh_history_header(view);
 }
 
-void history_keep_days_changed(View& view) {
-    const uint64_t keep_days = view.prefs.settings.keep_days;
+void history_keep_days_changed(HistoryAccess view) {
+    const uint64_t keep_days = view.settings.keep_days;
     if (view.history_recorder) {
         std::lock_guard hold(view.history_recorder->lock);
         set_history_keep_days(view.history_recorder->recorder, keep_days);
     }
-    if (window_live(view)) view.globals->main_window().history_spans().replace(history_span_choices(keep_days));
+    if (window_live(view)) view.main->history_spans().replace(history_span_choices(keep_days));
     view.history.selected_key.reset();
     if (keep_days < 8 && view.history.span == HistoryRange::KeptDays) history_span_chosen(view, 2);
 }
 
-void refresh_history_header(View& view) {
+void refresh_history_header(HistoryAccess view) {
     if (!window_live(view) || view.current_page != PageId::History) return;
-    view.globals->main_window().set_history_header(
+    view.main->set_history_header(
         text(history_header_text(history_recorder_stats(view.history_recorder), view.history.earliest, system_local_clock())));
 }
 
-void history_span_chosen(View& view, int index) {
+void history_span_chosen(HistoryAccess view, int index) {
     choose_history_span(view.history, index);
     write_span(view);
     start_history_loader(view);
 }
 
-void history_cursor_moved(View& view, double position) {
+void history_cursor_moved(HistoryAccess view, double position) {
     place_history_cursor(view.history, position);
     build_history_moment(view);
 }
 
-void history_item_chosen(View& view, const std::string& key) {
+void history_item_chosen(HistoryAccess view, const std::string& key) {
     view.history.selected_key = toggle_history_selection(view.history.selected_key, key);
     build_history(view);
 }
 
-void history_selection_cleared(View& view) {
+void history_selection_cleared(HistoryAccess view) {
     view.history.selected_key.reset();
     build_history(view);
 }
 
-void connect_history_view(UiThread& ui, UiGlobalsHolder& globals) {
-    MainWindow& w = globals.main_window();
-    ui.with_view([&](View& view) {
+void connect_history_view(UiThread& ui, HistoryGlobals globals) {
+    MainWindow& w = globals.main;
+    ui.with_view([&](HistoryAccess view) {
         HistoryViewState& state = view.history;
-        state.span = history_start_span(view.start.history_range, view.prefs.settings.keep_days);
+        state.span = history_start_span(view.start.history_range, view.settings.keep_days);
         if (view.start.history_app) state.pending_app = unicode_lower(*view.start.history_app);
         state.pending_position = view.start.scrub;
-        w.history_spans().replace(history_span_choices(view.prefs.settings.keep_days));
+        w.history_spans().replace(history_span_choices(view.settings.keep_days));
         write_span(view);
     });
     UiThread* thread = &ui;
     // A dropped span choice puts back the span that holds.
     QObject::connect(&w, &MainWindow::history_span_chosen, &w, [thread](int index) {
-        if (!thread->with_view([index](View& v) { history_span_chosen(v, index); })) thread->post_to_ui(write_span);
+        if (!thread->with_view([index](HistoryAccess v) { history_span_chosen(v, index); }))
+            thread->post_to_ui(write_span);
     });
     QObject::connect(&w, &MainWindow::history_cursor_moved, &w, [thread](double position) {
-        thread->with_view([position](View& v) { history_cursor_moved(v, position); });
+        thread->with_view([position](HistoryAccess v) { history_cursor_moved(v, position); });
     });
     QObject::connect(&w, &MainWindow::history_item_chosen, &w, [thread](const QString& key) {
-        thread->with_view([key = key.toStdString()](View& v) { history_item_chosen(v, key); });
+        thread->with_view([key = key.toStdString()](HistoryAccess v) { history_item_chosen(v, key); });
     });
     QObject::connect(&w, &MainWindow::history_selection_cleared, &w,
                      [thread] { thread->with_view(history_selection_cleared); });
     // The chart's colours follow the scheme while the page shows.
-    QObject::connect(&globals.theme_data(), &ThemeData::darkChanged, &w, [thread] {
-        const auto rebuild = [](View& v) {
+    QObject::connect(&globals.theme, &ThemeData::darkChanged, &w, [thread] {
+        const auto rebuild = [](HistoryAccess v) {
             if (v.current_page == PageId::History) build_history(v);
         };
         if (!thread->with_view(rebuild)) thread->post_to_ui(rebuild);

@@ -17,18 +17,13 @@
 #include "sys/clock.h"
 #include "sys/localtime.h"
 #include "sys/threads.h"
-#include "window/expert/expert_glue.h"
-#include "window/expert/expert_view_data.h"
-#include "window/history/history_glue.h"
-#include "window/shared/history_recording.h"
-#include "window/processes/process_list_glue.h"
 #include "window/settings/about_page_data.h"
 #include "window/settings/settings_page_data.h"
+#include "window/shared/history_recording.h"
 #include "window/shared/main_window.h"
-#include "window/shell/app_life.h"
-#include "window/shell/ui_globals_holder.h"
+#include "window/shared/shell_calls.h"
+#include "window/shared/ui_global.h"
 #include "window/shared/ui_thread.h"
-#include "window/shell/view.h"
 
 // The "updates" steps' threads: each posts its result to the UI thread until stop().
 class UpdateWorkers {
@@ -66,7 +61,7 @@ namespace {
 
 QString q(const std::string& text) { return QString::fromStdString(text); }
 
-bool window_live(const View& view) { return view.globals && !view.globals->window_gone(); }
+bool window_live(const SettingsAccess& view) { return view.globals && !view.globals->window_gone(); }
 
 uint64_t unix_now() { return static_cast<uint64_t>(std::max<int64_t>(file_time_to_unix_seconds(file_time_now()), 0)); }
 
@@ -105,12 +100,12 @@ StagedStart put_staged_update_in_place(const std::string& data_folder, const std
                                   apply, time_of_day_text());
 }
 
-void refresh_settings_page(View& view) {
+void refresh_settings_page(SettingsAccess view) {
     if (!window_live(view)) return;
     SettingsState& s = view.prefs;
     const std::string path = s.program_path.value_or(std::string());
     SettingsPageInputs in;
-    in.nerd_out = view.list.nerd_out;
+    in.nerd_out = view.nerd_out;
     in.start_with_windows = autostart_value_present(s.roots.autostart_key);
     in.explorer_menu_on = explorer_verb_present(s.roots.explorer_root);
     in.task_manager_replaced = taskmgr_debugger_is_ours(s.roots, path);
@@ -122,7 +117,7 @@ void refresh_settings_page(View& view) {
     // A refused change keeps its sentence until the value changes again.
     const std::string& start_note = s.start_refusal.empty() ? page.start_with_windows_note : s.start_refusal;
 
-    SettingsPageData& d = view.globals->settings_page_data();
+    SettingsPageData& d = *view.data;
     d.set_start_with_windows(page.start_with_windows);
     d.set_start_with_windows_note(q(start_note));
     d.set_data_text(q(page.data_text));
@@ -138,13 +133,13 @@ void refresh_settings_page(View& view) {
     d.set_task_manager_switchable(page.task_manager_switchable);
     d.set_task_manager_note(q(page.task_manager_note));
 
-    MainWindow& w = view.globals->main_window();
+    MainWindow& w = *view.main;
     w.set_autostart_checked(page.start_with_windows);
     w.set_autostart_note(q(start_note));
     w.set_keep_running_checked(page.keep_running);
 }
 
-void open_release_notes(View& view) {
+void open_release_notes(SettingsAccess view) {
     const UpdateSection m = update_section_model(view.prefs.updates, view.prefs.settings.updates);
     // The address comes from the feed: only a well-formed https address goes to the browser.
     const QUrl url(q(m.release_notes_link), QUrl::StrictMode);
@@ -152,10 +147,10 @@ void open_release_notes(View& view) {
         view.prefs.open_link(url);
 }
 
-void refresh_update_section(View& view) {
+void refresh_update_section(SettingsAccess view) {
     if (!window_live(view)) return;
     const UpdateSection m = update_section_model(view.prefs.updates, view.prefs.settings.updates);
-    SettingsPageData& d = view.globals->settings_page_data();
+    SettingsPageData& d = *view.data;
     d.set_updates_mode(static_cast<int>(m.updates_mode));
     d.set_update_status(q(m.update_status));
     d.set_update_look_note(q(m.update_look_note));
@@ -169,15 +164,15 @@ void refresh_update_section(View& view) {
     d.set_release_notes(q(m.release_notes));
     d.set_update_idle(m.update_idle);
     d.set_update_prompt_shown(m.update_prompt_shown);
-    MainWindow& w = view.globals->main_window();
+    MainWindow& w = *view.main;
     w.set_update_badge(q(m.update_badge));
     w.set_update_note(q(m.update_note));
 }
 
-void fill_about_page(View& view) {
+void fill_about_page(SettingsAccess view) {
     if (!window_live(view)) return;
     const AboutPage page = about_page(view.prefs.settings, "Qt", built_in_notices());
-    AboutPageData& d = view.globals->about_page_data();
+    AboutPageData& d = *view.about;
     d.set_version_text(q(page.version));
     d.set_maker_text(q(page.maker_line));
     d.set_credit_text(q(page.credits));
@@ -185,20 +180,20 @@ void fill_about_page(View& view) {
     if (d.privacy_notes().rows() != page.privacy_lines) d.privacy_notes().replace(page.privacy_lines);
 }
 
-void fill_licence_list(View& view, bool shown) {
+void fill_licence_list(SettingsAccess view, bool shown) {
     if (!window_live(view)) return;
-    AboutPageData& d = view.globals->about_page_data();
+    AboutPageData& d = *view.about;
     if (shown) d.licences().replace(licence_sections(built_in_notices()));
     else d.licences().replace({});
 }
 
-void refresh_settings_and_about(View& view) {
+void refresh_settings_and_about(SettingsAccess view) {
     refresh_settings_page(view);
     refresh_update_section(view);
     fill_about_page(view);
 }
 
-void stop_update_workers(View& view) {
+void stop_update_workers(SettingsAccess view) {
     apply_staged_update_at_exit(view.prefs.updates, view.prefs.settings, view.prefs.update_env);
     if (view.prefs.workers) view.prefs.workers->stop();
 }
@@ -206,34 +201,34 @@ void stop_update_workers(View& view) {
 namespace {
 
 // The promotion line goes from both pages for good.
-void dismiss_promo_everywhere(View& view) {
+void dismiss_promo_everywhere(SettingsAccess view) {
     dismiss_promo(view.prefs.settings);
     refresh_settings_page(view);
     fill_about_page(view);
 }
 
-void keep_running_chosen(View& view, bool on) {
+void keep_running_chosen(SettingsAccess view, bool on) {
     view.prefs.settings.keep_running = on;
     (void)save_settings(view.prefs.settings);
     refresh_settings_page(view);
 }
 
-void start_with_windows_chosen(View& view, bool on) {
+void start_with_windows_chosen(SettingsAccess view, bool on) {
     const StartWithWindows result = set_start_with_windows(view.prefs.program_path, view.prefs.roots.autostart_key, on);
     view.prefs.start_refusal =
         result.note == "Windows would not change that setting. Nothing was changed." ? result.note : std::string();
     refresh_settings_page(view);
-    refresh_history_header(view);
+    view.shell.refresh(Refresh::HistoryHeader);
 }
 
-void keep_history_chosen(View& view, int choice) {
+void keep_history_chosen(SettingsAccess view, int choice) {
     view.prefs.settings.keep_days = keep_days_for_choice(choice < 0 ? 0 : choice);
     (void)save_settings(view.prefs.settings);
-    history_keep_days_changed(view);
+    view.shell.refresh(Refresh::HistoryKeepDays);
     refresh_settings_page(view);
 }
 
-void nerd_out_chosen(View& view, bool on) { set_nerd_out(view, on); }
+void nerd_out_chosen(SettingsAccess view, bool on) { view.shell.set_nerd_out(on); }
 
 UpdateEnv update_env(UiThread& ui, std::shared_ptr<UpdateWorkers> workers, std::vector<std::string> restart_args) {
     UpdateEnv env;
@@ -244,7 +239,7 @@ UpdateEnv update_env(UiThread& ui, std::shared_ptr<UpdateWorkers> workers, std::
         const std::shared_ptr<UpdateWorkers> w = weak.lock();
         return w && w->start([request] {
             const LookResult result = update_look_step(request, UpdateNetwork{});
-            return std::function<void(View&)>([result](View& view) {
+            return std::function<void(View&)>([result](SettingsAccess view) {
                 on_look_result(view.prefs.updates, view.prefs.settings, view.prefs.update_env, result);
                 refresh_update_section(view);
             });
@@ -254,7 +249,7 @@ UpdateEnv update_env(UiThread& ui, std::shared_ptr<UpdateWorkers> workers, std::
         const std::shared_ptr<UpdateWorkers> w = weak.lock();
         return w && w->start([request] {
             const DownloadResult result = update_download_step(request, UpdateNetwork{}, signed_by_release_signer);
-            return std::function<void(View&)>([result](View& view) {
+            return std::function<void(View&)>([result](SettingsAccess view) {
                 on_download_result(view.prefs.updates, view.prefs.settings, view.prefs.update_env, result);
                 refresh_update_section(view);
             });
@@ -265,13 +260,13 @@ UpdateEnv update_env(UiThread& ui, std::shared_ptr<UpdateWorkers> workers, std::
         return apply_update(config, release, restart, restart_args);
     };
     env.quit = [thread] {
-        thread->post_to_ui([](View& view) {
+        thread->post_to_ui([](SettingsAccess view) {
             if (view.quit) view.quit();
         });
     };
     env.show_offer = [thread] {
-        thread->post_to_ui([](View& view) {
-            if (window_live(view)) view.globals->main_window().set_settings_scroll_y(0);
+        thread->post_to_ui([](SettingsAccess view) {
+            if (window_live(view)) view.main->set_settings_scroll_y(0);
         });
     };
     return env;
@@ -279,7 +274,7 @@ UpdateEnv update_env(UiThread& ui, std::shared_ptr<UpdateWorkers> workers, std::
 
 }  // namespace
 
-void settings_sample_step(View& view) {
+void settings_sample_step(SettingsAccess view) {
     const UpdateFields& f = view.prefs.updates;
     const uint64_t generation = f.generation;
     const bool running = f.step_running;
@@ -288,16 +283,16 @@ void settings_sample_step(View& view) {
     if (f.generation != generation || f.step_running != running) refresh_update_section(view);
 }
 
-void connect_settings_pages(UiThread& ui, UiGlobalsHolder& globals) {
+void connect_settings_pages(UiThread& ui, SettingsGlobals globals) {
     UiThread* thread = &ui;
     auto workers = std::make_shared<UpdateWorkers>(ui);
-    ui.with_view([&](View& view) {
+    ui.with_view([&](SettingsAccess view) {
         view.prefs.workers = workers;
         view.prefs.update_env = update_env(ui, workers, view.prefs.restart_args);
     });
 
     // A callback that finds the View busy is dropped; a redraw then puts back what holds.
-    const auto page_redraw = [](View& view) {
+    const auto page_redraw = [](SettingsAccess view) {
         refresh_settings_page(view);
         refresh_update_section(view);
     };
@@ -305,86 +300,86 @@ void connect_settings_pages(UiThread& ui, UiGlobalsHolder& globals) {
         if (!thread->with_view(f)) thread->post_to_ui(page_redraw);
     };
 
-    SettingsPageData& d = globals.settings_page_data();
-    AboutPageData& a = globals.about_page_data();
-    MainWindow& w = globals.main_window();
+    SettingsPageData& d = globals.data;
+    AboutPageData& a = globals.about;
+    MainWindow& w = globals.main;
     QObject::connect(&d, &SettingsPageData::start_with_windows_changed, &d,
-                     [act](bool on) { act([on](View& v) { start_with_windows_chosen(v, on); }); });
+                     [act](bool on) { act([on](SettingsAccess v) { start_with_windows_chosen(v, on); }); });
     QObject::connect(&w, &MainWindow::autostart_toggled, &w,
-                     [act](bool on) { act([on](View& v) { start_with_windows_chosen(v, on); }); });
+                     [act](bool on) { act([on](SettingsAccess v) { start_with_windows_chosen(v, on); }); });
     QObject::connect(&d, &SettingsPageData::keep_running_changed, &d,
-                     [act](bool on) { act([on](View& v) { keep_running_chosen(v, on); }); });
+                     [act](bool on) { act([on](SettingsAccess v) { keep_running_chosen(v, on); }); });
     QObject::connect(&w, &MainWindow::keep_running_toggled, &w,
-                     [act](bool on) { act([on](View& v) { keep_running_chosen(v, on); }); });
+                     [act](bool on) { act([on](SettingsAccess v) { keep_running_chosen(v, on); }); });
     QObject::connect(&d, &SettingsPageData::nerd_at_start_changed, &d, [act](bool on) {
-        act([on](View& v) {
+        act([on](SettingsAccess v) {
             v.prefs.settings.nerd_at_start = on;
             (void)save_settings(v.prefs.settings);
             refresh_settings_page(v);
         });
     });
     QObject::connect(&d, &SettingsPageData::nerd_out_changed, &d,
-                     [act](bool on) { act([on](View& v) { nerd_out_chosen(v, on); }); });
+                     [act](bool on) { act([on](SettingsAccess v) { nerd_out_chosen(v, on); }); });
     QObject::connect(&d, &SettingsPageData::keep_history_chosen, &d,
-                     [act](int choice) { act([choice](View& v) { keep_history_chosen(v, choice); }); });
+                     [act](int choice) { act([choice](SettingsAccess v) { keep_history_chosen(v, choice); }); });
     QObject::connect(&d, &SettingsPageData::task_manager_toggled, &d, [act] {
-        act([](View& v) {
+        act([](SettingsAccess v) {
             const std::string path = v.prefs.program_path.value_or(std::string());
             set_taskmgr_replacement(v.prefs.roots, !taskmgr_debugger_is_ours(v.prefs.roots, path), path);
             refresh_settings_page(v);
         });
     });
     QObject::connect(&d, &SettingsPageData::explorer_menu_toggled, &d, [act] {
-        act([](View& v) {
+        act([](SettingsAccess v) {
             const std::string path = v.prefs.program_path.value_or(std::string());
             set_explorer_verb(v.prefs.roots.explorer_root, !explorer_verb_present(v.prefs.roots.explorer_root), path);
             refresh_settings_page(v);
         });
     });
     QObject::connect(&d, &SettingsPageData::updates_mode_chosen, &d, [act](int mode) {
-        act([mode](View& v) {
+        act([mode](SettingsAccess v) {
             updates_mode_chosen(v.prefs.updates, v.prefs.settings, v.prefs.update_env, mode);
             refresh_update_section(v);
         });
     });
     QObject::connect(&d, &SettingsPageData::look_now, &d, [act] {
-        act([](View& v) {
+        act([](SettingsAccess v) {
             start_update_check(v.prefs.updates, v.prefs.update_env, true);
             refresh_update_section(v);
         });
     });
     QObject::connect(&d, &SettingsPageData::update_accepted, &d, [act] {
-        act([](View& v) {
+        act([](SettingsAccess v) {
             update_install_chosen(v.prefs.updates, v.prefs.update_env);
             refresh_update_section(v);
         });
     });
     QObject::connect(&d, &SettingsPageData::update_later, &d, [act] {
-        act([](View& v) {
+        act([](SettingsAccess v) {
             update_later_chosen(v.prefs.updates);
             refresh_update_section(v);
         });
     });
     QObject::connect(&d, &SettingsPageData::update_skipped, &d, [act] {
-        act([](View& v) {
+        act([](SettingsAccess v) {
             update_skip_chosen(v.prefs.updates, v.prefs.settings, v.prefs.update_env);
             refresh_update_section(v);
         });
     });
     QObject::connect(&d, &SettingsPageData::release_notes_opened, &d, [act] { act(open_release_notes); });
     QObject::connect(&d, &SettingsPageData::open_folder_clicked, &d, [act] {
-        act([](View& v) {
+        act([](SettingsAccess v) {
             if (!v.data_folder.empty() && v.prefs.open_folder) v.prefs.open_folder(v.data_folder);
         });
     });
     QObject::connect(&d, &SettingsPageData::dismiss_promo, &d, [act] { act(dismiss_promo_everywhere); });
     QObject::connect(&a, &AboutPageData::dismiss_promo, &a, [act] { act(dismiss_promo_everywhere); });
     QObject::connect(&a, &AboutPageData::show_licences, &a, [thread](bool shown) {
-        if (thread->with_view([shown](View& v) { fill_licence_list(v, shown); })) return;
+        if (thread->with_view([shown](SettingsAccess v) { fill_licence_list(v, shown); })) return;
         // Dropped: the flag goes back to what the list shows.
-        thread->post_to_ui([](View& v) {
+        thread->post_to_ui([](SettingsAccess v) {
             if (!window_live(v)) return;
-            AboutPageData& about = v.globals->about_page_data();
+            AboutPageData& about = *v.about;
             about.set_licences_shown(!about.licences().rows().empty());
         });
     });

@@ -12,11 +12,17 @@
 #include "settings/switches.h"
 #include "settings/updates.h"
 
+class AboutPageData;
+class MainWindow;
 class QUrl;
+class SettingsPageData;
 class UiGlobalsHolder;
+class UiGlobalsParent;
 class UiThread;
 struct View;
 class UpdateWorkers;
+struct ShellCalls;
+struct SharedHistoryRecorder;
 
 // What the two pages work on, kept in the View.
 struct SettingsState {
@@ -34,6 +40,32 @@ struct SettingsState {
     std::function<void(const QUrl& address)> open_link;
 };
 
+// What the Settings and About pages reach of the app state: the View's own fields, by the same
+// names. The shell makes one from its View wherever a View is handed to the pages' functions.
+struct SettingsAccess {
+    SettingsAccess(View& view);
+    const UiGlobalsParent* globals;  // null in tests without a window
+    // The window's globals, set with `globals`.
+    MainWindow* main;
+    SettingsPageData* data;
+    AboutPageData* about;
+    SettingsState& prefs;
+    const std::string& data_folder;
+    const bool& elevated;
+    const bool& nerd_out;  // the process list reads the expert view's filters
+    const std::shared_ptr<SharedHistoryRecorder>& history_recorder;
+    const std::function<void()>& quit;
+    const ShellCalls& shell;
+};
+
+// The window's globals the two pages connect to.
+struct SettingsGlobals {
+    SettingsGlobals(UiGlobalsHolder& holder);
+    MainWindow& main;
+    SettingsPageData& data;
+    AboutPageData& about;
+};
+
 // The state at start-up: settings.txt of the data folder, the switches' roots and the update
 // fields from the command line.
 SettingsState load_settings_state(const std::string& data_folder, const std::vector<std::string>& args,
@@ -47,27 +79,27 @@ StagedStart put_staged_update_in_place(const std::string& data_folder, const std
 
 // Rewrites the Settings page from the settings and what Windows holds now, and the main
 // window's copies of the two switches.
-void refresh_settings_page(View& view);
+void refresh_settings_page(SettingsAccess view);
 // Rewrites the updates section, the prompt and the main window's badge and note.
-void refresh_update_section(View& view);
+void refresh_update_section(SettingsAccess view);
 
 // The found version's notes page in the browser, when its notes name an https address.
-void open_release_notes(View& view);
+void open_release_notes(SettingsAccess view);
 
 // Rewrites the About page's texts; the licence list follows licences_shown.
-void fill_about_page(View& view);
+void fill_about_page(SettingsAccess view);
 // Fills the licence list from the built-in notices when shown, empties it otherwise.
-void fill_licence_list(View& view, bool shown);
+void fill_licence_list(SettingsAccess view, bool shown);
 // Everything the two pages show, at window build and on entering either page.
-void refresh_settings_and_about(View& view);
+void refresh_settings_and_about(SettingsAccess view);
 
 // Each sample: the update schedule, and the updates section while the page shows.
-void settings_sample_step(View& view);
+void settings_sample_step(SettingsAccess view);
 
 // Connects both globals' callbacks and the main window's switch copies to the View held by ui,
 // and gives the View the update steps' worker threads.
-void connect_settings_pages(UiThread& ui, UiGlobalsHolder& globals);
+void connect_settings_pages(UiThread& ui, SettingsGlobals globals);
 
 // At shutdown: puts a staged version in place (automatic updates), then stops taking update
 // results and waits for running steps; before the View goes.
-void stop_update_workers(View& view);
+void stop_update_workers(SettingsAccess view);

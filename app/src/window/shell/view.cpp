@@ -111,8 +111,41 @@ TrafficAccess::TrafficAccess(View& view)
 // Locked files.
 
 // Settings and About.
+SettingsAccess::SettingsAccess(View& view)
+    : globals(view.globals),
+      main(main_of(view)),
+      data(view.globals ? &view.globals->settings_page_data() : nullptr),
+      about(view.globals ? &view.globals->about_page_data() : nullptr),
+      prefs(view.prefs),
+      data_folder(view.data_folder),
+      elevated(view.elevated),
+      nerd_out(view.list.nerd_out),
+      history_recorder(view.history_recorder),
+      quit(view.quit),
+      shell(view.shell) {}
+
+SettingsGlobals::SettingsGlobals(UiGlobalsHolder& holder)
+    : main(holder.main_window()), data(holder.settings_page_data()), about(holder.about_page_data()) {}
 
 // History.
+HistoryAccess::HistoryAccess(View& view)
+    : globals(view.globals),
+      main(main_of(view)),
+      data(view.globals ? &view.globals->history_page_data() : nullptr),
+      theme(view.globals ? &view.globals->theme_data() : nullptr),
+      images(view.globals ? &view.globals->chart_images() : nullptr),
+      start(view.start),
+      current_page(view.current_page),
+      settings(view.prefs.settings),
+      chart_metric(view.chart_metric),
+      action_log(view.action_log),
+      program_icons(view.program_icons),
+      live_charts(view.live_charts),
+      history_recorder(view.history_recorder),
+      history(view.history),
+      workers(view.workers) {}
+
+HistoryGlobals::HistoryGlobals(UiGlobalsHolder& holder) : main(holder.main_window()), theme(holder.theme_data()) {}
 
 // System info.
 
