@@ -1,4 +1,3 @@
-#include "window/shell/navigation.h"
 #include "window/locked_files/locked_files_glue.h"
 
 #include <QDir>
@@ -10,31 +9,28 @@
 #include "base/unicode.h"
 #include "sys/threads.h"
 #include "window/locked_files/locked_files_page_data.h"
-#include "window/processes/process_list_glue.h"
 #include "window/shared/file_dialogs.h"
-#include "window/shared/main_window.h"
-#include "window/shell/app_life.h"
-#include "window/shell/ui_globals_holder.h"
+#include "window/shared/shell_calls.h"
+#include "window/shared/ui_global.h"
 #include "window/shared/ui_thread.h"
-#include "window/shell/view.h"
 
 namespace {
 
 QString q(const std::string& text) { return QString::fromStdString(text); }
 
-LockedPageHooks locked_hooks(View& view);
-void write_locked_page(View& view, bool path_changed);
+LockedPageHooks locked_hooks(const LockedFilesAccess& view);
+void write_locked_page(const LockedFilesAccess& view, bool path_changed);
 
 // Runs a step of the page's state and writes the page; the path field is written only when a
 // lookup started with a new path, so a refresh never overwrites what the user is typing.
 template <class Step>
-void locked_step(View& view, Step step) {
+void locked_step(LockedFilesAccess view, Step step) {
     view.locked.own_pid = view.own_pid;
     const StopFlag before = view.locked.stop;
     step();
     write_locked_page(view, view.locked.stop && view.locked.stop != before);
 }
-const Snapshot* latest_of(const View& view) { return view.latest ? &*view.latest : nullptr; }
+const Snapshot* latest_of(const LockedFilesAccess& view) { return view.latest ? &*view.latest : nullptr; }
 
 // The "locked" thread: the lookup, its progress and its answer posted through the gate.
 bool start_locked_thread(const std::shared_ptr<WorkerGate>& gate, const LockedReader& reader, const std::string& path,
@@ -46,12 +42,12 @@ bool start_locked_thread(const std::shared_ptr<WorkerGate>& gate, const LockedRe
         };
         LockedPoster poster;
         poster.progress = [post](uint64_t done, uint64_t total) {
-            post([done, total](View& view) {
+            post([done, total](LockedFilesAccess view) {
                 locked_step(view, [&] { apply_locked_progress(view.locked, done, total, latest_of(view), locked_hooks(view)); });
             });
         };
         poster.result = [post](LockedResult result) {
-            post([result = std::move(result)](View& view) mutable {
+            post([result = std::move(result)](LockedFilesAccess view) mutable {
                 locked_step(view, [&] { apply_locked_result(view.locked, std::move(result), latest_of(view), locked_hooks(view)); });
             });
         };
@@ -62,23 +58,23 @@ bool start_locked_thread(const std::shared_ptr<WorkerGate>& gate, const LockedRe
     return true;
 }
 
-LockedPageHooks locked_hooks(View& view) {
+LockedPageHooks locked_hooks(const LockedFilesAccess& view) {
     LockedPageHooks hooks;
     hooks.start_worker = [gate = view.workers, reader = view.locked_reader](const std::string& path, StopFlag stop,
                                                                              uint32_t own_pid) {
         return start_locked_thread(gate, reader, path, stop, own_pid);
     };
-    hooks.icon_for = [&view](const AppGroup& line) {
+    hooks.icon_for = [&icons = view.program_icons](const AppGroup& line) {
         if (!line.image_path) return std::string();
-        const auto found = view.program_icons.find(unicode_lower(*line.image_path));
-        return found == view.program_icons.end() ? std::string() : found->second;
+        const auto found = icons.find(unicode_lower(*line.image_path));
+        return found == icons.end() ? std::string() : found->second;
     };
     return hooks;
 }
 
-void write_locked_page(View& view, bool path_changed) {
+void write_locked_page(const LockedFilesAccess& view, bool path_changed) {
     if (!view.globals || view.globals->window_gone()) return;
-    LockedFilesPageData& d = view.globals->locked_files_page_data();
+    LockedFilesPageData& d = *view.locked_files_page_data;
     const LockedPageValues& page = view.locked.page;
     if (path_changed) d.set_path(q(page.path));
     d.set_looking(page.looking);
@@ -89,42 +85,40 @@ void write_locked_page(View& view, bool path_changed) {
 
 }  // namespace
 
-void refresh_locked_page(View& view) {
+void refresh_locked_page(LockedFilesAccess view) {
     locked_step(view, [&] { build_locked_holders(view.locked, latest_of(view), locked_hooks(view)); });
 }
 
-void look_up_locked_path(View& view, const std::string& path) {
+void look_up_locked_path(LockedFilesAccess view, const std::string& path) {
     locked_step(view, [&] { start_locked_lookup(view.locked, path, latest_of(view), locked_hooks(view)); });
 }
 
-void locked_holder_action(View& view, int pid, int code) {
+void locked_holder_action(LockedFilesAccess view, int pid, int code) {
     const std::optional<HolderTarget> target = holder_target(view.locked, latest_of(view), pid);
     if (!target) {
         refresh_locked_page(view);
         return;
     }
     if (code != 40 && (code < 1 || code > 10)) {
-        switch_page(view, PageId::Monitor);
+        view.shell.switch_page(PageId::Monitor);
         return;
     }
-    const RowTarget row{target->line_key, target->line_has_many ? target->pid : 0};
     // The holder is shown whatever the search box held: a search that would hide it is cleared.
-    if (search_hides(view.list, *latest_of(view), row)) {
-        search_changed(view.list, std::string());
-        if (view.globals && !view.globals->window_gone()) view.globals->main_window().set_search_text(QString());
-    }
-    select_row_key(view.list, row);
-    if (code != 40) select_process(view.list, row, code);
-    switch_page(view, PageId::Monitor);
+    ListChange change;
+    change.clear_hiding_search = true;
+    change.select = RowTarget{target->line_key, target->line_has_many ? target->pid : 0};
+    if (code != 40) change.action = code;
+    view.shell.change_process_list(change);
+    view.shell.switch_page(PageId::Monitor);
 }
 
-void locked_drag_hover(View& view, bool over) {
+void locked_drag_hover(LockedFilesAccess view, bool over) {
     locked_step(view, [&] { set_locked_page_value(view.locked, over); });
 }
 
-void locked_file_dropped(View& view, const std::string& path) {
+void locked_file_dropped(LockedFilesAccess view, const std::string& path) {
     set_locked_page_value(view.locked, false);
-    if (view.current_page != PageId::LockedFiles) switch_page(view, PageId::LockedFiles);
+    if (view.current_page != PageId::LockedFiles) view.shell.switch_page(PageId::LockedFiles);
     look_up_locked_path(view, path);
 }
 
@@ -134,7 +128,7 @@ void connect_locked_page(UiThread& ui, LockedFilesPageData& data) {
         thread->with_view([&](View& view) { look_up_locked_path(view, path.toStdString()); });
     });
     QObject::connect(&data, &LockedFilesPageData::cancel_lookup, &data, [thread] {
-        thread->with_view([](View& view) {
+        thread->with_view([](LockedFilesAccess view) {
             if (view.locked.stop) view.locked.stop->store(true);
         });
     });
@@ -142,12 +136,12 @@ void connect_locked_page(UiThread& ui, LockedFilesPageData& data) {
         thread->with_view([&](View& view) { locked_holder_action(view, pid, code); });
     });
     QObject::connect(&data, &LockedFilesPageData::pick_path, &data, [thread, &data](bool folder) {
-        thread->with_view([&](View& view) {
+        thread->with_view([&](LockedFilesAccess view) {
             if (!view.file_dialogs || data.picker_open()) return;
             data.set_picker_open(true);
             view.file_dialogs->pick(folder, [thread](std::optional<std::string> path) {
-                with_view_or_later(*thread, [path = std::move(path)](View& later) {
-                    if (later.globals) later.globals->locked_files_page_data().set_picker_open(false);
+                with_view_or_later(*thread, [path = std::move(path)](LockedFilesAccess later) {
+                    if (later.locked_files_page_data) later.locked_files_page_data->set_picker_open(false);
                     if (path) look_up_locked_path(later, *path);
                 });
             });

@@ -3,6 +3,7 @@
 #include "window/expert/expert_glue.h"
 #include "window/history/history_choices.h"
 #include "window/history/history_glue.h"
+#include "window/locked_files/locked_files_glue.h"
 #include "window/now/now_glue.h"
 #include "window/report/report_glue.h"
 #include "window/rules/rules_glue.h"
@@ -107,8 +108,37 @@ TrafficAccess::TrafficAccess(View& view)
       quit(view.quit) {}
 
 // Startup.
+StartupAccess::StartupAccess(View& view)
+    : globals(view.globals),
+      startup_page_data(view.globals ? &view.globals->startup_page_data() : nullptr),
+      start(view.start),
+      current_page(view.current_page),
+      closing(view.closing),
+      elevated(view.elevated),
+      icon_size(view.icon_size),
+      latest(view.latest),
+      cards(view.cards),
+      workers(view.workers),
+      program_icons(view.program_icons),
+      action_log(view.action_log),
+      startup(view.startup),
+      startup_keys(view.startup_keys),
+      startup_ops(view.startup_ops),
+      shell(view.shell) {}
 
 // Locked files.
+LockedFilesAccess::LockedFilesAccess(View& view)
+    : globals(view.globals),
+      locked_files_page_data(view.globals ? &view.globals->locked_files_page_data() : nullptr),
+      current_page(view.current_page),
+      own_pid(view.own_pid),
+      latest(view.latest),
+      program_icons(view.program_icons),
+      workers(view.workers),
+      file_dialogs(view.file_dialogs),
+      locked(view.locked),
+      locked_reader(view.locked_reader),
+      shell(view.shell) {}
 
 // Settings and About.
 SettingsAccess::SettingsAccess(View& view)

@@ -5,16 +5,16 @@
 #include <set>
 
 #include "base/unicode.h"
+#include "console/start_options.h"
 #include "processes/sampler.h"
 #include "startup/startup_list.h"
 #include "startup/startup_page.h"
 #include "sys/clock.h"
 #include "sys/threads.h"
-#include "window/acting/action_glue.h"
 #include "window/shared/program_icons.h"
-#include "window/shell/ui_globals_holder.h"
+#include "window/shared/shell_calls.h"
+#include "window/shared/ui_global.h"
 #include "window/shared/ui_thread.h"
-#include "window/shell/view.h"
 #include "window/startup/startup_page_data.h"
 
 namespace {
@@ -22,7 +22,7 @@ namespace {
 // A list read this many seconds ago or more is read again when the page is entered.
 constexpr double startup_list_max_age = 5.0;
 
-bool window_live(const View& view) { return view.globals && !view.globals->window_gone(); }
+bool window_live(const StartupAccess& view) { return view.globals && !view.globals->window_gone(); }
 
 const StartupItem* find_item(const StartupPageState& state, const std::string& id) {
     for (const StartupItem& item : state.items)
@@ -38,7 +38,7 @@ void post_through(const std::shared_ptr<WorkerGate>& gate, std::function<void(Vi
 
 // Starts the change on thread "startup-change"; a thread that cannot start counts as a failed
 // switch, logged like one.
-void switch_startup_entry(View& view, const StartupItem& item, bool on) {
+void switch_startup_entry(StartupAccess view, const StartupItem& item, bool on) {
     const std::optional<StartupTarget> target = startup_switch_begin(view.startup, item, view.startup_keys);
     if (!target) return;
     Result<NamedThread> thread = start_named_thread(
@@ -87,7 +87,7 @@ StartupLoad load_startup_items(const StartupOps& ops, const StartupKeys& keys,
     return load;
 }
 
-void spawn_startup_loader(View& view) {
+void spawn_startup_loader(StartupAccess view) {
     if (view.closing || !startup_read_requested(view.startup)) return;
     std::vector<std::string> known;
     known.reserve(view.program_icons.size());
@@ -108,7 +108,7 @@ void spawn_startup_loader(View& view) {
     thread->detach();
 }
 
-void show_startup_items(View& view, StartupLoad load) {
+void show_startup_items(StartupAccess view, StartupLoad load) {
     const bool kept = startup_read_finished(view.startup, std::move(load.items), monotonic_seconds());
     for (const StartupIcon& icon : load.icons) {
         const QString address = keep_program_icon(icon.key, icon.image.pixels, icon.image.width, icon.image.height);
@@ -119,16 +119,16 @@ void show_startup_items(View& view, StartupLoad load) {
     if (view.current_page == PageId::Startup) refresh_startup_page(view);
 }
 
-void show_startup_switch(View& view, const StartupItem& item, const StartupTarget& target, bool on,
+void show_startup_switch(StartupAccess view, const StartupItem& item, const StartupTarget& target, bool on,
                          const StartupSwitchResult& result) {
     startup_switch_finished(view.startup, view.action_log, item, target, on, result, view.elevated, file_time_now());
     if (!window_live(view)) return;
     spawn_startup_loader(view);
     refresh_startup_page(view);
-    refresh_action_log(view);
+    view.shell.refresh(Refresh::ActionLog);
 }
 
-void refresh_startup_page(View& view) {
+void refresh_startup_page(StartupAccess view) {
     if (!window_live(view)) return;
     static const CardLibrary no_cards;
     const std::map<std::string, uint64_t> running =
@@ -148,7 +148,7 @@ void refresh_startup_page(View& view) {
         row.icon = icon->second;
         row.has_icon = true;
     }
-    StartupPageData& data = view.globals->startup_page_data();
+    StartupPageData& data = *view.startup_page_data;
     data.set_reading(model.reading);
     data.set_windows_own_label(QString::fromStdString(model.windows_own_label));
     data.entries().rewrite(model.entries);
@@ -157,7 +157,7 @@ void refresh_startup_page(View& view) {
     data.set_count_text(QString::fromStdString(model.count_text));
 }
 
-void enter_startup_page(View& view) {
+void enter_startup_page(StartupAccess view) {
     const std::optional<double> read_at = view.startup.read_at;
     // A read already running started after the last change, or has another read queued behind it.
     if (!view.startup.loading && (!read_at || monotonic_seconds() - *read_at >= startup_list_max_age))
@@ -165,7 +165,7 @@ void enter_startup_page(View& view) {
     refresh_startup_page(view);
 }
 
-void startup_entry_switched(View& view, const std::string& id, bool on) {
+void startup_entry_switched(StartupAccess view, const std::string& id, bool on) {
     static const CardLibrary no_cards;
     const StartupToggle toggle = startup_entry_toggled(view.startup, id, on, view.cards ? *view.cards : no_cards,
                                                        view.startup_keys.test, view.elevated);
@@ -175,7 +175,7 @@ void startup_entry_switched(View& view, const std::string& id, bool on) {
     refresh_startup_page(view);
 }
 
-void startup_entry_answered(View& view, const std::string& id, bool yes) {
+void startup_entry_answered(StartupAccess view, const std::string& id, bool yes) {
     const StartupToggle answer = startup_entry_confirmed(view.startup, id, yes);
     if (answer == StartupToggle::Ignore) return;
     if (answer == StartupToggle::Switch)
@@ -183,7 +183,7 @@ void startup_entry_answered(View& view, const std::string& id, bool yes) {
     refresh_startup_page(view);
 }
 
-void show_windows_own_startup(View& view, bool shown) {
+void show_windows_own_startup(StartupAccess view, bool shown) {
     view.startup.show_windows_own = shown;
     refresh_startup_page(view);
 }
@@ -194,7 +194,7 @@ StartupKeys startup_keys_for(const std::optional<std::string>& startup_root) {
 
 void connect_startup_page(UiThread& ui, StartupPageData& page) {
     UiThread* thread = &ui;
-    ui.with_view([](View& view) { view.startup_keys = startup_keys_for(view.start.startup_root); });
+    ui.with_view([](StartupAccess view) { view.startup_keys = startup_keys_for(view.start.startup_root); });
     // A callback that finds the View busy is dropped; the refresh then puts back what holds
     // (the Windows'-own switch has already moved itself).
     const auto act = [thread](std::function<void(View&)> f) {
