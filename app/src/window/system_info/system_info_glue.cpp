@@ -65,8 +65,8 @@ void apply_wanted_sample(SystemInfoAccess view, const std::shared_ptr<std::atomi
 
 // A small graph of points from 0 to 1 in the accent colour, published under the name; "" for
 // none (the name is then forgotten).
-std::string publish_graph(const SystemInfoAccess& view, const QString& name, const std::vector<float>* points, int32_t width,
-                          int32_t height) {
+std::string publish_graph(const SystemInfoAccess& view, const QString& name, const std::vector<float>* points,
+                          int32_t width, int32_t height) {
     std::optional<ChartDrawing> drawing;
     if (points) {
         const ThemeData& theme = *view.theme;
