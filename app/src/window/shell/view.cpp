@@ -11,6 +11,8 @@
 #include "window/shell/navigation.h"
 #include "window/shell/tray_icon.h"
 #include "window/shell/ui_globals_holder.h"
+#include "window/system_info/system_info_glue.h"
+#include "window/system_info/test_runs_glue.h"
 
 namespace {
 
@@ -178,6 +180,27 @@ HistoryAccess::HistoryAccess(View& view)
 HistoryGlobals::HistoryGlobals(UiGlobalsHolder& holder) : main(holder.main_window()), theme(holder.theme_data()) {}
 
 // System info.
+SystemInfoAccess::SystemInfoAccess(View& view)
+    : globals(view.globals),
+      theme(view.globals ? &view.globals->theme_data() : nullptr),
+      images(view.globals ? &view.globals->chart_images() : nullptr),
+      summary(view.globals ? &view.globals->summary_page_data() : nullptr),
+      speed_test(view.globals ? &view.globals->speed_test_page_data() : nullptr),
+      memory_speed(view.globals ? &view.globals->memory_speed_page_data() : nullptr),
+      data_folder(view.data_folder),
+      arguments(view.arguments),
+      start(view.start),
+      current_page(view.current_page),
+      system_part(view.system_part),
+      system_info(view.system_info),
+      elevated(view.elevated),
+      workers(view.workers),
+      tests(view.tests),
+      quit(view.quit),
+      shell(view.shell) {}
+
+TestPanelGlobals::TestPanelGlobals(UiGlobalsHolder& globals)
+    : speed_test(globals.speed_test_page_data()), memory_speed(globals.memory_speed_page_data()) {}
 
 // Windows.
 

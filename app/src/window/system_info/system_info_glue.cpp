@@ -10,21 +10,22 @@
 #include "settings/versions.h"
 #include "sys/clock.h"
 #include "sys/localtime.h"
-#include "window/expert/expert_glue.h"
 #include "window/shared/chart_images.h"
 #include "window/shared/main_window_handle.h"
+#include "window/shared/shell_calls.h"
 #include "window/shared/theme_data.h"
-#include "window/shell/ui_globals_holder.h"
+#include "window/shared/ui_global.h"
 #include "window/shared/ui_thread.h"
-#include "window/shell/view.h"
 #include "window/system_info/summary_page_data.h"
+#include "window/system_info/system_info_state.h"
+#include "window/system_info/test_runs.h"
 #include "window/system_info/test_runs_glue.h"
 
 namespace {
 
-bool window_live(const View& view) { return view.globals && !view.globals->window_gone(); }
+bool window_live(const SystemInfoAccess& view) { return view.globals && !view.globals->window_gone(); }
 
-double window_scale(const View& view) {
+double window_scale(const SystemInfoAccess& view) {
     const QQuickWindow* window = view.globals->window();
     return window ? window->effectiveDevicePixelRatio() : 1.0;
 }
@@ -36,7 +37,7 @@ uint32_t packed(const QColor& colour) {
            static_cast<uint32_t>(colour.blue()) << 16;
 }
 
-PartKind picked_part(const View& view) {
+PartKind picked_part(const SystemInfoAccess& view) {
     const uint8_t part = view.system_part.value_or(0);
     return static_cast<PartKind>(part > static_cast<uint8_t>(PartKind::Windows) ? 0 : part);
 }
@@ -56,20 +57,26 @@ void join_ended_readers(SystemInfoState& state) {
     });
 }
 
+// A reader's message, applied only while that reader is still the wanted one.
+void apply_wanted_sample(SystemInfoAccess view, const std::shared_ptr<std::atomic<bool>>& stop,
+                         HardwareSampleMessage&& message) {
+    if (view.system_info.reader_stop == stop) apply_hardware_sample(view, std::move(message));
+}
+
 // A small graph of points from 0 to 1 in the accent colour, published under the name; "" for
 // none (the name is then forgotten).
-std::string publish_graph(View& view, const QString& name, const std::vector<float>* points, int32_t width,
-                          int32_t height) {
+std::string publish_graph(const SystemInfoAccess& view, const QString& name, const std::vector<float>* points,
+                          int32_t width, int32_t height) {
     std::optional<ChartDrawing> drawing;
     if (points) {
-        const ThemeData& theme = view.globals->theme_data();
+        const ThemeData& theme = *view.theme;
         drawing = render_graph_image(*points, width, height, static_cast<float>(std::max(window_scale(view), 0.5)),
                                      packed(theme.accent()), packed(theme.chart_background()));
     }
-    return view.globals->chart_images().publish_drawings({{name, drawing ? &*drawing : nullptr}}).front().toStdString();
+    return view.images->publish_drawings({{name, drawing ? &*drawing : nullptr}}).front().toStdString();
 }
 
-void write_summary_rows(View& view, SummaryPageData& data, std::vector<SummaryRow> rows,
+void write_summary_rows(const SystemInfoAccess& view, SummaryPageData& data, std::vector<SummaryRow> rows,
                         const std::vector<std::optional<TileGraph>>& graphs) {
     for (size_t i = 0; i < rows.size(); ++i) {
         const std::optional<TileGraph>* graph = i < graphs.size() ? &graphs[i] : nullptr;
@@ -82,7 +89,7 @@ void write_summary_rows(View& view, SummaryPageData& data, std::vector<SummaryRo
 }
 
 // Each meter with a sensor ring gets its one-minute trend, 64 by 18 at the window's scale.
-void write_sensor_rows(View& view, SummaryPageData& data, std::vector<OverviewSection> sections,
+void write_sensor_rows(const SystemInfoAccess& view, SummaryPageData& data, std::vector<OverviewSection> sections,
                        const std::vector<std::vector<std::string>>& ids) {
     const double scale = std::max(window_scale(view), 0.5);
     const auto width = static_cast<int32_t>(std::lround(64 * scale));
@@ -104,11 +111,11 @@ void write_sensor_rows(View& view, SummaryPageData& data, std::vector<OverviewSe
 
 }  // namespace
 
-void land_on_start_part(View& view) {
+void land_on_start_part(SystemInfoAccess view) {
     if (view.start.part) view.system_part = view.start.part;
 }
 
-void build_system_info_page(View& view) {
+void build_system_info_page(SystemInfoAccess view) {
     SystemInfoState& state = view.system_info;
     SystemInfoInputs in;
     in.sample = state.sample ? &*state.sample : nullptr;
@@ -127,7 +134,7 @@ void build_system_info_page(View& view) {
     state.shown_part = page.section;
     if (!window_live(view)) return;
 
-    SummaryPageData& data = view.globals->summary_page_data();
+    SummaryPageData& data = *view.summary;
     data.set_section(text(page.section));
     data.set_reading_hardware(page.reading_hardware);
     data.set_section_title(text(page.section_title));
@@ -144,7 +151,7 @@ void build_system_info_page(View& view) {
     if (page.part_sensors) write_sensor_rows(view, data, std::move(*page.part_sensors), page.part_sensor_ids);
 }
 
-void start_summary_thread(View& view) {
+void start_summary_thread(SystemInfoAccess view) {
     SystemInfoState& state = view.system_info;
     if (state.reader_stop) return;
     join_ended_readers(state);
@@ -158,9 +165,7 @@ void start_summary_thread(View& view) {
     // A message from a reader that is no longer the wanted one is dropped on arrival.
     env.post = [gate = view.workers, stop](HardwareSampleMessage message) {
         auto shared = std::make_shared<HardwareSampleMessage>(std::move(message));
-        return post_result(gate, [stop, shared](View& later) {
-            if (later.system_info.reader_stop == stop) apply_hardware_sample(later, std::move(*shared));
-        });
+        return post_result(gate, [stop, shared](View& later) { apply_wanted_sample(later, stop, std::move(*shared)); });
     };
     Result<NamedThread> thread =
         state.start_thread("hardware", [reset = state.reset, stop, ended, elevated = view.elevated, env] {
@@ -175,14 +180,14 @@ void start_summary_thread(View& view) {
     state.readers.push_back({stop, ended, std::move(*thread)});
 }
 
-void stop_summary_thread(View& view) {
+void stop_summary_thread(SystemInfoAccess view) {
     SystemInfoState& state = view.system_info;
     if (!state.reader_stop) return;
     state.reader_stop->store(true);
     state.reader_stop.reset();
 }
 
-void join_hardware_readers(View& view) {
+void join_hardware_readers(SystemInfoAccess view) {
     stop_summary_thread(view);
     for (HardwareReaderThread& reader : view.system_info.readers) {
         reader.stop->store(true);
@@ -191,7 +196,7 @@ void join_hardware_readers(View& view) {
     view.system_info.readers.clear();
 }
 
-void apply_hardware_sample(View& view, HardwareSampleMessage&& message) {
+void apply_hardware_sample(SystemInfoAccess view, HardwareSampleMessage&& message) {
     SystemInfoState& state = view.system_info;
     if (!state.reader_stop) return;
     state.waiting = false;
@@ -210,18 +215,18 @@ void apply_hardware_sample(View& view, HardwareSampleMessage&& message) {
     if (view.current_page == PageId::SystemInfo) {
         build_system_info_page(view);
         refresh_test_panels(view);
-        refresh_expert_view(view);  // the Sensors section reads the new readings
+        view.shell.refresh(Refresh::ExpertView);  // the Sensors section reads the new readings
     }
     if (state.sample_applied) state.sample_applied();
 }
 
-void choose_part(View& view, const std::string& name) {
+void choose_part(SystemInfoAccess view, const std::string& name) {
     if (const uint8_t part = parse_part_name(name); part != 255) view.system_part = part;
     build_system_info_page(view);
-    refresh_expert_view(view);  // the speed test's section follows the Network part
+    view.shell.refresh(Refresh::ExpertView);  // the speed test's section follows the Network part
 }
 
-void set_up_sensors(View& view, int code) {
+void set_up_sensors(SystemInfoAccess view, int code) {
     SystemInfoState& state = view.system_info;
     if (code == 1) {
         if (state.setup.kind == SensorSetupLine::Kind::Progress) return;
@@ -251,12 +256,12 @@ void set_up_sensors(View& view, int code) {
     }
 }
 
-void show_driver_setup_progress(View& view, const std::string& text) {
+void show_driver_setup_progress(SystemInfoAccess view, const std::string& text) {
     view.system_info.setup = {SensorSetupLine::Kind::Progress, text, false};
     if (view.current_page == PageId::SystemInfo) build_system_info_page(view);
 }
 
-void show_driver_setup_outcome(View& view, const DriverInstallOutcome& outcome) {
+void show_driver_setup_outcome(SystemInfoAccess view, const DriverInstallOutcome& outcome) {
     view.system_info.setup = setup_outcome_line(outcome, view.elevated);
     if (outcome.kind == DriverInstallOutcome::Kind::Installed) view.system_info.reset->store(true);
     if (view.current_page == PageId::SystemInfo) build_system_info_page(view);
@@ -265,9 +270,9 @@ void show_driver_setup_outcome(View& view, const DriverInstallOutcome& outcome) 
 void connect_system_info(UiThread& ui, SummaryPageData& page) {
     UiThread* thread = &ui;
     QObject::connect(&page, &SummaryPageData::section_chosen, &page, [thread](const QString& key) {
-        with_view_or_later(*thread, [name = key.toStdString()](View& view) { choose_part(view, name); });
+        with_view_or_later(*thread, [name = key.toStdString()](SystemInfoAccess view) { choose_part(view, name); });
     });
     QObject::connect(&page, &SummaryPageData::set_up_sensors, &page, [thread](int code) {
-        with_view_or_later(*thread, [code](View& view) { set_up_sensors(view, code); });
+        with_view_or_later(*thread, [code](SystemInfoAccess view) { set_up_sensors(view, code); });
     });
 }

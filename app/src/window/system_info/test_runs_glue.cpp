@@ -5,14 +5,14 @@
 
 #include <algorithm>
 
+#include "console/start_options.h"
 #include "history/chart_drawing.h"
 #include "sys/localtime.h"
 #include "sys/threads.h"
 #include "window/shared/chart_images.h"
 #include "window/shared/theme_data.h"
-#include "window/shell/ui_globals_holder.h"
+#include "window/shared/ui_global.h"
 #include "window/shared/ui_thread.h"
-#include "window/shell/view.h"
 #include "window/system_info/memory_speed_page_data.h"
 #include "window/system_info/speed_test_page_data.h"
 #include "window/system_info/test_runs.h"
@@ -28,20 +28,21 @@ uint32_t packed(const QColor& colour) {
 
 // The speeds as a curve of width by height logical pixels at the window's pixel ratio (at least
 // 0.5), published under name; "" when there is nothing to draw.
-QString publish_curve(View& view, const QString& name, const std::vector<double>& speeds, int width, int height) {
-    UiGlobalsHolder& globals = *view.globals;
+QString publish_curve(const SystemInfoAccess& view, const QString& name, const std::vector<double>& speeds, int width,
+                      int height) {
     std::optional<ChartDrawing> drawing;
     if (const std::optional<std::vector<float>> points = speed_curve_points(speeds)) {
-        const double scale = std::max(globals.window() ? globals.window()->devicePixelRatio() : 1.0, 0.5);
-        const ThemeData& theme = globals.theme_data();
+        const QQuickWindow* window = view.globals->window();
+        const double scale = std::max(window ? window->devicePixelRatio() : 1.0, 0.5);
+        const ThemeData& theme = *view.theme;
         drawing = render_graph_image(*points, static_cast<int32_t>(width * scale), static_cast<int32_t>(height * scale),
                                      static_cast<float>(scale), packed(theme.accent()), packed(theme.chart_background()));
     }
-    return globals.chart_images().publish_drawings({{name, drawing ? &*drawing : nullptr}}).front();
+    return view.images->publish_drawings({{name, drawing ? &*drawing : nullptr}}).front();
 }
 
-void write_speed_panel(View& view) {
-    SpeedTestPageData& page = view.globals->speed_test_page_data();
+void write_speed_panel(const SystemInfoAccess& view) {
+    SpeedTestPageData& page = *view.speed_test;
     const SpeedPanel p = build_speed_test_panel(view.tests, system_local_clock());
     page.set_start_text(q(p.start_text));
     page.set_duration_text(q(p.duration_text));
@@ -77,51 +78,55 @@ void write_speed_panel(View& view) {
     page.earlier_results().rewrite(p.earlier_results);
 }
 
+// Runs a step on the runs and writes the panels after it.
+void step_and_refresh(SystemInfoAccess view, const std::function<void(TestRuns&)>& step) {
+    step(view.tests);
+    refresh_test_panels(view);
+}
+
 // Runs a handler on the View now, or once the View is free, and writes the panels after it.
 void handle(UiThread& ui, std::function<void(TestRuns&)> step) {
-    with_view_or_later(ui, [step = std::move(step)](View& view) {
-        step(view.tests);
-        refresh_test_panels(view);
-    });
+    with_view_or_later(ui, [step = std::move(step)](View& view) { step_and_refresh(view, step); });
+}
+
+// The runs made afresh from the data folder and the tuning, with their thread starter and
+// their posts back to the UI thread.
+void set_up_test_runs(SystemInfoAccess view) {
+    TestTuning tuning = std::move(view.tests.tuning);
+    if (view.start.speedtest_host) tuning.speed_host = *view.start.speedtest_host;
+    view.tests = make_test_runs(view.data_folder, std::move(tuning));
+    view.tests.start_thread = [](std::string name, std::function<void()> body) {
+        return start_named_thread(std::move(name), default_thread_stack, std::move(body));
+    };
+    view.tests.post = [gate = view.workers](std::function<void(TestRuns&)> step) {
+        std::lock_guard hold(gate->lock);
+        if (!gate->ui) return false;
+        return gate->ui->post_to_ui([step = std::move(step)](View& v) { step_and_refresh(v, step); });
+    };
 }
 
 }  // namespace
 
-void refresh_test_panels(View& view) {
+void refresh_test_panels(SystemInfoAccess view) {
     if (!view.globals || view.globals->window_gone()) return;
     load_test_results(view.tests);
     write_speed_panel(view);
     const TestPanels panels = build_test_panels(view.tests, system_local_clock());
-    MemorySpeedPageData& bench = view.globals->memory_speed_page_data();
+    MemorySpeedPageData& bench = *view.memory_speed;
     bench.set_memory_test(panels.memory_test);
     bench.set_drive_test(panels.drive_test);
     bench.set_stress_test(panels.stress_test);
 }
 
-void connect_test_panels(UiThread& ui, UiGlobalsHolder& globals) {
-    ui.with_view([](View& view) {
-        TestTuning tuning = std::move(view.tests.tuning);
-        if (view.start.speedtest_host) tuning.speed_host = *view.start.speedtest_host;
-        view.tests = make_test_runs(view.data_folder, std::move(tuning));
-        view.tests.start_thread = [](std::string name, std::function<void()> body) {
-            return start_named_thread(std::move(name), default_thread_stack, std::move(body));
-        };
-        view.tests.post = [gate = view.workers](std::function<void(TestRuns&)> step) {
-            std::lock_guard hold(gate->lock);
-            if (!gate->ui) return false;
-            return gate->ui->post_to_ui([step = std::move(step)](View& v) {
-                step(v.tests);
-                refresh_test_panels(v);
-            });
-        };
-    });
+void connect_test_panels(UiThread& ui, TestPanelGlobals globals) {
+    ui.with_view(set_up_test_runs);
     UiThread* thread = &ui;
-    SpeedTestPageData* speed = &globals.speed_test_page_data();
+    SpeedTestPageData* speed = &globals.speed_test;
     QObject::connect(speed, &SpeedTestPageData::speed_start_clicked, speed,
                      [thread] { handle(*thread, [](TestRuns& runs) { speed_start_clicked(runs); }); });
     QObject::connect(speed, &SpeedTestPageData::speed_stop_clicked, speed,
                      [thread] { handle(*thread, [](TestRuns& runs) { speed_stop_clicked(runs); }); });
-    MemorySpeedPageData* bench = &globals.memory_speed_page_data();
+    MemorySpeedPageData* bench = &globals.memory_speed;
     QObject::connect(bench, &MemorySpeedPageData::test_start_clicked, bench, [thread](const QString& kind) {
         handle(*thread, [kind = kind.toStdString()](TestRuns& runs) { test_start_clicked(runs, kind); });
     });
@@ -133,4 +138,4 @@ void connect_test_panels(UiThread& ui, UiGlobalsHolder& globals) {
     });
 }
 
-void end_test_panels(View& view) { end_test_runs(view.tests); }
+void end_test_panels(SystemInfoAccess view) { end_test_runs(view.tests); }
