@@ -10,7 +10,6 @@
 #include "startup/startup_page.h"
 #include "sys/clock.h"
 #include "sys/threads.h"
-#include "window/acting/action_glue.h"
 #include "window/shared/program_icons.h"
 #include "window/shell/ui_globals_holder.h"
 #include "window/shared/ui_thread.h"
@@ -125,7 +124,7 @@ void show_startup_switch(View& view, const StartupItem& item, const StartupTarge
     if (!window_live(view)) return;
     spawn_startup_loader(view);
     refresh_startup_page(view);
-    refresh_action_log(view);
+    view.shell.refresh(Refresh::ActionLog);
 }
 
 void refresh_startup_page(View& view) {
