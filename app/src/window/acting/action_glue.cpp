@@ -1,53 +1,51 @@
-#include "window/shell/navigation.h"
 #include "window/acting/action_glue.h"
 
 #include <QTimer>
 
+#include <algorithm>
 #include <utility>
 
-#include "actions/action_log_page.h"
 #include "actions/pauses.h"
 #include "base/when_text.h"
 #include "processes/process_card.h"
 #include "startup/startup_switch.h"
 #include "sys/clock.h"
 #include "sys/localtime.h"
-#include "window/processes/process_list_glue.h"
 #include "window/shared/main_window.h"
-#include "window/shell/app_life.h"
-#include "window/shell/tray_icon.h"
-#include "window/shell/ui_globals_holder.h"
+#include "window/shared/shell_calls.h"
+#include "window/shared/ui_global.h"
 #include "window/shared/ui_thread.h"
-#include "window/windows/windows_page_data.h"
 
 namespace {
 
-MainWindow* live_window(View& view) {
+MainWindow* live_window(const ActingAccess& view) {
     if (!view.globals || view.globals->window_gone()) return nullptr;
-    return &view.globals->main_window();
+    return view.main;
 }
 
-EndVerdict card_verdict(const View& view, const AppGroup& line, const ProcessInfo* member) {
+EndVerdict card_verdict(const std::shared_ptr<const CardLibrary>& library, const AppGroup& line,
+                        const ProcessInfo* member) {
     static const CardLibrary no_cards;
-    const CardLibrary& cards = view.cards ? *view.cards : no_cards;
+    const CardLibrary& cards = library ? *library : no_cards;
     const LocalClock clock = system_local_clock();
     return member ? process_card(line, *member, cards, SignatureState::NotAsked, {}, clock).end
                   : line_card(line, cards, SignatureState::NotAsked, {}, clock).end;
 }
 
-ActionContext context_of(View& view) {
+// The context's callbacks refer to the View's fields themselves, not to the record.
+ActionContext context_of(const ActingAccess& view) {
     ActionContext context(view.action_log);
     context.snapshot = view.latest ? &*view.latest : nullptr;
     context.own_pid = view.own_pid;
     context.elevated = view.elevated;
     if (!view.action_ops.apply) view.action_ops = system_action_ops();
     context.ops = view.action_ops;
-    context.verdict = [&view](const AppGroup& line, const ProcessInfo* member) {
-        return card_verdict(view, line, member);
+    context.verdict = [&cards = view.cards](const AppGroup& line, const ProcessInfo* member) {
+        return card_verdict(cards, line, member);
     };
     context.cards = view.cards.get();
-    context.wake_sampler = [&view] {
-        if (view.sampler) view.sampler->wake();
+    context.wake_sampler = [&sampler = view.sampler] {
+        if (sampler) sampler->wake();
     };
     return context;
 }
@@ -55,16 +53,16 @@ ActionContext context_of(View& view) {
 // Runs an action core over the View's action state; afterwards the notice bar and the safe-stop
 // tick follow what the core left.
 template <class F>
-auto act(View& view, F&& core) {
+auto act(const ActingAccess& view, F&& core) {
     ActionState& state = view.actions;
-    state.pending = std::move(view.list.pending);
-    state.last = std::move(view.list.last_outcome);
+    state.pending = std::move(view.pending);
+    state.last = std::move(view.last_outcome);
     const std::optional<Notice> before = state.notice;
     const bool waited = state.wait.has_value();
     ActionContext context = context_of(view);
     const auto restore = [&] {
-        view.list.pending = std::move(state.pending);
-        view.list.last_outcome = std::move(state.last);
+        view.pending = std::move(state.pending);
+        view.last_outcome = std::move(state.last);
         state.pending.reset();
         state.last.reset();
         if (state.notice != before) {
@@ -86,10 +84,10 @@ auto act(View& view, F&& core) {
 
 // After an action, an undo or a safe stop's end: the pause timer, the card, the log page, and
 // a fresh sample so the list shows the change at once.
-void refresh_after_action(View& view) {
+void refresh_after_action(const ActingAccess& view) {
     arm_pause_timer(view);
-    refresh_process_list(view);
-    refresh_action_log(view);
+    view.shell.refresh(Refresh::ProcessList);
+    view.shell.refresh(Refresh::ActionLog);
     if (view.sampler) view.sampler->wake();
 }
 
@@ -97,14 +95,14 @@ QString qs(const std::string& text) { return QString::fromStdString(text); }
 
 }  // namespace
 
-void arm_pause_timer(View& view) {
+void arm_pause_timer(ActingAccess view) {
     if (!view.action_timers.pause) return;
     // The clock the pauses were written with, so the timer and the due check agree.
     const uint64_t now = view.action_ops.now ? view.action_ops.now() : file_time_now();
     view.action_timers.pause(pause_timer_delay_ms(view.action_log, now));
 }
 
-void show_notice(View& view, Notice notice) {
+void show_notice(ActingAccess view, Notice notice) {
     // A notice that stands for a safe-stop wait never hides by itself: its end is always logged.
     if (view.actions.wait) notice.persistent = true;
     if (view.action_timers.notice) view.action_timers.notice(!notice.persistent);
@@ -121,27 +119,27 @@ void show_notice(View& view, Notice notice) {
     view.actions.notice = std::move(notice);
 }
 
-void show_rule_notice(View& view, const RuleNotice& notice) {
+void show_rule_notice(ActingAccess view, const RuleNotice& notice) {
     if (notice.key.empty() || notice.key == "::pc") view.alert_app_key.reset();
     else view.alert_app_key = notice.key;
-    (void)show_tray_balloon(view, notice.title, notice.balloon);
+    (void)view.shell.balloon(notice.title, notice.balloon);
     show_notice(view, rule_notice(notice));
 }
 
-void hide_notice(View& view) {
+void hide_notice(ActingAccess view) {
     if (view.action_timers.notice) view.action_timers.notice(false);
     view.actions.notice.reset();
     if (MainWindow* window = live_window(view)) window->set_safe_stop_waiting(false);
 }
 
-void detail_answer(View& view, int32_t code) {
+void detail_answer(ActingAccess view, int32_t code) {
     act(view, [code](ActionContext& context, ActionState& state) {
         action_check(context, state, static_cast<uint32_t>(std::max(code, 0)));
     });
     refresh_after_action(view);
 }
 
-void notice_choice(View& view, int32_t code) {
+void notice_choice(ActingAccess view, int32_t code) {
     switch (code) {
         case code_start_again: {
             if (!view.actions.notice) return;
@@ -163,15 +161,15 @@ void notice_choice(View& view, int32_t code) {
             return;
         case code_action_log:
             hide_notice(view);
-            switch_page(view, PageId::ActionLog);
+            view.shell.switch_page(PageId::ActionLog);
             return;
         case code_show_it:
             hide_notice(view);
-            show_alerted_app(view);
+            view.shell.show_alerted_app();
             return;
         case code_rules:
             hide_notice(view);
-            switch_page(view, PageId::Rules);
+            view.shell.switch_page(PageId::Rules);
             return;
         case code_show_blocker: {
             const std::optional<std::pair<std::string, uint32_t>> blocker =
@@ -181,8 +179,10 @@ void notice_choice(View& view, int32_t code) {
                     return found;
                 });
             if (blocker) {
-                if (view.current_page != PageId::Monitor) switch_page(view, PageId::Monitor);
-                select_row_key(view.list, RowTarget{blocker->first, blocker->second});
+                if (view.current_page != PageId::Monitor) view.shell.switch_page(PageId::Monitor);
+                ListChange select;
+                select.select = RowTarget{blocker->first, blocker->second};
+                view.shell.change_process_list(select);
             }
             refresh_after_action(view);
             return;
@@ -193,7 +193,7 @@ void notice_choice(View& view, int32_t code) {
     }
 }
 
-void notice_dismissed(View& view) {
+void notice_dismissed(ActingAccess view) {
     if (view.actions.wait) {
         notice_choice(view, code_leave_running);
         return;
@@ -201,8 +201,7 @@ void notice_dismissed(View& view) {
     hide_notice(view);
 }
 
-void undo_from_log(View& view, int32_t entry_id) {
-    const uint64_t id = static_cast<uint64_t>(std::max(entry_id, 0));
+void undo_logged_action(ActingAccess view, uint64_t id) {
     const std::optional<LogEntry> entry = log_find_entry(view.action_log.entries, id);
     if (!entry) return;
     if (const auto* change = std::get_if<UndoChange>(&entry->undo)) {
@@ -213,9 +212,9 @@ void undo_from_log(View& view, int32_t entry_id) {
                                    file_time_now());
         else if (change->what == "startup") {
             done = undo_startup_change(view.action_log, id, *change, view.startup_keys, view.elevated, file_time_now(),
-                                       view.startup_ops.system);
+                                       view.startup_system);
             // The Startup page reads the list again rather than show the state from before.
-            view.startup.read_at.reset();
+            view.startup_read_at.reset();
         }
         if (!done && !view.action_log.entries.empty()) {
             const LogEntry& newest = view.action_log.entries.back();
@@ -231,18 +230,18 @@ void undo_from_log(View& view, int32_t entry_id) {
     refresh_after_action(view);
 }
 
-void notice_timer_fired(View& view) {
+void notice_timer_fired(ActingAccess view) {
     if (!view.actions.notice || view.actions.notice->persistent || view.actions.wait) return;
     hide_notice(view);
 }
 
-void pause_timer_fired(View& view) {
+void pause_timer_fired(ActingAccess view) {
     ActionContext context = context_of(view);
     end_timed_pauses(context);
     refresh_after_action(view);
 }
 
-void safe_stop_timer_fired(View& view) {
+void safe_stop_timer_fired(ActingAccess view) {
     if (!view.actions.wait) {
         if (view.action_timers.safe_stop) view.action_timers.safe_stop(false);
         return;
@@ -251,87 +250,7 @@ void safe_stop_timer_fired(View& view) {
     if (!view.actions.wait) refresh_after_action(view);
 }
 
-void refresh_action_log(View& view) {
-    if (view.current_page == PageId::ActionLog) build_action_log_page(view);
-    else if (MainWindow* window = live_window(view))
-        window->set_action_log_note(qs(action_log_note(view.action_log.not_saved)));
-}
-
-void build_action_log_page(View& view) {
-    MainWindow* window = live_window(view);
-    if (!window) return;
-    window->set_action_log_note(qs(action_log_note(view.action_log.not_saved)));
-    window->action_log_rows().rewrite(
-        action_log_rows(view.action_log, view.latest ? &*view.latest : nullptr, system_local_clock()));
-}
-
-void reload_action_log(View& view) {
-    if (log_reload(view.action_log)) {
-        refresh_action_log(view);
-        arm_pause_timer(view);
-    }
-}
-
-void refresh_windows_page(View& view, bool relist) {
-    if (view.current_page != PageId::Windows || !view.globals || view.globals->window_gone()) return;
-    if (relist && view.list_windows) view.windows_page.windows = view.list_windows();
-    const std::optional<WindowsPage> page =
-        windows_page_rows(view.windows_page, view.latest ? &*view.latest : nullptr, view.own_pid,
-                          [&view](std::string_view icon) { return view.program_icons.count(std::string(icon)) != 0; });
-    if (!page) return;
-    WindowsPageData& data = view.globals->windows_page_data();
-    data.windows().rewrite(page->windows);
-    if (page->window_detail) data.set_window_detail(qs(*page->window_detail));
-    if (page->actions) data.actions().replace(*page->actions);
-    data.set_hidden_label(qs(page->hidden_label));
-    data.set_counts_text(qs(page->counts_text));
-    if (page->action_message) data.set_action_message(qs(*page->action_message));
-    if (page->action_failed) data.set_action_failed(*page->action_failed);
-    data.set_show_hidden(page->show_hidden);
-}
-
-void window_action(View& view, int32_t code) {
-    WindowsPageState& state = view.windows_page;
-    if (code == window_show_program) {
-        if (!view.latest || !state.selected) return;
-        const WindowInfo* window = find_window(state.windows, *state.selected);
-        if (!window || window->pid == view.own_pid) return;
-        const WindowProgram program = find_window_program(*view.latest, window->pid);
-        if (!program.line) return;
-        uint32_t pid = 0;
-        if (program.line->members.size() >= 2) {
-            view.list.expanded_lines.insert(program.line->key);
-            pid = window->pid;
-        }
-        switch_page(view, PageId::Monitor);
-        if (MainWindow* main = live_window(view)) main->set_monitor_tab(0);
-        select_row_key(view.list, RowTarget{program.line->key, pid});
-        refresh_process_list(view);
-        return;
-    }
-    const std::optional<WindowActionNotice> notice =
-        window_action_clicked(code, state, view.own_pid, view.elevated, view.latest ? &*view.latest : nullptr,
-                              view.action_log, view.window_ops, file_time_now());
-    if (!notice) return;
-    state.last_result = notice;
-    refresh_windows_page(view, true);
-    refresh_action_log(view);
-}
-
-void window_selected(View& view, const std::string& key) {
-    WindowsPageState& state = view.windows_page;
-    if (state.selected == key) state.selected.reset();
-    else state.selected = key;
-    state.last_result.reset();
-    refresh_windows_page(view, false);
-}
-
-void show_hidden_windows(View& view, bool on) {
-    view.windows_page.show_hidden = on;
-    refresh_windows_page(view, false);
-}
-
-void end_actions_at_exit(View& view) {
+void end_actions_at_exit(ActingAccess view) {
     if (view.action_timers.safe_stop) view.action_timers.safe_stop(false);
     ActionContext context = context_of(view);
     end_pauses_at_exit(context);
@@ -340,7 +259,7 @@ void end_actions_at_exit(View& view) {
     if (view.action_timers.pause) view.action_timers.pause(std::nullopt);
 }
 
-void connect_actions(UiThread& ui, MainWindow& window, WindowsPageData& windows) {
+void connect_actions(UiThread& ui, MainWindow& window) {
     UiThread* thread = &ui;
     const auto later = [thread](auto f) {
         return [thread, f](auto... args) { with_view_or_later(*thread, [f, args...](View& view) { f(view, args...); }); };
@@ -365,20 +284,11 @@ void connect_actions(UiThread& ui, MainWindow& window, WindowsPageData& windows)
                      later([](View& view, int code) { notice_choice(view, code); }));
     QObject::connect(&window, &MainWindow::safe_stop_dismissed, &window,
                      later([](View& view) { notice_dismissed(view); }));
-    QObject::connect(&window, &MainWindow::undo_requested, &window,
-                     later([](View& view, int id) { undo_from_log(view, id); }));
-    QObject::connect(&windows, &WindowsPageData::window_action, &windows,
-                     later([](View& view, int code) { window_action(view, code); }));
-    QObject::connect(&windows, &WindowsPageData::window_selected, &windows,
-                     later([](View& view, const QString& key) { window_selected(view, key.toStdString()); }));
-    QObject::connect(&windows, &WindowsPageData::show_hidden_changed, &windows,
-                     later([](View& view, bool on) { show_hidden_windows(view, on); }));
 
-    window.set_action_log_empty_text(qs(std::string(action_log_empty_text)));
-    with_view_or_later(ui, [notice_timer, pause_timer, safe_stop_timer](View& view) {
+    with_view_or_later(ui, [notice_timer, pause_timer, safe_stop_timer](View& shell_view) {
+        const ActingAccess view = shell_view;
         if (!view.action_ops.apply) view.action_ops = system_action_ops();
         if (!view.window_ops.pin_on_top) view.window_ops = system_window_operations();
-        if (!view.list_windows) view.list_windows = [] { return list_windows(); };
         view.action_timers.notice = [notice_timer](bool run) {
             if (run) notice_timer->start();
             else notice_timer->stop();
@@ -394,8 +304,6 @@ void connect_actions(UiThread& ui, MainWindow& window, WindowsPageData& windows)
             if (run) safe_stop_timer->start();
             else safe_stop_timer->stop();
         };
-        // The log was loaded before the window opened: its page shows it before any sample.
-        build_action_log_page(view);
         arm_pause_timer(view);
     });
 }

@@ -34,7 +34,6 @@
 #include "sys/process_facts.h"
 #include "sys/threads.h"
 #include "sys/window_details.h"
-#include "window/acting/action_glue.h"
 #include "window/expert/expert_view_data.h"
 #include "window/history/history_choices.h"
 #include "window/history/history_glue.h"
@@ -168,7 +167,7 @@ bool start_awake(View& view) {
 void finish_repair(View& view, const RepairOutcome& outcome) {
     repair_done(view.expert, outcome.message);
     log_append(view.action_log, repair_log_entry(outcome, file_time_now()));
-    refresh_action_log(view);
+    view.shell.refresh(Refresh::ActionLog);
     refresh_expert_view(view);
 }
 

@@ -14,6 +14,7 @@
 #include "sys/env.h"
 #include "sys/files.h"
 #include "window/acting/action_glue.h"
+#include "window/action_log/action_log_glue.h"
 #include "window/disk_and_network/traffic_glue.h"
 #include "window/expert/expert_glue.h"
 #include "window/expert/expert_view_data.h"

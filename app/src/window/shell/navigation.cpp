@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "window/acting/action_glue.h"
+#include "window/action_log/action_log_glue.h"
 #include "window/disk_and_network/traffic_glue.h"
 #include "window/expert/expert_glue.h"
 #include "window/expert/expert_view_data.h"
@@ -21,6 +21,7 @@
 #include "window/shell/view.h"
 #include "window/startup/startup_glue.h"
 #include "window/system_info/system_info_glue.h"
+#include "window/windows/windows_glue.h"
 
 namespace {
 

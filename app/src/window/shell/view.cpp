@@ -1,5 +1,6 @@
 #include "window/shell/view.h"
 
+#include "window/action_log/action_log_glue.h"
 #include "window/expert/expert_glue.h"
 #include "window/history/history_choices.h"
 #include "window/history/history_glue.h"
@@ -13,6 +14,7 @@
 #include "window/shell/ui_globals_holder.h"
 #include "window/system_info/system_info_glue.h"
 #include "window/system_info/test_runs_glue.h"
+#include "window/windows/windows_glue.h"
 
 namespace {
 
@@ -203,10 +205,52 @@ TestPanelGlobals::TestPanelGlobals(UiGlobalsHolder& globals)
     : speed_test(globals.speed_test_page_data()), memory_speed(globals.memory_speed_page_data()) {}
 
 // Windows.
+WindowsAccess::WindowsAccess(View& view)
+    : globals(view.globals),
+      main(main_of(view)),
+      data(view.globals ? &view.globals->windows_page_data() : nullptr),
+      current_page(view.current_page),
+      own_pid(view.own_pid),
+      elevated(view.elevated),
+      latest(view.latest),
+      program_icons(view.program_icons),
+      windows_page(view.windows_page),
+      list_windows(view.list_windows),
+      window_ops(view.window_ops),
+      action_log(view.action_log),
+      shell(view.shell) {}
 
 // Action log.
+ActionLogAccess::ActionLogAccess(View& view)
+    : globals(view.globals),
+      main(main_of(view)),
+      current_page(view.current_page),
+      latest(view.latest),
+      action_log(view.action_log),
+      acting(view) {}
 
 // Acting on processes.
+ActingAccess::ActingAccess(View& view)
+    : globals(view.globals),
+      main(main_of(view)),
+      current_page(view.current_page),
+      own_pid(view.own_pid),
+      elevated(view.elevated),
+      cards(view.cards),
+      latest(view.latest),
+      sampler(view.sampler),
+      pending(view.list.pending),
+      last_outcome(view.list.last_outcome),
+      action_log(view.action_log),
+      actions(view.actions),
+      action_ops(view.action_ops),
+      action_timers(view.action_timers),
+      alert_app_key(view.alert_app_key),
+      window_ops(view.window_ops),
+      startup_keys(view.startup_keys),
+      startup_system(view.startup_ops.system),
+      startup_read_at(view.startup.read_at),
+      shell(view.shell) {}
 
 // Processes.
 

@@ -28,6 +28,7 @@
 #include "sys/connections.h"
 #include "sys/process_facts.h"
 #include "sys/shell.h"
+#include "window/acting/action_glue.h"
 #include "window/disk_and_network/traffic_glue.h"
 #include "window/history/history_choices.h"
 #include "window/processes/process_detail.h"
@@ -43,13 +44,6 @@
 class FileDialogs;
 class UiGlobalsHolder;
 struct TrayState;
-
-// The timers the window runs for actions; each empty in tests that drive them by hand.
-struct ActionTimers {
-    std::function<void(bool run)> notice;                       // the 12-second single shot
-    std::function<void(std::optional<uint64_t> ms)> pause;     // armed for the next timed pause, or stopped
-    std::function<void(bool run)> safe_stop;                    // the 500 ms tick of a safe stop
-};
 
 struct View {
     View();  // hands `shell` calls on this View, so it is never copied or moved

@@ -17,6 +17,7 @@
 #include "sys/env.h"
 #include "sys/theme.h"
 #include "window/acting/action_glue.h"
+#include "window/action_log/action_log_glue.h"
 #include "window/disk_and_network/traffic_glue.h"
 #include "window/expert/expert_glue.h"
 #include "window/history/history_glue.h"
@@ -42,6 +43,7 @@
 #include "window/system_info/summary_page_data.h"
 #include "window/system_info/system_info_glue.h"
 #include "window/system_info/test_runs_glue.h"
+#include "window/windows/windows_glue.h"
 
 Q_IMPORT_QML_PLUGIN(VarnokePlugin)
 
@@ -179,7 +181,9 @@ void connect_pages(UiThread& ui, UiGlobalsHolder& globals) {
             fill_licence_list(view, true);
         }
     });
-    connect_actions(ui, globals.main_window(), globals.windows_page_data());
+    connect_actions(ui, globals.main_window());
+    connect_action_log_page(ui, globals.main_window());
+    connect_windows_page(ui, globals.windows_page_data());
     connect_now_view(ui, globals.charts_page_data());
     connect_expert_view(ui, globals.expert_view_data());
     ui.with_view([](View& view) {

@@ -29,6 +29,7 @@
 #include "sample_lines.h"
 #include "scratch_folder.h"
 #include "window/acting/action_glue.h"
+#include "window/action_log/action_log_glue.h"
 #include "window/locked_files/locked_files_glue.h"
 #include "window/locked_files/locked_files_page_data.h"
 #include "window/processes/process_list_glue.h"
@@ -41,6 +42,7 @@
 #include "window/shell/ui_globals_holder.h"
 #include "window/shared/ui_thread.h"
 #include "window/shell/view.h"
+#include "window/windows/windows_glue.h"
 
 namespace {
 
@@ -172,7 +174,9 @@ struct PagesWindow {
         ui.set_view(std::move(view));
         ui.open_posting();
         connect_process_list(ui, holder.main_window());
-        connect_actions(ui, holder.main_window(), holder.windows_page_data());
+        connect_actions(ui, holder.main_window());
+        connect_action_log_page(ui, holder.main_window());
+        connect_windows_page(ui, holder.windows_page_data());
         connect_locked_page(ui, locked());
         connect_report_page(ui, report());
         install_file_drop_filter(ui, *window);

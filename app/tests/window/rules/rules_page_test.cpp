@@ -25,6 +25,7 @@
 #include "sys/clock.h"
 #include "sys/files.h"
 #include "window/acting/action_glue.h"
+#include "window/action_log/action_log_glue.h"
 #include "window/processes/process_list_glue.h"
 #include "window/rules/rules_glue.h"
 #include "window/shared/color_scheme_data.h"
@@ -33,6 +34,7 @@
 #include "window/shell/ui_globals_holder.h"
 #include "window/shared/ui_thread.h"
 #include "window/shell/view.h"
+#include "window/windows/windows_glue.h"
 
 namespace {
 
@@ -70,7 +72,9 @@ struct RulesWindow {
         ui.set_view(std::move(view));
         ui.open_posting();
         connect_process_list(ui, holder.main_window());
-        connect_actions(ui, holder.main_window(), holder.windows_page_data());
+        connect_actions(ui, holder.main_window());
+        connect_action_log_page(ui, holder.main_window());
+        connect_windows_page(ui, holder.windows_page_data());
         if (handlers) connect_rules_page(ui, holder.main_window());
         window->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(window, 120'000));

@@ -18,6 +18,7 @@
 #include "scratch_folder.h"
 #include "startup/startup_page.h"
 #include "window/acting/action_glue.h"
+#include "window/action_log/action_log_glue.h"
 #include "window/processes/process_list_glue.h"
 #include "window/shared/main_window.h"
 #include "window/shared/theme_data.h"
@@ -27,6 +28,7 @@
 #include "window/shell/view.h"
 #include "window/startup/startup_glue.h"
 #include "window/startup/startup_page_data.h"
+#include "window/windows/windows_glue.h"
 
 namespace {
 
@@ -182,7 +184,9 @@ struct StartupWindow {
         ui.open_posting();
         if (handlers) {
             connect_process_list(ui, holder.main_window());
-            connect_actions(ui, holder.main_window(), holder.windows_page_data());
+            connect_actions(ui, holder.main_window());
+            connect_action_log_page(ui, holder.main_window());
+            connect_windows_page(ui, holder.windows_page_data());
             connect_startup_page(ui, holder.startup_page_data());
         }
         window->show();

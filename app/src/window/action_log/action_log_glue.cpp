@@ -1,0 +1,56 @@
+#include "window/action_log/action_log_glue.h"
+
+#include <algorithm>
+#include <string>
+
+#include "actions/action_log_page.h"
+#include "sys/localtime.h"
+#include "window/shared/main_window.h"
+#include "window/shared/ui_global.h"
+#include "window/shared/ui_thread.h"
+
+namespace {
+
+MainWindow* live_window(const ActionLogAccess& view) {
+    if (!view.globals || view.globals->window_gone()) return nullptr;
+    return view.main;
+}
+
+QString qs(const std::string& text) { return QString::fromStdString(text); }
+
+}  // namespace
+
+void refresh_action_log(ActionLogAccess view) {
+    if (view.current_page == PageId::ActionLog) build_action_log_page(view);
+    else if (MainWindow* window = live_window(view))
+        window->set_action_log_note(qs(action_log_note(view.action_log.not_saved)));
+}
+
+void build_action_log_page(ActionLogAccess view) {
+    MainWindow* window = live_window(view);
+    if (!window) return;
+    window->set_action_log_note(qs(action_log_note(view.action_log.not_saved)));
+    window->action_log_rows().rewrite(
+        action_log_rows(view.action_log, view.latest ? &*view.latest : nullptr, system_local_clock()));
+}
+
+void undo_from_log(ActionLogAccess view, int32_t entry_id) {
+    undo_logged_action(view.acting, static_cast<uint64_t>(std::max(entry_id, 0)));
+}
+
+void reload_action_log(ActionLogAccess view) {
+    if (log_reload(view.action_log)) {
+        refresh_action_log(view);
+        arm_pause_timer(view.acting);
+    }
+}
+
+void connect_action_log_page(UiThread& ui, MainWindow& window) {
+    UiThread* thread = &ui;
+    QObject::connect(&window, &MainWindow::undo_requested, &window, [thread](int id) {
+        with_view_or_later(*thread, [id](View& view) { undo_from_log(view, id); });
+    });
+    window.set_action_log_empty_text(qs(std::string(action_log_empty_text)));
+    // The log was loaded before the window opened: its page shows it before any sample.
+    with_view_or_later(ui, build_action_log_page);
+}

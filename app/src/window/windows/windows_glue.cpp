@@ -1,0 +1,97 @@
+#include "window/windows/windows_glue.h"
+
+#include "processes/window_list.h"
+#include "sys/clock.h"
+#include "window/shared/main_window.h"
+#include "window/shared/shell_calls.h"
+#include "window/shared/ui_global.h"
+#include "window/shared/ui_thread.h"
+#include "window/windows/windows_page_data.h"
+
+namespace {
+
+QString qs(const std::string& text) { return QString::fromStdString(text); }
+
+bool window_live(const WindowsAccess& view) { return view.globals && !view.globals->window_gone(); }
+
+}  // namespace
+
+void refresh_windows_page(WindowsAccess view, bool relist) {
+    if (view.current_page != PageId::Windows || !window_live(view)) return;
+    if (relist && view.list_windows) view.windows_page.windows = view.list_windows();
+    const std::optional<WindowsPage> page =
+        windows_page_rows(view.windows_page, view.latest ? &*view.latest : nullptr, view.own_pid,
+                          [&view](std::string_view icon) { return view.program_icons.count(std::string(icon)) != 0; });
+    if (!page) return;
+    WindowsPageData& data = *view.data;
+    data.windows().rewrite(page->windows);
+    if (page->window_detail) data.set_window_detail(qs(*page->window_detail));
+    if (page->actions) data.actions().replace(*page->actions);
+    data.set_hidden_label(qs(page->hidden_label));
+    data.set_counts_text(qs(page->counts_text));
+    if (page->action_message) data.set_action_message(qs(*page->action_message));
+    if (page->action_failed) data.set_action_failed(*page->action_failed);
+    data.set_show_hidden(page->show_hidden);
+}
+
+void window_action(WindowsAccess view, int32_t code) {
+    WindowsPageState& state = view.windows_page;
+    if (code == window_show_program) {
+        if (!view.latest || !state.selected) return;
+        const WindowInfo* window = find_window(state.windows, *state.selected);
+        if (!window || window->pid == view.own_pid) return;
+        const WindowProgram program = find_window_program(*view.latest, window->pid);
+        if (!program.line) return;
+        uint32_t pid = 0;
+        if (program.line->members.size() >= 2) {
+            ListChange open;
+            open.expand_line = program.line->key;
+            view.shell.change_process_list(open);
+            pid = window->pid;
+        }
+        view.shell.switch_page(PageId::Monitor);
+        if (window_live(view)) view.main->set_monitor_tab(0);
+        ListChange select;
+        select.select = RowTarget{program.line->key, pid};
+        view.shell.change_process_list(select);
+        view.shell.refresh(Refresh::ProcessList);
+        return;
+    }
+    const std::optional<WindowActionNotice> notice =
+        window_action_clicked(code, state, view.own_pid, view.elevated, view.latest ? &*view.latest : nullptr,
+                              view.action_log, view.window_ops, file_time_now());
+    if (!notice) return;
+    state.last_result = notice;
+    refresh_windows_page(view, true);
+    view.shell.refresh(Refresh::ActionLog);
+}
+
+void window_selected(WindowsAccess view, const std::string& key) {
+    WindowsPageState& state = view.windows_page;
+    if (state.selected == key) state.selected.reset();
+    else state.selected = key;
+    state.last_result.reset();
+    refresh_windows_page(view, false);
+}
+
+void show_hidden_windows(WindowsAccess view, bool on) {
+    view.windows_page.show_hidden = on;
+    refresh_windows_page(view, false);
+}
+
+void connect_windows_page(UiThread& ui, WindowsPageData& windows) {
+    UiThread* thread = &ui;
+    const auto later = [thread](auto f) {
+        return [thread, f](auto... args) { with_view_or_later(*thread, [f, args...](View& view) { f(view, args...); }); };
+    };
+    QObject::connect(&windows, &WindowsPageData::window_action, &windows,
+                     later([](View& view, int code) { window_action(view, code); }));
+    QObject::connect(&windows, &WindowsPageData::window_selected, &windows,
+                     later([](View& view, const QString& key) { window_selected(view, key.toStdString()); }));
+    QObject::connect(&windows, &WindowsPageData::show_hidden_changed, &windows,
+                     later([](View& view, bool on) { show_hidden_windows(view, on); }));
+    with_view_or_later(ui, [](View& shell_view) {
+        const WindowsAccess view = shell_view;
+        if (!view.list_windows) view.list_windows = [] { return list_windows(); };
+    });
+}
