@@ -3,6 +3,7 @@
 #include "window/expert/expert_glue.h"
 #include "window/history/history_choices.h"
 #include "window/history/history_glue.h"
+#include "window/processes/process_list_glue.h"
 #include "window/rules/rules_glue.h"
 #include "window/settings/settings_page_data.h"
 #include "window/shell/navigation.h"
@@ -74,5 +75,26 @@ RulesAccess::RulesAccess(View& view)
 // Acting on processes.
 
 // Processes.
+ProcessListAccess::ProcessListAccess(View& view)
+    : globals(view.globals),
+      main(main_of(view)),
+      shell(view.shell),
+      latest(view.latest),
+      expert(view.expert),
+      own_pid(view.own_pid),
+      elevated(view.elevated),
+      cards(view.cards),
+      new_today(view.new_today),
+      growing(view.growing),
+      action_log(view.action_log),
+      program_icons(view.program_icons),
+      chart_marks(view.chart_marks),
+      list(view.list),
+      shown_rows(view.shown_rows),
+      file_facts(view.file_facts),
+      connections(view.connections),
+      connections_read_at(view.connections_read_at),
+      workers(view.workers),
+      sampler(view.sampler) {}
 
 // Expert view.
