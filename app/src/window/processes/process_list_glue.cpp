@@ -1,33 +1,24 @@
-#include "window/shell/navigation.h"
 #include "window/processes/process_list_glue.h"
 
 #include <QTimer>
 
-#include "actions/log.h"
 #include "base/unicode.h"
-#include "base/when_text.h"
 #include "cards/signature.h"
 #include "sys/clock.h"
 #include "sys/localtime.h"
 #include "sys/threads.h"
-#include "window/expert/expert_glue.h"
-#include "window/processes/process_detail.h"
-#include "window/rules/rules_glue.h"
-#include "window/settings/settings_page_data.h"
 #include "window/shared/main_window.h"
-#include "window/shell/app_life.h"
-#include "window/shell/ui_globals_holder.h"
+#include "window/shared/ui_global.h"
 #include "window/shared/ui_thread.h"
-#include "window/shell/view.h"
 
 namespace {
 
-MainWindow* live_window(View& view) {
+MainWindow* live_window(const ProcessListAccess& view) {
     if (!view.globals || view.globals->window_gone()) return nullptr;
-    return &view.globals->main_window();
+    return view.main;
 }
 
-void write_page(View& view, MainWindow& window, const ProcessListPage& page) {
+void write_page(const ProcessListAccess& view, MainWindow& window, const ProcessListPage& page) {
     window.set_list_summary(QString::fromStdString(page.list_summary));
     window.set_no_match_text(QString::fromStdString(page.no_match_text));
     window.set_sort_column(static_cast<int>(view.list.sort_column));
@@ -41,16 +32,22 @@ void write_page(View& view, MainWindow& window, const ProcessListPage& page) {
     QTimer::singleShot(900, &window, [&window] { window.set_follow_selection(false); });
 }
 
-void apply_effect(View& view, const ListEffect& effect) {
+void apply_effect(ProcessListAccess view, const ListEffect& effect) {
     if (effect.rebuild) {
         refresh_process_list(view);
-        refresh_expert_view(view);
+        view.shell.refresh(Refresh::ExpertView);
     }
     if (effect.scroll_focus)
         if (MainWindow* window = live_window(view))
             if (const std::optional<ScrollBand> band = focus_band(view.list, view.shown_rows, window->detail_height()))
                 emit window->clamp_scroll_offset(band->top, band->height);
     if (effect.wake_sampler && view.sampler) view.sampler->wake();
+}
+
+// A program file's check came back: kept, and the card shown again with it.
+void file_checked(ProcessListAccess view, const std::string& key, const SignatureCheck& check) {
+    view.file_facts[key] = FileFactsEntry{FileFactsEntry::State::Done, check};
+    refresh_process_detail(view);
 }
 
 // Reads a program file's signature on a "file-check" thread; its result comes back as a
@@ -60,10 +57,7 @@ bool start_file_check(const std::shared_ptr<WorkerGate>& gate, const std::string
         const SignatureCheck check = file_facts(path);
         std::lock_guard hold(gate->lock);
         if (!gate->ui) return;
-        gate->ui->post_to_ui([key = unicode_lower(path), check](View& view) {
-            view.file_facts[key] = FileFactsEntry{FileFactsEntry::State::Done, check};
-            refresh_process_detail(view);
-        });
+        gate->ui->post_to_ui([key = unicode_lower(path), check](View& view) { file_checked(view, key, check); });
     });
     if (!thread) return false;
     thread->detach();
@@ -71,7 +65,7 @@ bool start_file_check(const std::shared_ptr<WorkerGate>& gate, const std::string
 }
 
 // The connection table for the Network fact, read again once it is 2 seconds old.
-const ConnectionTable* fresh_connections(View& view) {
+const ConnectionTable* fresh_connections(const ProcessListAccess& view) {
     const double now = monotonic_seconds();
     if (!view.connections || now - view.connections_read_at >= 2.0) {
         view.connections = list_connections().value_or(ConnectionTable{});
@@ -82,7 +76,7 @@ const ConnectionTable* fresh_connections(View& view) {
 
 }  // namespace
 
-void refresh_process_list(View& view) {
+void refresh_process_list(ProcessListAccess view) {
     const std::set<ProcessId> lowered = log_held_processes(view.action_log, ActionKind::LowerPriority);
     const std::set<ProcessId> limited = log_held_processes(view.action_log, ActionKind::LimitCores);
     ProcessListInputs in;
@@ -102,7 +96,7 @@ void refresh_process_list(View& view) {
     refresh_process_detail(view);
 }
 
-void refresh_process_detail(View& view) {
+void refresh_process_detail(ProcessListAccess view) {
     MainWindow* window = live_window(view);
     if (!window || !view.latest) return;
     if (!view.list.selected) {
@@ -141,53 +135,46 @@ void refresh_process_detail(View& view) {
     }
 }
 
-void connect_process_list(UiThread& ui, MainWindow& window) {
+void connect_process_list_handlers(UiThread& ui, MainWindow& window) {
     UiThread* thread = &ui;
     const auto on_view = [thread](auto handler) {
         return [thread, handler](auto... args) {
             with_view_or_later(*thread, [handler, args...](View& view) { apply_effect(view, handler(view, args...)); });
         };
     };
-    QObject::connect(&window, &MainWindow::search_changed, &window, on_view([](View& view, const QString& text) {
-        return search_changed(view.list, text.toStdString());
-    }));
-    QObject::connect(&window, &MainWindow::sort_by, &window,
-                     on_view([](View& view, int column) { return sort_by(view.list, column); }));
-    QObject::connect(&window, &MainWindow::line_selected, &window, on_view([](View& view, const QString& key, int pid) {
-        return change_selection(view.list, RowTarget{key.toStdString(), static_cast<uint32_t>(std::max(pid, 0))});
-    }));
-    QObject::connect(&window, &MainWindow::detail_tab_opened, &window,
-                     on_view([](View& view, const QString& key, int pid, int tab) {
-                         return select_process(view.list,
-                                               RowTarget{key.toStdString(), static_cast<uint32_t>(std::max(pid, 0))}, tab);
+    QObject::connect(&window, &MainWindow::search_changed, &window,
+                     on_view([](ProcessListAccess view, const QString& text) {
+                         return search_changed(view.list, text.toStdString());
                      }));
-    QObject::connect(&window, &MainWindow::group_toggled, &window, on_view([](View& view, const QString& key) {
-        return toggle_group_expanded(view.list, view.latest ? &*view.latest : nullptr, key.toStdString());
-    }));
+    QObject::connect(&window, &MainWindow::sort_by, &window,
+                     on_view([](ProcessListAccess view, int column) { return sort_by(view.list, column); }));
+    QObject::connect(&window, &MainWindow::line_selected, &window,
+                     on_view([](ProcessListAccess view, const QString& key, int pid) {
+                         const RowTarget target{key.toStdString(), static_cast<uint32_t>(std::max(pid, 0))};
+                         return change_selection(view.list, target);
+                     }));
+    QObject::connect(&window, &MainWindow::detail_tab_opened, &window,
+                     on_view([](ProcessListAccess view, const QString& key, int pid, int tab) {
+                         const RowTarget target{key.toStdString(), static_cast<uint32_t>(std::max(pid, 0))};
+                         return select_process(view.list, target, tab);
+                     }));
+    QObject::connect(&window, &MainWindow::group_toggled, &window,
+                     on_view([](ProcessListAccess view, const QString& key) {
+                         return toggle_group_expanded(view.list, view.latest ? &*view.latest : nullptr,
+                                                      key.toStdString());
+                     }));
     QObject::connect(&window, &MainWindow::clear_selection, &window,
-                     on_view([](View& view) { return clear_selection(view.list); }));
-    QObject::connect(&window, &MainWindow::page_changed, &window, on_view([](View& view, int page) {
-        switch_page(view, static_cast<PageId>(page));
-        return ListEffect{};
-    }));
-    QObject::connect(&window, &MainWindow::toggle_nerd_out, &window, on_view([](View& view) {
-        set_nerd_out(view, !view.expert.nerd_out);
-        return ListEffect{};
-    }));
-    QObject::connect(&window, &MainWindow::detail_command, &window, on_view([](View& view, int code) {
+                     on_view([](ProcessListAccess view) { return clear_selection(view.list); }));
+    QObject::connect(&window, &MainWindow::detail_command, &window, on_view([](ProcessListAccess view, int code) {
         const DetailCommandResult result = detail_command(view.list, view.latest ? &*view.latest : nullptr, code);
-        if (result.traffic_app) {
-            view.traffic.state.tab = TrafficTab::Files;
-            view.traffic.state.selected_app = *result.traffic_app;
-            if (MainWindow* window = live_window(view)) window->set_traffic_view(0);
-        }
-        if (result.rule_for) make_rule_for_app(view, result.rule_for->key, result.rule_name.value_or(""));
-        if (result.page) switch_page(view, *result.page);
+        view.shell.follow_card(
+            CardFollowUp{result.traffic_app, result.rule_for, result.rule_name.value_or(""), result.page});
         return result.effect;
     }));
     window.set_list_key_handler([thread](const QString& key) {
         bool handled = false;
-        thread->with_view([&](View& view) {
+        thread->with_view([&](View& v) {
+            ProcessListAccess view(v);
             const ListEffect effect = list_key_pressed(view.list, view.shown_rows,
                                                        view.latest ? &*view.latest : nullptr, key.toStdString());
             handled = effect.handled;

@@ -6,6 +6,7 @@
 #include "window/history/history_glue.h"
 #include "window/locked_files/locked_files_glue.h"
 #include "window/now/now_glue.h"
+#include "window/processes/process_list_glue.h"
 #include "window/report/report_glue.h"
 #include "window/rules/rules_glue.h"
 #include "window/settings/settings_page_data.h"
@@ -253,5 +254,26 @@ ActingAccess::ActingAccess(View& view)
       shell(view.shell) {}
 
 // Processes.
+ProcessListAccess::ProcessListAccess(View& view)
+    : globals(view.globals),
+      main(main_of(view)),
+      shell(view.shell),
+      latest(view.latest),
+      expert(view.expert),
+      own_pid(view.own_pid),
+      elevated(view.elevated),
+      cards(view.cards),
+      new_today(view.new_today),
+      growing(view.growing),
+      action_log(view.action_log),
+      program_icons(view.program_icons),
+      chart_marks(view.chart_marks),
+      list(view.list),
+      shown_rows(view.shown_rows),
+      file_facts(view.file_facts),
+      connections(view.connections),
+      connections_read_at(view.connections_read_at),
+      workers(view.workers),
+      sampler(view.sampler) {}
 
 // Expert view.

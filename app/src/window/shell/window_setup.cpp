@@ -171,6 +171,17 @@ void size_images_by_scale(View& view, double scale, const IconReader& read) {
     window.set_app_icon_large(own_icon(48));
 }
 
+void connect_process_list(UiThread& ui, MainWindow& window) {
+    connect_process_list_handlers(ui, window);
+    UiThread* thread = &ui;
+    QObject::connect(&window, &MainWindow::page_changed, &window, [thread](int page) {
+        with_view_or_later(*thread, [page](View& view) { switch_page(view, static_cast<PageId>(page)); });
+    });
+    QObject::connect(&window, &MainWindow::toggle_nerd_out, &window, [thread] {
+        with_view_or_later(*thread, [](View& view) { set_nerd_out(view, !view.expert.nerd_out); });
+    });
+}
+
 void connect_pages(UiThread& ui, UiGlobalsHolder& globals) {
     connect_process_list(ui, globals.main_window());
     connect_settings_pages(ui, globals);

@@ -13,6 +13,7 @@
 #include "sys/icons.h"
 
 struct CardLibrary;
+class MainWindow;
 class SamplerControl;
 struct StartOptions;
 struct View;
@@ -56,6 +57,10 @@ using IconReader = std::function<std::optional<IconImage>(const std::string& pat
 // page extract (20 logical pixels), and the program's own icon as the window's small (22) and
 // large (48) images, with the flag that the small one exists.
 void size_images_by_scale(View& view, double scale, const IconReader& read);
+
+// Connects the process list's handlers, the sidebar's page switch and the Nerd out shortcut:
+// every window that shows the list has both.
+void connect_process_list(UiThread& ui, MainWindow& window);
 
 // Connects every page's handlers to the app state the UI thread holds and writes what the
 // pages show from the start (Settings, About, licences with --notices, Nerd out at start, the
