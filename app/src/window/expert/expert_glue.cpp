@@ -1,4 +1,3 @@
-#include "window/shell/navigation.h"
 #include "window/expert/expert_glue.h"
 
 #include <QCursor>
@@ -15,6 +14,7 @@
 #include "activity/handles.h"
 #include "base/text.h"
 #include "base/times.h"
+#include "console/start_options.h"
 #include "expert/controller.h"
 #include "expert/costs_pane.h"
 #include "expert/loaders.h"
@@ -23,6 +23,7 @@
 #include "expert/whole_pc.h"
 #include "hardware/driver_status_rows.h"
 #include "hardware/part_lines.h"
+#include "processes/sampler.h"
 #include "sys/clock.h"
 #include "sys/connections.h"
 #include "sys/env.h"
@@ -35,26 +36,19 @@
 #include "sys/threads.h"
 #include "sys/window_details.h"
 #include "window/expert/expert_view_data.h"
-#include "window/history/history_choices.h"
-#include "window/history/history_glue.h"
-#include "window/processes/process_list_glue.h"
-#include "window/report/report_glue.h"
-#include "window/settings/settings_page_data.h"
 #include "window/shared/main_window.h"
 #include "window/shared/main_window_handle.h"
-#include "window/shell/app_life.h"
-#include "window/shell/ui_globals_holder.h"
+#include "window/shared/ui_global.h"
 #include "window/shared/ui_thread.h"
-#include "window/shell/view.h"
 
 namespace {
 
-ExpertViewData* live_data(View& view) {
+ExpertViewData* live_data(const ExpertAccess& view) {
     if (!view.globals || view.globals->window_gone()) return nullptr;
-    return &view.globals->expert_view_data();
+    return view.expert_view_data;
 }
 
-int32_t page_number(const View& view) { return static_cast<int32_t>(view.current_page); }
+int32_t page_number(const ExpertAccess& view) { return static_cast<int32_t>(view.current_page); }
 
 // The most handles the pane's Handles section lists.
 constexpr size_t expert_handle_limit = 20'000;
@@ -74,7 +68,7 @@ bool start_worker(const std::shared_ptr<WorkerGate>& gate, const char* name, Job
 }
 
 // The sample's file name of a process (not its label); empty when the sample lacks it.
-std::string process_file_name(const View& view, uint32_t pid) {
+std::string process_file_name(const ExpertAccess& view, uint32_t pid) {
     if (view.latest)
         for (const AppGroup& line : view.latest->apps)
             for (const ProcessInfo& p : line.members)
@@ -83,13 +77,14 @@ std::string process_file_name(const View& view, uint32_t pid) {
 }
 
 // "nerd-read": one read of the shown process, stored under its pid.
-bool start_process_read(View& view, const std::string& kind, uint32_t pid) {
+bool start_process_read(const ExpertAccess& view, const std::string& kind, uint32_t pid) {
     const bool elevated = view.elevated;
     const std::string name = process_file_name(view, pid);
     return start_worker(view.workers, "nerd-read", [kind, pid, elevated, name]() -> std::function<void(View&)> {
         if (kind == read_modules) {
             auto listing = std::make_shared<ModuleListing>(list_loaded_modules(pid, elevated));
-            return [pid, listing](View& v) {
+            return [pid, listing](View& app) {
+                ExpertAccess v = app;
                 v.expert_pane.modules = std::pair{pid, std::move(*listing)};
                 deep_read_done(v.expert_pane, read_modules, pid);
                 refresh_expert_view(v);
@@ -97,7 +92,8 @@ bool start_process_read(View& view, const std::string& kind, uint32_t pid) {
         }
         if (kind == read_handles) {
             auto answer = std::make_shared<HandlesAnswer>(list_open_handles(pid, expert_handle_limit));
-            return [pid, answer](View& v) {
+            return [pid, answer](View& app) {
+                ExpertAccess v = app;
                 v.expert_pane.handles = std::pair{pid, std::move(*answer)};
                 deep_read_done(v.expert_pane, read_handles, pid);
                 refresh_expert_view(v);
@@ -105,7 +101,8 @@ bool start_process_read(View& view, const std::string& kind, uint32_t pid) {
         }
         auto deep = std::make_shared<ProcessDeepDetails>(read_process_deep_details(pid));
         const uint64_t crashes = problems_of_program(recent_problem_events(30), name);
-        return [pid, deep, crashes](View& v) {
+        return [pid, deep, crashes](View& app) {
+            ExpertAccess v = app;
             v.expert_pane.deep = std::pair{pid, std::move(*deep)};
             v.expert_pane.crashes = std::pair{pid, crashes};
             deep_read_done(v.expert_pane, read_deep, pid);
@@ -116,14 +113,15 @@ bool start_process_read(View& view, const std::string& kind, uint32_t pid) {
 
 // "nerd-counters": posts a reading about every 2 s until its flag is set; a reading that
 // arrives after the flag was set is dropped.
-bool start_counters(View& view, StopFlag stop, CounterChoice choice) {
+bool start_counters(const ExpertAccess& view, StopFlag stop, CounterChoice choice) {
     const std::shared_ptr<WorkerGate> gate = view.workers;
     Result<NamedThread> thread = start_named_thread("nerd-counters", default_thread_stack, [gate, stop, choice] {
         const CountersPost post = [gate](CounterReadings readings, StopFlag flag) {
             std::lock_guard hold(gate->lock);
             if (!gate->ui) return false;
             auto shared = std::make_shared<CounterReadings>(std::move(readings));
-            return gate->ui->post_to_ui([shared, flag](View& v) {
+            return gate->ui->post_to_ui([shared, flag](View& app) {
+                ExpertAccess v = app;
                 if (!keep_counter_readings(v.expert, flag)) return;
                 v.counter_readings = std::move(*shared);
                 refresh_expert_view(v);
@@ -138,13 +136,14 @@ bool start_counters(View& view, StopFlag stop, CounterChoice choice) {
 }
 
 // "nerd-events": Windows' events of the History span merged with the program's own.
-bool start_events(View& view, std::vector<TimelineEvent> seeded, uint64_t start, uint64_t end) {
+bool start_events(const ExpertAccess& view, std::vector<TimelineEvent> seeded, uint64_t start, uint64_t end) {
     return start_worker(view.workers, "nerd-events",
                         [seeded = std::move(seeded), start, end]() mutable -> std::function<void(View&)> {
                             auto read = std::make_shared<TimelineRead>(read_timeline(
                                 std::move(seeded), start, end,
                                 [](uint64_t from, uint64_t to) { return read_system_events(from, to); }));
-                            return [read](View& v) {
+                            return [read](View& app) {
+                                ExpertAccess v = app;
                                 events_done(v.expert, std::move(*read));
                                 refresh_expert_view(v);
                             };
@@ -152,11 +151,12 @@ bool start_events(View& view, std::vector<TimelineEvent> seeded, uint64_t start,
 }
 
 // "nerd-awake": what keeps the PC awake.
-bool start_awake(View& view) {
+bool start_awake(const ExpertAccess& view) {
     const bool elevated = view.elevated;
     return start_worker(view.workers, "nerd-awake", [elevated]() -> std::function<void(View&)> {
         auto lines = std::make_shared<AwakeLines>(read_power_requests(elevated, run_power_requests_tool));
-        return [lines](View& v) {
+        return [lines](View& app) {
+            ExpertAccess v = app;
             v.expert.awake_lines = std::move(*lines);
             refresh_expert_view(v);
         };
@@ -164,7 +164,7 @@ bool start_awake(View& view) {
 }
 
 // The repair's end: the notice, its log entry, the Action log page and the pane.
-void finish_repair(View& view, const RepairOutcome& outcome) {
+void finish_repair(ExpertAccess view, const RepairOutcome& outcome) {
     repair_done(view.expert, outcome.message);
     log_append(view.action_log, repair_log_entry(outcome, file_time_now()));
     view.shell.refresh(Refresh::ActionLog);
@@ -172,7 +172,7 @@ void finish_repair(View& view, const RepairOutcome& outcome) {
 }
 
 // "nerd-control": carries out a confirmed repair.
-bool start_repair(View& view, uint8_t tool) {
+bool start_repair(const ExpertAccess& view, uint8_t tool) {
     const bool elevated = view.elevated;
     return start_worker(view.workers, "nerd-control", [elevated, tool]() -> std::function<void(View&)> {
                             const RepairOutcome outcome = run_repair(elevated, tool, system_repair_calls());
@@ -180,12 +180,13 @@ bool start_repair(View& view, uint8_t tool) {
                         });
 }
 
-std::optional<ProcessSelection> list_selection(const View& view) {
-    if (!view.list.selected) return std::nullopt;
-    return ProcessSelection{view.list.selected->key, view.list.selected->pid};
+std::optional<ProcessSelection> list_selection(const ExpertAccess& view) {
+    if (!view.list_selected) return std::nullopt;
+    return ProcessSelection{view.list_selected->key, view.list_selected->pid};
 }
 
-ProcessPaneAccess pane_access(View& view) {
+// The callbacks hold `view`: the access is for the call at hand only.
+ProcessPaneAccess pane_access(ExpertAccess& view) {
     ProcessPaneAccess access;
     access.shown.keep = [&view](uint32_t pid, uint64_t start) {
         view.shown_process = open_process_started_at(pid, start);
@@ -202,42 +203,60 @@ ProcessPaneAccess pane_access(View& view) {
     return access;
 }
 
-void carry_out(View& view, const ExpertRequests& requests) {
+void carry_out(ExpertAccess& view, const ExpertRequests& requests) {
     if (requests.forget_selection) {
-        clear_selection(view.list);
+        ListChange clear;
+        clear.clear_selection = true;
+        view.shell.change_process_list(clear);
         forget_shown(view.expert_pane, pane_access(view).shown);
     }
     if (requests.forget_process) read_again(view.expert_pane);
-    if (requests.reparse_search) set_list_nerd_out(view.list, view.expert.nerd_out);
+    if (requests.reparse_search) {
+        ListChange search;
+        search.nerd_out = view.expert.nerd_out;
+        view.shell.change_process_list(search);
+    }
     if (requests.forget_counter_readings) view.counter_readings.reset();
-    if (requests.rebuild_rows || requests.reparse_search) refresh_process_list(view);
+    if (requests.rebuild_rows || requests.reparse_search) view.shell.refresh(Refresh::ProcessList);
     if (requests.wake_sampler && view.sampler) view.sampler->wake();
     if (requests.rebuild) refresh_expert_view(view);
 }
 
-void write_panel_height(View& view) {
+void write_panel_height(const ExpertAccess& view) {
     if (!view.globals || view.globals->window_gone()) return;
     const QQuickWindow* window = view.globals->window();
     if (!window) return;
     const PaneSize size = nerd_pane_size(window->width(), window->height(), window->devicePixelRatio());
-    view.globals->main_window().set_nerd_panel_height(size.height);
-    view.globals->main_window().set_narrow(size.narrow);
+    view.main->set_nerd_panel_height(size.height);
+    view.main->set_narrow(size.narrow);
 }
 
 // The System info pane's own inputs: the driver's lines and the sensor rows from the window's
 // hardware reader, and the internet speed test's last run (its sub-tab offered on the Network part).
-HardwarePaneInput expert_hardware_input(const View& view) {
+HardwarePaneInput expert_hardware_input(const ExpertAccess& view) {
     HardwarePaneInput hardware;
-    hardware.driver_lines = driver_status_rows(view.system_info.sample, view.system_info.monitor_text);
-    hardware.sensor_rows = collect_sensor_rows(view.system_info.history);
-    const SpeedTestRun& speed = view.tests.speed;
-    hardware.speed_result = speed.last_run ? &*speed.last_run : nullptr;
-    hardware.speed_tab = view.system_info.shown_part == part_key(PartKind::Network);
-    hardware.speed_running = speed.state == TestRunState::Running;
+    hardware.driver_lines = driver_status_rows(view.hardware_sample, view.monitor_text);
+    hardware.sensor_rows = collect_sensor_rows(view.sensor_history);
+    hardware.speed_result = view.speed_last_run ? &*view.speed_last_run : nullptr;
+    hardware.speed_tab = view.shown_part == part_key(PartKind::Network);
+    hardware.speed_running = view.speed_running;
     return hardware;
 }
 
-void empty_filter(View& view) {
+// A picked window's process on the Monitor page: its line opened when the choice asks, the page
+// shown, then the row selected.
+void show_picked(const ExpertAccess& view, const PickedWindowChoice& choice) {
+    ListChange expand;
+    expand.expand_line = *choice.line_key;
+    if (choice.expand) view.shell.change_process_list(expand);
+    view.shell.switch_page(PageId::Monitor);
+    ListChange select;
+    select.select = RowTarget{*choice.line_key, choice.pid};
+    view.shell.change_process_list(select);
+    view.shell.refresh(Refresh::ProcessList);
+}
+
+void empty_filter(ExpertAccess& view) {
     view.expert.expert_filter.clear();
     if (ExpertViewData* data = live_data(view)) data->set_filter_text(QString());
 }
@@ -267,7 +286,7 @@ void write_expert_table(ExpertViewData& data, const ExpertTable& table) {
     data.set_idle(table.idle);
 }
 
-void refresh_expert_view(View& view) {
+void refresh_expert_view(ExpertAccess view) {
     write_panel_height(view);
     const LocalClock clock = system_local_clock();
     ExpertViewInput input;
@@ -278,7 +297,7 @@ void refresh_expert_view(View& view) {
     input.hidden = view.window_hidden || view.sampling_slow;
     input.clock = clock;
     input.selection = list_selection(view);
-    input.search_filters = view.list.query.filters.size();
+    input.search_filters = view.list_query.filters.size();
     input.process = pane_access(view);
     input.start_events = [&view](std::vector<TimelineEvent> seeded, uint64_t start, uint64_t end) {
         return start_events(view, std::move(seeded), start, end);
@@ -293,11 +312,11 @@ void refresh_expert_view(View& view) {
     input.windows = &view.windows_page.windows;
     input.selected_window_key = view.windows_page.selected;
     input.window_details = [](uint64_t window) { return read_window_details(window); };
-    input.history_start = view.history.from;
-    input.history_end = view.history.to;
+    input.history_start = view.history_from;
+    input.history_end = view.history_to;
     input.seed_events = [&view] {
-        return seed_timeline_events(view.history.loaded.get(), view.action_log.entries, view.history.from,
-                                    view.history.to);
+        return seed_timeline_events(view.history_loaded.get(), view.action_log.entries, view.history_from,
+                                    view.history_to);
     };
     std::vector<RuleStateRow> rules;
     if (view.current_page == PageId::Rules) {
@@ -323,10 +342,10 @@ void refresh_expert_view(View& view) {
     carry_out(view, requests);
 }
 
-void set_nerd_out(View& view, bool on) {
+void set_nerd_out(ExpertAccess view, bool on) {
     if (ExpertViewData* data = live_data(view)) {
         data->set_nerd_out(on);
-        view.globals->settings_page_data().set_nerd_out(on);
+        view.shell.nerd_out_changed(on);
     }
     const ExpertRequests requests = set_nerd_out(view.expert, on);
     if (!on) {
@@ -337,34 +356,33 @@ void set_nerd_out(View& view, bool on) {
     }
     carry_out(view, requests);
     // A saved report carries the expert detail while the view is open: the shown one follows.
-    if (view.current_page == PageId::Report) start_report(view);
+    if (view.current_page == PageId::Report) view.shell.refresh(Refresh::Report);
 }
 
-void expert_tab(View& view, int index) {
+void expert_tab(ExpertAccess view, int index) {
     ExpertRequests requests = pick_sub_tab(view.expert, page_number(view), std::max(index, 0));
     empty_filter(view);
     carry_out(view, requests);
 }
 
-void expert_command(View& view, int code) {
+void expert_command(ExpertAccess view, int code) {
     const ExpertRequests requests = expert_action(
         view.expert, code, view.latest ? &*view.latest : nullptr, view.expert_pane.shown.has_value(),
         [&view](uint8_t tool) { return start_repair(view, tool); });
     carry_out(view, requests);
 }
 
-void expert_filter_changed(View& view, const std::string& text) {
+void expert_filter_changed(ExpertAccess view, const std::string& text) {
     carry_out(view, set_expert_filter(view.expert, text));
 }
 
-void expert_row_chosen(View& view, const std::string& key) {
+void expert_row_chosen(ExpertAccess view, const std::string& key) {
     const PageId page = view.current_page;
     if (page == PageId::History) {
         // A timeline line's key is its time: the History cursor moves there (past the end: the present).
-        const std::optional<float> fraction = history_event_fraction(key, view.history.from, view.history.to);
+        const std::optional<float> fraction = history_event_fraction(key, view.history_from, view.history_to);
         if (!fraction) return;
-        place_history_cursor(view.history, *fraction);
-        build_history_moment(view);
+        view.shell.move_history_cursor(*fraction);
     } else if (page == PageId::Monitor || page == PageId::Now) {
         const std::optional<uint32_t> pid = chosen_process_id(key);
         if (!pid) return;
@@ -374,11 +392,11 @@ void expert_row_chosen(View& view, const std::string& key) {
     }
 }
 
-void expert_sort_chosen(View& view, int column) {
+void expert_sort_chosen(ExpertAccess view, int column) {
     carry_out(view, choose_expert_sort(view.expert, page_number(view), column));
 }
 
-void pick_window(View& view) {
+void pick_window(ExpertAccess view) {
     std::optional<PointedWindow> pointed;
     const QQuickWindow* own = view.globals && !view.globals->window_gone() ? view.globals->window() : nullptr;
     if (own && own->isVisible() && own->frameGeometry().contains(QCursor::pos()))
@@ -389,22 +407,17 @@ void pick_window(View& view) {
     const PickedWindowChoice choice = identify_picked_window(view.expert, view.latest ? &*view.latest : nullptr,
                                                              pointed->window, pointed->pid, view.own_pid,
                                                              main_window_hwnd(view.globals).value_or(0));
-    if (choice.line_key) {
-        if (choice.expand) view.list.expanded_lines.insert(*choice.line_key);
-        switch_page(view, PageId::Monitor);
-        select_row_key(view.list, RowTarget{*choice.line_key, choice.pid});
-        refresh_process_list(view);
-    }
+    if (choice.line_key) show_picked(view, choice);
     carry_out(view, choice.requests);
 }
 
-void stop_expert_loader(View& view) {
+void stop_expert_loader(ExpertAccess view) {
     carry_out(view, cancel_counters_loader(view.expert));
     view.expert.sampler_options = {};
     if (view.sampler) view.sampler->set_options(view.expert.sampler_options);
 }
 
-void apply_expert_start_options(View& view, const StartOptions& start) {
+void apply_expert_start_options(ExpertAccess view, const StartOptions& start) {
     if (start.nerd && !view.expert.nerd_out) set_nerd_out(view, true);
     apply_nerd_options(view.expert, page_number(view), start.nerd_tab, start.nerd_filter);
     if (start.nerd_filter)
@@ -415,12 +428,7 @@ void apply_expert_start_options(View& view, const StartOptions& start) {
             const PickedWindowChoice choice = identify_picked_window(
                 view.expert, view.latest ? &*view.latest : nullptr, window.hwnd, window.pid, view.own_pid,
                 main_window_hwnd(view.globals).value_or(0));
-            if (choice.line_key) {
-                if (choice.expand) view.list.expanded_lines.insert(*choice.line_key);
-                switch_page(view, PageId::Monitor);
-                select_row_key(view.list, RowTarget{*choice.line_key, choice.pid});
-                refresh_process_list(view);
-            }
+            if (choice.line_key) show_picked(view, choice);
             break;
         }
     }
