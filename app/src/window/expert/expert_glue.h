@@ -49,7 +49,7 @@ struct ExpertAccess {
     ExpertAccess(View& view);
     const UiGlobalsParent* globals;      // null in tests without a window
     MainWindow* main;                    // the window's globals, set with `globals`
-    ExpertViewData* expert_view_data;
+    ExpertViewData* expert_view_data;    // the panel's globals, set with `globals`
     const ShellCalls& shell;
     const std::shared_ptr<WorkerGate>& workers;
     const std::shared_ptr<SamplerControl>& sampler;
@@ -85,7 +85,7 @@ struct ExpertAccess {
     const SensorHistory& sensor_history;
     const std::string& shown_part;
     const std::optional<SpeedRun>& speed_last_run;
-    bool speed_running;
+    bool speed_running;  // as the record was made
 };
 
 // The panel's height, 0.4 of the window's logical height within 220..380, and whether the
