@@ -22,17 +22,16 @@
 #include "window/shared/chart_images.h"
 #include "window/shared/main_window.h"
 #include "window/shared/theme_data.h"
-#include "window/shell/ui_globals_holder.h"
+#include "window/shared/ui_global.h"
 #include "window/shared/ui_thread.h"
-#include "window/shell/view.h"
 
 namespace {
 
 constexpr size_t ring_length = 60;
 
-bool window_live(const View& view) { return view.globals && !view.globals->window_gone(); }
+bool window_live(const TrafficAccess& view) { return view.globals && !view.globals->window_gone(); }
 
-bool page_showing(const View& view) { return view.current_page == PageId::DiskAndNetwork && !view.window_hidden; }
+bool page_showing(const TrafficAccess& view) { return view.current_page == PageId::DiskAndNetwork && !view.window_hidden; }
 
 QString text(const std::string& s) { return QString::fromStdString(s); }
 
@@ -60,11 +59,11 @@ bool start_page_worker(const std::shared_ptr<WorkerGate>& gate, const char* name
     return true;
 }
 
-void write_page(View& view, const TrafficPage& page);
+void write_page(TrafficAccess view, const TrafficPage& page);
 
-void show_data_usage(View& view, WindowsCountAnswer answer);
+void show_data_usage(TrafficAccess view, WindowsCountAnswer answer);
 
-TrafficPageEnv traffic_env(View& view) {
+TrafficPageEnv traffic_env(TrafficAccess view) {
     TrafficPageEnv env;
     env.page_shown = view.current_page == PageId::DiskAndNetwork;
     env.window_visible = !view.window_hidden;
@@ -81,8 +80,8 @@ TrafficPageEnv traffic_env(View& view) {
             return [answer](View& later) { show_data_usage(later, std::move(*answer)); };
         });
     };
-    const View* held = &view;
-    env.icons = [held](std::string_view lower) { return held->program_icons.contains(std::string(lower)); };
+    const std::map<std::string, std::string>* icons = &view.program_icons;
+    env.icons = [icons](std::string_view lower) { return icons->contains(std::string(lower)); };
     env.cards = view.cards.get();
     env.net_link_text = view.traffic.link_text;
     // The per-app network rates go to the history through the recorder's shared record.
@@ -99,19 +98,19 @@ TrafficPageEnv traffic_env(View& view) {
     return env;
 }
 
-void show_data_usage(View& view, WindowsCountAnswer answer) {
+void show_data_usage(TrafficAccess view, WindowsCountAnswer answer) {
     const std::optional<TrafficPage> page = store_windows_count(view.traffic.state, traffic_env(view), std::move(answer));
     if (page && page_showing(view)) write_page(view, *page);
 }
 
-void show_names(View& view, const NamedAddresses& names) {
+void show_names(TrafficAccess view, const NamedAddresses& names) {
     view.traffic.state.lookup_running = false;
     for (const auto& [address, name] : names) view.traffic.state.host_names[address] = name;
     if (page_showing(view)) build_traffic(view);
 }
 
 // Starts the "names" thread over the picked line's unnamed internet addresses.
-void look_up_names(View& view) {
+void look_up_names(TrafficAccess view) {
     TrafficPageState& state = view.traffic.state;
     const std::vector<IpAddress> addresses = traffic_lookup_addresses(state, view.latest ? &*view.latest : nullptr);
     if (addresses.empty()) return;
@@ -127,13 +126,13 @@ void look_up_names(View& view) {
 }
 
 // This copy started again with administrator rights, on this page; it ends when that started.
-void restart_elevated(View& view) {
+void restart_elevated(TrafficAccess view) {
     const std::vector<std::string> arguments = admin_restart_arguments(view.arguments, "traffic", std::nullopt);
     if (!view.traffic.sources.restart_as_admin) return;
     if (view.traffic.sources.restart_as_admin(arguments) == AdminRestartResult::Started && view.quit) view.quit();
 }
 
-float window_scale(const View& view) {
+float window_scale(const TrafficAccess& view) {
     const QQuickWindow* window = view.globals->window();
     return std::max(window ? static_cast<float>(window->effectiveDevicePixelRatio()) : 1.0f, 0.5f);
 }
@@ -144,9 +143,9 @@ uint64_t packed(const QColor& c) {
 
 // The two tiles' pictures at the published size times the scale, painted together; a picture is
 // kept when drawing gives none.
-void publish_charts(View& view, const TrafficPage& page) {
-    MainWindow& window = view.globals->main_window();
-    const ThemeData& theme = view.globals->theme_data();
+void publish_charts(TrafficAccess view, const TrafficPage& page) {
+    MainWindow& window = *view.main;
+    const ThemeData& theme = *view.theme;
     const float scale = window_scale(view);
     const auto width = static_cast<int32_t>(std::lround(window.traffic_chart_width() * scale));
     const auto height = static_cast<int32_t>(std::lround(window.traffic_chart_height() * scale));
@@ -158,15 +157,15 @@ void publish_charts(View& view, const TrafficPage& page) {
     std::vector<ChartImageStore::Drawn> pictures;
     if (disk) pictures.push_back({QStringLiteral("traffic-disk"), &*disk});
     if (net) pictures.push_back({QStringLiteral("traffic-net"), &*net});
-    const std::vector<QString> addresses = view.globals->chart_images().publish_drawings(pictures);
+    const std::vector<QString> addresses = view.images->publish_drawings(pictures);
     size_t next = 0;
     if (disk) window.set_traffic_disk_chart(addresses[next++]);
     if (net) window.set_traffic_net_chart(addresses[next]);
 }
 
-void write_page(View& view, const TrafficPage& page) {
+void write_page(TrafficAccess view, const TrafficPage& page) {
     if (!window_live(view)) return;
-    MainWindow& window = view.globals->main_window();
+    MainWindow& window = *view.main;
     window.set_traffic_note(text(page.traffic_note));
     window.set_traffic_trace_flag(page.traffic_trace_flag);
     window.traffic_columns().rewrite(page.traffic_columns);
@@ -193,8 +192,8 @@ void write_page(View& view, const TrafficPage& page) {
     publish_charts(view, page);
 }
 
-void show_tab(View& view) {
-    if (window_live(view)) view.globals->main_window().set_traffic_view(static_cast<int>(view.traffic.state.tab));
+void show_tab(TrafficAccess view) {
+    if (window_live(view)) view.main->set_traffic_view(static_cast<int>(view.traffic.state.tab));
 }
 
 }  // namespace
@@ -213,7 +212,7 @@ TrafficSources system_traffic_sources() {
     return sources;
 }
 
-void note_traffic_sample(View& view) {
+void note_traffic_sample(TrafficAccess view) {
     if (!view.latest) return;
     const Snapshot& snapshot = *view.latest;
     push_ring(view.traffic.state.disk_ring, std::max(snapshot.io_per_sec, 0.0));
@@ -221,48 +220,48 @@ void note_traffic_sample(View& view) {
               snapshot.net_valid ? std::max(snapshot.net_recv_per_sec + snapshot.net_sent_per_sec, 0.0) : 0.0);
 }
 
-void enter_traffic_page(View& view) {
+void enter_traffic_page(TrafficAccess view) {
     TrafficView& traffic = view.traffic;
     if (traffic.state.device_map.empty() && traffic.sources.drive_map) traffic.state.device_map = traffic.sources.drive_map();
     if (traffic.sources.link_text) traffic.link_text = traffic.sources.link_text();
 }
 
-void stop_traffic_trace(View& view) { stop_activity_trace(view.traffic.state, traffic_env(view)); }
+void stop_traffic_trace(TrafficAccess view) { stop_activity_trace(view.traffic.state, traffic_env(view)); }
 
-void leave_traffic_page(View& view) {
+void leave_traffic_page(TrafficAccess view) {
     stop_traffic_trace(view);
     view.traffic.state.data_view.reset();
 }
 
-void load_traffic(View& view) {
+void load_traffic(TrafficAccess view) {
     if (!page_showing(view)) return;
     if (const std::optional<TrafficPage> page = load_traffic_page(view.traffic.state, traffic_env(view)))
         write_page(view, *page);
 }
 
-void build_traffic(View& view) {
+void build_traffic(TrafficAccess view) {
     if (!page_showing(view)) return;
     if (const std::optional<TrafficPage> page = build_traffic_page(view.traffic.state, traffic_env(view)))
         write_page(view, *page);
 }
 
-void choose_traffic_view(View& view, int tab) {
+void choose_traffic_view(TrafficAccess view, int tab) {
     view.traffic.state.tab = static_cast<TrafficTab>(std::clamp(tab, 0, 2));
     view.traffic.state.connections_at.reset();
     show_tab(view);
     load_traffic(view);
 }
 
-void pick_traffic_app(View& view, const std::string& key) {
+void pick_traffic_app(TrafficAccess view, const std::string& key) {
     TrafficPageState& state = view.traffic.state;
     if (state.selected_app == key) state.selected_app.reset();
     else state.selected_app = key;
     state.pending_app_name.reset();
     load_traffic(view);
-    if (window_live(view)) view.globals->main_window().set_traffic_scroll_y(0);
+    if (window_live(view)) view.main->set_traffic_scroll_y(0);
 }
 
-void click_traffic_action(View& view) {
+void click_traffic_action(TrafficAccess view) {
     switch (offered_traffic_action(view.traffic.state, view.latest ? &*view.latest : nullptr)) {
         case TrafficAction::Restart: restart_elevated(view); break;
         case TrafficAction::LookUp: look_up_names(view); break;
@@ -271,7 +270,7 @@ void click_traffic_action(View& view) {
     }
 }
 
-void apply_traffic_start(View& view) {
+void apply_traffic_start(TrafficAccess view) {
     TrafficPageState& state = view.traffic.state;
     state.tab = static_cast<TrafficTab>(std::min<int>(view.start.traffic_tab, 2));
     state.pending_app_name = view.start.traffic_app;

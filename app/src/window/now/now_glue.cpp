@@ -7,21 +7,19 @@
 
 #include "history/now_page.h"
 #include "sys/memory_info.h"
-#include "window/history/history_glue.h"
 #include "window/now/charts_page_data.h"
-#include "window/processes/process_list_glue.h"
 #include "window/shared/chart_images.h"
 #include "window/shared/chart_inputs.h"
 #include "window/shared/chart_painter.h"
 #include "window/shared/main_window.h"
+#include "window/shared/shell_calls.h"
 #include "window/shared/theme_data.h"
-#include "window/shell/ui_globals_holder.h"
+#include "window/shared/ui_global.h"
 #include "window/shared/ui_thread.h"
-#include "window/shell/view.h"
 
 namespace {
 
-bool window_live(const View& view) { return view.globals && !view.globals->window_gone(); }
+bool window_live(const NowAccess& view) { return view.globals && !view.globals->window_gone(); }
 
 QString text(const std::string& s) { return QString::fromStdString(s); }
 
@@ -33,6 +31,11 @@ void write_memory_view(ChartsPageData& charts, const MemoryView& memory) {
     charts.set_chart_verdict_note(QString());
     charts.memory_facts().rewrite(memory.facts);
     charts.set_memory_advice(text(memory.advice));
+}
+
+void take_start_metric(NowAccess view, ChartsPageData& charts) {
+    if (view.start.metric) view.chart_metric = static_cast<ChartMetric>(*view.start.metric > 4 ? 0 : *view.start.metric);
+    charts.set_metric(static_cast<int>(view.chart_metric));
 }
 
 void write_chart(ChartsPageData& charts, const NowChart& chart, const QString& image) {
@@ -49,28 +52,28 @@ void write_chart(ChartsPageData& charts, const NowChart& chart, const QString& i
 
 }  // namespace
 
-void update_busy_indicator(View& view) {
+void update_busy_indicator(NowAccess view) {
     if (!window_live(view) || !view.latest) return;
     const BusyIndicator busy = busy_indicator(view.live_charts, *view.latest);
-    ChartsPageData& charts = view.globals->charts_page_data();
+    ChartsPageData& charts = *view.charts_data;
     charts.set_busy_caption(text(busy.caption));
     charts.set_busy_level(busy.level);
 }
 
-void refresh_live_chart_series(View& view) {
+void refresh_live_chart_series(NowAccess view) {
     refresh_live_chart_series(view.live_charts, view.chart_metric, view.latest ? &*view.latest : nullptr);
     view.chart_marks.clear();
     for (const auto& [key, colour] : view.live_charts.series_colours) view.chart_marks[key] = static_cast<int32_t>(colour);
 }
 
-void build_live_charts_page(View& view) {
+void build_live_charts_page(NowAccess view) {
     if (!window_live(view) || !view.latest) return;
     const Snapshot& snapshot = *view.latest;
-    ChartsPageData& charts = view.globals->charts_page_data();
-    MainWindow& main = view.globals->main_window();
-    const ChartPalette palette = chart_palette(view.globals->theme_data());
+    ChartsPageData& charts = *view.charts_data;
+    MainWindow& main = *view.main;
+    const ChartPalette palette = chart_palette(*view.theme);
     const float scale = chart_scale(view.globals);
-    update_window_height(view.globals, view.globals->main_window());
+    update_window_height(view.globals, main);
     const int metric = static_cast<int>(view.chart_metric);
     if (charts.metric() != metric) charts.set_metric(metric);
 
@@ -96,7 +99,7 @@ void build_live_charts_page(View& view) {
     for (size_t m = 0; m < tiles.rows.size(); ++m)
         pictures.push_back({QStringLiteral("now-tile-%1").arg(m), tiles.pictures[m] ? &*tiles.pictures[m] : nullptr});
     if (chart) pictures.push_back({QStringLiteral("now-chart"), chart->drawing ? &*chart->drawing : nullptr});
-    const std::vector<QString> addresses = view.globals->chart_images().publish_drawings(pictures);
+    const std::vector<QString> addresses = view.images->publish_drawings(pictures);
     for (size_t m = 0; m < tiles.rows.size(); ++m) tiles.rows[m].chart = addresses[m].toStdString();
     charts.tiles().rewrite(tiles.rows);
 
@@ -108,23 +111,20 @@ void build_live_charts_page(View& view) {
     if (chart) write_chart(charts, *chart, addresses.back());
 }
 
-void choose_chart_metric(View& view, int metric) {
+void choose_chart_metric(NowAccess view, int metric) {
     view.chart_metric = static_cast<ChartMetric>(metric < 0 || metric > 4 ? 0 : metric);
     if (view.current_page == PageId::Monitor) {
         refresh_live_chart_series(view);
-        refresh_process_list(view);
+        view.shell.refresh(Refresh::ProcessList);
     } else if (view.current_page == PageId::Now) {
         build_live_charts_page(view);
     } else if (view.current_page == PageId::History) {
-        build_history(view);
+        view.shell.refresh(Refresh::HistoryChart);
     }
 }
 
 void connect_now_view(UiThread& ui, ChartsPageData& charts) {
-    ui.with_view([&](View& view) {
-        if (view.start.metric) view.chart_metric = static_cast<ChartMetric>(*view.start.metric > 4 ? 0 : *view.start.metric);
-        charts.set_metric(static_cast<int>(view.chart_metric));
-    });
+    ui.with_view([&](View& view) { take_start_metric(view, charts); });
     UiThread* thread = &ui;
     QObject::connect(&charts, &ChartsPageData::metric_chosen, &charts, [thread](int metric) {
         auto choose = [metric](View& view) { choose_chart_metric(view, metric); };

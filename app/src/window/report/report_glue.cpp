@@ -11,9 +11,8 @@
 #include "sys/threads.h"
 #include "window/report/report_page_data.h"
 #include "window/shared/file_dialogs.h"
-#include "window/shell/ui_globals_holder.h"
+#include "window/shared/ui_global.h"
 #include "window/shared/ui_thread.h"
-#include "window/shell/view.h"
 
 namespace {
 
@@ -24,17 +23,24 @@ bool post_through(const std::shared_ptr<WorkerGate>& gate, std::function<void(Vi
     return gate->ui && gate->ui->post_to_ui(std::move(f));
 }
 
+void note_saved(ReportAccess view, const std::string& path, const std::optional<std::string>& error) {
+    set_saved_notice(view.report, path, error);
+    refresh_report_page(view);
+}
+
+void show_built_report(ReportAccess view, ReportResult result) {
+    finish_report_build(view.report, std::move(result));
+    if (view.current_page == PageId::Report) refresh_report_page(view);
+}
+
 // The "save" thread: writes the text and posts the outcome.
-void start_save(View& view, const std::string& path, std::string text) {
+void start_save(ReportAccess view, const std::string& path, std::string text) {
     Result<NamedThread> thread =
         start_named_thread("save", default_thread_stack, [gate = view.workers, path, text = std::move(text)] {
             const Result<void> written = join_crlf(path, text);
             std::optional<std::string> error;
             if (!written.ok()) error = save_error_sentence(written.error());
-            post_through(gate, [path, error](View& later) {
-                set_saved_notice(later.report, path, error);
-                refresh_report_page(later);
-            });
+            post_through(gate, [path, error](View& later) { note_saved(later, path, error); });
         });
     if (thread) thread->detach();
 }
@@ -46,9 +52,9 @@ LocalTime local_now() {
 
 }  // namespace
 
-void refresh_report_page(View& view) {
+void refresh_report_page(ReportAccess view) {
     if (!view.globals || view.globals->window_gone()) return;
-    ReportPageData& d = view.globals->report_page_data();
+    ReportPageData& d = *view.page_data;
     const ReportPageValues page = report_page_values(view.report);
     d.set_span(page.span);
     d.set_busy(page.busy);
@@ -57,31 +63,30 @@ void refresh_report_page(View& view) {
     d.set_saved(page.saved);
 }
 
-void start_report(View& view) {
+void start_report(ReportAccess view) {
     ReportRequest request;
     request.snapshot = view.latest;
     request.log_entries = view.action_log.entries;
     request.startup_keys = view.start.startup_root ? startup_key_paths(*view.start.startup_root) : startup_run_keys();
     request.history_folder = join_path(view.data_folder, "history");
     request.recorder = view.history_recorder;
-    request.hardware = view.system_info.inventory;  // read again only when none was collected
-    request.expert = view.list.nerd_out;
+    request.hardware = view.inventory;  // read again only when none was collected
+    request.expert = view.nerd_out;
     const ReportThreadStart start = report_thread_start([gate = view.workers](ReportResult result) {
-        return post_through(gate, [result = std::move(result)](View& view) mutable {
-            finish_report_build(view.report, std::move(result));
-            if (view.current_page == PageId::Report) refresh_report_page(view);
+        return post_through(gate, [result = std::move(result)](View& later) mutable {
+            show_built_report(later, std::move(result));
         });
     });
     start_report_build(view.report, std::move(request), start);
     refresh_report_page(view);
 }
 
-void report_span_chosen(View& view, int span) {
+void report_span_chosen(ReportAccess view, int span) {
     view.report.span = std::clamp(span, 0, 2);
     start_report(view);
 }
 
-void save_report(View& view) {
+void save_report(ReportAccess view) {
     if (view.report.report_text.empty() || view.report.busy) return;
     std::string text = view.report.report_text;
     if (view.report.saved_path) return start_save(view, *view.report.saved_path, std::move(text));
@@ -94,7 +99,7 @@ void save_report(View& view) {
                             });
 }
 
-void open_saved_report(View& view, bool select_in_folder) {
+void open_saved_report(ReportAccess view, bool select_in_folder) {
     show_in_explorer(view.report, select_in_folder, [&view](const std::string& path, bool select) {
         if (view.launch) view.launch(shell_open_arguments(path, select));
         else shell_open(path, select);

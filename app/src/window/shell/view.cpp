@@ -3,6 +3,8 @@
 #include "window/expert/expert_glue.h"
 #include "window/history/history_choices.h"
 #include "window/history/history_glue.h"
+#include "window/now/now_glue.h"
+#include "window/report/report_glue.h"
 #include "window/rules/rules_glue.h"
 #include "window/settings/settings_page_data.h"
 #include "window/shell/navigation.h"
@@ -52,10 +54,57 @@ RulesAccess::RulesAccess(View& view)
       rule_context(view.rule_context) {}
 
 // Report.
+ReportAccess::ReportAccess(View& view)
+    : globals(view.globals),
+      page_data(view.globals ? &view.globals->report_page_data() : nullptr),
+      report(view.report),
+      current_page(view.current_page),
+      latest(view.latest),
+      action_log(view.action_log),
+      start(view.start),
+      data_folder(view.data_folder),
+      history_recorder(view.history_recorder),
+      inventory(view.system_info.inventory),
+      nerd_out(view.list.nerd_out),
+      workers(view.workers),
+      file_dialogs(view.file_dialogs),
+      launch(view.launch) {}
 
 // Now.
+NowAccess::NowAccess(View& view)
+    : globals(view.globals),
+      charts_data(view.globals ? &view.globals->charts_page_data() : nullptr),
+      main(main_of(view)),
+      theme(view.globals ? &view.globals->theme_data() : nullptr),
+      images(view.globals ? &view.globals->chart_images() : nullptr),
+      latest(view.latest),
+      live_charts(view.live_charts),
+      chart_metric(view.chart_metric),
+      chart_marks(view.chart_marks),
+      elevated(view.elevated),
+      current_page(view.current_page),
+      start(view.start),
+      shell(view.shell) {}
 
 // Disk and network.
+TrafficAccess::TrafficAccess(View& view)
+    : globals(view.globals),
+      main(main_of(view)),
+      theme(view.globals ? &view.globals->theme_data() : nullptr),
+      images(view.globals ? &view.globals->chart_images() : nullptr),
+      traffic(view.traffic),
+      current_page(view.current_page),
+      window_hidden(view.window_hidden),
+      elevated(view.elevated),
+      own_pid(view.own_pid),
+      latest(view.latest),
+      cards(view.cards),
+      program_icons(view.program_icons),
+      history_recorder(view.history_recorder),
+      workers(view.workers),
+      arguments(view.arguments),
+      start(view.start),
+      quit(view.quit) {}
 
 // Startup.
 
