@@ -1,6 +1,6 @@
 #pragma once
-// Window components made from a line of QML in a real offscreen window, and finding their
-// visible items by objectName.
+// Window components made from a line of QML in a real offscreen window, finding their visible
+// items by objectName, and the steps every window fixture takes.
 
 #include <QAccessible>
 #include <QCoreApplication>
@@ -16,6 +16,27 @@
 
 #include "window/shell/ui_globals_holder.h"
 #include "window/shell/window_setup.h"
+
+// Runs the queued work, then draws a frame: the lists make the items of new rows when the frame
+// is prepared, so the items are there however slow the machine is.
+inline void settle_window(QQuickWindow& window, int wait_ms = 20) {
+    QCoreApplication::processEvents();
+    QTest::qWait(wait_ms);
+    window.grabWindow();
+}
+
+// The first item below `from`, shown with all its parents, with that object name and, when text
+// is given, that text or label.
+inline QQuickItem* shown_item(QQuickItem* from, const char* object_name, const QString& text = {}) {
+    for (QQuickItem* child : from->childItems()) {
+        if (!child->isVisible()) continue;
+        if (child->objectName() == QLatin1String(object_name) &&
+            (text.isEmpty() || child->property("text").toString() == text || child->property("label").toString() == text))
+            return child;
+        if (QQuickItem* found = shown_item(child, object_name, text)) return found;
+    }
+    return nullptr;
+}
 
 // Components of the page made from a line of QML in a real window.
 struct ComponentHost {
@@ -42,9 +63,7 @@ struct ComponentHost {
         return item;
     }
     void settle() {
-        QCoreApplication::processEvents();
-        QTest::qWait(10);
-        window->grabWindow();  // lays the items out as the next frame would
+        settle_window(*window, 10);
     }
 };
 

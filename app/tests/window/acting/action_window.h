@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "actions/action_log_page.h"
+#include "component_host.h"
 #include "qt_test_support.h"
 #include "scratch_folder.h"
 #include "sys/system.h"
@@ -70,13 +71,7 @@ struct ActionWindow {
         });
         settle();
     }
-    // Runs the queued work, then draws a frame: the lists make the items of new rows when the
-    // frame is prepared, so the items are there however slow the machine is.
-    void settle() {
-        QCoreApplication::processEvents();
-        QTest::qWait(20);
-        window->grabWindow();
-    }
+    void settle() { settle_window(*window); }
     // Shows the page as the sidebar does; its list is made by the next frame and laid out by
     // the one after.
     void show_page(int page) {
@@ -86,15 +81,7 @@ struct ActionWindow {
         window->grabWindow();
     }
     QQuickItem* item(const char* object_name, const QString& text = {}, QQuickItem* from = nullptr) {
-        if (!from) from = window->contentItem();
-        for (QQuickItem* child : from->childItems()) {
-            if (!child->isVisible()) continue;
-            if (child->objectName() == QLatin1String(object_name) &&
-                (text.isEmpty() || (child->property("text").toString() == text || child->property("label").toString() == text)))
-                return child;
-            if (QQuickItem* found = item(object_name, text, child)) return found;
-        }
-        return nullptr;
+        return shown_item(from ? from : window->contentItem(), object_name, text);
     }
     void click(const char* object_name, const QString& text = {}) {
         QQuickItem* target = item(object_name, text);

@@ -1,6 +1,7 @@
 // The shared controls in a real offscreen window, read element by element: their colours in
 // both schemes with and without the pointer over them, their geometry and conditional parts,
 // their focus rings, what a screen reader hears of them, and what they report when used.
+// Kept whole, though long: every control is read element by element through one fixture.
 #include <QAccessible>
 #include <QAccessibleInterface>
 #include <QCoreApplication>

@@ -1,5 +1,6 @@
 // The Disk and network page in a real offscreen window fed with synthetic samples, its trace,
 // look-up, count and restart behind fakes; and its three components' geometry on their own.
+// Kept whole, though long: one page driven through one fixture.
 #include <QCoreApplication>
 #include <QQmlApplicationEngine>
 #include <QQmlComponent>
@@ -15,6 +16,7 @@
 #include <thread>
 
 #include "accessibility_tree.h"
+#include "component_host.h"
 #include "activity/trace_session.h"
 #include "cards/cards.h"
 #include "history/loader.h"
@@ -161,11 +163,7 @@ struct TrafficWindow {
         });
         settle();
     }
-    void settle() {
-        QCoreApplication::processEvents();
-        QTest::qWait(20);
-        window->grabWindow();  // lays the items out as the next frame would
-    }
+    void settle() { settle_window(*window); }
     // Waits, with a generous bound, until the condition holds.
     template <class F>
     bool wait_for(F done) {

@@ -1,6 +1,7 @@
 // The expert view ("Nerd out") in a real offscreen window fed with synthetic samples and the
 // test's own children: turning it on and off, the whole-PC card, freezing, a repair's road, the
 // process pane's sections and filter, row choices, and the copy into ExpertViewData.
+// Kept whole, though long: one view driven through one fixture.
 #include <QAccessible>
 #include <QCoreApplication>
 #include <QQmlApplicationEngine>
@@ -13,6 +14,7 @@
 #include <deque>
 
 #include "accessibility_tree.h"
+#include "component_host.h"
 #include "child_process.h"
 #include "qt_test_support.h"
 #include "sample_lines.h"
@@ -175,11 +177,7 @@ struct ExpertWindow {
         ++fed;
         settle();
     }
-    void settle() {
-        QCoreApplication::processEvents();
-        QTest::qWait(20);
-        window->grabWindow();  // lays the items out as the next frame would
-    }
+    void settle() { settle_window(*window); }
     void collect(const QString& name, QQuickItem* from, std::vector<QQuickItem*>& out) {
         for (QQuickItem* child : from->childItems()) {
             if (child->objectName() == name && child->isVisible()) out.push_back(child);

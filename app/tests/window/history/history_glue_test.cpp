@@ -1,5 +1,6 @@
 // The History view in a real offscreen window over a history the recorder wrote from scripted
 // ticks: tiles, chart, looking back with the mouse, choosing apps, spans, metrics and switches.
+// Kept whole, though long: one page driven through one fixture over one recorded history.
 #include <QAccessible>
 #include <QCoreApplication>
 #include <QDir>
@@ -20,6 +21,7 @@
 #include <set>
 
 #include "accessibility_tree.h"
+#include "component_host.h"
 #include "base/times.h"
 #include "full_disk.h"
 #include "qt_test_support.h"
@@ -95,11 +97,7 @@ struct HistoryWindow {
 
     // Lets the events run, then lays out and draws the window as its next frame would, so the
     // lists have made their rows whatever the machine's speed.
-    void settle() {
-        QCoreApplication::processEvents();
-        QTest::qWait(20);
-        window->grabWindow();
-    }
+    void settle() { settle_window(*window); }
     // Waits (generously) for what the loader brings.
     bool wait_for(const std::function<bool()>& done) {
         eventually(done);

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "accessibility_tree.h"
+#include "component_host.h"
 #include "qt_test_support.h"
 #include "sample_lines.h"
 #include "window/shell/navigation.h"
@@ -74,11 +75,7 @@ struct NowWindow {
         ++fed;
         settle();
     }
-    void settle() {
-        QCoreApplication::processEvents();
-        QTest::qWait(20);
-        window->grabWindow();  // lays the items out as the next frame would
-    }
+    void settle() { settle_window(*window); }
     void collect(const char* object_name, QQuickItem* from, std::vector<QQuickItem*>& out) {
         for (QQuickItem* child : from->childItems()) {
             if (child->objectName() == QLatin1String(object_name) && child->isVisible()) out.push_back(child);

@@ -1,5 +1,6 @@
 // The Monitor page's Processes view in a real offscreen window fed with synthetic samples:
 // search, sorting, selection kept across reordering samples, the window keys, accessibility.
+// Kept whole, though long: one page driven through one fixture.
 #include <QColor>
 #include <QCoreApplication>
 #include <QFont>
@@ -17,6 +18,7 @@
 #include <functional>
 
 #include "accessibility_tree.h"
+#include "component_host.h"
 #include "qt_test_support.h"
 #include "sample_lines.h"
 #include "window/expert/expert_view_data.h"
@@ -84,11 +86,7 @@ struct ViewWindow {
         ui.with_view([&](View& view) { apply_sample(view, std::move(message)); });
         settle();
     }
-    void settle() {
-        QCoreApplication::processEvents();
-        QTest::qWait(20);
-        window->grabWindow();  // lays the items out as the next frame would
-    }
+    void settle() { settle_window(*window); }
     // The first shown item in the visual tree with that object name (and text, when given).
     QQuickItem* item(const char* object_name, const QString& text = {}, QQuickItem* from = nullptr) {
         if (!from) from = window->contentItem();

@@ -85,11 +85,7 @@ struct RulesWindow {
     }
     MainWindow& main() { return holder.main_window(); }
     View& view() { return *ui.view_for_tests(); }
-    void settle() {
-        QCoreApplication::processEvents();
-        QTest::qWait(20);
-        window->grabWindow();
-    }
+    void settle() { settle_window(*window); }
     QQuickItem* make(const QString& qml) {
         QQmlComponent component(&engine);
         component.setData(("import QtQuick\nimport QtQuick.Controls.Basic\nimport Varnoke\n" + qml).toUtf8(),

@@ -1,6 +1,7 @@
 // The Settings and About pages in a real offscreen window with the app's own handlers and a
 // data folder of the test's: texts and roles, conditional elements, what each control writes
 // before it calls back, what the handlers store, and the update prompt.
+// Kept whole, though long: the two pages share one fixture and one data folder.
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -17,6 +18,7 @@
 #include <functional>
 
 #include "accessibility_tree.h"
+#include "component_host.h"
 #include "qt_test_support.h"
 #include "report/report_build.h"
 #include "settings/instance.h"
@@ -83,11 +85,7 @@ struct SettingsWindow {
         QMetaObject::invokeMethod(window, "show_page", Q_ARG(QVariant, page));
         settle();
     }
-    void settle() {
-        QCoreApplication::processEvents();
-        QTest::qWait(20);
-        window->grabWindow();  // lays the items out as the next frame would
-    }
+    void settle() { settle_window(*window); }
     QQuickItem* item(const char* object_name, QQuickItem* from = nullptr) {
         if (!from) from = window->contentItem();
         for (QQuickItem* child : from->childItems()) {

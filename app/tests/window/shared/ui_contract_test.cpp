@@ -1,6 +1,7 @@
 // The UI contract: every property, callback and method of MainWindow and the fifteen globals,
 // checked from one table of names by a QML file that reads and calls each of them by name (any
 // QML warning fails), and by the globals' own declarations; then the rules their writes follow.
+// Kept whole, though long: most of it is the one table of names.
 
 #include <QJSValue>
 #include <QMetaMethod>

@@ -2,6 +2,7 @@
 // Monitor tab walked with Tab and Shift+Tab, the window keys from every page, what a screen
 // reader hears of every page in both colour schemes with and without Nerd out, and no Qt
 // warning on the way.
+// Kept whole, though long: the walks share one window fixture and its samples.
 #include <QAccessibleInterface>
 #include <QImage>
 #include <QPointer>

@@ -1,5 +1,6 @@
 // The Startup page in the real offscreen window with the real handlers, over a fake list of
 // entries and a fake switch: nothing touches the machine's startup.
+// Kept whole, though long: one page driven through one fixture.
 #include <QCoreApplication>
 #include <QQmlApplicationEngine>
 #include <QFont>
@@ -14,6 +15,7 @@
 #include <mutex>
 
 #include "accessibility_tree.h"
+#include "component_host.h"
 #include "qt_test_support.h"
 #include "scratch_folder.h"
 #include "startup/startup_page.h"
@@ -201,11 +203,7 @@ struct StartupWindow {
     MainWindow& main() { return holder.main_window(); }
     StartupPageData& data() { return holder.startup_page_data(); }
     View& view() { return *ui.view_for_tests(); }
-    void settle() {
-        QCoreApplication::processEvents();
-        QTest::qWait(20);
-        window->grabWindow();
-    }
+    void settle() { settle_window(*window); }
     void show_page(int page) {
         main().set_current_page(page);
         emit main().page_changed(page);
@@ -218,15 +216,7 @@ struct StartupWindow {
         settle();
     }
     QQuickItem* item(const char* object_name, const QString& text = {}, QQuickItem* from = nullptr) {
-        if (!from) from = window->contentItem();
-        for (QQuickItem* child : from->childItems()) {
-            if (!child->isVisible()) continue;
-            if (child->objectName() == QLatin1String(object_name) &&
-                (text.isEmpty() || (child->property("text").toString() == text || child->property("label").toString() == text)))
-                return child;
-            if (QQuickItem* found = item(object_name, text, child)) return found;
-        }
-        return nullptr;
+        return shown_item(from ? from : window->contentItem(), object_name, text);
     }
     // The list's row item that shows the entry (kind 1) named so.
     QQuickItem* entry_row(const QString& name) {

@@ -2,6 +2,7 @@
 // test's own (and the real Linux reader once), choosing a part every way a user can, the
 // sensor driver's set-up and the restart with administrator rights, landing on a part, and the
 // page's geometry.
+// Kept whole, though long: one page driven through one fixture.
 #include <QAccessible>
 #include <QCoreApplication>
 #include <QQmlApplicationEngine>
@@ -177,11 +178,7 @@ struct SystemWindow {
     void show_page() {
         act([](View& v) { switch_page(v, PageId::SystemInfo); });
     }
-    void settle() {
-        QCoreApplication::processEvents();
-        QTest::qWait(20);
-        window->grabWindow();  // lays the items out as the next frame would
-    }
+    void settle() { settle_window(*window); }
     bool wait_for(const std::function<bool()>& condition) {
         const bool met = QTest::qWaitFor(condition, 120'000);
         settle();

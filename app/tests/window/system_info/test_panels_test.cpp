@@ -1,5 +1,6 @@
 // The speed, memory, drive and stress test panels in a real offscreen window, driven through
 // their buttons with the real handlers and workers on short test settings.
+// Kept whole, though long: the four panels share one fixture and its workers.
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QJSValue>
@@ -113,11 +114,7 @@ struct PanelWindow {
     QQuickItem* bench(const char* kind) {
         return make(QStringLiteral("BenchPanel { width: 700; kind: \"%1\"; view: MemorySpeedPageData.%1_test }").arg(kind));
     }
-    void settle() {
-        QCoreApplication::processEvents();
-        QTest::qWait(10);
-        window->grabWindow();  // lays the items out as the next frame would
-    }
+    void settle() { settle_window(*window, 10); }
     // Lets the event loop run until done holds; a generous bound, never a timing.
     bool wait_until(const std::function<bool()>& done) {
         QElapsedTimer timer;

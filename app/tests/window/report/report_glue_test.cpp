@@ -1,0 +1,103 @@
+// The Report page in the real offscreen window with the real handlers: the report built, saved
+// through the save dialog with injected answers, and opened.
+#include <gtest/gtest.h>
+
+#include "locked_files/pages_window.h"
+
+// The report: built on the first visit, only the newest of two builds shown, saved through the
+// dialog, again without asking, and opened; a failed save shows why and no buttons.
+TEST(ReportView, BuildSaveAndOpen) {
+    PagesWindow w;
+    w.feed(sample_snapshot({sample_line("other", "Other", AppKind::Apps, {sample_process("Other", 7)})}));
+    // The page is made first, then entered, so every text it shows is seen.
+    w.main().set_current_page(9);
+    w.settle();
+    QQuickItem* text = w.item("ReportText");
+    ASSERT_NE(text, nullptr);
+    QStringList shown;
+    QObject::connect(&w.report(), &ReportPageData::busyChanged, text,
+                     [&] { shown << text->property("text").toString(); });
+    QObject::connect(&w.report(), &ReportPageData::report_textChanged, text,
+                     [&] { shown << text->property("text").toString(); });
+    emit w.main().page_changed(9);
+    ASSERT_TRUE(eventually([&] { return !w.report().busy(); }));
+    w.settle();
+    ASSERT_GE(shown.size(), 2);
+    EXPECT_EQ(shown.first(), "Putting it together.");
+    EXPECT_TRUE(w.text_of("ReportText").contains("THE PC OVER THE LAST 30 MINUTES")) << w.text_of("ReportText").toStdString();
+
+    // Two spans in a row: the tabs follow at once, and only the newest build is shown.
+    QQuickItem* spans = w.item("SpanChoice");
+    ASSERT_NE(spans, nullptr);
+    const uint64_t posted = w.ui.posted_for_tests();
+    QMetaObject::invokeMethod(spans, "choose", Q_ARG(QVariant, 1));
+    QMetaObject::invokeMethod(spans, "choose", Q_ARG(QVariant, 2));
+    EXPECT_EQ(spans->property("current_index").toInt(), 2);
+    // Both builds have answered, the older one too, and the answers have been taken.
+    ASSERT_TRUE(eventually([&] { return w.ui.posted_for_tests() >= posted + 2 && !w.report().busy(); }));
+    w.settle();
+    EXPECT_TRUE(w.report().report_text().contains("THE PC OVER THE LAST DAY"));
+    EXPECT_EQ(w.view().report.span, 2);
+
+    // A click that finds the app busy is dropped, and the tabs go back to the stored span.
+    ASSERT_TRUE(w.ui.with_view([&](View&) { QMetaObject::invokeMethod(spans, "choose", Q_ARG(QVariant, 0)); }));
+    w.settle();
+    EXPECT_EQ(spans->property("current_index").toInt(), 2);
+    EXPECT_FALSE(w.report().busy());
+
+    // Saved where the dialog says; the file is what users send: a byte-order mark and CR LF.
+    const std::string path = w.folder.file("report.txt");
+    w.dialogs->answers = {std::nullopt, path};
+    w.click("SaveReportButton");
+    EXPECT_EQ(w.item("ReportSavedRow"), nullptr);  // cancelled: nothing changes
+    w.click("SaveReportButton");
+    ASSERT_TRUE(eventually([&] { return w.item("ReportSavedRow") != nullptr; }));
+    ASSERT_EQ(w.dialogs->asked.size(), 2u);
+    EXPECT_TRUE(QString::fromStdString(w.dialogs->asked[1])
+                    .contains(QRegularExpression("^save Varnoke report \\d{4}-\\d\\d-\\d\\d \\d{4}\\.txt$")))
+        << w.dialogs->asked[1];
+    EXPECT_EQ(w.text_of("SavedNotice"), QString::fromStdString("Saved as " + path));
+    const std::string written = read_all(path);
+    EXPECT_EQ(written.rfind("\xEF\xBB\xBF", 0), 0u);
+    EXPECT_NE(written.find("\r\n"), std::string::npos);
+    for (size_t at = written.find('\n'); at != std::string::npos; at = written.find('\n', at + 1))
+        ASSERT_EQ(written[at - 1], '\r') << at;
+    w.click("TextButton", "Open it");
+    w.click("TextButton", "Show in its folder");
+    ASSERT_EQ(w.launched.size(), 2u);
+    EXPECT_EQ(w.launched[0], shell_open_arguments(path, false));
+    EXPECT_EQ(w.launched[1].parameters, "/select,\"" + path + "\"");
+
+    // A second save writes there again without asking.
+    std::remove(path.c_str());
+    w.click("SaveReportButton");
+    ASSERT_TRUE(eventually([&] { return !read_all(path).empty(); }));
+    EXPECT_EQ(w.dialogs->asked.size(), 2u);
+}
+
+// --report-to is written without asking; into a missing folder the page says why, without
+// the buttons.
+TEST(ReportView, ReportToIsUsedWithoutAsking) {
+    ScratchFolder out;
+    const struct {
+        std::string path;
+        std::string notice;
+        bool buttons;
+    } cases[] = {
+        {out.file("given.txt"), "Saved as " + out.file("given.txt"), true},
+        {out.file("missing/report.txt"), "It could not be saved there. That folder is not there.", false},
+    };
+    for (const auto& c : cases) {
+        PagesWindow w({"--report-to", c.path, "--report-span", "120"});
+        w.show_page(9);
+        ASSERT_TRUE(eventually([&] { return !w.report().busy(); }));
+        EXPECT_TRUE(w.report().report_text().contains("THE PC OVER THE LAST 2 HOURS"));
+        w.click("SaveReportButton");
+        ASSERT_TRUE(eventually([&] { return w.item("SavedNotice") != nullptr; })) << c.path;
+        EXPECT_EQ(w.text_of("SavedNotice"), QString::fromStdString(c.notice));
+        EXPECT_EQ(w.item("TextButton", "Open it") != nullptr, c.buttons);
+        EXPECT_EQ(w.item("TextButton", "Show in its folder") != nullptr, c.buttons);
+        EXPECT_TRUE(w.dialogs->asked.empty());
+        EXPECT_EQ(read_all(c.path).empty(), !c.buttons);
+    }
+}
