@@ -14,6 +14,7 @@
 #include <memory>
 #include <vector>
 
+#include "window/shell/app_life.h"
 #include "window/shell/ui_globals_holder.h"
 #include "window/shell/window_setup.h"
 
@@ -23,6 +24,14 @@ inline void settle_window(QQuickWindow& window, int wait_ms = 20) {
     QCoreApplication::processEvents();
     QTest::qWait(wait_ms);
     window.grabWindow();
+}
+
+// Applies a snapshot as the sampler's next message (not its first) would.
+inline void apply_later_sample(View& view, Snapshot snapshot) {
+    SampleMessage message;
+    message.snapshot = std::move(snapshot);
+    message.not_first = true;
+    apply_sample(view, std::move(message));
 }
 
 // The first item below `from`, shown with all its parents, with that object name and, when text

@@ -63,12 +63,7 @@ struct ActionWindow {
     void with_view(const std::function<void(View&)>& f) { ASSERT_TRUE(ui.with_view(f)); }
     View& view() { return *ui.view_for_tests(); }
     void feed(Snapshot snapshot) {
-        with_view([&](View& view) {
-            SampleMessage message;
-            message.snapshot = std::move(snapshot);
-            message.not_first = true;
-            apply_sample(view, std::move(message));
-        });
+        with_view([&](View& view) { apply_later_sample(view, std::move(snapshot)); });
         settle();
     }
     void settle() { settle_window(*window); }

@@ -192,12 +192,7 @@ struct PagesWindow {
     ReportPageData& report() { return holder.report_page_data(); }
     View& view() { return *ui.view_for_tests(); }
     void feed(Snapshot snapshot) {
-        ASSERT_TRUE(ui.with_view([&](View& view) {
-            SampleMessage message;
-            message.snapshot = std::move(snapshot);
-            message.not_first = true;
-            apply_sample(view, std::move(message));
-        }));
+        ASSERT_TRUE(ui.with_view([&](View& view) { apply_later_sample(view, std::move(snapshot)); }));
         settle();
     }
     void settle() { settle_window(*window); }

@@ -99,12 +99,7 @@ struct RulesWindow {
         return item;
     }
     void feed(Snapshot snapshot) {
-        ASSERT_TRUE(ui.with_view([&](View& v) {
-            SampleMessage message;
-            message.snapshot = std::move(snapshot);
-            message.not_first = true;
-            apply_sample(v, std::move(message));
-        }));
+        ASSERT_TRUE(ui.with_view([&](View& v) { apply_later_sample(v, std::move(snapshot)); }));
         settle();
     }
     void show_page(int page) {
