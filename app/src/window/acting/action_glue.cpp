@@ -19,8 +19,7 @@
 namespace {
 
 MainWindow* live_window(const ActingAccess& view) {
-    if (!view.globals || view.globals->window_gone()) return nullptr;
-    return view.main;
+    return window_live(view.globals) ? view.main : nullptr;
 }
 
 EndVerdict card_verdict(const std::shared_ptr<const CardLibrary>& library, const AppGroup& line,

@@ -12,8 +12,7 @@
 namespace {
 
 MainWindow* live_window(const ActionLogAccess& view) {
-    if (!view.globals || view.globals->window_gone()) return nullptr;
-    return view.main;
+    return window_live(view.globals) ? view.main : nullptr;
 }
 
 QString qs(const std::string& text) { return QString::fromStdString(text); }

@@ -29,8 +29,6 @@ namespace {
 
 constexpr size_t ring_length = 60;
 
-bool window_live(const TrafficAccess& view) { return view.globals && !view.globals->window_gone(); }
-
 bool page_showing(const TrafficAccess& view) { return view.current_page == PageId::DiskAndNetwork && !view.window_hidden; }
 
 QString text(const std::string& s) { return QString::fromStdString(s); }
@@ -164,7 +162,7 @@ void publish_charts(TrafficAccess view, const TrafficPage& page) {
 }
 
 void write_page(TrafficAccess view, const TrafficPage& page) {
-    if (!window_live(view)) return;
+    if (!window_live(view.globals)) return;
     MainWindow& window = *view.main;
     window.set_traffic_note(text(page.traffic_note));
     window.set_traffic_trace_flag(page.traffic_trace_flag);
@@ -193,7 +191,7 @@ void write_page(TrafficAccess view, const TrafficPage& page) {
 }
 
 void show_tab(TrafficAccess view) {
-    if (window_live(view)) view.main->set_traffic_view(static_cast<int>(view.traffic.state.tab));
+    if (window_live(view.globals)) view.main->set_traffic_view(static_cast<int>(view.traffic.state.tab));
 }
 
 }  // namespace
@@ -258,7 +256,7 @@ void pick_traffic_app(TrafficAccess view, const std::string& key) {
     else state.selected_app = key;
     state.pending_app_name.reset();
     load_traffic(view);
-    if (window_live(view)) view.main->set_traffic_scroll_y(0);
+    if (window_live(view.globals)) view.main->set_traffic_scroll_y(0);
 }
 
 void click_traffic_action(TrafficAccess view) {

@@ -44,8 +44,7 @@
 namespace {
 
 ExpertViewData* live_data(const ExpertAccess& view) {
-    if (!view.globals || view.globals->window_gone()) return nullptr;
-    return view.expert_view_data;
+    return window_live(view.globals) ? view.expert_view_data : nullptr;
 }
 
 int32_t page_number(const ExpertAccess& view) { return static_cast<int32_t>(view.current_page); }
@@ -223,7 +222,7 @@ void carry_out(ExpertAccess& view, const ExpertRequests& requests) {
 }
 
 void write_panel_height(const ExpertAccess& view) {
-    if (!view.globals || view.globals->window_gone()) return;
+    if (!window_live(view.globals)) return;
     const QQuickWindow* window = view.globals->window();
     if (!window) return;
     const PaneSize size = nerd_pane_size(window->width(), window->height(), window->devicePixelRatio());
@@ -398,7 +397,7 @@ void expert_sort_chosen(ExpertAccess view, int column) {
 
 void pick_window(ExpertAccess view) {
     std::optional<PointedWindow> pointed;
-    const QQuickWindow* own = view.globals && !view.globals->window_gone() ? view.globals->window() : nullptr;
+    const QQuickWindow* own = window_live(view.globals) ? view.globals->window() : nullptr;
     if (own && own->isVisible() && own->frameGeometry().contains(QCursor::pos()))
         pointed = PointedWindow{main_window_hwnd(view.globals).value_or(0), view.own_pid};
     else

@@ -28,8 +28,6 @@
 
 namespace {
 
-bool window_live(const HistoryAccess& view) { return view.globals && !view.globals->window_gone(); }
-
 QString text(const std::string& s) { return QString::fromStdString(s); }
 
 uint64_t unix_now() { return static_cast<uint64_t>(std::max<int64_t>(file_time_to_unix_seconds(file_time_now()), 0)); }
@@ -117,7 +115,7 @@ void write_page(HistoryAccess view, HistoryPage& page) {
 }
 
 void write_span(HistoryAccess view) {
-    if (window_live(view)) view.main->set_history_span(static_cast<int>(view.history.span));
+    if (window_live(view.globals)) view.main->set_history_span(static_cast<int>(view.history.span));
 }
 
 void history_load_arrived(HistoryAccess view, HistoryLoadResult result) {
@@ -165,7 +163,7 @@ void start_history_loader(HistoryAccess view) {
 
 void build_history(HistoryAccess view) {
     HistoryViewState& state = view.history;
-    if (!window_live(view) || !state.loaded) return;
+    if (!window_live(view.globals) || !state.loaded) return;
     const HistoryPageInput input = page_input(view);
     state.kept.series_slots = view.live_charts.series_slots;
     HistoryPage page = build_history_page(input, state.kept);
@@ -178,14 +176,14 @@ void build_history(HistoryAccess view) {
 
 void build_history_moment(HistoryAccess view) {
     const HistoryViewState& state = view.history;
-    if (!window_live(view) || !state.loaded) return;
+    if (!window_live(view.globals) || !state.loaded) return;
     HistoryPage page;
     build_history_chart(page_input(view), state.kept, page);
     write_moment(view, page);
 }
 
 void refresh_history_page(HistoryAccess view) {
-    if (!window_live(view)) return;
+    if (!window_live(view.globals)) return;
     update_window_height(view.globals, *view.main);
     if (history_reload_due(view.history, monotonic_seconds())) {
         start_history_loader(view);
@@ -201,13 +199,13 @@ void history_keep_days_changed(HistoryAccess view) {
         std::lock_guard hold(view.history_recorder->lock);
         set_history_keep_days(view.history_recorder->recorder, keep_days);
     }
-    if (window_live(view)) view.main->history_spans().replace(history_span_choices(keep_days));
+    if (window_live(view.globals)) view.main->history_spans().replace(history_span_choices(keep_days));
     view.history.selected_key.reset();
     if (keep_days < 8 && view.history.span == HistoryRange::KeptDays) history_span_chosen(view, 2);
 }
 
 void refresh_history_header(HistoryAccess view) {
-    if (!window_live(view) || view.current_page != PageId::History) return;
+    if (!window_live(view.globals) || view.current_page != PageId::History) return;
     view.main->set_history_header(
         text(history_header_text(history_recorder_stats(view.history_recorder), view.history.earliest, system_local_clock())));
 }

@@ -73,7 +73,7 @@ LockedPageHooks locked_hooks(const LockedFilesAccess& view) {
 }
 
 void write_locked_page(const LockedFilesAccess& view, bool path_changed) {
-    if (!view.globals || view.globals->window_gone()) return;
+    if (!window_live(view.globals)) return;
     LockedFilesPageData& d = *view.locked_files_page_data;
     const LockedPageValues& page = view.locked.page;
     if (path_changed) d.set_path(q(page.path));

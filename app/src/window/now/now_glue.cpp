@@ -19,8 +19,6 @@
 
 namespace {
 
-bool window_live(const NowAccess& view) { return view.globals && !view.globals->window_gone(); }
-
 QString text(const std::string& s) { return QString::fromStdString(s); }
 
 void write_memory_view(ChartsPageData& charts, const MemoryView& memory) {
@@ -53,7 +51,7 @@ void write_chart(ChartsPageData& charts, const NowChart& chart, const QString& i
 }  // namespace
 
 void update_busy_indicator(NowAccess view) {
-    if (!window_live(view) || !view.latest) return;
+    if (!window_live(view.globals) || !view.latest) return;
     const BusyIndicator busy = busy_indicator(view.live_charts, *view.latest);
     ChartsPageData& charts = *view.charts_data;
     charts.set_busy_caption(text(busy.caption));
@@ -67,7 +65,7 @@ void refresh_live_chart_series(NowAccess view) {
 }
 
 void build_live_charts_page(NowAccess view) {
-    if (!window_live(view) || !view.latest) return;
+    if (!window_live(view.globals) || !view.latest) return;
     const Snapshot& snapshot = *view.latest;
     ChartsPageData& charts = *view.charts_data;
     MainWindow& main = *view.main;

@@ -14,8 +14,7 @@
 namespace {
 
 MainWindow* live_window(const ProcessListAccess& view) {
-    if (!view.globals || view.globals->window_gone()) return nullptr;
-    return view.main;
+    return window_live(view.globals) ? view.main : nullptr;
 }
 
 void write_page(const ProcessListAccess& view, MainWindow& window, const ProcessListPage& page) {

@@ -53,7 +53,7 @@ LocalTime local_now() {
 }  // namespace
 
 void refresh_report_page(ReportAccess view) {
-    if (!view.globals || view.globals->window_gone()) return;
+    if (!window_live(view.globals)) return;
     ReportPageData& d = *view.page_data;
     const ReportPageValues page = report_page_values(view.report);
     d.set_span(page.span);

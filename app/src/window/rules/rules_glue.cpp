@@ -23,7 +23,7 @@ uint64_t id_of(int32_t rule_id) { return static_cast<uint64_t>(std::max(rule_id,
 void show_rules_page(RulesAccess view) {
     const RulesPageModel model = rules_page_model(view.rules, view.latest ? &*view.latest : nullptr,
                                                   view.rule_context.own_pid, view.rule_choices, system_local_clock());
-    if (!view.globals || view.globals->window_gone()) return;
+    if (!window_live(view.globals)) return;
     MainWindow& window = *view.main;
     window.rule_rows().rewrite(model.rows);
     window.rule_suggestions().rewrite(model.suggestions);

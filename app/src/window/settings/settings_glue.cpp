@@ -61,8 +61,6 @@ namespace {
 
 QString q(const std::string& text) { return QString::fromStdString(text); }
 
-bool window_live(const SettingsAccess& view) { return view.globals && !view.globals->window_gone(); }
-
 uint64_t unix_now() { return static_cast<uint64_t>(std::max<int64_t>(file_time_to_unix_seconds(file_time_now()), 0)); }
 
 std::string time_of_day_text() {
@@ -101,7 +99,7 @@ StagedStart put_staged_update_in_place(const std::string& data_folder, const std
 }
 
 void refresh_settings_page(SettingsAccess view) {
-    if (!window_live(view)) return;
+    if (!window_live(view.globals)) return;
     SettingsState& s = view.prefs;
     const std::string path = s.program_path.value_or(std::string());
     SettingsPageInputs in;
@@ -148,7 +146,7 @@ void open_release_notes(SettingsAccess view) {
 }
 
 void refresh_update_section(SettingsAccess view) {
-    if (!window_live(view)) return;
+    if (!window_live(view.globals)) return;
     const UpdateSection m = update_section_model(view.prefs.updates, view.prefs.settings.updates);
     SettingsPageData& d = *view.data;
     d.set_updates_mode(static_cast<int>(m.updates_mode));
@@ -170,7 +168,7 @@ void refresh_update_section(SettingsAccess view) {
 }
 
 void fill_about_page(SettingsAccess view) {
-    if (!window_live(view)) return;
+    if (!window_live(view.globals)) return;
     const AboutPage page = about_page(view.prefs.settings, "Qt", built_in_notices());
     AboutPageData& d = *view.about;
     d.set_version_text(q(page.version));
@@ -181,7 +179,7 @@ void fill_about_page(SettingsAccess view) {
 }
 
 void fill_licence_list(SettingsAccess view, bool shown) {
-    if (!window_live(view)) return;
+    if (!window_live(view.globals)) return;
     AboutPageData& d = *view.about;
     if (shown) d.licences().replace(licence_sections(built_in_notices()));
     else d.licences().replace({});
@@ -266,7 +264,7 @@ UpdateEnv update_env(UiThread& ui, std::shared_ptr<UpdateWorkers> workers, std::
     };
     env.show_offer = [thread] {
         thread->post_to_ui([](SettingsAccess view) {
-            if (window_live(view)) view.main->set_settings_scroll_y(0);
+            if (window_live(view.globals)) view.main->set_settings_scroll_y(0);
         });
     };
     return env;
@@ -378,7 +376,7 @@ void connect_settings_pages(UiThread& ui, SettingsGlobals globals) {
         if (thread->with_view([shown](SettingsAccess v) { fill_licence_list(v, shown); })) return;
         // Dropped: the flag goes back to what the list shows.
         thread->post_to_ui([](SettingsAccess v) {
-            if (!window_live(v)) return;
+            if (!window_live(v.globals)) return;
             AboutPageData& about = *v.about;
             about.set_licences_shown(!about.licences().rows().empty());
         });

@@ -31,7 +31,7 @@ float chart_scale(const UiGlobalsParent* globals) {
 }
 
 void update_window_height(const UiGlobalsParent* globals, MainWindow& main) {
-    if (!globals || globals->window_gone() || !globals->window()) return;
+    if (!window_live(globals) || !globals->window()) return;
     const QQuickWindow& window = *globals->window();
     const double scale = std::max(window.devicePixelRatio(), 0.5);
     const double height = std::round(window.height() * window.devicePixelRatio() / scale);

@@ -7,7 +7,7 @@
 #include "window/shared/ui_global.h"
 
 std::optional<uintptr_t> main_window_hwnd(const UiGlobalsParent* globals) {
-    if (!globals || globals->window_gone()) return std::nullopt;
+    if (!window_live(globals)) return std::nullopt;
     QQuickWindow* window = globals->window();
     if (!window || QThread::currentThread() != window->thread()) return std::nullopt;
     if (QGuiApplication::platformName() != QLatin1String("windows")) return std::nullopt;

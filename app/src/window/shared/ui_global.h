@@ -24,6 +24,9 @@ private:
     bool window_attached_ = false;
 };
 
+// Whether the globals may be written: there are some, and their window is not gone.
+inline bool window_live(const UiGlobalsParent* globals) { return globals && !globals->window_gone(); }
+
 class UiGlobal : public QObject {
     Q_OBJECT
 

@@ -19,7 +19,13 @@
 
 namespace {
 
-MainWindow* main_of(View& view) { return view.globals ? &view.globals->main_window() : nullptr; }
+// The global `get` gives, when the View has globals.
+template <class Global>
+Global* global_of(View& view, Global& (UiGlobalsHolder::*get)() const) {
+    return view.globals ? &(view.globals->*get)() : nullptr;
+}
+
+MainWindow* main_of(View& view) { return global_of(view, &UiGlobalsHolder::main_window); }
 
 // What the View's pages ask of the shell, each on this View.
 ShellCalls make_shell_calls(View& view) {
@@ -35,7 +41,7 @@ ShellCalls make_shell_calls(View& view) {
     };
     calls.set_nerd_out = [v](bool on) { set_nerd_out(*v, on); };
     calls.nerd_out_changed = [v](bool on) {
-        if (v->globals && !v->globals->window_gone()) v->globals->settings_page_data().set_nerd_out(on);
+        if (window_live(v->globals)) v->globals->settings_page_data().set_nerd_out(on);
     };
     calls.show_alerted_app = [v] { show_alerted_app(*v); };
     calls.balloon = [v](const std::string& title, const std::string& text) { return show_tray_balloon(*v, title, text); };
@@ -62,7 +68,7 @@ RulesAccess::RulesAccess(View& view)
 // Report.
 ReportAccess::ReportAccess(View& view)
     : globals(view.globals),
-      page_data(view.globals ? &view.globals->report_page_data() : nullptr),
+      page_data(global_of(view, &UiGlobalsHolder::report_page_data)),
       report(view.report),
       current_page(view.current_page),
       latest(view.latest),
@@ -79,10 +85,10 @@ ReportAccess::ReportAccess(View& view)
 // Now.
 NowAccess::NowAccess(View& view)
     : globals(view.globals),
-      charts_data(view.globals ? &view.globals->charts_page_data() : nullptr),
+      charts_data(global_of(view, &UiGlobalsHolder::charts_page_data)),
       main(main_of(view)),
-      theme(view.globals ? &view.globals->theme_data() : nullptr),
-      images(view.globals ? &view.globals->chart_images() : nullptr),
+      theme(global_of(view, &UiGlobalsHolder::theme_data)),
+      images(global_of(view, &UiGlobalsHolder::chart_images)),
       latest(view.latest),
       live_charts(view.live_charts),
       chart_metric(view.chart_metric),
@@ -96,8 +102,8 @@ NowAccess::NowAccess(View& view)
 TrafficAccess::TrafficAccess(View& view)
     : globals(view.globals),
       main(main_of(view)),
-      theme(view.globals ? &view.globals->theme_data() : nullptr),
-      images(view.globals ? &view.globals->chart_images() : nullptr),
+      theme(global_of(view, &UiGlobalsHolder::theme_data)),
+      images(global_of(view, &UiGlobalsHolder::chart_images)),
       traffic(view.traffic),
       current_page(view.current_page),
       window_hidden(view.window_hidden),
@@ -115,7 +121,7 @@ TrafficAccess::TrafficAccess(View& view)
 // Startup.
 StartupAccess::StartupAccess(View& view)
     : globals(view.globals),
-      startup_page_data(view.globals ? &view.globals->startup_page_data() : nullptr),
+      startup_page_data(global_of(view, &UiGlobalsHolder::startup_page_data)),
       start(view.start),
       current_page(view.current_page),
       closing(view.closing),
@@ -134,7 +140,7 @@ StartupAccess::StartupAccess(View& view)
 // Locked files.
 LockedFilesAccess::LockedFilesAccess(View& view)
     : globals(view.globals),
-      locked_files_page_data(view.globals ? &view.globals->locked_files_page_data() : nullptr),
+      locked_files_page_data(global_of(view, &UiGlobalsHolder::locked_files_page_data)),
       current_page(view.current_page),
       own_pid(view.own_pid),
       latest(view.latest),
@@ -149,8 +155,8 @@ LockedFilesAccess::LockedFilesAccess(View& view)
 SettingsAccess::SettingsAccess(View& view)
     : globals(view.globals),
       main(main_of(view)),
-      data(view.globals ? &view.globals->settings_page_data() : nullptr),
-      about(view.globals ? &view.globals->about_page_data() : nullptr),
+      data(global_of(view, &UiGlobalsHolder::settings_page_data)),
+      about(global_of(view, &UiGlobalsHolder::about_page_data)),
       prefs(view.prefs),
       data_folder(view.data_folder),
       elevated(view.elevated),
@@ -166,9 +172,9 @@ SettingsGlobals::SettingsGlobals(UiGlobalsHolder& holder)
 HistoryAccess::HistoryAccess(View& view)
     : globals(view.globals),
       main(main_of(view)),
-      data(view.globals ? &view.globals->history_page_data() : nullptr),
-      theme(view.globals ? &view.globals->theme_data() : nullptr),
-      images(view.globals ? &view.globals->chart_images() : nullptr),
+      data(global_of(view, &UiGlobalsHolder::history_page_data)),
+      theme(global_of(view, &UiGlobalsHolder::theme_data)),
+      images(global_of(view, &UiGlobalsHolder::chart_images)),
       start(view.start),
       current_page(view.current_page),
       settings(view.prefs.settings),
@@ -185,11 +191,11 @@ HistoryGlobals::HistoryGlobals(UiGlobalsHolder& holder) : main(holder.main_windo
 // System info.
 SystemInfoAccess::SystemInfoAccess(View& view)
     : globals(view.globals),
-      theme(view.globals ? &view.globals->theme_data() : nullptr),
-      images(view.globals ? &view.globals->chart_images() : nullptr),
-      summary(view.globals ? &view.globals->summary_page_data() : nullptr),
-      speed_test(view.globals ? &view.globals->speed_test_page_data() : nullptr),
-      memory_speed(view.globals ? &view.globals->memory_speed_page_data() : nullptr),
+      theme(global_of(view, &UiGlobalsHolder::theme_data)),
+      images(global_of(view, &UiGlobalsHolder::chart_images)),
+      summary(global_of(view, &UiGlobalsHolder::summary_page_data)),
+      speed_test(global_of(view, &UiGlobalsHolder::speed_test_page_data)),
+      memory_speed(global_of(view, &UiGlobalsHolder::memory_speed_page_data)),
       data_folder(view.data_folder),
       arguments(view.arguments),
       start(view.start),
@@ -209,7 +215,7 @@ TestPanelGlobals::TestPanelGlobals(UiGlobalsHolder& globals)
 WindowsAccess::WindowsAccess(View& view)
     : globals(view.globals),
       main(main_of(view)),
-      data(view.globals ? &view.globals->windows_page_data() : nullptr),
+      data(global_of(view, &UiGlobalsHolder::windows_page_data)),
       current_page(view.current_page),
       own_pid(view.own_pid),
       elevated(view.elevated),
@@ -280,7 +286,7 @@ ProcessListAccess::ProcessListAccess(View& view)
 ExpertAccess::ExpertAccess(View& view)
     : globals(view.globals),
       main(main_of(view)),
-      expert_view_data(view.globals ? &view.globals->expert_view_data() : nullptr),
+      expert_view_data(global_of(view, &UiGlobalsHolder::expert_view_data)),
       shell(view.shell),
       workers(view.workers),
       sampler(view.sampler),

@@ -156,7 +156,7 @@ std::unique_ptr<View> start_view(UiGlobalsHolder& globals, const std::vector<std
 void size_images_by_scale(View& view, double scale, const IconReader& read) {
     view.icon_size = scaled_edge(scale, 20);
     if (view.sampler) view.sampler->icon_size = view.icon_size;
-    if (!view.globals || view.globals->window_gone()) return;
+    if (!window_live(view.globals)) return;
     const std::optional<std::string>& program = view.prefs.program_path;
     const auto own_icon = [&](double base) {
         const uint32_t edge = scaled_edge(scale, base);

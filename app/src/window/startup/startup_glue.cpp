@@ -22,8 +22,6 @@ namespace {
 // A list read this many seconds ago or more is read again when the page is entered.
 constexpr double startup_list_max_age = 5.0;
 
-bool window_live(const StartupAccess& view) { return view.globals && !view.globals->window_gone(); }
-
 const StartupItem* find_item(const StartupPageState& state, const std::string& id) {
     for (const StartupItem& item : state.items)
         if (item.id == id) return &item;
@@ -114,7 +112,7 @@ void show_startup_items(StartupAccess view, StartupLoad load) {
         const QString address = keep_program_icon(icon.key, icon.image.pixels, icon.image.width, icon.image.height);
         if (!address.isEmpty()) view.program_icons[icon.key] = address.toStdString();
     }
-    if (!window_live(view)) return;
+    if (!window_live(view.globals)) return;
     if (!kept) spawn_startup_loader(view);
     if (view.current_page == PageId::Startup) refresh_startup_page(view);
 }
@@ -122,14 +120,14 @@ void show_startup_items(StartupAccess view, StartupLoad load) {
 void show_startup_switch(StartupAccess view, const StartupItem& item, const StartupTarget& target, bool on,
                          const StartupSwitchResult& result) {
     startup_switch_finished(view.startup, view.action_log, item, target, on, result, view.elevated, file_time_now());
-    if (!window_live(view)) return;
+    if (!window_live(view.globals)) return;
     spawn_startup_loader(view);
     refresh_startup_page(view);
     view.shell.refresh(Refresh::ActionLog);
 }
 
 void refresh_startup_page(StartupAccess view) {
-    if (!window_live(view)) return;
+    if (!window_live(view.globals)) return;
     static const CardLibrary no_cards;
     const std::map<std::string, uint64_t> running =
         view.latest ? startup_running_memory(*view.latest) : std::map<std::string, uint64_t>{};

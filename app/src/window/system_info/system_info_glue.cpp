@@ -23,8 +23,6 @@
 
 namespace {
 
-bool window_live(const SystemInfoAccess& view) { return view.globals && !view.globals->window_gone(); }
-
 double window_scale(const SystemInfoAccess& view) {
     const QQuickWindow* window = view.globals->window();
     return window ? window->effectiveDevicePixelRatio() : 1.0;
@@ -129,10 +127,10 @@ void build_system_info_page(SystemInfoAccess view) {
     in.now_file_time = file_time_now();
     const LocalClock clock = system_local_clock();
     in.clock = &clock;
-    if (window_live(view)) in.scale = window_scale(view);
+    if (window_live(view.globals)) in.scale = window_scale(view);
     SystemInfoPage page = build_system_summary(in);
     state.shown_part = page.section;
-    if (!window_live(view)) return;
+    if (!window_live(view.globals)) return;
 
     SummaryPageData& data = *view.summary;
     data.set_section(text(page.section));

@@ -108,7 +108,7 @@ void set_up_test_runs(SystemInfoAccess view) {
 }  // namespace
 
 void refresh_test_panels(SystemInfoAccess view) {
-    if (!view.globals || view.globals->window_gone()) return;
+    if (!window_live(view.globals)) return;
     load_test_results(view.tests);
     write_speed_panel(view);
     const TestPanels panels = build_test_panels(view.tests, system_local_clock());

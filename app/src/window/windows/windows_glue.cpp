@@ -12,12 +12,10 @@ namespace {
 
 QString qs(const std::string& text) { return QString::fromStdString(text); }
 
-bool window_live(const WindowsAccess& view) { return view.globals && !view.globals->window_gone(); }
-
 }  // namespace
 
 void refresh_windows_page(WindowsAccess view, bool relist) {
-    if (view.current_page != PageId::Windows || !window_live(view)) return;
+    if (view.current_page != PageId::Windows || !window_live(view.globals)) return;
     if (relist && view.list_windows) view.windows_page.windows = view.list_windows();
     const std::optional<WindowsPage> page =
         windows_page_rows(view.windows_page, view.latest ? &*view.latest : nullptr, view.own_pid,
@@ -50,7 +48,7 @@ void window_action(WindowsAccess view, int32_t code) {
             pid = window->pid;
         }
         view.shell.switch_page(PageId::Monitor);
-        if (window_live(view)) view.main->set_monitor_tab(0);
+        if (window_live(view.globals)) view.main->set_monitor_tab(0);
         ListChange select;
         select.select = RowTarget{program.line->key, pid};
         view.shell.change_process_list(select);
