@@ -100,18 +100,21 @@ TEST(LiveOperations, LimitCoresKeepsTheHighestAndRecordsTheOldMask) {
     const ProcessId id = started_identity(child.pid());
     const auto before = read_through(id, process_query_limited_information, read_affinity);
     ASSERT_TRUE(before.has_value());
-    ASSERT_EQ(before->process, before->system);  // a child allowed on every core
-    if (std::popcount(before->system) < 2) GTEST_SKIP() << "one core: nothing to limit";
+    // The child may use the cores this test may use, which can be fewer than the machine has.
+    const ProcessHandle own = open_process_for_query(current_process_id());
+    ASSERT_EQ(before->process, read_affinity(own)->process);
+    const uint64_t allowed = before->process & before->system;
+    if (std::popcount(allowed) < 2) GTEST_SKIP() << "one core allowed: nothing to limit";
 
-    // The two highest cores: 0xC0 on eight.
+    // The two highest of the cores it may use: 0xC0 on eight, 0x3 when held to cores 0 and 1.
     uint64_t expected = 0;
     for (int bit = 63, taken = 0; bit >= 0 && taken < 2; --bit) {
-        if (before->system & (uint64_t{1} << bit)) {
+        if (allowed & (uint64_t{1} << bit)) {
             expected |= uint64_t{1} << bit;
             ++taken;
         }
     }
-    if (before->system == 0xFF) {
+    if (allowed == 0xFF) {
         EXPECT_EQ(expected, 0xC0u);
     }
 
@@ -156,6 +159,8 @@ TEST(LiveOperations, AReusedPidIsGoneAndNotTouched) {
     ASSERT_NE(child.pid(), 0u);
     const ProcessId id = started_identity(child.pid());
     const ProcessId reused{id.pid, id.start_time + 1};
+    const auto masks_before = read_through(id, process_query_limited_information, read_affinity);
+    ASSERT_TRUE(masks_before.has_value());
 
     const ActionKind kinds[] = {ActionKind::End, ActionKind::EndTree, ActionKind::Pause, ActionKind::LimitCores,
                                 ActionKind::LowerPriority};
@@ -176,7 +181,7 @@ TEST(LiveOperations, AReusedPidIsGoneAndNotTouched) {
     EXPECT_EQ(read_through(id, process_query_limited_information, read_priority_class), normal_priority_class);
     const auto masks = read_through(id, process_query_limited_information, read_affinity);
     ASSERT_TRUE(masks.has_value());
-    EXPECT_EQ(masks->process, masks->system);
+    EXPECT_EQ(masks->process, masks_before->process);
 }
 
 TEST(LiveOperations, NeverActsOnItselfOrPidZero) {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <filesystem>
 
@@ -121,10 +122,15 @@ TEST(LiveRules, LimitsCoresAndPausesUntilItsTimer) {
     if (std::popcount(before->system) >= 2) {
         LiveRule limit(id, RuleAct::LimitCores);
         limit.snapshot.cpu_count = static_cast<uint32_t>(std::popcount(before->system));
+        const uint32_t half = limit.snapshot.cpu_count / 2;
         EXPECT_TRUE(limit.run(70, 0.9f));
         ASSERT_EQ(limit.log.entries.size(), 1u);
-        EXPECT_EQ(limit.log.entries[0].action, (LogAction{ActionKind::LimitCores, limit.snapshot.cpu_count / 2}));
-        EXPECT_EQ(std::popcount(read_through(id, read_affinity)->process), static_cast<int>(limit.snapshot.cpu_count / 2));
+        EXPECT_EQ(limit.log.entries[0].action, (LogAction{ActionKind::LimitCores, half}));
+        // At most half the PC's cores, out of those the child was allowed (maybe fewer than the PC has).
+        const uint64_t allowed = before->process & before->system;
+        const uint64_t after = read_through(id, read_affinity)->process;
+        EXPECT_EQ(after & ~allowed, 0u);
+        EXPECT_EQ(std::popcount(after), std::min(static_cast<int>(half), std::popcount(allowed)));
         EXPECT_EQ(limit.engine.held.size(), 1u);
     }
 
