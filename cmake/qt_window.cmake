@@ -3,7 +3,7 @@
 # mingw-w64 (cmake/mingw-w64.cmake looks for one) and otherwise builds the console program alone,
 # saying so here.
 set(VARNOKE_WINDOW_BUILT OFF)
-if(VARNOKE_WINDOW AND NOT VARNOKE_FUZZ)
+if(VARNOKE_WINDOW)
   if(VARNOKE_WINDOWS)
     find_package(Qt6 6.4 QUIET COMPONENTS Core Gui Qml Quick QuickControls2 Svg Test Widgets)
     if(Qt6_FOUND)
