@@ -18,13 +18,26 @@
 #include "sys/held_file.h"
 #include "sys/sha256.h"
 
+#ifdef _WIN32
+#include "sys/win.h"
+#endif
+
 namespace {
 
 constexpr std::string_view outside_bytes = "a file outside the data folder\n";
 
-// A symbolic link; false where the system lets this process make none (Windows without the
-// right to, some Wine versions).
+// A symbolic link; false where the system makes none that reads back as a link. Windows makes
+// one without administrator rights only in developer mode (the "allow unprivileged" flag); Wine
+// makes a link of the host's, which Windows programs see as the plain file it points at.
 bool make_link(const std::string& target, const std::string& link, bool folder = false) {
+#ifdef _WIN32
+    constexpr DWORD unprivileged = 0x2;
+    if (!CreateSymbolicLinkW(to_wide(link).c_str(), to_wide(target).c_str(),
+                             (folder ? SYMBOLIC_LINK_FLAG_DIRECTORY : 0) | unprivileged))
+        return false;
+    const DWORD attributes = GetFileAttributesW(to_wide(link).c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+#else
     std::error_code error;
     if (folder) {
         std::filesystem::create_directory_symlink(fs_path(target), fs_path(link), error);
@@ -32,12 +45,19 @@ bool make_link(const std::string& target, const std::string& link, bool folder =
         std::filesystem::create_symlink(fs_path(target), fs_path(link), error);
     }
     return !error;
+#endif
 }
 
 bool still_links_to(const std::string& link, const std::string& target) {
+#ifdef _WIN32
+    (void)target;
+    const DWORD attributes = GetFileAttributesW(to_wide(link).c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+#else
     std::error_code error;
     return std::filesystem::is_symlink(fs_path(link), error) &&
            std::filesystem::read_symlink(fs_path(link), error) == fs_path(target);
+#endif
 }
 
 LogEntry lowered_entry() {
