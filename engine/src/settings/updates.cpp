@@ -235,6 +235,8 @@ StagedStart staged_update_at_start(const UpdateConfig& config, const Settings& s
                                    const PackageSignatureCheck& signed_ok, const ApplyStaged& apply,
                                    const std::string& time) {
     StagedStart start;
+    // Downloads of killed writers leave their siblings behind: those of writers now gone go.
+    if (root && !config.root) remove_stale_siblings(package_store(*root));
     if (settings.updates != UpdatesMode::Auto || config.root || !root) return start;
     const std::string store = package_store(*root);
     const std::string record_path = staged_record_path(store);

@@ -7,8 +7,11 @@
 
 #include <fmt/format.h>
 
+#include "base/text.h"
 #include "base/unicode.h"
 #include "sys/env.h"
+#include "sys/folders.h"
+#include "sys/system.h"
 
 std::string parent_folder(std::string_view path) {
     const size_t cut = path.find_last_of(path_separators());
@@ -26,6 +29,12 @@ std::string sibling_with_extension(std::string_view path, std::string_view exten
     return sibling + std::string(extension);
 }
 
+bool plain_file(const NameReading& reading) {
+    constexpr uint32_t not_plain = file_attribute_folder | file_attribute_device | file_attribute_reparse_point;
+    // No name at all is a file that another writer's rename took away meanwhile.
+    return (reading.attributes & not_plain) == 0 && reading.links <= 1;
+}
+
 FileLock::FileLock(FileLock&& other) noexcept
     : handle_(std::exchange(other.handle_, -1)), path_(std::move(other.path_)) {}
 
@@ -38,7 +47,49 @@ FileLock& FileLock::operator=(FileLock&& other) noexcept {
     return *this;
 }
 
-std::string new_sibling_name(std::string_view path, int attempt) { return fmt::format("{}.{}.tmp", path, attempt); }
+std::string new_sibling_name(std::string_view path, int attempt) {
+    return fmt::format("{}.{}-{}.tmp", path, current_process_id(), attempt);
+}
+
+std::optional<SiblingWriter> sibling_writer(std::string_view name) {
+    constexpr std::string_view tail = ".tmp";
+    if (!name.ends_with(tail)) return std::nullopt;
+    name.remove_suffix(tail.size());
+    const size_t dash = name.rfind('-');
+    const size_t dot = name.rfind('.', dash == std::string_view::npos ? 0 : dash);
+    if (dash == std::string_view::npos || dot == std::string_view::npos || dot == 0) return std::nullopt;
+    const std::string_view process = name.substr(dot + 1, dash - dot - 1);
+    const std::string_view sequence = name.substr(dash + 1);
+    const auto digits = [](std::string_view text) {
+        return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+    };
+    if (!digits(process) || !digits(sequence)) return std::nullopt;
+    const std::optional<uint32_t> id = parse_whole_number<uint32_t>(process);
+    if (!id) return std::nullopt;
+    return SiblingWriter{name.substr(0, dot), *id};
+}
+
+bool writer_gone(const WriterReading& writer, uint64_t modified) {
+    constexpr uint64_t start_time_slack = 2 * 10'000'000ULL;  // two seconds in file-time units
+    if (!writer.runs) return true;
+    return writer.started && *writer.started > modified && *writer.started - modified > start_time_slack;
+}
+
+void remove_stale_siblings(const std::string& folder, std::string_view stem) {
+    const Result<std::vector<FolderEntry>> entries = list_folder_names(folder);
+    if (!entries) return;
+    const uint32_t own = current_process_id();
+    for (const FolderEntry& entry : *entries) {
+        const std::optional<SiblingWriter> writer = entry.valid_name ? sibling_writer(entry.name) : std::nullopt;
+        if (!writer || writer->process == own || entry.is_folder) continue;
+        if (!stem.empty() && writer->stem != stem) continue;
+        const std::string path = join_path(folder, entry.name);
+        // The stamp first: a writer that starts after this reading cannot have written it.
+        const Result<FileStamp> stamp = file_stamp(path);
+        if (!stamp || !writer_gone(read_writer(writer->process), stamp->modified)) continue;
+        (void)remove_file(path);
+    }
+}
 
 std::string writer_sibling_name(std::string_view path, uint32_t process, uint64_t sequence) {
     return sibling_with_extension(path, fmt::format(".{}-{}.tmp", process, sequence));

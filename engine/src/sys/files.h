@@ -1,6 +1,11 @@
 #pragma once
 // The program's text files: read while other copies of the program may replace them, rewritten
 // whole through a ".tmp" sibling of the writer's own and a rename, appended to under a lock file.
+//
+// Other programs of the user may write in the program's folders, so nothing here goes through a
+// link: a file whose name is a symbolic link, a junction or another reparse point, or that has a
+// second name (a hard link), and a file in a folder whose own name is such a link, is refused as
+// a file that cannot be read. It is not read, written through, replaced or deleted.
 
 #include <chrono>
 #include <cstdint>
@@ -19,22 +24,70 @@ std::string parent_folder(std::string_view path);
 // sibling is never the file itself.
 std::string sibling_with_extension(std::string_view path, std::string_view extension);
 
+// Windows' file attribute bits that tell what a name is (Linux readings are put in these terms).
+constexpr uint32_t file_attribute_folder = 0x10;         // FILE_ATTRIBUTE_DIRECTORY
+constexpr uint32_t file_attribute_device = 0x40;         // FILE_ATTRIBUTE_DEVICE: a pipe, socket or device
+constexpr uint32_t file_attribute_reparse_point = 0x400;  // FILE_ATTRIBUTE_REPARSE_POINT: a link or junction
+
+// What the file system reports of one name, links not followed: its attributes and how many
+// names its file has (GetFileInformationByHandle's dwFileAttributes and nNumberOfLinks).
+struct NameReading {
+    uint32_t attributes = 0;
+    uint32_t links = 1;
+};
+// Whether a name is a plain file that may be read or written: no reparse point of any kind
+// (links, junctions, and also compressed or cloud files, whose tag this layer does not judge),
+// no folder or device, one name at most (none: replaced meanwhile).
+bool plain_file(const NameReading& reading);
+
+// Whether the folder that holds path is itself a link or junction (read without following it).
+bool in_linked_folder(const std::string& path);
+
 // Writes bytes to a ".tmp" sibling of path made for this write alone, flushes it to disk and
 // renames it over path. On failure the old file is left byte for byte as it was and the sibling
-// is removed; another writer's sibling is never touched, so two writers of one file at once each
-// put a whole file in place, the later one staying.
+// is removed; a running writer's sibling is never touched, so two writers of one file at once
+// each put a whole file in place, the later one staying. Siblings of this file left by writers
+// that are gone are removed first. A path that is not a plain file is never replaced.
 Result<void> write_file_atomically(const std::string& path, std::string_view bytes);
 // The sibling of one such write: path's extension replaced by ".{process}-{sequence}.tmp"
 // ("seen.txt" gives "seen.4120-0.tmp"), sequence counting this process's writes.
 std::string writer_sibling_name(std::string_view path, uint32_t process, uint64_t sequence);
 
-// As write_file_atomically, through a sibling made for this write alone: "{path}.{n}.tmp" with
-// the first n from 0 whose file does not exist yet, created exclusively. For files in folders
-// the user chooses, where a ".tmp" sibling may be a file of the user's.
+// As write_file_atomically, through a sibling made for this write alone:
+// "{path}.{process}-{n}.tmp" with the first n from 0 whose file does not exist yet, created
+// exclusively. For files in folders the user chooses, where a ".tmp" sibling may be a file of
+// the user's: links there are the user's own and are followed. Siblings of this name left by
+// writers that are gone are removed first.
 Result<void> write_file_through_new_sibling(const std::string& path, std::string_view bytes);
-// The name of that sibling at one attempt, and how many names are tried.
+// The name of that sibling at one attempt for this process, and how many names are tried.
 std::string new_sibling_name(std::string_view path, int attempt);
 constexpr int new_sibling_attempts = 100;
+
+// The writer of a sibling named "{stem}.{process}-{n}.tmp" (either kind above): the stem, which
+// is the file's name without its extension for write_file_atomically's siblings and the whole
+// name for write_file_through_new_sibling's, and the writer's process id. None for other names.
+struct SiblingWriter {
+    std::string_view stem;
+    uint32_t process = 0;
+};
+std::optional<SiblingWriter> sibling_writer(std::string_view name);
+
+// What is known now of the process with a sibling's id.
+struct WriterReading {
+    bool runs = true;                // false: no process has that id, or it has ended
+    std::optional<uint64_t> started;  // its creation time (a Windows file time), when it could be read
+};
+WriterReading read_writer(uint32_t process);
+// Whether a sibling last written at modified (a Windows file time) belongs to a writer that is
+// gone: no process has its id, or the process with that id started after the sibling was
+// written. Start times read on Linux are only good to about a second, so a process counts as
+// later only when it started more than two seconds after.
+bool writer_gone(const WriterReading& writer, uint64_t modified);
+
+// Deletes the siblings in folder whose writers are gone (every stem when stem is empty); never
+// this process's own, never one whose writer still runs, never anything but a plain file. The
+// program calls it at start on its folders.
+void remove_stale_siblings(const std::string& folder, std::string_view stem = {});
 
 // The whole file, opened so that other processes may write, delete or rename over it meanwhile.
 Result<std::string> read_file_shared(const std::string& path);
@@ -49,7 +102,8 @@ Result<std::optional<std::string>> read_file_if_present(const std::string& path)
 // file exactly as it was. The caller holds the file's lock: the end is taken as it was at the start.
 Result<void> append_to_file(const std::string& path, std::string_view text);
 
-// A file's size and last-write time (a Windows file time), read without opening it.
+// A file's size and last-write time (a Windows file time), read without opening it. A link is
+// not followed: its own stamp is given.
 struct FileStamp {
     uint64_t size = 0;
     uint64_t modified = 0;
@@ -64,13 +118,15 @@ std::optional<uint64_t> file_created(const std::string& path);
 // What a path names now.
 enum class PathKind : uint8_t { Missing = 0, File = 1, Folder = 2 };
 PathKind path_kind(const std::string& path);
-// Deletes a file; success when it was deleted or did not exist.
+// Deletes a file; success when it was deleted or did not exist. A name that is not a plain file
+// is left and fails.
 Result<void> remove_file(const std::string& path);
 
 // Creates the folder and any missing parents; success when it exists already.
 Result<void> create_folders(const std::string& folder);
 
-// An exclusive lock file, held while this object lives; the file is deleted on release.
+// An exclusive lock file, held while this object lives. On release the file is deleted only while
+// its name still leads to the plain file held (Windows: only the file this process made).
 class FileLock {
 public:
     FileLock() = default;
@@ -90,7 +146,7 @@ private:
 };
 
 // One attempt to take the lock file at path (created when missing). Fails at once, without
-// waiting, when another holder has it.
+// waiting, when another holder has it or when the name is not a plain file.
 Result<FileLock> try_lock_file(const std::string& path);
 
 // Tries the lock file up to attempts times, sleeping wait after each failed try.

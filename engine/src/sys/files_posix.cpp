@@ -2,15 +2,18 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <limits>
 
 #include <fmt/format.h>
 
 #include "base/times.h"
+#include "sys/procfs.h"
 
 namespace {
 
@@ -25,6 +28,14 @@ Error file_error(fmt::format_string<Args...> text, Args&&... args) {
 class Descriptor {
 public:
     explicit Descriptor(int fd) : fd_(fd) {}
+    Descriptor(Descriptor&& other) noexcept : fd_(other.take()) {}
+    Descriptor& operator=(Descriptor&& other) noexcept {
+        if (this != &other) {
+            if (fd_ >= 0) ::close(fd_);
+            fd_ = other.take();
+        }
+        return *this;
+    }
     Descriptor(const Descriptor&) = delete;
     Descriptor& operator=(const Descriptor&) = delete;
     ~Descriptor() {
@@ -65,34 +76,122 @@ bool write_all(int fd, std::string_view bytes) {
 
 namespace {
 
+NameReading name_reading(const struct stat& st) {
+    NameReading reading;
+    if (S_ISLNK(st.st_mode)) reading.attributes |= file_attribute_reparse_point;
+    if (S_ISDIR(st.st_mode)) reading.attributes |= file_attribute_folder;
+    if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode) && !S_ISLNK(st.st_mode)) reading.attributes |= file_attribute_device;
+    reading.links = static_cast<uint32_t>(st.st_nlink);
+    return reading;
+}
+
+Error link_error(const std::string& path) {
+    return Error{fmt::format("Could not open {}: it is a link or not a plain file, and Varnoke does not go through "
+                             "one in its folders.",
+                             path),
+                 static_cast<uint32_t>(ELOOP)};
+}
+
+Error folder_link_error(const std::string& path) {
+    return Error{fmt::format("Could not open {}: its folder is a link, and Varnoke does not go through one.", path),
+                 static_cast<uint32_t>(ELOOP)};
+}
+
+// The folder that holds a file, open without following a link in its place, and the file's name
+// in it; calls made relative to it cannot be sent elsewhere by a folder swapped meanwhile.
+struct Place {
+    Descriptor folder{-1};
+    std::string name;
+    int at() const { return folder ? folder.get() : AT_FDCWD; }
+};
+
+Result<Place> open_place(const std::string& path, bool follow_folder = false) {
+    const size_t cut = path.find_last_of('/');
+    Place place;
+    if (cut == std::string::npos) {
+        place.name = path;
+        return place;
+    }
+    place.name = path.substr(cut + 1);
+    const std::string folder = cut == 0 ? std::string("/") : path.substr(0, cut);
+    const int nofollow = follow_folder ? 0 : O_NOFOLLOW;
+    place.folder = Descriptor(::open(folder.c_str(), O_PATH | O_DIRECTORY | nofollow | O_CLOEXEC));
+    if (place.folder) return place;
+    struct stat st {};
+    if (errno == ENOTDIR && ::lstat(folder.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) return folder_link_error(path);
+    return file_error("Could not open the folder of {}.", path);
+}
+
+// Opens an existing name, or creates it with O_CREAT in flags, never through a link, and
+// refuses what is not a plain file.
+Result<int> open_plain(const Place& place, const std::string& path, int flags) {
+    Descriptor fd(::openat(place.at(), place.name.c_str(), flags | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0666));
+    if (!fd) {
+        if (errno == ELOOP) return link_error(path);
+        return file_error("Could not open {}.", path);
+    }
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0) return file_error("Could not read {}.", path);
+    if (!plain_file(name_reading(st))) return link_error(path);
+    return fd.take();
+}
+
+// The name's own facts in its folder; none when it is missing.
+Result<std::optional<NameReading>> reading_in_place(const Place& place, const std::string& path) {
+    struct stat st {};
+    if (::fstatat(place.at(), place.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
+        return std::optional<NameReading>(name_reading(st));
+    if (errno == ENOENT) return std::optional<NameReading>();
+    return file_error("Could not read {}.", path);
+}
+
 // Writes bytes through the open file temp, flushes it and renames it over path; temp is removed
-// on failure.
-Result<void> finish_through(const std::string& path, const std::string& temp, Descriptor& fd, std::string_view bytes) {
+// on failure. With plain_only, a path that is there and not a plain file is left as it is.
+Result<void> finish_through(const Place& place, const std::string& path, const std::string& temp, Descriptor& fd,
+                            std::string_view bytes, bool plain_only) {
+    const std::string temp_name = temp.substr(path.size() - place.name.size());
+    const auto drop_temp = [&] { ::unlinkat(place.at(), temp_name.c_str(), 0); };
     if (!write_all(fd.get(), bytes) || ::fsync(fd.get()) != 0 || !fd.close()) {
         Error error = file_error("Could not save {}: writing {} failed. The old file is unchanged.", path, temp);
-        ::unlink(temp.c_str());
+        drop_temp();
         return error;
     }
-    if (::rename(temp.c_str(), path.c_str()) != 0) {
+    if (plain_only) {
+        const Result<std::optional<NameReading>> there = reading_in_place(place, path);
+        if (!there) {
+            drop_temp();
+            return there.error();
+        }
+        if (*there && !plain_file(**there)) {
+            drop_temp();
+            return Error{fmt::format("Could not save {}: it is a link or not a plain file, so it is left as it is.",
+                                     path),
+                         static_cast<uint32_t>(ELOOP)};
+        }
+    }
+    if (::renameat(place.at(), temp_name.c_str(), place.at(), place.name.c_str()) != 0) {
         Error error = file_error("Could not save {}: it could not be replaced. The old file is unchanged.", path);
-        ::unlink(temp.c_str());
+        drop_temp();
         return error;
     }
     return {};
 }
 
-}  // namespace
-
-namespace {
-
 // Writes through the first sibling name(attempt) that this call can create as a new file, so
-// that the sibling is this write's alone.
+// that the sibling is this write's alone; the siblings that writers now gone left go first.
+// With plain_only, neither the folder nor the file is reached through a link.
 template <class Name>
-Result<void> write_through_own_sibling(const std::string& path, std::string_view bytes, Name name) {
+Result<void> write_through_own_sibling(const std::string& path, std::string_view bytes, Name name,
+                                       std::string_view stem, bool plain_only) {
+    Result<Place> place = open_place(path, !plain_only);
+    if (!place) return Error{fmt::format("Could not save {}. {}", path, place.error().message), place.error().code};
+    remove_stale_siblings(parent_folder(path), stem);
     for (int attempt = 0;; ++attempt) {
         const std::string temp = name(attempt);
-        Descriptor fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
-        if (fd) return finish_through(path, temp, fd, bytes);
+        // O_EXCL never follows a link: a name taken by anything fails.
+        Descriptor fd(::openat(place->at(), temp.substr(path.size() - place->name.size()).c_str(),
+                               O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+        if (fd) return finish_through(*place, path, temp, fd, bytes, plain_only);
         if (errno != EEXIST || attempt + 1 == new_sibling_attempts)
             return file_error("Could not save {}: the file {} could not be made.", path, temp);
     }
@@ -102,19 +201,43 @@ std::atomic<uint64_t> write_sequence{0};
 
 }  // namespace
 
+namespace {
+
+// The stem that write_file_atomically's siblings of path carry.
+std::string writer_stem(const std::string& path) {
+    std::string name = writer_sibling_name(path.substr(path.find_last_of('/') + 1), 0, 0);
+    name.resize(name.size() - std::string_view(".0-0.tmp").size());
+    return name;
+}
+
+}  // namespace
+
+bool in_linked_folder(const std::string& path) {
+    const size_t cut = path.find_last_of('/');
+    if (cut == std::string::npos || cut == 0) return false;
+    struct stat st {};
+    return ::lstat(path.substr(0, cut).c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
 Result<void> write_file_atomically(const std::string& path, std::string_view bytes) {
     const auto process = static_cast<uint32_t>(::getpid());
-    return write_through_own_sibling(path, bytes,
-                                     [&](int) { return writer_sibling_name(path, process, write_sequence++); });
+    return write_through_own_sibling(
+        path, bytes, [&](int) { return writer_sibling_name(path, process, write_sequence++); }, writer_stem(path),
+        true);
 }
 
 Result<void> write_file_through_new_sibling(const std::string& path, std::string_view bytes) {
-    return write_through_own_sibling(path, bytes, [&](int attempt) { return new_sibling_name(path, attempt); });
+    return write_through_own_sibling(
+        path, bytes, [&](int attempt) { return new_sibling_name(path, attempt); },
+        path.substr(path.find_last_of('/') + 1), false);
 }
 
 Result<std::string> read_file_shared(const std::string& path) {
-    Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (!fd) return file_error("Could not open {}.", path);
+    Result<Place> place = open_place(path);
+    if (!place) return place.error();
+    Result<int> opened = open_plain(*place, path, O_RDONLY);
+    if (!opened) return opened.error();
+    Descriptor fd(*opened);
     std::string text;
     char buffer[65536];
     for (;;) {
@@ -128,8 +251,11 @@ Result<std::string> read_file_shared(const std::string& path) {
 }
 
 Result<void> append_to_file(const std::string& path, std::string_view text) {
-    Descriptor fd(::open(path.c_str(), O_RDWR | O_APPEND | O_CLOEXEC));
-    if (!fd) return file_error("Could not open {} to add to it.", path);
+    Result<Place> place = open_place(path);
+    if (!place) return place.error();
+    Result<int> opened = open_plain(*place, path, O_RDWR | O_APPEND);
+    if (!opened) return Error{fmt::format("Could not add to {}. {}", path, opened.error().message), opened.error().code};
+    Descriptor fd(*opened);
     struct stat st {};
     if (::fstat(fd.get(), &st) != 0) return file_error("Could not read {}.", path);
     char last = '\n';
@@ -154,7 +280,7 @@ Result<void> append_to_file(const std::string& path, std::string_view text) {
 
 Result<FileStamp> file_stamp(const std::string& path) {
     struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) return file_error("Could not read the size of {}.", path);
+    if (::lstat(path.c_str(), &st) != 0) return file_error("Could not read the size of {}.", path);
     const uint64_t seconds = st.st_mtim.tv_sec > 0 ? static_cast<uint64_t>(st.st_mtim.tv_sec) : 0;
     return FileStamp{static_cast<uint64_t>(st.st_size),
                      unix_epoch_file_time + seconds * 10'000'000ULL + static_cast<uint64_t>(st.st_mtim.tv_nsec) / 100};
@@ -177,7 +303,16 @@ PathKind path_kind(const std::string& path) {
 }
 
 Result<void> remove_file(const std::string& path) {
-    if (::unlink(path.c_str()) != 0 && errno != ENOENT) return file_error("Could not delete {}.", path);
+    Result<Place> place = open_place(path);
+    if (!place) return place.error();
+    const Result<std::optional<NameReading>> there = reading_in_place(*place, path);
+    if (!there) return there.error();
+    if (!*there) return {};
+    if (!plain_file(**there))
+        return Error{fmt::format("Could not delete {}: it is a link or not a plain file, so it is left as it is.", path),
+                     static_cast<uint32_t>(ELOOP)};
+    if (::unlinkat(place->at(), place->name.c_str(), 0) != 0 && errno != ENOENT)
+        return file_error("Could not delete {}.", path);
     return {};
 }
 
@@ -198,24 +333,43 @@ Result<void> create_folders(const std::string& folder) {
     return {};
 }
 
+namespace {
+
+bool same_file(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+}  // namespace
+
 void FileLock::release() {
     if (handle_ == -1) return;
-    // Unlink while still holding the lock, so that the next holder makes a fresh file.
-    ::unlink(path_.c_str());
-    ::close(static_cast<int>(handle_));
+    const int fd = static_cast<int>(handle_);
+    // Unlinked while still held, so that the next holder makes a fresh file; only while the name
+    // still leads to the file held. (A lock file this process made may have been taken by
+    // another opener between its open and its lock, so "made here" cannot be the test.)
+    Result<Place> place = open_place(path_);
+    struct stat held {}, named {};
+    if (place && ::fstat(fd, &held) == 0 &&
+        ::fstatat(place->at(), place->name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && same_file(held, named))
+        ::unlinkat(place->at(), place->name.c_str(), 0);
+    ::close(fd);
     handle_ = -1;
 }
 
 Result<FileLock> try_lock_file(const std::string& path) {
-    Descriptor fd(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666));
-    if (!fd) return file_error("Could not take the lock file {}.", path);
+    Result<Place> place = open_place(path);
+    if (!place) return Error{fmt::format("Could not take the lock file {}. {}", path, place.error().message),
+                             place.error().code};
+    Result<int> opened = open_plain(*place, path, O_RDWR | O_CREAT | O_EXCL);
+    if (!opened && opened.error().code == EEXIST) opened = open_plain(*place, path, O_RDWR);
+    if (!opened) return Error{fmt::format("Could not take the lock file {}. {}", path, opened.error().message),
+                              opened.error().code};
+    Descriptor fd(*opened);
     if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0)
         return file_error("Could not take the lock file {}: another process holds it.", path);
     // A holder that released between our open and our flock has unlinked the file we hold: the
     // lock is only ours when the name still leads to this file.
     struct stat held {}, named {};
-    if (::fstat(fd.get(), &held) != 0 || ::stat(path.c_str(), &named) != 0 || held.st_dev != named.st_dev ||
-        held.st_ino != named.st_ino) {
+    if (::fstat(fd.get(), &held) != 0 ||
+        ::fstatat(place->at(), place->name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 || !same_file(held, named)) {
         errno = EAGAIN;
         return file_error("Could not take the lock file {}: another process holds it.", path);
     }
@@ -223,4 +377,20 @@ Result<FileLock> try_lock_file(const std::string& path) {
     lock.handle_ = fd.take();
     lock.path_ = path;
     return lock;
+}
+
+WriterReading read_writer(uint32_t process) {
+    WriterReading reading;
+    if (process == 0 || process > static_cast<uint32_t>(std::numeric_limits<pid_t>::max()) ||
+        (::kill(static_cast<pid_t>(process), 0) != 0 && errno == ESRCH)) {
+        reading.runs = false;
+        return reading;
+    }
+    Descriptor folder(::open(fmt::format("/proc/{}", process).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    const std::optional<std::string> text = folder ? read_proc_file(folder.get(), "stat") : std::nullopt;
+    const std::optional<ProcStat> stat = text ? parse_proc_stat(*text) : std::nullopt;
+    if (!stat) return reading;
+    if (stat->state == 'Z' || stat->state == 'X') reading.runs = false;
+    reading.started = proc_start_file_time(stat->start_ticks);
+    return reading;
 }

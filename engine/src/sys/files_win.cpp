@@ -40,6 +40,52 @@ bool cut_back(HANDLE file, uint64_t size) {
     return SetFilePointerEx(file, at, nullptr, FILE_BEGIN) && SetEndOfFile(file);
 }
 
+// Refusals of a name that is a link or not a plain file.
+constexpr DWORD not_plain_code = ERROR_CANT_ACCESS_FILE;
+
+Error link_error(std::string_view what, const std::string& path) {
+    return Error{fmt::format("{} {}: it is a link or not a plain file, so Varnoke leaves it as it is.", what, path),
+                 not_plain_code};
+}
+
+// What the open handle names, links not followed (it was opened with FILE_FLAG_OPEN_REPARSE_POINT).
+bool handle_is_plain(HANDLE file) {
+    BY_HANDLE_FILE_INFORMATION info{};
+    return GetFileInformationByHandle(file, &info) && plain_file(NameReading{info.dwFileAttributes, info.nNumberOfLinks});
+}
+
+// Opens the name itself, never what a link or junction there points at, in a folder that is not
+// one; keeps the handle only for a plain file. Otherwise empty, with the last error set.
+UniqueHandle open_plain(const std::string& path, DWORD access, DWORD share, DWORD disposition, DWORD flags = 0) {
+    if (in_linked_folder(path)) {
+        SetLastError(not_plain_code);
+        return UniqueHandle();
+    }
+    UniqueHandle file(CreateFileW(to_wide(path).c_str(), access | FILE_READ_ATTRIBUTES, share, nullptr, disposition,
+                                  FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT | flags, nullptr));
+    if (!file) return file;
+    const DWORD opened = GetLastError();  // ERROR_ALREADY_EXISTS tells an existing file
+    if (!handle_is_plain(file.get())) {
+        file.reset();
+        SetLastError(not_plain_code);
+        return file;
+    }
+    SetLastError(opened);
+    return file;
+}
+
+// Whether path names something other than a plain file now; false when nothing is there.
+bool name_taken_by_other_than_plain(const std::string& path) {
+    const UniqueHandle file(CreateFileW(to_wide(path).c_str(), FILE_READ_ATTRIBUTES, share_all, nullptr, OPEN_EXISTING,
+                                        FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (!file) {
+        const DWORD code = GetLastError();
+        return code != ERROR_FILE_NOT_FOUND && code != ERROR_PATH_NOT_FOUND && code != ERROR_SHARING_VIOLATION &&
+               code != ERROR_ACCESS_DENIED;
+    }
+    return !handle_is_plain(file.get());
+}
+
 bool is_folder(const std::wstring& path) {
     const DWORD attributes = GetFileAttributesW(path.c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
@@ -84,7 +130,7 @@ namespace {
 // Writes bytes through the open file temp, flushes it and puts it in place of path; temp is
 // removed on failure unless it holds the only copy of the text.
 Result<void> finish_through(const std::string& path, const std::string& temp, UniqueHandle& file,
-                            std::string_view bytes) {
+                            std::string_view bytes, bool plain_only) {
     const std::wstring wide_temp = to_wide(temp);
     const bool written = write_all(file.get(), bytes) && FlushFileBuffers(file.get());
     if (!written) {
@@ -94,6 +140,10 @@ Result<void> finish_through(const std::string& path, const std::string& temp, Un
         return error;
     }
     file.reset();
+    if (plain_only && name_taken_by_other_than_plain(path)) {
+        DeleteFileW(wide_temp.c_str());
+        return link_error("Could not save", path);
+    }
     const std::wstring wide_path = to_wide(path);
     const bool had_old = GetFileAttributesW(wide_path.c_str()) != INVALID_FILE_ATTRIBUTES;
     if (!replace_file(wide_temp, wide_path)) {
@@ -117,37 +167,62 @@ Result<void> finish_through(const std::string& path, const std::string& temp, Un
 namespace {
 
 // Writes through the first sibling name(attempt) that this call can create as a new file, so
-// that the sibling is this write's alone.
+// that the sibling is this write's alone; the siblings that writers now gone left go first.
+// With plain_only, neither the folder nor the file is reached through a link.
 template <class Name>
-Result<void> write_through_own_sibling(const std::string& path, std::string_view bytes, Name name) {
+Result<void> write_through_own_sibling(const std::string& path, std::string_view bytes, Name name,
+                                       std::string_view stem, bool plain_only) {
+    if (plain_only && in_linked_folder(path)) return link_error("Could not save", parent_folder(path));
+    remove_stale_siblings(parent_folder(path), stem);
     for (int attempt = 0;; ++attempt) {
         const std::string temp = name(attempt);
+        // CREATE_NEW fails on any name already there, a link included.
         UniqueHandle file(CreateFileW(to_wide(temp).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                      FILE_ATTRIBUTE_NORMAL, nullptr));
-        if (file) return finish_through(path, temp, file, bytes);
+                                      FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+        if (file) return finish_through(path, temp, file, bytes, plain_only);
         const DWORD refused = GetLastError();
         if ((refused != ERROR_FILE_EXISTS && refused != ERROR_ALREADY_EXISTS) || attempt + 1 == new_sibling_attempts)
             return file_error("Could not save {}: the file {} could not be made.", path, temp);
     }
 }
 
+// The stem that write_file_atomically's siblings of path carry.
+std::string writer_stem(const std::string& path) {
+    const size_t cut = path.find_last_of("\\/");
+    std::string name = writer_sibling_name(cut == std::string::npos ? path : path.substr(cut + 1), 0, 0);
+    name.resize(name.size() - std::string_view(".0-0.tmp").size());
+    return name;
+}
+
 std::atomic<uint64_t> write_sequence{0};
 
 }  // namespace
 
+bool in_linked_folder(const std::string& path) {
+    std::string parent = parent_folder(path);
+    if (parent.empty()) return false;
+    if (parent.back() == ':') parent += '\\';  // "C:" alone names the drive's current folder
+    const DWORD attributes = GetFileAttributesW(to_wide(parent).c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+}
+
 Result<void> write_file_atomically(const std::string& path, std::string_view bytes) {
     const auto process = static_cast<uint32_t>(GetCurrentProcessId());
-    return write_through_own_sibling(path, bytes,
-                                     [&](int) { return writer_sibling_name(path, process, write_sequence++); });
+    return write_through_own_sibling(
+        path, bytes, [&](int) { return writer_sibling_name(path, process, write_sequence++); }, writer_stem(path),
+        true);
 }
 
 Result<void> write_file_through_new_sibling(const std::string& path, std::string_view bytes) {
-    return write_through_own_sibling(path, bytes, [&](int attempt) { return new_sibling_name(path, attempt); });
+    const size_t cut = path.find_last_of("\\/");
+    return write_through_own_sibling(
+        path, bytes, [&](int attempt) { return new_sibling_name(path, attempt); },
+        cut == std::string::npos ? path : path.substr(cut + 1), false);
 }
 
 Result<std::string> read_file_shared(const std::string& path) {
-    UniqueHandle file(CreateFileW(to_wide(path).c_str(), GENERIC_READ, share_all, nullptr, OPEN_EXISTING,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr));
+    UniqueHandle file = open_plain(path, GENERIC_READ, share_all, OPEN_EXISTING);
+    if (!file && GetLastError() == not_plain_code) return link_error("Could not open", path);
     if (!file) return file_error("Could not open {}.", path);
     std::string text;
     char buffer[65536];
@@ -164,8 +239,8 @@ Result<std::string> read_file_shared(const std::string& path) {
 Result<void> append_to_file(const std::string& path, std::string_view text) {
     // Writing rights, not appending ones alone: a write that breaks off must be cut back. The
     // caller's lock keeps other writers away, so the end found here stays the end.
-    UniqueHandle file(CreateFileW(to_wide(path).c_str(), GENERIC_READ | GENERIC_WRITE, share_all, nullptr,
-                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    UniqueHandle file = open_plain(path, GENERIC_READ | GENERIC_WRITE, share_all, OPEN_EXISTING);
+    if (!file && GetLastError() == not_plain_code) return link_error("Could not add to", path);
     if (!file) return file_error("Could not open {} to add to it.", path);
     LARGE_INTEGER size{};
     if (!GetFileSizeEx(file.get(), &size)) return file_error("Could not read {}.", path);
@@ -218,6 +293,7 @@ PathKind path_kind(const std::string& path) {
 }
 
 Result<void> remove_file(const std::string& path) {
+    if (in_linked_folder(path) || name_taken_by_other_than_plain(path)) return link_error("Could not delete", path);
     if (!DeleteFileW(to_wide(path).c_str()) && GetLastError() != ERROR_FILE_NOT_FOUND &&
         GetLastError() != ERROR_PATH_NOT_FOUND)
         return file_error("Could not delete {}.", path);
@@ -243,18 +319,39 @@ Result<void> create_folders(const std::string& folder) {
 
 void FileLock::release() {
     if (handle_ == -1) return;
-    // Opened with FILE_FLAG_DELETE_ON_CLOSE: closing it deletes the file.
+    // A file this process made was opened with FILE_FLAG_DELETE_ON_CLOSE: closing it deletes it.
+    // One found in place is only held, and stays.
     CloseHandle(reinterpret_cast<HANDLE>(handle_));
     handle_ = -1;
 }
 
 Result<FileLock> try_lock_file(const std::string& path) {
     // Shared with nobody: a second opener gets a sharing violation until this handle closes.
-    HANDLE handle = CreateFileW(to_wide(path).c_str(), GENERIC_WRITE | DELETE, 0, nullptr, OPEN_ALWAYS,
-                                FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) return file_error("Could not take the lock file {}.", path);
+    // CREATE_NEW makes a new plain file or fails on any name there, a link included; only such a
+    // file is deleted on close.
+    UniqueHandle file = open_plain(path, GENERIC_WRITE | DELETE, 0, CREATE_NEW, FILE_FLAG_DELETE_ON_CLOSE);
+    if (!file && (GetLastError() == ERROR_FILE_EXISTS || GetLastError() == ERROR_ALREADY_EXISTS))
+        file = open_plain(path, GENERIC_WRITE, 0, OPEN_EXISTING);
+    if (!file && GetLastError() == not_plain_code) return link_error("Could not take the lock file", path);
+    if (!file) return file_error("Could not take the lock file {}.", path);
     FileLock lock;
-    lock.handle_ = reinterpret_cast<intptr_t>(handle);
+    lock.handle_ = reinterpret_cast<intptr_t>(file.release());
     lock.path_ = path;
     return lock;
+}
+
+WriterReading read_writer(uint32_t process) {
+    WriterReading reading;
+    const UniqueHandle handle(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, process));
+    if (!handle) {
+        // No process has that id; any other refusal (access) leaves it running.
+        if (GetLastError() == ERROR_INVALID_PARAMETER) reading.runs = false;
+        return reading;
+    }
+    DWORD code = 0;
+    if (GetExitCodeProcess(handle.get(), &code) && code != STILL_ACTIVE) reading.runs = false;
+    FILETIME created{}, exited{}, kernel{}, user{};
+    if (GetProcessTimes(handle.get(), &created, &exited, &kernel, &user))
+        reading.started = (static_cast<uint64_t>(created.dwHighDateTime) << 32) | created.dwLowDateTime;
+    return reading;
 }

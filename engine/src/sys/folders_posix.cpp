@@ -55,14 +55,20 @@ Result<std::vector<FolderEntry>> list_folder(const std::string& folder) { return
 Result<std::vector<FolderEntry>> list_folder_names(const std::string& folder) { return list_entries(folder, false); }
 
 Result<void> delete_file(const std::string& path) {
+    if (in_linked_folder(path))
+        return Error{fmt::format("Could not delete {}: its folder is a link.", path), static_cast<uint32_t>(ELOOP)};
     if (::unlink(path.c_str()) != 0) return errno_error(fmt::format("Could not delete {}.", path));
     return {};
 }
 
 Result<void> append_creating(const std::string& path, std::string_view bytes) {
-    int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    // Never through a link, in the file's place or the folder's.
+    if (in_linked_folder(path))
+        return Error{fmt::format("Could not open {} to add to it: its folder is a link.", path),
+                     static_cast<uint32_t>(ELOOP)};
+    int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     const bool created = fd >= 0;
-    if (!created && errno == EEXIST) fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    if (!created && errno == EEXIST) fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return errno_error(fmt::format("Could not open {} to add to it.", path));
     struct stat st {};
     if (::fstat(fd, &st) != 0) {
@@ -70,11 +76,22 @@ Result<void> append_creating(const std::string& path, std::string_view bytes) {
         ::close(fd);
         return error;
     }
+    if (!plain_file(NameReading{S_ISREG(st.st_mode) ? 0u : file_attribute_device, static_cast<uint32_t>(st.st_nlink)})) {
+        ::close(fd);
+        return Error{fmt::format("Could not open {} to add to it: it is a link or not a plain file.", path),
+                     static_cast<uint32_t>(ELOOP)};
+    }
     // A write that breaks off (a full disk) is taken back whole: the file is cut to its old
     // length, or removed when this call made it.
-    const auto undo = [&](Error error) {
-        if (created ? ::unlink(path.c_str()) != 0 : ::truncate(path.c_str(), st.st_size) != 0)
-            error.message += " Part of the bytes may have stayed in it.";
+    const auto undo = [&](Error error, bool open) {
+        bool undone = false;
+        if (created) {
+            undone = ::unlink(path.c_str()) == 0;
+        } else {
+            undone = open ? ::ftruncate(fd, st.st_size) == 0 : ::truncate(path.c_str(), st.st_size) == 0;
+        }
+        if (open) ::close(fd);
+        if (!undone) error.message += " Part of the bytes may have stayed in it.";
         return error;
     };
     while (!bytes.empty()) {
@@ -83,13 +100,11 @@ Result<void> append_creating(const std::string& path, std::string_view bytes) {
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
             if (n == 0) errno = ENOSPC;
-            Error error = errno_error(fmt::format("Could not add to {}.", path));
-            ::close(fd);
-            return undo(std::move(error));
+            return undo(errno_error(fmt::format("Could not add to {}.", path)), true);
         }
         bytes.remove_prefix(static_cast<size_t>(n));
     }
-    if (::close(fd) != 0) return undo(errno_error(fmt::format("Could not add to {}.", path)));
+    if (::close(fd) != 0) return undo(errno_error(fmt::format("Could not add to {}.", path)), false);
     return {};
 }
 

@@ -72,6 +72,8 @@ Result<std::vector<FolderEntry>> list_folder_names(const std::string& folder) {
 }
 
 Result<void> delete_file(const std::string& path) {
+    if (in_linked_folder(path))
+        return Error{fmt::format("Could not delete {}: its folder is a link.", path), ERROR_CANT_ACCESS_FILE};
     if (!DeleteFileW(to_wide(path).c_str())) return last_error(fmt::format("Could not delete {}.", path));
     return {};
 }
@@ -79,11 +81,20 @@ Result<void> delete_file(const std::string& path) {
 Result<void> append_creating(const std::string& path, std::string_view bytes) {
     // Writing rights, not appending ones alone, so that a write that breaks off can be cut back;
     // the one writer of the file starts at the end it finds.
+    // Never through a link, in the file's place or the folder's.
+    const Error refused{fmt::format("Could not open {} to add to it: it or its folder is a link.", path),
+                        ERROR_CANT_ACCESS_FILE};
+    if (in_linked_folder(path)) return refused;
     const std::wstring wide = to_wide(path);
-    UniqueHandle file(CreateFileW(wide.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                  nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    UniqueHandle file(CreateFileW(wide.c_str(), GENERIC_WRITE | FILE_READ_ATTRIBUTES,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
+                                  FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
     if (!file) return last_error(fmt::format("Could not open {} to add to it.", path));
     const bool created = GetLastError() != ERROR_ALREADY_EXISTS;
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!created &&
+        (!GetFileInformationByHandle(file.get(), &info) || !plain_file(NameReading{info.dwFileAttributes, info.nNumberOfLinks})))
+        return refused;
     LARGE_INTEGER size{};
     if (!SetFilePointerEx(file.get(), LARGE_INTEGER{}, &size, FILE_END))
         return last_error(fmt::format("Could not read {}.", path));

@@ -8,12 +8,27 @@
 #include <fmt/format.h>
 
 #include "sys/error_text.h"
+#include "sys/files.h"
 
 namespace {
 
 Error file_error(std::string_view what, const std::string& path) {
     const uint32_t code = static_cast<uint32_t>(errno);
     return Error{fmt::format("Could not {} {}: {}", what, path, system_error_text(code)), code};
+}
+
+// Opens path never through a link, and only a plain file of one name.
+int open_plain_file(const std::string& path, int flags) {
+    const int fd = ::open(path.c_str(), flags | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0644);
+    if (fd < 0) return fd;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !plain_file(NameReading{S_ISREG(st.st_mode) ? 0u : file_attribute_device,
+                                                         static_cast<uint32_t>(st.st_nlink)})) {
+        ::close(fd);
+        errno = ELOOP;
+        return -1;
+    }
+    return fd;
 }
 
 }  // namespace
@@ -24,8 +39,13 @@ void HeldFile::close() {
 }
 
 Result<HeldFile> HeldFile::create_for_writing(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) return file_error("create", path);
+    // Emptied only once it is known to be a plain file.
+    const int fd = open_plain_file(path, O_WRONLY | O_CREAT);
+    if (fd < 0 || ::ftruncate(fd, 0) != 0) {
+        Error error = file_error("create", path);
+        if (fd >= 0) ::close(fd);
+        return error;
+    }
     HeldFile file;
     file.handle_ = fd;
     file.path_ = path;
@@ -33,7 +53,7 @@ Result<HeldFile> HeldFile::create_for_writing(const std::string& path) {
 }
 
 Result<HeldFile> HeldFile::hold_for_reading(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = open_plain_file(path, O_RDONLY);
     if (fd < 0) return file_error("open", path);
     HeldFile file;
     file.handle_ = fd;

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "sys/error_text.h"
+#include "sys/files.h"
 #include "sys/win.h"
 
 namespace {
@@ -16,6 +17,21 @@ Error file_error(std::string_view what, const std::string& path) {
     return Error{fmt::format("Could not {} {}: {}", what, path, system_error_text(code)), code};
 }
 
+// Opens the name itself, never what a link or junction there points at, and keeps only a plain
+// file; otherwise INVALID_HANDLE_VALUE with the last error set.
+HANDLE open_plain_file(const std::string& path, DWORD access, DWORD share, DWORD disposition) {
+    const HANDLE h = CreateFileW(to_wide(path).c_str(), access | FILE_READ_ATTRIBUTES, share, nullptr, disposition,
+                                 FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return h;
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!GetFileInformationByHandle(h, &info) || !plain_file(NameReading{info.dwFileAttributes, info.nNumberOfLinks})) {
+        CloseHandle(h);
+        SetLastError(ERROR_CANT_ACCESS_FILE);
+        return INVALID_HANDLE_VALUE;
+    }
+    return h;
+}
+
 }  // namespace
 
 void HeldFile::close() {
@@ -24,9 +40,14 @@ void HeldFile::close() {
 }
 
 Result<HeldFile> HeldFile::create_for_writing(const std::string& path) {
-    const HANDLE h = CreateFileW(to_wide(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
-                                 FILE_ATTRIBUTE_NORMAL, nullptr);
+    // Emptied only once it is known to be a plain file.
+    const HANDLE h = open_plain_file(path, GENERIC_WRITE, FILE_SHARE_READ, OPEN_ALWAYS);
     if (h == INVALID_HANDLE_VALUE) return file_error("create", path);
+    if (!SetEndOfFile(h)) {
+        Error error = file_error("create", path);
+        CloseHandle(h);
+        return error;
+    }
     HeldFile file;
     file.handle_ = reinterpret_cast<intptr_t>(h);
     file.path_ = path;
@@ -34,8 +55,7 @@ Result<HeldFile> HeldFile::create_for_writing(const std::string& path) {
 }
 
 Result<HeldFile> HeldFile::hold_for_reading(const std::string& path) {
-    const HANDLE h = CreateFileW(to_wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                 FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE h = open_plain_file(path, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING);
     if (h == INVALID_HANDLE_VALUE) return file_error("open", path);
     HeldFile file;
     file.handle_ = reinterpret_cast<intptr_t>(h);

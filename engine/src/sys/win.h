@@ -5,6 +5,7 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "base/wide.h"
 #include "sys/registry.h"
@@ -46,6 +47,8 @@ public:
         if (h_) CloseHandle(h_);
         h_ = nullptr;
     }
+    // Gives up ownership: the caller closes the handle.
+    HANDLE release() { return std::exchange(h_, nullptr); }
 
 private:
     HANDLE h_ = nullptr;

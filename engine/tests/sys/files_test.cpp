@@ -7,10 +7,12 @@
 #include <thread>
 #include <vector>
 
+#include "child_process.h"
 #include "full_disk.h"
 #include "scratch_folder.h"
 #include "sys/env.h"
 #include "sys/folders.h"
+#include "sys/system.h"
 #include "unreadable_file.h"
 
 TEST(Files, SiblingWithExtension) {
@@ -106,7 +108,8 @@ TEST(Files, AFailedSaveLeavesOtherWritersSiblingsAlone) {
     ScratchFolder folder;
     const std::string path = folder.file("seen.txt");
     std::filesystem::create_directory(fs_path(path));  // the rename over it fails
-    const std::vector<std::string> others = {"seen.tmp", "seen.1-0.tmp", "seen.txt.0.tmp"};
+    const std::vector<std::string> others = {"seen.tmp", fmt::format("seen.{}-999.tmp", current_process_id()),
+                                             "seen.txt.0.tmp"};
     for (const std::string& name : others) write_bytes(folder.file(name), "another writer's " + name);
 
     EXPECT_FALSE(write_file_atomically(path, "new"));
@@ -294,4 +297,96 @@ TEST(Files, LockFileIsExclusiveAndGoesWhenReleased) {
     again->release();
     write_bytes(path, "");
     EXPECT_TRUE(try_lock_file(path));
+}
+
+TEST(Files, SiblingWriter) {
+    struct Case {
+        const char* name;
+        const char* stem;  // none: not a sibling
+        uint32_t process;
+    };
+    const Case cases[] = {
+        {"seen.4120-0.tmp", "seen", 4120},
+        {"actions.7-12.tmp", "actions", 7},
+        {"open-request.33-1.tmp", "open-request", 33},
+        {"report.txt.96-3.tmp", "report.txt", 96},
+        {"archive.tar.5-0.tmp", "archive.tar", 5},
+        {"seen.tmp", nullptr, 0},
+        {"seen.txt.0.tmp", nullptr, 0},
+        {"seen.4120-.tmp", nullptr, 0},
+        {"seen.-0.tmp", nullptr, 0},
+        {"seen.41a0-0.tmp", nullptr, 0},
+        {".4120-0.tmp", nullptr, 0},
+        {"seen.4120-0.txt", nullptr, 0},
+        {"seen.99999999999-0.tmp", nullptr, 0},
+    };
+    for (const Case& c : cases) {
+        const std::optional<SiblingWriter> writer = sibling_writer(c.name);
+        ASSERT_EQ(writer.has_value(), c.stem != nullptr) << c.name;
+        if (!writer) continue;
+        EXPECT_EQ(writer->stem, c.stem) << c.name;
+        EXPECT_EQ(writer->process, c.process) << c.name;
+    }
+    // Both kinds of sibling name read back.
+    EXPECT_EQ(sibling_writer(writer_sibling_name("seen.txt", 4120, 3))->process, 4120u);
+    EXPECT_EQ(sibling_writer(new_sibling_name("report.txt", 3))->stem, "report.txt");
+}
+
+TEST(Files, WriterGone) {
+    constexpr uint64_t written = 133'485'408'000'000'000ULL;
+    constexpr uint64_t second = 10'000'000ULL;
+    struct Case {
+        WriterReading writer;
+        bool gone;
+    };
+    const Case cases[] = {
+        {{false, std::nullopt}, true},            // no process has the id
+        {{false, written - second}, true},        // it has ended
+        {{true, written - 60 * second}, false},   // the writer, still running
+        {{true, std::nullopt}, false},            // running; start unknown
+        {{true, written + second}, false},        // within the start time's slack
+        {{true, written + 3 * second}, true},     // a later process with the id
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(writer_gone(c.writer, written), c.gone) << c.writer.runs << " " << c.writer.started.value_or(0);
+}
+
+// A writer killed during a save leaves its sibling: the next save of that file removes it, as
+// does the sweep at start; a running writer's sibling, this process's own and other files stay.
+TEST(Files, SiblingsOfKilledWritersGoAtTheNextSave) {
+    ScratchFolder folder;
+    const std::string path = folder.file("seen.txt");
+    const std::string report = folder.file("report.txt");
+    std::optional<RunningChild> killed(std::in_place, spinner_path(), std::vector<std::string>{spinner_path(), "60"});
+    RunningChild running(spinner_path(), {spinner_path(), "60"});
+    ASSERT_NE(killed->pid(), 0u);
+    ASSERT_NE(running.pid(), 0u);
+    ASSERT_NE(started_identity(running.pid()).pid, 0u);
+    const uint32_t dead = killed->pid();
+    const std::vector<std::string> left = {writer_sibling_name(path, dead, 0), writer_sibling_name(path, dead, 5),
+                                           fmt::format("{}.{}-0.tmp", report, dead)};
+    for (const std::string& name : left) write_bytes(name, std::string(4096, 'x'));
+    killed.reset();  // killed, and waited for
+
+    const std::vector<std::string> kept = {
+        writer_sibling_name(path, running.pid(), 0),
+        writer_sibling_name(path, current_process_id(), 999),
+        writer_sibling_name(folder.file("rules.txt"), dead, 0),  // another file's: its own save's
+        folder.file("seen.tmp"),
+        folder.file("report.txt.0.tmp"),
+    };
+    for (const std::string& name : kept) write_bytes(name, "kept");
+
+    ASSERT_TRUE(write_file_atomically(path, "new"));
+    EXPECT_FALSE(exists(left[0]));
+    EXPECT_FALSE(exists(left[1]));
+    EXPECT_TRUE(exists(left[2]));  // another file's
+    ASSERT_TRUE(write_file_through_new_sibling(report, "report"));
+    EXPECT_FALSE(exists(left[2]));
+    for (const std::string& name : kept) EXPECT_EQ(read_bytes(name), "kept") << name;
+
+    // At start every stem is swept.
+    remove_stale_siblings(folder.path());
+    EXPECT_FALSE(exists(kept[2]));
+    for (const std::string& name : {kept[0], kept[1], kept[3], kept[4]}) EXPECT_EQ(read_bytes(name), "kept") << name;
 }

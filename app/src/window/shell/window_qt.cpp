@@ -108,6 +108,8 @@ int run_window(int argc, char** argv, const std::vector<std::string>& args) {
     life.data_folder = folder;
     life.own_pid = own_process_id();
     life.claim = std::move(claim);
+    // Saves of killed writers leave their siblings behind: those of writers now gone go at start.
+    remove_stale_siblings(folder);
     {
         std::lock_guard hold(life.sampler_shared->lock);
         life.sampler_shared->marks = load_seen_marks(join_path(folder, "seen.txt"));
