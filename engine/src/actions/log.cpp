@@ -509,12 +509,13 @@ uint64_t log_append(ActionLog& log, LogEntry entry) {
     // they move to the next free ids after the file's highest before anything is written.
     std::vector<LogEntry> unsaved;
     for (const uint64_t old_id : log.unsaved_ids) {
+        // The id is not this process's any more, even for an entry the trim took.
+        log.own_ids.erase(old_id);
         const auto it = std::find_if(log.entries.begin(), log.entries.end(),
                                      [&](const LogEntry& e) { return e.id == old_id; });
         if (it == log.entries.end()) continue;
         unsaved.push_back(std::move(*it));
         log.entries.erase(it);
-        log.own_ids.erase(old_id);
     }
     log.unsaved_ids.clear();
     std::vector<LogEntry> on_disk;
@@ -580,12 +581,18 @@ void log_count_trim(ActionLog& log) {
 
     size_t to_remove = log.entries.size() - entries_kept;
     std::vector<bool> remove(log.entries.size(), false);
-    // Never the newest entry: when everything older is protected, that is the entry just added.
-    for (size_t i = 0; i + 1 < log.entries.size() && to_remove > 0; ++i) {
-        const LogEntry& entry = log.entries[i];
-        if (kept.count(entry.id) || pending_timed_pause(log, entry)) continue;
-        remove[i] = true;
-        --to_remove;
+    // An entry not yet saved goes only after every saved one: its id is taken again when it is
+    // written, so a low id says nothing of its age, and the file has no copy of it.
+    for (const bool unsaved_pass : {false, true}) {
+        // Never the newest entry: when everything older is protected, that is the entry just added.
+        for (size_t i = 0; i + 1 < log.entries.size() && to_remove > 0; ++i) {
+            const LogEntry& entry = log.entries[i];
+            if (log.unsaved_ids.contains(entry.id) != unsaved_pass || kept.count(entry.id) ||
+                pending_timed_pause(log, entry))
+                continue;
+            remove[i] = true;
+            --to_remove;
+        }
     }
     remove_marked(log.entries, remove);
 }

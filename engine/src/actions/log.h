@@ -165,7 +165,7 @@ bool log_reload(ActionLog& log);
 
 // Keeps the log to 500 entries: removes the oldest entries except the 64 newest in effect, every
 // timed pause still pending and the newest entry (those are never removed, even when more than
-// 500 remain).
+// 500 remain). Entries not yet saved go only once no saved entry can, oldest first.
 void log_count_trim(ActionLog& log);
 
 // Before a rewrite: removes the oldest entries not in effect while the lines (each with its LF)
