@@ -480,6 +480,51 @@ TEST(LogStorage, AnUnsavedEntryOutlastsTheTrimWhileOthersWrite) {
     EXPECT_FALSE(window.own_ids.contains(1));
 }
 
+// A line whose id no id could follow is skipped, as id 0 is; the next entry follows the others.
+// Past the largest id an entry can have, no entry is kept and nothing is written.
+TEST(LogStorage, IdsNeverWrapRound) {
+    ScratchFolder folder;
+    const std::string path = folder.file("actions.log");
+    write_bytes(path, "# h\nid=5\ttext=five\nid=18446744073709551615\ttext=damaged\n");
+    ActionLog log = load_action_log(path);
+    EXPECT_EQ(ids(log.entries), (std::vector<uint64_t>{5}));
+    EXPECT_EQ(log_append(log, plain("six")), 6u);
+    EXPECT_FALSE(log.not_saved);
+    EXPECT_EQ(texts(parse_log_text(read_bytes(path))), (std::vector<std::string>{"five", "six"}));
+
+    // The file another process left: its largest id is the largest an entry can have.
+    write_bytes(path, "id=18446744073709551613\ttext=near the top\n");
+    EXPECT_EQ(log_append(log, plain("the last id")), 18446744073709551614u);
+    EXPECT_FALSE(log.not_saved);
+    const std::string full = read_bytes(path);
+    for (const char* text : {"no id left", "nor now"}) {
+        EXPECT_EQ(log_append(log, plain(text)), 0u) << text;
+        EXPECT_TRUE(log.not_saved) << text;
+        EXPECT_EQ(read_bytes(path), full) << text;
+        EXPECT_EQ(log.entries.back().text, "the last id") << text;
+    }
+    EXPECT_EQ(texts(load_action_log(path).entries), (std::vector<std::string>{"near the top", "the last id"}));
+
+    // An entry kept in memory for want of the lock needs an id too when it is written.
+    write_bytes(path, "id=18446744073709551612\ttext=near the top\n");
+    ActionLog window = load_action_log(path);
+    {
+        Result<FileLock> held = try_lock_file(folder.file("actions.lock"));
+        ASSERT_TRUE(held);
+        EXPECT_EQ(log_append(window, plain("kept in memory")), 18446744073709551613u);
+    }
+    write_bytes(path, "id=18446744073709551613\ttext=another's\n");
+    EXPECT_EQ(log_append(window, plain("no room for both")), 0u);
+    EXPECT_TRUE(window.not_saved);
+    EXPECT_EQ(texts(parse_log_text(read_bytes(path))), (std::vector<std::string>{"another's"}));
+    EXPECT_EQ(window.unsaved_ids, (std::set<uint64_t>{18446744073709551613u}));
+
+    ActionLog memory_only;
+    memory_only.entries.push_back(with_id(18446744073709551614u, plain("top")));
+    EXPECT_EQ(log_append(memory_only, plain("past the top")), 0u);
+    EXPECT_EQ(memory_only.entries.size(), 1u);
+}
+
 TEST(LogTrim, CountTrimRemovesTheOldestEntries) {
     std::vector<LogEntry> entries;
     for (uint64_t id = 1; id <= 503; ++id) entries.push_back(with_id(id, plain("x")));
