@@ -7,6 +7,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::optional<LogEntry> entry = parse_log_line(fuzz_text(data, size));
     if (!entry) return 0;
+    fuzz_check(next_line_id(entry->id).has_value(), "an id that another can follow");
     const std::string written = write_log_line(*entry);
     fuzz_check(written.find_first_of("\r\n") == std::string::npos, "a written entry is one line");
     fuzz_check(parse_log_line(written) == entry, "a written entry reads back the same");

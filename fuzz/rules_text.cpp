@@ -1,13 +1,15 @@
 // rules.txt: whatever the bytes, every rule read is in the form reading gives (a valid id,
 // amount and minutes; only a rule on an app acts), and its written line reads back to the same
 // rule.
+#include "actions/log.h"
 #include "actions/rules.h"
 
 #include "fuzz_check.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const Rule& rule : parse_rules_text(fuzz_text(data, size))) {
-        fuzz_check(rule.id != 0 && rule.amount <= 2, "an id and an amount of 0 to 2");
+        fuzz_check(rule.id != 0 && rule.id <= largest_line_id && rule.amount <= 2,
+                   "an id that another can follow and an amount of 0 to 2");
         fuzz_check(rule.minutes == 1 || rule.minutes == 5 || rule.minutes == 15 || rule.minutes == 60,
                    "minutes 1, 5, 15 or 60");
         fuzz_check(rule.act == RuleAct::Tell || rule.who.kind == RuleWho::App, "only a rule on an app acts");

@@ -2,7 +2,8 @@
 //   log_stress_child append <folder> <tag> <count> <pause_ms>
 //       appends count entries to <folder>/actions.log, resting between 0 and 2 * pause_ms
 //       milliseconds after each, then writes <folder>/report-<tag>.txt with one line per entry:
-//       its number, the id it holds at the end, and 1 when it was not saved when appended.
+//       its number, the id it holds at the end, 1 when it was not saved when appended, and 1
+//       when it is still not saved at the end.
 //   log_stress_child hold <folder>
 //       holds the log's lock file, makes <folder>/held, and lets go once <folder>/release exists.
 #include <chrono>
@@ -44,8 +45,10 @@ int append(const std::string& folder, const std::string& tag, int count, int pau
     // An entry kept in memory moves to a free id when a later append writes it: report the id
     // each entry holds now.
     std::string report;
-    for (size_t i = 0; i < given.size(); ++i)
-        report += fmt::format("{}\t{}\t{}\n", i, log_current_id(log, given[i].first), given[i].second ? 1 : 0);
+    for (size_t i = 0; i < given.size(); ++i) {
+        const uint64_t id = log_current_id(log, given[i].first);
+        report += fmt::format("{}\t{}\t{}\t{}\n", i, id, given[i].second ? 1 : 0, log.unsaved_ids.contains(id) ? 1 : 0);
+    }
     return write_file_atomically(join_path(folder, "report-" + tag + ".txt"), report) ? 0 : 2;
 }
 

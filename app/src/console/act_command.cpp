@@ -348,10 +348,14 @@ std::optional<std::string_view> undo_verb(const UndoData& undo) {
 
 uint32_t print_outcome(const ConsoleOut& out, const ActionLog& log, const ActionSummary& summary) {
     say(out, fmt::format("Result: {} {}", printable(summary.text), printable(summary.note)));
-    if (!log.path || log.not_saved)
+    if (summary.id == 0)
+        say(out, "Not logged: the log already holds the largest id an entry can have, so this action cannot be "
+                 "undone from it.");
+    else if (!log.path || log.not_saved)
         say(out, fmt::format("Logged as #{} (in memory only: the log file could not be written)", summary.id));
     else say(out, fmt::format("Logged as #{} in {}", summary.id, printable(*log.path)));
-    if (const std::optional<std::string_view> verb = undo_verb(summary.undo))
+    const std::optional<std::string_view> verb = undo_verb(summary.undo);
+    if (verb && summary.id != 0)
         say(out, fmt::format("Undo: {} (varnoke.exe --act undo --entry {})", *verb, summary.id));
     if (summary.done == 0) return 1;
     return summary.failed ? 5 : 0;

@@ -176,6 +176,35 @@ TEST(ActCommand, PauseListUndoAndUndoAgain) {
     EXPECT_NE(act(folder, {"--log"}).text.find("  [undone]\n"), std::string::npos);
 }
 
+// A log whose largest id is the largest number of 64 bits reads that line as damaged and goes on
+// from the others; one at the largest id an entry can have takes no entry and says so.
+TEST(ActCommand, LogIdsAtTheTopOfTheirRange) {
+    ScratchFolder folder;
+    const std::string log = folder.file("actions.log");
+    RunningChild first(spinner_path(), {spinner_path(), "60"});
+    RunningChild second(spinner_path(), {spinner_path(), "60"});
+    ASSERT_NE(first.pid(), 0u);
+    ASSERT_NE(second.pid(), 0u);
+    started_identity(first.pid());
+    started_identity(second.pid());
+
+    write_bytes(log, "# h\nid=18446744073709551615\twhen=134417919787206890\taction=end\tname=x\ttext=y\n");
+    const ActRun lowered = act(folder, {"--act", "lower-priority", "--pid", std::to_string(first.pid()), "--yes"});
+    EXPECT_EQ(lowered.code, 0u) << lowered.text;
+    EXPECT_TRUE(has_line(lowered.text, "Logged as #1 in " + log)) << lowered.text;
+    EXPECT_TRUE(has_line(lowered.text, "Undo: Restore priority (varnoke.exe --act undo --entry 1)")) << lowered.text;
+    EXPECT_NE(act(folder, {"--log"}).text.find("\n#1   "), std::string::npos);
+
+    write_bytes(log, "id=18446744073709551614\twhen=134417919787206890\taction=end\tname=x\ttext=y\n");
+    const ActRun full = act(folder, {"--act", "lower-priority", "--pid", std::to_string(second.pid()), "--yes"});
+    EXPECT_EQ(full.code, 0u) << full.text;
+    EXPECT_TRUE(has_line(full.text, "Not logged: the log already holds the largest id an entry can have, so this "
+                                    "action cannot be undone from it."))
+        << full.text;
+    EXPECT_EQ(full.text.find("Logged as"), std::string::npos) << full.text;
+    EXPECT_EQ(full.text.find("Undo:"), std::string::npos) << full.text;
+}
+
 TEST(ActCommand, NoSuchProcessAndLimitCoresChoices) {
     ScratchFolder folder;
     uint32_t ended_pid = 0;

@@ -387,7 +387,7 @@ std::optional<LogEntry> parse_log_line(std::string_view line) {
         if (tab == std::string_view::npos) break;
         start = tab + 1;
     }
-    if (entry.id == 0 || entry.text.empty()) return std::nullopt;
+    if (entry.id == 0 || entry.id > largest_line_id || entry.text.empty()) return std::nullopt;
 
     const auto text_of = [&](std::string_view key) {
         const auto it = texts.find(key);
@@ -465,13 +465,25 @@ uint64_t log_current_id(const ActionLog& log, uint64_t id) {
 }
 
 uint64_t log_append(ActionLog& log, LogEntry entry) {
-    const auto add = [&] {
-        const uint64_t id = log.entries.empty() ? 1 : log.entries.back().id + 1;
+    // 0 when no id is left: the entry is not kept.
+    const auto add = [&]() -> uint64_t {
+        const std::optional<uint64_t> next = next_line_id(log.entries.empty() ? 0 : log.entries.back().id);
+        if (!next) {
+            log.not_saved = true;
+            return 0;
+        }
+        const uint64_t id = *next;
         entry.id = id;
         if (entry.undoes != 0) log.undone_by[entry.undoes] = id;
         log.own_ids.insert(id);
         log.entries.push_back(std::move(entry));
         log_count_trim(log);
+        return id;
+    };
+    const auto keep_unsaved = [&] {
+        log.not_saved = true;
+        const uint64_t id = add();
+        if (id != 0) log.unsaved_ids.insert(id);
         return id;
     };
     if (!log.path) {
@@ -487,34 +499,36 @@ uint64_t log_append(ActionLog& log, LogEntry entry) {
     if (folder_ready) lock = take_lock_file(sibling_with_extension(path, ".lock"), lock_attempts, lock_wait);
     if (!lock) {
         log_reload(log);
-        log.not_saved = true;
-        const uint64_t id = add();
-        log.unsaved_ids.insert(id);
-        return id;
+        return keep_unsaved();
     }
 
     // Under the lock the file is always read again: a size and time that look unchanged can
     // hide a rewrite (coarse file times), and the new id must follow every id in the file.
     const bool exists = file_stamp(path).ok();
     std::optional<FileRead> read = exists ? read_log_file(path) : std::nullopt;
-    if (exists && !read) {
-        // A file that exists but cannot be read is never written blind.
+    // A file that exists but cannot be read is never written blind.
+    if (exists && !read) return keep_unsaved();
+
+    // The entries kept in memory and the new one each need an id after every id in memory and
+    // in the file; when they do not all fit, nothing moves and the new entry is not kept.
+    const uint64_t file_largest = read && !read->entries.empty() ? read->entries.back().id : 0;
+    const uint64_t memory_largest = log.entries.empty() ? 0 : log.entries.back().id;
+    if (largest_line_id - std::max(file_largest, memory_largest) < log.unsaved_ids.size() + 1) {
         log.not_saved = true;
-        const uint64_t id = add();
-        log.unsaved_ids.insert(id);
-        return id;
+        return 0;
     }
 
     // Entries kept in memory may share their ids with entries another process wrote since:
     // they move to the next free ids after the file's highest before anything is written.
     std::vector<LogEntry> unsaved;
     for (const uint64_t old_id : log.unsaved_ids) {
+        // The id is not this process's any more, even for an entry the trim took.
+        log.own_ids.erase(old_id);
         const auto it = std::find_if(log.entries.begin(), log.entries.end(),
                                      [&](const LogEntry& e) { return e.id == old_id; });
         if (it == log.entries.end()) continue;
         unsaved.push_back(std::move(*it));
         log.entries.erase(it);
-        log.own_ids.erase(old_id);
     }
     log.unsaved_ids.clear();
     std::vector<LogEntry> on_disk;
@@ -580,12 +594,18 @@ void log_count_trim(ActionLog& log) {
 
     size_t to_remove = log.entries.size() - entries_kept;
     std::vector<bool> remove(log.entries.size(), false);
-    // Never the newest entry: when everything older is protected, that is the entry just added.
-    for (size_t i = 0; i + 1 < log.entries.size() && to_remove > 0; ++i) {
-        const LogEntry& entry = log.entries[i];
-        if (kept.count(entry.id) || pending_timed_pause(log, entry)) continue;
-        remove[i] = true;
-        --to_remove;
+    // An entry not yet saved goes only after every saved one: its id is taken again when it is
+    // written, so a low id says nothing of its age, and the file has no copy of it.
+    for (const bool unsaved_pass : {false, true}) {
+        // Never the newest entry: when everything older is protected, that is the entry just added.
+        for (size_t i = 0; i + 1 < log.entries.size() && to_remove > 0; ++i) {
+            const LogEntry& entry = log.entries[i];
+            if (log.unsaved_ids.contains(entry.id) != unsaved_pass || kept.count(entry.id) ||
+                pending_timed_pause(log, entry))
+                continue;
+            remove[i] = true;
+            --to_remove;
+        }
     }
     remove_marked(log.entries, remove);
 }

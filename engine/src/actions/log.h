@@ -109,6 +109,16 @@ struct LogEntry {
 inline constexpr std::string_view log_header =
     "# Varnoke action log. One action per line. Written by Varnoke; safe to delete.";
 
+// Ids of actions.log and rules.txt run from 1 to this; a line with an id outside that is
+// damaged. The largest number of 64 bits is left out, so that the id after any id read fits.
+inline constexpr uint64_t largest_line_id = UINT64_MAX - 1;
+
+// The id after largest, or none when it would pass largest_line_id.
+inline std::optional<uint64_t> next_line_id(uint64_t largest) {
+    if (largest >= largest_line_id) return std::nullopt;
+    return largest + 1;
+}
+
 // Value escaping of actions.log and rules.txt: backslash, TAB, LF and CR become "\\", "\t",
 // "\n" and "\r". Unescaping turns a backslash and any other character into that character and
 // drops a lone backslash at the end.
@@ -122,8 +132,8 @@ void append_log_field(std::string& line, std::string_view key, std::string_view 
 std::string write_log_line(const LogEntry& entry);
 
 // One line back into an entry, or nothing when the line is skipped: a header or comment, a
-// field without "=", a bad number or identity list, no id or no text. A bad action name or undo
-// kind only loses that part.
+// field without "=", a bad number or identity list, no id or one past largest_line_id, or no
+// text. A bad action name or undo kind only loses that part.
 std::optional<LogEntry> parse_log_line(std::string_view line);
 
 // Every entry of a file's text (invalid UTF-8 becomes U+FFFD), sorted by id; of lines with the
@@ -147,12 +157,13 @@ struct ActionLog {
 // The log of the file at path; an unreadable or missing file gives an empty log. Never writes.
 ActionLog load_action_log(const std::string& path);
 
-// Gives the entry the next id, adds it and writes it; returns the id. Never fails: when the file
-// cannot be written, or its lock cannot be had within about a second, the entry stays in memory
-// and not_saved is set. A line is only written under the lock, with an id taken from the file
-// as read under that lock: entries kept in memory get the next free ids after the file's
-// highest then (their references follow, and renumbered records the move), and are written
-// with the new one.
+// Gives the entry the next id, adds it and writes it; returns the id. When the file cannot be
+// written, or its lock cannot be had within about a second, the entry stays in memory and
+// not_saved is set. When no id is left (the log or the file holds largest_line_id), the entry is
+// not kept, not_saved is set and 0 is returned. A line is only written under the lock, with an
+// id taken from the file as read under that lock: entries kept in memory get the next free ids
+// after the file's highest then (their references follow, and renumbered records the move), and
+// are written with the new one.
 uint64_t log_append(ActionLog& log, LogEntry entry);
 
 // The id an entry has now, from the id log_append gave it: an entry this run could not save at
@@ -165,7 +176,7 @@ bool log_reload(ActionLog& log);
 
 // Keeps the log to 500 entries: removes the oldest entries except the 64 newest in effect, every
 // timed pause still pending and the newest entry (those are never removed, even when more than
-// 500 remain).
+// 500 remain). Entries not yet saved go only once no saved entry can, oldest first.
 void log_count_trim(ActionLog& log);
 
 // Before a rewrite: removes the oldest entries not in effect while the lines (each with its LF)

@@ -93,7 +93,8 @@ std::optional<Rule> parse_rule_line(std::string_view line) {
         rule.who.key = std::move(key);
         rule.who.name = std::move(name);
     }
-    if (rule.id == 0 || rule.amount > 2 || !valid_minutes(rule.minutes)) return std::nullopt;
+    if (rule.id == 0 || rule.id > largest_line_id || rule.amount > 2 || !valid_minutes(rule.minutes))
+        return std::nullopt;
     tell_unless_app(rule);
     return rule;
 }
@@ -189,12 +190,17 @@ void normalize_rule(Rule& rule) {
 uint64_t add_rule(RuleStore& store, Rule rule) {
     uint64_t largest = 0;
     for (const Rule& r : store.rules) largest = std::max(largest, r.id);
-    rule.id = largest + 1;
+    const std::optional<uint64_t> id = next_line_id(largest);
+    if (!id) {
+        store.not_saved = true;
+        return 0;
+    }
+    rule.id = *id;
     normalize_rule(rule);
     store.rules.push_back(std::move(rule));
-    store.fresh_ids.insert(largest + 1);
+    store.fresh_ids.insert(*id);
     save_rules(store);
-    return largest + 1;
+    return *id;
 }
 
 bool is_fresh_rule(const RuleStore& store, uint64_t id) { return store.fresh_ids.count(id) != 0; }

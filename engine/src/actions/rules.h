@@ -90,7 +90,8 @@ void save_rules(RuleStore& store);
 void normalize_rule(Rule& rule);
 
 // Gives the rule the next id (the largest plus 1), normalises it, appends it, marks it fresh
-// and saves; returns the id.
+// and saves; returns the id. When no id is left (largest_line_id), adds nothing, sets
+// not_saved and returns 0.
 uint64_t add_rule(RuleStore& store, Rule rule);
 
 bool is_fresh_rule(const RuleStore& store, uint64_t id);

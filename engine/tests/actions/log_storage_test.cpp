@@ -2,6 +2,8 @@
 // the queries.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <fmt/format.h>
 
 #include "actions/log.h"
@@ -447,6 +449,82 @@ TEST(LogStorage, EntriesMovedOntoEachOthersIdsKeepTheirOwnIds) {
     EXPECT_EQ(in_file[3].undoes, 2u);
 }
 
+// One process cannot have the lock; by the time it looks at the file again, others have written
+// 500 entries past the id it took. Its entry is not lost to the trim: it is written, after
+// theirs, at the next append that has the lock.
+TEST(LogStorage, AnUnsavedEntryOutlastsTheTrimWhileOthersWrite) {
+    ScratchFolder folder;
+    const std::string path = folder.file("actions.log");
+    ActionLog window = load_action_log(path);
+    {
+        Result<FileLock> held = try_lock_file(folder.file("actions.lock"));
+        ASSERT_TRUE(held);
+        EXPECT_EQ(log_append(window, plain("window, not saved")), 1u);
+        EXPECT_TRUE(window.not_saved);
+    }
+    // What the other processes left: entries 1 to 501, theirs.
+    write_bytes(path, file_of(501, [](uint64_t id) { return plain(fmt::format("other #{}", id)); }));
+    EXPECT_TRUE(log_reload(window));
+    EXPECT_EQ(window.entries.size(), 500u);
+    EXPECT_EQ(log_find_entry(window.entries, 1)->text, "window, not saved");
+
+    EXPECT_EQ(log_append(window, plain("window, saved")), 503u);
+    EXPECT_FALSE(window.not_saved);
+    EXPECT_TRUE(window.unsaved_ids.empty());
+    const std::vector<LogEntry> in_file = parse_log_text(read_bytes(path));
+    ASSERT_EQ(in_file.size(), 503u);
+    EXPECT_EQ(in_file[500].text, "other #501");
+    EXPECT_EQ(in_file[501].text, "window, not saved");
+    EXPECT_EQ(in_file[502].text, "window, saved");
+    EXPECT_EQ(log_current_id(window, 1), 502u);
+    EXPECT_FALSE(window.own_ids.contains(1));
+}
+
+// A line whose id no id could follow is skipped, as id 0 is; the next entry follows the others.
+// Past the largest id an entry can have, no entry is kept and nothing is written.
+TEST(LogStorage, IdsNeverWrapRound) {
+    ScratchFolder folder;
+    const std::string path = folder.file("actions.log");
+    write_bytes(path, "# h\nid=5\ttext=five\nid=18446744073709551615\ttext=damaged\n");
+    ActionLog log = load_action_log(path);
+    EXPECT_EQ(ids(log.entries), (std::vector<uint64_t>{5}));
+    EXPECT_EQ(log_append(log, plain("six")), 6u);
+    EXPECT_FALSE(log.not_saved);
+    EXPECT_EQ(texts(parse_log_text(read_bytes(path))), (std::vector<std::string>{"five", "six"}));
+
+    // The file another process left: its largest id is the largest an entry can have.
+    write_bytes(path, "id=18446744073709551613\ttext=near the top\n");
+    EXPECT_EQ(log_append(log, plain("the last id")), 18446744073709551614u);
+    EXPECT_FALSE(log.not_saved);
+    const std::string full = read_bytes(path);
+    for (const char* text : {"no id left", "nor now"}) {
+        EXPECT_EQ(log_append(log, plain(text)), 0u) << text;
+        EXPECT_TRUE(log.not_saved) << text;
+        EXPECT_EQ(read_bytes(path), full) << text;
+        EXPECT_EQ(log.entries.back().text, "the last id") << text;
+    }
+    EXPECT_EQ(texts(load_action_log(path).entries), (std::vector<std::string>{"near the top", "the last id"}));
+
+    // An entry kept in memory for want of the lock needs an id too when it is written.
+    write_bytes(path, "id=18446744073709551612\ttext=near the top\n");
+    ActionLog window = load_action_log(path);
+    {
+        Result<FileLock> held = try_lock_file(folder.file("actions.lock"));
+        ASSERT_TRUE(held);
+        EXPECT_EQ(log_append(window, plain("kept in memory")), 18446744073709551613u);
+    }
+    write_bytes(path, "id=18446744073709551613\ttext=another's\n");
+    EXPECT_EQ(log_append(window, plain("no room for both")), 0u);
+    EXPECT_TRUE(window.not_saved);
+    EXPECT_EQ(texts(parse_log_text(read_bytes(path))), (std::vector<std::string>{"another's"}));
+    EXPECT_EQ(window.unsaved_ids, (std::set<uint64_t>{18446744073709551613u}));
+
+    ActionLog memory_only;
+    memory_only.entries.push_back(with_id(18446744073709551614u, plain("top")));
+    EXPECT_EQ(log_append(memory_only, plain("past the top")), 0u);
+    EXPECT_EQ(memory_only.entries.size(), 1u);
+}
+
 TEST(LogTrim, CountTrimRemovesTheOldestEntries) {
     std::vector<LogEntry> entries;
     for (uint64_t id = 1; id <= 503; ++id) entries.push_back(with_id(id, plain("x")));
@@ -502,6 +580,34 @@ TEST(LogTrim, CountTrimNeverRemovesAPendingTimedPause) {
         if (c.first_plain_kept != 0) {
             EXPECT_EQ(log.entries[c.pauses].id, c.first_plain_kept) << c.what;
         }
+    }
+}
+
+// Entries not yet saved go after every saved entry the trim may take, oldest first; so a log
+// that cannot be written still keeps to 500.
+TEST(LogTrim, CountTrimTakesUnsavedEntriesLast) {
+    struct Case {
+        const char* what;
+        uint64_t total;
+        std::vector<uint64_t> unsaved;
+        std::vector<uint64_t> removed;
+    };
+    const Case cases[] = {
+        {"two old unsaved among 502", 502, {1, 2}, {3, 4}},
+        {"unsaved in the middle", 503, {2, 250}, {1, 3, 4}},
+        {"all unsaved", 502, range(1, 502), {1, 2}},
+        {"only one saved", 503, range(2, 503), {1, 2, 3}},
+    };
+    for (const Case& c : cases) {
+        std::vector<LogEntry> entries;
+        for (uint64_t id = 1; id <= c.total; ++id) entries.push_back(with_id(id, plain("x")));
+        ActionLog log = memory_log(std::move(entries));
+        log.unsaved_ids.insert(c.unsaved.begin(), c.unsaved.end());
+        log_count_trim(log);
+        std::vector<uint64_t> expected;
+        for (uint64_t id = 1; id <= c.total; ++id)
+            if (std::find(c.removed.begin(), c.removed.end(), id) == c.removed.end()) expected.push_back(id);
+        EXPECT_EQ(ids(log.entries), expected) << c.what;
     }
 }
 

@@ -22,14 +22,15 @@ std::string stress_child() { return helper_program(LOG_STRESS_CHILD); }
 struct Reported {
     int number = 0;
     uint64_t id = 0;
-    bool not_saved = false;
+    bool not_saved = false;       // when it was appended
+    bool unsaved_at_end = false;  // when its process ended
 };
 
 std::vector<Reported> read_report(const std::string& path) {
     std::vector<Reported> lines;
     std::istringstream in(read_bytes(path));
     Reported r;
-    while (in >> r.number >> r.id >> r.not_saved) lines.push_back(r);
+    while (in >> r.number >> r.id >> r.not_saved >> r.unsaved_at_end) lines.push_back(r);
     return lines;
 }
 
@@ -58,11 +59,17 @@ namespace {
 
 // Enough appenders and entries to cross the 600-entry rewrite, paced so that a loaded test
 // machine still hands the lock round within the appenders' one-second wait.
-constexpr int children = 4;
-constexpr int per_child = 150;
+constexpr int paced_children = 4;
+constexpr int paced_per_child = 150;
+
+struct Given {
+    std::string text;
+    bool not_saved = false;
+    bool unsaved_at_end = false;
+};
 
 // Runs the appenders at once; gives every report line with the text of its entry.
-std::multimap<uint64_t, std::pair<std::string, bool>> run_appenders(const ScratchFolder& folder, int pause_ms) {
+std::multimap<uint64_t, Given> run_appenders(const ScratchFolder& folder, int pause_ms, int children, int per_child) {
     {
         std::deque<ChildProcess> running;
         for (int c = 0; c < children; ++c)
@@ -74,27 +81,26 @@ std::multimap<uint64_t, std::pair<std::string, bool>> run_appenders(const Scratc
             EXPECT_EQ(child.wait(), 0);
         }
     }
-    std::multimap<uint64_t, std::pair<std::string, bool>> reported;  // id -> text, not saved
+    std::multimap<uint64_t, Given> reported;
     for (int c = 0; c < children; ++c) {
         const std::vector<Reported> report = read_report(folder.file(fmt::format("report-c{}.txt", c)));
         EXPECT_EQ(report.size(), static_cast<size_t>(per_child));
         for (const Reported& r : report)
-            reported.emplace(r.id, std::make_pair(fmt::format("c{} #{}", c, r.number), r.not_saved));
+            reported.emplace(r.id, Given{fmt::format("c{} #{}", c, r.number), r.not_saved, r.unsaved_at_end});
     }
     return reported;
 }
 
 // The file holds whole lines only, one per id, each an entry some appender was given that id
 // for; never a line of an entry that was reported saved under another id.
-std::set<uint64_t> check_file(const ScratchFolder& folder,
-                              const std::multimap<uint64_t, std::pair<std::string, bool>>& reported) {
+std::set<uint64_t> check_file(const ScratchFolder& folder, const std::multimap<uint64_t, Given>& reported) {
     std::set<uint64_t> ids;
     for (const LogEntry& entry : parse_every_line(read_bytes(folder.file("actions.log")))) {
         EXPECT_TRUE(ids.insert(entry.id).second) << "id " << entry.id << " twice in the file";
         EXPECT_EQ(entry.note, "Lowered.\tTab, \\ and\nline end inside.");
         bool known = false;
         const auto [first, last] = reported.equal_range(entry.id);
-        for (auto it = first; it != last; ++it) known = known || it->second.first == entry.text;
+        for (auto it = first; it != last; ++it) known = known || it->second.text == entry.text;
         EXPECT_TRUE(known) << "id " << entry.id << " holds " << entry.text;
     }
     EXPECT_FALSE(exists(folder.file("actions.lock")));
@@ -107,40 +113,50 @@ std::set<uint64_t> check_file(const ScratchFolder& folder,
 // Appenders resting a little between entries, as the window and --act do: every entry is saved.
 TEST(LogStress, ProcessesAppendingAtOnceGetDistinctIdsAndLoseNothing) {
     ScratchFolder folder;
-    const auto reported = run_appenders(folder, 60);
+    const auto reported = run_appenders(folder, 60, paced_children, paced_per_child);
 
     // 600 entries, all saved, with the 600 ids 1 to 600.
-    ASSERT_EQ(reported.size(), static_cast<size_t>(children * per_child));
+    ASSERT_EQ(reported.size(), static_cast<size_t>(paced_children * paced_per_child));
     std::set<uint64_t> ids;
     for (const auto& [id, entry] : reported) {
-        EXPECT_FALSE(entry.second) << entry.first << " was not saved";
+        EXPECT_FALSE(entry.not_saved) << entry.text << " was not saved";
         EXPECT_TRUE(ids.insert(id).second) << "id " << id << " given twice";
     }
     EXPECT_EQ(*ids.begin(), 1u);
-    EXPECT_EQ(*ids.rbegin(), static_cast<uint64_t>(children * per_child));
+    EXPECT_EQ(*ids.rbegin(), static_cast<uint64_t>(paced_children * paced_per_child));
 
     // The file holds the newest 500 to 599 of them (older ones are trimmed) without a gap.
     const std::set<uint64_t> in_file = check_file(folder, reported);
     ASSERT_FALSE(in_file.empty());
     EXPECT_GE(in_file.size(), 500u);
     EXPECT_LE(in_file.size(), 599u);
-    EXPECT_EQ(*in_file.rbegin(), static_cast<uint64_t>(children * per_child));
+    EXPECT_EQ(*in_file.rbegin(), static_cast<uint64_t>(paced_children * paced_per_child));
     EXPECT_EQ(*in_file.rbegin() - *in_file.begin() + 1, in_file.size());
 }
 
-// Appenders that never rest starve each other of the lock now and then. An entry that could
-// not get the lock is reported not saved and is never written under its id; saved ids stay unique.
+// Eight appenders that never rest starve each other of the lock now and then, for long enough
+// that the others write hundreds of entries past an id one of them is holding, and they cross
+// the trim several times. An entry that could not get the lock is written by a later append of
+// its process under a new id; only one still unsaved when its process ends is not in the file.
+// The saved entries hold the ids 1 to their number, each once.
 TEST(LogStress, AppendersThatNeverRestNeverWriteADuplicateId) {
     ScratchFolder folder;
-    const auto reported = run_appenders(folder, 0);
-    ASSERT_EQ(reported.size(), static_cast<size_t>(children * per_child));
+    constexpr int many = 8;
+    constexpr int each = 200;
+    const auto reported = run_appenders(folder, 0, many, each);
+    ASSERT_EQ(reported.size(), static_cast<size_t>(many * each));
     std::set<uint64_t> saved;
     for (const auto& [id, entry] : reported) {
-        if (!entry.second) {
+        if (!entry.unsaved_at_end) {
             EXPECT_TRUE(saved.insert(id).second) << "id " << id << " saved twice";
         }
     }
-    check_file(folder, reported);
+    ASSERT_FALSE(saved.empty());
+    EXPECT_EQ(*saved.begin(), 1u);
+    EXPECT_EQ(*saved.rbegin(), saved.size());
+    const std::set<uint64_t> in_file = check_file(folder, reported);
+    ASSERT_FALSE(in_file.empty());
+    EXPECT_EQ(*in_file.rbegin(), saved.size());
 }
 
 TEST(LogStress, LockHeldByAnotherProcessWritesNothingAndSaysSo) {

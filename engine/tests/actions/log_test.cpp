@@ -175,7 +175,7 @@ TEST(LogFormat, RoundTrip) {
         e.undoes = 3;
         e.error = 5;
         e.rule = 0xFFFF'FFFF'FFFF'FFFFULL;
-        e.id = 0xFFFF'FFFF'FFFF'FFFFULL;
+        e.id = largest_line_id;  // the largest id an entry can have
         e.total = 0xFFFF'FFFFu;
         cases.push_back(e);
     }
@@ -218,6 +218,9 @@ TEST(LogFormat, ParseEdgeCases) {
         {"id=+\ttext=T", false, std::nullopt},
         {"id=7 \ttext=T", false, std::nullopt},
         {"id=18446744073709551616\ttext=T", false, std::nullopt},
+        // No id would follow the largest number of 64 bits: damaged, as id 0 is.
+        {"id=18446744073709551615\ttext=T", false, std::nullopt},
+        {"id=18446744073709551614\ttext=T", true, std::nullopt},
         {"id=7", false, std::nullopt},
         {"id=7\ttext=", false, std::nullopt},
         {head + "\t", false, std::nullopt},

@@ -57,6 +57,8 @@ TEST(RulesFile, ReadsEachLineOrSkipsItWhole) {
         {"a bad resource word", "id=4\twho=any\tresource=Processor", false},
         {"a bad act word", "id=4\twho=any\tact=stop", false},
         {"an id past 64 bits", "id=18446744073709551616\twho=any", false},
+        {"an id no id can follow", "id=18446744073709551615\twho=any", false},
+        {"the largest id kept", "id=18446744073709551614\twho=any", true},
         {"minutes past 32 bits", "id=4\twho=any\tminutes=4294967301", false},
         {"a minus sign", "id=-4\twho=any", false},
         {"a fired time that is no number", base + "\tfired=soon:Editor", false},
@@ -254,6 +256,24 @@ TEST(RuleStoreOperations, AddGivesTheNextIdAndMarksItFresh) {
     EXPECT_EQ(read_bytes(store.path), rules_text(store.rules));
     remove_rule(store, 10);
     EXPECT_EQ(add_rule(store, Rule{}), 10u);
+}
+
+// A rule read with the largest id a rule can have leaves no id for a new one: nothing is added
+// or written, and the store says it could not save.
+TEST(RuleStoreOperations, NoIdPastTheLargestOne) {
+    ScratchFolder folder;
+    const std::string path = folder.file("rules.txt");
+    write_bytes(path, "id=18446744073709551613\twho=any\tamount=1\tresource=processor\tminutes=5\tact=tell\ton=1\n");
+    RuleStore store = load_rules(path);
+    EXPECT_EQ(add_rule(store, Rule{}), 18446744073709551614u);
+    EXPECT_FALSE(store.not_saved);
+    EXPECT_EQ(ids_of(load_rules(path).rules), (std::vector<uint64_t>{18446744073709551613u, 18446744073709551614u}));
+
+    const std::string before = read_bytes(path);
+    EXPECT_EQ(add_rule(store, Rule{}), 0u);
+    EXPECT_TRUE(store.not_saved);
+    EXPECT_EQ(store.rules.size(), 2u);
+    EXPECT_EQ(read_bytes(path), before);
 }
 
 TEST(RuleStoreOperations, ChangeSavesOnlyWhatDiffers) {
