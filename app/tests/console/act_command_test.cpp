@@ -189,14 +189,15 @@ TEST(ActCommand, LogIdsAtTheTopOfTheirRange) {
     started_identity(second.pid());
 
     write_bytes(log, "# h\nid=18446744073709551615\twhen=134417919787206890\taction=end\tname=x\ttext=y\n");
-    const ActRun lowered = act(folder, {"--act", "lower-priority", "--pid", std::to_string(first.pid()), "--yes"});
-    EXPECT_EQ(lowered.code, 0u) << lowered.text;
-    EXPECT_TRUE(has_line(lowered.text, "Logged as #1 in " + log)) << lowered.text;
-    EXPECT_TRUE(has_line(lowered.text, "Undo: Restore priority (varnoke.exe --act undo --entry 1)")) << lowered.text;
+    // A pause is offered whatever the child's priority (under Wine children may start at the lowest).
+    const ActRun paused = act(folder, {"--act", "pause", "--pid", std::to_string(first.pid()), "--minutes", "5"});
+    EXPECT_EQ(paused.code, 0u) << paused.text;
+    EXPECT_TRUE(has_line(paused.text, "Logged as #1 in " + log)) << paused.text;
+    EXPECT_TRUE(has_line(paused.text, "Undo: Resume (varnoke.exe --act undo --entry 1)")) << paused.text;
     EXPECT_NE(act(folder, {"--log"}).text.find("\n#1   "), std::string::npos);
 
     write_bytes(log, "id=18446744073709551614\twhen=134417919787206890\taction=end\tname=x\ttext=y\n");
-    const ActRun full = act(folder, {"--act", "lower-priority", "--pid", std::to_string(second.pid()), "--yes"});
+    const ActRun full = act(folder, {"--act", "pause", "--pid", std::to_string(second.pid()), "--minutes", "5"});
     EXPECT_EQ(full.code, 0u) << full.text;
     EXPECT_TRUE(has_line(full.text, "Not logged: the log already holds the largest id an entry can have, so this "
                                     "action cannot be undone from it."))

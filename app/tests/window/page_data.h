@@ -11,7 +11,8 @@ inline bool page_data_arrived(const View& view, PageId page) {
         case PageId::SystemInfo:
             return view.system_info.inventory.has_value();
         case PageId::History:
-            return !view.history.loading;
+            // A load has arrived (none starts without a recorder), and none is under way.
+            return !view.history.loading && (view.history.loaded_at || !view.history_recorder);
         default:
             return true;
     }
