@@ -1,4 +1,4 @@
-# Unity build: every target created after this point compiles its sources in batches of eight
+# Unity build: every target created after this point compiles its sources in batches of sixteen
 # neighbouring files, so the headers they share (GoogleTest above all, Qt, the standard library,
 # fmt) are parsed and their templates compiled once per batch instead of once per file; that
 # halves the compile time of a fresh tree. Batches cut across folder boundaries and move when a

@@ -9,8 +9,10 @@
 
 inline ProcessInfo sample_process(std::string name, uint32_t pid, float cpu = 0, uint64_t bytes = 0) {
     ProcessInfo process;
+    // Built in place: GCC 12 at -O1 misreads a moved-in temporary here as a bounds overrun.
+    process.detail = name;
+    process.detail += " process";
     process.name = std::move(name);
-    process.detail = process.name + " process";
     process.pid = pid;
     process.parent_pid = 1;
     process.start_time = 1000 + pid;
