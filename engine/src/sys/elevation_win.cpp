@@ -1,5 +1,6 @@
 #include "sys/elevation.h"
 
+#include "sys/com_win.h"
 #include "sys/process_facts.h"
 #include "sys/win.h"
 
@@ -15,7 +16,10 @@ bool is_elevated() {
     return elevation.TokenIsElevated != 0;
 }
 
+// ShellExecuteEx may hand the start to a shell extension, which needs COM on the calling thread.
+
 AdminRestartResult start_elevated(const std::string& program, const std::vector<std::string>& arguments) {
+    const ComApartment com;
     const std::wstring file = to_wide(program);
     const std::wstring parameters = to_wide(quote_arguments(arguments));
     SHELLEXECUTEINFOW info{};
@@ -30,6 +34,7 @@ AdminRestartResult start_elevated(const std::string& program, const std::vector<
 }
 
 ElevatedRun run_elevated_and_wait(const std::string& file, void* owner_window) {
+    const ComApartment com;
     const std::wstring wide = to_wide(file);
     SHELLEXECUTEINFOW info{};
     info.cbSize = sizeof info;
