@@ -1,6 +1,7 @@
 #include "sys/elevation.h"
 
 #include "sys/com_win.h"
+#include "sys/files.h"
 #include "sys/process_facts.h"
 #include "sys/win.h"
 
@@ -36,12 +37,14 @@ AdminRestartResult start_elevated(const std::string& program, const std::vector<
 ElevatedRun run_elevated_and_wait(const std::string& file, void* owner_window) {
     const ComApartment com;
     const std::wstring wide = to_wide(file);
+    const std::wstring folder = to_wide(parent_folder(file));  // its working folder: its own
     SHELLEXECUTEINFOW info{};
     info.cbSize = sizeof info;
     info.fMask = SEE_MASK_NOCLOSEPROCESS;
     info.hwnd = static_cast<HWND>(owner_window);
     info.lpVerb = L"runas";
     info.lpFile = wide.c_str();
+    info.lpDirectory = folder.empty() ? nullptr : folder.c_str();
     info.nShow = SW_SHOWNORMAL;
     if (!ShellExecuteExW(&info)) {
         const DWORD code = GetLastError();
