@@ -1,4 +1,5 @@
 // The console output code page a console mode sets is the user's own window's: it is put back.
+// A console of the test's own needs a display under Wine (headless, its code page reads 0).
 #include "sys/console.h"
 
 #include <gtest/gtest.h>
@@ -6,13 +7,14 @@
 #include "sys/win.h"
 
 TEST(ConsoleCodePage, PutBackAfterAMode) {
-    AllocConsole();  // fails when the test already has one
+    // A console of the test's own, as the user's window is to a console mode.
+    FreeConsole();
+    ASSERT_TRUE(AllocConsole());
     HANDLE console = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                  nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(console, INVALID_HANDLE_VALUE);
     HANDLE earlier_output = GetStdHandle(STD_OUTPUT_HANDLE);
     SetStdHandle(STD_OUTPUT_HANDLE, console);
-    const UINT users_page = GetConsoleOutputCP();
     ASSERT_TRUE(SetConsoleOutputCP(850));
 
     prepare_console_output();
@@ -22,7 +24,7 @@ TEST(ConsoleCodePage, PutBackAfterAMode) {
     restore_console_output();  // a second call changes nothing
     EXPECT_EQ(GetConsoleOutputCP(), 850u);
 
-    SetConsoleOutputCP(users_page);
     SetStdHandle(STD_OUTPUT_HANDLE, earlier_output);
     CloseHandle(console);
+    FreeConsole();
 }
