@@ -58,9 +58,9 @@ std::optional<ConsoleLaunch> find_console_mode(const std::vector<std::string>& a
     return std::nullopt;
 }
 
-int run_console_mode(const ConsoleLaunch& launch, const std::vector<std::string>& args) {
-    attach_parent_console();
-    prepare_console_output();
+namespace {
+
+int run_chosen_mode(const ConsoleLaunch& launch, const std::vector<std::string>& args) {
     if (launch.mode == ConsoleMode::Dump) return run_dump(args);
     if (launch.mode == ConsoleMode::StartupList) return run_startup_list(args);
     if (launch.mode == ConsoleMode::StartupTurn) return run_startup_turn(args);
@@ -79,4 +79,15 @@ int run_console_mode(const ConsoleLaunch& launch, const std::vector<std::string>
     const std::string message = fmt::format("The {} mode is not in this build of Varnoke.\n", launch.word);
     std::fwrite(message.data(), 1, message.size(), stdout);
     return 2;
+}
+
+}  // namespace
+
+int run_console_mode(const ConsoleLaunch& launch, const std::vector<std::string>& args) {
+    attach_parent_console();
+    prepare_console_output();
+    const int code = run_chosen_mode(launch, args);
+    std::fflush(stdout);
+    restore_console_output();
+    return code;
 }

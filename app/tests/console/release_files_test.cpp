@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -141,6 +142,17 @@ TEST(ProgramFiles, CarryTheirManifest) {
         ASSERT_TRUE(manifest.starts_with("<?xml ")) << manifest;
         for (const char* declaration : declarations) EXPECT_NE(manifest.find(declaration), std::string::npos) << declaration;
     }
+}
+
+// The release files keep within their sizes: the program links no Qt Widgets, the updater only
+// the engine modules it uses.
+TEST(ReleaseFiles, WithinTheirSizes) {
+    if (release_file("varnoke.exe").empty()) GTEST_SKIP() << "VARNOKE_RELEASE_FILES is not set (ctest sets it)";
+    const struct {
+        const char* name;
+        uintmax_t most;
+    } budgets[] = {{"varnoke.exe", uintmax_t{38} << 20}, {"varnoke-updater.exe", uintmax_t{3} << 20}};
+    for (const auto& b : budgets) EXPECT_LE(std::filesystem::file_size(release_file(b.name)), b.most) << b.name;
 }
 
 // The released program runs a console mode as the tested one does.

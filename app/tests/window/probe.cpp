@@ -17,7 +17,6 @@
 #include <QAbstractItemModel>
 #include <QDir>
 #include <QFile>
-#include <QApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -47,6 +46,7 @@
 #include "window/shared/main_window.h"
 #include "window/shell/app_life.h"
 #include "window/shell/tray_icon.h"
+#include "window/shell/window_application.h"
 #include "window/shell/ui_globals_holder.h"
 #include "window/shell/window_setup.h"
 #include "window/system_info/system_info_glue.h"
@@ -279,8 +279,8 @@ int main(int argc, char** argv) {
     if (!env_var("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     const std::vector<std::string> args = launch_arguments(program_arguments(argc, argv));
     choose_renderer(env_var("VARNOKE_RENDERER"));
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Varnoke"));
+    WindowApplication app(argc, argv);
+    WindowApplication::setApplicationName(QStringLiteral("Varnoke"));
 
     UiGlobalsHolder globals;
     QQmlApplicationEngine engine;

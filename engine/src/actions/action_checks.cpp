@@ -265,11 +265,16 @@ std::string action_outcome_text(ActionKind kind, uint32_t value, const ProcessOp
     const size_t done = result.done.size();
     size_t failures = 0;
     bool denied = false;
+    bool spans_groups = false;
     for (const ProcessFailure& failure : result.failed) {
         if (failure.kind == FailureKind::Gone) continue;
         ++failures;
         denied = denied || failure.kind == FailureKind::Denied;
+        spans_groups = spans_groups || failure.kind == FailureKind::SpansGroups;
     }
+    constexpr std::string_view groups_sentence =
+        "This PC has more than 64 processors, and Windows limits the cores only of a program that runs in one "
+        "group of them.";
 
     if (done == 0 && failures == 0)
         return result.failed.size() < 2 ? "It had already ended." : "They had already ended.";
@@ -278,11 +283,14 @@ std::string action_outcome_text(ActionKind kind, uint32_t value, const ProcessOp
             if (denied)
                 return fmt::format("{} {} of {}. Windows refused the other {}. {}", done_verb(kind), done,
                                    done + failures, failures, rights_sentence(elevated, "them"));
+            if (spans_groups)
+                return fmt::format("{} {} of {}. {}", done_verb(kind), done, done + failures, groups_sentence);
             return fmt::format("{} {} of {}. Windows could not do the other {}.", done_verb(kind), done,
                                done + failures, failures);
         }
         if (denied)
             return fmt::format("Windows refused. {}", rights_sentence(elevated, failures == 1 ? "this one" : "them"));
+        if (spans_groups) return std::string(groups_sentence);
         return "Windows could not do it.";
     }
     switch (kind) {

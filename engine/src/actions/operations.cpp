@@ -60,6 +60,13 @@ std::vector<ProcessId> still_running(const std::vector<ProcessId>& ids) {
     return running;
 }
 
+std::optional<ControlFailure> cores_limit_refusal(const std::optional<AffinityMasks>& masks) {
+    if (!masks) return ControlFailure{FailureKind::Failed, 0};
+    if (masks->process == 0 && masks->system == 0) return ControlFailure{FailureKind::SpansGroups, 0};
+    if (masks->process == 0) return ControlFailure{FailureKind::Failed, 0};
+    return std::nullopt;
+}
+
 uint64_t limited_affinity_mask(uint64_t process_mask, uint64_t system_mask, uint32_t count) {
     const uint64_t allowed = process_mask & system_mask;
     uint64_t mask = 0;
@@ -112,10 +119,8 @@ ProcessOpResult apply_process_op(ActionKind kind, uint32_t value, const std::vec
             case ActionKind::Resume: failure = resume_process(opened.handle); break;
             case ActionKind::LimitCores: {
                 const auto masks = read_affinity(opened.handle);
-                if (!masks || masks->process == 0) {
-                    failure = ControlFailure{FailureKind::Failed, 0};
-                    break;
-                }
+                failure = cores_limit_refusal(masks);
+                if (failure) break;
                 const uint64_t mask = limited_affinity_mask(masks->process, masks->system, value);
                 if (mask == 0) {
                     failure = ControlFailure{FailureKind::Failed, 87};  // no core to allow

@@ -110,5 +110,10 @@ std::optional<ProcessId> restart_candidate(const AppGroup& line, const ProcessIn
 // at most `count` of them (all of them when fewer are allowed; 0 when none is).
 uint64_t limited_affinity_mask(uint64_t process_mask, uint64_t system_mask, uint32_t count);
 
+// Why the cores of a process with these masks (none when they could not be read) cannot be
+// limited; none when they can. Windows reads both masks as 0 for a process whose threads run in
+// more than one processor group.
+std::optional<ControlFailure> cores_limit_refusal(const std::optional<AffinityMasks>& masks);
+
 // The priority class a lower-priority sets: idle from below normal or idle, else below normal.
 uint32_t lowered_priority_class(uint32_t priority_class);

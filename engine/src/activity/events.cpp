@@ -157,30 +157,74 @@ std::string event_time_filter(uint64_t from, uint64_t to) {
     return fmt::format("TimeCreated[@SystemTime>='{}' and @SystemTime<='{}']", utc_text(from), utc_text(to));
 }
 
-std::vector<SystemEvent> read_system_events(uint64_t from, uint64_t to, const EventQuery& query) {
+namespace {
+
+struct ProviderEvents {
+    std::string_view provider;
+    std::vector<uint16_t> ids;
+};
+
+// The System log's providers and event ids that word_system_event words.
+const std::vector<ProviderEvents>& system_providers() {
+    static const std::vector<ProviderEvents> providers = {
+        {"Microsoft-Windows-Kernel-Power", {41, 42, 107}},
+        {"Microsoft-Windows-Power-Troubleshooter", {1}},
+        {"Microsoft-Windows-Kernel-General", {1, 12, 13}},
+        {"Microsoft-Windows-WER-SystemErrorReporting", {1001}},
+        {"Service Control Manager", {7045, 7040}},
+        {"Microsoft-Windows-WindowsUpdateClient", {19, 20}},
+        {"Microsoft-Windows-UserPnp", {20001, 20003}},
+    };
+    return providers;
+}
+
+std::string xml_escaped(std::string_view text) {
+    std::string out;
+    for (const char c : text) {
+        if (c == '<') out += "&lt;";
+        else if (c == '>') out += "&gt;";
+        else if (c == '&') out += "&amp;";
+        else out += c;
+    }
+    return out;
+}
+
+// Keeps the query's events when it was answered; otherwise keeps its failure (the first one).
+std::vector<RawEvent> answered_events(Result<std::vector<RawEvent>> answer, std::optional<Error>& failure) {
+    if (answer) return std::move(*answer);
+    if (!failure) failure = answer.error();
+    return {};
+}
+
+}  // namespace
+
+std::string system_events_query(std::string_view time_filter) {
+    std::string query = "<QueryList><Query Id=\"0\" Path=\"System\">";
+    for (const ProviderEvents& p : system_providers()) {
+        std::string ids;
+        for (const uint16_t id : p.ids) ids += fmt::format("{}EventID={}", ids.empty() ? "" : " or ", id);
+        query += fmt::format("<Select Path=\"System\">{}</Select>",
+                             xml_escaped(fmt::format("*[System[Provider[@Name='{}'] and ({}) and {}]]", p.provider,
+                                                     ids, time_filter)));
+    }
+    return query + "</Query></QueryList>";
+}
+
+SystemEventsRead read_system_events(uint64_t from, uint64_t to, const EventQuery& query) {
     const std::string filter = event_time_filter(from, to);
-    std::vector<SystemEvent> events;
+    SystemEventsRead read;
     const std::string application = fmt::format(
         "*[System[Provider[@Name='Application Error' or @Name='Application Hang'] and (EventID=1000 or EventID=1002) and "
         "{}]]",
         filter);
-    for (const RawEvent& r : query("Application", application, 300)) {
+    for (const RawEvent& r : answered_events(query("Application", application, 300), read.failure)) {
         const EventKind kind = r.id == 1002 ? EventKind::StoppedResponding : EventKind::Crashed;
-        events.push_back({first_data_text(r.xml), event_seconds(r.time), static_cast<uint8_t>(kind)});
+        read.events.push_back({first_data_text(r.xml), event_seconds(r.time), static_cast<uint8_t>(kind)});
     }
-    const std::string system = fmt::format(
-        "*[System[((Provider[@Name='Microsoft-Windows-Kernel-Power'] and (EventID=41 or EventID=42 or EventID=107)) or "
-        "(Provider[@Name='Microsoft-Windows-Power-Troubleshooter'] and EventID=1) or "
-        "(Provider[@Name='Microsoft-Windows-Kernel-General'] and (EventID=1 or EventID=12 or EventID=13)) or "
-        "(Provider[@Name='Microsoft-Windows-WER-SystemErrorReporting'] and EventID=1001) or "
-        "(Provider[@Name='Service Control Manager'] and (EventID=7045 or EventID=7040)) or "
-        "(Provider[@Name='Microsoft-Windows-WindowsUpdateClient'] and (EventID=19 or EventID=20)) or "
-        "(Provider[@Name='Microsoft-Windows-UserPnp'] and (EventID=20001 or EventID=20003))) and {}]]",
-        filter);
-    for (const RawEvent& r : query("System", system, 300)) {
-        if (auto e = word_system_event(r)) events.push_back(std::move(*e));
+    for (const RawEvent& r : answered_events(query("System", system_events_query(filter), 300), read.failure)) {
+        if (auto e = word_system_event(r)) read.events.push_back(std::move(*e));
     }
-    return events;
+    return read;
 }
 
 bool event_order(const SystemEvent& a, const SystemEvent& b) {
@@ -189,25 +233,26 @@ bool event_order(const SystemEvent& a, const SystemEvent& b) {
     return a.text < b.text;
 }
 
-std::vector<ProblemEvent> recent_problem_events(uint32_t days, const EventQuery& query) {
+RecentProblems recent_problem_events(uint32_t days, const EventQuery& query) {
     // The window in milliseconds is a 32-bit number in the query: 49 days at most.
     const uint64_t ms = uint64_t{std::min<uint32_t>(days, 49)} * 86'400'000;
-    std::vector<ProblemEvent> problems;
+    RecentProblems read;
+    std::vector<ProblemEvent>& problems = read.events;
     const std::string application = fmt::format(
         "*[System[Provider[@Name='Application Error' or @Name='Application Hang'] and (EventID=1000 or EventID=1002) and "
         "TimeCreated[timediff(@SystemTime) <= {}]]]",
         ms);
-    for (const RawEvent& r : query("Application", application, 40))
+    for (const RawEvent& r : answered_events(query("Application", application, 40), read.failure))
         problems.push_back({first_data_text(r.xml), r.time, r.id == 1002 ? ProblemKind::AppHung : ProblemKind::AppCrashed});
     const std::string system = fmt::format(
         "*[System[((Provider[@Name='Microsoft-Windows-Kernel-Power'] and EventID=41) or "
         "(Provider[@Name='Microsoft-Windows-WER-SystemErrorReporting'] and EventID=1001)) and "
         "TimeCreated[timediff(@SystemTime) <= {}]]]",
         ms);
-    for (const RawEvent& r : query("System", system, 20))
+    for (const RawEvent& r : answered_events(query("System", system, 20), read.failure))
         problems.push_back({"", r.time, r.id == 1001 ? ProblemKind::StopError : ProblemKind::LostPower});
     std::stable_sort(problems.begin(), problems.end(), [](const ProblemEvent& a, const ProblemEvent& b) { return a.time > b.time; });
-    return problems;
+    return read;
 }
 
 uint64_t problems_of_program(const std::vector<ProblemEvent>& problems, std::string_view file_name) {

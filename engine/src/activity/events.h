@@ -44,7 +44,19 @@ struct ProblemEvent {
 };
 
 // Runs one log query (query_events by default, a fixture in tests).
-using EventQuery = std::function<std::vector<RawEvent>(std::string_view channel, std::string_view query, size_t max)>;
+using EventQuery =
+    std::function<Result<std::vector<RawEvent>>(std::string_view channel, std::string_view query, size_t max)>;
+
+// The events read, and why a log could not be read when Windows refused one (its events are
+// then missing, not absent).
+struct SystemEventsRead {
+    std::vector<SystemEvent> events;
+    std::optional<Error> failure;
+};
+struct RecentProblems {
+    std::vector<ProblemEvent> events;
+    std::optional<Error> failure;
+};
 
 // The text of the event's first Data element (&lt; &gt; &amp; decoded once, trimmed).
 std::string first_data_text(std::string_view xml);
@@ -57,16 +69,19 @@ std::optional<SystemEvent> word_system_event(const RawEvent& event);
 
 // "TimeCreated[@SystemTime>='…' and @SystemTime<='…']" for a window in seconds since 1970.
 std::string event_time_filter(uint64_t from, uint64_t to);
+// The System log's notable events of a window (its time filter) as a structured XML query:
+// one Select per provider, each well within the 20 expressions Windows takes in one XPath.
+std::string system_events_query(std::string_view time_filter);
 // Seconds since 1970 of a file time; 0 before 1970.
 uint64_t event_seconds(uint64_t file_time);
 
 // The Application events (newest first), then the System events (newest first) of the window.
-std::vector<SystemEvent> read_system_events(uint64_t from, uint64_t to, const EventQuery& query = query_events);
+SystemEventsRead read_system_events(uint64_t from, uint64_t to, const EventQuery& query = query_events);
 // Newer first; then smaller kind; then text in byte order.
 bool event_order(const SystemEvent& a, const SystemEvent& b);
 
 // Crashes, hangs, stop errors and power losses of the last `days` (at most 49), newest first.
-std::vector<ProblemEvent> recent_problem_events(uint32_t days, const EventQuery& query = query_events);
+RecentProblems recent_problem_events(uint32_t days, const EventQuery& query = query_events);
 
 // How many of the problems name the program `file_name` (ASCII case ignored); none for an empty name.
 uint64_t problems_of_program(const std::vector<ProblemEvent>& problems, std::string_view file_name);

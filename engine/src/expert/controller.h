@@ -51,11 +51,13 @@ using StopFlag = std::shared_ptr<std::atomic<bool>>;
 // 0 a program started, 1 one ended, 14 an action-log entry), in Unix seconds.
 using TimelineEvent = SystemEvent;
 
-// The last timeline read: the range it covers (Unix seconds) and its events.
+// The last timeline read: the range it covers (Unix seconds), its events, and why Windows' logs
+// could not all be read, if they could not.
 struct TimelineRead {
     uint64_t start = 0;
     uint64_t end = 0;
     std::vector<TimelineEvent> events;
+    std::optional<Error> failure;
 };
 
 // What keeps the PC awake: one text per thing, or one message on why the list cannot be shown.

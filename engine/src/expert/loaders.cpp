@@ -25,9 +25,9 @@ std::vector<TimelineEvent> merge_timeline_events(const std::vector<SystemEvent>&
 }
 
 TimelineRead read_timeline(std::vector<TimelineEvent> seeded, uint64_t start, uint64_t end,
-                           const std::function<std::vector<SystemEvent>(uint64_t, uint64_t)>& read_events) {
-    const std::vector<SystemEvent> windows_events = read_events ? read_events(start, end) : std::vector<SystemEvent>{};
-    return {start, end, merge_timeline_events(windows_events, std::move(seeded))};
+                           const std::function<SystemEventsRead(uint64_t, uint64_t)>& read_events) {
+    const SystemEventsRead windows = read_events ? read_events(start, end) : SystemEventsRead{};
+    return {start, end, merge_timeline_events(windows.events, std::move(seeded)), windows.failure};
 }
 
 std::vector<TimelineEvent> seed_timeline_events(const LoadedHistory* history, const std::vector<LogEntry>& log,

@@ -27,7 +27,7 @@ std::vector<TimelineEvent> merge_timeline_events(const std::vector<SystemEvent>&
 
 // The "nerd-events" body: reads Windows' events of the span and merges the seeded ones.
 TimelineRead read_timeline(std::vector<TimelineEvent> seeded, uint64_t start, uint64_t end,
-                           const std::function<std::vector<SystemEvent>(uint64_t, uint64_t)>& read_events);
+                           const std::function<SystemEventsRead(uint64_t, uint64_t)>& read_events);
 
 // The program's own events of a span: from the History page's load, each period's programs that
 // started (none for a recording's first period, where everything counts as started) and then

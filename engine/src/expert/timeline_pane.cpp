@@ -32,7 +32,8 @@ std::optional<ExpertTableRow> event_row(const TimelineEvent& event, std::string_
 }
 
 ExpertTable build_timeline_pane(std::string_view sub_tab, const std::vector<TimelineEvent>* events,
-                                std::string_view filter_text, const LocalClock& clock, const AwakeLines* awake) {
+                                std::string_view filter_text, const LocalClock& clock, const AwakeLines* awake,
+                                const Error* events_failure) {
     ExpertTable table;
     table.title = "Timeline";
     table.sub_tabs = {"Events", "Awake"};
@@ -60,5 +61,11 @@ ExpertTable build_timeline_pane(std::string_view sub_tab, const std::vector<Time
         if (auto row = event_row(event, filter_text, clock)) table.rows.push_back(std::move(*row));
     table.summary = fmt::format("{}. Click one to move the scrubber there.", counted_text(events->size(), "event", "events"));
     table.empty_text = "Nothing happened that Windows or Varnoke wrote down.";
+    if (events_failure) {
+        const std::string missing =
+            fmt::format("Windows' events are missing: {} (error {})", events_failure->message, events_failure->code);
+        table.summary += " " + missing;
+        table.empty_text = missing;
+    }
     return table;
 }

@@ -17,6 +17,8 @@
 std::optional<ExpertTableRow> event_row(const TimelineEvent& event, std::string_view filter_text,
                                         const LocalClock& clock);
 
-// `events` and `awake` are absent while not read.
+// `events` and `awake` are absent while not read; `events_failure` says why Windows' logs could
+// not all be read, when they could not.
 ExpertTable build_timeline_pane(std::string_view sub_tab, const std::vector<TimelineEvent>* events,
-                                std::string_view filter_text, const LocalClock& clock, const AwakeLines* awake);
+                                std::string_view filter_text, const LocalClock& clock, const AwakeLines* awake,
+                                const Error* events_failure = nullptr);

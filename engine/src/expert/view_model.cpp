@@ -139,7 +139,8 @@ ExpertViewBuild expert_view_model(ExpertState& state, ProcessPaneState& pane,
             start_events_loader(state, input.history_start, input.history_end, input.seed_events, input.start_events);
             if (tab == "Awake" && !state.awake_lines) start_awake_loader(state, input.start_awake);
             table = build_timeline_pane(tab, state.events ? &state.events->events : nullptr, state.expert_filter,
-                                        input.clock, state.awake_lines ? &*state.awake_lines : nullptr);
+                                        input.clock, state.awake_lines ? &*state.awake_lines : nullptr,
+                                        state.events && state.events->failure ? &*state.events->failure : nullptr);
             break;
         }
         case page_disk_network: {

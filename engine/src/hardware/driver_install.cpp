@@ -141,8 +141,9 @@ std::optional<std::string> fetch_installer(const InstallerSource& source, const 
 InstallerDownload download_driver_installer(const std::string& folder,
                                             const std::function<void(const std::string&)>& progress,
                                             const InstallerSource& source) {
-    // Made new right before the download, for the user alone: no other program of the user
-    // can put or change a file in it before the installer runs with administrator rights.
+    // Made new right before the download, for the user, SYSTEM and administrators (the
+    // elevated installer may run as another user). Other programs of the user can still put
+    // files in it: the folder is checked again right before the installer starts.
     (void)remove_folder_tree(folder);
     if (Result<void> made = create_private_folder(folder); !made)
         return DriverInstallOutcome{DriverInstallOutcome::Kind::DownloadFailed,
@@ -163,4 +164,21 @@ InstallerDownload download_driver_installer(const std::string& folder,
         return DriverInstallOutcome{DriverInstallOutcome::Kind::BadSignature, {}};
     }
     return DownloadedInstaller{target, std::move(*held)};
+}
+
+std::optional<std::string> installer_start_refusal(const Result<std::vector<FolderEntry>>& folder,
+                                                   std::string_view installer_name,
+                                                   const std::optional<FileSignature>& signature) {
+    if (!folder) return fmt::format("its folder could not be read: {}", system_error_text(folder.error().code));
+    for (const FolderEntry& entry : *folder)
+        if (entry.is_folder || !entry.valid_name || !ascii_iequals(entry.name, installer_name))
+            return "something else was put in its folder";
+    if (folder->size() != 1) return "it was gone from its folder";
+    if (!signature || !is_driver_signer(*signature)) return "its signature no longer checks";
+    return std::nullopt;
+}
+
+std::optional<std::string> check_installer_before_start(const std::string& installer) {
+    return installer_start_refusal(list_folder_names(parent_folder(installer)), driver_installer_name,
+                                   check_file_signature(installer));
 }

@@ -10,7 +10,9 @@
 #include <utility>
 #include <variant>
 
+#include "sys/folders.h"
 #include "sys/held_file.h"
+#include "sys/trust.h"
 
 struct DriverInstallOutcome {
     enum class Kind { Installed, Declined, InstallerClosed, BadSignature, DownloadFailed, InstallerNotStarted };
@@ -69,6 +71,16 @@ struct DownloadedInstaller {
     HeldFile file;
 };
 using InstallerDownload = std::variant<DownloadedInstaller, DriverInstallOutcome>;
+
+// Why the installer must not start: its folder (listed, or why not) holds anything but the
+// installer itself, a DLL beside it being loaded by it with administrator rights; or its
+// signature, checked again, is not the driver maker's. None when it may start.
+std::optional<std::string> installer_start_refusal(const Result<std::vector<FolderEntry>>& folder,
+                                                   std::string_view installer_name,
+                                                   const std::optional<FileSignature>& signature);
+// The same over the folder of the downloaded installer (driver_installer_name) and its
+// signature as they are now.
+std::optional<std::string> check_installer_before_start(const std::string& installer);
 
 constexpr const char* checking_signature_text = "Checking that tervalk signed the download.";
 

@@ -31,6 +31,12 @@ void run_driver_setup(const DriverSetupSteps& steps) {
         (void)remove_folder_tree(steps.folder);
         return;
     }
+    if (const std::optional<std::string> refusal = steps.check_before_start(installer.path)) {
+        installer.file.close();
+        (void)remove_folder_tree(steps.folder);
+        steps.post_outcome({Kind::InstallerNotStarted, *refusal});
+        return;
+    }
     const ElevatedRun run = steps.run_installer(installer.path);
     installer.file.close();
     (void)remove_folder_tree(steps.folder);
@@ -55,6 +61,7 @@ DriverSetupSteps real_driver_setup_steps(void* owner_window, std::function<bool(
     steps.download = [post_progress](const std::string& folder) {
         return download_driver_installer(folder, [post_progress](const std::string& text) { post_progress(text); });
     };
+    steps.check_before_start = check_installer_before_start;
     steps.run_installer = [owner_window](const std::string& installer) {
         return run_elevated_and_wait(installer, owner_window);
     };

@@ -19,6 +19,8 @@ constexpr const char* waiting_for_installer_text = "Waiting for the PawnIO insta
 struct DriverSetupSteps {
     std::string folder;  // where the download goes
     std::function<InstallerDownload(const std::string& folder)> download;
+    // Why the installer must not start now (installer_start_refusal); none when it may.
+    std::function<std::optional<std::string>(const std::string& installer)> check_before_start;
     std::function<ElevatedRun(const std::string& installer)> run_installer;  // waits for it
     std::function<std::optional<std::string>()> find_library;
     std::function<bool(const std::string& text)> post_progress;

@@ -78,11 +78,12 @@ std::string build_report(uint32_t minutes, ReportRequest request, const ReportSo
     std::optional<HardwareInfo> hardware = std::move(request.hardware);
     if (!hardware && sources.hardware) hardware = sources.hardware();
     const std::vector<StartupItem> startup = sources.startup_items(request.startup_keys);
-    const std::vector<ProblemEvent> problems = sources.problems ? sources.problems() : std::vector<ProblemEvent>{};
+    const RecentProblems problems = sources.problems ? sources.problems() : RecentProblems{};
 
     ReportInputs inputs;
     inputs.history = &history;
-    inputs.problems = problems;
+    inputs.problems = problems.events;
+    inputs.problems_failure = problems.failure ? &*problems.failure : nullptr;
     inputs.startup_items = startup;
     inputs.log_entries = request.log_entries;
     inputs.clock = &sources.clock;

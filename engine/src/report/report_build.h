@@ -40,7 +40,7 @@ struct ReportSources {
     std::function<uint64_t()> now;  // file time
     LocalClock clock;
     std::function<std::vector<StartupItem>(const StartupKeys&)> startup_items;
-    std::function<std::vector<ProblemEvent>()> problems;  // the last 7 days, newest first
+    std::function<RecentProblems()> problems;  // the last 7 days, newest first
     std::function<HardwareInfo()> hardware;                // a new inventory; none leaves the section out
     // The expert detail's memory figures, given the compressed memory; none when no counter opened.
     std::function<std::optional<MemoryFigures>(std::optional<uint64_t> compressed)> memory_figures;

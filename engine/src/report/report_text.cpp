@@ -365,7 +365,10 @@ std::string problem_words(const ProblemEvent& event) {
 
 void write_crashes(std::string& out, const ReportInputs& in) {
     out += "RECENT CRASHES (Windows' own records, last 7 days)\n";
-    if (in.problems.empty()) out += "  None recorded.\n";
+    if (in.problems_failure)
+        out += fmt::format("  Not all were read: {} (error {})\n", in.problems_failure->message, in.problems_failure->code);
+    else if (in.problems.empty())
+        out += "  None recorded.\n";
     for (size_t i = 0; i < in.problems.size() && i < crash_rows; ++i)
         out += fmt::format("  {}  {}\n", date_and_time(in, in.problems[i].time), problem_words(in.problems[i]));
     out += "\n";

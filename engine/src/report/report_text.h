@@ -23,6 +23,7 @@ struct ReportInputs {
     const LoadedHistory* history = nullptr;      // the history read for the span; none reads as empty
     std::span<const StartupItem> startup_items;  // as the startup list gives them
     std::span<const ProblemEvent> problems;      // Windows' crash records of the last 7 days, newest first
+    const Error* problems_failure = nullptr;     // why a log of them could not be read, if one could not
     std::span<const LogEntry> log_entries;       // the action log, oldest first
     const LocalClock* clock = nullptr;           // file times to local time; none gives empty times
     std::string version;

@@ -25,4 +25,11 @@ enum class StreamKind : uint8_t { None, File, Pipe, Console, Device };
 bool reopen_on_console(StreamKind before, bool runtime_descriptor, bool attached);
 
 // Makes standard output carry UTF-8 (a console is told so; a redirected stream gets the bytes).
+// The console's code page is the user's own window's: the earlier one comes back with
+// `restore_console_output`, at exit, and when Ctrl+C, Ctrl+Break or closing the window ends the
+// program.
 void prepare_console_output();
+
+// Puts back the console output code page `prepare_console_output` changed; does nothing when it
+// changed none or it is back already.
+void restore_console_output();

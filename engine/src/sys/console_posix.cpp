@@ -9,3 +9,5 @@ std::vector<std::string> program_arguments(int argc, char** argv) {
 void attach_parent_console() {}
 
 void prepare_console_output() {}
+
+void restore_console_output() {}

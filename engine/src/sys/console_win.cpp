@@ -3,7 +3,9 @@
 #include <fcntl.h>
 #include <io.h>
 
+#include <atomic>
 #include <cstdio>
+#include <cstdlib>
 
 #include "sys/win.h"
 
@@ -61,10 +63,35 @@ void attach_parent_console() {
     reopen_if_needed(err, attached, stderr);
 }
 
+namespace {
+
+// The console output code page before the program set UTF-8; 0 when there is none to put back.
+std::atomic<UINT> earlier_output_code_page{0};
+
+BOOL WINAPI restore_on_console_event(DWORD event) {
+    if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT || event == CTRL_CLOSE_EVENT) restore_console_output();
+    return FALSE;  // the default handler still ends the program
+}
+
+void restore_at_exit() { restore_console_output(); }
+
+}  // namespace
+
 void prepare_console_output() {
     DWORD mode = 0;
-    if (GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode)) SetConsoleOutputCP(CP_UTF8);
+    const UINT earlier = GetConsoleOutputCP();
+    if (GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode) && earlier != 0 && earlier != CP_UTF8 &&
+        SetConsoleOutputCP(CP_UTF8)) {
+        if (earlier_output_code_page.exchange(earlier) == 0) {
+            std::atexit(restore_at_exit);
+            SetConsoleCtrlHandler(restore_on_console_event, TRUE);
+        }
+    }
     // Lines end in a line feed alone, also when the output goes to a file or a pipe.
     std::fflush(stdout);
     _setmode(_fileno(stdout), _O_BINARY);
+}
+
+void restore_console_output() {
+    if (const UINT earlier = earlier_output_code_page.exchange(0)) SetConsoleOutputCP(earlier);
 }

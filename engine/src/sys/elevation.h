@@ -26,6 +26,7 @@ struct ElevatedRun {
     uint32_t error = 0;  // Failed: Windows' error code
 };
 
-// Runs the file with administrator rights (owner_window owns the prompt; may be null) and waits,
+// Runs the file with administrator rights in its own folder (owner_window owns the prompt; may
+// be null) and waits,
 // without a time limit, until it ended. Linux: Failed with ERROR_NOT_SUPPORTED.
 ElevatedRun run_elevated_and_wait(const std::string& file, void* owner_window);

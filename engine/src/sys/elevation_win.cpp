@@ -1,5 +1,7 @@
 #include "sys/elevation.h"
 
+#include "sys/com_win.h"
+#include "sys/files.h"
 #include "sys/process_facts.h"
 #include "sys/win.h"
 
@@ -15,7 +17,10 @@ bool is_elevated() {
     return elevation.TokenIsElevated != 0;
 }
 
+// ShellExecuteEx may hand the start to a shell extension, which needs COM on the calling thread.
+
 AdminRestartResult start_elevated(const std::string& program, const std::vector<std::string>& arguments) {
+    const ComApartment com;
     const std::wstring file = to_wide(program);
     const std::wstring parameters = to_wide(quote_arguments(arguments));
     SHELLEXECUTEINFOW info{};
@@ -30,13 +35,16 @@ AdminRestartResult start_elevated(const std::string& program, const std::vector<
 }
 
 ElevatedRun run_elevated_and_wait(const std::string& file, void* owner_window) {
+    const ComApartment com;
     const std::wstring wide = to_wide(file);
+    const std::wstring folder = to_wide(parent_folder(file));  // its working folder: its own
     SHELLEXECUTEINFOW info{};
     info.cbSize = sizeof info;
     info.fMask = SEE_MASK_NOCLOSEPROCESS;
     info.hwnd = static_cast<HWND>(owner_window);
     info.lpVerb = L"runas";
     info.lpFile = wide.c_str();
+    info.lpDirectory = folder.empty() ? nullptr : folder.c_str();
     info.nShow = SW_SHOWNORMAL;
     if (!ShellExecuteExW(&info)) {
         const DWORD code = GetLastError();

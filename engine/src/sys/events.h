@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/result.h"
+
 // One event as the query gives it.
 struct RawEvent {
     uint64_t time = 0;  // file time; 0 when Windows gives none
@@ -15,9 +17,10 @@ struct RawEvent {
     bool operator==(const RawEvent&) const = default;
 };
 
-// The events of a log (channel) that match an XPath query, newest first, at most `max`.
-// Empty when the log cannot be queried.
-std::vector<RawEvent> query_events(std::string_view channel, std::string_view query, size_t max);
+// The events of a log (channel) that match a query, newest first, at most `max`. The query is an
+// XPath, or a structured XML query (`<QueryList>`, whose Selects name their logs). An Error when
+// Windows refuses the query or has no event log interface.
+Result<std::vector<RawEvent>> query_events(std::string_view channel, std::string_view query, size_t max);
 
 // The XML that EvtRender wrote: `used_bytes` is its size in bytes with the ending NUL; at most
 // the buffer is read.

@@ -1,3 +1,3 @@
 #include "sys/events.h"
 
-std::vector<RawEvent> query_events(std::string_view, std::string_view, size_t) { return {}; }
+Result<std::vector<RawEvent>> query_events(std::string_view, std::string_view, size_t) { return std::vector<RawEvent>{}; }

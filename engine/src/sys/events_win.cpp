@@ -40,18 +40,22 @@ struct Wevtapi {
 
 }  // namespace
 
-std::vector<RawEvent> query_events(std::string_view channel, std::string_view query_text, size_t max) {
+Result<std::vector<RawEvent>> query_events(std::string_view channel, std::string_view query_text, size_t max) {
     static const Wevtapi api;
     std::vector<RawEvent> events;
-    if (!api) return events;
-    const EvtHandle query = api.query(nullptr, to_wide(channel).c_str(), to_wide(query_text).c_str(),
+    if (!api) return Error{"Windows' event log interface is missing.", ERROR_PROC_NOT_FOUND};
+    // A structured query names its logs itself.
+    const bool structured = query_text.starts_with("<");
+    const std::wstring path = to_wide(channel);
+    const EvtHandle query = api.query(nullptr, structured ? nullptr : path.c_str(), to_wide(query_text).c_str(),
                                       evt_query_channel_path | evt_query_reverse_direction);
-    if (!query) return events;
+    if (!query) return Error{"Windows refused the query of its " + std::string(channel) + " log.", GetLastError()};
     LPCWSTR paths[] = {L"Event/System/TimeCreated/@SystemTime", L"Event/System/EventID"};
     const EvtHandle context = api.context(2, paths, evt_render_context_values);
     if (!context) {
+        const DWORD code = GetLastError();
         api.close(query);
-        return events;
+        return Error{"Windows could not read the events of its " + std::string(channel) + " log.", code};
     }
     std::vector<EvtVariant> values(8192 / sizeof(EvtVariant));
     bool more = true;

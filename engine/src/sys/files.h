@@ -40,6 +40,10 @@ struct NameReading {
 // no folder or device, one name at most (none: replaced meanwhile).
 bool plain_file(const NameReading& reading);
 
+// The waits between tries of a rename that another program refuses for a moment (an antivirus
+// scanner or the search indexer reading the new file): growing, about a second in all.
+inline constexpr uint32_t rename_retry_waits_ms[] = {10, 20, 40, 80, 160, 250, 250, 250};
+
 // Whether the folder that holds path is itself a link or junction (read without following it).
 bool in_linked_folder(const std::string& path);
 

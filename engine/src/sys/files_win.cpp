@@ -97,12 +97,11 @@ bool is_folder(const std::wstring& path) {
 // a backup name, ReplaceFileW may fail after the target is gone (the two "unable to move the
 // replacement" errors): the rename then completes the write, as nothing stands in its way.
 //
-// Another writer's rename of the same target, or a scanner that has just opened the new file,
-// refuses a rename for a moment: it is tried again for about a tenth of a second before the
-// replace, which is no step for writers at once (it moves the target aside first).
+// Another writer's rename of the same target, or a scanner that has opened the new file,
+// refuses a rename for a while: it is tried again for about a second before the replace, which
+// is no step for writers at once (it moves the target aside first).
 bool replace_file(const std::wstring& temp, const std::wstring& target) {
-    constexpr int rename_attempts = 10;
-    for (int attempt = 1;; ++attempt) {
+    for (size_t attempt = 0;; ++attempt) {
         if (MoveFileExW(temp.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING)) return true;
         const DWORD refused = GetLastError();
         const DWORD attributes = GetFileAttributesW(target.c_str());
@@ -111,8 +110,8 @@ bool replace_file(const std::wstring& temp, const std::wstring& target) {
             SetLastError(refused);
             return false;
         }
-        if (attempt == rename_attempts) break;
-        Sleep(10);
+        if (attempt == std::size(rename_retry_waits_ms)) break;
+        Sleep(rename_retry_waits_ms[attempt]);
     }
     if (ReplaceFileW(target.c_str(), temp.c_str(), nullptr,
                      REPLACEFILE_IGNORE_MERGE_ERRORS | REPLACEFILE_IGNORE_ACL_ERRORS, nullptr, nullptr))

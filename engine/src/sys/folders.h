@@ -34,9 +34,11 @@ Result<void> append_creating(const std::string& path, std::string_view bytes);
 // removed itself, never followed; success when nothing is left at folder.
 Result<void> remove_folder_tree(const std::string& folder);
 
-// Makes a folder that only the current user can open (Windows: a protected list with one entry,
-// full access for the user, inherited by what is made inside; Linux: mode 0700). Fails when
-// anything is already at that path, so the folder is always the program's own and new.
+// Makes a folder that only the current user can open, besides SYSTEM and administrators
+// (Windows: a protected list of full access for the user, SYSTEM and the Administrators group,
+// inherited by what is made inside; Linux: mode 0700). Other programs of the user can still
+// put files in it. Fails when anything is already at that path, so the folder is always the
+// program's own and new.
 Result<void> create_private_folder(const std::string& folder);
 
 // The security that create_private_folder gives the folder, as Windows' SDDL text for the

@@ -157,9 +157,10 @@ std::optional<std::string> private_folder_security() {
     if (size == 0 || !GetTokenInformation(token, TokenUser, user.data(), size, &size)) return std::nullopt;
     wchar_t* sid = nullptr;
     if (!ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(user.data())->User.Sid, &sid)) return std::nullopt;
-    // Protected (nothing inherited from the parent), full access for the user alone, passed on
-    // to files and folders inside.
-    const std::string sddl = "D:P(A;OICI;FA;;;" + from_wide(sid) + ")";
+    // Protected (nothing inherited from the parent), full access for the user, SYSTEM and the
+    // Administrators group (an elevated program may run as another administrator), passed on to
+    // files and folders inside.
+    const std::string sddl = "D:P(A;OICI;FA;;;" + from_wide(sid) + ")(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)";
     LocalFree(sid);
     return sddl;
 }

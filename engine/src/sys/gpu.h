@@ -141,21 +141,25 @@ constexpr uint32_t kmt_info_node_metadata = 25;  // KMTQAITYPE_NODEMETADATA
 constexpr size_t kmt_registry_info_bytes = 4 * 260 * 2;
 static_assert(kmt_registry_info_bytes == 2080);
 
-// D3DKMT_NODEMETADATA: the node index, then DXGK_NODEMETADATA (engine type, a 32-unit friendly
-// name, flags and two flag bytes, padded to 76 bytes by its 4-byte alignment). Windows checks
-// the size it is given against the structure's own, padding included.
+// D3DKMT_NODEMETADATA, declared packed (pack 1): the node index, then DXGK_NODEMETADATA (engine
+// type, a 32-unit friendly name, flags and two flag bytes), with no padding at the end. Windows
+// refuses any other size with STATUS_INVALID_PARAMETER.
+#pragma pack(push, 1)
 struct KmtNodeMetadata {
     uint32_t node_ordinal_and_adapter_index;
-    uint32_t engine_type;       // DXGK_ENGINE_TYPE
+    uint32_t engine_type;        // DXGK_ENGINE_TYPE
     char16_t friendly_name[32];  // DXGK_MAX_METADATA_NAME_LENGTH
-    uint32_t flags;             // DXGK_NODEMETADATA_FLAGS
+    uint32_t flags;              // DXGK_NODEMETADATA_FLAGS
     uint8_t gpu_mmu_supported;
     uint8_t io_mmu_supported;
 };
-static_assert(sizeof(KmtNodeMetadata) == 80);
+#pragma pack(pop)
+static_assert(sizeof(KmtNodeMetadata) == 78);
 static_assert(offsetof(KmtNodeMetadata, engine_type) == 4);
 static_assert(offsetof(KmtNodeMetadata, friendly_name) == 8);
 static_assert(offsetof(KmtNodeMetadata, flags) == 72);
+static_assert(offsetof(KmtNodeMetadata, gpu_mmu_supported) == 76);
+static_assert(offsetof(KmtNodeMetadata, io_mmu_supported) == 77);
 constexpr size_t kmt_node_metadata_bytes = sizeof(KmtNodeMetadata);
 constexpr size_t kmt_node_engine_type_at = offsetof(KmtNodeMetadata, engine_type);
 constexpr size_t kmt_node_friendly_name_at = offsetof(KmtNodeMetadata, friendly_name);

@@ -26,6 +26,16 @@ struct NameReply {
 
 }  // namespace
 
+// One naming thread and its queue. A thread stuck in a call is abandoned: its queue is taken
+// away, and it ends once the call returns.
+struct NameWorker {
+    std::condition_variable work;  // jobs queued, abandoned, or stopping
+    std::deque<NameJob> jobs;
+    bool busy = false;
+    Clock::time_point busy_since;
+    bool abandoned = false;
+};
+
 struct NameResolver::State {
     Name name;
     Release release;
@@ -33,37 +43,53 @@ struct NameResolver::State {
     std::string thread_name;
 
     std::mutex lock;
-    std::condition_variable work;     // jobs queued, or stopping
     std::condition_variable replied;  // a reply, or a job finished
-    std::deque<NameJob> jobs;
     std::deque<NameReply> replies;
     std::set<uint64_t> waiting;  // requests still waiting for their replies
     uint64_t last_request = 0;
-    bool started = false;
-    bool busy = false;
-    Clock::time_point busy_since;
+    std::shared_ptr<NameWorker> current;
+    size_t abandoned_stuck = 0;  // abandoned threads still inside their call
     bool stopping = false;
 
-    void run() {
+    void run(const std::shared_ptr<NameWorker>& worker) {
         set_thread_name(thread_name);
         std::unique_lock guard(lock);
         for (;;) {
-            work.wait(guard, [&] { return stopping || !jobs.empty(); });
-            if (stopping) return;
-            const NameJob job = jobs.front();
-            jobs.pop_front();
-            busy = true;
-            busy_since = Clock::now();
+            worker->work.wait(guard, [&] { return stopping || worker->abandoned || !worker->jobs.empty(); });
+            if (stopping || worker->abandoned) return;
+            const NameJob job = worker->jobs.front();
+            worker->jobs.pop_front();
+            worker->busy = true;
+            worker->busy_since = Clock::now();
             guard.unlock();
             std::string text = name(job.handle);
             guard.lock();
-            busy = false;  // the call returned: no longer stuck
+            worker->busy = false;  // the call returned: no longer stuck
             guard.unlock();
             release(job.handle);  // before the reply: a request ends with its handles released
             guard.lock();
             if (waiting.contains(job.request)) replies.push_back({job.request, job.index, std::move(text)});
             replied.notify_all();
+            if (worker->abandoned) {
+                --abandoned_stuck;
+                return;
+            }
         }
+    }
+
+    bool current_stuck() const {
+        return current && current->busy && Clock::now() - current->busy_since > patience;
+    }
+
+    // Leaves the current thread to its call, taking its queue: the handles queued go back unnamed.
+    std::vector<void*> abandon_current() {
+        std::vector<void*> left;
+        current->abandoned = true;
+        ++abandoned_stuck;
+        for (const NameJob& job : current->jobs) left.push_back(job.handle);
+        current->jobs.clear();
+        current.reset();
+        return left;
     }
 };
 
@@ -80,9 +106,11 @@ NameResolver::~NameResolver() {
     {
         std::lock_guard guard(state_->lock);
         state_->stopping = true;
-        left.swap(state_->jobs);
+        if (state_->current) {
+            left.swap(state_->current->jobs);
+            state_->current->work.notify_all();
+        }
     }
-    state_->work.notify_all();
     for (const NameJob& job : left) state_->release(job.handle);
 }
 
@@ -90,24 +118,29 @@ std::vector<std::optional<std::string>> NameResolver::resolve(const std::vector<
     std::vector<std::optional<std::string>> names(handles.size());
     State& s = *state_;
     std::unique_lock guard(s.lock);
-    const bool stuck = s.busy && Clock::now() - s.busy_since > s.patience;
-    if (!s.started && !stuck) {
+    std::vector<void*> unreached;
+    const bool stuck = s.current_stuck();
+    if (stuck && s.abandoned_stuck < abandoned_thread_cap) unreached = s.abandon_current();
+    if (!s.current) {
         try {
-            std::thread([state = state_] { state->run(); }).detach();
-            s.started = true;
+            auto worker = std::make_shared<NameWorker>();
+            std::thread([state = state_, worker] { state->run(worker); }).detach();
+            s.current = std::move(worker);
         } catch (...) {
         }
     }
-    if (stuck || !s.started || handles.empty()) {
+    const std::shared_ptr<NameWorker> worker = s.current;
+    if (!worker || s.current_stuck() || handles.empty()) {
         guard.unlock();
+        for (void* handle : unreached) s.release(handle);
         for (void* handle : handles) s.release(handle);
         return names;
     }
 
     const uint64_t request = ++s.last_request;
     s.waiting.insert(request);
-    for (size_t i = 0; i < handles.size(); ++i) s.jobs.push_back({request, i, handles[i]});
-    s.work.notify_all();
+    for (size_t i = 0; i < handles.size(); ++i) worker->jobs.push_back({request, i, handles[i]});
+    worker->work.notify_all();
 
     const auto own_reply = [&] {
         for (const NameReply& r : s.replies)
@@ -115,7 +148,7 @@ std::vector<std::optional<std::string>> NameResolver::resolve(const std::vector<
         return false;
     };
     const auto own_jobs_left = [&] {
-        for (const NameJob& j : s.jobs)
+        for (const NameJob& j : worker->jobs)
             if (j.request == request) return true;
         return false;
     };
@@ -131,15 +164,14 @@ std::vector<std::optional<std::string>> NameResolver::resolve(const std::vector<
             ++received;
             it = s.replies.erase(it);
         }
-        if (!own_jobs_left() && !s.busy) break;
+        if (!own_jobs_left() && !worker->busy) break;
     }
 
     // What was not reached goes back unnamed; a call still running releases its own handle.
-    std::vector<void*> unreached;
-    for (auto it = s.jobs.begin(); it != s.jobs.end();) {
+    for (auto it = worker->jobs.begin(); it != worker->jobs.end();) {
         if (it->request == request) {
             unreached.push_back(it->handle);
-            it = s.jobs.erase(it);
+            it = worker->jobs.erase(it);
         } else {
             ++it;
         }

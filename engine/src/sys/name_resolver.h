@@ -1,8 +1,9 @@
 #pragma once
-// One long-lived thread that names handles whose naming call can block for good (a file handle
-// of a pipe that nobody answers). Each request waits a bounded time for each next name; a
-// handle it stops waiting for is released unnamed. While the thread is stuck in one call,
-// requests skip it and name nothing, so stuck calls never pile up threads.
+// A thread that names handles whose naming call can block for good (a file handle of a pipe
+// that nobody answers). Each request waits a bounded time for each next name; a handle it stops
+// waiting for is released unnamed. A thread stuck in one call is left to it and the next request
+// starts a new one; once `abandoned_thread_cap` threads are left stuck, requests name nothing
+// until one of their calls returns, so stuck calls never pile up threads.
 
 #include <chrono>
 #include <functional>
@@ -13,6 +14,8 @@
 
 class NameResolver {
 public:
+    static constexpr size_t abandoned_thread_cap = 4;
+
     using Name = std::function<std::string(void* handle)>;  // runs on the resolver's thread
     using Release = std::function<void(void* handle)>;      // called once for every handle
 
@@ -25,7 +28,7 @@ public:
     NameResolver& operator=(const NameResolver&) = delete;
 
     // The names of the handles, in their order; none for a handle not named in time (or when
-    // the thread is stuck or cannot start). Every handle is released, named or not.
+    // every thread allowed is stuck, or none can start). Every handle is released, named or not.
     std::vector<std::optional<std::string>> resolve(const std::vector<void*>& handles);
 
 private:

@@ -20,6 +20,9 @@ enum class FailureKind : uint32_t {
     Gone = 0,    // it has ended, or its pid now belongs to another process
     Denied = 1,  // Windows refused access
     Failed = 2,  // any other failure
+    // Its threads run in more than one processor group (on PCs with more than 64 processors),
+    // where Windows keeps no one affinity mask to read or set.
+    SpansGroups = 3,
 };
 
 // One failing call: its kind and the Windows error code or NTSTATUS (errno on Linux); 0 where

@@ -283,6 +283,7 @@ TEST(ActionTexts, OutcomesWordTheMix) {
     const ProcessFailure gone_a{a, FailureKind::Gone, 87}, gone_b{b, FailureKind::Gone, 0};
     const ProcessFailure denied_d{d, FailureKind::Denied, 5}, denied_e{e, FailureKind::Denied, 5};
     const ProcessFailure failed_d{d, FailureKind::Failed, 31}, failed_e{e, FailureKind::Failed, 0};
+    const ProcessFailure groups_d{d, FailureKind::SpansGroups, 0};
     struct Case {
         ActionKind kind;
         uint32_t value;
@@ -310,6 +311,13 @@ TEST(ActionTexts, OutcomesWordTheMix) {
         {K::LimitCores, 2, op({}, {denied_d, failed_e}), false,
          "Windows refused. Without administrator rights, Varnoke cannot change them."},
         {K::Pause, 0, op({}, {failed_d, failed_e}), false, "Windows could not do it."},
+        // A process across processor groups (more than 64 processors) is told plainly.
+        {K::LimitCores, 2, op({}, {groups_d}), false,
+         "This PC has more than 64 processors, and Windows limits the cores only of a program that runs in one "
+         "group of them."},
+        {K::LimitCores, 2, op({a}, {groups_d}), false,
+         "Changed 1 of 2. This PC has more than 64 processors, and Windows limits the cores only of a program that "
+         "runs in one group of them."},
         // Full success, a gone process counting as none.
         {K::End, 0, op({a}, {}), false, "Ended."},
         {K::End, 0, op({a, b, c}, {gone_a}), false, "Ended 3 processes."},

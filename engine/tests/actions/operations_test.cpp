@@ -209,6 +209,23 @@ TEST(OperationRules, CoreMasks) {
     for (const Case& c : cases) EXPECT_EQ(limited_affinity_mask(c.process, c.system, c.count), c.mask) << c.count;
 }
 
+// Windows gives 0 for both masks when a process's threads run in more than one processor group
+// (PCs with more than 64 processors); one group cannot be shown under Wine.
+TEST(OperationRules, CoresLimitRefusal) {
+    struct Case {
+        std::optional<AffinityMasks> masks;
+        std::optional<ControlFailure> refusal;
+    };
+    const Case cases[] = {
+        {AffinityMasks{0xFF, 0xFF}, std::nullopt},
+        {AffinityMasks{~uint64_t{0}, ~uint64_t{0}}, std::nullopt},  // a whole group of 64
+        {AffinityMasks{0, 0}, ControlFailure{FailureKind::SpansGroups, 0}},
+        {AffinityMasks{0, 0xFF}, ControlFailure{FailureKind::Failed, 0}},
+        {std::nullopt, ControlFailure{FailureKind::Failed, 0}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(cores_limit_refusal(c.masks), c.refusal);
+}
+
 TEST(OperationRules, PrioritySteps) {
     EXPECT_EQ(lowered_priority_class(normal_priority_class), below_normal_priority_class);
     EXPECT_EQ(lowered_priority_class(high_priority_class), below_normal_priority_class);

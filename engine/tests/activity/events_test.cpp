@@ -95,7 +95,7 @@ TEST(WordSystemEvent, Table) {
 
 TEST(ReadSystemEvents, QueriesAndOrder) {
     std::vector<std::tuple<std::string, std::string, size_t>> asked;
-    const EventQuery query = [&](std::string_view channel, std::string_view q, size_t max) {
+    const EventQuery query = [&](std::string_view channel, std::string_view q, size_t max) -> Result<std::vector<RawEvent>> {
         asked.emplace_back(channel, q, max);
         if (channel == "Application")
             return std::vector<RawEvent>{{t2020 + 5 * second, 1002, "<Data>hung.exe</Data>"},
@@ -111,13 +111,71 @@ TEST(ReadSystemEvents, QueriesAndOrder) {
               "EventID=1002) and TimeCreated[@SystemTime>='2020-01-01T00:00:00.000Z' and "
               "@SystemTime<='2020-01-01T23:59:59.000Z']]]");
     EXPECT_EQ(std::get<2>(asked[0]), 300u);
-    EXPECT_TRUE(std::get<1>(asked[1]).ends_with("and TimeCreated[@SystemTime>='2020-01-01T00:00:00.000Z' and "
-                                                 "@SystemTime<='2020-01-01T23:59:59.000Z']]]"));
+    EXPECT_EQ(std::get<0>(asked[1]), "System");
+    EXPECT_EQ(std::get<1>(asked[1]), system_events_query("TimeCreated[@SystemTime>='2020-01-01T00:00:00.000Z' and "
+                                                         "@SystemTime<='2020-01-01T23:59:59.000Z']"));
     const std::vector<SystemEvent> expected = {{"hung.exe", 1'577'836'805, 3}, {"chrome.exe", 1'577'836'800, 2},
                                                {"Windows started.", 1'577'836'809, 6}};
-    EXPECT_EQ(events, expected);
+    EXPECT_EQ(events.events, expected);
+    EXPECT_FALSE(events.failure);
     EXPECT_EQ(event_time_filter(0, 951'782'400),  // 2000-02-29, a leap day
               "TimeCreated[@SystemTime>='1970-01-01T00:00:00.000Z' and @SystemTime<='2000-02-29T00:00:00.000Z']");
+}
+
+// Windows takes at most 20 expressions in one XPath: the System log's selection is a structured
+// query, one Select per provider, each selecting that provider's worded ids within the window.
+TEST(SystemEventsQuery, OneSelectPerProviderWithinTheLimit) {
+    const std::string filter = "TimeCreated[@SystemTime>='a' and @SystemTime<='b']";
+    const std::string query = system_events_query(filter);
+    ASSERT_TRUE(query.starts_with("<QueryList><Query Id=\"0\" Path=\"System\"><Select Path=\"System\">"));
+    ASSERT_TRUE(query.ends_with("</Select></Query></QueryList>"));
+    struct Case {
+        std::string_view provider;
+        std::string_view ids;
+    };
+    const Case cases[] = {
+        {"Microsoft-Windows-Kernel-Power", "EventID=41 or EventID=42 or EventID=107"},
+        {"Microsoft-Windows-Power-Troubleshooter", "EventID=1"},
+        {"Microsoft-Windows-Kernel-General", "EventID=1 or EventID=12 or EventID=13"},
+        {"Microsoft-Windows-WER-SystemErrorReporting", "EventID=1001"},
+        {"Service Control Manager", "EventID=7045 or EventID=7040"},
+        {"Microsoft-Windows-WindowsUpdateClient", "EventID=19 or EventID=20"},
+        {"Microsoft-Windows-UserPnp", "EventID=20001 or EventID=20003"},
+    };
+    for (const Case& c : cases) {
+        const std::string select = fmt::format(
+            "<Select Path=\"System\">*[System[Provider[@Name='{}'] and ({}) and "
+            "TimeCreated[@SystemTime&gt;='a' and @SystemTime&lt;='b']]]</Select>",
+            c.provider, c.ids);
+        EXPECT_NE(query.find(select), std::string::npos) << c.provider;
+    }
+    size_t selects = 0;
+    for (size_t at = query.find("<Select"); at != std::string::npos; at = query.find("<Select", at + 1)) {
+        ++selects;
+        const size_t body = query.find('>', at) + 1;
+        const std::string_view text = std::string_view(query).substr(body, query.find("</Select>", at) - body);
+        EXPECT_LE(std::count(text.begin(), text.end(), '='), 20) << text;  // one '=' per comparison
+        EXPECT_EQ(text.find('<'), std::string_view::npos) << text;
+    }
+    EXPECT_EQ(selects, std::size(cases));
+}
+
+// A log Windows refuses to query is reported, not read as a log without events.
+TEST(ReadSystemEvents, RefusedQueryIsAFailure) {
+    const EventQuery query = [&](std::string_view channel, std::string_view, size_t) -> Result<std::vector<RawEvent>> {
+        if (channel == "System") return Error{"Windows refused the query of its System log.", 15001};
+        return std::vector<RawEvent>{{t2020, 1000, "<Data>chrome.exe</Data>"}};
+    };
+    const SystemEventsRead read = read_system_events(1'577'836'800, 1'577'923'199, query);
+    EXPECT_EQ(read.events, (std::vector<SystemEvent>{{"chrome.exe", 1'577'836'800, 2}}));
+    ASSERT_TRUE(read.failure);
+    EXPECT_EQ(read.failure->message, "Windows refused the query of its System log.");
+    EXPECT_EQ(read.failure->code, 15001u);
+
+    const RecentProblems problems = recent_problem_events(7, query);
+    EXPECT_EQ(problems.events.size(), 1u);
+    ASSERT_TRUE(problems.failure);
+    EXPECT_EQ(problems.failure->code, 15001u);
 }
 
 TEST(EventOrder, NewerThenKindThenText) {
@@ -129,7 +187,7 @@ TEST(EventOrder, NewerThenKindThenText) {
 
 TEST(RecentProblemEvents, QueriesLimitsAndOrder) {
     std::vector<std::tuple<std::string, std::string, size_t>> asked;
-    const EventQuery query = [&](std::string_view channel, std::string_view q, size_t max) {
+    const EventQuery query = [&](std::string_view channel, std::string_view q, size_t max) -> Result<std::vector<RawEvent>> {
         asked.emplace_back(channel, q, max);
         if (channel == "Application")
             return std::vector<RawEvent>{{300, 1000, "<Data>a.exe</Data>"}, {100, 1002, "<Data>b.exe</Data>"}};
@@ -150,13 +208,24 @@ TEST(RecentProblemEvents, QueriesLimitsAndOrder) {
                                                 {"", 300, ProblemKind::LostPower},
                                                 {"", 200, ProblemKind::StopError},
                                                 {"b.exe", 100, ProblemKind::AppHung}};
-    EXPECT_EQ(problems, expected);
+    EXPECT_EQ(problems.events, expected);
+    EXPECT_FALSE(problems.failure);
 }
 
 TEST(SystemEventLogs, EmptyWhereThereIsNoLog) {
-    // Linux has no event log and Wine's EvtQuery fails: both give empty lists.
-    EXPECT_TRUE(read_system_events(0, 2'000'000'000).empty());
-    EXPECT_TRUE(recent_problem_events(7).empty());
+    // Linux has no event log: no events and no failure. Wine's EvtQuery refuses every query,
+    // which reads as a failure with Windows' code.
+    const SystemEventsRead read = read_system_events(0, 2'000'000'000);
+    EXPECT_TRUE(read.events.empty());
+    const RecentProblems problems = recent_problem_events(7);
+    EXPECT_TRUE(problems.events.empty());
+#ifdef _WIN32
+    ASSERT_TRUE(read.failure);
+    EXPECT_NE(read.failure->code, 0u);
+#else
+    EXPECT_FALSE(read.failure);
+    EXPECT_FALSE(problems.failure);
+#endif
 }
 
 TEST(RenderedXml, UsedBytes) {

@@ -285,17 +285,17 @@ TEST(ExpertController, TheTimelineIsReadOnceAMinute) {
     start_events_loader(state, 1000, 2000, seed, starter);
     start_events_loader(state, 1000, 2010, seed, starter);
     EXPECT_EQ(started, 1) << "one read at a time";
-    events_done(state, TimelineRead{1000, 2000, {}});
+    events_done(state, TimelineRead{1000, 2000, {}, std::nullopt});
     EXPECT_FALSE(state.events_busy);
     start_events_loader(state, 1000, 2059, seed, starter);
     EXPECT_EQ(started, 1) << "the end moved less than a minute";
     start_events_loader(state, 1000, 2060, seed, starter);
     EXPECT_EQ(started, 2);
-    events_done(state, TimelineRead{1000, 2060, {}});
+    events_done(state, TimelineRead{1000, 2060, {}, std::nullopt});
     start_events_loader(state, 900, 2060, seed, starter);
     EXPECT_EQ(started, 3) << "the start moved";
     EXPECT_EQ(seeded, 3) << "seeded only when read";
-    events_done(state, TimelineRead{900, 2060, {}});
+    events_done(state, TimelineRead{900, 2060, {}, std::nullopt});
     start_events_loader(state, 800, 2060, seed, [](std::vector<TimelineEvent>, uint64_t, uint64_t) { return false; });
     EXPECT_FALSE(state.events_busy) << "a worker that did not start leaves nothing running";
 }

@@ -64,12 +64,14 @@ TEST(Timeline, MergeOrdersDropsRepeatsAndKeepsTheNewest) {
     const TimelineRead read = read_timeline({{"Varnoke", 150, 14}}, 100, 400, [&](uint64_t start, uint64_t end) {
         asked_start = start;
         asked_end = end;
-        return windows;
+        return SystemEventsRead{windows, Error{"Windows refused the query of its System log.", 15001}};
     });
     EXPECT_EQ(asked_start, 100u);
     EXPECT_EQ(asked_end, 400u);
     EXPECT_EQ(read.start, 100u);
     EXPECT_EQ(read.events.size(), 4u);
+    ASSERT_TRUE(read.failure);  // the refusal travels with what was read
+    EXPECT_EQ(read.failure->code, 15001u);
 }
 
 }  // namespace

@@ -39,6 +39,14 @@ TEST(TimelinePane, EventsRowsSummaryAndFilter) {
     EXPECT_EQ(t.summary, "0 events. Click one to move the scrubber there.");
     EXPECT_EQ(t.empty_text, "Nothing happened that Windows or Varnoke wrote down.");
     EXPECT_EQ(build_timeline_pane("Events", nullptr, "", timeline_clock(), nullptr).empty_text, "Reading Windows' logs.");
+
+    // A log Windows refused: what was read shows, and the pane says events are missing.
+    const Error refused{"Windows refused the query of its System log.", 15001};
+    const std::string missing = "Windows' events are missing: Windows refused the query of its System log. (error 15001)";
+    t = build_timeline_pane("Events", &one, "", timeline_clock(), nullptr, &refused);
+    EXPECT_EQ(t.summary, "1 event. Click one to move the scrubber there. " + missing);
+    t = build_timeline_pane("Events", &none, "", timeline_clock(), nullptr, &refused);
+    EXPECT_EQ(t.empty_text, missing);
 }
 
 TEST(TimelinePane, AwakeFacts) {

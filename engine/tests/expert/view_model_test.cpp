@@ -174,7 +174,7 @@ TEST(ExpertViewModel, TimelineReadOnceAMinute) {
     h.input.history_end = 5000;
     h.build(page_history);
     EXPECT_EQ(h.events_started, 1);
-    events_done(h.state, {1000, 5000, {{"Editor", 4000, 2}}});
+    events_done(h.state, {1000, 5000, {{"Editor", 4000, 2}}, std::nullopt});
     h.input.history_end = 5059;
     h.build(page_history);
     EXPECT_EQ(h.events_started, 1);

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include "cards/signature.h"
 #include "scratch_folder.h"
+#include "sys/error_text.h"
 #include "sys/env.h"
 #include "sys/files.h"
 
@@ -17,7 +19,7 @@ struct SetupRun {
 };
 
 SetupRun run_setup(std::optional<DriverInstallOutcome> download_failure, ElevatedRun launch, bool library_after,
-              bool elevated = true) {
+              bool elevated = true, std::optional<std::string> start_refusal = std::nullopt) {
     ScratchFolder scratch;
     SetupRun run;
     DriverSetupSteps steps;
@@ -30,6 +32,7 @@ SetupRun run_setup(std::optional<DriverInstallOutcome> download_failure, Elevate
         Result<HeldFile> held = HeldFile::hold_for_reading(path);
         return DownloadedInstaller{path, std::move(*held)};
     };
+    steps.check_before_start = [&](const std::string&) { return start_refusal; };
     steps.run_installer = [&](const std::string&) {
         run.launched = true;
         return launch;
@@ -64,6 +67,7 @@ TEST(DriverSetupWorker, OutcomesInOrderAndNoFolderLeft) {
         bool library_after;
         bool elevated;
         std::vector<std::string> posts;
+        std::optional<std::string> start_refusal = std::nullopt;
     } cases[] = {
         {"installed", {}, {Kind::Ran, 0}, true, true, {waiting, "outcome: PawnIO is installed. Reading the sensors."}},
         {"installed, not elevated", {}, {Kind::Ran, 0}, true, false,
@@ -75,12 +79,15 @@ TEST(DriverSetupWorker, OutcomesInOrderAndNoFolderLeft) {
          {waiting, "outcome: The installer did not start (Windows error -2147221003). Nothing was installed."}},
         {"download failed", DriverInstallOutcome{DriverInstallOutcome::Kind::DownloadFailed, "it took too long"},
          {Kind::Ran, 0}, true, true, {"outcome: The download did not finish (it took too long). Nothing was installed."}},
+        {"refused right before the start", {}, {Kind::Ran, 0}, true, true,
+         {waiting, "outcome: The installer did not start (something else was put in its folder). Nothing was installed."},
+         "something else was put in its folder"},
     };
     for (const auto& c : cases) {
-        const SetupRun run = run_setup(c.download_failure, c.launch, c.library_after, c.elevated);
+        const SetupRun run = run_setup(c.download_failure, c.launch, c.library_after, c.elevated, c.start_refusal);
         EXPECT_EQ(run.posts, c.posts) << c.name;
         EXPECT_FALSE(run.folder_left) << c.name;
-        EXPECT_EQ(run.launched, !c.download_failure) << c.name;
+        EXPECT_EQ(run.launched, !c.download_failure && !c.start_refusal) << c.name;
     }
 }
 
@@ -105,6 +112,36 @@ TEST(DriverSetupWorker, AGoneWindowStopsBeforeTheInstaller) {
     EXPECT_FALSE(launched);
     EXPECT_FALSE(outcome_posted);
     EXPECT_EQ(path_kind(steps.folder), PathKind::Missing);
+}
+
+// Right before the elevated start the installer's folder holds the installer alone (a DLL
+// beside it would be loaded with administrator rights) and its signature checks again.
+TEST(DriverSetupWorker, StartRefusals) {
+    const FileSignature maker{"tervalk.com", "tervalk", true};
+    const FileSignature other{"Someone Else", "Someone Else", true};
+    const FolderEntry installer{"PawnIO_setup.exe", true, false, 0};
+    using Listing = Result<std::vector<FolderEntry>>;
+    struct Case {
+        const char* name;
+        Listing folder;
+        std::optional<FileSignature> signature;
+        std::optional<std::string> refusal;
+    };
+    const Case cases[] = {
+        {"alone and signed", Listing{{installer}}, maker, std::nullopt},
+        {"name in another case", Listing{{{"pawnio_SETUP.exe", true, false, 0}}}, maker, std::nullopt},
+        {"a DLL beside it", Listing{{installer, {"version.dll", true, false, 0}}}, maker,
+         "something else was put in its folder"},
+        {"a folder beside it", Listing{{{"sub", true, true, 0}, installer}}, maker, "something else was put in its folder"},
+        {"a name that is not Unicode", Listing{{installer, {"?", false, false, 0}}}, maker,
+         "something else was put in its folder"},
+        {"gone", Listing{std::vector<FolderEntry>{}}, maker, "it was gone from its folder"},
+        {"signed by another", Listing{{installer}}, other, "its signature no longer checks"},
+        {"signature unread", Listing{{installer}}, std::nullopt, "its signature no longer checks"},
+        {"folder unread", Listing{Error{"", 5}}, maker, "its folder could not be read: " + system_error_text(5)},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(installer_start_refusal(c.folder, driver_installer_name, c.signature), c.refusal) << c.name;
 }
 
 TEST(DriverSetupLine, TheLineAsThePageModelTakesIt) {

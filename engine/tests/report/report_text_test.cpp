@@ -458,6 +458,15 @@ TEST(ReportText, CrashRecords) {
               "    nowhen.exe stopped working.\n");
     // The newest 25 only.
     EXPECT_EQ(std::count(crashes.begin(), crashes.end(), '\n'), 26);
+
+    // A log Windows refused is not "None recorded".
+    Fixture refused;
+    const Error failure{"Windows refused the query of its System log.", 15001};
+    ReportInputs in = refused.inputs();
+    in.problems_failure = &failure;
+    EXPECT_EQ(section(report_sections(in), "RECENT CRASHES (Windows' own records, last 7 days)"),
+              "RECENT CRASHES (Windows' own records, last 7 days)\n"
+              "  Not all were read: Windows refused the query of its System log. (error 15001)\n");
 }
 
 TEST(ReportText, HardwareSection) {

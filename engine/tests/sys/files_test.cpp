@@ -41,6 +41,21 @@ TEST(Files, SiblingWithExtension) {
     EXPECT_EQ(parent_folder("c.log"), "");
 }
 
+// A refused rename is tried again with growing waits for about a second, the time a scanner or
+// the indexer may hold a new file on Windows (Wine has neither to hold it).
+TEST(Files, RenameRetryWaits) {
+    uint32_t total = 0;
+    uint32_t before = 0;
+    for (const uint32_t wait : rename_retry_waits_ms) {
+        EXPECT_GE(wait, before);
+        before = wait;
+        total += wait;
+    }
+    EXPECT_GT(rename_retry_waits_ms[std::size(rename_retry_waits_ms) - 1], 10 * rename_retry_waits_ms[0]);
+    EXPECT_GE(total, 900u);
+    EXPECT_LE(total, 1500u);
+}
+
 TEST(Files, AtomicWriteCreatesAndReplaces) {
     ScratchFolder folder;
     const std::string path = folder.file("seen.txt");

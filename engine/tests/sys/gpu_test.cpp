@@ -71,7 +71,8 @@ TEST(GpuRecords, RegistryInfoGivesTheAdapterName) {
 }
 
 TEST(GpuRecords, NodeMetadata) {
-    Fixture f(kmt_node_metadata_bytes);
+    // The packed record Windows answers: 78 bytes, the flags at 72 and two flag bytes after them.
+    Fixture f(78);
     f.put<uint32_t>(0, 3).put<uint32_t>(4, 2).text(8, u" Video Codec 1 ");
     const auto metadata = parse_node_metadata(f.span());
     ASSERT_TRUE(metadata);
@@ -79,11 +80,11 @@ TEST(GpuRecords, NodeMetadata) {
     EXPECT_EQ(metadata->friendly_name, "Video Codec 1");
 
     // A 32-unit name without its NUL stops at the flags that follow it.
-    Fixture full(kmt_node_metadata_bytes);
+    Fixture full(78);
     full.put<uint32_t>(4, 1).text(8, std::u16string(32, u'n')).put<uint32_t>(72, 0x41);
     EXPECT_EQ(parse_node_metadata(full.span())->friendly_name, std::string(32, 'n'));
 
-    EXPECT_FALSE(parse_node_metadata(f.span().first(kmt_node_metadata_bytes - 1)));
+    EXPECT_FALSE(parse_node_metadata(f.span().first(77)));
 }
 
 TEST(GpuRecords, StatisticsResults) {

@@ -1,5 +1,5 @@
-// The handle-naming thread: one thread for every request, and a call that blocks makes later
-// requests skip naming until it returns, rather than start more threads.
+// The handle-naming thread: one thread for every request while none blocks; a thread stuck in
+// a call is left to it and a new one names the next request, up to a small cap of stuck threads.
 #include "sys/name_resolver.h"
 
 #include <gtest/gtest.h>
@@ -15,13 +15,14 @@ namespace {
 
 void* handle(uintptr_t n) { return reinterpret_cast<void*>(n); }
 
-// Names handle n "name n"; handle 99 blocks until let go. Records the naming threads and the
-// handles released.
+// Names handle n "name n"; handles from 90 block until let go. Records the naming threads, the
+// handles whose naming began and the handles released.
 struct FakeNames {
     std::mutex lock;
     std::condition_variable changed;
     bool let_go = false;
     std::set<std::thread::id> threads;
+    std::set<uintptr_t> entered;
     std::multiset<uintptr_t> released;
 
     // By default the patience is long enough that only a stuck call runs it out.
@@ -30,7 +31,8 @@ struct FakeNames {
             [this](void* h) {
                 std::unique_lock guard(lock);
                 threads.insert(std::this_thread::get_id());
-                if (h == handle(99)) changed.wait(guard, [&] { return let_go; });
+                entered.insert(reinterpret_cast<uintptr_t>(h));
+                if (reinterpret_cast<uintptr_t>(h) >= 90) changed.wait(guard, [&] { return let_go; });
                 return "name " + std::to_string(reinterpret_cast<uintptr_t>(h));
             },
             [this](void* h) {
@@ -62,9 +64,9 @@ TEST(NameResolver, NamesInOrderOnOneThread) {
     EXPECT_EQ(fake.released, (std::multiset<uintptr_t>{1, 2, 3, 4}));
 }
 
-TEST(NameResolver, StuckCallIsSkippedUntilItReturns) {
+TEST(NameResolver, StuckThreadIsLeftAndANewOneNames) {
     FakeNames fake;
-    NameResolver resolver = fake.resolver(std::chrono::seconds(3));
+    NameResolver resolver = fake.resolver(std::chrono::milliseconds(500));
     // The request stops waiting at the blocked handle; what it did not reach goes unnamed.
     EXPECT_EQ(resolver.resolve({handle(1), handle(99), handle(2)}), (Names{"name 1", std::nullopt, std::nullopt}));
     {
@@ -72,21 +74,49 @@ TEST(NameResolver, StuckCallIsSkippedUntilItReturns) {
         EXPECT_TRUE(fake.released.contains(2));
         EXPECT_FALSE(fake.released.contains(99));  // still inside its call
     }
-    // While the call is stuck, a request names nothing and hands its handles straight back.
-    EXPECT_EQ(resolver.resolve({handle(5), handle(6)}), (Names{std::nullopt, std::nullopt}));
+    // Once the call has run past the patience, the next request gets a thread of its own.
+    ASSERT_TRUE(wait_until([&] { return resolver.resolve({handle(5)}) == Names{"name 5"}; }));
+    EXPECT_EQ(resolver.resolve({handle(6)}), (Names{"name 6"}));
     {
         std::lock_guard guard(fake.lock);
-        EXPECT_TRUE(fake.released.contains(5) && fake.released.contains(6));
-    }
-    {
-        std::lock_guard guard(fake.lock);
+        EXPECT_EQ(fake.threads.size(), 2u);
         fake.let_go = true;
         fake.changed.notify_all();
     }
-    ASSERT_TRUE(fake.wait_released(99));
-    // Once the call returned, the same thread names again.
+    ASSERT_TRUE(fake.wait_released(99));  // the abandoned thread releases its handle when the call returns
     EXPECT_EQ(resolver.resolve({handle(7)}), (Names{"name 7"}));
     std::lock_guard guard(fake.lock);
-    EXPECT_EQ(fake.threads.size(), 1u);
-    EXPECT_EQ(fake.released, (std::multiset<uintptr_t>{1, 2, 5, 6, 7, 99}));
+    EXPECT_EQ(fake.threads.size(), 2u);
+    EXPECT_EQ(fake.released.count(5), 1u);
+    EXPECT_TRUE(fake.released.contains(6) && fake.released.contains(7));
+}
+
+TEST(NameResolver, StuckThreadsAreCapped) {
+    FakeNames fake;
+    NameResolver resolver = fake.resolver(std::chrono::milliseconds(300));
+    const auto entered = [&](uintptr_t n) {
+        std::lock_guard guard(fake.lock);
+        return fake.entered.contains(n);
+    };
+    // Each blocking handle strands one thread: the first, then one more for each abandoned.
+    constexpr uintptr_t stuck = NameResolver::abandoned_thread_cap + 1;
+    for (uintptr_t n = 90; n < 90 + stuck; ++n)
+        ASSERT_TRUE(wait_until([&] {
+            resolver.resolve({handle(n)});
+            return entered(n);
+        })) << n;
+    // With the cap reached, requests name nothing: the first may still wait out the patience,
+    // after which the last thread counts as stuck for the second.
+    EXPECT_EQ(resolver.resolve({handle(1)}), (Names{std::nullopt}));
+    EXPECT_EQ(resolver.resolve({handle(2)}), (Names{std::nullopt}));
+    {
+        std::lock_guard guard(fake.lock);
+        EXPECT_EQ(fake.threads.size(), stuck);
+        EXPECT_FALSE(fake.entered.contains(1) || fake.entered.contains(2));
+        EXPECT_TRUE(fake.released.contains(1) && fake.released.contains(2));
+        fake.let_go = true;
+        fake.changed.notify_all();
+    }
+    // Once their calls return, naming goes on.
+    EXPECT_TRUE(wait_until([&] { return resolver.resolve({handle(3)}) == Names{"name 3"}; }));
 }

@@ -12,7 +12,7 @@
 
 // Wine keeps no security descriptor a folder is made with (it reads back a list of its own), so
 // the descriptor is read back from the text the folder is made with, through Windows' parser.
-TEST(PrivateFolderOnWindows, OneEntryForTheUserNothingInherited) {
+TEST(PrivateFolderOnWindows, TheUserSystemAndAdministratorsNothingInherited) {
     const std::optional<std::string> sddl = private_folder_security();
     ASSERT_TRUE(sddl);
     PSECURITY_DESCRIPTOR descriptor = nullptr;
@@ -26,14 +26,6 @@ TEST(PrivateFolderOnWindows, OneEntryForTheUserNothingInherited) {
     PACL dacl = nullptr;
     ASSERT_TRUE(GetSecurityDescriptorDacl(descriptor, &present, &dacl, &defaulted));
     ASSERT_TRUE(present && dacl);
-    ASSERT_EQ(dacl->AceCount, 1);
-    void* ace = nullptr;
-    ASSERT_TRUE(GetAce(dacl, 0, &ace));
-    const auto* allowed = static_cast<const ACCESS_ALLOWED_ACE*>(ace);
-    EXPECT_EQ(allowed->Header.AceType, ACCESS_ALLOWED_ACE_TYPE);
-    EXPECT_EQ(allowed->Header.AceFlags & (OBJECT_INHERIT_ACE | CONTAINER_INHERIT_ACE),
-              OBJECT_INHERIT_ACE | CONTAINER_INHERIT_ACE);
-    EXPECT_EQ(allowed->Mask & FILE_ALL_ACCESS, static_cast<DWORD>(FILE_ALL_ACCESS));
 
     HANDLE token = nullptr;
     ASSERT_TRUE(OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token));
@@ -42,7 +34,25 @@ TEST(PrivateFolderOnWindows, OneEntryForTheUserNothingInherited) {
     GetTokenInformation(token, TokenUser, nullptr, 0, &size);
     std::vector<std::byte> user(size);
     ASSERT_TRUE(GetTokenInformation(token, TokenUser, user.data(), size, &size));
-    EXPECT_TRUE(EqualSid(const_cast<DWORD*>(&allowed->SidStart), reinterpret_cast<TOKEN_USER*>(user.data())->User.Sid));
+    // An elevated installer on a standard account runs as another user, an administrator.
+    std::vector<std::byte> system(SECURITY_MAX_SID_SIZE), administrators(SECURITY_MAX_SID_SIZE);
+    DWORD system_size = SECURITY_MAX_SID_SIZE, administrators_size = SECURITY_MAX_SID_SIZE;
+    ASSERT_TRUE(CreateWellKnownSid(WinLocalSystemSid, nullptr, system.data(), &system_size));
+    ASSERT_TRUE(CreateWellKnownSid(WinBuiltinAdministratorsSid, nullptr, administrators.data(), &administrators_size));
+    const PSID expected[] = {reinterpret_cast<TOKEN_USER*>(user.data())->User.Sid, system.data(), administrators.data()};
+
+    ASSERT_EQ(dacl->AceCount, std::size(expected));
+    for (DWORD i = 0; i < dacl->AceCount; ++i) {
+        void* ace = nullptr;
+        ASSERT_TRUE(GetAce(dacl, i, &ace));
+        const auto* allowed = static_cast<const ACCESS_ALLOWED_ACE*>(ace);
+        EXPECT_EQ(allowed->Header.AceType, ACCESS_ALLOWED_ACE_TYPE) << i;
+        EXPECT_EQ(allowed->Header.AceFlags & (OBJECT_INHERIT_ACE | CONTAINER_INHERIT_ACE),
+                  OBJECT_INHERIT_ACE | CONTAINER_INHERIT_ACE)
+            << i;
+        EXPECT_EQ(allowed->Mask & FILE_ALL_ACCESS, static_cast<DWORD>(FILE_ALL_ACCESS)) << i;
+        EXPECT_TRUE(EqualSid(const_cast<DWORD*>(&allowed->SidStart), expected[i])) << i;
+    }
     LocalFree(descriptor);
 
     // The folder itself is made new, never taken over.

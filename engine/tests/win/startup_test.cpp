@@ -221,3 +221,22 @@ TEST_F(StartupScratch, AutostartValue) {
     EXPECT_EQ(set_start_with_windows(std::nullopt, key, true),
               (StartWithWindows{false, "Windows would not change that setting. Nothing was changed."}));
 }
+
+// Turned off in Windows' Startup settings, the program's Run value stays and an "off" value
+// appears beside Explorer's: the switch shows off, and turning it on clears Windows' off.
+TEST_F(StartupScratch, StartWithWindowsFollowsWindowsSwitch) {
+    const std::string key = "Software\\VarnokeTest\\Run";
+    const std::string approved = "Software\\VarnokeTest\\StartupApproved\\Run";
+    ASSERT_TRUE(set_start_with_windows("C:\\V\\varnoke.exe", key, true).on);
+    ASSERT_EQ(write_approved_value(RegistryRoot::CurrentUser, approved, "Varnoke", approval_off_value(133'000'000'000'000'000)), 0u);
+    EXPECT_TRUE(autostart_value_present(key));
+    EXPECT_FALSE(start_with_windows_on(key));
+
+    EXPECT_TRUE(set_start_with_windows("C:\\V\\varnoke.exe", key, true).on);
+    EXPECT_TRUE(start_with_windows_on(key));
+    EXPECT_EQ(read_approved_value(RegistryRoot::CurrentUser, approved, "Varnoke"), approval_on_value());
+
+    // Off removes the Run value; Windows' on value beside it changes nothing.
+    EXPECT_EQ(set_start_with_windows("C:\\V\\varnoke.exe", key, false), (StartWithWindows{false, ""}));
+    EXPECT_FALSE(start_with_windows_on(key));
+}

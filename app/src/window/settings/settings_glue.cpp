@@ -101,7 +101,7 @@ void refresh_settings_page(SettingsAccess view) {
     const std::string path = s.program_path.value_or(std::string());
     SettingsPageInputs in;
     in.nerd_out = view.nerd_out;
-    in.start_with_windows = autostart_value_present(s.roots.autostart_key);
+    in.start_with_windows = start_with_windows_on(s.roots.autostart_key);
     in.explorer_menu_on = explorer_verb_present(s.roots.explorer_root);
     in.task_manager_replaced = taskmgr_debugger_is_ours(s.roots, path);
     in.elevated = view.elevated;

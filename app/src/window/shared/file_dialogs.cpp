@@ -1,7 +1,5 @@
 #include "window/shared/file_dialogs.h"
 
-#include <QDir>
-#include <QFileDialog>
 #include <QGuiApplication>
 #include <QPointer>
 #include <QStandardPaths>
@@ -10,8 +8,14 @@
 #include "sys/file_dialogs.h"
 #include "window/shared/dialog_threads.h"
 
+#ifndef _WIN32
+#include <QDir>
+#include <QFileDialog>
+#endif
+
 namespace {
 
+#ifndef _WIN32
 // Opens a dialog that deletes itself once answered; the answer runs once.
 void open_dialog(QFileDialog* dialog, DialogAnswer answer) {
     dialog->setAttribute(Qt::WA_DeleteOnClose);
@@ -48,6 +52,7 @@ public:
         open_dialog(dialog, std::move(answer));
     }
 };
+#endif
 
 // The shell's own dialogs, owned by the main window. Each is shown on a thread of its own (it
 // blocks until the user answers) and its answer is posted back to the UI thread. A dialog
@@ -83,6 +88,12 @@ private:
 
 }  // namespace
 
+#ifdef _WIN32
+std::shared_ptr<FileDialogs> platform_file_dialogs(QWindow* owner) {
+    const bool native_owner = owner && QGuiApplication::platformName() == QLatin1String("windows");
+    return std::make_shared<ShellFileDialogs>(native_owner ? owner : nullptr);
+}
+#else
 std::shared_ptr<FileDialogs> toolkit_file_dialogs() { return std::make_shared<ToolkitFileDialogs>(); }
 
 std::shared_ptr<FileDialogs> platform_file_dialogs(QWindow* owner) {
@@ -90,3 +101,4 @@ std::shared_ptr<FileDialogs> platform_file_dialogs(QWindow* owner) {
         return std::make_shared<ShellFileDialogs>(owner);
     return toolkit_file_dialogs();
 }
+#endif

@@ -7,7 +7,6 @@
 #include <optional>
 #include <string>
 
-class QWidget;
 class QWindow;
 
 // An answer: the chosen path, or none for a cancel. Runs on the UI thread, exactly once.
@@ -22,10 +21,12 @@ public:
     virtual void save(const std::string& suggested_name, DialogAnswer answer) = 0;
 };
 
+#ifndef _WIN32
 // The toolkit's own dialogs, opened without a nested event loop; the answer comes from the
 // dialog's signals.
 std::shared_ptr<FileDialogs> toolkit_file_dialogs();
+#endif
 
-// The dialogs the program uses: the shell's, owned by the window, where the window is a native
-// Windows one; the toolkit's otherwise.
+// The dialogs the program uses: on Windows the shell's, owned by the window where it is a
+// native Windows one; elsewhere the toolkit's.
 std::shared_ptr<FileDialogs> platform_file_dialogs(QWindow* owner);

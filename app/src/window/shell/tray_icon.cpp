@@ -1,19 +1,22 @@
 #include "window/shell/navigation.h"
 #include "window/shell/tray_icon.h"
 
-#include <QAction>
 #include <QGuiApplication>
-#include <QIcon>
 #include <QImage>
-#include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPixmap>
 #include <QPointer>
 #include <QScreen>
-#include <QSystemTrayIcon>
 #include <QTimer>
 #include <QWindow>
+
+#ifndef _WIN32
+#include <QAction>
+#include <QIcon>
+#include <QMenu>
+#include <QPixmap>
+#include <QSystemTrayIcon>
+#endif
 
 #include <algorithm>
 #include <chrono>
@@ -30,13 +33,15 @@
 #include "window/shell/view.h"
 #include "window/system_info/system_info_glue.h"
 
-// Windows' own notification-area icon (sys/tray) where the system gives one; elsewhere the
-// toolkit's icon stands in.
+// Windows' own notification-area icon (sys/tray); on Windows there is no other (without it the
+// icon is absent), elsewhere the toolkit's icon stands in.
 struct TrayState {
     std::unique_ptr<Tray> native;
     std::unique_ptr<QTimer> add_retry;  // tries a refused add again for a while
+#ifndef _WIN32
     std::unique_ptr<QMenu> menu;
     std::unique_ptr<QSystemTrayIcon> icon;
+#endif
     int size = 22;
     std::string tip;
     std::string pixels;
@@ -45,12 +50,14 @@ struct TrayState {
 
 namespace {
 
-// The icon's edge: 22 logical pixels at the screen's scale, 16 to 64.
+#ifndef _WIN32
+// The toolkit icon's edge: 22 logical pixels at the screen's scale, 16 to 64.
 int icon_edge() {
     const QScreen* screen = QGuiApplication::primaryScreen();
     const double ratio = screen ? screen->devicePixelRatio() : 1.0;
     return std::clamp(static_cast<int>(std::lround(22 * ratio)), 16, 64);
 }
+#endif
 
 // The processor graph as straight-alpha BGRA bytes (QImage's ARGB32 on little-endian).
 std::string draw_icon(const TraySeries& series, int edge) {
@@ -129,7 +136,11 @@ TrayTooltipFacts tooltip_facts(const View& view, const TraySeries& series) {
 // Whether the icon is in the notification area now.
 bool icon_shown(const TrayState& tray) {
     if (tray.native) return tray.native->added;
+#ifdef _WIN32
+    return false;
+#else
     return tray.icon && tray.icon->isVisible();
+#endif
 }
 
 // The program stays in the notification area only with its icon there and the user's
@@ -176,6 +187,9 @@ std::shared_ptr<TrayState> make_tray(UiThread& ui, const StartOptions& options) 
         add_native_icon(*tray);
         return tray;
     }
+#ifdef _WIN32
+    return nullptr;
+#else
     if (!QSystemTrayIcon::isSystemTrayAvailable()) return nullptr;
     auto tray = std::make_shared<TrayState>();
     tray->menu = std::make_unique<QMenu>();
@@ -197,11 +211,14 @@ std::shared_ptr<TrayState> make_tray(UiThread& ui, const StartOptions& options) 
     });
     QObject::connect(tray->icon.get(), &QSystemTrayIcon::messageClicked, [post] { post(TrayEvent::BalloonClicked); });
     return tray;
+#endif
 }
 
 void add_tray(View& view) {
     if (view.tray && view.tray->native) tray_add(*view.tray->native);
+#ifndef _WIN32
     if (view.tray && view.tray->icon) view.tray->icon->show();
+#endif
 }
 
 void show_window_then_tray(UiThread& ui, QWindow& window) {
@@ -218,7 +235,9 @@ void tray_event(View& view, TrayEvent event) {
         case TrayEvent::BalloonClicked: show_alerted_app(view); break;
         case TrayEvent::TaskbarCreated:
             if (view.tray && view.tray->native) add_native_icon(*view.tray);
+#ifndef _WIN32
             if (view.tray && view.tray->icon) view.tray->icon->show();
+#endif
             break;
     }
 }
@@ -235,6 +254,7 @@ void refresh_tray(View& view, bool has_rates) {
         tray.tip = tray.native->tip;
         return;
     }
+#ifndef _WIN32
     if (pixels != tray.pixels) {
         QImage image(reinterpret_cast<const uchar*>(pixels.data()), tray.size, tray.size, QImage::Format_ARGB32);
         tray.icon->setIcon(QIcon(QPixmap::fromImage(image.copy())));
@@ -244,14 +264,19 @@ void refresh_tray(View& view, bool has_rates) {
         tray.icon->setToolTip(QString::fromStdString(tip));
         tray.tip = tip;
     }
+#endif
 }
 
 bool show_tray_balloon(View& view, const std::string& title, const std::string& text) {
     if (view.tray && view.tray->native) return tray_show_balloon(*view.tray->native, title, text);
+#ifdef _WIN32
+    return false;
+#else
     if (!view.tray || !view.tray->icon) return false;
     view.tray->icon->show();
     view.tray->icon->showMessage(QString::fromStdString(title), QString::fromStdString(text), QSystemTrayIcon::NoIcon);
     return true;
+#endif
 }
 
 bool close_to_tray(View& view) {
@@ -291,6 +316,8 @@ bool tray_icon_added(const View& view) { return view.tray && icon_shown(*view.tr
 
 void remove_tray(View& view) {
     if (view.tray && view.tray->native) tray_remove(*view.tray->native);
+#ifndef _WIN32
     if (view.tray && view.tray->icon) view.tray->icon->hide();
+#endif
     view.tray.reset();
 }

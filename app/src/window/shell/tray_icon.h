@@ -1,6 +1,6 @@
 #pragma once
-// The notification-area icon: Windows' own (sys/tray), or on Linux a QSystemTrayIcon standing
-// in for it, with its menu and balloon; the icon and tooltip drawn each sample; what a close does
+// The notification-area icon: Windows' own (sys/tray), absent on Windows without it, or on Linux
+// a QSystemTrayIcon standing in for it, with its menu and balloon; the icon and tooltip drawn each sample; what a close does
 // while the icon exists; and the delayed working-set trim.
 
 #include <functional>

@@ -1,4 +1,3 @@
-#include <QApplication>
 #include <QEvent>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
@@ -18,6 +17,7 @@
 #include "sys/instance.h"
 #include "sys/trace.h"
 #include "window/shell/memory_trim.h"
+#include "window/shell/window_application.h"
 #include "window/history/history_glue.h"
 #include "window/locked_files/locked_files_glue.h"
 #include "window/settings/settings_glue.h"
@@ -92,10 +92,9 @@ int run_window(int argc, char** argv, const std::vector<std::string>& args) {
     // An installed copy groups its windows on the taskbar under the program's own id.
     if (const std::optional<std::string> program = program_path_or_none(); program && installed_root(*program))
         set_app_user_model_id(app_user_model_id);
-    // A QApplication: the notification-area icon is a Qt Widgets class.
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Varnoke"));
-    QApplication::setQuitOnLastWindowClosed(false);
+    WindowApplication app(argc, argv);
+    WindowApplication::setApplicationName(QStringLiteral("Varnoke"));
+    WindowApplication::setQuitOnLastWindowClosed(false);
     // The globals exist before Main.qml loads and outlive the engine that shows them.
     UiGlobalsHolder globals;
     QQmlApplicationEngine engine;

@@ -253,8 +253,8 @@ TEST(LockedFilesView, FilesDraggedOntoTheWindow) {
     EXPECT_EQ(w.gate->asked(), std::vector<std::string>{a});
 }
 
-// The pickers: a file and a folder are checked, a cancel changes nothing; the toolkit's own
-// dialog gives the file it was given.
+// The pickers: a file and a folder are checked, a cancel changes nothing; off Windows, the
+// toolkit's own dialog gives the file it was given (Windows has only the shell's).
 TEST(LockedFilesView, Pickers) {
     PagesWindow w;
     const std::string file = w.folder.file("picked.txt");
@@ -275,6 +275,7 @@ TEST(LockedFilesView, Pickers) {
     EXPECT_FALSE(w.locked().picker_open());
     EXPECT_EQ(w.gate->asked(), (std::vector<std::string>{file, w.folder.path()}));
 
+#ifndef _WIN32
     std::optional<std::string> answer;
     int answers = 0;
     toolkit_file_dialogs()->pick(false, [&](std::optional<std::string> path) {
@@ -292,6 +293,7 @@ TEST(LockedFilesView, Pickers) {
     QMetaObject::invokeMethod(dialog, "accept");
     ASSERT_TRUE(eventually([&] { return answers == 1; }));
     EXPECT_EQ(answer, file);
+#endif
     // The offscreen platform's note about the dialog window's size hints is not the page's.
     QStringList warnings = take_qt_warnings();
     warnings.removeAll(QStringLiteral("This plugin does not support propagateSizeHints()"));

@@ -500,6 +500,7 @@ struct SetupScript {
             (void)write_file_atomically(path, "MZ");
             return DownloadedInstaller{path, {}};
         };
+        steps.check_before_start = [](const std::string&) { return std::optional<std::string>(); };
         steps.run_installer = [self](const std::string&) {
             self->wait_turn(3);
             return ElevatedRun{ElevatedRun::Kind::Ran, 0};
