@@ -11,6 +11,7 @@
 #include "startup/startup_switch.h"
 #include "sys/clock.h"
 #include "sys/localtime.h"
+#include "window/shared/glue_basics.h"
 #include "window/shared/main_window.h"
 #include "window/shared/shell_calls.h"
 #include "window/shared/ui_global.h"
@@ -90,8 +91,6 @@ void refresh_after_action(const ActingAccess& view) {
     if (view.sampler) view.sampler->wake();
 }
 
-QString qs(const std::string& text) { return QString::fromStdString(text); }
-
 }  // namespace
 
 void arm_pause_timer(ActingAccess view) {
@@ -109,8 +108,8 @@ void show_notice(ActingAccess view, Notice notice) {
         std::vector<RowAction> choices;
         for (const NoticeButton& button : notice.buttons)
             choices.push_back({button.label, static_cast<int32_t>(button.code), button.primary});
-        window->set_safe_stop_headline(qs(notice.title));
-        window->set_safe_stop_detail(qs(notice.body));
+        window->set_safe_stop_headline(qtext(notice.title));
+        window->set_safe_stop_detail(qtext(notice.body));
         window->set_safe_stop_style(static_cast<int>(notice.tone));
         window->safe_stop_choices().rewrite(choices);
         window->set_safe_stop_waiting(true);

@@ -20,6 +20,7 @@
 #include "sys/localtime.h"
 #include "sys/threads.h"
 #include "window/shared/chart_images.h"
+#include "window/shared/glue_basics.h"
 #include "window/shared/main_window.h"
 #include "window/shared/theme_data.h"
 #include "window/shared/ui_global.h"
@@ -30,8 +31,6 @@ namespace {
 constexpr size_t ring_length = 60;
 
 bool page_showing(const TrafficAccess& view) { return view.current_page == PageId::DiskAndNetwork && !view.window_hidden; }
-
-QString text(const std::string& s) { return QString::fromStdString(s); }
 
 std::string local_clock_text() {
     const std::optional<LocalTime> t = filetime_to_local_time(file_time_now());
@@ -164,17 +163,17 @@ void publish_charts(TrafficAccess view, const TrafficPage& page) {
 void write_page(TrafficAccess view, const TrafficPage& page) {
     if (!window_live(view.globals)) return;
     MainWindow& window = *view.main;
-    window.set_traffic_note(text(page.traffic_note));
+    window.set_traffic_note(qtext(page.traffic_note));
     window.set_traffic_trace_flag(page.traffic_trace_flag);
     window.traffic_columns().rewrite(page.traffic_columns);
-    window.set_traffic_empty_note(text(page.traffic_empty_note));
-    window.set_traffic_action_label(text(page.traffic_action_label));
-    window.set_traffic_disk_rate(text(page.traffic_disk_rate));
-    window.set_traffic_disk_split(text(page.traffic_disk_split));
-    window.set_traffic_net_total(text(page.traffic_net_total));
-    window.set_traffic_net_split(text(page.traffic_net_split));
-    window.set_traffic_net_note(text(page.traffic_net_note));
-    window.set_traffic_app_name(text(page.traffic_app_name));
+    window.set_traffic_empty_note(qtext(page.traffic_empty_note));
+    window.set_traffic_action_label(qtext(page.traffic_action_label));
+    window.set_traffic_disk_rate(qtext(page.traffic_disk_rate));
+    window.set_traffic_disk_split(qtext(page.traffic_disk_split));
+    window.set_traffic_net_total(qtext(page.traffic_net_total));
+    window.set_traffic_net_split(qtext(page.traffic_net_split));
+    window.set_traffic_net_note(qtext(page.traffic_net_note));
+    window.set_traffic_app_name(qtext(page.traffic_app_name));
     std::vector<TrafficRow> rows;
     rows.reserve(page.traffic_rows.size());
     for (const TrafficListRow& r : page.traffic_rows) {

@@ -20,6 +20,7 @@
 #include "window/shared/chart_images.h"
 #include "window/shared/chart_inputs.h"
 #include "window/shared/chart_painter.h"
+#include "window/shared/glue_basics.h"
 #include "window/shared/history_recording.h"
 #include "window/shared/main_window.h"
 #include "window/shared/theme_data.h"
@@ -27,10 +28,6 @@
 #include "window/shared/ui_thread.h"
 
 namespace {
-
-QString text(const std::string& s) { return QString::fromStdString(s); }
-
-uint64_t unix_now() { return static_cast<uint64_t>(std::max<int64_t>(file_time_to_unix_seconds(file_time_now()), 0)); }
 
 QString publish(HistoryAccess view, const QString& name, const std::optional<ChartDrawing>& drawing) {
     return view.images->publish_drawings({{name, drawing ? &*drawing : nullptr}}).front();
@@ -81,15 +78,15 @@ void write_moment(HistoryAccess view, const HistoryPage& page) {
     MainWindow& main = *view.main;
     HistoryPageData& data = *view.data;
     main.set_history_cursor_position(page.history_cursor_position);
-    main.set_history_cursor_text(text(page.history_cursor_text));
+    main.set_history_cursor_text(qtext(page.history_cursor_text));
     main.history_rows().rewrite(page.history_rows);
     data.cursor_markers().rewrite(page.cursor_markers);
     if (page.moment_shown) {
         data.moment_shares().rewrite(page.moment_shares);
-        data.set_moment_readout(text(page.moment_readout));
+        data.set_moment_readout(qtext(page.moment_readout));
     }
     data.set_moment_shown(page.moment_shown);
-    data.set_moment_sentence(text(page.moment_sentence));
+    data.set_moment_sentence(qtext(page.moment_sentence));
 }
 
 void write_page(HistoryAccess view, HistoryPage& page) {
@@ -109,8 +106,8 @@ void write_page(HistoryAccess view, HistoryPage& page) {
     data.set_plot_width(page.plot_width);
     data.set_plot_bottom(page.plot_bottom);
     data.set_has_selection(page.has_selection);
-    main.set_history_header(text(page.history_header));
-    main.set_history_empty_note(text(page.history_empty_note));
+    main.set_history_header(qtext(page.history_header));
+    main.set_history_empty_note(qtext(page.history_empty_note));
     write_moment(view, page);
 }
 
@@ -149,7 +146,7 @@ void start_history_loader(HistoryAccess view) {
             if (!shared->usable) return;
             folder = history_load_locked_part(shared->recorder);
         }
-        HistoryLoadResult result = history_load_unlocked_part(folder, range, span, unix_now());
+        HistoryLoadResult result = history_load_unlocked_part(folder, range, span, unix_seconds_now());
         std::lock_guard hold(gate->lock);
         if (!gate->ui) return;
         gate->ui->post_to_ui([result = std::move(result)](HistoryAccess view) mutable {
@@ -207,7 +204,7 @@ void history_keep_days_changed(HistoryAccess view) {
 void refresh_history_header(HistoryAccess view) {
     if (!window_live(view.globals) || view.current_page != PageId::History) return;
     view.main->set_history_header(
-        text(history_header_text(history_recorder_stats(view.history_recorder), view.history.earliest, system_local_clock())));
+        qtext(history_header_text(history_recorder_stats(view.history_recorder), view.history.earliest, system_local_clock())));
 }
 
 void history_span_chosen(HistoryAccess view, int index) {

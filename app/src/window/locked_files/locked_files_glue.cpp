@@ -10,13 +10,12 @@
 #include "sys/threads.h"
 #include "window/locked_files/locked_files_page_data.h"
 #include "window/shared/file_dialogs.h"
+#include "window/shared/glue_basics.h"
 #include "window/shared/shell_calls.h"
 #include "window/shared/ui_global.h"
 #include "window/shared/ui_thread.h"
 
 namespace {
-
-QString q(const std::string& text) { return QString::fromStdString(text); }
 
 LockedPageHooks locked_hooks(const LockedFilesAccess& view);
 void write_locked_page(const LockedFilesAccess& view, bool path_changed);
@@ -76,10 +75,10 @@ void write_locked_page(const LockedFilesAccess& view, bool path_changed) {
     if (!window_live(view.globals)) return;
     LockedFilesPageData& d = *view.locked_files_page_data;
     const LockedPageValues& page = view.locked.page;
-    if (path_changed) d.set_path(q(page.path));
+    if (path_changed) d.set_path(qtext(page.path));
     d.set_looking(page.looking);
     d.set_dragging(page.dragging);
-    d.set_status_text(q(page.status_text));
+    d.set_status_text(qtext(page.status_text));
     d.holders().rewrite(page.holders);
 }
 

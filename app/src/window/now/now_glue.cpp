@@ -11,6 +11,7 @@
 #include "window/shared/chart_images.h"
 #include "window/shared/chart_inputs.h"
 #include "window/shared/chart_painter.h"
+#include "window/shared/glue_basics.h"
 #include "window/shared/main_window.h"
 #include "window/shared/shell_calls.h"
 #include "window/shared/theme_data.h"
@@ -19,16 +20,14 @@
 
 namespace {
 
-QString text(const std::string& s) { return QString::fromStdString(s); }
-
 void write_memory_view(ChartsPageData& charts, const MemoryView& memory) {
     charts.memory_segments().rewrite(memory.segments);
     charts.legend_entries().rewrite(memory.legend);
     charts.set_legend_height(memory.legend_height);
-    charts.set_chart_verdict(text(memory.verdict));
+    charts.set_chart_verdict(qtext(memory.verdict));
     charts.set_chart_verdict_note(QString());
     charts.memory_facts().rewrite(memory.facts);
-    charts.set_memory_advice(text(memory.advice));
+    charts.set_memory_advice(qtext(memory.advice));
 }
 
 void take_start_metric(NowAccess view, ChartsPageData& charts) {
@@ -40,9 +39,9 @@ void write_chart(ChartsPageData& charts, const NowChart& chart, const QString& i
     charts.set_chart_image(image);
     charts.set_axis_label_width(chart.axis_label_width);
     charts.value_axis_labels().rewrite(chart.value_labels);
-    charts.set_chart_notice(text(chart.notice));
-    charts.set_chart_verdict(text(chart.verdict));
-    charts.set_chart_verdict_note(text(chart.verdict_note));
+    charts.set_chart_notice(qtext(chart.notice));
+    charts.set_chart_verdict(qtext(chart.verdict));
+    charts.set_chart_verdict_note(qtext(chart.verdict_note));
     charts.legend_entries().rewrite(chart.legend);
     charts.set_legend_height(chart.legend_height);
     charts.time_axis_labels().rewrite(chart.time_labels);
@@ -54,7 +53,7 @@ void update_busy_indicator(NowAccess view) {
     if (!window_live(view.globals) || !view.latest) return;
     const BusyIndicator busy = busy_indicator(view.live_charts, *view.latest);
     ChartsPageData& charts = *view.charts_data;
-    charts.set_busy_caption(text(busy.caption));
+    charts.set_busy_caption(qtext(busy.caption));
     charts.set_busy_level(busy.level);
 }
 

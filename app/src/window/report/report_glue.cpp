@@ -11,17 +11,11 @@
 #include "sys/threads.h"
 #include "window/report/report_page_data.h"
 #include "window/shared/file_dialogs.h"
+#include "window/shared/glue_basics.h"
 #include "window/shared/ui_global.h"
 #include "window/shared/ui_thread.h"
 
 namespace {
-
-QString q(const std::string& text) { return QString::fromStdString(text); }
-
-bool post_through(const std::shared_ptr<WorkerGate>& gate, std::function<void(View&)> f) {
-    std::lock_guard hold(gate->lock);
-    return gate->ui && gate->ui->post_to_ui(std::move(f));
-}
 
 void note_saved(ReportAccess view, const std::string& path, const std::optional<std::string>& error) {
     set_saved_notice(view.report, path, error);
@@ -58,8 +52,8 @@ void refresh_report_page(ReportAccess view) {
     const ReportPageValues page = report_page_values(view.report);
     d.set_span(page.span);
     d.set_busy(page.busy);
-    d.set_report_text(q(page.report_text));
-    d.set_notice(q(page.notice));
+    d.set_report_text(qtext(page.report_text));
+    d.set_notice(qtext(page.notice));
     d.set_saved(page.saved);
 }
 

@@ -19,6 +19,7 @@
 #include "sys/threads.h"
 #include "window/settings/about_page_data.h"
 #include "window/settings/settings_page_data.h"
+#include "window/shared/glue_basics.h"
 #include "window/shared/history_recording.h"
 #include "window/shared/main_window.h"
 #include "window/shared/shell_calls.h"
@@ -59,12 +60,8 @@ private:
 
 namespace {
 
-QString q(const std::string& text) { return QString::fromStdString(text); }
-
-uint64_t unix_now() { return static_cast<uint64_t>(std::max<int64_t>(file_time_to_unix_seconds(file_time_now()), 0)); }
-
 std::string time_of_day_text() {
-    const std::optional<LocalTime> t = unix_to_local_time(unix_now());
+    const std::optional<LocalTime> t = unix_to_local_time(unix_seconds_now());
     return t ? fmt::format("{:02}:{:02}", t->hour, t->minute) : std::string();
 }
 
@@ -78,7 +75,7 @@ SettingsState load_settings_state(const std::string& data_folder, const std::vec
     state.program_path = std::move(program_path);
     const UpdateConfig config = update_config(args);
     const bool installed = config.root.has_value() || (state.program_path && installed_root(*state.program_path));
-    state.updates = initial_update_fields(config, installed, state.settings, unix_now());
+    state.updates = initial_update_fields(config, installed, state.settings, unix_seconds_now());
     state.restart_args = restart_arguments(args);
     state.open_folder = [](const std::string& folder) {
         QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(folder)));
@@ -117,30 +114,30 @@ void refresh_settings_page(SettingsAccess view) {
 
     SettingsPageData& d = *view.data;
     d.set_start_with_windows(page.start_with_windows);
-    d.set_start_with_windows_note(q(start_note));
-    d.set_data_text(q(page.data_text));
+    d.set_start_with_windows_note(qtext(start_note));
+    d.set_data_text(qtext(page.data_text));
     d.set_explorer_menu_on(page.explorer_menu_on);
-    d.set_explorer_menu_note(q(page.explorer_menu_note));
-    d.set_history_size_text(q(page.history_size_text));
+    d.set_explorer_menu_note(qtext(page.explorer_menu_note));
+    d.set_history_size_text(qtext(page.history_size_text));
     d.set_keep_history_choice(static_cast<int>(page.keep_history_choice));
     d.set_keep_running(page.keep_running);
     d.set_nerd_out(page.nerd_out);
     d.set_nerd_at_start(page.nerd_at_start);
-    d.set_promo_text(q(page.promo_text));
+    d.set_promo_text(qtext(page.promo_text));
     d.set_task_manager_replaced(page.task_manager_replaced);
     d.set_task_manager_switchable(page.task_manager_switchable);
-    d.set_task_manager_note(q(page.task_manager_note));
+    d.set_task_manager_note(qtext(page.task_manager_note));
 
     MainWindow& w = *view.main;
     w.set_autostart_checked(page.start_with_windows);
-    w.set_autostart_note(q(start_note));
+    w.set_autostart_note(qtext(start_note));
     w.set_keep_running_checked(page.keep_running);
 }
 
 void open_release_notes(SettingsAccess view) {
     const UpdateSection m = update_section_model(view.prefs.updates, view.prefs.settings.updates);
     // The address comes from the feed: only a well-formed https address goes to the browser.
-    const QUrl url(q(m.release_notes_link), QUrl::StrictMode);
+    const QUrl url(qtext(m.release_notes_link), QUrl::StrictMode);
     if (url.isValid() && url.scheme() == QLatin1String("https") && !url.host().isEmpty() && view.prefs.open_link)
         view.prefs.open_link(url);
 }
@@ -150,31 +147,31 @@ void refresh_update_section(SettingsAccess view) {
     const UpdateSection m = update_section_model(view.prefs.updates, view.prefs.settings.updates);
     SettingsPageData& d = *view.data;
     d.set_updates_mode(static_cast<int>(m.updates_mode));
-    d.set_update_status(q(m.update_status));
-    d.set_update_look_note(q(m.update_look_note));
+    d.set_update_status(qtext(m.update_status));
+    d.set_update_look_note(qtext(m.update_look_note));
     d.set_look_now_enabled(m.look_now_enabled);
     d.set_updates_available(m.updates_available);
-    d.set_update_prompt_title(q(m.update_prompt_title));
-    d.set_update_prompt_body(q(m.update_prompt_body));
+    d.set_update_prompt_title(qtext(m.update_prompt_title));
+    d.set_update_prompt_body(qtext(m.update_prompt_body));
     d.set_update_prompt_kind(static_cast<int>(m.update_prompt_kind));
-    d.set_update_notes_heading(q(m.update_notes_heading));
-    d.set_release_notes_link(q(m.release_notes_link));
-    d.set_release_notes(q(m.release_notes));
+    d.set_update_notes_heading(qtext(m.update_notes_heading));
+    d.set_release_notes_link(qtext(m.release_notes_link));
+    d.set_release_notes(qtext(m.release_notes));
     d.set_update_idle(m.update_idle);
     d.set_update_prompt_shown(m.update_prompt_shown);
     MainWindow& w = *view.main;
-    w.set_update_badge(q(m.update_badge));
-    w.set_update_note(q(m.update_note));
+    w.set_update_badge(qtext(m.update_badge));
+    w.set_update_note(qtext(m.update_note));
 }
 
 void fill_about_page(SettingsAccess view) {
     if (!window_live(view.globals)) return;
     const AboutPage page = about_page(view.prefs.settings, "Qt", built_in_notices());
     AboutPageData& d = *view.about;
-    d.set_version_text(q(page.version));
-    d.set_maker_text(q(page.maker_line));
-    d.set_credit_text(q(page.credits));
-    d.set_promo_text(q(page.promo));
+    d.set_version_text(qtext(page.version));
+    d.set_maker_text(qtext(page.maker_line));
+    d.set_credit_text(qtext(page.credits));
+    d.set_promo_text(qtext(page.promo));
     if (d.privacy_notes().rows() != page.privacy_lines) d.privacy_notes().replace(page.privacy_lines);
 }
 
@@ -230,7 +227,7 @@ void nerd_out_chosen(SettingsAccess view, bool on) { view.shell.set_nerd_out(on)
 
 UpdateEnv update_env(UiThread& ui, std::shared_ptr<UpdateWorkers> workers, std::vector<std::string> restart_args) {
     UpdateEnv env;
-    env.now = unix_now;
+    env.now = unix_seconds_now;
     env.time_text = time_of_day_text;
     std::weak_ptr<UpdateWorkers> weak = workers;
     env.start_look = [weak](LookRequest request) {
@@ -276,7 +273,7 @@ void settings_sample_step(SettingsAccess view) {
     const UpdateFields& f = view.prefs.updates;
     const uint64_t generation = f.generation;
     const bool running = f.step_running;
-    update_schedule_step(view.prefs.updates, view.prefs.settings, view.prefs.update_env, unix_now());
+    update_schedule_step(view.prefs.updates, view.prefs.settings, view.prefs.update_env, unix_seconds_now());
     // A step given up or started changes the badge and the note, whatever page shows.
     if (f.generation != generation || f.step_running != running) refresh_update_section(view);
 }

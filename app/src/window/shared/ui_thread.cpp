@@ -28,6 +28,11 @@ bool UiThread::with_view(const std::function<void(View&)>& f) {
     return true;
 }
 
+bool post_through(const std::shared_ptr<WorkerGate>& gate, std::function<void(View&)> f) {
+    std::lock_guard hold(gate->lock);
+    return gate->ui && gate->ui->post_to_ui(std::move(f));
+}
+
 bool UiThread::post_to_ui(std::function<void(View&)> f, Kind kind) {
     {
         std::lock_guard hold(lock_);

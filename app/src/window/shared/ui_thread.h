@@ -81,6 +81,9 @@ private:
     uint64_t posted_ = 0;
 };
 
+// A worker's way to the UI thread: queues f as a result while the gate is open; false once the
+// UI thread has gone.
+bool post_through(const std::shared_ptr<WorkerGate>& gate, std::function<void(View&)> f);
 
 // Runs f on the View now, or, when it is borrowed further up the stack, once it is free.
 void with_view_or_later(UiThread& ui, std::function<void(View&)> f);

@@ -1,4 +1,5 @@
 #include "window/shared/history_recording.h"
+#include "window/shared/glue_basics.h"
 #include "window/shell/memory_trim.h"
 #include "window/shell/navigation.h"
 #include "window/shell/app_life.h"
@@ -36,10 +37,6 @@
 
 namespace {
 
-bool window_gone(const View& view) { return view.globals && view.globals->window_gone(); }
-
-uint64_t unix_now() { return static_cast<uint64_t>(std::max<int64_t>(file_time_to_unix_seconds(file_time_now()), 0)); }
-
 // A firing disk or network rule watches what the app does for a few seconds, then logs it.
 void start_short_trace(View& view, const RuleTraceRequest& request) {
     if (!view.run_later) return;
@@ -51,7 +48,7 @@ void start_short_trace(View& view, const RuleTraceRequest& request) {
     view.run_later(
         [](View& later) {
             finish_rule_short_trace(later.short_trace, later.action_log, later.latest ? &*later.latest : nullptr,
-                                    drive_device_map(), unix_now());
+                                    drive_device_map(), unix_seconds_now());
             refresh_action_log(later);
         },
         short_trace_seconds * 1000);

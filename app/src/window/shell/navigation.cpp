@@ -23,9 +23,9 @@
 #include "window/system_info/system_info_glue.h"
 #include "window/windows/windows_glue.h"
 
-namespace {
-
 bool window_gone(const View& view) { return view.globals && view.globals->window_gone(); }
+
+namespace {
 
 MainWindow* live_main(View& view) { return view.globals && !window_gone(view) ? &view.globals->main_window() : nullptr; }
 

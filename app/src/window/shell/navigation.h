@@ -8,6 +8,8 @@
 class MainWindow;
 struct View;
 
+// The window's globals exist and the window has gone for good.
+bool window_gone(const View& view);
 // Makes a page current and keeps the main window's page in step.
 void switch_page(View& view, PageId page);
 // The main window's page and, for the Monitor section's pages, its tab.

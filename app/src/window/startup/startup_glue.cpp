@@ -28,12 +28,6 @@ const StartupItem* find_item(const StartupPageState& state, const std::string& i
     return nullptr;
 }
 
-// Hands f to the UI thread through the gate; nothing once the UI thread has gone.
-void post_through(const std::shared_ptr<WorkerGate>& gate, std::function<void(View&)> f) {
-    std::lock_guard hold(gate->lock);
-    if (gate->ui) gate->ui->post_to_ui(std::move(f));
-}
-
 // Starts the change on thread "startup-change"; a thread that cannot start counts as a failed
 // switch, logged like one.
 void switch_startup_entry(StartupAccess view, const StartupItem& item, bool on) {

@@ -11,6 +11,7 @@
 #include "sys/clock.h"
 #include "sys/localtime.h"
 #include "window/shared/chart_images.h"
+#include "window/shared/glue_basics.h"
 #include "window/shared/main_window_handle.h"
 #include "window/shared/shell_calls.h"
 #include "window/shared/theme_data.h"
@@ -26,13 +27,6 @@ namespace {
 double window_scale(const SystemInfoAccess& view) {
     const QQuickWindow* window = view.globals->window();
     return window ? window->effectiveDevicePixelRatio() : 1.0;
-}
-
-QString text(const std::string& s) { return QString::fromStdString(s); }
-
-uint32_t packed(const QColor& colour) {
-    return static_cast<uint32_t>(colour.red()) | static_cast<uint32_t>(colour.green()) << 8 |
-           static_cast<uint32_t>(colour.blue()) << 16;
 }
 
 PartKind picked_part(const SystemInfoAccess& view) {
@@ -69,7 +63,7 @@ std::string publish_graph(const SystemInfoAccess& view, const QString& name, con
     if (points) {
         const ThemeData& theme = *view.theme;
         drawing = render_graph_image(*points, width, height, static_cast<float>(std::max(window_scale(view), 0.5)),
-                                     packed(theme.accent()), packed(theme.chart_background()));
+                                     packed_rgb(theme.accent()), packed_rgb(theme.chart_background()));
     }
     return view.images->publish_drawings({{name, drawing ? &*drawing : nullptr}}).front().toStdString();
 }
@@ -133,13 +127,13 @@ void build_system_info_page(SystemInfoAccess view) {
     if (!window_live(view.globals)) return;
 
     SummaryPageData& data = *view.summary;
-    data.set_section(text(page.section));
+    data.set_section(qtext(page.section));
     data.set_reading_hardware(page.reading_hardware);
-    data.set_section_title(text(page.section_title));
-    data.set_hardware_status(text(page.hardware_status));
+    data.set_section_title(qtext(page.section_title));
+    data.set_hardware_status(qtext(page.hardware_status));
     if (page.sensors) {
-        data.set_sensors_detail(text(page.sensors->detail));
-        data.set_sensors_text(text(page.sensors->text));
+        data.set_sensors_detail(qtext(page.sensors->detail));
+        data.set_sensors_text(qtext(page.sensors->text));
         data.set_sensors_state(page.sensors->state);
     }
     if (page.part_list) data.part_list().rewrite(*page.part_list);

@@ -10,6 +10,7 @@
 #include "sys/localtime.h"
 #include "sys/threads.h"
 #include "window/shared/chart_images.h"
+#include "window/shared/glue_basics.h"
 #include "window/shared/theme_data.h"
 #include "window/shared/ui_global.h"
 #include "window/shared/ui_thread.h"
@@ -18,13 +19,6 @@
 #include "window/system_info/test_runs.h"
 
 namespace {
-
-QString q(const std::string& text) { return QString::fromStdString(text); }
-
-uint32_t packed(const QColor& colour) {
-    return static_cast<uint32_t>(colour.red()) | static_cast<uint32_t>(colour.green()) << 8 |
-           static_cast<uint32_t>(colour.blue()) << 16;
-}
 
 // The speeds as a curve of width by height logical pixels at the window's pixel ratio (at least
 // 0.5), published under name; "" when there is nothing to draw.
@@ -36,7 +30,7 @@ QString publish_curve(const SystemInfoAccess& view, const QString& name, const s
         const double scale = std::max(window ? window->devicePixelRatio() : 1.0, 0.5);
         const ThemeData& theme = *view.theme;
         drawing = render_graph_image(*points, static_cast<int32_t>(width * scale), static_cast<int32_t>(height * scale),
-                                     static_cast<float>(scale), packed(theme.accent()), packed(theme.chart_background()));
+                                     static_cast<float>(scale), packed_rgb(theme.accent()), packed_rgb(theme.chart_background()));
     }
     return view.images->publish_drawings({{name, drawing ? &*drawing : nullptr}}).front();
 }
@@ -44,37 +38,37 @@ QString publish_curve(const SystemInfoAccess& view, const QString& name, const s
 void write_speed_panel(const SystemInfoAccess& view) {
     SpeedTestPageData& page = *view.speed_test;
     const SpeedPanel p = build_speed_test_panel(view.tests, system_local_clock());
-    page.set_start_text(q(p.start_text));
-    page.set_duration_text(q(p.duration_text));
-    page.set_latest_summary(q(p.latest_summary));
+    page.set_start_text(qtext(p.start_text));
+    page.set_duration_text(qtext(p.duration_text));
+    page.set_latest_summary(qtext(p.latest_summary));
     page.set_test_running(p.test_running);
     page.set_phase(p.phase);
     page.set_progress(p.progress);
-    page.set_phase_text(q(p.phase_text));
-    page.set_live_text(q(p.live_text));
-    page.set_live_unit(q(p.live_unit));
-    page.set_data_used_text(q(p.data_used_text));
-    page.set_running_status(q(p.running_status));
+    page.set_phase_text(qtext(p.phase_text));
+    page.set_live_text(qtext(p.live_text));
+    page.set_live_unit(qtext(p.live_unit));
+    page.set_data_used_text(qtext(p.data_used_text));
+    page.set_running_status(qtext(p.running_status));
     page.set_live_chart(p.test_running ? publish_curve(view, QStringLiteral("speed-live"), view.tests.speed.live, 320, 40)
                                        : QString());
     page.set_has_result(p.has_result);
     if (p.has_result) {
         const SpeedResult& latest = view.tests.speed.results.back();
-        page.set_latest_text(q(p.latest_text));
-        page.set_download_value(q(p.download_value));
-        page.set_download_detail(q(p.download_detail));
-        page.set_download_range(q(p.download_range));
+        page.set_latest_text(qtext(p.latest_text));
+        page.set_download_value(qtext(p.download_value));
+        page.set_download_detail(qtext(p.download_detail));
+        page.set_download_range(qtext(p.download_range));
         page.set_download_chart(publish_curve(view, QStringLiteral("speed-down"), latest.down_s, 200, 32));
-        page.set_upload_value(q(p.upload_value));
-        page.set_upload_detail(q(p.upload_detail));
-        page.set_upload_range(q(p.upload_range));
+        page.set_upload_value(qtext(p.upload_value));
+        page.set_upload_detail(qtext(p.upload_detail));
+        page.set_upload_range(qtext(p.upload_range));
         page.set_upload_chart(publish_curve(view, QStringLiteral("speed-up"), latest.up_s, 200, 32));
-        page.set_delay_value(q(p.delay_value));
-        page.set_delay_note(q(p.delay_note));
-        page.set_servers_text(q(p.servers_text));
+        page.set_delay_value(qtext(p.delay_value));
+        page.set_delay_note(qtext(p.delay_note));
+        page.set_servers_text(qtext(p.servers_text));
     }
     page.notes().replace(p.notes);
-    page.set_fitness_text(q(p.fitness_text));
+    page.set_fitness_text(qtext(p.fitness_text));
     page.earlier_results().rewrite(p.earlier_results);
 }
 

@@ -2,17 +2,12 @@
 
 #include "processes/window_list.h"
 #include "sys/clock.h"
+#include "window/shared/glue_basics.h"
 #include "window/shared/main_window.h"
 #include "window/shared/shell_calls.h"
 #include "window/shared/ui_global.h"
 #include "window/shared/ui_thread.h"
 #include "window/windows/windows_page_data.h"
-
-namespace {
-
-QString qs(const std::string& text) { return QString::fromStdString(text); }
-
-}  // namespace
 
 void refresh_windows_page(WindowsAccess view, bool relist) {
     if (view.current_page != PageId::Windows || !window_live(view.globals)) return;
@@ -23,11 +18,11 @@ void refresh_windows_page(WindowsAccess view, bool relist) {
     if (!page) return;
     WindowsPageData& data = *view.data;
     data.windows().rewrite(page->windows);
-    if (page->window_detail) data.set_window_detail(qs(*page->window_detail));
+    if (page->window_detail) data.set_window_detail(qtext(*page->window_detail));
     if (page->actions) data.actions().replace(*page->actions);
-    data.set_hidden_label(qs(page->hidden_label));
-    data.set_counts_text(qs(page->counts_text));
-    if (page->action_message) data.set_action_message(qs(*page->action_message));
+    data.set_hidden_label(qtext(page->hidden_label));
+    data.set_counts_text(qtext(page->counts_text));
+    if (page->action_message) data.set_action_message(qtext(*page->action_message));
     if (page->action_failed) data.set_action_failed(*page->action_failed);
     data.set_show_hidden(page->show_hidden);
 }
