@@ -20,7 +20,8 @@
 
 namespace {
 
-// How long a hook may take before the setup goes on without it.
+// How long a hook may take before the setup or the uninstaller goes on without it, and how long
+// a running copy has to quit before it is ended.
 constexpr uint32_t hook_bound_ms = 60'000;
 constexpr uint32_t close_bound_ms = 10'000;
 

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "sys/env.h"
 #include "sys/sha256.h"
 
 namespace {
@@ -167,24 +168,31 @@ TEST(SetupAction, FollowsWhatIsInstalled) {
 }
 
 TEST(UninstallEntry, NamesTheInstallationAndItsUninstaller) {
-    const InstallPlaces places = user_install_places("C:\\Users\\Ann\\AppData\\Local", "C:\\Users\\Ann\\Start Menu\\Programs");
-    EXPECT_EQ(places.root, "C:\\Users\\Ann\\AppData\\Local\\Programs\\Varnoke");
-    EXPECT_EQ(places.shortcut, "C:\\Users\\Ann\\Start Menu\\Programs\\Varnoke.lnk");
-    EXPECT_EQ(places.data_folder, "C:\\Users\\Ann\\AppData\\Local\\Varnoke");
-    EXPECT_EQ(installed_program(places.root), "C:\\Users\\Ann\\AppData\\Local\\Programs\\Varnoke\\current\\varnoke.exe");
+    // Paths are joined with the tree's own separator.
+    const std::string local = join_path("C:\\Users\\Ann", "Local");
+    const std::string start_menu = join_path("C:\\Users\\Ann", "Programs");
+    const InstallPlaces places = user_install_places(local, start_menu);
+    const std::string root = join_path(join_path(local, "Programs"), "Varnoke");
+    const std::string program = join_path(join_path(root, "current"), "varnoke.exe");
+    EXPECT_EQ(places.root, root);
+    EXPECT_EQ(places.shortcut, join_path(start_menu, "Varnoke.lnk"));
+    EXPECT_EQ(places.data_folder, join_path(local, "Varnoke"));
+    EXPECT_EQ(places.uninstall_key, "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Varnoke");
+    EXPECT_EQ(installed_program(root), program);
 
-    const std::string updater = "\"C:\\Users\\Ann\\AppData\\Local\\Programs\\Varnoke\\varnoke-updater.exe\"";
+    // Quoted always: the user's folder may hold spaces.
+    const std::string updater = "\"" + join_path(root, "varnoke-updater.exe") + "\"";
     const std::vector<RegistryValue> expected = {
         {"DisplayName", std::string("Varnoke")},
         {"DisplayVersion", std::string("1.2.0")},
         {"Publisher", std::string("Maker")},
-        {"DisplayIcon", std::string("C:\\Users\\Ann\\AppData\\Local\\Programs\\Varnoke\\current\\varnoke.exe,0")},
-        {"InstallLocation", places.root},
+        {"DisplayIcon", program + ",0"},
+        {"InstallLocation", root},
         {"EstimatedSize", uint32_t{3}},  // 2,049 bytes, rounded up to whole KiB
         {"UninstallString", updater + " --uninstall"},
         {"QuietUninstallString", updater + " --uninstall --quiet"},
         {"NoModify", uint32_t{1}},
         {"NoRepair", uint32_t{1}},
     };
-    EXPECT_EQ(uninstall_values(places.root, "1.2.0", "Maker", 2049), expected);
+    EXPECT_EQ(uninstall_values(root, "1.2.0", "Maker", 2049), expected);
 }
