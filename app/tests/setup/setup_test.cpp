@@ -1,9 +1,8 @@
 // The setup from the release step, run in a prefix of its own as a user runs it: it installs
-// the package it carries, registers it with Windows and starts Varnoke; the uninstall command that
-// Windows' list of apps runs takes it all away again but the data folder, with the hooks'
-// registrations.
-#include <gtest/gtest.h>
-
+// the package it carries, registers it with Windows and starts Varnoke, repairs or updates it, or
+// leaves a newer one alone; the installed copy updates itself from a loopback feed through the
+// installation's updater; and the uninstall command that Windows' list of apps runs takes it all
+// away again but the data folder, with the hooks' registrations.
 #include <windows.h>
 
 #include <cstdlib>
@@ -130,6 +129,24 @@ TEST(Setup, InstallsAndTheUninstallCommandRemovesAllButTheData) {
         return running.kind == RunningInstance::Running && running.record->pid != first_pid;
     }));
 
+    // Over a newer installation the setup changes nothing; over an older one it updates it, and
+    // the updated hook names the version now in place (this build's: the fixture only labels its
+    // files as the next version).
+    ASSERT_TRUE(reg_write_text(RegistryRoot::CurrentUser, places.uninstall_key, "DisplayVersion", "99.0").ok());
+    EXPECT_EQ(ChildProcess(setup, {"--quiet"}).wait(), 1);
+    EXPECT_EQ(registered(places, "DisplayVersion"), "99.0");
+    EXPECT_EQ(find_running_instance(places.data_folder).record, running.record);
+    ASSERT_TRUE(reg_write_text(RegistryRoot::CurrentUser, places.uninstall_key, "DisplayVersion", "0.9").ok());
+    ASSERT_EQ(ChildProcess(setup, {"--quiet"}).wait(), 0);
+    EXPECT_EQ(registered(places, "DisplayVersion"), VARNOKE_VERSION);
+    EXPECT_EQ(read_bytes(program), read_bytes(release_file("varnoke.exe")));
+    EXPECT_TRUE(explorer_verb_present(roots.explorer_root));
+    const uint32_t before_setup_update = running.record->pid;
+    ASSERT_TRUE(wait_until([&] {
+        running = find_running_instance(places.data_folder);
+        return running.kind == RunningInstance::Running && running.record->pid != before_setup_update;
+    }));
+
     // 3. An update through the installation: the installed copy's look finds the next version on
     // the loopback feed, its download is checked into the package store, and at "Restart now" the
     // installation's updater puts it in place, runs the hooks and starts it.
@@ -153,6 +170,7 @@ TEST(Setup, InstallsAndTheUninstallCommandRemovesAllButTheData) {
     const std::string store = package_store(places.root);
     ASSERT_TRUE(read_staged_record(store));
 
+    ASSERT_TRUE(reg_write_text(RegistryRoot::CurrentUser, places.uninstall_key, "DisplayVersion", "0.9").ok());
     UpdaterArguments apply;
     apply.pid = running.record->pid;
     apply.package = join_path(store, package_name);
@@ -169,8 +187,8 @@ TEST(Setup, InstallsAndTheUninstallCommandRemovesAllButTheData) {
     EXPECT_FALSE(exists(apply.package));
     EXPECT_FALSE(read_staged_record(store));
     EXPECT_EQ(read_bytes(program), read_bytes(release_file("varnoke.exe")));
-    // The updated hook names the version of the program now in place (this build's: the fixture
-    // only labels its files as the next version) and keeps the Explorer entry.
+    // The updated hook ran: the registration names the version in place again and the Explorer
+    // entry stays.
     EXPECT_EQ(registered(places, "DisplayVersion"), VARNOKE_VERSION);
     EXPECT_TRUE(explorer_verb_present(roots.explorer_root));
     const uint32_t before_update = running.record->pid;
