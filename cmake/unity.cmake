@@ -7,7 +7,7 @@
 # is any marked SKIP_UNITY_BUILD_INCLUSION. VARNOKE_UNITY=OFF compiles every file on its own
 # (quicker rebuilds while editing one file).
 set(CMAKE_UNITY_BUILD ${VARNOKE_UNITY})
-set(CMAKE_UNITY_BUILD_BATCH_SIZE 8)
+set(CMAKE_UNITY_BUILD_BATCH_SIZE 16)
 
 # GCC warns of a class with a member of a type from an anonymous namespace only when the class
 # is outside the main file; in a batch every file but the batch's own is outside.

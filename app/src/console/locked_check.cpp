@@ -2,16 +2,23 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "base/option_value.h"
 #include "console/dump.h"
+#include "sys/process_list.h"
 #include "sys/system.h"
 
-std::string locked_check_text(const LockedResult& result) {
+std::string locked_check_text(const LockedResult& result, const std::unordered_map<uint32_t, std::string>& names) {
     std::string text = locked_summary_text(result) + "\n";
     for (const HolderRecord& h : result.holders) {
-        text += printable(fmt::format("  process {} {} {}", h.pid, h.app_name, holder_kind_text(h.app_type))) + "\n";
+        std::string name = h.app_name;
+        if (name.empty()) {
+            const auto named = names.find(h.pid);
+            name = named != names.end() && !named->second.empty() ? named->second : "A program Windows does not name";
+        }
+        text += printable(fmt::format("  process {} {} {}", h.pid, name, holder_kind_text(h.app_type))) + "\n";
         if (result.is_folder) text += printable("    " + held_paths_text(h.paths, result.path)) + "\n";
     }
     return text;
@@ -20,7 +27,15 @@ std::string locked_check_text(const LockedResult& result) {
 int run_locked_check(const std::vector<std::string>& args) {
     const std::string* path = option_value(args, "--locked-check");
     if (!path) return 2;
-    const std::string text = locked_check_text(find_locked_files(*path, current_process_id(), always_continue));
+    const LockedResult result = find_locked_files(*path, current_process_id(), always_continue);
+    // Holders found only by the per-file query come without a name; the process list gives it.
+    std::unordered_map<uint32_t, std::string> names;
+    if (std::any_of(result.holders.begin(), result.holders.end(), [](const HolderRecord& h) { return h.app_name.empty(); })) {
+        ProcessListBuffer buffer;
+        for (const ProcessReading& p : read_process_list(buffer, std::nullopt).processes)
+            if (p.name) names.emplace(p.pid, *p.name);
+    }
+    const std::string text = locked_check_text(result, names);
     std::fwrite(text.data(), 1, text.size(), stdout);
     std::fflush(stdout);
     return 0;

@@ -52,16 +52,20 @@ std::pair<int, std::string> run(const std::vector<std::string>& args) {
 TEST(LockedCheck, Lines) {
     const LockedResult folder{"C:\\Work",
                               {{"Editor", "", {"C:\\Work\\a.txt", "C:\\Work\\b.txt"}, 5, 100, 1},
-                               {"", "", {"C:\\Work"}, 0, 200, 0}},
+                               {"", "", {"C:\\Work"}, 0, 200, 0},
+                               {"", "", {"C:\\Work\\c.txt"}, 0, 300, 0}},
                               3, true, false, false, false};
-    EXPECT_EQ(locked_check_text(folder),
-              "2 programs hold this folder open.\n"
+    // A holder without a name of its own takes the process list's; one that has ended has none.
+    EXPECT_EQ(locked_check_text(folder, {{100, "editor.exe"}, {200, "cmd.exe"}}),
+              "3 programs hold this folder open.\n"
               "  process 100 Editor An app with a window\n"
               "    Holds a.txt and b.txt.\n"
-              "  process 200  \n"
-              "    Holds the folder itself, often as its working folder.\n");
+              "  process 200 cmd.exe \n"
+              "    Holds the folder itself, often as its working folder.\n"
+              "  process 300 A program Windows does not name \n"
+              "    Holds c.txt.\n");
     const LockedResult file{"C:\\a.txt", {{"Line\nbreak", "", {}, 5, 100, 3}}, 1, false, false, false, false};
-    EXPECT_EQ(locked_check_text(file), "1 program holds this file open.\n  process 100 Line break A Windows service\n");
+    EXPECT_EQ(locked_check_text(file, {}), "1 program holds this file open.\n  process 100 Line break A Windows service\n");
 }
 
 TEST(LockedCheck, MissingFileAndFolder) {
@@ -128,8 +132,8 @@ TEST(LockedCheck, ChildrenHoldingAFolder) {
     EXPECT_TRUE(lines[2].starts_with("    Holds ") && lines[2].ends_with(".txt and 2 more.")) << lines[2];
     EXPECT_EQ(lines[3], "  process " + std::to_string(one) + " sleep ");
     EXPECT_EQ(lines[4], "    Holds x.txt.");
-    // Found only by asking about the folder itself: no name from the Restart Manager's stand-in.
-    EXPECT_EQ(lines[5], "  process " + std::to_string(working) + "  ");
+    // Found only by asking about the folder itself: named from the process list.
+    EXPECT_EQ(lines[5], "  process " + std::to_string(working) + " sleep ");
     EXPECT_EQ(lines[6], "    Holds the folder itself, often as its working folder.");
 }
 #endif

@@ -55,6 +55,7 @@ TEST(SpeedtestMode, UnreachableHost) {
         EXPECT_EQ(without_seconds(p.text),
                   "Speed test against nonexistent.invalid (a tester's host, not Cloudflare's speed test). It goes online "
                   "and uses up to 10 GB.\n"
+                  "Measuring the delay.\n"
                   "Varnoke could not reach nonexistent.invalid: its address was not found. Is the PC online? Nothing was "
                   "measured.\n"
                   "Ended after #.# s. Every connection is closed.\n");

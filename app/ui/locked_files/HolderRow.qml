@@ -77,7 +77,7 @@ Item {
     Row {
         id: buttons
         x: row.width - 28 - width
-        y: 16
+        y: 15
         spacing: 12
         Repeater {
             model: row.actions

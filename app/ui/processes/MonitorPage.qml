@@ -13,19 +13,32 @@ Item {
     readonly property alias list: list
     signal page_chosen(int page)
 
-    // Where the detail card's entry last said it lies in the list's content; -1 without one.
-    property real detail_top: -1
+    // The index of the detail card's entry in the list; -1 without one.
+    property int detail_index: -1
     Connections {
         target: MainWindow
-        function onHas_selectionChanged() { if (!MainWindow.has_selection) page.detail_top = -1 }
+        function onHas_selectionChanged() { if (!MainWindow.has_selection) page.detail_index = -1 }
     }
 
     // The card's entry reports its place: keep its height and, while the list follows a new
     // selection, bring the card and the 38 px line above it into view.
-    function scroll_detail_into_view(top, height) {
-        page.detail_top = top
+    // The entry reports while the list lays it out, when the list must not be moved: the move
+    // waits for the layout to end.
+    function scroll_detail_into_view(index, height) {
+        page.detail_index = index
         MainWindow.detail_height = height
-        if (MainWindow.follow_selection) list_scroll.show_band(top - 38, height + 38)
+        Qt.callLater(page.show_detail)
+    }
+    // Placed by index: the list lays the rows out exactly, where a position in its content
+    // would count on the heights it has only guessed for rows not laid out yet.
+    function show_detail() {
+        if (!MainWindow.follow_selection || page.detail_index < 1 || page.detail_index >= list.count) return
+        if (MainWindow.detail_height + 38 > list.height) {
+            list.positionViewAtIndex(page.detail_index - 1, ListView.Beginning)
+        } else {
+            list.positionViewAtIndex(page.detail_index, ListView.Contain)
+            list.positionViewAtIndex(page.detail_index - 1, ListView.Contain)
+        }
     }
 
     // Header row: the title block and the tab strip.
@@ -253,7 +266,7 @@ Item {
                         name_column_width: page.name_column_width
                         list_has_focus: list_area.activeFocus
                         nerd_out: page.nerd_out
-                        onDetail_placed: (top, height) => page.scroll_detail_into_view(top, height)
+                        onDetail_placed: (height) => page.scroll_detail_into_view(index, height)
                     }
                     Accessible.role: Accessible.List
                     Accessible.name: "Programs"
@@ -299,10 +312,7 @@ Item {
             }
             Connections {
                 target: MainWindow
-                function onFollow_selectionChanged() {
-                    if (MainWindow.follow_selection && page.detail_top >= 0)
-                        page.scroll_detail_into_view(page.detail_top, MainWindow.detail_height)
-                }
+                function onFollow_selectionChanged() { Qt.callLater(page.show_detail) }
                 function onClamp_scroll_offset(top, height) { list_scroll.show_band(top, height) }
             }
         }

@@ -9,10 +9,10 @@ Item {
     property real name_column_width: 250
     property bool list_has_focus: false
     property bool nerd_out: false
-    // The entry carrying the detail card tells the list where the card lies.
-    signal detail_placed(real top, real height)
+    // The entry carrying the detail card tells the list when it moves or changes height.
+    signal detail_placed(real height)
     height: r.kind === 3 ? card.height + 12 : 38
-    function report_place() { if (r.kind === 3) detail_placed(y, height) }
+    function report_place() { if (r.kind === 3) detail_placed(height) }
     onYChanged: report_place()
     onHeightChanged: report_place()
     Component.onCompleted: report_place()

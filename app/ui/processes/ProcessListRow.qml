@@ -242,8 +242,12 @@ Item {
         onClicked: row.toggle_group()
     }
     Accessible.role: Accessible.ListItem
-    Accessible.name: (r.name || "") + ". " + (r.note || "")
+    // A hidden row (under a heading or the card) is no line for a screen reader.
+    Accessible.ignored: !visible
+    Accessible.name: (r.name || "") + (r.note ? ". " + r.note : "")
+    // The toolkit has no expanded state here, so an app line that opens says it in words.
     Accessible.description: "Processor " + (r.cpu || "") + ", memory " + (r.memory || "") + ", disk " + (r.disk || "")
+        + (r.expandable ? (r.expanded ? ", expanded" : ", collapsed") : "")
     Accessible.selectable: true
     Accessible.selected: r.selected || false
     Accessible.onPressAction: select_line()

@@ -52,7 +52,13 @@ Item {
         }
     }
     FocusRingArea { anchors.fill: parent; ring_radius: 8; onActivated: card.clicked() }
-    MouseArea { id: area; anchors.fill: parent; hoverEnabled: true; onClicked: card.clicked() }
+    MouseArea {
+        id: area
+        anchors.fill: parent
+        hoverEnabled: true
+        cursorShape: Qt.PointingHandCursor
+        onClicked: card.clicked()
+    }
     Accessible.role: Accessible.RadioButton
     Accessible.name: title
     Accessible.checkable: true

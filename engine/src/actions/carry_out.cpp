@@ -70,7 +70,10 @@ ActionSummary act_and_log(ActionContext& context, ActionKind kind, uint32_t valu
     const uint64_t now = context.ops.now();
 
     std::string note = action_outcome_text(kind, value, result, context.elevated);
-    if (rule) note = fmt::format("{} From the rule \u201c{}\u201d", note, rule->name);
+    if (rule) {
+        if (!rule->remark.empty()) note += " " + rule->remark;
+        note = fmt::format("{} From the rule \u201c{}\u201d", note, rule->name);
+    }
 
     LogEntry entry;
     entry.when = now;

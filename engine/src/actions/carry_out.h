@@ -33,6 +33,7 @@ struct ActionSummary {
 struct RuleRef {
     std::string name;
     uint64_t id = 0;
+    std::string remark;  // a sentence the entry says before naming the rule; empty for none
 };
 
 // The system calls and clocks the cores use; system_action_ops() gives the real ones.
@@ -126,6 +127,7 @@ struct SafeStopWait {
     std::optional<SafeStopBlocker> blocker;
     double started = 0;  // monotonic seconds
     bool prompted = false;
+    bool paused = false;  // a target was paused when asked, so it cannot answer
 };
 
 // The action state the window keeps.

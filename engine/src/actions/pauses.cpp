@@ -58,7 +58,11 @@ Notice prompt_notice(const SafeStopWait& wait) {
     notice.title = fmt::format("{} is still running.", wait.label);
     notice.tone = tone_waiting;
     notice.persistent = true;
-    if (wait.blocker) {
+    if (wait.paused) {
+        notice.body = fmt::format(
+            "It is paused, so it could not answer. Resume it to let it close with its work, or end it. {}",
+            wait.recovery);
+    } else if (wait.blocker) {
         notice.body = fmt::format(
             "It is waiting for {0}. Ending {0} instead may free it with its work. If not, ending it is the way out. {1}",
             wait.blocker->name, wait.recovery);
@@ -130,6 +134,8 @@ void request_close(ActionContext& context, ActionState& state, std::string_view 
     wait.label = process_in_app_label(*line, member);
     wait.image = target_exe_name(*line, member);
     wait.recovery = recovery_text(context.cards, wait.image);
+    const std::vector<const ProcessInfo*> processes = target_processes(*line, member);
+    wait.paused = std::any_of(processes.begin(), processes.end(), [](const ProcessInfo* p) { return p->suspended; });
 
     const CloseRequestResult asked = context.ops.ask_to_close(wait.targets, context.own_pid);
     if (asked.posted == 0) {
@@ -142,7 +148,10 @@ void request_close(ActionContext& context, ActionState& state, std::string_view 
     }
     Notice notice;
     notice.title = fmt::format("Asked {} to close.", wait.label);
-    if (wait.blocker)
+    if (wait.paused)
+        notice.body = fmt::format("It is paused, so it cannot answer until it is resumed. Waiting up to {} seconds.",
+                                  safe_stop_wait_seconds);
+    else if (wait.blocker)
         notice.body = fmt::format("It is not responding because it is waiting for {}, so it may not close. Waiting up "
                                   "to {} seconds.",
                                   wait.blocker->name, safe_stop_wait_seconds);

@@ -137,17 +137,19 @@ void act(const Firing& firing, RuleEngine& engine, const RuleStore& store, Actio
     if (refusal(kind, facts)) return;
 
     std::vector<ProcessId> ids = target_tree_identities(*line, nullptr, kind, latest.apps);
+    std::string remark;
     if (context.elevated && !is_fresh_rule(store, rule.id)) {
         std::set<ProcessId> mine;
         if (const std::optional<uint32_t> session = own_session(latest, context.own_pid))
             for (const AppGroup& other : latest.apps)
                 for (const ProcessInfo& member : other.members)
                     if (member.session_id == *session) mine.insert(ProcessId{member.pid, member.start_time});
-        std::erase_if(ids, [&](const ProcessId& id) { return mine.count(id) == 0; });
-        if (ids.empty())
-            return refuse(
-                "The rule was set up before Varnoke last started, so with administrator rights it acts only on "
-                "programs in your own session. Turn it off and on again on the Rules page to let it reach the rest.");
+        const size_t left_alone = std::erase_if(ids, [&](const ProcessId& id) { return mine.count(id) == 0; });
+        constexpr std::string_view own_session_only =
+            "The rule was set up before Varnoke last started, so with administrator rights it acts only on "
+            "programs in your own session. Turn it off and on again on the Rules page to let it reach the rest.";
+        if (ids.empty()) return refuse(own_session_only);
+        if (left_alone != 0) remark = own_session_only;
     }
 
     uint32_t value = 0;
@@ -159,7 +161,7 @@ void act(const Firing& firing, RuleEngine& engine, const RuleStore& store, Actio
     ActionContext action = rule_action_context(log, latest, context);
     const ActionSummary summary = act_and_log(action, kind, value, process_in_app_label(*line, nullptr),
                                               target_exe_name(*line, nullptr), ids, restart,
-                                              RuleRef{firing.sentence, rule.id});
+                                              RuleRef{firing.sentence, rule.id, remark});
 
     std::string_view after;
     if (kind == ActionKind::LowerPriority || kind == ActionKind::LimitCores) {

@@ -55,3 +55,13 @@ std::string join_texts(const std::vector<std::string>& parts, std::string_view s
     }
     return joined;
 }
+
+std::string join_present(const std::vector<std::string_view>& parts, std::string_view separator) {
+    std::string joined;
+    for (const std::string_view part : parts) {
+        if (part.empty()) continue;
+        if (!joined.empty()) joined += separator;
+        joined += part;
+    }
+    return joined;
+}

@@ -12,6 +12,9 @@
 // empty parts leave no separator behind.
 std::string join_texts(const std::vector<std::string>& parts, std::string_view separator);
 
+// The non-empty parts joined by separator, so an unknown part leaves no gap in a sentence.
+std::string join_present(const std::vector<std::string_view>& parts, std::string_view separator);
+
 // The first n characters (code points) of text, never splitting an encoded character.
 std::string truncate_chars(std::string_view text, size_t n);
 

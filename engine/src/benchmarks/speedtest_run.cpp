@@ -150,29 +150,24 @@ SpeedOutcome run_speed_test(const SpeedOptions& options, const std::atomic<bool>
                             const SpeedConfig& config) {
     const SpeedEndpoints& endpoints = config.endpoints;
     SpeedRun run;
+    sink({0, 0, 0, 0});
     std::vector<SpeedServer> servers;
     if (options.default_host) servers = discover_servers(endpoints);
 
-    const DelayTarget given{options.host, "/__down?bytes=0"};
-    std::variant<SpeedSession, std::string> opened = std::string();
-    if (!servers.empty()) {
-        opened = open_delay_target({servers[0].host, fmt::format("/speedtest/range/0-0?{}", servers[0].query)},
-                                   endpoints.port, stop);
-        // The site's servers did not answer: the given host alone serves the test.
-        if (std::holds_alternative<std::string>(opened)) servers.clear();
-    }
-    if (servers.empty()) opened = open_delay_target(given, endpoints.port, stop);
+    // The delay is measured on the first listed server, else on the given host; a failure to reach
+    // it ends the run, so the user hears of it instead of a slower fallback.
+    const DelayTarget target = servers.empty()
+                                   ? DelayTarget{options.host, "/__down?bytes=0"}
+                                   : DelayTarget{servers[0].host, fmt::format("/speedtest/range/0-0?{}", servers[0].query)};
+    std::variant<SpeedSession, std::string> opened = open_delay_target(target, endpoints.port, stop);
     if (stop.load()) {
         run.stopped = true;
         return run;
     }
     if (const auto* failed = std::get_if<std::string>(&opened)) return SpeedFailure{options.host, *failed};
     SpeedSession& session = std::get<SpeedSession>(opened);
-    const std::string delay_path =
-        servers.empty() ? given.path : fmt::format("/speedtest/range/0-0?{}", servers[0].query);
+    const std::string& delay_path = target.path;
 
-    // The first report comes once the line is reached, so a test that cannot reach it shows none.
-    sink({0, 0, 0, 0});
     int failures = 0;
     while (run.delays.size() < 15 && failures < 3) {
         if (stop.load()) {

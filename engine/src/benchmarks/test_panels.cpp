@@ -7,6 +7,7 @@
 #include <fmt/ranges.h>
 
 #include "base/numbers.h"
+#include "base/text.h"
 #include "base/times.h"
 
 namespace {
@@ -104,7 +105,7 @@ BenchView drive_test_panel(const std::vector<DriveResult>& results, const std::s
     view.steps = {"Test file", "Read", "Write"};
     view.notice = notice;
     const std::vector<DriveChoice> choices = drive_test_choices(inventory);
-    for (const DriveChoice& choice : choices) view.options.push_back(fmt::format("{} {}", choice.volume, choice.model));
+    for (const DriveChoice& choice : choices) view.options.push_back(join_present({choice.volume, choice.model}, " "));
     if (!choices.empty()) {
         const std::string& wanted = chosen_volume ? *chosen_volume : choices.front().volume;
         const auto found = std::find_if(choices.begin(), choices.end(), [&](const DriveChoice& c) { return c.volume == wanted; });
@@ -133,13 +134,16 @@ BenchView drive_test_panel(const std::vector<DriveResult>& results, const std::s
         } else {
             view.live_value = "...";
         }
-        view.detail = fmt::format("On {} {}.", run->volume, run->model);
+        const std::string drive = join_present({run->volume, run->model}, " ");
+        view.detail = drive.empty() ? std::string() : fmt::format("On {}.", drive);
         view.running = true;
         return view;
     }
     if (results.empty()) return view;
     const DriveResult& latest = results.back();
-    view.latest = fmt::format("Latest test: {}, {} {}", result_when_text(latest.time, clock), latest.volume, latest.model);
+    view.latest = "Latest test: " + join_present({result_when_text(latest.time, clock),
+                                                  join_present({latest.volume, latest.model}, " ")},
+                                                 ", ");
     for (size_t i = 0; i < drive_test_kinds.size(); ++i) {
         const std::string write = latest.writes[i] ? fmt::format("{} MB/s write", format_drive_speed(*latest.writes[i])) : "";
         view.tiles.push_back({latest.reads[i] ? format_drive_speed(*latest.reads[i]) : "", drive_test_kinds[i].caption,
@@ -199,7 +203,7 @@ BenchView stress_test_panel(const std::vector<StressResult>& results, const std:
     if (results.empty()) return view;
     const StressResult& latest = results.back();
     const std::string duration = stress_duration_text(latest.seconds);
-    view.latest = fmt::format("Latest test: {}, {}", result_when_text(latest.time, clock), duration);
+    view.latest = "Latest test: " + join_present({result_when_text(latest.time, clock), duration}, ", ");
     view.tiles.push_back({thousands_text(latest.errors), "ERRORS", fmt::format("{} threads, {}", latest.threads, latest.kind),
                           latest.errors == 0 ? "stable" : "unstable"});
     if (latest.temp) view.tiles.push_back({fmt::format("{:.0f}", *latest.temp), "HIGHEST TEMPERATURE", "", "°C"});

@@ -43,8 +43,13 @@ SignatureCheck signature_check(const FileTrust& trust, std::string_view path, st
     return check;
 }
 
+std::optional<uint64_t> recorded_creation_time(std::optional<uint64_t> file_time) {
+    if (!file_time || *file_time <= unix_epoch_file_time) return std::nullopt;
+    return file_time;
+}
+
 SignatureCheck file_facts(const std::string& path) {
-    const std::optional<uint64_t> created = file_created(path);
+    const std::optional<uint64_t> created = recorded_creation_time(file_created(path));
     return signature_check(read_file_trust(path), path, created ? filetime_to_local_time(*created) : std::nullopt);
 }
 

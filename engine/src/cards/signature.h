@@ -36,6 +36,10 @@ std::optional<SignatureVerdict> trust_verdict(uint32_t status, const std::option
 // Whether a path lies in a package-app folder: it holds "\windowsapps\", ASCII case ignored.
 bool in_package_folder(std::string_view path);
 
+// The creation time a file system read gave, kept only when it records one: 0 and the Unix
+// epoch are what file systems without a creation time give (Linux, shares served from Unix).
+std::optional<uint64_t> recorded_creation_time(std::optional<uint64_t> file_time);
+
 // The check of a file from Windows' readings of it, its path and its local creation time.
 SignatureCheck signature_check(const FileTrust& trust, std::string_view path, std::optional<LocalTime> created);
 

@@ -254,6 +254,8 @@ std::vector<PartSection> part_sections_for(const HardwareInfo& info, PartKind ki
     }
     for (PartSection& section : sections)
         if (ascii_iequals(section.subtitle, section.title)) section.subtitle.clear();
+    // A section left with nothing to show would put the facts' heading over an empty block.
+    std::erase_if(sections, [](const PartSection& s) { return s.title.empty() && s.subtitle.empty() && s.rows.empty(); });
     return sections;
 }
 

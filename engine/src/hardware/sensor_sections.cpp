@@ -49,7 +49,7 @@ std::string card_subtitle(const HardwareInfo& info, size_t g) {
     if (g >= info.graphics.size()) return "Graphics card";
     const GraphicsCard& card = info.graphics[g];
     if (card.dedicated_bytes < big_card_bytes) return card.name;
-    return fmt::format("{}, {}", card.name, card_memory_text(card.dedicated_bytes));
+    return join_present({card.name, card_memory_text(card.dedicated_bytes)}, ", ");
 }
 
 std::string pcie_link_text(std::pair<uint32_t, uint32_t> link) {

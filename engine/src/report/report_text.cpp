@@ -142,7 +142,10 @@ void write_pc_over(std::string& out, const ReportInputs& in, const std::vector<c
                            format_kb_mb(network.average(total_weight)), format_kb_mb(network.peak()), at(network));
     const uint64_t first = points.front()->time, last = points.back()->time;
     const uint64_t minutes = last > first ? (last - first) / 60 : 0;
-    if (minutes + 2 < in.span_minutes) out += fmt::format("  Varnoke recorded only {} of those minutes.\n", minutes);
+    if (minutes + 2 < in.span_minutes) {
+        out += minutes == 0 ? std::string("  Varnoke recorded less than a minute of that time.\n")
+                            : fmt::format("  Varnoke recorded only {} of those minutes.\n", minutes);
+    }
     out += "\n";
 }
 

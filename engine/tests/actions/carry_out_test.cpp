@@ -75,7 +75,7 @@ TEST(ActAndLog, WritesTheEntryOfTheOperation) {
         {"a pause that reached nobody is not timed", K::Pause, 5, 1000, {a, b, c}, {}, std::nullopt, 0, 0, false, ""},
         {"denied is error 5", K::End, 0, 1000, {a}, {{b, FailureKind::Denied, 0xC0000022}}, std::nullopt, 0, 5, true, ""},
         {"gone is no failure", K::End, 0, 1000, {a}, {}, std::nullopt, 0, 0, false, ""},
-        {"a rule's note", K::LowerPriority, 0, 1000, {}, {}, RuleRef{"Quiet at night", 7}, 0, 0, false,
+        {"a rule's note", K::LowerPriority, 0, 1000, {}, {}, RuleRef{"Quiet at night", 7, ""}, 0, 0, false,
          " From the rule \u201cQuiet at night\u201d"},
     };
     for (const Case& test : cases) {

@@ -219,3 +219,19 @@ TEST(SafeStop, LeaveItRunningAndEndItNow) {
     ASSERT_TRUE(world.state.notice);
     EXPECT_EQ(world.state.notice->title, "Ended Editor.");
 }
+
+TEST(SafeStop, APausedProgramIsSaidToBeUnableToAnswer) {
+    PauseWorld world;
+    world.snapshot.apps[0].members[0].suspended = true;
+    request_close(world.context, world.state, "editor", 0);
+    ASSERT_TRUE(world.state.notice);
+    EXPECT_EQ(world.state.notice->body, "It is paused, so it cannot answer until it is resumed. Waiting up to 10 seconds.");
+    world.fake->monotonic = 110.0;
+    safe_stop_tick(world.context, world.state);
+    EXPECT_EQ(world.state.notice->title, "Editor is still running.");
+    EXPECT_EQ(world.state.notice->body,
+              "It is paused, so it could not answer. Resume it to let it close with its work, or end it. "
+              "Varnoke has no notes on whether it keeps unsaved work. Many programs keep nothing.");
+    EXPECT_EQ(world.state.notice->buttons, (std::vector<NoticeButton>{{"End it now", code_end_now, true},
+                                                                     {"Leave it running", code_leave_running}}));
+}

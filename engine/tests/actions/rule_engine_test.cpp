@@ -368,6 +368,11 @@ TEST(RuleEngine, ActingThroughTheActionPath) {
         EXPECT_EQ(entry.rule, id);
         EXPECT_TRUE(entry.note.ends_with(" From the rule \u201cWhen Named then uses more than half of the processor "
                                          "for 1 minute, " + act_phrase(c.act) + ".\u201d"));
+        // An old rule that left another session's process alone says so.
+        EXPECT_EQ(entry.note.find("so with administrator rights it acts only on programs in your own session.") !=
+                      std::string::npos,
+                  !c.fresh)
+            << entry.note;
         EXPECT_EQ(world.engine.held.size(), c.held ? 1u : 0u);
         ASSERT_EQ(result.notices.size(), 1u);
         EXPECT_EQ(result.notices[0].title, entry.text);

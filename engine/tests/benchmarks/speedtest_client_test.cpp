@@ -32,13 +32,15 @@ TEST(SpeedClient, UnknownHost) {
     EXPECT_EQ(page.error().message, "its address was not found. Is the PC online?");
 
     const std::atomic<bool> stop{false};
-    int reports = 0;
-    const SpeedOutcome outcome = run_speed_test({"nonexistent.invalid", false}, stop, [&](const SpeedProgress&) { ++reports; });
+    std::vector<SpeedProgress> reports;
+    const SpeedOutcome outcome =
+        run_speed_test({"nonexistent.invalid", false}, stop, [&](const SpeedProgress& p) { reports.push_back(p); });
     const auto* failure = std::get_if<SpeedFailure>(&outcome);
     ASSERT_TRUE(failure);
     EXPECT_EQ(failure->host, "nonexistent.invalid");
     EXPECT_EQ(failure->text, "its address was not found. Is the PC online?");
-    EXPECT_EQ(reports, 0);
+    // The run's first report comes before anything is reached.
+    EXPECT_EQ(reports, (std::vector<SpeedProgress>{{0, 0, 0, 0}}));
 }
 
 TEST(SpeedClient, UploadPayload) {
@@ -327,29 +329,18 @@ TEST_F(SpeedLoopback, ServerListThroughTheSite) {
     EXPECT_EQ(discover_servers(endpoints), (std::vector<SpeedServer>{{"ipv4-c001.nflxvideo.net", "a=1", "Lyon"}}));
 }
 
-TEST_F(SpeedLoopback, ServersThatDoNotAnswerFallBackToTheGivenHost) {
-    // The listed server's name is not on the test certificate, and no file-server location resolves.
+TEST_F(SpeedLoopback, AListedServerThatDoesNotAnswerEndsTheRun) {
+    // The listed server's name is not on the test certificate; the given host would answer.
     const std::string answer = R"([{"url":"https://speedtest.localhost/speedtest?a=1","location":{"city":"LYON"}}])";
     ASSERT_TRUE(std::system(("printf '%s' '" + answer + "' > '" + server->served("servers.json") + "'").c_str()) == 0);
     SpeedConfig c = config();
     c.endpoints.site_host = c.endpoints.api_host = c.endpoints.default_host = "localhost";
     c.endpoints.service_domain = ".localhost";
-    c.endpoints.location_suffix = ".invalid";
-    const SpeedOutcome outcome = run_speed_test({"localhost", true}, stop, [](const SpeedProgress&) {}, c);
-    const SpeedRun* run = std::get_if<SpeedRun>(&outcome);
-    ASSERT_TRUE(run) << std::get<SpeedFailure>(outcome).text;
-    EXPECT_EQ(run->delays.size(), 15u);
-    EXPECT_EQ(run->download_service, std::nullopt);
-    EXPECT_EQ(run->upload_service, std::nullopt);
-    EXPECT_TRUE(run->places.empty());
-    EXPECT_EQ(run->download.workers.size(), 4u);
-    EXPECT_GT(sum_transfer_bytes(*run), 0u);
-
-    // When the given host fails too, the sentence names it: it was really tried.
-    c.endpoints.default_host = "nonexistent.invalid";
-    const SpeedOutcome failed = run_speed_test({"nonexistent.invalid", true}, stop, [](const SpeedProgress&) {}, c);
-    ASSERT_TRUE(std::holds_alternative<SpeedFailure>(failed));
-    EXPECT_EQ(std::get<SpeedFailure>(failed).host, "nonexistent.invalid");
-    EXPECT_EQ(std::get<SpeedFailure>(failed).text, "its address was not found. Is the PC online?");
+    const SpeedOutcome outcome = run_speed_test({"localhost", true}, stop, [this](const SpeedProgress& p) { reports.push_back(p); }, c);
+    const SpeedFailure* failure = std::get_if<SpeedFailure>(&outcome);
+    ASSERT_TRUE(failure) << std::get<SpeedRun>(outcome).download.workers.size();
+    EXPECT_EQ(failure->host, "localhost");
+    EXPECT_FALSE(failure->text.empty());
+    EXPECT_EQ(reports, (std::vector<SpeedProgress>{{0, 0, 0, 0}}));
 }
 #endif

@@ -118,6 +118,14 @@ TEST(TestPanels, DrivePanel) {
     }
     EXPECT_EQ(drive_test_panel({}, "", std::nullopt, DriveRunState{cases[1].progress, "C:", "Disk"}, &inventory, clock).live_value, "500");
 
+    // A drive that gives no model, or a result with no time, leaves no empty slot.
+    EXPECT_EQ(drive_test_panel({}, "", std::nullopt, DriveRunState{cases[0].progress, "C:", ""}, &inventory, clock).detail, "On C:.");
+    EXPECT_EQ(drive_test_panel({}, "", std::nullopt, DriveRunState{cases[0].progress, "", ""}, &inventory, clock).detail, "");
+    const DriveResult nameless{2, "C:", "", {3.5e9, 2e9, 4e8, 4'999'999}, {3e9, 1e9, 3e8, std::nullopt}};
+    EXPECT_EQ(drive_test_panel({nameless}, "", std::nullopt, std::nullopt, &inventory, clock).latest,
+              std::string("Latest test: ") + when + ", C:");
+    EXPECT_EQ(drive_test_panel({nameless}, "", std::nullopt, std::nullopt, &inventory, LocalClock{}).latest, "Latest test: C:");
+
     const DriveResult old{1, "D:", "Disk", {3e9, std::nullopt, std::nullopt, 4e6}, {2e9, std::nullopt, std::nullopt, std::nullopt}};
     const DriveResult latest{2, "C:", "Disk", {3.5e9, 2e9, 4e8, 4'999'999}, {3e9, 1e9, 3e8, std::nullopt}};
     const BenchView view = drive_test_panel({old, latest}, "", std::nullopt, std::nullopt, &inventory, clock);

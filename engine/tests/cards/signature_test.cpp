@@ -73,6 +73,20 @@ TEST(Signature, CheckFromReadings) {
     EXPECT_FALSE(signature_check({true, {0, "Quemby Ltd"}, std::nullopt}, app, std::nullopt).created);
 }
 
+TEST(Signature, RecordedCreationTime) {
+    const struct {
+        std::optional<uint64_t> read;
+        std::optional<uint64_t> kept;
+    } cases[] = {
+        {std::nullopt, std::nullopt},
+        {0, std::nullopt},
+        {unix_epoch_file_time, std::nullopt},
+        {unix_epoch_file_time + 10'000'000, unix_epoch_file_time + 10'000'000},
+        {133'000'000'000'000'000, 133'000'000'000'000'000},
+    };
+    for (const auto& c : cases) EXPECT_EQ(recorded_creation_time(c.read), c.kept) << c.read.value_or(1);
+}
+
 TEST(Signature, PackageFolder) {
     EXPECT_TRUE(in_package_folder(R"(C:\Program Files\WindowsApps\a\b.exe)"));
     EXPECT_TRUE(in_package_folder(R"(d:\windowsapps\b.exe)"));

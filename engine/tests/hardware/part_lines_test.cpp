@@ -165,10 +165,17 @@ TEST(PartLines, GraphicsOwnMemoryForms) {
 TEST(PartLines, SectionsDropLiveRowsAndLoneHeadings) {
     HardwareInfo info;
     info.total_memory = 16 * gib;
+    // Known only by its total, the memory has no facts beyond the heading: no empty block.
+    EXPECT_TRUE(part_sections_for(info, PartKind::Memory, nullptr).empty());
+    MemoryStick stick;
+    stick.size_bytes = 8 * gib;
+    info.memory_sticks = {stick, stick};
     const std::vector<PartSection> memory = part_sections_for(info, PartKind::Memory, nullptr);
     ASSERT_EQ(memory.size(), 1u);
     EXPECT_TRUE(memory[0].title.empty());
     EXPECT_TRUE(memory[0].subtitle.empty());
+    EXPECT_FALSE(memory[0].rows.empty());
+    info.memory_sticks.clear();
 
     DriveInfo warm = drive("Samsung SSD 980", 1'000'204'886'016);
     warm.temperature_c = 40;

@@ -78,6 +78,9 @@ TEST(SensorOverview, GraphicsLimitsSubtitleAndFan) {
     record(history, "gpu0.fan", 0, SensorUnit::Rpm);
     SensorSection s = graphics_overview_section(sample, info, history, 0);
     EXPECT_EQ(s.subtitle, "Card, 8 GB");
+    info.graphics[0].name.clear();  // a card Windows gives no name for: no empty slot
+    EXPECT_EQ(graphics_overview_section(sample, info, history, 0).subtitle, "8 GB");
+    info.graphics[0].name = "Card";
     EXPECT_EQ(meter_labels(s), std::vector<std::string>{});
     EXPECT_EQ(s.note, "Its driver does not report a temperature to Windows.");
     record(history, "gpu0.fan", 900, SensorUnit::Rpm);

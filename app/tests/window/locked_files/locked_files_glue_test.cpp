@@ -8,6 +8,7 @@
 #include <QMimeData>
 #include <QTest>
 #include <QUrl>
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "accessibility_tree.h"
@@ -58,6 +59,8 @@ TEST(LockedFilesView, TypedPathShowAndEnd) {
     QQuickItem* row = w.rows()[0];
     EXPECT_EQ(w.item("HolderName", {}, row)->property("text").toString(), "Spinner");
     EXPECT_EQ(PagesWindow::buttons(row), (QStringList{"End it*", "Show"}));
+    for (const QString label : {"End it", "Show"})
+        EXPECT_EQ(PagesWindow::button(row, label)->mapToItem(row, QPointF(0, 0)).y(), 15) << label.toStdString();
 
     // "Show": the Monitor page with the child's line selected and its card open, also when the
     // Monitor's search still holds a text that leaves the line out.
@@ -169,6 +172,41 @@ TEST(LockedFilesView, ReusedPidOpensNothing) {
     ASSERT_EQ(w.rows().size(), 1u);
     EXPECT_EQ(PagesWindow::buttons(w.rows()[0]), QStringList());
     EXPECT_FALSE(ended(child->pid()));
+}
+
+// "End it" on a holder far down a long list: the Monitor opens on the card with its title and
+// question in sight, so the user sees which program the confirmation ends.
+TEST(LockedFilesView, EndItShowsTheCardsTitle) {
+    SKIP_UNDER_WINE("the test holds its files with a POSIX shell and reads the holders from /proc");
+    PagesWindow w;
+    const std::string file = w.folder.file("held.txt");
+    std::ofstream(file) << "x";
+    auto child = holding_child(file);
+    std::vector<AppGroup> lines;
+    for (int i = 0; i < 60; ++i)
+        lines.push_back(sample_line(fmt::format("app{:02}", i), fmt::format("Program {:02}", i), AppKind::Apps,
+                                    {sample_process("Worker", static_cast<uint32_t>(100'000 + i))}));
+    lines.push_back(sample_line("spinner", "Spinner", AppKind::Background, {child_member(child->pid(), "spinner")}));
+    w.feed(sample_snapshot(std::move(lines)));
+    ASSERT_TRUE(eventually([&] { return QFileInfo(QString("/proc/%1/fd/3").arg(child->pid())).exists(); }));
+    w.show_page(8);
+    emit w.locked().look_up_path(QString::fromStdString(file));
+    ASSERT_TRUE(eventually([&] { return !w.locked().looking() && w.rows().size() == 1; }));
+    QMetaObject::invokeMethod(PagesWindow::button(w.rows()[0], "End it"), "clicked");
+    w.settle();
+    ASSERT_EQ(w.main().current_page(), 0);
+    ASSERT_TRUE(eventually([&] { return w.item("ChipButton", "End it") != nullptr; }));
+    QQuickItem* list = w.item("ProcessList");
+    ASSERT_NE(list, nullptr);
+    // Once the list has followed the selection, the whole card lies in the list's visible band.
+    EXPECT_TRUE(eventually([&] { return !w.main().follow_selection(); }));
+    w.settle();
+    QQuickItem* card = w.item("DetailCard");
+    ASSERT_NE(card, nullptr);
+    const double top = card->mapToItem(list, QPointF(0, 0)).y();
+    EXPECT_GE(top, 0.0);
+    EXPECT_LE(top + card->height(), list->height());
+    EXPECT_EQ(w.item("DetailTitle")->property("text").toString(), "Spinner");
 }
 
 // Drags over the window: enter and leave change the hint and border and put them back; a drop

@@ -471,8 +471,26 @@ TEST(ProcessView, ListKeysAndAccessibility) {
         EXPECT_NE(find_accessible(nodes, QAccessible::Button, QString("Sort by ") + caption), nullptr) << caption;
     const AccessibleNode* line = find_accessible(nodes, QAccessible::ListItem, "Program 00. Program 00 line");
     ASSERT_NE(line, nullptr);
-    EXPECT_EQ(line->description, "Processor 0.5%, memory 5.0 MB, disk 0 MB/s");
+    EXPECT_EQ(line->description, "Processor 0.5%, memory 5.0 MB, disk 0 MB/s, collapsed");
     EXPECT_TRUE(line->states.contains("selected"));
+
+    // An opened line says so; a line without a note is read as its name alone; the rows hidden
+    // under the headings and the card are not read at all.
+    Snapshot sample = big_sample(0);
+    sample.apps[2].description.clear();
+    w.feed(sample);
+    emit w.main().group_toggled(QStringLiteral("app00"));
+    w.settle();
+    const std::vector<AccessibleNode> opened = accessible_tree(*w.window);
+    line = find_accessible(opened, QAccessible::ListItem, "Program 00. Program 00 line");
+    ASSERT_NE(line, nullptr);
+    EXPECT_TRUE(line->description.endsWith(", expanded")) << line->description.toStdString();
+    EXPECT_NE(find_accessible(opened, QAccessible::ListItem, "Program 02"), nullptr);
+    for (const AccessibleNode& node : opened) {
+        if (node.role != QAccessible::ListItem || node.object_name != "ProcessListRow") continue;
+        EXPECT_FALSE(node.name.endsWith(". ") || node.name.isEmpty()) << node.name.toStdString();
+        EXPECT_FALSE(node.description.contains(" ,") || node.description.endsWith(" ")) << node.description.toStdString();
+    }
 
     // The card's "Close" closes it, as a click and as a screen reader's press.
     QQuickItem* close = w.item("CloseButton");

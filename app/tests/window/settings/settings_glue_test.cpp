@@ -156,6 +156,23 @@ TEST(SettingsPage, TextsRolesAndCardsAsTheyStand) {
             EXPECT_TRUE(card->states.contains(QStringLiteral("checkable")));
         }
     }
+    // Over a card the pointer is the hand, as over any other thing that takes a click.
+    std::vector<QQuickItem*> option_cards;
+    const std::function<void(QQuickItem*)> collect = [&](QQuickItem* from) {
+        for (QQuickItem* child : from->childItems()) {
+            if (child->objectName() == QLatin1String("OptionCard") && child->isVisible()) option_cards.push_back(child);
+            collect(child);
+        }
+    };
+    collect(w.window->contentItem());
+    ASSERT_EQ(option_cards.size(), 3u);
+    for (QQuickItem* card : option_cards) {
+        const QList<QQuickItem*> parts = card->childItems();
+        EXPECT_TRUE(std::any_of(parts.begin(), parts.end(), [card](QQuickItem* part) {
+            return part->cursor().shape() == Qt::PointingHandCursor && part->width() == card->width() &&
+                   part->height() == card->height();
+        }));
+    }
     EXPECT_TRUE(take_qt_warnings().isEmpty());
 }
 

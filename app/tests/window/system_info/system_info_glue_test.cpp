@@ -811,9 +811,14 @@ TEST(SystemInfoView, WhatAScreenReaderAndTheScreenShow) {
                                                                     (card.note.empty() ? "" : ". " + card.note))))
             << card.key;
 
-    // A part with facts has its caption; one with nothing to show has the closing note.
-    w.act([](View& v) { choose_part(v, "memory"); });
+    // A part with facts has its caption. Memory known only by its total has its amount in the
+    // heading and its sensors, and no caption over an empty block. One with nothing to show has
+    // the closing note.
+    w.act([](View& v) { choose_part(v, "processor"); });
     EXPECT_TRUE(has(QAccessible::StaticText, "WHAT IT IS"));
+    w.act([](View& v) { choose_part(v, "memory"); });
+    EXPECT_TRUE(w.page().part_facts().rows().empty());
+    EXPECT_FALSE(has(QAccessible::StaticText, "WHAT IT IS"));
     EXPECT_TRUE(has(QAccessible::StaticText, "SENSORS"));
     w.act([](View& v) { choose_part(v, "graphics"); });
     const bool nothing = w.page().part_facts().rows().empty() && w.page().part_sensors().rows().empty();
