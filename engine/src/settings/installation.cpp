@@ -48,7 +48,7 @@ bool sha256_digits(std::string_view text) {
            std::all_of(text.begin(), text.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
 }
 
-std::optional<uint64_t> decimal(std::string_view text) {
+std::optional<uint64_t> index_number(std::string_view text) {
     uint64_t value = 0;
     if (text.empty() || text.size() > 19) return std::nullopt;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
@@ -56,7 +56,7 @@ std::optional<uint64_t> decimal(std::string_view text) {
     return value;
 }
 
-std::vector<std::string_view> words(std::string_view line) {
+std::vector<std::string_view> index_words(std::string_view line) {
     std::vector<std::string_view> out;
     size_t at = 0;
     while (at <= line.size()) {
@@ -106,7 +106,7 @@ Result<SetupPayload> parse_setup_payload(std::string_view image) {
     if (data.size() < last_line_size) return no_package();
     const std::string_view last = data.substr(data.size() - last_line_size);
     if (!last.starts_with(last_line_start) || !last.ends_with('\n')) return no_package();
-    const std::optional<uint64_t> index_size = decimal(last.substr(last_line_start.size(), 10));
+    const std::optional<uint64_t> index_size = index_number(last.substr(last_line_start.size(), 10));
     if (!index_size || *index_size > data.size() - last_line_size) return no_package();
     const uint64_t index_at = data.size() - last_line_size - *index_size;
     std::string_view index = data.substr(index_at, *index_size);
@@ -118,7 +118,7 @@ Result<SetupPayload> parse_setup_payload(std::string_view image) {
         if (line_end == std::string_view::npos) return no_package();
         const std::string_view line = index.substr(0, line_end);
         index.remove_prefix(line_end + 1);
-        const std::vector<std::string_view> w = words(line);
+        const std::vector<std::string_view> w = index_words(line);
         if (first) {
             if (line != index_header) return no_package();
             first = false;
@@ -126,8 +126,8 @@ Result<SetupPayload> parse_setup_payload(std::string_view image) {
             payload.version = parse_version_text(w[1]);
             if (payload.version != w[1]) return no_package();
         } else if (w.size() == 5 && w[0] == "file") {
-            const std::optional<uint64_t> offset = decimal(w[2]);
-            const std::optional<uint64_t> size = decimal(w[3]);
+            const std::optional<uint64_t> offset = index_number(w[2]);
+            const std::optional<uint64_t> size = index_number(w[3]);
             if (!payload_name(w[1]) || !offset || !size || !sha256_digits(w[4]) || *offset > index_at ||
                 *size > index_at - *offset)
                 return no_package();
