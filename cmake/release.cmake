@@ -1,12 +1,13 @@
-# cmake -DPROGRAM=<varnoke.exe> -DUPDATER=<varnoke-updater.exe> -DVERSION=<version> -DOUTPUT=<folder>
-#       -DOBJCOPY=<objcopy> [-DSIGN_CERT=<cert.pem> -DSIGN_KEY=<key.pem>] [-DNOTES=<file>]
-#       [-DNOTICES=<THIRD-PARTY-NOTICES.txt>] -P release.cmake
-# Makes the release files in OUTPUT (emptied first): both programs without their debug
+# cmake -DPROGRAM=<varnoke.exe> -DUPDATER=<varnoke-updater.exe> -DSETUP=<varnoke-setup.exe>
+#       -DVERSION=<version> -DOUTPUT=<folder> -DOBJCOPY=<objcopy> [-DSIGN_CERT=<cert.pem> -DSIGN_KEY=<key.pem>]
+#       [-DNOTES=<file>] [-DNOTICES=<THIRD-PARTY-NOTICES.txt>] -P release.cmake
+# Makes the release files in OUTPUT (emptied first): the three programs without their debug
 # information, which goes beside each as <file>.debug (the program names it, so a debugger
-# finds it); both signed with the certificate when one is given; and releases.json, the list
-# of versions that the update check reads, with this version, its notes and the package
-# varnoke.exe by size and SHA-256.
-foreach(name PROGRAM UPDATER VERSION OUTPUT OBJCOPY)
+# finds it); each signed with the certificate when one is given, the setup carrying the two
+# signed programs (appended before it is signed, with their index; settings/installation.h);
+# and releases.json, the list of versions that the update check reads, with this version, its
+# notes and the package varnoke.exe by size and SHA-256.
+foreach(name PROGRAM UPDATER SETUP VERSION OUTPUT OBJCOPY)
   if(NOT DEFINED ${name} OR "${${name}}" STREQUAL "")
     message(FATAL_ERROR "release.cmake needs -D${name}=...")
   endif()
@@ -27,13 +28,23 @@ function(run)
   endif()
 endfunction()
 
+# sign(<file>): signs the file in place when a certificate is given.
+function(sign file)
+  if(SIGN_CERT)
+    run(osslsigncode sign -certs "${SIGN_CERT}" -key "${SIGN_KEY}" -n Varnoke -in "${file}" -out "${file}.signed")
+    file(RENAME "${file}.signed" "${file}")
+  endif()
+endfunction()
+
 file(REMOVE_RECURSE "${OUTPUT}")
 file(MAKE_DIRECTORY "${OUTPUT}")
-foreach(name IN ITEMS varnoke.exe varnoke-updater.exe)
+foreach(name IN ITEMS varnoke.exe varnoke-updater.exe varnoke-setup.exe)
   if(name STREQUAL "varnoke.exe")
     set(input "${PROGRAM}")
-  else()
+  elseif(name STREQUAL "varnoke-updater.exe")
     set(input "${UPDATER}")
+  else()
+    set(input "${SETUP}")
   endif()
   set(released "${OUTPUT}/${name}")
   # The debug information alone, then the program without it (and without its symbol table),
@@ -44,11 +55,33 @@ foreach(name IN ITEMS varnoke.exe varnoke-updater.exe)
   if(failed)
     message(FATAL_ERROR "release.cmake: stripping ${name} failed: ${errors}")
   endif()
-  if(SIGN_CERT)
-    run(osslsigncode sign -certs "${SIGN_CERT}" -key "${SIGN_KEY}" -n Varnoke -in "${released}" -out "${released}.signed")
-    file(RENAME "${released}.signed" "${released}")
+  if(NOT name STREQUAL "varnoke-setup.exe")
+    sign("${released}")
   endif()
 endforeach()
+
+# The setup carries the two signed programs, found by the index after them, and is signed last.
+set(setup "${OUTPUT}/varnoke-setup.exe")
+file(SIZE "${setup}" offset)
+set(index "varnoke-setup 1\nversion ${VERSION}\n")
+foreach(name IN ITEMS varnoke.exe varnoke-updater.exe)
+  file(SIZE "${OUTPUT}/${name}" size)
+  file(SHA256 "${OUTPUT}/${name}" sha256)
+  string(APPEND index "file ${name} ${offset} ${size} ${sha256}\n")
+  math(EXPR offset "${offset} + ${size}")
+endforeach()
+string(LENGTH "${index}" index_length)
+string(LENGTH "${index_length}" digits)
+math(EXPR padding_length "10 - ${digits}")
+string(REPEAT "0" ${padding_length} padding)
+execute_process(COMMAND "${CMAKE_COMMAND}" -E cat "${setup}" "${OUTPUT}/varnoke.exe" "${OUTPUT}/varnoke-updater.exe"
+                OUTPUT_FILE "${setup}.carrying" RESULT_VARIABLE failed)
+if(failed)
+  message(FATAL_ERROR "release.cmake: appending the package to the setup failed")
+endif()
+file(APPEND "${setup}.carrying" "${index}varnoke-setup-index ${padding}${index_length}\n")
+file(RENAME "${setup}.carrying" "${setup}")
+sign("${setup}")
 if(NOTICES)
   file(COPY "${NOTICES}" DESTINATION "${OUTPUT}")
 endif()

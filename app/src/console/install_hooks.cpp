@@ -1,6 +1,7 @@
 #include "console/install_hooks.h"
 
 #include "base/unicode.h"
+#include "settings/installer.h"
 #include "sys/env.h"
 
 std::optional<InstallHook> find_install_hook(const std::vector<std::string>& args) {
@@ -14,5 +15,7 @@ std::optional<InstallHook> find_install_hook(const std::vector<std::string>& arg
 }
 
 void run_install_hook(InstallHook hook, const std::vector<std::string>& args) {
-    apply_install_hook(hook, program_file_path(), shell_roots(args));
+    const std::string program = program_file_path();
+    apply_install_hook(hook, program, shell_roots(args));
+    if (hook == InstallHook::Updated) refresh_uninstall_registration(program);
 }

@@ -11,6 +11,7 @@
 // The hook that the first argument names (its ASCII letters in any case); none otherwise.
 std::optional<InstallHook> find_install_hook(const std::vector<std::string>& args);
 
-// Applies the hook to the switches under the roots the arguments give. Failures are ignored:
+// Applies the hook to the switches under the roots the arguments give; after an update, the
+// installation's entry in Windows' list of apps names the new version. Failures are ignored:
 // the launch then ends with code 0.
 void run_install_hook(InstallHook hook, const std::vector<std::string>& args);

@@ -1,19 +1,34 @@
-// varnoke-updater: waits for Varnoke to end, checks the downloaded package again, puts it in
-// place of the program file (the old one comes back when that fails, and the package's record
-// then says why), runs the new version's "--hook-updated" and, when asked, starts it with the
-// arguments it was given. The package is held open against any change from its check until the
-// new version has started; a second updater for the same package waits until the first is done.
+// varnoke-updater: waits for Varnoke to end, checks the downloaded package again, runs the old
+// version's "--hook-obsolete", puts the package in place of the program file (the old one comes
+// back when that fails, and the package's record then says why), runs the new version's
+// "--hook-updated" and, when asked, starts it with the arguments it was given. The package is
+// held open against any change from its check until the new version has started; a second
+// updater for the same package waits until the first is done.
 // Exit codes: 0 done, 1 the package was refused or could not be put in place, 2 bad arguments.
+//
+// It is also the installation's uninstaller, as Windows' list of apps calls it:
+// "--uninstall [--quiet]" removes the installation but the user's data folder and says so (not
+// with --quiet); a copy of it outside the installation then removes the updater itself
+// ("--remove-installation <root> --after <pid>"). Exit codes: 0 removed, 1 failed, 2 not an
+// installation.
 
+#include <algorithm>
 #include <chrono>
 #include <optional>
 #include <thread>
 
+#include "base/text.h"
+#include "base/option_value.h"
+#include "settings/installer.h"
 #include "settings/update_manager.h"
 #include "sys/console.h"
+#include "sys/env.h"
 #include "sys/files.h"
+#include "sys/instance.h"
+#include "sys/own_copy.h"
 #include "sys/process_control.h"
 #include "sys/process_facts.h"
+#include "sys/system.h"
 
 namespace {
 
@@ -37,32 +52,77 @@ void start(const std::string& program, std::vector<std::string> arguments, bool 
     if (started && wait) (void)wait_for_process_end(*started, 60'000);
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    const std::optional<UpdaterArguments> a = parse_updater_command(program_arguments(argc, argv));
-    if (!a) return 2;
-    const std::optional<FileLock> turn = wait_for_turn(a->package);
+int update(const UpdaterArguments& a) {
+    const std::optional<FileLock> turn = wait_for_turn(a.package);
     if (!turn) return 1;
-    if (!wait_for_process_end(a->pid, 60'000)) {
-        staged_package_failed(a->package, "Varnoke did not end in time, so the new version was not put in place");
+    if (!wait_for_process_end(a.pid, 60'000)) {
+        staged_package_failed(a.package, "Varnoke did not end in time, so the new version was not put in place");
         return 1;
     }
     UpdateRelease release;
-    release.package = a->package;
-    release.size = a->size;
-    release.sha256 = a->sha256;
+    release.package = a.package;
+    release.size = a.size;
+    release.sha256 = a.sha256;
     // The package's record goes or says why before the program starts again, so that a restart
     // never tries the same package twice.
-    const Result<void> done = put_package_in_place(a->package, a->target, release, signed_by_release_signer, [&a] {
-        staged_package_put_in_place(a->package);
-        start(a->target, {"--hook-updated"}, true);
-        if (a->restart) start(a->target, a->arguments, false);
-    });
+    ReplacementSteps steps;
+    steps.before_replace = [&a] { start(a.target, {"--hook-obsolete"}, true); };
+    steps.while_held = [&a] {
+        staged_package_put_in_place(a.package);
+        start(a.target, {"--hook-updated"}, true);
+        if (a.restart) start(a.target, a.arguments, false);
+    };
+    const Result<void> done = put_package_in_place(a.package, a.target, release, signed_by_release_signer, steps);
     // A refused package leaves the old version, which starts again when a restart was asked.
     if (!done) {
-        staged_package_failed(a->package, done.error().message);
-        if (a->restart) start(a->target, a->arguments, false);
+        staged_package_failed(a.package, done.error().message);
+        if (a.restart) start(a.target, a.arguments, false);
     }
     return done ? 0 : 1;
+}
+
+void tell(bool quiet, const std::string& text) {
+    if (!quiet) show_information_message(text);
+}
+
+int uninstall(const std::vector<std::string>& args) {
+    const bool quiet = std::find(args.begin(), args.end(), "--quiet") != args.end();
+    const std::string root = parent_folder(program_file_path());
+    Result<InstallPlaces> places = this_user_install_places();
+    if (!places) {
+        tell(quiet, places.error().message);
+        return 1;
+    }
+    // Only a whole installation is removed: this updater beside the program's folder.
+    if (installed_root(installed_program(root)) != root) {
+        tell(quiet, "This is not an installed Varnoke, so there is nothing to remove.");
+        return 2;
+    }
+    places->root = root;
+    if (Result<void> removed = uninstall_program(*places); !removed) {
+        tell(quiet, "Varnoke could not be removed completely: " + removed.error().message);
+        return 1;
+    }
+    (void)start_own_copy({"--remove-installation", root, "--after", std::to_string(current_process_id())});
+    tell(quiet, uninstalled_message(places->data_folder));
+    return 0;
+}
+
+int remove_rest(const std::vector<std::string>& args) {
+    const std::string* root = option_value(args, "--remove-installation");
+    const std::string* after = option_value(args, "--after");
+    const std::optional<uint32_t> pid = after ? parse_whole_number<uint32_t>(*after) : std::nullopt;
+    if (!root || !pid) return 2;
+    if (!wait_for_process_end(*pid, 60'000)) return 1;
+    return remove_installation_rest(*root) ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::vector<std::string> args = program_arguments(argc, argv);
+    if (!args.empty() && args.front() == "--uninstall") return uninstall(args);
+    if (!args.empty() && args.front() == "--remove-installation") return remove_rest(args);
+    const std::optional<UpdaterArguments> a = parse_updater_command(args);
+    return a ? update(*a) : 2;
 }

@@ -55,6 +55,9 @@ std::vector<ProgramFile> program_files() {
     if (!release_file("varnoke.exe").empty()) {
         files.push_back({release_file("varnoke.exe"), "Varnoke"});
         files.push_back({release_file("varnoke-updater.exe"), "Varnoke updater"});
+        // Windows asks for administrator rights for a program named like a setup unless its
+        // manifest says otherwise.
+        files.push_back({release_file("varnoke-setup.exe"), "Varnoke setup"});
     }
     return files;
 }

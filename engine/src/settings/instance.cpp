@@ -97,6 +97,7 @@ std::string open_request_text(const OpenRequest& request) {
     if (request.locked) text += fmt::format("locked={}\n", *request.locked);
     if (request.take_over)
         text += fmt::format("take-over={} {}\n", request.take_over->version, request.take_over->modified);
+    if (request.quit) text += "quit=yes\n";
     return text;
 }
 
@@ -106,6 +107,7 @@ OpenRequest parse_open_request(std::string_view text) {
         if (key == "page") request.page = parse_page_name(value);
         else if (key == "locked") request.locked = parse_request_text(value);
         else if (key == "take-over") request.take_over = parse_take_over(value);
+        else if (key == "quit") request.quit = value == "yes";
     });
     return request;
 }

@@ -60,9 +60,10 @@ struct OpenRequest {
     std::optional<std::string> page;       // a page name as parse_page_name gives it
     std::optional<std::string> locked;     // a path for the Locked files page
     std::optional<CopyStamp> take_over;    // a newer build asks this copy to quit
+    bool quit = false;                     // the uninstaller or the setup asks this copy to quit
     bool operator==(const OpenRequest&) const = default;
 };
-// The lines of the present items, in the order page, locked, take-over; empty when none is.
+// The lines of the present items, in the order page, locked, take-over, quit; empty when none is.
 std::string open_request_text(const OpenRequest& request);
 OpenRequest parse_open_request(std::string_view text);
 

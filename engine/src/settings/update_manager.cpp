@@ -271,12 +271,13 @@ void staged_package_failed(const std::string& package, const std::string& why) {
 
 Result<void> put_package_in_place(const std::string& package, const std::string& target,
                                   const UpdateRelease& release, const PackageSignatureCheck& signed_ok,
-                                  const std::function<void()>& while_held) {
+                                  const ReplacementSteps& steps) {
     Result<HeldPackage> held = hold_checked_package(package, release, signed_ok);
     if (!held) {
         (void)remove_file(package);
         return held.error();
     }
+    if (steps.before_replace) steps.before_replace();
     const std::string old = target + ".old";
     std::error_code error;
     std::filesystem::remove(fs_path(old), error);
@@ -287,7 +288,7 @@ Result<void> put_package_in_place(const std::string& package, const std::string&
         return written;
     }
     (void)remove_file(old);
-    if (while_held) while_held();
+    if (steps.while_held) steps.while_held();
     held->file.close();
     (void)remove_file(package);
     return {};

@@ -109,14 +109,22 @@ void staged_package_failed(const std::string& package, const std::string& why);
 Result<void> check_package(const std::string& path, const UpdateRelease& release,
                            const PackageSignatureCheck& signed_ok);
 
+// What the updater runs around the replacement: before_replace once the package passed its
+// check (the old version's obsolete hook), while_held once the new file is in place (its updated
+// hook and its start).
+struct ReplacementSteps {
+    std::function<void()> before_replace;
+    std::function<void()> while_held;
+};
+
 // The updater's step: checks the package again and puts it in place of the program file. The
 // package stays open, refusing writers and deleters, from before the check until while_held
-// (when given: the new version's start) has run, so the bytes checked are the bytes used. The
-// old file waits as "<target>.old" until the new one is written and comes back when writing
-// fails. A package that does not match is deleted. The package is removed once in place.
+// has run, so the bytes checked are the bytes used. The old file waits as "<target>.old" until
+// the new one is written and comes back when writing fails. A package that does not match is
+// deleted. The package is removed once in place.
 Result<void> put_package_in_place(const std::string& package, const std::string& target,
                                   const UpdateRelease& release, const PackageSignatureCheck& signed_ok,
-                                  const std::function<void()>& while_held = {});
+                                  const ReplacementSteps& steps = {});
 
 // What the updater is told: the process to wait for, the package and what it must match, the
 // program file to replace, and how to start the new version.

@@ -33,6 +33,9 @@ bool reg_value_exists(RegistryRoot root, std::string_view key, std::optional<std
 // Creates the key when missing and sets the value as REG_SZ.
 Result<void> reg_write_text(RegistryRoot root, std::string_view key, std::optional<std::string_view> name,
                             std::string_view text);
+// Creates the key when missing and sets the value as REG_DWORD.
+Result<void> reg_write_dword(RegistryRoot root, std::string_view key, std::string_view name, uint32_t value);
+
 // Deletes one value; a missing key or value counts as deleted.
 Result<void> reg_delete_value(RegistryRoot root, std::string_view key, std::string_view name);
 // Deletes the key with everything below it; a missing key counts as deleted.

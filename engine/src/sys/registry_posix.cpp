@@ -23,6 +23,8 @@ Result<void> reg_write_text(RegistryRoot, std::string_view, std::optional<std::s
     return no_registry();
 }
 
+Result<void> reg_write_dword(RegistryRoot, std::string_view, std::string_view, uint32_t) { return no_registry(); }
+
 // Nothing is there, so nothing is left to delete.
 Result<void> reg_delete_value(RegistryRoot, std::string_view, std::string_view) { return {}; }
 

@@ -81,6 +81,19 @@ Result<void> reg_write_text(RegistryRoot root, std::string_view key, std::option
     return {};
 }
 
+Result<void> reg_write_dword(RegistryRoot root, std::string_view key, std::string_view name, uint32_t value) {
+    const std::wstring wkey = to_wide(key);
+    const std::wstring wname = to_wide(name);
+    UniqueKey opened;
+    LSTATUS status = RegCreateKeyExW(root_key(root), wkey.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
+                                     KEY_SET_VALUE, nullptr, opened.out(), nullptr);
+    if (status != ERROR_SUCCESS) return refused("open that registry key", status);
+    const DWORD data = value;
+    status = RegSetValueExW(opened.get(), wname.c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&data), sizeof(data));
+    if (status != ERROR_SUCCESS) return refused("change that registry value", status);
+    return {};
+}
+
 Result<void> reg_delete_value(RegistryRoot root, std::string_view key, std::string_view name) {
     const std::wstring wkey = to_wide(key);
     const std::wstring wname = to_wide(name);

@@ -63,8 +63,8 @@ TEST(InstanceRecord, ParsingRules) {
 }
 
 TEST(OpenRequest, WrittenTextReadsBack) {
-    const OpenRequest full{"rules", "D:\\Work\\report.docx", CopyStamp{"1.2.0", 55}};
-    EXPECT_EQ(open_request_text(full), "page=rules\nlocked=D:\\Work\\report.docx\ntake-over=1.2.0 55\n");
+    const OpenRequest full{"rules", "D:\\Work\\report.docx", CopyStamp{"1.2.0", 55}, true};
+    EXPECT_EQ(open_request_text(full), "page=rules\nlocked=D:\\Work\\report.docx\ntake-over=1.2.0 55\nquit=yes\n");
     EXPECT_EQ(parse_open_request(open_request_text(full)), full);
     EXPECT_EQ(open_request_text(OpenRequest{}), "");
     EXPECT_EQ(parse_open_request(""), OpenRequest{});
@@ -91,6 +91,9 @@ TEST(OpenRequest, ParsingRules) {
         {"take-over=1.1.0 -42\n", {}},
         {"Page=rules\nLOCKED=x\n", {}},
         {"page\nrules\n", {}},
+        {"quit=yes\n", {{}, {}, {}, true}},
+        {"quit=no\n", {}},
+        {"quit=YES\n", {}},
     };
     for (const auto& c : cases) EXPECT_EQ(parse_open_request(c.text), c.expected) << c.text;
 }

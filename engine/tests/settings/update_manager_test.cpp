@@ -88,9 +88,16 @@ TEST(UpdateManager, PutsOnlyAMatchingPackageInPlace) {
         // A full disk makes the write fail.
         std::optional<FullDisk> full;
         if (c.block_write) full.emplace(0);
-        const Result<void> done = put_package_in_place(package, target, release, c.check);
+        // The old version's hook runs only for a package that passed its check, while the old
+        // file is still in place.
+        std::optional<std::string> seen_before;
+        ReplacementSteps steps;
+        steps.before_replace = [&] { seen_before = read_bytes(target); };
+        const Result<void> done = put_package_in_place(package, target, release, c.check, steps);
         full.reset();
         EXPECT_EQ(done.ok(), c.in_place) << c.what;
+        EXPECT_EQ(seen_before, c.in_place || c.block_write ? std::optional<std::string>("MZ old version") : std::nullopt)
+            << c.what;
         EXPECT_EQ(read_bytes(target), c.in_place ? bytes : "MZ old version") << c.what;
         EXPECT_FALSE(exists(target + ".old")) << c.what;
         if (!done.ok() && !c.block_write) {

@@ -181,7 +181,7 @@ void apply_sample(View& view, SampleMessage&& message) {
 }
 
 void apply_open_request(View& view, const OpenRequest& request) {
-    if (request.take_over) {
+    if (request.take_over || request.quit) {
         if (view.quit) view.quit();
         return;
     }

@@ -271,6 +271,8 @@ TEST(AppLife, OpenRequestsShowTheWindowOnTheirPage) {
     EXPECT_EQ(shown, 2);
     apply_open_request(view, {"log", std::nullopt, CopyStamp{"2.0", 1}});
     EXPECT_EQ(quits, 1);
+    apply_open_request(view, {"log", std::nullopt, std::nullopt, true});
+    EXPECT_EQ(quits, 2);
     EXPECT_EQ(shown, 2);
     EXPECT_EQ(view.current_page, PageId::LockedFiles);
 }

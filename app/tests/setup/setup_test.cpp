@@ -1,0 +1,213 @@
+// The setup from the release step, run in a prefix of its own as a user runs it: it installs
+// the package it carries, registers it with Windows and starts Varnoke, repairs or updates it, or
+// leaves a newer one alone; the installed copy updates itself from a loopback feed through the
+// installation's updater; and the uninstall command that Windows' list of apps runs takes it all
+// away again but the data folder, with the hooks' registrations.
+#include <windows.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "child_process.h"
+#include "scratch_folder.h"
+#include "settings/installer.h"
+#include "settings/instance.h"
+#include "settings/settings.h"
+#include "settings/switches.h"
+#include "settings/update_manager.h"
+#include "settings/updates.h"
+#include "sys/files.h"
+#include "sys/process_facts.h"
+#include "sys/registry.h"
+#include "sys/shortcut.h"
+#include "wait_until.h"
+
+namespace {
+
+// A file the run's release fixture made (cmake/release-test-files), as a Windows path.
+std::string release_file(const std::string& name) {
+    const char* folder = std::getenv("VARNOKE_RELEASE_FILES");
+    if (!folder || !*folder) return {};
+    std::string path = "Z:" + std::string(folder) + "/" + name;
+    for (char& c : path)
+        if (c == '/') c = '\\';
+    return path;
+}
+
+// The run's loopback HTTPS server (cmake/https-fixture): its folder of served files and its
+// address. Not emptied here, as the other test programs serve from it at the same time.
+struct LoopbackServer {
+    std::string served;
+    std::string url;
+};
+std::optional<LoopbackServer> loopback_server() {
+    const char* folder = std::getenv("VARNOKE_HTTPS_SERVER");
+    if (!folder || !*folder) return std::nullopt;
+    std::string root = "Z:" + std::string(folder);
+    for (char& c : root)
+        if (c == '/') c = '\\';
+    std::string port = read_bytes(join_path(root, "port"));
+    while (!port.empty() && (port.back() == '\n' || port.back() == '\r')) port.pop_back();
+    if (port.empty()) return std::nullopt;
+    return LoopbackServer{join_path(root, "served"), "https://localhost:" + port + "/"};
+}
+
+// Wine's shell keeps no properties in a shortcut: it takes the app user model id and drops it.
+bool under_wine() {
+    return GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
+}
+
+// Ends a Varnoke that a failed check left running, which would keep the test's Wine session up.
+struct EndsInstalledCopy {
+    const InstallPlaces& places;
+    ~EndsInstalledCopy() { close_installed_copy(places, 10'000); }
+};
+
+std::optional<std::string> registered(const InstallPlaces& places, std::string_view name) {
+    return reg_read_text(RegistryRoot::CurrentUser, places.uninstall_key, name);
+}
+
+}  // namespace
+
+TEST(Setup, InstallsAndTheUninstallCommandRemovesAllButTheData) {
+    const std::string setup = release_file("varnoke-setup.exe");
+    if (setup.empty()) GTEST_SKIP() << "VARNOKE_RELEASE_FILES is not set (ctest sets it)";
+    const Result<InstallPlaces> found = this_user_install_places();
+    ASSERT_TRUE(found) << found.error().message;
+    const InstallPlaces& places = *found;
+    const std::string program = installed_program(places.root);
+    ASSERT_FALSE(exists(program)) << "the prefix is not a fresh one";
+    const EndsInstalledCopy ends{places};
+
+    // 1. The setup installs and starts Varnoke.
+    ASSERT_EQ(ChildProcess(setup, {"--quiet"}).wait(), 0);
+    EXPECT_EQ(read_bytes(program), read_bytes(release_file("varnoke.exe")));
+    EXPECT_EQ(read_bytes(installed_updater(places.root)), read_bytes(release_file("varnoke-updater.exe")));
+    ASSERT_EQ(installed_root(program), places.root);
+    const UpdateFields fields = initial_update_fields(update_config({}), installed_root(program).has_value(), Settings{}, 0);
+    EXPECT_NE(fields.state.kind, UpdateStateKind::Unavailable);
+
+    const std::optional<StartMenuShortcut> shortcut = read_start_menu_shortcut(places.shortcut);
+    ASSERT_TRUE(shortcut);
+    EXPECT_EQ(shortcut->target, program);
+    if (!under_wine()) {
+        EXPECT_EQ(shortcut->app_id, "QuembyLab.Varnoke");
+    }
+
+    EXPECT_EQ(registered(places, "DisplayName"), "Varnoke");
+    EXPECT_EQ(registered(places, "DisplayVersion"), VARNOKE_NEXT_VERSION);
+    EXPECT_EQ(registered(places, "Publisher"), VARNOKE_MAKER);
+    EXPECT_EQ(registered(places, "InstallLocation"), places.root);
+    EXPECT_EQ(registered(places, "DisplayIcon"), program + ",0");
+    const std::optional<std::string> uninstall = registered(places, "QuietUninstallString");
+    ASSERT_TRUE(uninstall);
+    EXPECT_TRUE(reg_value_exists(RegistryRoot::CurrentUser, places.uninstall_key, "EstimatedSize"));
+
+    const ShellRoots roots;
+    EXPECT_TRUE(explorer_verb_present(roots.explorer_root));  // the install hook ran
+    RunningInstance running;
+    ASSERT_TRUE(wait_until([&] {
+        running = find_running_instance(places.data_folder);
+        return running.kind == RunningInstance::Running;
+    }));
+    EXPECT_EQ(running.record->exe, program);
+
+    // The user turns on what the uninstall hook takes back.
+    set_taskmgr_replacement(roots, true, program);
+    ASSERT_FALSE(set_autostart(roots.autostart_key, true, "\"" + program + "\" --startup"));
+    ASSERT_TRUE(taskmgr_debugger_is_ours(roots, program));
+
+    // 2. The setup again, over the same version, repairs: it closes the running copy, writes the
+    // installation whole again and starts Varnoke anew.
+    ASSERT_EQ(ChildProcess(setup, {"--quiet"}).wait(), 0);
+    EXPECT_EQ(read_bytes(program), read_bytes(release_file("varnoke.exe")));
+    EXPECT_EQ(registered(places, "DisplayVersion"), VARNOKE_NEXT_VERSION);
+    const uint32_t first_pid = running.record->pid;
+    ASSERT_TRUE(wait_until([&] {
+        running = find_running_instance(places.data_folder);
+        return running.kind == RunningInstance::Running && running.record->pid != first_pid;
+    }));
+
+    // Over a newer installation the setup changes nothing; over an older one it updates it, and
+    // the updated hook names the version now in place (this build's: the fixture only labels its
+    // files as the next version).
+    ASSERT_TRUE(reg_write_text(RegistryRoot::CurrentUser, places.uninstall_key, "DisplayVersion", "99.0").ok());
+    EXPECT_EQ(ChildProcess(setup, {"--quiet"}).wait(), 1);
+    EXPECT_EQ(registered(places, "DisplayVersion"), "99.0");
+    EXPECT_EQ(find_running_instance(places.data_folder).record, running.record);
+    ASSERT_TRUE(reg_write_text(RegistryRoot::CurrentUser, places.uninstall_key, "DisplayVersion", "0.9").ok());
+    ASSERT_EQ(ChildProcess(setup, {"--quiet"}).wait(), 0);
+    EXPECT_EQ(registered(places, "DisplayVersion"), VARNOKE_VERSION);
+    EXPECT_EQ(read_bytes(program), read_bytes(release_file("varnoke.exe")));
+    EXPECT_TRUE(explorer_verb_present(roots.explorer_root));
+    const uint32_t before_setup_update = running.record->pid;
+    ASSERT_TRUE(wait_until([&] {
+        running = find_running_instance(places.data_folder);
+        return running.kind == RunningInstance::Running && running.record->pid != before_setup_update;
+    }));
+
+    // 3. An update through the installation: the installed copy's look finds the next version on
+    // the loopback feed, its download is checked into the package store, and at "Restart now" the
+    // installation's updater puts it in place, runs the hooks and starts it.
+    const std::optional<LoopbackServer> server = loopback_server();
+    ASSERT_TRUE(server) << "VARNOKE_HTTPS_SERVER is not set (ctest sets it)";
+    // Names of this test's own, beside what the other test programs serve.
+    std::string list = read_bytes(release_file("releases.json"));
+    const std::string package_name = "setup-test-varnoke.exe";
+    list.replace(list.find("\"varnoke.exe\""), 13, "\"" + package_name + "\"");
+    std::filesystem::create_directories(fs_path(server->served));
+    write_bytes(join_path(server->served, package_name), read_bytes(release_file("varnoke.exe")));
+    write_bytes(join_path(server->served, "setup-test-releases.json"), list);
+    const UpdateConfig config{server->url + "setup-test-releases.json", places.root};
+    const LookResult look = update_look_step(LookRequest{config, 1, true}, UpdateNetwork{});
+    ASSERT_FALSE(look.error) << static_cast<int>(look.error->kind) << " " << look.error->message;
+    ASSERT_TRUE(look.release);
+    EXPECT_EQ(look.release->version, VARNOKE_NEXT_VERSION);
+    const DownloadResult download =
+        update_download_step(DownloadRequest{config, *look.release, 2}, UpdateNetwork{}, signed_by_release_signer);
+    ASSERT_FALSE(download.error) << download.error->message;
+    const std::string store = package_store(places.root);
+    ASSERT_TRUE(read_staged_record(store));
+
+    ASSERT_TRUE(reg_write_text(RegistryRoot::CurrentUser, places.uninstall_key, "DisplayVersion", "0.9").ok());
+    UpdaterArguments apply;
+    apply.pid = running.record->pid;
+    apply.package = join_path(store, package_name);
+    apply.size = look.release->size;
+    apply.sha256 = look.release->sha256;
+    apply.target = program;
+    apply.restart = true;
+    ChildProcess updater(installed_updater(places.root), updater_command(apply));
+    // "Restart now": the running copy ends once the updater runs.
+    OpenRequest quit;
+    quit.quit = true;
+    ASSERT_EQ(write_open_request(places.data_folder, quit), std::nullopt);
+    EXPECT_EQ(updater.wait(), 0);
+    EXPECT_FALSE(exists(apply.package));
+    EXPECT_FALSE(read_staged_record(store));
+    EXPECT_EQ(read_bytes(program), read_bytes(release_file("varnoke.exe")));
+    // The updated hook ran: the registration names the version in place again and the Explorer
+    // entry stays.
+    EXPECT_EQ(registered(places, "DisplayVersion"), VARNOKE_VERSION);
+    EXPECT_TRUE(explorer_verb_present(roots.explorer_root));
+    const uint32_t before_update = running.record->pid;
+    ASSERT_TRUE(wait_until([&] {
+        running = find_running_instance(places.data_folder);
+        return running.kind == RunningInstance::Running && running.record->pid != before_update;
+    }));
+    EXPECT_EQ(running.record->exe, program);
+
+    // 4. The uninstall command closes Varnoke and removes everything but the data folder.
+    const std::vector<std::string> command = split_command_line(*uninstall);
+    ASSERT_GE(command.size(), 1u);
+    ASSERT_EQ(ChildProcess(command[0], {command.begin() + 1, command.end()}).wait(), 0);
+    EXPECT_TRUE(wait_until([&] { return path_kind(places.root) == PathKind::Missing; }));
+    EXPECT_EQ(path_kind(places.shortcut), PathKind::Missing);
+    EXPECT_FALSE(registered(places, "DisplayName"));
+    EXPECT_FALSE(explorer_verb_present(roots.explorer_root));
+    EXPECT_FALSE(taskmgr_debugger_is_ours(roots, program));
+    EXPECT_FALSE(autostart_value_present(roots.autostart_key));
+    EXPECT_EQ(find_running_instance(places.data_folder).kind, RunningInstance::NotRunning);
+    EXPECT_EQ(path_kind(places.data_folder), PathKind::Folder);
+}

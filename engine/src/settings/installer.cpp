@@ -1,0 +1,162 @@
+#include "settings/installer.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+#include "base/unicode.h"
+#include "settings/instance.h"
+#include "settings/update_manager.h"
+#include "sys/app_identity.h"
+#include "sys/env.h"
+#include "sys/files.h"
+#include "sys/folders.h"
+#include "sys/process_control.h"
+#include "sys/process_facts.h"
+#include "sys/registry.h"
+#include "sys/shortcut.h"
+
+namespace {
+
+// How long a hook may take before the setup or the uninstaller goes on without it, and how long
+// a running copy has to quit before it is ended.
+constexpr uint32_t hook_bound_ms = 60'000;
+constexpr uint32_t close_bound_ms = 10'000;
+
+bool inside_folder(std::string_view path, std::string_view folder) {
+    return path.size() > folder.size() + 1 && ascii_iequals(path.substr(0, folder.size()), folder) &&
+           path_separators().find(path[folder.size()]) != std::string_view::npos;
+}
+
+// Runs the program with one hook option and waits for it, at most hook_bound_ms.
+void run_hook(const std::string& program, std::string_view hook) {
+    const Result<uint32_t> started =
+        start_hidden_process(program, quote_command_line({program, std::string(hook)}), parent_folder(program));
+    if (started) (void)wait_for_process_end(*started, hook_bound_ms);
+}
+
+uint64_t file_size(const std::string& path) {
+    const Result<FileStamp> stamp = file_stamp(path);
+    return stamp ? stamp->size : 0;
+}
+
+const PayloadFile* payload_file(const SetupPayload& payload, std::string_view name) {
+    const auto found = std::find_if(payload.files.begin(), payload.files.end(),
+                                    [&](const PayloadFile& f) { return ascii_iequals(f.name, name); });
+    return found == payload.files.end() ? nullptr : &*found;
+}
+
+}  // namespace
+
+Result<InstallPlaces> this_user_install_places() {
+    const std::optional<std::string> local = env_var("LOCALAPPDATA");
+    if (!local || local->empty()) return Error{"Windows does not name this user's local application data folder."};
+    const std::optional<std::string> programs = start_menu_programs_folder();
+    if (!programs) return Error{"Windows does not name this user's Start menu folder."};
+    return user_install_places(*local, *programs);
+}
+
+void close_installed_copy(const InstallPlaces& places, uint32_t bound_ms) {
+    const RunningInstance running = find_running_instance(places.data_folder);
+    if (running.kind != RunningInstance::Running || !running.record) return;
+    const InstanceRecord& copy = *running.record;
+    if (!inside_folder(copy.exe, places.root)) return;
+    OpenRequest quit;
+    quit.quit = true;
+    (void)write_open_request(places.data_folder, quit);
+    if (wait_for_process_end(copy.pid, bound_ms)) return;
+    const CheckedProcess process = open_process_checked(copy.pid, 0, process_terminate | process_synchronize);
+    if (!process) return;
+    (void)terminate_process(process.handle, 1);
+    (void)wait_until_ended(process.handle, close_bound_ms);
+}
+
+Result<void> write_uninstall_registration(const InstallPlaces& places, std::string_view version) {
+    const uint64_t size =
+        file_size(installed_program(places.root)) + file_size(installed_updater(places.root));
+    for (const RegistryValue& v : uninstall_values(places.root, version, VARNOKE_MAKER, size)) {
+        const Result<void> written =
+            std::holds_alternative<std::string>(v.value)
+                ? reg_write_text(RegistryRoot::CurrentUser, places.uninstall_key, v.name, std::get<std::string>(v.value))
+                : reg_write_dword(RegistryRoot::CurrentUser, places.uninstall_key, v.name, std::get<uint32_t>(v.value));
+        if (!written) return written;
+    }
+    return {};
+}
+
+void refresh_uninstall_registration(const std::string& program_path) {
+    const std::optional<std::string> root = installed_root(program_path);
+    Result<InstallPlaces> places = this_user_install_places();
+    if (!root || !places) return;
+    const std::optional<std::string> registered =
+        reg_read_text(RegistryRoot::CurrentUser, places->uninstall_key, "InstallLocation");
+    if (!registered || !ascii_iequals(*registered, *root)) return;
+    places->root = *root;
+    (void)write_uninstall_registration(*places, installed_version());
+}
+
+Result<SetupAction> run_setup(std::string_view image, const SetupPayload& payload, const InstallPlaces& places) {
+    const PayloadFile* program_entry = payload_file(payload, installed_program_name);
+    const PayloadFile* updater_entry = payload_file(payload, installed_updater_name);
+    if (!program_entry || !updater_entry) return Error{"This setup carries no Varnoke to install: the file is damaged or incomplete."};
+    const Result<std::string_view> program_bytes = payload_file_bytes(image, *program_entry);
+    if (!program_bytes) return program_bytes.error();
+    const Result<std::string_view> updater_bytes = payload_file_bytes(image, *updater_entry);
+    if (!updater_bytes) return updater_bytes.error();
+
+    const std::string program = installed_program(places.root);
+    const std::string updater = installed_updater(places.root);
+    const SetupAction action =
+        setup_action(static_cast<bool>(file_stamp(program)),
+                     reg_read_text(RegistryRoot::CurrentUser, places.uninstall_key, "DisplayVersion"), payload.version);
+    if (action == SetupAction::Newer)
+        return Error{fmt::format("A newer Varnoke ({}) is installed already, so this setup left it as it is.",
+                                 reg_read_text(RegistryRoot::CurrentUser, places.uninstall_key, "DisplayVersion")
+                                     .value_or(""))};
+
+    const std::string program_folder = parent_folder(program);
+    if (Result<void> made = create_folders(program_folder); !made) return made.error();
+    if (in_linked_folder(program_folder) || in_linked_folder(program) || in_linked_folder(updater))
+        return Error{fmt::format("{} lies behind a link, so nothing was installed through it.", places.root)};
+
+    close_installed_copy(places, close_bound_ms);
+    if (action == SetupAction::Update) run_hook(program, "--hook-obsolete");
+    // The updater first: a setup stopped after it leaves the old program, which still works.
+    if (Result<void> written = write_file_atomically(updater, *updater_bytes); !written) return written.error();
+    if (Result<void> written = write_file_atomically(program, *program_bytes); !written) return written.error();
+    (void)remove_file(program + ".old");
+    if (Result<void> made = write_start_menu_shortcut(places.shortcut, program, app_user_model_id); !made) return made.error();
+    if (Result<void> registered = write_uninstall_registration(places, payload.version); !registered)
+        return registered.error();
+    run_hook(program, action == SetupAction::Update ? "--hook-updated" : "--hook-install");
+    if (Result<uint32_t> started = start_process(program, quote_command_line({program}), program_folder, false); !started)
+        return started.error();
+    return action;
+}
+
+Result<void> uninstall_program(const InstallPlaces& places) {
+    const std::string program = installed_program(places.root);
+    close_installed_copy(places, close_bound_ms);
+    if (file_stamp(program)) run_hook(program, "--hook-uninstall");
+    if (Result<void> removed = remove_file(places.shortcut); !removed) return removed;
+    if (Result<void> removed = reg_delete_key(RegistryRoot::CurrentUser, places.uninstall_key); !removed) return removed;
+    for (const std::string_view folder : {program_folder_name, std::string_view("packages")})
+        if (Result<void> removed = remove_folder_tree(join_path(places.root, folder)); !removed) return removed;
+    return {};
+}
+
+Result<void> remove_installation_rest(const std::string& root) {
+    const std::string updater = installed_updater(root);
+    // The ended updater's file can stay locked a moment after its process is gone.
+    Result<void> removed = remove_file(updater);
+    for (int attempt = 0; !removed && attempt < 100; ++attempt) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        removed = remove_file(updater);
+    }
+    if (!removed) return removed;
+    const Result<std::vector<FolderEntry>> left = list_folder_names(root);
+    if (left && left->empty()) return remove_folder_tree(root);
+    return {};
+}
