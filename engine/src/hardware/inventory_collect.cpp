@@ -138,7 +138,9 @@ std::vector<NetworkAdapter> network_from(const std::vector<InterfaceRow>& rows,
         adapter.description = row.description;
         adapter.alias = row.alias;
         adapter.connected = row.connected;
-        adapter.link_bits_per_second = row.connected ? row.receive_bits_per_second : 0;
+        // All ones is Windows' "speed not known", which reads as no speed.
+        const bool speed_known = row.receive_bits_per_second != UINT64_MAX;
+        adapter.link_bits_per_second = row.connected && speed_known ? row.receive_bits_per_second : 0;
         if (!row.guid.empty())
             for (const auto& [id, filetime] : driver_dates)
                 if (id == row.guid) {

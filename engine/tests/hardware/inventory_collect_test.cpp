@@ -132,6 +132,18 @@ TEST(InventoryAssembly, NetworkAdaptersFilteredAndSorted) {
     EXPECT_FALSE(adapters[2].connected);
 }
 
+TEST(InventoryAssembly, ASpeedWindowsDoesNotKnowIsNoSpeed) {
+    const std::vector<InterfaceRow> rows = {row("eth0", 6, true, UINT64_MAX), row("Wi-Fi card", 71, true, UINT64_MAX)};
+    const auto wifi = [](const std::string&) {
+        return std::optional<WifiConnection>(WifiConnection{130, 10, 866'700, 5'180'000});
+    };
+    const auto adapters = network_from(rows, {}, {"{Wi-Fi card}"}, wifi);
+    ASSERT_EQ(adapters.size(), 2u);
+    EXPECT_EQ(adapters[0].alias, "eth0");
+    EXPECT_EQ(adapters[0].link_bits_per_second, 0u);
+    EXPECT_EQ(adapters[1].link_bits_per_second, 866'700'000u);  // the Wi-Fi connection's own figure
+}
+
 // Windows 11 24H2 and later withhold the access point's details from apps that may not use the
 // location: what is withheld is not known, with a sentence, and the rest still shows.
 TEST(InventoryAssembly, WifiDetailsWithheld) {
