@@ -10,18 +10,37 @@ fail() {
   echo "FAILED: $1"
   failed=1
 }
+# Runs varnoke.exe with the arguments given, ended after two minutes: a mode that never returns
+# is named here, and its exit code fails the check, instead of holding the test until its time
+# limit. (Called in command substitutions, so it reports on standard error.)
+run_varnoke() {
+  timeout -s KILL 120 "$run" "$varnoke" "$@"
+  status=$?
+  [ "$status" = 137 ] && echo "FAILED: varnoke.exe $* did not end within two minutes" >&2
+  return "$status"
+}
+# Wine takes SIGTERM as the end of one thread only, so a helper with threads of its own would
+# live on: helpers are killed outright, and whatever else runs in this prefix is ended with them.
+end_helpers() {
+  [ $# -gt 0 ] || return 0
+  kill -KILL "$@" 2>/dev/null
+  wait "$@" 2>/dev/null
+}
+states=""
+hung=""
+closable=""
+trap 'end_helpers $states $hung $closable; /usr/lib/wine/wineserver -k 2>/dev/null' EXIT
 
 "$run" "$helper" states &
 states=$!
 "$run" "$helper" hung "Varnoke hung helper" &
 hung=$!
-trap 'kill $states $hung 2>/dev/null; wait' EXIT
 
 # Wait until the helpers' windows are listed and the hung one reads as not responding (after
 # 5 s without reading its messages).
 list=""
 for _ in $(seq 1 30); do
-  list=$("$run" "$varnoke" --windows-list)
+  list=$(run_varnoke --windows-list)
   code=$?
   if printf '%s\n' "$list" | grep -q "Helper maximised" &&
     printf '%s\n' "$list" | grep -q "Not responding.*Varnoke hung helper"; then
@@ -47,9 +66,9 @@ printf '%s\n' "$list" | grep -qE '(Default IME|Program Manager)' && fail "a shel
 
 # Both helpers run the same program, so they would share one app line whose lead may be either:
 # the dump runs beside the hung one alone.
-kill $states 2>/dev/null
-wait $states 2>/dev/null
-dump=$("$run" "$varnoke" --dump)
+end_helpers $states
+states=""
+dump=$(run_varnoke --dump)
 code=$?
 [ "$code" = 0 ] || fail "--dump exit code $code"
 explained=$(printf '%s\n' "$dump" | grep -B1 '^    wait chain: ' | head -1)
@@ -61,10 +80,9 @@ printf '%s\n' "$explained" | grep -qE '^    It is not responding\. .* (It has no
 # A windowed child asked to close by --act safe-stop closes, and the close is logged.
 "$run" "$helper" closable "Varnoke closable helper" &
 closable=$!
-trap 'kill $states $hung $closable 2>/dev/null; wait' EXIT
 pid=""
 for _ in $(seq 1 30); do
-  pid=$("$run" "$varnoke" --windows-list | sed -nE 's/.*pid ([0-9]+) +Varnoke closable helper .*/\1/p' | head -1)
+  pid=$(run_varnoke --windows-list | sed -nE 's/.*pid ([0-9]+) +Varnoke closable helper .*/\1/p' | head -1)
   [ -n "$pid" ] && break
   sleep 1
 done
@@ -72,7 +90,7 @@ if [ -z "$pid" ]; then
   fail "the closable helper's window is not listed"
 else
   data=$(mktemp -d)
-  stop=$("$run" "$varnoke" --act safe-stop --pid "$pid" --wait 20 --data-dir "Z:$data")
+  stop=$(run_varnoke --act safe-stop --pid "$pid" --wait 20 --data-dir "Z:$data")
   code=$?
   echo "--act safe-stop (exit code $code):"
   echo "$stop"
@@ -83,7 +101,7 @@ else
 fi
 
 # On a display the shell takes the test balloon.
-alert=$("$run" "$varnoke" --alert-test)
+alert=$(run_varnoke --alert-test)
 code=$?
 echo "--alert-test (exit code $code): $alert"
 [ "$code" = 0 ] || fail "--alert-test exit code $code"
