@@ -71,7 +71,8 @@ struct PanelWindow {
         view->tests.tuning.speed = speed;
         view->tests.tuning.memory = {8192, 0.05};
         view->tests.tuning.drive = {folder.file("drive"), 8 * 1'048'576, 0.05, uint64_t{4'000'000'000}, {}};
-        view->tests.tuning.stress_seconds = {0.6, 300, 600, 1800};
+        // "1 min" runs until it is stopped, "5 min" ends by itself well before 10 seconds.
+        view->tests.tuning.stress_seconds = {3600, 0.6, 600, 1800};
         ui.set_view(std::move(view));
         ui.open_posting();
         connect_test_panels(ui, holder);
@@ -204,12 +205,15 @@ TEST(TestPanels, ADriveStartRightAfterAStopRunsOnceTheOldWorkerHasEnded) {
     EXPECT_EQ(PanelWindow::text_of(PanelWindow::shown(panel, "BenchNotice")), "Varnoke found no drive to test.");
 
     w.with_drive();
+    // The first run's rows last until it is stopped; the second's end by themselves.
+    w.ui.with_view([](View& view) { view.tests.tuning.drive.row_seconds = 3600; });
     ASSERT_TRUE(w.press("Test the drive speed"));
     ASSERT_TRUE(w.drive().running);
     ASSERT_TRUE(w.press("Stop"));
     EXPECT_FALSE(w.drive().running);
     EXPECT_EQ(PanelWindow::text_of(PanelWindow::shown(panel, "BenchNotice")),
               "Stopped. The test file is gone; nothing was kept.");
+    w.ui.with_view([](View& view) { view.tests.tuning.drive.row_seconds = 0.05; });
     ASSERT_TRUE(w.press("Test the drive speed"));
     ASSERT_TRUE(w.wait_until([&] { return w.drive().running; }));
     ASSERT_TRUE(w.wait_until([&] { return !w.drive().running; }));
@@ -228,21 +232,25 @@ TEST(TestPanels, TheStressLengthFollowsTheAppAndAShortRunKeepsNothing) {
     EXPECT_TRUE(chosen->states.contains("selected"));
     EXPECT_NE(find_accessible(tree, QAccessible::PageTabList, ""), nullptr);
 
+    // While a run goes on, neither another length nor another test is taken.
     ASSERT_TRUE(w.press("Start the stress test"));
     ASSERT_TRUE(w.stress().running);
     emit w.holder.memory_speed_page_data().test_option_chosen("stress", 1);
     emit w.holder.memory_speed_page_data().test_start_clicked("memory");
     EXPECT_FALSE(w.memory().running);
+    w.ui.with_view([](View& view) { test_stop_clicked(view.tests, "stress"); });
     ASSERT_TRUE(w.wait_until([&] { return !w.stress().running; }));
     EXPECT_EQ(PanelWindow::text_of(PanelWindow::shown(panel, "BenchNotice")), "Stopped before 10 seconds; nothing was kept.");
     EXPECT_EQ(w.stress().selected, 0);
-    ASSERT_TRUE(w.press("Start the stress test"));  // the picker is back once the run ended
-    w.ui.with_view([](View& view) { test_stop_clicked(view.tests, "stress"); });
-    ASSERT_TRUE(w.wait_until([&] { return !w.stress().running; }));
+
+    // Once the run ended the picker is back; a run that ends by itself before 10 seconds keeps nothing either.
     ASSERT_TRUE(do_accessible_default_action(*w.window, QAccessible::PageTab, "5 min"));
     w.settle();
     EXPECT_EQ(w.stress().selected, 1);
     EXPECT_EQ(PanelWindow::shown(panel, "TabStrip")->property("current_index").toInt(), 1);
+    ASSERT_TRUE(w.press("Start the stress test"));
+    ASSERT_TRUE(w.wait_until([&] { return !w.stress().running; }));
+    EXPECT_EQ(PanelWindow::text_of(PanelWindow::shown(panel, "BenchNotice")), "Stopped before 10 seconds; nothing was kept.");
     EXPECT_FALSE(std::filesystem::exists(fs_path(w.folder.file("stresstests.txt"))));
     EXPECT_EQ(take_qt_warnings(), QStringList());
 }
