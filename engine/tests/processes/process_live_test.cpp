@@ -19,6 +19,7 @@
 #ifdef _WIN32
 #include <windows.h>
 #else
+#include <cerrno>
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -432,9 +433,15 @@ TEST(LiveProcesses, LaterPassesFollowWhatOthersChangeOfAProcessAsleep) {
     const std::optional<ProcessReading> second = reading();
     ASSERT_TRUE(first && second);
     EXPECT_EQ(second->parent_pid, static_cast<uint32_t>(parent));
-    EXPECT_EQ(second->base_priority, base_priority_from_nice(0));
+    // The child starts at the test's own nice value, whatever the run was started with; a higher
+    // one needs no right.
+    errno = 0;
+    const int own_nice = getpriority(PRIO_PROCESS, 0);
+    ASSERT_EQ(errno, 0);
+    EXPECT_EQ(second->base_priority, base_priority_from_nice(own_nice));
+    const int later_nice = std::min(own_nice + 7, 19);
 
-    ASSERT_EQ(setpriority(PRIO_PROCESS, static_cast<id_t>(child), 7), 0);
+    ASSERT_EQ(setpriority(PRIO_PROCESS, static_cast<id_t>(child), later_nice), 0);
     kill(parent, SIGKILL);
     waitpid(parent, nullptr, 0);
     EXPECT_TRUE(wait_until([&] { return stat_fields().second != static_cast<uint32_t>(parent); }));
@@ -442,7 +449,7 @@ TEST(LiveProcesses, LaterPassesFollowWhatOthersChangeOfAProcessAsleep) {
     const std::optional<ProcessReading> after = reading();
     end_both();
     ASSERT_TRUE(after);
-    EXPECT_EQ(after->base_priority, base_priority_from_nice(7));
+    EXPECT_EQ(after->base_priority, base_priority_from_nice(later_nice));
     EXPECT_EQ(after->parent_pid, handed_to);
     EXPECT_EQ(after->cpu_time, second->cpu_time);
 }
