@@ -83,5 +83,6 @@ bool event_order(const SystemEvent& a, const SystemEvent& b);
 // Crashes, hangs, stop errors and power losses of the last `days` (at most 49), newest first.
 RecentProblems recent_problem_events(uint32_t days, const EventQuery& query = query_events);
 
-// How many of the problems name the program `file_name` (ASCII case ignored); none for an empty name.
-uint64_t problems_of_program(const std::vector<ProblemEvent>& problems, std::string_view file_name);
+// How many of the problems name the program `file_name` (ASCII case ignored), 0 for an empty name;
+// no count when Windows' events could not all be read.
+std::optional<uint64_t> problems_of_program(const RecentProblems& problems, std::string_view file_name);

@@ -12,14 +12,9 @@
 #include "benchmarks/speedtest_figures.h"
 #include "benchmarks/speedtest_services.h"
 #include "benchmarks/speedtest_wording.h"
+#include "benchmarks/test_panels.h"
 
 namespace {
-
-std::string when_of(uint64_t time, const LocalClock& clock) {
-    const auto seconds = static_cast<int64_t>(std::min<uint64_t>(time, INT64_MAX));
-    const std::optional<LocalTime> local = clock.local_time ? clock.local_time(unix_seconds_to_file_time(seconds)) : std::nullopt;
-    return local ? when_text(*local, clock.today) : std::string();
-}
 
 std::pair<std::string, std::string> value_parts(std::optional<double> speed) {
     if (!speed) return {"", "not measured"};
@@ -32,7 +27,7 @@ constexpr std::string_view phase_names[] = {"Measuring the delay", "Measuring th
 
 SpeedResultRow speed_result_row(const SpeedResult& r, const LocalClock& clock) {
     SpeedResultRow row;
-    row.when = when_of(r.time, clock);
+    row.when = result_when_text(r.time, clock);
     row.download = speed_result_text("Download", "down", r.down, r.down_low);
     row.upload = speed_result_text("Upload", "up", r.up, r.up_low);
     row.delay = r.delay ? fmt::format("{} delay", format_ms(*r.delay)) : std::string();
@@ -79,7 +74,7 @@ SpeedPanel speed_test_panel(const std::vector<SpeedResult>& results, const std::
         const SpeedResult& r = results.back();
         earlier = results.size() - 1;
         p.has_result = true;
-        p.latest_text = fmt::format("Latest test: {}", when_of(r.time, clock));
+        p.latest_text = latest_test_text({result_when_text(r.time, clock)});
         std::tie(p.download_value, p.download_detail) = value_parts(r.down);
         std::tie(p.upload_value, p.upload_detail) = value_parts(r.up);
         p.download_range = speed_range_text(r.down_low, r.down_high);

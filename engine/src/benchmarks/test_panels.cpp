@@ -34,6 +34,11 @@ std::string result_when_text(uint64_t time, const LocalClock& clock) {
     return moment ? when_text(*moment, clock.today) : std::string();
 }
 
+std::string latest_test_text(const std::vector<std::string_view>& parts) {
+    const std::string known = join_present(parts, ", ");
+    return known.empty() ? known : "Latest test: " + known;
+}
+
 BenchTile gbps_tile(std::string label, std::optional<double> rate, std::string note) {
     if (!rate) return {"", std::move(label), std::move(note), "not measured"};
     return {format_gbps(*rate).number, std::move(label), std::move(note), "GB/s"};
@@ -72,7 +77,7 @@ BenchView memory_test_panel(const std::vector<MemoryResult>& results, const std:
     }
     if (results.empty()) return view;
     const MemoryResult& latest = results.back();
-    view.latest = fmt::format("Latest test: {}", result_when_text(latest.time, clock));
+    view.latest = latest_test_text({result_when_text(latest.time, clock)});
     const double peak = latest.estimate ? latest.estimate->peak : 0;
     auto share = [&](const std::optional<double>& rate) {
         return rate && peak > 0 ? fmt::format("{:.0f}% of the most", *rate / peak * 100) : std::string();
@@ -141,9 +146,7 @@ BenchView drive_test_panel(const std::vector<DriveResult>& results, const std::s
     }
     if (results.empty()) return view;
     const DriveResult& latest = results.back();
-    view.latest = "Latest test: " + join_present({result_when_text(latest.time, clock),
-                                                  join_present({latest.volume, latest.model}, " ")},
-                                                 ", ");
+    view.latest = latest_test_text({result_when_text(latest.time, clock), join_present({latest.volume, latest.model}, " ")});
     for (size_t i = 0; i < drive_test_kinds.size(); ++i) {
         const std::string write = latest.writes[i] ? fmt::format("{} MB/s write", format_drive_speed(*latest.writes[i])) : "";
         view.tiles.push_back({latest.reads[i] ? format_drive_speed(*latest.reads[i]) : "", drive_test_kinds[i].caption,
@@ -203,7 +206,7 @@ BenchView stress_test_panel(const std::vector<StressResult>& results, const std:
     if (results.empty()) return view;
     const StressResult& latest = results.back();
     const std::string duration = stress_duration_text(latest.seconds);
-    view.latest = "Latest test: " + join_present({result_when_text(latest.time, clock), duration}, ", ");
+    view.latest = latest_test_text({result_when_text(latest.time, clock), duration});
     view.tiles.push_back({thousands_text(latest.errors), "ERRORS", fmt::format("{} threads, {}", latest.threads, latest.kind),
                           latest.errors == 0 ? "stable" : "unstable"});
     if (latest.temp) view.tiles.push_back({fmt::format("{:.0f}", *latest.temp), "HIGHEST TEMPERATURE", "", "°C"});

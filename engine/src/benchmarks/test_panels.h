@@ -15,6 +15,9 @@
 // A kept result's time (seconds since 1970 UTC) in words; empty when it has no local time.
 std::string result_when_text(uint64_t time, const LocalClock& clock);
 
+// "Latest test: " and the parts known, joined by commas; empty when none is known.
+std::string latest_test_text(const std::vector<std::string_view>& parts);
+
 // A tile of a rate in GB/s; without a rate, an empty value and "not measured".
 BenchTile gbps_tile(std::string label, std::optional<double> rate, std::string note);
 

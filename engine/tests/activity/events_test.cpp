@@ -240,11 +240,15 @@ TEST(RenderedXml, UsedBytes) {
 }
 
 TEST(Events, ProblemsOfOneProgram) {
-    const std::vector<ProblemEvent> problems = {{"chrome.exe", 1, ProblemKind::AppCrashed},
-                                                {"CHROME.EXE", 2, ProblemKind::AppHung},
-                                                {"chromium.exe", 3, ProblemKind::AppCrashed},
-                                                {"", 4, ProblemKind::LostPower}};
+    RecentProblems problems;
+    problems.events = {{"chrome.exe", 1, ProblemKind::AppCrashed},
+                       {"CHROME.EXE", 2, ProblemKind::AppHung},
+                       {"chromium.exe", 3, ProblemKind::AppCrashed},
+                       {"", 4, ProblemKind::LostPower}};
     EXPECT_EQ(problems_of_program(problems, "Chrome.exe"), 2u);
     EXPECT_EQ(problems_of_program(problems, "notes.exe"), 0u);
     EXPECT_EQ(problems_of_program(problems, ""), 0u);  // Windows' own problems name no program
+    // A log Windows refused gives no count rather than a false "none".
+    problems.failure = Error{"Windows did not answer the query.", 15001};
+    EXPECT_EQ(problems_of_program(problems, "Chrome.exe"), std::nullopt);
 }

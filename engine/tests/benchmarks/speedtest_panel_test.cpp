@@ -77,7 +77,7 @@ TEST(SpeedPanel, LatestAndEarlier) {
 
     LocalClock broken = clock_;
     broken.local_time = [](uint64_t) { return std::optional<LocalTime>(); };
-    EXPECT_EQ(speed_test_panel(results, "", std::nullopt, broken).latest_text, "Latest test: ");
+    EXPECT_EQ(speed_test_panel(results, "", std::nullopt, broken).latest_text, "");
 }
 
 TEST(SpeedPanel, RunningTest) {

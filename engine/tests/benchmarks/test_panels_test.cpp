@@ -67,6 +67,8 @@ TEST(TestPanels, MemoryPanelResult) {
     const BenchView view = memory_test_panel(results, "", std::nullopt, &sticks, {ChannelGuess::Kind::Single, 0}, clock);
     EXPECT_TRUE(view.has_result);
     EXPECT_EQ(view.latest, std::string("Latest test: ") + when);
+    // A time the clock cannot give leaves no "Latest test:" with nothing after it.
+    EXPECT_EQ(memory_test_panel(results, "", std::nullopt, &sticks, {ChannelGuess::Kind::Single, 0}, LocalClock{}).latest, "");
     ASSERT_EQ(view.tiles.size(), 4u);
     EXPECT_EQ(view.tiles[0], (BenchTile{"38.2", "READ", "75% of the most", "GB/s"}));
     EXPECT_EQ(view.tiles[2], (BenchTile{"", "COPY", "Reading and writing at once", "not measured"}));
@@ -190,6 +192,7 @@ TEST(TestPanels, StressPanel) {
     hot.clock_last = 4000;
     const BenchView view = stress_test_panel({hot, result}, "", 0, std::nullopt, 8, "SSE2", clock);
     EXPECT_EQ(view.latest, std::string("Latest test: ") + when + ", 5 minutes");
+    EXPECT_EQ(stress_test_panel({hot, result}, "", 0, std::nullopt, 8, "SSE2", LocalClock{}).latest, "Latest test: 5 minutes");
     ASSERT_EQ(view.tiles.size(), 4u);
     EXPECT_EQ(view.tiles[0], (BenchTile{"1,234", "ERRORS", "16 threads, AVX2 and FMA", "unstable"}));
     EXPECT_EQ(view.tiles[1], (BenchTile{"", "HIGHEST TEMPERATURE", "", "needs the driver"}));

@@ -99,11 +99,12 @@ bool start_process_read(const ExpertAccess& view, const std::string& kind, uint3
             };
         }
         auto deep = std::make_shared<ProcessDeepDetails>(read_process_deep_details(pid));
-        const uint64_t crashes = problems_of_program(recent_problem_events(30).events, name);
+        const std::optional<uint64_t> crashes = problems_of_program(recent_problem_events(30), name);
         return [pid, deep, crashes](View& app) {
             ExpertAccess v = app;
             v.expert_pane.deep = std::pair{pid, std::move(*deep)};
-            v.expert_pane.crashes = std::pair{pid, crashes};
+            if (crashes) v.expert_pane.crashes = std::pair{pid, *crashes};
+            else v.expert_pane.crashes.reset();
             deep_read_done(v.expert_pane, read_deep, pid);
             refresh_expert_view(v);
         };
