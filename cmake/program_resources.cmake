@@ -1,20 +1,22 @@
-# varnoke_program_resources(<target> <file name> <description> [ICON <file.ico>])
+# varnoke_program_resources(<target> <file name> <description> [ICON <file.ico>] [VERSION <x.y.z>])
 # Gives a Windows program its resources: the application manifest (app/res/varnoke.manifest),
-# a version resource with the project's version, the maker's name and the description, and the
-# icon when one is given. The same resource script serves both programs.
+# a version resource with the project's version (or the one given), the maker's name and the
+# description, and the icon when one is given. The same resource script serves both programs.
 function(varnoke_program_resources target file_name description)
-  cmake_parse_arguments(ARG "" "ICON" "" ${ARGN})
+  cmake_parse_arguments(ARG "" "ICON;VERSION" "" ${ARGN})
   enable_language(RC)
   set(manifest "${CMAKE_SOURCE_DIR}/app/res/varnoke.manifest")
   set(version "${PROJECT_VERSION}")
-  set(version_commas "")
-  foreach(part MAJOR MINOR PATCH TWEAK)
-    if("${PROJECT_VERSION_${part}}" STREQUAL "")
-      list(APPEND version_commas 0)
-    else()
-      list(APPEND version_commas "${PROJECT_VERSION_${part}}")
-    endif()
-  endforeach()
+  if(ARG_VERSION)
+    set(version "${ARG_VERSION}")
+  endif()
+  # "1.2.3" as "1,2,3,0"
+  string(REPLACE "." ";" version_commas "${version}")
+  list(LENGTH version_commas parts)
+  while(parts LESS 4)
+    list(APPEND version_commas 0)
+    math(EXPR parts "${parts} + 1")
+  endwhile()
   string(REPLACE ";" "," version_commas "${version_commas}")
   set(maker "${VARNOKE_MAKER}")
   get_filename_component(internal_name "${file_name}" NAME_WE)
@@ -25,7 +27,7 @@ function(varnoke_program_resources target file_name description)
     set(icon_line "")
     set(icon_resource "")
   endif()
-  set(script "${CMAKE_CURRENT_BINARY_DIR}/${internal_name}.rc")
+  set(script "${CMAKE_CURRENT_BINARY_DIR}/${internal_name}-${version}.rc")
   configure_file("${CMAKE_SOURCE_DIR}/app/res/program.rc.in" "${script}" @ONLY)
   target_sources(${target} PRIVATE "${script}")
   # windres does not see the files the script names; a changed manifest or icon rebuilds it.

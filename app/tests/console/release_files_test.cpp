@@ -1,21 +1,21 @@
 // The programs a user gets, as Windows reads them: each carries its version resource and its
-// manifest, the tested build and the release files alike; the released program runs; and the
-// release files' list of versions, served as a feed, is offered by the update check, whose
-// download accepts the package by size, SHA-256 and signature.
+// manifest, the tested build and the release files alike (the next version's link says the next
+// version); the released programs run and name their version; and the next version's list of
+// versions, served as a feed, is offered by the update check, whose download accepts the package
+// by size, SHA-256 and signature.
 #ifdef _WIN32
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <optional>
 #include <string>
 #include <vector>
 
-#include "base/wide.h"
+#include "base/program_version.h"
 #include "child_process.h"
 #include "https_test_server.h"
+#include "release_test_files.h"
 #include "scratch_folder.h"
 #include "settings/about_page.h"
 #include "settings/updates.h"
@@ -25,72 +25,27 @@
 
 namespace {
 
-// A file the run's release fixture made (cmake/release-test-files) as a Windows path; empty when
-// ctest did not set VARNOKE_RELEASE_FILES.
-std::string release_file(const std::string& name) {
-    const char* folder = std::getenv("VARNOKE_RELEASE_FILES");
-    if (!folder || !*folder) return {};
-    std::string path = "Z:" + std::string(folder) + "/" + name;
-    for (char& c : path)
-        if (c == '/') c = '\\';
-    return path;
-}
-
-std::string windows_path(std::string path) {
-    if (path.starts_with('/')) path = "Z:" + path;
-    for (char& c : path)
-        if (c == '/') c = '\\';
-    return path;
-}
-
 struct ProgramFile {
     std::string path;
     std::string description;
+    std::string version;
 };
 
-// The tested build's programs and, when the fixture made them, the released ones.
+// The tested build's programs and, when the fixture made them, the released ones and the next
+// version's program.
 std::vector<ProgramFile> program_files() {
-    std::vector<ProgramFile> files = {{windows_path(VARNOKE_EXE), "Varnoke"},
-                                      {windows_path(VARNOKE_UPDATER), "Varnoke updater"}};
+    const std::string version(program_version());
+    std::vector<ProgramFile> files = {{windows_path(VARNOKE_EXE), "Varnoke", version},
+                                      {windows_path(VARNOKE_UPDATER), "Varnoke updater", version}};
     if (!release_file("varnoke.exe").empty()) {
-        files.push_back({release_file("varnoke.exe"), "Varnoke"});
-        files.push_back({release_file("varnoke-updater.exe"), "Varnoke updater"});
+        files.push_back({release_file("varnoke.exe"), "Varnoke", version});
+        files.push_back({release_file("varnoke-updater.exe"), "Varnoke updater", version});
         // Windows asks for administrator rights for a program named like a setup unless its
         // manifest says otherwise.
-        files.push_back({release_file("varnoke-setup.exe"), "Varnoke setup"});
+        files.push_back({release_file("varnoke-setup.exe"), "Varnoke setup", version});
+        files.push_back({next_release_file("varnoke.exe"), "Varnoke", VARNOKE_NEXT_VERSION});
     }
     return files;
-}
-
-// The file's version resource as Windows gives it; empty when it has none.
-std::vector<std::byte> version_block(const std::string& path) {
-    const std::wstring wide = to_wide(path);
-    DWORD ignored = 0;
-    const DWORD size = GetFileVersionInfoSizeW(wide.c_str(), &ignored);
-    std::vector<std::byte> block(size);
-    if (size == 0 || !GetFileVersionInfoW(wide.c_str(), 0, size, block.data())) return {};
-    return block;
-}
-
-// One string of the English (United States), Unicode table.
-std::optional<std::string> version_string(std::vector<std::byte>& block, std::u16string_view name) {
-    const std::u16string path = version_string_path({0x0409, 0x04B0}, name);
-    void* text = nullptr;
-    UINT units = 0;
-    if (!VerQueryValueW(block.data(), reinterpret_cast<const wchar_t*>(path.c_str()), &text, &units) || units == 0)
-        return std::nullopt;
-    const std::u16string_view value(static_cast<const char16_t*>(text), units);
-    return utf16_to_utf8(value.substr(0, std::min(value.find(u'\0'), value.size())));
-}
-
-// The fixed file version as "major.minor.patch.build".
-std::string fixed_file_version(std::vector<std::byte>& block) {
-    void* value = nullptr;
-    UINT bytes = 0;
-    if (!VerQueryValueW(block.data(), L"\\", &value, &bytes) || bytes < sizeof(VS_FIXEDFILEINFO)) return {};
-    const auto* info = static_cast<const VS_FIXEDFILEINFO*>(value);
-    return std::to_string(HIWORD(info->dwFileVersionMS)) + "." + std::to_string(LOWORD(info->dwFileVersionMS)) + "." +
-           std::to_string(HIWORD(info->dwFileVersionLS)) + "." + std::to_string(LOWORD(info->dwFileVersionLS));
 }
 
 // The program's manifest: resource 1 of type RT_MANIFEST, read from the file as data.
@@ -121,12 +76,14 @@ TEST(ProgramFiles, CarryTheirVersionResource) {
 
         std::vector<std::byte> block = version_block(file.path);
         ASSERT_FALSE(block.empty());
-        EXPECT_EQ(fixed_file_version(block), VARNOKE_VERSION ".0");
-        EXPECT_EQ(version_string(block, u"FileVersion"), VARNOKE_VERSION);
-        EXPECT_EQ(version_string(block, u"ProductVersion"), VARNOKE_VERSION);
+        EXPECT_EQ(fixed_file_version(block), file.version + ".0");
+        EXPECT_EQ(version_string(block, u"FileVersion"), file.version);
+        EXPECT_EQ(version_string(block, u"ProductVersion"), file.version);
         EXPECT_EQ(version_string(block, u"ProductName"), "Varnoke");
-        EXPECT_EQ(about.version, "Version " + version_string(block, u"ProductVersion").value_or(""));
     }
+    // The About page names the version that the tested program's resource carries.
+    std::vector<std::byte> tested = version_block(windows_path(VARNOKE_EXE));
+    EXPECT_EQ(about.version, "Version " + version_string(tested, u"ProductVersion").value_or(""));
 }
 
 TEST(ProgramFiles, CarryTheirManifest) {
@@ -158,22 +115,30 @@ TEST(ReleaseFiles, WithinTheirSizes) {
     for (const auto& b : budgets) EXPECT_LE(std::filesystem::file_size(release_file(b.name)), b.most) << b.name;
 }
 
-// The released program runs a console mode as the tested one does.
+// The released program runs a console mode as the tested one does, and names its version: the
+// next version's link holds the next version's version object, not the engine's.
 TEST(ReleaseFiles, TheProgramWritesAReport) {
     if (release_file("varnoke.exe").empty()) GTEST_SKIP() << "VARNOKE_RELEASE_FILES is not set (ctest sets it)";
-    const ScratchFolder folder;
-    const std::string report = folder.file("report.txt");
-    ASSERT_EQ(ChildProcess(release_file("varnoke.exe"), {"--report-file", report, "--data-dir", folder.file("data")}).wait(),
-              0);
-    EXPECT_NE(read_bytes(report).find("Made by Varnoke " VARNOKE_VERSION " (Quembyware)."), std::string::npos);
+    const struct {
+        std::string program;
+        std::string version;
+    } programs[] = {{release_file("varnoke.exe"), std::string(program_version())},
+                    {next_release_file("varnoke.exe"), VARNOKE_NEXT_VERSION}};
+    for (const auto& p : programs) {
+        SCOPED_TRACE(p.program);
+        const ScratchFolder folder;
+        const std::string report = folder.file("report.txt");
+        ASSERT_EQ(ChildProcess(p.program, {"--report-file", report, "--data-dir", folder.file("data")}).wait(), 0);
+        EXPECT_NE(read_bytes(report).find("Made by Varnoke " + p.version + " (Quembyware)."), std::string::npos);
+    }
 }
 
 TEST(ReleaseFiles, TheUpdateCheckOffersThePackageAndAcceptsIt) {
-    if (release_file("releases.json").empty()) GTEST_SKIP() << "VARNOKE_RELEASE_FILES is not set (ctest sets it)";
+    if (next_release_file("releases.json").empty()) GTEST_SKIP() << "VARNOKE_NEXT_RELEASE_FILES is not set (ctest sets it)";
     const HttpsServer server;
     if (!server.running()) GTEST_SKIP() << "VARNOKE_HTTPS_SERVER is not set (ctest sets it)";
-    const std::string list = read_bytes(release_file("releases.json"));
-    const std::string package = read_bytes(release_file("varnoke.exe"));
+    const std::string list = read_bytes(next_release_file("releases.json"));
+    const std::string package = read_bytes(next_release_file("varnoke.exe"));
 
     const Result<std::vector<UpdateRelease>> releases = parse_update_feed(list);
     ASSERT_TRUE(releases) << list;

@@ -1,15 +1,18 @@
 // The setup from the release step, run in a prefix of its own as a user runs it: it installs
 // the package it carries, registers it with Windows and starts Varnoke, repairs or updates it, or
-// leaves a newer one alone; the installed copy updates itself from a loopback feed through the
-// installation's updater; and the uninstall command that Windows' list of apps runs takes it all
-// away again but the data folder, with the hooks' registrations.
+// leaves a newer one alone; the installed copy updates itself to the next version from a loopback
+// feed through the installation's updater, and the restarted copy is the next version; and the
+// uninstall command that Windows' list of apps runs takes it all away again but the data folder,
+// with the hooks' registrations.
 #include <windows.h>
 
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "base/program_version.h"
 #include "child_process.h"
+#include "release_test_files.h"
 #include "scratch_folder.h"
 #include "settings/installer.h"
 #include "settings/instance.h"
@@ -25,16 +28,6 @@
 
 namespace {
 
-// A file the run's release fixture made (cmake/release-test-files), as a Windows path.
-std::string release_file(const std::string& name) {
-    const char* folder = std::getenv("VARNOKE_RELEASE_FILES");
-    if (!folder || !*folder) return {};
-    std::string path = "Z:" + std::string(folder) + "/" + name;
-    for (char& c : path)
-        if (c == '/') c = '\\';
-    return path;
-}
-
 // The run's loopback HTTPS server (cmake/https-fixture): its folder of served files and its
 // address. Not emptied here, as the other test programs serve from it at the same time.
 struct LoopbackServer {
@@ -44,9 +37,7 @@ struct LoopbackServer {
 std::optional<LoopbackServer> loopback_server() {
     const char* folder = std::getenv("VARNOKE_HTTPS_SERVER");
     if (!folder || !*folder) return std::nullopt;
-    std::string root = "Z:" + std::string(folder);
-    for (char& c : root)
-        if (c == '/') c = '\\';
+    const std::string root = windows_path(folder);
     std::string port = read_bytes(join_path(root, "port"));
     while (!port.empty() && (port.back() == '\n' || port.back() == '\r')) port.pop_back();
     if (port.empty()) return std::nullopt;
@@ -96,7 +87,7 @@ TEST(Setup, InstallsAndTheUninstallCommandRemovesAllButTheData) {
     }
 
     EXPECT_EQ(registered(places, "DisplayName"), "Varnoke");
-    EXPECT_EQ(registered(places, "DisplayVersion"), VARNOKE_NEXT_VERSION);
+    EXPECT_EQ(registered(places, "DisplayVersion"), program_version());
     EXPECT_EQ(registered(places, "Publisher"), VARNOKE_MAKER);
     EXPECT_EQ(registered(places, "InstallLocation"), places.root);
     EXPECT_EQ(registered(places, "DisplayIcon"), program + ",0");
@@ -122,7 +113,7 @@ TEST(Setup, InstallsAndTheUninstallCommandRemovesAllButTheData) {
     // installation whole again and starts Varnoke anew.
     ASSERT_EQ(ChildProcess(setup, {"--quiet"}).wait(), 0);
     EXPECT_EQ(read_bytes(program), read_bytes(release_file("varnoke.exe")));
-    EXPECT_EQ(registered(places, "DisplayVersion"), VARNOKE_NEXT_VERSION);
+    EXPECT_EQ(registered(places, "DisplayVersion"), program_version());
     const uint32_t first_pid = running.record->pid;
     ASSERT_TRUE(wait_until([&] {
         running = find_running_instance(places.data_folder);
@@ -130,15 +121,14 @@ TEST(Setup, InstallsAndTheUninstallCommandRemovesAllButTheData) {
     }));
 
     // Over a newer installation the setup changes nothing; over an older one it updates it, and
-    // the updated hook names the version now in place (this build's: the fixture only labels its
-    // files as the next version).
+    // the updated hook names the version now in place.
     ASSERT_TRUE(reg_write_text(RegistryRoot::CurrentUser, places.uninstall_key, "DisplayVersion", "99.0").ok());
     EXPECT_EQ(ChildProcess(setup, {"--quiet"}).wait(), 1);
     EXPECT_EQ(registered(places, "DisplayVersion"), "99.0");
     EXPECT_EQ(find_running_instance(places.data_folder).record, running.record);
     ASSERT_TRUE(reg_write_text(RegistryRoot::CurrentUser, places.uninstall_key, "DisplayVersion", "0.9").ok());
     ASSERT_EQ(ChildProcess(setup, {"--quiet"}).wait(), 0);
-    EXPECT_EQ(registered(places, "DisplayVersion"), VARNOKE_VERSION);
+    EXPECT_EQ(registered(places, "DisplayVersion"), program_version());
     EXPECT_EQ(read_bytes(program), read_bytes(release_file("varnoke.exe")));
     EXPECT_TRUE(explorer_verb_present(roots.explorer_root));
     const uint32_t before_setup_update = running.record->pid;
@@ -152,12 +142,14 @@ TEST(Setup, InstallsAndTheUninstallCommandRemovesAllButTheData) {
     // installation's updater puts it in place, runs the hooks and starts it.
     const std::optional<LoopbackServer> server = loopback_server();
     ASSERT_TRUE(server) << "VARNOKE_HTTPS_SERVER is not set (ctest sets it)";
+    const std::string next_package = read_bytes(next_release_file("varnoke.exe"));
+    ASSERT_FALSE(next_package.empty()) << "VARNOKE_NEXT_RELEASE_FILES is not set (ctest sets it)";
     // Names of this test's own, beside what the other test programs serve.
-    std::string list = read_bytes(release_file("releases.json"));
+    std::string list = read_bytes(next_release_file("releases.json"));
     const std::string package_name = "setup-test-varnoke.exe";
     list.replace(list.find("\"varnoke.exe\""), 13, "\"" + package_name + "\"");
     std::filesystem::create_directories(fs_path(server->served));
-    write_bytes(join_path(server->served, package_name), read_bytes(release_file("varnoke.exe")));
+    write_bytes(join_path(server->served, package_name), next_package);
     write_bytes(join_path(server->served, "setup-test-releases.json"), list);
     const UpdateConfig config{server->url + "setup-test-releases.json", places.root};
     const LookResult look = update_look_step(LookRequest{config, 1, true}, UpdateNetwork{});
@@ -170,7 +162,6 @@ TEST(Setup, InstallsAndTheUninstallCommandRemovesAllButTheData) {
     const std::string store = package_store(places.root);
     ASSERT_TRUE(read_staged_record(store));
 
-    ASSERT_TRUE(reg_write_text(RegistryRoot::CurrentUser, places.uninstall_key, "DisplayVersion", "0.9").ok());
     UpdaterArguments apply;
     apply.pid = running.record->pid;
     apply.package = join_path(store, package_name);
@@ -186,17 +177,24 @@ TEST(Setup, InstallsAndTheUninstallCommandRemovesAllButTheData) {
     EXPECT_EQ(updater.wait(), 0);
     EXPECT_FALSE(exists(apply.package));
     EXPECT_FALSE(read_staged_record(store));
-    EXPECT_EQ(read_bytes(program), read_bytes(release_file("varnoke.exe")));
-    // The updated hook ran: the registration names the version in place again and the Explorer
-    // entry stays.
-    EXPECT_EQ(registered(places, "DisplayVersion"), VARNOKE_VERSION);
+    EXPECT_EQ(read_bytes(program), next_package);
+    // The new version's updated hook ran: the registration names the version now in place and
+    // the Explorer entry stays.
+    EXPECT_EQ(registered(places, "DisplayVersion"), VARNOKE_NEXT_VERSION);
     EXPECT_TRUE(explorer_verb_present(roots.explorer_root));
     const uint32_t before_update = running.record->pid;
     ASSERT_TRUE(wait_until([&] {
         running = find_running_instance(places.data_folder);
         return running.kind == RunningInstance::Running && running.record->pid != before_update;
     }));
+    // The restarted copy is the next version: the file it runs from carries it in its version
+    // resource, and the copy itself names it in the record it keeps for later launches, from
+    // the version the About page shows.
     EXPECT_EQ(running.record->exe, program);
+    std::vector<std::byte> block = version_block(running.record->exe);
+    EXPECT_EQ(fixed_file_version(block), VARNOKE_NEXT_VERSION ".0");
+    EXPECT_EQ(version_string(block, u"ProductVersion"), VARNOKE_NEXT_VERSION);
+    EXPECT_EQ(running.record->stamp.version, VARNOKE_NEXT_VERSION);
 
     // 4. The uninstall command closes Varnoke and removes everything but the data folder.
     const std::vector<std::string> command = split_command_line(*uninstall);

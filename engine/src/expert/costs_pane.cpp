@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "base/numbers.h"
+#include "base/program_version.h"
 #include "base/sizes.h"
 
 #ifndef VARNOKE_REVISION
@@ -13,8 +14,8 @@ std::string_view source_revision() { return VARNOKE_REVISION; }
 
 std::string build_line(std::string_view toolkit, const std::optional<std::string>& renderer_variable) {
     const bool opengl = renderer_variable && *renderer_variable == "opengl";
-    return fmt::format(VARNOKE_VERSION " from commit {} with changes not yet committed, {}, {}", source_revision(), toolkit,
-                       opengl ? "OpenGL renderer" : "software renderer");
+    return fmt::format("{} from commit {} with changes not yet committed, {}, {}", program_version(), source_revision(),
+                       toolkit, opengl ? "OpenGL renderer" : "software renderer");
 }
 
 ExpertTable build_costs_pane(const OwnUsage& usage, uint32_t own_pid, std::optional<uint32_t> threads, bool elevated,

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "base/numbers.h"
+#include "base/program_version.h"
 #include "base/sizes.h"
 #include "expert/memory_breakdown.h"
 #include "expert/whole_pc.h"
@@ -87,7 +88,7 @@ std::string build_report(uint32_t minutes, ReportRequest request, const ReportSo
     inputs.startup_items = startup;
     inputs.log_entries = request.log_entries;
     inputs.clock = &sources.clock;
-    inputs.version = std::string(report_version);
+    inputs.version = std::string(program_version());
     inputs.span_start = start;
     inputs.span_end = now;
     inputs.snapshot = request.snapshot ? &*request.snapshot : nullptr;

@@ -20,9 +20,6 @@
 #include "report/report_text.h"
 #include "startup/startup_items.h"
 
-// The program's version as the report names it.
-inline constexpr std::string_view report_version = VARNOKE_VERSION;
-
 // Copies of what a report is made from; moved into build_report.
 struct ReportRequest {
     std::optional<Snapshot> snapshot;  // the latest sample; none before the first

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 
+#include "base/program_version.h"
 #include "base/text.h"
 #include "base/unicode.h"
 
@@ -37,7 +38,7 @@ std::string promo_line(const Settings& settings) {
 
 AboutPage about_page(const Settings& settings, std::string_view toolkit, std::string_view notices) {
     AboutPage page;
-    page.version = "Version " VARNOKE_VERSION;
+    page.version = fmt::format("Version {}", program_version());
     page.maker_line = fmt::format("By {}. Free, with nothing locked away.", VARNOKE_MAKER);
     page.privacy_lines = {
         "No account. Nothing to sign in to.",

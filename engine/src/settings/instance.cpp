@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "base/option_value.h"
+#include "base/program_version.h"
 #include "base/text.h"
 #include "base/unicode.h"
 #include "base/wide.h"
@@ -289,7 +290,7 @@ void remove_instance_file_if_own(const std::string& folder, uint32_t pid) {
 }
 
 CopyStamp running_copy_stamp() {
-    CopyStamp stamp{std::string(program_version), 0};
+    CopyStamp stamp{std::string(program_version()), 0};
     const std::string path = own_program_path();
     if (!path.empty())
         if (const Result<FileStamp> facts = file_stamp(path)) stamp.modified = facts->modified;

@@ -37,9 +37,6 @@ struct CopyStamp {
     bool operator==(const CopyStamp&) const = default;
 };
 
-// This build's version text.
-inline constexpr std::string_view program_version = VARNOKE_VERSION;
-
 // Whether `self` is a newer build than `other`: a higher version, or the same version with a
 // later program file.
 bool is_newer_copy(const CopyStamp& self, const CopyStamp& other);

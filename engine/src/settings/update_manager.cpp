@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "base/option_value.h"
+#include "base/program_version.h"
 #include "base/text.h"
 #include "base/unicode.h"
 #include "settings/versions.h"
@@ -97,7 +98,7 @@ std::optional<std::string> installed_root(std::string_view program_path) {
     return root;
 }
 
-std::string_view installed_version() { return VARNOKE_VERSION; }
+std::string_view installed_version() { return program_version(); }
 
 namespace {
 

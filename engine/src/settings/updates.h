@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "base/program_version.h"
 #include "settings/settings.h"
 #include "settings/update_manager.h"
 #include "settings/versions.h"
@@ -50,7 +51,7 @@ struct UpdateFields {
     uint64_t step_deadline = 0;  // seconds: 300 for a look, 3,600 for a download
     UpdateState state;
     UpdateConfig config;
-    std::string installed_version = VARNOKE_VERSION;
+    std::string installed_version = std::string(program_version());
     std::optional<UpdateRelease> found_release;
     uint64_t generation = 0;  // counts started steps; only the current one's result is applied
     bool put_in_place = false;

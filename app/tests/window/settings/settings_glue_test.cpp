@@ -18,9 +18,9 @@
 #include <functional>
 
 #include "accessibility_tree.h"
+#include "base/program_version.h"
 #include "component_host.h"
 #include "qt_test_support.h"
-#include "report/report_build.h"
 #include "settings/instance.h"
 #include "settings/update_manager.h"
 #include "sys/env.h"
@@ -603,14 +603,14 @@ TEST(UpdateSection, FolderFeedOfferLaterLookAndInstall) {
     EXPECT_TRUE(take_qt_warnings().isEmpty());
 }
 
-// One version, set in the build: the About page, the update check, the report and the record
-// a running copy leaves for later launches all say it.
+// One version, set in the build: the About page, the update check, the report (which names
+// program_version) and the record a running copy leaves for later launches all say it.
 TEST(AboutPage, OneVersionEverywhere) {
     SettingsWindow w;
     EXPECT_EQ(w.about().version_text(), QStringLiteral("Version 1.0.0"));
     EXPECT_EQ(installed_version(), "1.0.0");
     EXPECT_EQ(w.view().prefs.updates.installed_version, "1.0.0");
-    EXPECT_EQ(report_version, "1.0.0");
+    EXPECT_EQ(program_version(), "1.0.0");
     EXPECT_EQ(running_copy_stamp().version, "1.0.0");
 }
 
