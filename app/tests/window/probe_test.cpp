@@ -304,7 +304,8 @@ TEST(Probe, ShowsTheHistoryViewFromTheDataFolder) {
     const QStringList lines = QString::fromUtf8(read_file_bytes(folder.filePath("accessible.txt"))).split(QLatin1Char('\n'));
     for (const char* line : {"tab\tHistory\t\tselectable,selected", "tab\t24 hours\t\tselectable,selected",
                              "list item\tText Editor\t\tselectable,selected", "button\tShow the whole PC\t\t"})
-        EXPECT_TRUE(lines.contains(QString::fromLatin1(line))) << line;
+        EXPECT_TRUE(lines.contains(QString::fromLatin1(line)))
+            << line << "\nThe list items shown:\n" << lines.filter(QStringLiteral("list item\t")).join('\n').toStdString();
     EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const QString& l) { return l.startsWith("text\tRunning now\t"); }));
     const auto tile = std::find_if(lines.begin(), lines.end(), [](const QString& l) { return l.startsWith("tab\tMemory, "); });
     ASSERT_NE(tile, lines.end());

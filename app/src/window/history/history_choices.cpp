@@ -40,14 +40,15 @@ bool history_reload_due(const HistoryViewState& state, double now) {
 HistoryArrival take_history_load(HistoryViewState& state, HistoryLoadResult result, double now) {
     state.loading = false;
     if (result.range != state.span) return HistoryArrival::Restart;
+    // The app asked for at start is looked for in the first load that read a history.
     if (state.pending_app && result.history) {
         for (const HistoryApp& app : result.history->apps) {
             if (unicode_lower(app.name) != *state.pending_app) continue;
             state.selected_key = app.key;
             break;
         }
+        state.pending_app.reset();
     }
-    state.pending_app.reset();
     state.loaded = std::move(result.history);
     state.loaded_span = result.range;
     state.from = result.from;

@@ -279,13 +279,21 @@ TEST(ExpertInputs, SensorsDriverSpeedTestAndCrashes) {
         return w.holder.report_page_data().report_text().contains(QStringLiteral("Test Processor 8000"));
     }));
 
-    // The process pane of a line reads its 30-day crashes with the deep details.
+    // The process pane of a line reads its 30-day crashes with the deep details: a count where
+    // Windows' events can be read, no fact where they cannot (Wine refuses every event query).
     w.show(0);
     w.ui.with_view([](View& view) { select_row_key(view.list, RowTarget{"line0001", 0}); });
+    const auto deep_read = [&] {
+        bool read = false;
+        w.ui.with_view([&](View& view) { read = view.expert_pane.deep.has_value(); });
+        return read;
+    };
     ASSERT_TRUE(w.wait_for([&] {
         w.feed(1);
-        return w.fact("Crashes, 30 days").has_value();
+        return deep_read();
     }));
+    w.feed(1);
+    EXPECT_EQ(w.fact("Crashes, 30 days").has_value(), !recent_problem_events(30).failure);
 }
 
 // Turning the view on rebuilds the shown report with the expert detail; turning it off forgets

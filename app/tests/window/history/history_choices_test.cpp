@@ -94,6 +94,11 @@ TEST(HistoryChoices, ALoadForAnotherSpanIsDroppedAndThePendingChoicesWait) {
     EXPECT_FALSE(state.loaded);
     EXPECT_EQ(state.pending_app, "editor");
     EXPECT_EQ(state.pending_position, 0.5);
+
+    // A load of the span that read no history leaves the app asked for to the next one.
+    state.loading = true;
+    EXPECT_EQ(take_history_load(state, load_of(HistoryRange::Day, nullptr), 50), HistoryArrival::Show);
+    EXPECT_EQ(state.pending_app, "editor");
 }
 
 TEST(HistoryChoices, TheArrivingLoadAppliesThePendingAppAndPosition) {
