@@ -35,7 +35,7 @@ inline std::string file_in_folder_of(const char* variable, const std::string& na
 // This version's release files, as the release step makes them.
 inline std::string release_file(const std::string& name) { return file_in_folder_of("VARNOKE_RELEASE_FILES", name); }
 
-// The next version's: its program is a link of the same objects as the next version.
+// The next version's: its program is the release objects linked again as the next version.
 inline std::string next_release_file(const std::string& name) {
     return file_in_folder_of("VARNOKE_NEXT_RELEASE_FILES", name);
 }
