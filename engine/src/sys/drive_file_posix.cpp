@@ -8,6 +8,8 @@
 #include <array>
 #include <cerrno>
 
+#include "sys/files.h"
+
 // Requests stay in flight in the kernel through Linux's asynchronous I/O, as the Windows half
 // keeps them in flight through its completion port: no thread of ours per request.
 struct DriveFile::Native {
@@ -64,23 +66,29 @@ DriveFile::~DriveFile() = default;
 
 Result<DriveFile> DriveFile::create(const std::string& path, DriveFileRefusal& refusal) {
     refusal = DriveFileRefusal::None;
-    constexpr int flags = O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC;
     // Unbuffered where the file system allows it (tmpfs does not).
-    auto open_new = [&] {
-        int fd = open(path.c_str(), flags | O_DIRECT, 0600);
-        if (fd < 0 && errno == EINVAL) fd = open(path.c_str(), flags, 0600);
+    auto open_unbuffered = [](const char* name, int flags) {
+        int fd = open(name, flags | O_DIRECT, 0600);
+        if (fd < 0 && errno == EINVAL) fd = open(name, flags, 0600);
         return fd;
     };
-    int fd = open_new();
-    // A test file left by a crash (or anything else of that name, never followed) is replaced.
-    if (fd < 0 && errno == EEXIST && unlink(path.c_str()) == 0) fd = open_new();
+    // A file without a name in the folder, as Windows' delete-on-close file is: nothing is left
+    // behind, whatever ends the process, and at no moment.
+    const std::string folder = parent_folder(path);
+    int fd = open_unbuffered(folder.empty() ? "." : folder.c_str(), O_RDWR | O_TMPFILE | O_CLOEXEC);
+    // A file system without such files: a named file, gone from the folder at once.
+    if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR)) {
+        constexpr int flags = O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC;
+        fd = open_unbuffered(path.c_str(), flags);
+        // A test file left by a crash (or anything else of that name, never followed) is replaced.
+        if (fd < 0 && errno == EEXIST && unlink(path.c_str()) == 0) fd = open_unbuffered(path.c_str(), flags);
+        if (fd >= 0) unlink(path.c_str());
+    }
     if (fd < 0) {
         const int code = errno;
         refusal = code == EACCES || code == EPERM || code == EROFS ? DriveFileRefusal::AccessDenied : DriveFileRefusal::Other;
         return Error{"The test file could not be made.", static_cast<uint32_t>(code)};
     }
-    // Gone from the folder at once: nothing is left behind, whatever ends the process.
-    unlink(path.c_str());
     auto native = std::make_unique<Native>();
     native->fd = fd;
     // A kernel without asynchronous I/O, or out of its system-wide allowance, leaves the context
