@@ -164,6 +164,7 @@ std::optional<PageId> page_id_from_name(std::string_view name) {
 namespace {
 
 constexpr auto retry_pause = std::chrono::milliseconds(100);
+constexpr double take_over_resend_pause = 1.0;  // seconds
 
 std::string last_path_component(std::string_view path) {
     const size_t slash = path.find_last_of("\\/");
@@ -238,10 +239,10 @@ bool early_instance_check(const InstanceLaunch& launch) {
 std::unique_ptr<InstanceClaim> claim_single_instance(const InstanceLaunch& launch) {
     double waiting = launch.asked_admin ? 10.0 : 0.0;
     bool took_over = false;
+    OpenRequest take_over;
+    take_over.take_over = launch.stamp;
     const RunningInstance running = find_running_instance(launch.folder);
     if (running.kind == RunningInstance::Running && is_newer_copy(launch.stamp, running.record->stamp)) {
-        OpenRequest take_over;
-        take_over.take_over = launch.stamp;
         const std::optional<uint32_t> failed = write_open_request(launch.folder, take_over);
         if (failed && *failed != instance_error_file_not_found) {
             show_message(launch);
@@ -252,6 +253,7 @@ std::unique_ptr<InstanceClaim> claim_single_instance(const InstanceLaunch& launc
     }
     const InstanceNames names = instance_object_names(launch.folder);
     const double deadline = monotonic_seconds() + waiting;
+    double next_take_over = monotonic_seconds() + take_over_resend_pause;
     for (;;) {
         ClaimResult claim = try_claim_instance(names.mutex, names.event);
         if (claim.attempt == ClaimAttempt::Claimed) {
@@ -263,6 +265,12 @@ std::unique_ptr<InstanceClaim> claim_single_instance(const InstanceLaunch& launc
         }
         // An event that could not be made is not waited for; a mutex held elsewhere is.
         if (claim.attempt == ClaimAttempt::EventFailed || monotonic_seconds() >= deadline) break;
+        // One request file serves every launch: another launch's request can replace this one
+        // before the running copy reads it. The take-over is sent again until it is answered.
+        if (took_over && monotonic_seconds() >= next_take_over) {
+            write_open_request(launch.folder, take_over);
+            next_take_over = monotonic_seconds() + take_over_resend_pause;
+        }
         std::this_thread::sleep_for(retry_pause);
     }
     if (took_over) show_message(launch);

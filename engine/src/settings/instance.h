@@ -113,7 +113,7 @@ struct InstanceLaunch {
 bool early_instance_check(const InstanceLaunch& launch);
 
 // The second check and the claim: a newer build asks a running older copy to quit and waits for
-// it. With the claim, instance.txt has been written; none means the launch ends here (its
+// it up to 10 s, asking again each second. With the claim, instance.txt has been written; none means the launch ends here (its
 // request handed over, or the message shown).
 std::unique_ptr<InstanceClaim> claim_single_instance(const InstanceLaunch& launch);
 

@@ -2,6 +2,8 @@
 // Unix stand-ins natively, the Windows mutex and event under Wine).
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "child_process.h"
 #include "scratch_folder.h"
 #include "settings/instance.h"
@@ -95,6 +97,29 @@ TEST(SingleInstance, NewerBuildTakesOver) {
     EXPECT_TRUE(exists(folder.file("instance.txt")));
     remove_instance_file_if_own(folder.path(), own_process_id());
     EXPECT_FALSE(exists(folder.file("instance.txt")));
+}
+
+// Another launch's request can replace the take-over before the running copy reads it: the
+// newer build asks again until the folder is free.
+TEST(SingleInstance, ATakeOverThatWasLostIsSentAgain) {
+    ScratchFolder folder;
+    const InstanceNames names = instance_object_names(folder.path());
+    ClaimResult held = try_claim_instance(names.mutex, names.event);
+    ASSERT_EQ(held.attempt, ClaimAttempt::Claimed);
+    const InstanceRecord older{own_process_id(), {"1.0.0", 100}, own_program_path()};
+    ASSERT_TRUE(write_file_atomic(folder.path(), instance_file_name, instance_record_text(older)));
+
+    std::unique_ptr<InstanceClaim> claim;
+    std::thread newer([&] { claim = claim_single_instance(launch_of(folder, {"1.0.0", 101})); });
+    const std::string request = folder.file("open-request.txt");
+    EXPECT_TRUE(wait_until([&] { return exists(request); }));
+    // Lost: replaced by a plain launch's empty request and taken by the running copy.
+    EXPECT_TRUE(remove_file(request));
+    EXPECT_TRUE(wait_until([&] { return exists(request); }));
+    EXPECT_EQ(parse_open_request(read_bytes(request)).take_over, (CopyStamp{"1.0.0", 101}));
+    held.claim.reset();
+    newer.join();
+    EXPECT_NE(claim, nullptr);
 }
 
 TEST(SingleInstance, RecordOfAnEndedCopyIsStale) {

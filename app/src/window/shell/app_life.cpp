@@ -4,6 +4,9 @@
 #include "window/shell/navigation.h"
 #include "window/shell/app_life.h"
 
+#include <QCoreApplication>
+#include <QMetaObject>
+
 #include <algorithm>
 
 #include "activity/rule_trace.h"
@@ -196,6 +199,10 @@ void apply_open_request(View& view, const OpenRequest& request) {
     } else if (request.page) {
         if (const std::optional<PageId> page = page_id_from_name(*request.page)) switch_page(view, *page);
     }
+}
+
+void quit_event_loop() {
+    QMetaObject::invokeMethod(QCoreApplication::instance(), [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
 }
 
 bool update_sampling_rate(SamplerControl& control, bool minimised, bool hidden) {

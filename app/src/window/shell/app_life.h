@@ -22,6 +22,12 @@ void apply_sample(View& view, SampleMessage&& message);
 // locked path (which wins) or the page is shown.
 void apply_open_request(View& view, const OpenRequest& request);
 
+// Ends the event loop, as the View's quit. The request is queued: one made before the loop
+// runs (a take-over that reached a copy still starting) ends the loop once it starts, where a
+// direct quit does nothing. It ends the loop without closing the window first, so a quit is
+// never taken for a close that hides the window in the notification area.
+void quit_event_loop();
+
 // The 500 ms sampling-rate rule: fast unless the window is minimised or hidden; true when the
 // sampler went from slow to fast (and should be woken).
 bool update_sampling_rate(SamplerControl& control, bool minimised, bool hidden);

@@ -116,7 +116,7 @@ int run_window(int argc, char** argv, const std::vector<std::string>& args) {
     std::unique_ptr<View> view =
         start_view(globals, args, folder, cards, life.sampler_control, life.own_pid, program_path_or_none());
     if (staged.failure) view->prefs.updates.state = *staged.failure;
-    view->quit = [] { QCoreApplication::quit(); };
+    view->quit = quit_event_loop;
     view->tray = make_tray(life.ui, options);
     view->show_window = [window] {
         window->show();
@@ -156,7 +156,7 @@ int run_window(int argc, char** argv, const std::vector<std::string>& args) {
     CloseWatcher close_watcher([&life] {
         bool hidden = false;
         life.ui.with_view([&](View& view) { hidden = close_to_tray(view); });
-        if (!hidden) QCoreApplication::quit();
+        if (!hidden) quit_event_loop();
     });
     window->installEventFilter(&close_watcher);
     install_file_drop_filter(life.ui, *window);

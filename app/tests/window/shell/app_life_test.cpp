@@ -3,6 +3,7 @@
 #include <QEventLoop>
 #include <QThread>
 #include <QTimer>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -303,6 +304,41 @@ TEST(AppLife, ARequestSentBeforeTheWatcherStartsArrives) {
     life.claim->stop_waiting();
     life.watcher_thread.join();
     life.ui.close_posting();
+}
+
+namespace {
+
+// Counts the close events a window gets, and refuses them as a close to the tray would.
+class CloseRefuser : public QObject {
+public:
+    int closes = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() != QEvent::Close) return false;
+        ++closes;
+        event->ignore();
+        return true;
+    }
+};
+
+}  // namespace
+
+// The take-over above can be applied while the program is still starting, before its event
+// loop runs: the quit must still end the loop once it starts, and a window that stays open on
+// a close (to the notification area) neither sees a close nor keeps the program running.
+TEST(AppLife, AQuitAskedBeforeTheLoopRunsEndsItWithoutClosingTheWindow) {
+    QWindow window;
+    CloseRefuser refuser;
+    window.installEventFilter(&refuser);
+    window.show();
+    quit_event_loop();
+    QTimer bound;
+    bound.setSingleShot(true);
+    QObject::connect(&bound, &QTimer::timeout, [] { QCoreApplication::exit(1); });
+    bound.start(120'000);
+    EXPECT_EQ(QCoreApplication::exec(), 0);
+    EXPECT_EQ(refuser.closes, 0);
 }
 
 TEST(AppLife, SamplingRateFollowsTheWindow) {

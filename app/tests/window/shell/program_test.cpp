@@ -61,8 +61,19 @@ TEST(Program, OneCopyPerDataFolderAndANewerBuildTakesOver) {
         [&] { return record_in(folder) && record_in(folder)->pid == static_cast<uint32_t>(second.processId()); },
         std::chrono::seconds(120)));
     EXPECT_EQ(second.state(), QProcess::Running);
-    second.kill();
-    second.waitForFinished(120'000);
+
+    // A take-over sent as soon as the record is there, while the copy is most likely still
+    // loading its window, ends it too.
+    OpenRequest take_over;
+    take_over.take_over = CopyStamp{"999.0.0", 0};
+    EXPECT_EQ(write_open_request(folder.file("data"), take_over), std::nullopt);
+    EXPECT_TRUE(second.waitForFinished(120'000));
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.exitCode(), 0);
+    if (second.state() != QProcess::NotRunning) {
+        second.kill();
+        second.waitForFinished(120'000);
+    }
 }
 
 // A launch that ends before it claims the data folder leaves no folder behind: the folder is made
