@@ -31,8 +31,9 @@ struct NameReply {
 struct NameWorker {
     std::condition_variable work;  // jobs queued, abandoned, or stopping
     std::deque<NameJob> jobs;
-    bool busy = false;
+    bool busy = false;  // inside a naming call
     Clock::time_point busy_since;
+    uint64_t in_hand = 0;  // the request of the job taken, until its reply is in (0: none)
     bool abandoned = false;
 };
 
@@ -59,6 +60,7 @@ struct NameResolver::State {
             if (stopping || worker->abandoned) return;
             const NameJob job = worker->jobs.front();
             worker->jobs.pop_front();
+            worker->in_hand = job.request;
             worker->busy = true;
             worker->busy_since = Clock::now();
             guard.unlock();
@@ -69,6 +71,7 @@ struct NameResolver::State {
             release(job.handle);  // before the reply: a request ends with its handles released
             guard.lock();
             if (waiting.contains(job.request)) replies.push_back({job.request, job.index, std::move(text)});
+            worker->in_hand = 0;
             replied.notify_all();
             if (worker->abandoned) {
                 --abandoned_stuck;
@@ -164,7 +167,8 @@ std::vector<std::optional<std::string>> NameResolver::resolve(const std::vector<
             ++received;
             it = s.replies.erase(it);
         }
-        if (!own_jobs_left() && !worker->busy) break;
+        // Between its call and its reply the worker is not busy, but the job is still in hand.
+        if (!own_jobs_left() && worker->in_hand != request) break;
     }
 
     // What was not reached goes back unnamed; a call still running releases its own handle.
