@@ -1,6 +1,6 @@
 #include "benchmarks/memory_results.h"
 
-#include <latch>
+#include <future>
 #include <set>
 #include <thread>
 #include <vector>
@@ -102,18 +102,22 @@ TEST(MemoryResults, CopiesAddingAtOnceKeepEveryResult) {
     const std::string path = folder.file("memorytests.txt");
     constexpr int copies = 3;
     constexpr int each = 3;
-    std::latch start(copies);
+    // Released together. (Not std::latch: where there is no futex, as on Windows, libstdc++'s
+    // can miss the wake-up and leave a thread waiting for good.)
+    std::promise<void> go;
+    const std::shared_future<void> start = go.get_future().share();
     std::vector<int> failures(copies, 0);
     std::vector<std::thread> threads;
     for (int copy = 0; copy < copies; ++copy)
         threads.emplace_back([&, copy] {
-            start.arrive_and_wait();
+            start.wait();
             for (int i = 0; i < each; ++i) {
                 const uint64_t time = 100 * (copy + 1) + i;
                 const MemoryResult result{time, 1.0, std::nullopt, std::nullopt, 1, std::nullopt};
                 if (!append_memory_result(path, result)) ++failures[copy];
             }
         });
+    go.set_value();
     for (std::thread& thread : threads) thread.join();
     EXPECT_EQ(failures, std::vector<int>(copies, 0));
     std::set<uint64_t> times;
