@@ -270,6 +270,13 @@ void forget_rule_state(RuleEngine& engine, uint64_t rule_id) {
     std::erase_if(engine.held_since, [rule_id](const auto& entry) { return entry.first.first == rule_id; });
 }
 
+void forget_removed_rule(RuleEngine& engine, uint64_t rule_id) {
+    forget_rule_state(engine, rule_id);
+    std::erase_if(engine.last_fired, [rule_id](const auto& entry) { return entry.first.first == rule_id; });
+    for (HeldRuleAction& held : engine.held)
+        if (held.rule_id == rule_id) held.rule_id = 0;
+}
+
 void hold_rule_action(std::vector<HeldRuleAction>& held, std::string app_key, uint64_t rule_id, uint64_t entry_id) {
     held.push_back({std::nullopt, std::move(app_key), rule_id, entry_id});
 }

@@ -23,7 +23,7 @@
 struct HeldRuleAction {
     std::optional<uint64_t> calm_since;  // start of the current calm spell; absent while above the amount
     std::string app_key;                 // the app line the rule acted on
-    uint64_t rule_id = 0;
+    uint64_t rule_id = 0;                // 0 once its rule was removed: put back at the next sample
     uint64_t entry_id = 0;  // the action's log entry; read it through log_current_id
     bool operator==(const HeldRuleAction&) const = default;
 };
@@ -75,6 +75,10 @@ RuleEvaluation evaluate_rules(RuleEngine& engine, RuleStore& store, ActionLog& l
 
 // After a rule was changed: its conditions start holding again from zero.
 void forget_rule_state(RuleEngine& engine, uint64_t rule_id);
+
+// After a rule was removed: everything kept for it goes, so that a rule given its id later starts
+// afresh; the actions it holds no longer belong to any rule and are put back at the next sample.
+void forget_removed_rule(RuleEngine& engine, uint64_t rule_id);
 
 // Appends a held action, not calm.
 void hold_rule_action(std::vector<HeldRuleAction>& held, std::string app_key, uint64_t rule_id, uint64_t entry_id);

@@ -457,4 +457,11 @@ TEST(RuleEngine, ForgettingAndTheExpertRows) {
     const std::vector<RuleStateRow> after = rule_rows(world.store, world.engine, nullptr);
     EXPECT_EQ(after[0].targets, (std::vector<RuleStateTarget>{{"editor", "editor", std::nullopt, 1060, true, std::nullopt}}));
     EXPECT_EQ(after[1].targets[0].held_since, 1000u);
+
+    // A removed rule leaves nothing for a rule given its id: its held action belongs to no rule.
+    forget_removed_rule(world.engine, id);
+    EXPECT_TRUE(rule_rows(world.store, world.engine, nullptr)[0].targets.empty());
+    ASSERT_EQ(world.engine.held.size(), 1u);
+    EXPECT_EQ(world.engine.held[0].rule_id, 0u);
+    EXPECT_EQ(rule_rows(world.store, world.engine, nullptr)[1].targets[0].held_since, 1000u);
 }

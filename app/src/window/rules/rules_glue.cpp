@@ -43,8 +43,8 @@ void add_suggested_rule(RulesAccess view, int32_t index) {
 
 void delete_rule(RulesAccess view, int32_t rule_id) {
     remove_rule(view.rules, id_of(rule_id));
-    // A rule added next may take the freed id; it must not inherit the removed rule's hold.
-    forget_rule_state(view.rule_engine, id_of(rule_id));
+    // A rule added next may take the freed id; it must not inherit anything of the removed rule.
+    forget_removed_rule(view.rule_engine, id_of(rule_id));
     show_rules_page(view);
 }
 

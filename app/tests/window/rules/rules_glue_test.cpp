@@ -2,14 +2,20 @@
 // rules.txt is written, and what the rule engine keeps.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "actions/fake_action_ops.h"
+#include "base/times.h"
 #include "sample_lines.h"
 #include "scratch_folder.h"
 #include "sys/files.h"
 #include "window/rules/rules_glue.h"
+#include "window/shell/app_life.h"
+#include "window/shell/ui_globals_holder.h"
 #include "window/shell/view.h"
 
 namespace {
@@ -157,4 +163,50 @@ TEST(RulesView, MakeARuleWatchesTheApp) {
     EXPECT_EQ(summary(w.view.rules),
               std::vector<std::string>{"1 When Sync uses more than half of the processor for 5 minutes, tell me."});
     EXPECT_TRUE(w.saved());
+}
+
+// Samples a second apart through the per-sample refresh: a rule that lowered Sync's priority is
+// removed and a rule made next takes its id. The new rule fires once its own minute has held,
+// not 30 minutes after the removed one, and the lowered priority is put back at once.
+TEST(RulesView, ARuleMadeAfterARemovedOneStartsAfresh) {
+    const ScratchFolder folder;
+    UiGlobalsHolder globals;
+    View view;
+    view.globals = &globals;
+    view.rules.path = folder.file("rules.txt");
+    const auto fake = std::make_shared<FakeSystem>();
+    const ProcessInfo sync = sample_process("Sync", 40, 0.9f);
+    fake->undo = UndoPriority{{{ProcessId{sync.pid, sync.start_time}, 32}}};
+    view.action_ops = fake_ops(fake);
+    int64_t second = 1'700'000'000;
+    view.action_ops.now = [&second] { return unix_seconds_to_file_time(second); };
+    const auto sample = [&] {
+        SampleMessage message;
+        message.not_first = true;
+        message.snapshot.cpu_count = 8;
+        message.snapshot.apps = {sample_line("sync", "Sync", AppKind::Apps, {sync})};
+        apply_sample(view, std::move(message));
+        ++second;
+    };
+
+    Rule lower = app_rule("sync", "Sync", RuleAct::LowerPriority);
+    lower.minutes = 1;
+    add_rule(view.rules, lower);
+    while (view.rule_engine.held.empty() && second < 1'700'000'100) sample();
+    ASSERT_EQ(view.rule_engine.held.size(), 1u);
+    const uint64_t lowered = view.rule_engine.held[0].entry_id;
+
+    delete_rule(view, 1);
+    make_rule_for_app(view, "sync", "Sync");
+    edit_rule(view, 1, 3, 0);  // 1 minute
+    ASSERT_EQ(summary(view.rules),
+              std::vector<std::string>{"1 When Sync uses more than half of the processor for 1 minute, tell me."});
+    const int64_t made = second;
+    sample();
+    EXPECT_TRUE(view.rule_engine.held.empty());
+    EXPECT_TRUE(std::any_of(view.action_log.entries.begin(), view.action_log.entries.end(),
+                            [&](const LogEntry& entry) { return entry.undoes == lowered; }));
+    while (view.rules.rules[0].fired.empty() && second < made + 1800) sample();
+    ASSERT_EQ(view.rules.rules[0].fired.size(), 1u);
+    EXPECT_EQ(view.rules.rules[0].fired[0].time, static_cast<uint64_t>(made + 60));
 }
