@@ -96,12 +96,13 @@ std::optional<std::string> read_process_parameters(const ProcessHandle& process)
 // Starts a program: path is the program file, command_line its whole command line (Linux: split
 // into arguments, never run through a shell), folder its working folder (none: ours). With
 // as_user it is started as a child of the desktop shell, so that it gets the shell's rights and
-// not ours. Gives the new pid, or an error whose code is Windows' (errno on Linux).
+// not ours. On Linux it always starts in a session of its own whose parent is not us. Gives the
+// new pid, or an error whose code is Windows' (errno on Linux).
 Result<uint32_t> start_process(const std::string& path, const std::string& command_line,
                                const std::optional<std::string>& folder, bool as_user);
 
-// Starts one of the program's own helpers (the updater) with no console window; otherwise as
-// start_process without as_user.
+// Starts one of the program's own helpers (the updater) with no console window, as our child;
+// otherwise as start_process without as_user.
 Result<uint32_t> start_hidden_process(const std::string& path, const std::string& command_line,
                                       const std::optional<std::string>& folder);
 

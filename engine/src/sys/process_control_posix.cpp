@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <chrono>
 #include <thread>
 
@@ -188,17 +189,89 @@ std::optional<std::string> read_process_parameters(const ProcessHandle& process)
     return std::string(buffer, static_cast<size_t>(length));
 }
 
-Result<uint32_t> start_process(const std::string& path, const std::string& command_line,
-                               const std::optional<std::string>& folder, bool as_user) {
-    // There is no desktop shell here to start it under; Windows gives 5 when it has none.
-    if (as_user) return Error{"There is no desktop shell to start it under.", 5};
+namespace {
 
-    std::vector<std::string> args = split_command_line(command_line);
-    if (args.empty()) args.push_back(path);
+// What the two forked processes of start_process report through their pipe: the started pid, or
+// the errno of a step that failed. One write of a record this small is never split.
+struct StartReport {
+    int32_t failed = 0;  // 1: value is an errno
+    int32_t value = 0;
+};
+
+void report_start(int fd, StartReport report) { (void)!write(fd, &report, sizeof report); }
+
+// The arguments as execv takes them; they point into args.
+std::vector<char*> argv_of(std::vector<std::string>& args) {
     std::vector<char*> argv;
     for (std::string& arg : args) argv.push_back(arg.data());
     argv.push_back(nullptr);
+    return argv;
+}
 
+std::vector<std::string> start_arguments(const std::string& path, const std::string& command_line) {
+    std::vector<std::string> args = split_command_line(command_line);
+    if (args.empty()) args.push_back(path);
+    return args;
+}
+
+}  // namespace
+
+Result<uint32_t> start_process(const std::string& path, const std::string& command_line,
+                               const std::optional<std::string>& folder, bool) {
+    // Windows starts it as a child of the desktop shell. Here it gets a session of its own, and a
+    // middle process that ends at once hands it to init (or the session's reaper), so it is never
+    // ours: not listed under Varnoke, and not ended with it.
+    std::vector<std::string> args = start_arguments(path, command_line);
+    const std::vector<char*> argv = argv_of(args);
+    const auto failed = [](int error) {
+        return Error{"The program could not be started.", static_cast<uint32_t>(error)};
+    };
+
+    // Closed in the program by its exec; only what is safe after a fork runs in the children.
+    int pipe_ends[2];
+    if (pipe2(pipe_ends, O_CLOEXEC) != 0) return failed(errno);
+    const pid_t middle = fork();
+    if (middle < 0) {
+        const int error = errno;
+        close(pipe_ends[0]);
+        close(pipe_ends[1]);
+        return failed(error);
+    }
+    if (middle == 0) {
+        setsid();
+        const pid_t pid = fork();
+        if (pid == 0) {
+            if (!folder || chdir(folder->c_str()) == 0) execv(path.c_str(), argv.data());
+            report_start(pipe_ends[1], {1, errno});
+            _exit(127);
+        }
+        report_start(pipe_ends[1], pid < 0 ? StartReport{1, errno} : StartReport{0, pid});
+        _exit(0);
+    }
+    close(pipe_ends[1]);
+    while (waitpid(middle, nullptr, 0) < 0 && errno == EINTR) {
+    }
+    // Read until both children closed the pipe: the middle one by ending, the program by its exec.
+    std::optional<uint32_t> started;
+    std::optional<int> error;
+    StartReport report;
+    for (;;) {
+        const ssize_t got = read(pipe_ends[0], &report, sizeof report);
+        if (got < 0 && errno == EINTR) continue;
+        if (got != static_cast<ssize_t>(sizeof report)) break;
+        if (report.failed) error = report.value;
+        else started = static_cast<uint32_t>(report.value);
+    }
+    close(pipe_ends[0]);
+    if (error) return failed(*error);
+    if (!started) return failed(ECHILD);
+    return *started;
+}
+
+Result<uint32_t> start_hidden_process(const std::string& path, const std::string& command_line,
+                                      const std::optional<std::string>& folder) {
+    std::vector<std::string> args = start_arguments(path, command_line);
+    const std::vector<char*> argv = argv_of(args);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     if (folder) posix_spawn_file_actions_addchdir_np(&actions, folder->c_str());
@@ -207,18 +280,13 @@ Result<uint32_t> start_process(const std::string& path, const std::string& comma
     posix_spawn_file_actions_destroy(&actions);
     if (error != 0) return Error{"The program could not be started.", static_cast<uint32_t>(error)};
 
-    // The program is our child here, not the shell's: collect it when it ends, so that it does
-    // not stay behind as a zombie.
+    // Our own helper stays our child, for its caller to wait for: collect it when it ends, so
+    // that it does not stay behind as a zombie.
     std::thread([pid] {
         while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
         }
     }).detach();
     return static_cast<uint32_t>(pid);
-}
-
-Result<uint32_t> start_hidden_process(const std::string& path, const std::string& command_line,
-                                      const std::optional<std::string>& folder) {
-    return start_process(path, command_line, folder, false);
 }
 
 bool post_close_message(WindowHandle) { return false; }

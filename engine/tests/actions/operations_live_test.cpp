@@ -7,6 +7,14 @@
 #include <algorithm>
 #include <bit>
 #include <filesystem>
+#ifndef _WIN32
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "sys/procfs.h"
+#endif
 
 #include "base/unicode.h"
 #include "child_process.h"
@@ -228,11 +236,32 @@ TEST(LiveOperations, StartAgainStartsAPlainProgram) {
     EXPECT_EQ(missing.error().code, 2u);
 }
 
-TEST(LiveOperations, StartAgainAsTheUserNeedsAShell) {
 #ifdef _WIN32
+TEST(LiveOperations, StartAgainAsTheUserNeedsAShell) {
     if (GetShellWindow()) GTEST_SKIP() << "a desktop shell runs here";
-#endif
     const auto started = start_again(spinner_path(), quote_command_line({spinner_path(), "1"}), std::nullopt, true);
     ASSERT_FALSE(started.ok());
     EXPECT_EQ(started.error().code, 5u);
 }
+#else
+// Linux has no desktop shell to hand it to: with or without as_user, the program started again
+// runs in a session of its own and its parent is not us, so it is neither listed nor ended with us.
+TEST(LiveOperations, StartAgainLeavesNoChildOfOurs) {
+    for (const bool as_user : {false, true}) {
+        SCOPED_TRACE(as_user ? "as the user" : "plain");
+        const auto launched = start_again(spinner_path(), quote_command_line({spinner_path(), "60"}), std::nullopt, as_user);
+        ASSERT_TRUE(launched.ok()) << launched.error().message << " " << launched.error().code;
+        const ProcessId id = started_identity(*launched);
+        std::ifstream file("/proc/" + std::to_string(*launched) + "/stat");
+        std::stringstream text;
+        text << file.rdbuf();
+        const std::optional<ProcStat> stat = parse_proc_stat(text.str());
+        ASSERT_TRUE(stat.has_value());
+        EXPECT_NE(stat->parent_pid, current_process_id());
+        EXPECT_NE(getsid(static_cast<pid_t>(*launched)), getsid(0));
+        EXPECT_EQ(apply_process_op(ActionKind::End, 0, {id}, std::nullopt, current_process_id()).done,
+                  std::vector<ProcessId>{id});
+        EXPECT_TRUE(wait_until([&] { return still_running({id}).empty(); }));
+    }
+}
+#endif
