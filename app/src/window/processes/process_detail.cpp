@@ -12,6 +12,7 @@
 #include "base/unicode.h"
 #include "processes/hang.h"
 #include "processes/marks.h"
+#include "processes/naming.h"
 #include "processes/process_card.h"
 
 namespace {
@@ -103,10 +104,11 @@ std::string time_of_day(const DetailInputs& in, uint64_t file_time) {
 }
 
 // An entry time that cannot be read gives an empty text.
+// A moment inside a sentence: "today at 09:05", "5 March at 14:07".
 std::string when(const DetailInputs& in, uint64_t file_time) {
     if (!in.clock || !in.clock->local_time) return {};
     const std::optional<LocalTime> local = in.clock->local_time(file_time);
-    return local ? when_text(*local, in.clock->today) : std::string();
+    return local ? lowercase_first(when_text(*local, in.clock->today)) : std::string();
 }
 
 std::string state_notes(const DetailInputs& in, const std::vector<const ProcessInfo*>& processes) {

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
+#include <tuple>
 
 #include "activity/connections.h"
 #include "sample_lines.h"
@@ -169,6 +171,48 @@ TEST(ProcessDetail, NotesOutcomeAndSignature) {
     EXPECT_EQ(model.summary, detail_signature(model));
     // Another row's outcome is not shown.
     EXPECT_TRUE(f.build({"mail", 11}).panel.outcome.empty());
+}
+
+// What Varnoke did to a line, said in the middle of a sentence: the moment in lower case.
+TEST(ProcessDetail, StateNotesSayWhenInLowerCase) {
+    struct Case {
+        const char* label;
+        LocalTime at;
+        std::string notes;
+    };
+    const Case cases[] = {
+        {"today", {2026, 12, 15, 22, 22},
+         "Paused by Varnoke today at 22:22. It stays paused until you resume it. Varnoke lowered its priority today "
+         "at 22:22. Varnoke limited it to 2 cores today at 22:22."},
+        {"yesterday", {2026, 12, 14, 8, 5},
+         "Paused by Varnoke yesterday at 08:05. It stays paused until you resume it. Varnoke lowered its priority "
+         "yesterday at 08:05. Varnoke limited it to 2 cores yesterday at 08:05."},
+        {"earlier this year", {2026, 3, 5, 14, 7},
+         "Paused by Varnoke 5 March at 14:07. It stays paused until you resume it. Varnoke lowered its priority 5 "
+         "March at 14:07. Varnoke limited it to 2 cores 5 March at 14:07."},
+    };
+    for (const Case& c : cases) {
+        DetailFixture f;
+        const LocalClock clock{[&](uint64_t) { return std::optional<LocalTime>(c.at); }, {2026, 12, 15}};
+        f.in.clock = &clock;
+        f.snapshot.apps[0].members[0].suspended = true;
+        const ProcessId mail{10, 1010};
+        uint64_t id = 0;
+        for (const auto& [kind, number, undo] :
+             {std::tuple{ActionKind::Pause, 0u, UndoData{UndoResume{}}},
+              std::tuple{ActionKind::LowerPriority, 0u, UndoData{UndoPriority{{{mail, 32}}}}},
+              std::tuple{ActionKind::LimitCores, 2u, UndoData{UndoCores{{{mail, 255}}}}}}) {
+            LogEntry entry;
+            entry.id = ++id;
+            entry.when = 1;
+            entry.action = LogAction{kind, number};
+            entry.pids = {mail};
+            entry.text = "done";
+            entry.undo = undo;
+            f.log.entries.push_back(entry);
+        }
+        EXPECT_EQ(f.build({"mail", 0}).panel.state_notes, c.notes) << c.label;
+    }
 }
 
 TEST(ProcessDetail, SignatureAndPaths) {
