@@ -55,6 +55,8 @@ Item {
             color: row.dark ? "#AAB4C0" : "#465260"
             Accessible.role: Accessible.StaticText
             Accessible.name: text
+            // A program of no known kind and without a description has no line to read.
+            Accessible.ignored: text === ""
         }
         Loader {
             active: row.holds !== ""

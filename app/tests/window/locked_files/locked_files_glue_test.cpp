@@ -59,6 +59,11 @@ TEST(LockedFilesView, TypedPathShowAndEnd) {
     QQuickItem* row = w.rows()[0];
     EXPECT_EQ(w.item("HolderName", {}, row)->property("text").toString(), "Spinner");
     EXPECT_EQ(PagesWindow::buttons(row), (QStringList{"End it*", "Show"}));
+    // The child is of no kind Linux can tell and has no description: its empty line is not read out.
+    EXPECT_EQ(w.item("HolderRole", {}, row)->property("text").toString(), "");
+    for (const AccessibleNode& node : accessible_tree(*w.window))
+        EXPECT_FALSE(node.role == QAccessible::StaticText && node.object_name.startsWith("Holder") && node.name.isEmpty())
+            << node.object_name.toStdString();
     for (const QString label : {"End it", "Show"})
         EXPECT_EQ(PagesWindow::button(row, label)->mapToItem(row, QPointF(0, 0)).y(), 15) << label.toStdString();
 
