@@ -32,6 +32,21 @@
 
 namespace {
 
+// Without a display Linux's toolkit ends the program inside itself: it is told before.
+constexpr const char* no_display_text =
+    "Varnoke shows its window on a display, and none was found (DISPLAY and WAYLAND_DISPLAY are not set). "
+    "Its console modes work without one: --report-file, --nerd-check, --locked-check, --act and the others.\n";
+
+bool display_missing() {
+#ifdef _WIN32
+    return false;
+#else
+    for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
+        if (!env_var(name).value_or("").empty()) return false;
+    return true;
+#endif
+}
+
 int fatal(const char* what) {
     std::fputs("Varnoke could not start: ", stderr);
     std::fputs(what, stderr);
@@ -64,6 +79,10 @@ std::optional<std::string> program_path_or_none() {
 }  // namespace
 
 int run_window(int argc, char** argv, const std::vector<std::string>& args) {
+    if (display_missing()) {
+        std::fputs(no_display_text, stdout);
+        return 3;
+    }
     const StartOptions options = read_start_options(args);
     const std::string folder = data_folder(args);
 

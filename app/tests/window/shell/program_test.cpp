@@ -92,3 +92,24 @@ TEST(Program, ALaunchThatEndsBeforeItsClaimMakesNoDataFolder) {
     EXPECT_EQ(launch.exitCode(), 0);
     EXPECT_EQ(path_kind(data), PathKind::Missing);
 }
+
+#ifndef _WIN32
+// With no display Linux's toolkit would abort inside itself: the program says it needs one,
+// names console modes that work without, and ends with its own code, its data folder untouched.
+TEST(Program, WithoutADisplayItSaysSo) {
+    ScratchFolder folder;
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) environment.remove(name);
+    process.setProcessEnvironment(environment);
+    process.start(VARNOKE_PROGRAM, QStringList{"--data-dir", QString::fromStdString(folder.file("data"))});
+    ASSERT_TRUE(process.waitForFinished(120'000));
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), 3);
+    EXPECT_EQ(process.readAllStandardOutput().toStdString(),
+              "Varnoke shows its window on a display, and none was found (DISPLAY and WAYLAND_DISPLAY are not set). "
+              "Its console modes work without one: --report-file, --nerd-check, --locked-check, --act and the others.\n");
+    EXPECT_EQ(process.readAllStandardError().toStdString(), "");
+    EXPECT_EQ(path_kind(folder.file("data")), PathKind::Missing);
+}
+#endif
