@@ -61,9 +61,16 @@ TEST(LockedFilesView, TypedPathShowAndEnd) {
     EXPECT_EQ(PagesWindow::buttons(row), (QStringList{"End it*", "Show"}));
     // The child is of no kind Linux can tell and has no description: its empty line is not read out.
     EXPECT_EQ(w.item("HolderRole", {}, row)->property("text").toString(), "");
-    for (const AccessibleNode& node : accessible_tree(*w.window))
+    const std::vector<AccessibleNode> tree = accessible_tree(*w.window);
+    for (const AccessibleNode& node : tree)
         EXPECT_FALSE(node.role == QAccessible::StaticText && node.object_name.startsWith("Holder") && node.name.isEmpty())
             << node.object_name.toStdString();
+    // Its buttons say which program they act on.
+    for (const QString label : {"End it", "Show"}) {
+        const AccessibleNode* button = find_accessible(tree, QAccessible::Button, label);
+        ASSERT_NE(button, nullptr) << label.toStdString();
+        EXPECT_EQ(button->description, "Spinner") << label.toStdString();
+    }
     for (const QString label : {"End it", "Show"})
         EXPECT_EQ(PagesWindow::button(row, label)->mapToItem(row, QPointF(0, 0)).y(), 15) << label.toStdString();
 
