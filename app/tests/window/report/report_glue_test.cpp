@@ -62,6 +62,11 @@ TEST(ReportView, BuildSaveAndOpen) {
     EXPECT_NE(written.find("\r\n"), std::string::npos);
     for (size_t at = written.find('\n'); at != std::string::npos; at = written.find('\n', at + 1))
         ASSERT_EQ(written[at - 1], '\r') << at;
+    // What is saved is the report the page shows, with its time of making, never an older one.
+    std::string saved = written.substr(3);
+    std::erase(saved, '\r');
+    EXPECT_EQ(saved, w.text_of("ReportText").toStdString());
+    EXPECT_TRUE(saved.starts_with("Varnoke troubleshooting report\nMade on ")) << saved;
     w.click("TextButton", "Open it");
     w.click("TextButton", "Show in its folder");
     ASSERT_EQ(w.launched.size(), 2u);
