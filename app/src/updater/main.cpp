@@ -102,7 +102,9 @@ int uninstall(const std::vector<std::string>& args) {
     }
     places->root = root;
     const ShellRoots roots = shell_roots(args);
-    if (Result<void> given = give_back_task_manager(program_file_path(), roots, installed_program(root)); !given) {
+    const auto say_why = [quiet] { tell(quiet, std::string(taskmgr_prompt_reason)); };
+    if (Result<void> given = give_back_task_manager(program_file_path(), roots, installed_program(root), say_why);
+        !given) {
         tell(quiet, given.error().message);
         return 1;
     }

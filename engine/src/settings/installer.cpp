@@ -173,8 +173,10 @@ bool restore_task_manager(const ShellRoots& roots, const std::string& program) {
     return !taskmgr_debugger_is_ours(roots, program);
 }
 
-Result<void> give_back_task_manager(const std::string& updater, const ShellRoots& roots, const std::string& program) {
+Result<void> give_back_task_manager(const std::string& updater, const ShellRoots& roots, const std::string& program,
+                                    const std::function<void()>& before_prompt) {
     if (!taskmgr_debugger_is_ours(roots, program)) return {};
+    if (before_prompt) before_prompt();
     std::vector<std::string> step = {"--restore-task-manager"};
     for (std::string& option : taskmgr_root_arguments(roots)) step.push_back(std::move(option));
     const ElevatedRun run = run_elevated_and_wait(updater, step, nullptr);

@@ -4,6 +4,7 @@
 // all of it away again, leaving the user's data folder.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -33,9 +34,16 @@ Result<void> uninstall_program(const InstallPlaces& places);
 // The uninstall's first step, before anything is removed. Only an administrator can take back
 // the machine-wide Task Manager value, so when it is ours the updater runs again through
 // Windows' permission prompt ("--restore-task-manager" and the roots' options) and the value is
-// read back. An error, with the sentence for the user, while the value stays ours: the uninstall
-// then removes nothing, so Ctrl+Shift+Esc never leads to a removed program.
-Result<void> give_back_task_manager(const std::string& updater, const ShellRoots& roots, const std::string& program);
+// read back; before_prompt runs first (the uninstaller says why the prompt comes). An error, with
+// the sentence for the user, while the value stays ours: the uninstall then removes nothing, so
+// Ctrl+Shift+Esc never leads to a removed program.
+Result<void> give_back_task_manager(const std::string& updater, const ShellRoots& roots, const std::string& program,
+                                    const std::function<void()>& before_prompt);
+
+// What the uninstaller says before that prompt.
+constexpr std::string_view taskmgr_prompt_reason =
+    "Ctrl+Shift+Esc opens Varnoke for everyone on this PC. Windows now asks for administrator rights so that "
+    "it opens Task Manager again.";
 
 // The elevated step: our Task Manager value off (a kept one back) and the copy gone. False when
 // the value is still ours afterwards.
