@@ -10,7 +10,9 @@
 // "--uninstall [--quiet]" removes the installation but the user's data folder and says so (not
 // with --quiet); a copy of it outside the installation then removes the updater itself
 // ("--remove-installation <root> --after <pid>"). Exit codes: 0 removed, 1 failed, 2 not an
-// installation.
+// installation. When Task Manager opens Varnoke, the uninstall first runs it again with
+// administrator rights, "--restore-task-manager", to give Task Manager back (exit code 0 when
+// the value is no longer ours, else 1), and removes nothing while the value stays.
 
 #include <algorithm>
 #include <chrono>
@@ -99,6 +101,13 @@ int uninstall(const std::vector<std::string>& args) {
         return 2;
     }
     places->root = root;
+    const ShellRoots roots = shell_roots(args);
+    const auto say_why = [quiet] { tell(quiet, std::string(taskmgr_prompt_reason)); };
+    if (Result<void> given = give_back_task_manager(program_file_path(), roots, installed_program(root), say_why);
+        !given) {
+        tell(quiet, given.error().message);
+        return 1;
+    }
     if (Result<void> removed = uninstall_program(*places); !removed) {
         tell(quiet, "Varnoke could not be removed completely: " + removed.error().message);
         return 1;
@@ -106,6 +115,10 @@ int uninstall(const std::vector<std::string>& args) {
     (void)start_own_copy({"--remove-installation", root, "--after", std::to_string(current_process_id())});
     tell(quiet, uninstalled_message(places->data_folder));
     return 0;
+}
+
+int restore_task_manager_step(const std::vector<std::string>& args) {
+    return restore_task_manager(shell_roots(args), installed_program(parent_folder(program_file_path()))) ? 0 : 1;
 }
 
 int remove_rest(const std::vector<std::string>& args) {
@@ -123,6 +136,7 @@ int main(int argc, char** argv) {
     const std::vector<std::string> args = program_arguments(argc, argv);
     if (!args.empty() && args.front() == "--uninstall") return uninstall(args);
     if (!args.empty() && args.front() == "--remove-installation") return remove_rest(args);
+    if (!args.empty() && args.front() == "--restore-task-manager") return restore_task_manager_step(args);
     const std::optional<UpdaterArguments> a = parse_updater_command(args);
     return a ? update(*a) : 2;
 }

@@ -8,11 +8,14 @@
 
 #include "child_process.h"
 #include "scratch_folder.h"
+#include "settings/installer.h"
+#include "settings/switches.h"
 #include "settings/update_manager.h"
 #include "settings/versions.h"
 #include "sys/env.h"
 #include "sys/files.h"
 #include "sys/process_facts.h"
+#include "sys/registry.h"
 #include "sys/sha256.h"
 #include "signed_files.h"
 #include "wait_until.h"
@@ -112,5 +115,48 @@ TEST(Updater, PutsASignedPackageInPlaceAfterTheProgramEndsAndRestartsIt) {
     EXPECT_EQ(restarted, "--data-dir\nD:\\with space\n");
     std::error_code error;
     fs::remove_all(root, error);
+}
+
+// The uninstaller of an installation whose value makes Ctrl+Shift+Esc open Varnoke gives Task
+// Manager back through its elevated step (Wine starts it at once, as administrator) before it
+// removes the program; the value, the copy and its folder go, then the installation.
+TEST(Updater, UninstallGivesTaskManagerBackFirst) {
+    const std::string key_base = "Software\\VarnokeConsoleTest\\UninstallTaskmgr";
+    RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\VarnokeConsoleTest\\UninstallTaskmgr");
+    const std::string copy_folder = join_path(parent_folder(program_file_path()), "taskmgr-copy-uninstall");
+    const std::vector<std::string> root_options = {"--taskmgr-root", key_base, "--taskmgr-copy-folder", copy_folder};
+    const ShellRoots roots = shell_roots(root_options);
+    const std::string copy = join_path(copy_folder, "varnoke.exe");
+
+    // An installation of its own: the updater beside a program that is not started.
+    const std::string root = join_path(temp_folder(), "varnoke-uninstall-" + std::to_string(std::rand()));
+    std::filesystem::create_directories(fs_path(join_path(root, "current")));
+    std::filesystem::copy_file(fs_path(VARNOKE_UPDATER), fs_path(installed_updater(root)));
+    write_bytes(installed_program(root), "not a program");
+    std::filesystem::create_directories(fs_path(copy_folder));
+    write_bytes(copy, "MZ copy");
+    write_bytes(join_path(copy_folder, "varnoke-new.exe"), "MZ left by a stopped check");
+    ASSERT_TRUE(reg_write_text(RegistryRoot::CurrentUser, roots.taskmgr_key, "Debugger", "\"" + copy + "\"").ok());
+    ASSERT_TRUE(taskmgr_debugger_is_ours(roots, installed_program(root)));
+
+    std::vector<std::string> args = {"--uninstall", "--quiet"};
+    args.insert(args.end(), root_options.begin(), root_options.end());
+    EXPECT_EQ(ChildProcess(installed_updater(root), args).wait(), 0);
+    EXPECT_FALSE(reg_value_exists(RegistryRoot::CurrentUser, roots.taskmgr_key, "Debugger"));
+    EXPECT_EQ(path_kind(copy_folder), PathKind::Missing);
+    EXPECT_TRUE(wait_until([&] { return path_kind(root) == PathKind::Missing; }));
+    RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\VarnokeConsoleTest\\UninstallTaskmgr");
+}
+
+// The elevated step alone: it takes back only a value of ours; another tool's stays and it says
+// so only when the value is ours still.
+TEST(Updater, RestoreTaskManagerStepLeavesAForeignValue) {
+    const std::string key_base = "Software\\VarnokeConsoleTest\\RestoreTaskmgr";
+    RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\VarnokeConsoleTest\\RestoreTaskmgr");
+    const ShellRoots roots = shell_roots({"--taskmgr-root", key_base});
+    ASSERT_TRUE(reg_write_text(RegistryRoot::CurrentUser, roots.taskmgr_key, "Debugger", "\"C:\\Tools\\px.exe\"").ok());
+    EXPECT_EQ(run_updater({"--restore-task-manager", "--taskmgr-root", key_base}), 0);
+    EXPECT_EQ(reg_read_text(RegistryRoot::CurrentUser, roots.taskmgr_key, "Debugger"), "\"C:\\Tools\\px.exe\"");
+    RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\VarnokeConsoleTest\\RestoreTaskmgr");
 }
 #endif

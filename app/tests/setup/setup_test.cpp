@@ -3,7 +3,7 @@
 // leaves a newer one alone; the installed copy updates itself to the next version from a loopback
 // feed through the installation's updater, and the restarted copy is the next version; and the
 // uninstall command that Windows' list of apps runs takes it all away again but the data folder,
-// with the hooks' registrations.
+// with the hooks' registrations and Task Manager's value and copy.
 #include <windows.h>
 
 #include <cstdlib>
@@ -104,10 +104,15 @@ TEST(Setup, InstallsAndTheUninstallCommandRemovesAllButTheData) {
     }));
     EXPECT_EQ(running.record->exe, program);
 
-    // The user turns on what the uninstall hook takes back.
-    set_taskmgr_replacement(roots, true, program);
+    // The user turns on what the uninstall takes back. Task Manager's value names a copy in the
+    // machine's programs folder, never the user's own program file.
+    set_taskmgr_replacement(roots, true, program, signed_by_release_signer);
     ASSERT_FALSE(set_autostart(roots.autostart_key, true, "\"" + program + "\" --startup"));
     ASSERT_TRUE(taskmgr_debugger_is_ours(roots, program));
+    const std::optional<std::string> copy = taskmgr_copy_file(roots);
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(reg_read_text(RegistryRoot::LocalMachine, roots.taskmgr_key, "Debugger"), "\"" + *copy + "\"");
+    EXPECT_EQ(read_bytes(*copy), read_bytes(release_file("varnoke.exe")));
 
     // 2. The setup again, over the same version, repairs: it closes the running copy, writes the
     // installation whole again and starts Varnoke anew.
@@ -195,6 +200,10 @@ TEST(Setup, InstallsAndTheUninstallCommandRemovesAllButTheData) {
     EXPECT_EQ(fixed_file_version(block), VARNOKE_NEXT_VERSION ".0");
     EXPECT_EQ(version_string(block, u"ProductVersion"), VARNOKE_NEXT_VERSION);
     EXPECT_EQ(running.record->stamp.version, VARNOKE_NEXT_VERSION);
+    // Started with administrator rights (as Wine starts everything), the new version brought
+    // Task Manager's copy to itself.
+    EXPECT_TRUE(wait_until([&] { return read_bytes(*copy) == next_package; }));
+    EXPECT_TRUE(taskmgr_debugger_is_ours(roots, program));
 
     // 4. The uninstall command closes Varnoke and removes everything but the data folder.
     const std::vector<std::string> command = split_command_line(*uninstall);
@@ -205,6 +214,8 @@ TEST(Setup, InstallsAndTheUninstallCommandRemovesAllButTheData) {
     EXPECT_FALSE(registered(places, "DisplayName"));
     EXPECT_FALSE(explorer_verb_present(roots.explorer_root));
     EXPECT_FALSE(taskmgr_debugger_is_ours(roots, program));
+    EXPECT_FALSE(reg_value_exists(RegistryRoot::LocalMachine, roots.taskmgr_key, "Debugger"));
+    EXPECT_EQ(path_kind(parent_folder(*copy)), PathKind::Missing);
     EXPECT_FALSE(autostart_value_present(roots.autostart_key));
     EXPECT_EQ(find_running_instance(places.data_folder).kind, RunningInstance::NotRunning);
     EXPECT_EQ(path_kind(places.data_folder), PathKind::Folder);

@@ -11,6 +11,7 @@
 #include "settings/update_manager.h"
 #include "sys/app_identity.h"
 #include "sys/env.h"
+#include "sys/error_text.h"
 #include "sys/files.h"
 #include "sys/folders.h"
 #include "sys/process_control.h"
@@ -145,6 +146,43 @@ Result<void> uninstall_program(const InstallPlaces& places) {
     for (const std::string_view folder : {program_folder_name, std::string_view("packages")})
         if (Result<void> removed = remove_folder_tree(join_path(places.root, folder)); !removed) return removed;
     return {};
+}
+
+TaskmgrRemoval taskmgr_removal(ElevatedRun::Kind run, bool ours_after) {
+    if (!ours_after) return TaskmgrRemoval::Removed;
+    return run == ElevatedRun::Kind::Declined ? TaskmgrRemoval::Declined : TaskmgrRemoval::Failed;
+}
+
+std::string taskmgr_left_message(TaskmgrRemoval removal, const ShellRoots& roots, uint32_t error) {
+    const std::string value = fmt::format("\"Debugger\" under {}\\{}",
+                                          roots.machine ? "HKEY_LOCAL_MACHINE" : "HKEY_CURRENT_USER", roots.taskmgr_key);
+    const std::string why =
+        removal == TaskmgrRemoval::Declined
+            ? std::string("Windows' permission to change that was not given")
+            : error != 0 ? fmt::format("Windows would not change that ({})", system_error_text(error))
+                         : std::string("Windows would not change that");
+    return fmt::format(
+        "Varnoke was not removed, because Ctrl+Shift+Esc still opens Varnoke for everyone on this PC and {}: "
+        "uninstall again and allow Windows' prompt, or open Varnoke's Settings and turn off \"Open Varnoke with "
+        "Ctrl+Shift+Esc\", or have an administrator delete the value {}.",
+        why, value);
+}
+
+bool restore_task_manager(const ShellRoots& roots, const std::string& program) {
+    if (taskmgr_debugger_is_ours(roots, program)) set_taskmgr_replacement(roots, false, program, {});
+    return !taskmgr_debugger_is_ours(roots, program);
+}
+
+Result<void> give_back_task_manager(const std::string& updater, const ShellRoots& roots, const std::string& program,
+                                    const std::function<void()>& before_prompt) {
+    if (!taskmgr_debugger_is_ours(roots, program)) return {};
+    if (before_prompt) before_prompt();
+    std::vector<std::string> step = {"--restore-task-manager"};
+    for (std::string& option : taskmgr_root_arguments(roots)) step.push_back(std::move(option));
+    const ElevatedRun run = run_elevated_and_wait(updater, step, nullptr);
+    const TaskmgrRemoval removal = taskmgr_removal(run.kind, taskmgr_debugger_is_ours(roots, program));
+    if (removal == TaskmgrRemoval::Removed) return {};
+    return Error{taskmgr_left_message(removal, roots, run.error), run.error};
 }
 
 Result<void> remove_installation_rest(const std::string& root) {

@@ -4,11 +4,14 @@
 // all of it away again, leaving the user's data folder.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
 #include "base/result.h"
 #include "settings/installation.h"
+#include "settings/switches.h"
+#include "sys/elevation.h"
 
 // The places of the signed-in user's installation; an error when Windows does not name the
 // local application data or the Start menu folder.
@@ -27,6 +30,33 @@ Result<SetupAction> run_setup(std::string_view image, const SetupPayload& payloa
 // its uninstall hook, removes the shortcut, the registration and the program's folders. The
 // updater and the root are left for remove_installation_rest, once the updater has ended.
 Result<void> uninstall_program(const InstallPlaces& places);
+
+// The uninstall's first step, before anything is removed. Only an administrator can take back
+// the machine-wide Task Manager value, so when it is ours the updater runs again through
+// Windows' permission prompt ("--restore-task-manager" and the roots' options) and the value is
+// read back; before_prompt runs first (the uninstaller says why the prompt comes). An error, with
+// the sentence for the user, while the value stays ours: the uninstall then removes nothing, so
+// Ctrl+Shift+Esc never leads to a removed program.
+Result<void> give_back_task_manager(const std::string& updater, const ShellRoots& roots, const std::string& program,
+                                    const std::function<void()>& before_prompt);
+
+// What the uninstaller says before that prompt.
+constexpr std::string_view taskmgr_prompt_reason =
+    "Ctrl+Shift+Esc opens Varnoke for everyone on this PC. Windows now asks for administrator rights so that "
+    "it opens Task Manager again.";
+
+// The elevated step: our Task Manager value off (a kept one back) and the copy gone. False when
+// the value is still ours afterwards.
+bool restore_task_manager(const ShellRoots& roots, const std::string& program);
+
+// What became of our Task Manager value: gone after the step is Removed, whatever the run said;
+// a value still ours is Declined when the user said no to the prompt, else Failed.
+enum class TaskmgrRemoval : uint8_t { Removed, Declined, Failed };
+TaskmgrRemoval taskmgr_removal(ElevatedRun::Kind run, bool ours_after);
+
+// The uninstaller's sentence for a value that stayed: that Task Manager still opens Varnoke,
+// that Varnoke was not removed, and how to undo it. Failed names Windows' error when there is one.
+std::string taskmgr_left_message(TaskmgrRemoval removal, const ShellRoots& roots, uint32_t error);
 
 // The second half, run by a copy of the updater outside the installation once the updater ended:
 // removes the updater, then the root when nothing else is left in it.

@@ -30,3 +30,6 @@ struct ElevatedRun {
 // be null) and waits,
 // without a time limit, until it ended. Linux: Failed with ERROR_NOT_SUPPORTED.
 ElevatedRun run_elevated_and_wait(const std::string& file, void* owner_window);
+// The same with arguments, quoted so that Windows' parser reads them back.
+ElevatedRun run_elevated_and_wait(const std::string& file, const std::vector<std::string>& arguments,
+                                  void* owner_window);

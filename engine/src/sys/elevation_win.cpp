@@ -35,8 +35,14 @@ AdminRestartResult start_elevated(const std::string& program, const std::vector<
 }
 
 ElevatedRun run_elevated_and_wait(const std::string& file, void* owner_window) {
+    return run_elevated_and_wait(file, {}, owner_window);
+}
+
+ElevatedRun run_elevated_and_wait(const std::string& file, const std::vector<std::string>& arguments,
+                                  void* owner_window) {
     const ComApartment com;
     const std::wstring wide = to_wide(file);
+    const std::wstring parameters = to_wide(quote_arguments(arguments));
     const std::wstring folder = to_wide(parent_folder(file));  // its working folder: its own
     SHELLEXECUTEINFOW info{};
     info.cbSize = sizeof info;
@@ -44,6 +50,7 @@ ElevatedRun run_elevated_and_wait(const std::string& file, void* owner_window) {
     info.hwnd = static_cast<HWND>(owner_window);
     info.lpVerb = L"runas";
     info.lpFile = wide.c_str();
+    info.lpParameters = parameters.empty() ? nullptr : parameters.c_str();
     info.lpDirectory = folder.empty() ? nullptr : folder.c_str();
     info.nShow = SW_SHOWNORMAL;
     if (!ShellExecuteExW(&info)) {

@@ -17,6 +17,11 @@ std::string_view path_separators();
 // folder + the platform's separator + name (no doubled separator).
 std::string join_path(std::string_view folder, std::string_view name);
 
+// The folder for programs of the whole machine that only administrators may change (Windows'
+// known folder ProgramFiles, read from the machine's settings, not from the environment); none
+// when Windows does not name it, and on Linux.
+std::optional<std::string> machine_programs_folder();
+
 // The full path of the running program file (invalid UTF-16 replaced); empty when the system
 // does not give it.
 std::string program_file_path();

@@ -33,3 +33,5 @@ std::string program_file_path() {
     if (error) return {};
     return valid_utf8(path.string());
 }
+
+std::optional<std::string> machine_programs_folder() { return std::nullopt; }

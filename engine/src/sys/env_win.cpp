@@ -4,6 +4,8 @@
 
 #include "sys/win.h"
 
+#include <shlobj.h>
+
 std::optional<std::string> env_var(const char* name) {
     const std::wstring wname = to_wide(name);
     SetLastError(ERROR_SUCCESS);
@@ -49,4 +51,13 @@ std::string program_file_path() {
         buffer.resize(buffer.size() * 2);
     }
     return {};
+}
+
+std::optional<std::string> machine_programs_folder() {
+    PWSTR path = nullptr;
+    const HRESULT hr = SHGetKnownFolderPath(FOLDERID_ProgramFiles, 0, nullptr, &path);
+    std::optional<std::string> folder;
+    if (SUCCEEDED(hr) && path && *path) folder = from_wide(path);
+    CoTaskMemFree(path);
+    return folder;
 }

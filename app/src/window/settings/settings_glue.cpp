@@ -84,6 +84,10 @@ SettingsState load_settings_state(const std::string& data_folder, const std::vec
     return state;
 }
 
+void refresh_task_manager_copy(const SettingsState& prefs, bool elevated) {
+    if (elevated && prefs.program_path) refresh_taskmgr_copy(prefs.roots, *prefs.program_path, signed_by_release_signer);
+}
+
 StagedStart put_staged_update_in_place(const std::string& data_folder, const std::vector<std::string>& args,
                                        const std::optional<std::string>& program_path) {
     const UpdateConfig config = update_config(args);
@@ -320,7 +324,8 @@ void connect_settings_pages(UiThread& ui, SettingsGlobals globals) {
     QObject::connect(&d, &SettingsPageData::task_manager_toggled, &d, [act] {
         act([](SettingsAccess v) {
             const std::string path = v.prefs.program_path.value_or(std::string());
-            set_taskmgr_replacement(v.prefs.roots, !taskmgr_debugger_is_ours(v.prefs.roots, path), path);
+            set_taskmgr_replacement(v.prefs.roots, !taskmgr_debugger_is_ours(v.prefs.roots, path), path,
+                                    signed_by_release_signer);
             refresh_settings_page(v);
         });
     });

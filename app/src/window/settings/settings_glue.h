@@ -71,6 +71,10 @@ struct SettingsGlobals {
 SettingsState load_settings_state(const std::string& data_folder, const std::vector<std::string>& args,
                                   std::optional<std::string> program_path);
 
+// A start with administrator rights brings the Task Manager copy to this version while Task
+// Manager opens Varnoke (refresh_taskmgr_copy); nothing otherwise.
+void refresh_task_manager_copy(const SettingsState& prefs, bool elevated);
+
 // Start-up, before the single-instance claim: with automatic updates, a version downloaded in
 // an earlier run is checked again and handed to the updater, which restarts the program (the
 // launch then ends). A package that is not put in place gives the updates section's failure.

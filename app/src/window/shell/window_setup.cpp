@@ -123,6 +123,7 @@ std::unique_ptr<View> start_view(UiGlobalsHolder& globals, const std::vector<std
     view->cards = std::move(cards);
     view->sampler = std::move(sampler);
     view->prefs = load_settings_state(data_folder, args, std::move(program_path));
+    refresh_task_manager_copy(view->prefs, view->elevated);
     view->history_recorder = open_history_recorder(data_folder, view->prefs.settings.keep_days);
     view->pending_start = view->start;
     view->windows_page.show_hidden = view->start.show_hidden;
