@@ -56,8 +56,8 @@ bool link_below_data_folder(const std::string& path);
 
 #ifdef _WIN32
 // Whether the open handle (a HANDLE) lies where path says, when path lies under the held data
-// folder: its final path is the held folder's own followed by the rest of path. True for any
-// other path.
+// folder: its final path is the held folder's own, as it is now, followed by the rest of path.
+// True for any other path.
 bool opened_in_place(void* handle, const std::string& path);
 // Deletes the file of an open handle (one with DELETE access) through the handle itself, so that
 // no name is looked up again: it goes when its last handle closes.

@@ -17,8 +17,7 @@ struct HeldFolders {
     std::mutex lock;
     std::string path;        // as the program names it
     bool refused = false;    // it is a link: nothing goes under it
-    std::string final_path;  // as Windows names the held folder
-    std::vector<UniqueHandle> handles;
+    std::vector<UniqueHandle> handles;  // the data folder's first, then those below it
 };
 
 HeldFolders& held_folders() {
@@ -94,26 +93,25 @@ Result<void> hold_data_folder(const std::string& folder) {
         held.refused = true;
         return Error{linked_data_folder_sentence(folder), ERROR_CANT_ACCESS_FILE};
     }
-    const std::optional<std::string> final_path = final_path_of(opened->handle.get());
-    if (!final_path) {
+    if (!final_path_of(opened->handle.get())) {
         held.path.clear();
         return Error{fmt::format("Could not read where the folder {} is.", folder), GetLastError()};
     }
-    held.final_path = *final_path;
     held.handles.push_back(std::move(opened->handle));
     return {};
 }
 
 Result<void> hold_data_subfolder(std::string_view name) {
     HeldFolders& held = held_folders();
-    std::string folder, final_path;
+    std::string folder;
+    std::optional<std::string> final_path;
     {
         std::lock_guard hold(held.lock);
-        if (held.path.empty() || held.refused)
+        if (held.handles.empty())
             return Error{fmt::format("Could not make the folder {}: the data folder is not held.", name),
                          ERROR_CANT_ACCESS_FILE};
         folder = join_path(held.path, name);
-        final_path = held.final_path;
+        final_path = final_path_of(held.handles.front().get());
     }
     // The held data folder cannot be renamed away meanwhile, so the folder is made in it.
     if (!CreateDirectoryW(to_wide(folder).c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS)
@@ -121,7 +119,7 @@ Result<void> hold_data_subfolder(std::string_view name) {
     Result<OpenedFolder> opened = open_folder_itself(folder);
     if (!opened) return opened.error();
     const std::optional<std::string> opened_at = final_path_of(opened->handle.get());
-    if (opened->link || !opened_at || !final_path_lies_at(*opened_at, final_path, name))
+    if (opened->link || !opened_at || !final_path || !final_path_lies_at(*opened_at, *final_path, name))
         return Error{fmt::format("Could not use the folder {}: it is a link, and Varnoke does not go through one.",
                                  folder),
                      ERROR_CANT_ACCESS_FILE};
@@ -135,7 +133,6 @@ void release_data_folder() {
     std::lock_guard hold(held.lock);
     held.handles.clear();
     held.path.clear();
-    held.final_path.clear();
     held.refused = false;
 }
 
@@ -150,7 +147,7 @@ bool link_below_data_folder(const std::string& path) {
     {
         HeldFolders& held = held_folders();
         std::lock_guard hold(held.lock);
-        if (held.refused || held.path.empty()) return false;
+        if (held.handles.empty()) return false;
         rest = path_below(path, held.path);
     }
     if (!rest) return false;
@@ -165,18 +162,18 @@ bool link_below_data_folder(const std::string& path) {
 }
 
 bool opened_in_place(void* handle, const std::string& path) {
-    std::optional<std::string> rest;
-    std::string folder_final;
+    std::optional<std::string> rest, folder_final;
     {
         HeldFolders& held = held_folders();
         std::lock_guard hold(held.lock);
-        if (held.path.empty() || held.refused) return true;
+        if (held.handles.empty()) return true;
         rest = path_below(path, held.path);
-        folder_final = held.final_path;
+        if (!rest) return true;
+        // Where the held folder is now: its name may since lead elsewhere.
+        folder_final = final_path_of(held.handles.front().get());
     }
-    if (!rest) return true;
     const std::optional<std::string> final_path = final_path_of(static_cast<HANDLE>(handle));
-    return final_path && final_path_lies_at(*final_path, folder_final, *rest);
+    return final_path && folder_final && final_path_lies_at(*final_path, *folder_final, *rest);
 }
 
 bool delete_by_handle(void* handle) {

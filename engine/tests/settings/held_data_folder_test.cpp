@@ -188,9 +188,9 @@ TEST(HeldDataFolder, AHistoryFolderThatIsALinkGetsNothing) {
 
 // The held data folder swapped for another folder after the checks: a link where Linux lets the
 // held folder be renamed away; on Windows, which refuses that while it is held, a plain folder
-// in its place after its parent was renamed (the place a junction would lead to). Writes, the
-// recorder and deletes reach only the held folder, wherever it now is, or fail; the folder in
-// its old place is left exactly as it was.
+// in its place after its parent was renamed, where that is allowed (the place a junction would
+// lead to). Writes, the recorder and deletes reach only the held folder, wherever it now is, or
+// fail; the folder in its old place is left exactly as it was.
 TEST(HeldDataFolder, AFolderSwappedAfterTheCheckGetsNothing) {
     ScratchFolder scratch;
     const std::string parent = scratch.file("parent");
@@ -213,6 +213,13 @@ TEST(HeldDataFolder, AFolderSwappedAfterTheCheckGetsNothing) {
         swapped.emplace(scratch.file("elsewhere"));
         ASSERT_TRUE(make_folder_link(swapped->folder, folder));
     } else {
+#ifdef _WIN32
+        // Wine renames the parent of a held folder, which Windows refuses while anything below it
+        // is open, and then gives the old name for the handles opened before: where a file lies
+        // is decided by its final path, a table test above.
+        if (GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version"))
+            GTEST_SKIP() << "Wine keeps a renamed folder's old name in its handles' final paths";
+#endif
         const std::string parent_moved = scratch.file("parent-moved");
         fs::rename(fs_path(parent), fs_path(parent_moved), error);
         if (error) GTEST_SKIP() << "neither the held folder nor its parent can be renamed: nothing can be swapped";
@@ -233,4 +240,43 @@ TEST(HeldDataFolder, AFolderSwappedAfterTheCheckGetsNothing) {
     EXPECT_EQ(contents(swapped->folder), swapped->planted);
     EXPECT_EQ(read_bytes(join_path(swapped->folder, "settings.txt")), "keep_days=3\n");
     EXPECT_EQ(read_bytes(join_path(held_now, "seen.txt")), "held\n");
+}
+
+// A plain data folder, held: every file the program keeps is written, appended to, listed and
+// deleted as before, each checked by its handle to lie in the folder.
+TEST(HeldDataFolder, APlainFolderHeldIsUsedAsBefore) {
+    ScratchFolder scratch;
+    const std::string folder = scratch.file("Varnoke");
+    ReleaseAtEnd release;
+    ASSERT_TRUE(hold_data_folder(folder));
+    ASSERT_TRUE(hold_data_subfolder("history"));
+
+    Settings settings = load_settings(folder);
+    settings.keep_days = 14;
+    ASSERT_TRUE(save_settings(settings));
+    EXPECT_EQ(load_settings(folder).keep_days, 14u);
+    const std::string history = join_path(folder, "history");
+    const std::string old_file = join_path(history, history_file_name(HistoryKind::Fine, 1));
+    ASSERT_TRUE(append_creating(old_file, "old"));
+    ASSERT_TRUE(append_creating(old_file, "er"));
+    EXPECT_EQ(read_file_shared(old_file).value(), "older");
+    {
+        Result<FileLock> lock = try_lock_file(join_path(folder, "actions.lock"));
+        EXPECT_TRUE(lock);
+    }
+    EXPECT_FALSE(exists(join_path(folder, "actions.lock")));
+
+    HistoryRecorder recorder = make_history_recorder(history, 7);
+    double clock = 1000;
+    recorder.monotonic = [&clock] { return clock; };
+    for (uint64_t t = history_t0; t < history_t0 + 900; ++t) {
+        clock += 1;
+        add_history_tick(recorder, pc_sample({app_sample("a.exe")}), t);
+    }
+    flush_history(recorder);
+    EXPECT_FALSE(load_history(history, HistoryKind::Fine, 0, UINT64_MAX).points.empty());
+    prune_history(recorder, history_t0 + 600);
+    EXPECT_FALSE(exists(old_file));  // aged out, deleted through its handle
+    EXPECT_TRUE(remove_file(join_path(folder, "settings.txt")));
+    EXPECT_FALSE(exists(join_path(folder, "settings.txt")));
 }
