@@ -421,6 +421,8 @@ uint32_t run_act_command(const std::vector<std::string>& args, bool elevated, co
 
     const auto act = std::find(args.begin(), args.end(), "--act");
     if (act == args.end() || act + 1 == args.end()) return list_log(out, log);
+    const DataFolderHold hold(data_folder(args));
+    if (hold.refused()) say(out, *hold.refused());
     const std::string& word = *(act + 1);
     if (word == "undo") return undo_command(out, context, args);
     return act_command(out, context, args, word);

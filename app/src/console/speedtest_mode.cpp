@@ -200,7 +200,10 @@ int speedtest_mode(const std::vector<std::string>& args, const SpeedConfig& conf
     print(phase_lines("Download", run.download));
     print(phase_lines("Upload", run.upload));
 
-    const std::string path = join_path(data_folder(args), "speedtests.txt");
+    const std::string folder = data_folder(args);
+    const DataFolderHold hold(folder);
+    if (hold.refused()) print(*hold.refused() + "\n");
+    const std::string path = join_path(folder, "speedtests.txt");
     std::vector<SpeedResult> results;
     const SpeedLink link = speed_test_link(connected_network_adapters());
     const SpeedRunEnd end = finish_speed_run(outcome, path, results, now_unix(), link.bits_per_second, link.wifi);

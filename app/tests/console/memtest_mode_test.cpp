@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include "benchmarks/memory_results.h"
+#include "folder_link.h"
 #include "scratch_folder.h"
 #include "sys/files.h"
+#include "sys/held_folder.h"
 
 namespace {
 
@@ -84,4 +86,23 @@ TEST(Memtest, EstimateAdviceAndFailures) {
     out.clear();
     EXPECT_EQ(memtest({"--data-dir", folder.file("blocked")}, fixed_sources(done), [&](std::string_view text) { out += text; }), 0);
     EXPECT_NE(out.find("\nNot kept: "), std::string::npos) << out;
+}
+
+// A data folder that is a link: the result is not kept there, and the mode says why in one
+// sentence, once.
+TEST(Memtest, ADataFolderThatIsALinkKeepsNothingAndSaysSo) {
+    ScratchFolder scratch;
+    const std::string elsewhere = scratch.file("elsewhere");
+    ASSERT_TRUE(create_folders(elsewhere));
+    const std::string folder = scratch.file("Varnoke");
+    if (!make_folder_link(elsewhere, folder)) GTEST_SKIP() << "this system makes no folder links (Wine)";
+    std::string out;
+    EXPECT_EQ(memtest({"--data-dir", folder}, fixed_sources(done), [&](std::string_view text) { out += text; }), 0);
+    const std::string sentence = linked_data_folder_sentence(folder);
+    const size_t said = out.find(sentence);
+    ASSERT_NE(said, std::string::npos) << out;
+    EXPECT_EQ(out.find(sentence, said + 1), std::string::npos) << out;
+    EXPECT_NE(out.find("Not kept: "), std::string::npos) << out;
+    EXPECT_FALSE(exists(join_path(elsewhere, "memorytests.txt")));
+    EXPECT_FALSE(exists(join_path(elsewhere, "memorytests.lock")));
 }

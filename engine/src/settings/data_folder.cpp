@@ -2,9 +2,17 @@
 
 #include "base/option_value.h"
 #include "sys/env.h"
+#include "sys/held_folder.h"
 
 std::string data_folder(const std::vector<std::string>& args) {
     if (const std::string* given = option_value(args, "--data-dir")) return *given;
     const std::optional<std::string> local = env_var("LOCALAPPDATA");
     return join_path(local && !local->empty() ? *local : temp_folder(), "Varnoke");
 }
+
+DataFolderHold::DataFolderHold(const std::string& folder) {
+    const Result<void> held = hold_data_folder(folder);
+    if (!held && under_linked_data_folder(folder)) refused_ = held.error().message;
+}
+
+DataFolderHold::~DataFolderHold() { release_data_folder(); }

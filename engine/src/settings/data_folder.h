@@ -1,6 +1,7 @@
 #pragma once
 // The data folder that the window and the console modes keep their files in.
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -8,3 +9,19 @@
 // folder that LOCALAPPDATA names, or under the user's temporary folder when it is not set.
 // Creates nothing.
 std::string data_folder(const std::vector<std::string>& args);
+
+// Holds the data folder while it lives (sys/held_folder.h), making it when missing: a run holds
+// one from its start to its end, a console mode while it writes.
+class DataFolderHold {
+public:
+    explicit DataFolderHold(const std::string& folder);
+    ~DataFolderHold();
+    DataFolderHold(const DataFolderHold&) = delete;
+    DataFolderHold& operator=(const DataFolderHold&) = delete;
+
+    // The sentence to show the user once when the folder is a link, and nothing is kept in it.
+    const std::optional<std::string>& refused() const { return refused_; }
+
+private:
+    std::optional<std::string> refused_;
+};

@@ -13,6 +13,7 @@
 #include <fmt/format.h>
 
 #include "base/times.h"
+#include "sys/held_folder.h"
 #include "sys/procfs.h"
 
 namespace {
@@ -106,6 +107,7 @@ struct Place {
 };
 
 Result<Place> open_place(const std::string& path, bool follow_folder = false) {
+    if (under_linked_data_folder(path)) return folder_link_error(path);
     const size_t cut = path.find_last_of('/');
     Place place;
     if (cut == std::string::npos) {
@@ -114,6 +116,14 @@ Result<Place> open_place(const std::string& path, bool follow_folder = false) {
     }
     place.name = path.substr(cut + 1);
     const std::string folder = cut == 0 ? std::string("/") : path.substr(0, cut);
+    // Under the held data folder, from its descriptor a name at a time: a folder swapped for a
+    // link on the way is met, never followed.
+    if (const std::optional<int> held = open_held_data_folder_part(folder, false)) {
+        place.folder = Descriptor(*held);
+        if (place.folder) return place;
+        if (errno == ELOOP) return folder_link_error(path);
+        return file_error("Could not open the folder of {}.", path);
+    }
     const int nofollow = follow_folder ? 0 : O_NOFOLLOW;
     place.folder = Descriptor(::open(folder.c_str(), O_PATH | O_DIRECTORY | nofollow | O_CLOEXEC));
     if (place.folder) return place;
@@ -216,7 +226,8 @@ bool in_linked_folder(const std::string& path) {
     const size_t cut = path.find_last_of('/');
     if (cut == std::string::npos || cut == 0) return false;
     struct stat st {};
-    return ::lstat(path.substr(0, cut).c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+    if (::lstat(path.substr(0, cut).c_str(), &st) == 0 && S_ISLNK(st.st_mode)) return true;
+    return under_linked_data_folder(path) || link_below_data_folder(path);
 }
 
 Result<void> write_file_atomically(const std::string& path, std::string_view bytes) {
@@ -317,6 +328,16 @@ Result<void> remove_file(const std::string& path) {
 }
 
 Result<void> create_folders(const std::string& folder) {
+    if (under_linked_data_folder(folder)) {
+        errno = ELOOP;
+        return file_error("Could not make the folder {}: it or a folder on its way is a link.", folder);
+    }
+    // Under the held data folder, each name is made and opened from the one above it.
+    if (const std::optional<int> held = open_held_data_folder_part(folder, true)) {
+        if (*held < 0) return file_error("Could not make the folder {}.", folder);
+        ::close(*held);
+        return {};
+    }
     struct stat st {};
     if (folder.empty() || (::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode))) return {};
     const std::string parent = parent_folder(folder);

@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "sys/held_folder.h"
 #include "sys/win.h"
 
 namespace {
@@ -65,7 +66,8 @@ UniqueHandle open_plain(const std::string& path, DWORD access, DWORD share, DWOR
                                   FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT | flags, nullptr));
     if (!file) return file;
     const DWORD opened = GetLastError();  // ERROR_ALREADY_EXISTS tells an existing file
-    if (!handle_is_plain(file.get())) {
+    // A file made elsewhere goes as it closes: the only maker here asks for deletion on close.
+    if (!handle_is_plain(file.get()) || !opened_in_place(file.get(), path)) {
         file.reset();
         SetLastError(not_plain_code);
         return file;
@@ -176,8 +178,13 @@ Result<void> write_through_own_sibling(const std::string& path, std::string_view
     for (int attempt = 0;; ++attempt) {
         const std::string temp = name(attempt);
         // CREATE_NEW fails on any name already there, a link included.
-        UniqueHandle file(CreateFileW(to_wide(temp).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+        UniqueHandle file(CreateFileW(to_wide(temp).c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
                                       FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+        // A folder swapped for a link after the check above put the new file elsewhere: it goes.
+        if (file && !opened_in_place(file.get(), temp)) {
+            delete_by_handle(file.get());
+            return link_error("Could not save", path);
+        }
         if (file) return finish_through(path, temp, file, bytes, plain_only);
         const DWORD refused = GetLastError();
         if ((refused != ERROR_FILE_EXISTS && refused != ERROR_ALREADY_EXISTS) || attempt + 1 == new_sibling_attempts)
@@ -202,7 +209,8 @@ bool in_linked_folder(const std::string& path) {
     if (parent.empty()) return false;
     if (parent.back() == ':') parent += '\\';  // "C:" alone names the drive's current folder
     const DWORD attributes = GetFileAttributesW(to_wide(parent).c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) return true;
+    return under_linked_data_folder(path) || link_below_data_folder(path);
 }
 
 Result<void> write_file_atomically(const std::string& path, std::string_view bytes) {
@@ -292,14 +300,23 @@ PathKind path_kind(const std::string& path) {
 }
 
 Result<void> remove_file(const std::string& path) {
-    if (in_linked_folder(path) || name_taken_by_other_than_plain(path)) return link_error("Could not delete", path);
-    if (!DeleteFileW(to_wide(path).c_str()) && GetLastError() != ERROR_FILE_NOT_FOUND &&
-        GetLastError() != ERROR_PATH_NOT_FOUND)
-        return file_error("Could not delete {}.", path);
+    // Deleted through the handle that was checked, so that no name is looked up again.
+    if (in_linked_folder(path)) return link_error("Could not delete", path);
+    const UniqueHandle file(CreateFileW(to_wide(path).c_str(), DELETE | FILE_READ_ATTRIBUTES, share_all, nullptr,
+                                        OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS,
+                                        nullptr));
+    if (!file && (GetLastError() == ERROR_FILE_NOT_FOUND || GetLastError() == ERROR_PATH_NOT_FOUND)) return {};
+    if (!file) return file_error("Could not delete {}.", path);
+    if (!handle_is_plain(file.get()) || !opened_in_place(file.get(), path)) return link_error("Could not delete", path);
+    if (!delete_by_handle(file.get())) return file_error("Could not delete {}.", path);
     return {};
 }
 
 Result<void> create_folders(const std::string& folder) {
+    if (under_linked_data_folder(folder) || link_below_data_folder(folder)) {
+        SetLastError(not_plain_code);
+        return file_error("Could not make the folder {}: it or a folder on its way is a link.", folder);
+    }
     const std::wstring wide = to_wide(folder);
     if (folder.empty() || is_folder(wide)) return {};
     const std::string parent = parent_folder(folder);
@@ -307,8 +324,17 @@ Result<void> create_folders(const std::string& folder) {
         Result<void> made = create_folders(parent);
         if (!made) return made;
     }
-    if (!CreateDirectoryW(wide.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS)
-        return file_error("Could not make the folder {}.", folder);
+    if (!CreateDirectoryW(wide.c_str(), nullptr)) {
+        if (GetLastError() != ERROR_ALREADY_EXISTS) return file_error("Could not make the folder {}.", folder);
+    } else if (UniqueHandle made(CreateFileW(wide.c_str(), DELETE | FILE_READ_ATTRIBUTES, share_all, nullptr,
+                                             OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT,
+                                             nullptr));
+               made && !opened_in_place(made.get(), folder)) {
+        // Made elsewhere, through a folder swapped for a link meanwhile: it goes again.
+        delete_by_handle(made.get());
+        SetLastError(not_plain_code);
+        return file_error("Could not make the folder {}: a folder on its way is a link.", folder);
+    }
     if (!is_folder(wide)) {
         SetLastError(ERROR_DIRECTORY);
         return file_error("Could not make the folder {}: a file has that name.", folder);

@@ -13,10 +13,35 @@
 #include "base/text.h"
 #include "sys/env.h"
 #include "sys/files.h"
+#include "sys/held_folder.h"
 
 namespace {
 
 Error errno_error(std::string message) { return Error{std::move(message), static_cast<uint32_t>(errno)}; }
+
+// The folder that holds path, for calls relative to it: opened from the held data folder without
+// following a link when path lies under it, else the current folder with path as it is.
+struct FileAt {
+    int folder = AT_FDCWD;
+    std::string name;
+    FileAt() = default;
+    FileAt(const FileAt&) = delete;
+    FileAt& operator=(const FileAt&) = delete;
+    ~FileAt() {
+        if (folder >= 0) ::close(folder);
+    }
+};
+
+// False with errno set when the folder under the held data folder cannot be opened.
+bool open_file_at(const std::string& path, FileAt& at) {
+    at.name = path;
+    const std::optional<int> held = open_held_data_folder_part(parent_folder(path), false);
+    if (!held) return true;
+    if (*held < 0) return false;
+    at.folder = *held;
+    at.name = path.substr(path.find_last_of('/') + 1);
+    return true;
+}
 
 }  // namespace
 
@@ -57,7 +82,9 @@ Result<std::vector<FolderEntry>> list_folder_names(const std::string& folder) { 
 Result<void> delete_file(const std::string& path) {
     if (in_linked_folder(path))
         return Error{fmt::format("Could not delete {}: its folder is a link.", path), static_cast<uint32_t>(ELOOP)};
-    if (::unlink(path.c_str()) != 0) return errno_error(fmt::format("Could not delete {}.", path));
+    FileAt at;
+    if (!open_file_at(path, at) || ::unlinkat(at.folder, at.name.c_str(), 0) != 0)
+        return errno_error(fmt::format("Could not delete {}.", path));
     return {};
 }
 
@@ -66,9 +93,12 @@ Result<void> append_creating(const std::string& path, std::string_view bytes) {
     if (in_linked_folder(path))
         return Error{fmt::format("Could not open {} to add to it: its folder is a link.", path),
                      static_cast<uint32_t>(ELOOP)};
-    int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    FileAt at;
+    if (!open_file_at(path, at)) return errno_error(fmt::format("Could not open {} to add to it.", path));
+    int fd = ::openat(at.folder, at.name.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     const bool created = fd >= 0;
-    if (!created && errno == EEXIST) fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (!created && errno == EEXIST)
+        fd = ::openat(at.folder, at.name.c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return errno_error(fmt::format("Could not open {} to add to it.", path));
     struct stat st {};
     if (::fstat(fd, &st) != 0) {
@@ -86,7 +116,7 @@ Result<void> append_creating(const std::string& path, std::string_view bytes) {
     const auto undo = [&](Error error, bool open) {
         bool undone = false;
         if (created) {
-            undone = ::unlink(path.c_str()) == 0;
+            undone = ::unlinkat(at.folder, at.name.c_str(), 0) == 0;
         } else {
             undone = open ? ::ftruncate(fd, st.st_size) == 0 : ::truncate(path.c_str(), st.st_size) == 0;
         }

@@ -9,6 +9,7 @@
 
 #include "sys/env.h"
 #include "sys/files.h"
+#include "sys/held_folder.h"
 #include "sys/win.h"
 // After windows.h:
 #include <sddl.h>
@@ -74,7 +75,14 @@ Result<std::vector<FolderEntry>> list_folder_names(const std::string& folder) {
 Result<void> delete_file(const std::string& path) {
     if (in_linked_folder(path))
         return Error{fmt::format("Could not delete {}: its folder is a link.", path), ERROR_CANT_ACCESS_FILE};
-    if (!DeleteFileW(to_wide(path).c_str())) return last_error(fmt::format("Could not delete {}.", path));
+    // Deleted through the handle that was checked (a link there is deleted itself, never followed).
+    const UniqueHandle file(CreateFileW(to_wide(path).c_str(), DELETE | FILE_READ_ATTRIBUTES,
+                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                        FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    if (!file) return last_error(fmt::format("Could not delete {}.", path));
+    if (!opened_in_place(file.get(), path))
+        return Error{fmt::format("Could not delete {}: its folder is a link.", path), ERROR_CANT_ACCESS_FILE};
+    if (!delete_by_handle(file.get())) return last_error(fmt::format("Could not delete {}.", path));
     return {};
 }
 
@@ -86,11 +94,23 @@ Result<void> append_creating(const std::string& path, std::string_view bytes) {
                         ERROR_CANT_ACCESS_FILE};
     if (in_linked_folder(path)) return refused;
     const std::wstring wide = to_wide(path);
-    UniqueHandle file(CreateFileW(wide.c_str(), GENERIC_WRITE | FILE_READ_ATTRIBUTES,
-                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
-                                  FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    // A new file is made with the right to delete it through its handle; an existing one is
+    // opened without, so that a reader who does not share deleting does not stop the write.
+    const auto open = [&](DWORD access, DWORD disposition) {
+        return UniqueHandle(CreateFileW(wide.c_str(), GENERIC_WRITE | FILE_READ_ATTRIBUTES | access,
+                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, disposition,
+                                        FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    };
+    UniqueHandle file = open(DELETE, CREATE_NEW);
+    const bool created = static_cast<bool>(file);
+    if (!file && (GetLastError() == ERROR_FILE_EXISTS || GetLastError() == ERROR_ALREADY_EXISTS))
+        file = open(0, OPEN_EXISTING);
     if (!file) return last_error(fmt::format("Could not open {} to add to it.", path));
-    const bool created = GetLastError() != ERROR_ALREADY_EXISTS;
+    // A folder swapped for a link after the check put the file elsewhere: one made there goes.
+    if (!opened_in_place(file.get(), path)) {
+        if (created) delete_by_handle(file.get());
+        return refused;
+    }
     BY_HANDLE_FILE_INFORMATION info{};
     if (!created &&
         (!GetFileInformationByHandle(file.get(), &info) || !plain_file(NameReading{info.dwFileAttributes, info.nNumberOfLinks})))
@@ -102,8 +122,8 @@ Result<void> append_creating(const std::string& path, std::string_view bytes) {
     // length, or removed when this call made it.
     const auto undo = [&](Error error) {
         bool undone = SetFilePointerEx(file.get(), size, nullptr, FILE_BEGIN) && SetEndOfFile(file.get());
+        if (created) undone = delete_by_handle(file.get());
         file.reset();
-        if (created) undone = DeleteFileW(wide.c_str()) != 0;
         if (!undone) error.message += " Part of the bytes may have stayed in it.";
         return error;
     };

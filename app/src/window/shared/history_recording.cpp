@@ -5,8 +5,11 @@
 #include "history/sampling.h"
 #include "history/upkeep.h"
 #include "sys/env.h"
+#include "sys/held_folder.h"
 
 std::shared_ptr<SharedHistoryRecorder> open_history_recorder(const std::string& data_folder, uint64_t keep_days) {
+    // Held for the run beside the data folder; made here, it is refused when it is a link.
+    (void)hold_data_subfolder("history");
     HistoryRecorder recorder = make_history_recorder(join_path(data_folder, "history"), keep_days);
     // The pages tell the folder's size from the start, before the first prune measures it.
     recorder.stats.folder_size = history_folder_size(recorder.folder);

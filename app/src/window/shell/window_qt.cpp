@@ -16,6 +16,7 @@
 #include "sys/files.h"
 #include "sys/instance.h"
 #include "sys/trace.h"
+#include "window/acting/action_glue.h"
 #include "window/shell/memory_trim.h"
 #include "window/shell/window_application.h"
 #include "window/history/history_glue.h"
@@ -104,6 +105,8 @@ int run_window(int argc, char** argv, const std::vector<std::string>& args) {
     if (asks_for_admin(options) && !is_elevated() && restart_as_admin(args) == AdminRestartResult::Started) return 0;
     std::unique_ptr<InstanceClaim> claim = claim_single_instance(launch);
     if (!claim) return 0;
+    // Held from here to the end, so that no link swapped in sends this copy's writes elsewhere.
+    const DataFolderHold data_hold(folder);
 
     // Trace sessions left by a copy that died would keep the kernel busy: stop those no copy owns.
     stop_stale_trace_sessions();
@@ -150,6 +153,10 @@ int run_window(int argc, char** argv, const std::vector<std::string>& args) {
     view->memory_trim = make_memory_trim();
     life.ui.set_view(std::move(view));
     connect_pages(life.ui, globals);
+    if (data_hold.refused())
+        life.ui.with_view([&](View& view) {
+            show_notice(ActingAccess(view), Notice{*data_hold.refused(), {}, tone_failed, {}, std::nullopt, true});
+        });
     life.ui.with_view([window](View& view) { size_images_by_scale(view, window->devicePixelRatio(), icon_pixels); });
     // Started at sign-in, the window starts hidden and the sampler slow.
     life.sampler_control->fast = !options.started_at_sign_in;

@@ -1,0 +1,70 @@
+#pragma once
+// The data folder, held open for the whole run. Other programs of the user may write in it, and
+// an elevated copy works there: a link or junction in its place, or in place of a folder under
+// it, would send that copy's writes and deletes anywhere. So the folder is opened once, refused
+// when it is a link, and held: on Windows without delete sharing, so that it cannot be renamed
+// away and replaced; each file opened in it is then checked by its handle to lie where its name
+// says. On Linux the file layer opens every name under it relative to the held descriptor,
+// never following a link on the way.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "base/result.h"
+
+// Whether a reparse tag makes a name stand for another file (IsReparseTagNameSurrogate: bit 29):
+// junctions and symbolic links. Other tags (cloud placeholders, deduplicated files) mark the
+// file itself.
+bool reparse_tag_name_surrogate(uint32_t tag);
+
+// Whether a folder whose handle reads these attributes and reparse tag is a link or junction
+// (FILE_ATTRIBUTE_TAG_INFO).
+bool folder_is_link(uint32_t attributes, uint32_t reparse_tag);
+
+// The part of path below folder, without a leading separator ("history\fine-1.vnh"); none when
+// path does not lie below it. Names compare as spelled, separators of either kind match.
+std::optional<std::string> path_below(std::string_view path, std::string_view folder);
+
+// Whether final_path, the path Windows gives for an open file (GetFinalPathNameByHandleW), names
+// rest inside the folder whose own final path is folder_final_path. Letters compare without
+// case, as NTFS names do.
+bool final_path_lies_at(std::string_view final_path, std::string_view folder_final_path, std::string_view rest);
+
+// The sentence that says a data folder is a link and nothing is kept in it.
+std::string linked_data_folder_sentence(const std::string& folder);
+
+// Makes folder when missing (its parents too), opens it and holds it until the run ends or
+// release_data_folder. Fails with linked_data_folder_sentence when it is a link or junction:
+// nothing is then written, made or deleted under it for the rest of the run.
+Result<void> hold_data_folder(const std::string& folder);
+
+// Makes the folder name (one name, "history") in the held data folder when missing and holds it
+// as well; fails when it is a link, when no data folder is held, or when it cannot be made.
+Result<void> hold_data_subfolder(std::string_view name);
+
+// Lets go of the held folders (tests; a run holds them to its end).
+void release_data_folder();
+
+// Whether path is the data folder that was refused as a link, or lies under it.
+bool under_linked_data_folder(const std::string& path);
+
+// Whether path, or a folder on its way below the held data folder, is a link or junction; false
+// for a path not under the held folder.
+bool link_below_data_folder(const std::string& path);
+
+#ifdef _WIN32
+// Whether the open handle (a HANDLE) lies where path says, when path lies under the held data
+// folder: its final path is the held folder's own, as it is now, followed by the rest of path.
+// True for any other path.
+bool opened_in_place(void* handle, const std::string& path);
+// Deletes the file of an open handle (one with DELETE access) through the handle itself, so that
+// no name is looked up again: it goes when its last handle closes.
+bool delete_by_handle(void* handle);
+#else
+// folder, when it is the held data folder or lies under it, opened (O_PATH) from the held one
+// name at a time without following a link, each missing name made first when make is set: a
+// descriptor the caller closes, or -1 with errno set (ELOOP for a link). None for other folders.
+std::optional<int> open_held_data_folder_part(const std::string& folder, bool make);
+#endif

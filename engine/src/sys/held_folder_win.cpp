@@ -1,0 +1,184 @@
+#include "sys/held_folder.h"
+
+#include <algorithm>
+#include <mutex>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "sys/env.h"
+#include "sys/files.h"
+#include "sys/win.h"
+
+namespace {
+
+// The held data folder and the folders held under it.
+struct HeldFolders {
+    std::mutex lock;
+    std::string path;        // as the program names it
+    bool refused = false;    // it is a link: nothing goes under it
+    std::vector<UniqueHandle> handles;  // the data folder's first, then those below it
+};
+
+HeldFolders& held_folders() {
+    static HeldFolders folders;
+    return folders;
+}
+
+// The path Windows gives for an open handle ("\\?\C:\..."); none when it gives none.
+std::optional<std::string> final_path_of(HANDLE handle) {
+    std::wstring buffer(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD got = GetFinalPathNameByHandleW(handle, buffer.data(), static_cast<DWORD>(buffer.size()),
+                                                    FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+        if (got == 0) return std::nullopt;
+        if (got < buffer.size()) return from_wide(std::wstring_view(buffer.data(), got));
+        buffer.assign(got, L'\0');
+    }
+}
+
+// A held folder: its handle, and whether it is a link.
+struct OpenedFolder {
+    UniqueHandle handle;
+    bool link = false;
+};
+
+// Opens the folder itself, never what a link there points at. Shared for reading and writing but
+// not deleting, so that nobody renames it away while it is held; when another program already
+// holds it with delete access, it is opened shared, and the checks by handle stand alone.
+Result<OpenedFolder> open_folder_itself(const std::string& folder) {
+    const std::wstring wide = to_wide(folder);
+    constexpr DWORD access = FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | SYNCHRONIZE;
+    constexpr DWORD flags = FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT;
+    OpenedFolder opened;
+    opened.handle = UniqueHandle(
+        CreateFileW(wide.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, flags, nullptr));
+    if (!opened.handle && GetLastError() == ERROR_SHARING_VIOLATION)
+        opened.handle = UniqueHandle(CreateFileW(wide.c_str(), access,
+                                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                                 OPEN_EXISTING, flags, nullptr));
+    if (!opened.handle) return Error{fmt::format("Could not open the folder {}.", folder), GetLastError()};
+    FILE_ATTRIBUTE_TAG_INFO info{};
+    if (!GetFileInformationByHandleEx(opened.handle.get(), FileAttributeTagInfo, &info, sizeof info))
+        return Error{fmt::format("Could not read the folder {}.", folder), GetLastError()};
+    opened.link = folder_is_link(info.FileAttributes, info.ReparseTag);
+    if (!opened.link && !(info.FileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+        return Error{fmt::format("Could not open the folder {}: a file has that name.", folder), ERROR_DIRECTORY};
+    return opened;
+}
+
+// Whether a folder at path is a link; false when nothing is there.
+bool folder_link_at(const std::string& path) {
+    const UniqueHandle handle(CreateFileW(to_wide(path).c_str(), FILE_READ_ATTRIBUTES,
+                                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                          OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT,
+                                          nullptr));
+    FILE_ATTRIBUTE_TAG_INFO info{};
+    return handle && GetFileInformationByHandleEx(handle.get(), FileAttributeTagInfo, &info, sizeof info) &&
+           folder_is_link(info.FileAttributes, info.ReparseTag);
+}
+
+}  // namespace
+
+Result<void> hold_data_folder(const std::string& folder) {
+    release_data_folder();
+    // Made only where nothing is: create_folders leaves a link in the folder's place as it is.
+    if (Result<void> made = create_folders(folder); !made) return made;
+    Result<OpenedFolder> opened = open_folder_itself(folder);
+    if (!opened) return opened.error();
+    HeldFolders& held = held_folders();
+    std::lock_guard hold(held.lock);
+    held.path = folder;
+    if (opened->link) {
+        held.refused = true;
+        return Error{linked_data_folder_sentence(folder), ERROR_CANT_ACCESS_FILE};
+    }
+    if (!final_path_of(opened->handle.get())) {
+        held.path.clear();
+        return Error{fmt::format("Could not read where the folder {} is.", folder), GetLastError()};
+    }
+    held.handles.push_back(std::move(opened->handle));
+    return {};
+}
+
+Result<void> hold_data_subfolder(std::string_view name) {
+    HeldFolders& held = held_folders();
+    std::string folder;
+    std::optional<std::string> final_path;
+    {
+        std::lock_guard hold(held.lock);
+        if (held.handles.empty())
+            return Error{fmt::format("Could not make the folder {}: the data folder is not held.", name),
+                         ERROR_CANT_ACCESS_FILE};
+        folder = join_path(held.path, name);
+        final_path = final_path_of(held.handles.front().get());
+    }
+    // The held data folder cannot be renamed away meanwhile, so the folder is made in it.
+    if (!CreateDirectoryW(to_wide(folder).c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS)
+        return Error{fmt::format("Could not make the folder {}.", folder), GetLastError()};
+    Result<OpenedFolder> opened = open_folder_itself(folder);
+    if (!opened) return opened.error();
+    const std::optional<std::string> opened_at = final_path_of(opened->handle.get());
+    if (opened->link || !opened_at || !final_path || !final_path_lies_at(*opened_at, *final_path, name))
+        return Error{fmt::format("Could not use the folder {}: it is a link, and Varnoke does not go through one.",
+                                 folder),
+                     ERROR_CANT_ACCESS_FILE};
+    std::lock_guard hold(held.lock);
+    held.handles.push_back(std::move(opened->handle));
+    return {};
+}
+
+void release_data_folder() {
+    HeldFolders& held = held_folders();
+    std::lock_guard hold(held.lock);
+    held.handles.clear();
+    held.path.clear();
+    held.refused = false;
+}
+
+bool under_linked_data_folder(const std::string& path) {
+    HeldFolders& held = held_folders();
+    std::lock_guard hold(held.lock);
+    return held.refused && (path_below(path, held.path) || path == held.path);
+}
+
+bool link_below_data_folder(const std::string& path) {
+    std::optional<std::string> rest;
+    {
+        HeldFolders& held = held_folders();
+        std::lock_guard hold(held.lock);
+        if (held.handles.empty()) return false;
+        rest = path_below(path, held.path);
+    }
+    if (!rest) return false;
+    // path itself, then each folder on the way up to the first below the held one.
+    std::string at = path;
+    for (auto names = 1 + std::count_if(rest->begin(), rest->end(), [](char c) { return c == '\\' || c == '/'; });
+         names > 0; --names) {
+        if (folder_link_at(at)) return true;
+        at = parent_folder(at);
+    }
+    return false;
+}
+
+bool opened_in_place(void* handle, const std::string& path) {
+    std::optional<std::string> rest, folder_final;
+    {
+        HeldFolders& held = held_folders();
+        std::lock_guard hold(held.lock);
+        if (held.handles.empty()) return true;
+        rest = path_below(path, held.path);
+        if (!rest) return true;
+        // Where the held folder is now: its name may since lead elsewhere.
+        folder_final = final_path_of(held.handles.front().get());
+    }
+    const std::optional<std::string> final_path = final_path_of(static_cast<HANDLE>(handle));
+    return final_path && folder_final && final_path_lies_at(*final_path, *folder_final, *rest);
+}
+
+bool delete_by_handle(void* handle) {
+    FILE_DISPOSITION_INFO disposition{};
+    disposition.DeleteFile = TRUE;
+    return SetFileInformationByHandle(static_cast<HANDLE>(handle), FileDispositionInfo, &disposition,
+                                      sizeof disposition) != 0;
+}
