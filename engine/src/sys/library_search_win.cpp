@@ -13,7 +13,7 @@ void NTAPI search_system32_only(PVOID, DWORD reason, PVOID) {
 
 }  // namespace
 
-// The loader calls the callbacks of the sections .CRT$XLA to .CRT$XLZ in name order; mingw-w64's
-// C runtime has its own in .CRT$XLC and later.
+// The linker lays the sections .CRT$XLA to .CRT$XLZ out in name order as the list of callbacks
+// that the loader calls; mingw-w64's C runtime has its own in .CRT$XLC and later.
 extern "C" __attribute__((section(".CRT$XLB"), used)) const PIMAGE_TLS_CALLBACK varnoke_library_search =
     search_system32_only;
