@@ -34,9 +34,11 @@ AdminRestartResult start_elevated(const std::string& program, const std::vector<
     return GetLastError() == ERROR_CANCELLED ? AdminRestartResult::Declined : AdminRestartResult::Failed;
 }
 
-ElevatedRun run_elevated_and_wait(const std::string& file, void* owner_window) {
+ElevatedRun run_elevated_and_wait(const std::string& file, const std::vector<std::string>& arguments,
+                                  void* owner_window) {
     const ComApartment com;
     const std::wstring wide = to_wide(file);
+    const std::wstring parameters = to_wide(quote_arguments(arguments));
     const std::wstring folder = to_wide(parent_folder(file));  // its working folder: its own
     SHELLEXECUTEINFOW info{};
     info.cbSize = sizeof info;
@@ -44,6 +46,7 @@ ElevatedRun run_elevated_and_wait(const std::string& file, void* owner_window) {
     info.hwnd = static_cast<HWND>(owner_window);
     info.lpVerb = L"runas";
     info.lpFile = wide.c_str();
+    info.lpParameters = parameters.empty() ? nullptr : parameters.c_str();
     info.lpDirectory = folder.empty() ? nullptr : folder.c_str();
     info.nShow = SW_SHOWNORMAL;
     if (!ShellExecuteExW(&info)) {
@@ -51,9 +54,11 @@ ElevatedRun run_elevated_and_wait(const std::string& file, void* owner_window) {
         if (code == ERROR_CANCELLED) return ElevatedRun{ElevatedRun::Kind::Declined, code};
         return ElevatedRun{ElevatedRun::Kind::Failed, code};
     }
+    DWORD exit_code = 0;
     if (info.hProcess) {
         const UniqueHandle process(info.hProcess);
         WaitForSingleObject(process.get(), INFINITE);
+        if (!GetExitCodeProcess(process.get(), &exit_code)) exit_code = 0;
     }
-    return ElevatedRun{ElevatedRun::Kind::Ran, 0};
+    return ElevatedRun{ElevatedRun::Kind::Ran, 0, exit_code};
 }
