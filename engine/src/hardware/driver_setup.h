@@ -43,7 +43,9 @@ SetupFolder driver_setup_folder(bool elevated, const std::optional<std::string>&
 
 // "Varnoke-sensors" in Program Files, where only administrators can add or change a file. (The
 // temporary folders and ProgramData let every user make files and folders; Windows' own Temp
-// folder, too. Program Files lets users only read.) None without a Program Files folder.
+// folder, too. Program Files lets users only read.) program_files is Windows' known folder
+// (program_files_folder), never the environment's %ProgramFiles%, which the user's own settings
+// can change. None without a Program Files folder.
 std::optional<std::string> administrators_setup_folder(const std::optional<std::string>& program_files);
 
 // The elevated step: this program started with administrator rights as
