@@ -5,6 +5,7 @@
 #include "console/arguments.h"
 #include "console/console_modes.h"
 #include "console/install_hooks.h"
+#include "console/sensor_setup_step.h"
 #include "sys/console.h"
 #include "window/shell/window.h"
 
@@ -15,6 +16,7 @@ int main(int argc, char** argv) {
         run_install_hook(*hook, args);
         return 0;
     }
+    if (is_sensor_setup_step(args)) return run_sensor_setup_step(args);
     if (const std::optional<ConsoleLaunch> console = find_console_mode(args)) {
         const int code = run_console_mode(*console, args);
         std::fflush(stdout);

@@ -20,7 +20,7 @@ int sensors_download_test_mode(const std::vector<std::string>& args, const Insta
     const std::string folder = join_path(*given, "Varnoke-sensors-test");
     print(fmt::format("Downloading {} into {}\n", installer_address(source), folder));
     int code = 1;
-    InstallerDownload download = download_driver_installer(folder, {}, source);
+    InstallerDownload download = download_driver_installer(folder, InstallerFolder::User, {}, source);
     if (auto* installer = std::get_if<DownloadedInstaller>(&download)) {
         const Result<uint64_t> size = installer->file.size();
         installer->file.close();

@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <chrono>
+#include <thread>
 #include <vector>
 
 #include "base/text.h"
@@ -138,19 +140,37 @@ std::optional<std::string> fetch_installer(const InstallerSource& source, const 
 
 }  // namespace
 
-InstallerDownload download_driver_installer(const std::string& folder,
+Result<void> make_installer_folder(const std::string& folder, InstallerFolder kind) {
+    remove_installer_folder(folder, kind);
+    return kind == InstallerFolder::User ? create_private_folder(folder) : create_administrators_folder(folder);
+}
+
+void remove_installer_folder(const std::string& folder, InstallerFolder kind) {
+    if (kind == InstallerFolder::User) {
+        (void)remove_folder_tree(folder);
+        return;
+    }
+    // The installer that just ended (or a scanner reading it) may hold it or its folder, its
+    // working folder, for a moment.
+    for (const uint32_t wait_ms : rename_retry_waits_ms) {
+        if (remove_file_and_folder(folder, driver_installer_name)) return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(wait_ms));
+    }
+    (void)remove_file_and_folder(folder, driver_installer_name);
+}
+
+InstallerDownload download_driver_installer(const std::string& folder, InstallerFolder kind,
                                             const std::function<void(const std::string&)>& progress,
                                             const InstallerSource& source) {
-    // Made new right before the download, for the user, SYSTEM and administrators (the
-    // elevated installer may run as another user). Other programs of the user can still put
-    // files in it: the folder is checked again right before the installer starts.
-    (void)remove_folder_tree(folder);
-    if (Result<void> made = create_private_folder(folder); !made)
+    // Made new right before the download. The user's own folder also admits SYSTEM and
+    // administrators (the elevated installer may run as another user), and other programs of
+    // the user can still put files in it: it is checked again right before the installer starts.
+    if (Result<void> made = make_installer_folder(folder, kind); !made)
         return DriverInstallOutcome{DriverInstallOutcome::Kind::DownloadFailed,
                                     fmt::format("the folder could not be made: {}", system_error_text(made.error().code))};
     const std::string target = join_path(folder, driver_installer_name);
     if (const std::optional<std::string> reason = fetch_installer(source, target)) {
-        (void)remove_folder_tree(folder);
+        remove_installer_folder(folder, kind);
         return DriverInstallOutcome{DriverInstallOutcome::Kind::DownloadFailed, *reason};
     }
     if (progress) progress(checking_signature_text);
@@ -160,7 +180,7 @@ InstallerDownload download_driver_installer(const std::string& folder,
     if (held) signature = check_file_signature(target);
     if (!signature || !is_driver_signer(*signature)) {
         if (held) held->close();
-        (void)remove_folder_tree(folder);
+        remove_installer_folder(folder, kind);
         return DriverInstallOutcome{DriverInstallOutcome::Kind::BadSignature, {}};
     }
     return DownloadedInstaller{target, std::move(*held)};

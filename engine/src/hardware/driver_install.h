@@ -84,12 +84,26 @@ std::optional<std::string> check_installer_before_start(const std::string& insta
 
 constexpr const char* checking_signature_text = "Checking that tervalk signed the download.";
 
-// Fetches the installer into folder (anything there removed first, then made new for the user
-// alone: create_private_folder) and checks its size and signer; progress,
-// when given, gets the line said before the signature check. Any failure leaves no folder
-// behind (unless it could not be made) and gives DownloadFailed with its reason or
-// BadSignature; on success the caller removes the folder after the installer ran.
-InstallerDownload download_driver_installer(const std::string& folder,
+// Who can change the folder the installer is put in, which decides how it is made and removed.
+enum class InstallerFolder : uint8_t {
+    // The user's own (create_private_folder); whatever is there is removed with all inside.
+    User,
+    // Administrators' alone (create_administrators_folder): removed by deleting the installer
+    // and then the empty folder, never anything else (the program runs elevated).
+    Administrators,
+};
+
+// Makes folder new as kind says, after removing what an earlier set-up left there.
+Result<void> make_installer_folder(const std::string& folder, InstallerFolder kind);
+// Removes folder as kind says; a failure leaves it. The administrators' folder is tried again
+// for about a second, as a program that just ended may hold it for a moment.
+void remove_installer_folder(const std::string& folder, InstallerFolder kind);
+
+// Fetches the installer into folder (made new: make_installer_folder) and checks its size and
+// signer; progress, when given, gets the line said before the signature check. Any failure
+// leaves no folder behind (unless it could not be made) and gives DownloadFailed with its
+// reason or BadSignature; on success the caller removes the folder after the installer ran.
+InstallerDownload download_driver_installer(const std::string& folder, InstallerFolder kind,
                                             const std::function<void(const std::string&)>& progress,
                                             const InstallerSource& source = {});
 

@@ -23,13 +23,12 @@ AdminRestartResult restart_as_admin(const std::vector<std::string>& arguments);
 struct ElevatedRun {
     enum class Kind : uint8_t { Ran, Declined, Failed };
     Kind kind = Kind::Failed;
-    uint32_t error = 0;  // Failed: Windows' error code
+    uint32_t error = 0;      // Failed: Windows' error code
+    uint32_t exit_code = 0;  // Ran: the program's exit code (0 when Windows would not tell it)
 };
 
-// Runs the file with administrator rights in its own folder (owner_window owns the prompt; may
-// be null) and waits,
-// without a time limit, until it ended. Linux: Failed with ERROR_NOT_SUPPORTED.
-ElevatedRun run_elevated_and_wait(const std::string& file, void* owner_window);
-// The same with arguments, quoted so that Windows' parser reads them back.
+// Runs the file with administrator rights and the arguments (quoted as start_elevated does) in
+// its own folder (owner_window owns the prompt; may be null) and waits, without a time limit,
+// until it ended. An elevated program is not asked again. Linux: Failed with ERROR_NOT_SUPPORTED.
 ElevatedRun run_elevated_and_wait(const std::string& file, const std::vector<std::string>& arguments,
                                   void* owner_window);

@@ -8,10 +8,6 @@ AdminRestartResult start_elevated(const std::string&, const std::vector<std::str
     return AdminRestartResult::Failed;
 }
 
-ElevatedRun run_elevated_and_wait(const std::string&, void*) {
-    return ElevatedRun{ElevatedRun::Kind::Failed, 50};  // ERROR_NOT_SUPPORTED
-}
-
 ElevatedRun run_elevated_and_wait(const std::string&, const std::vector<std::string>&, void*) {
-    return ElevatedRun{ElevatedRun::Kind::Failed, 50};
+    return ElevatedRun{ElevatedRun::Kind::Failed, 50};  // ERROR_NOT_SUPPORTED
 }

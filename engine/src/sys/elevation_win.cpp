@@ -34,10 +34,6 @@ AdminRestartResult start_elevated(const std::string& program, const std::vector<
     return GetLastError() == ERROR_CANCELLED ? AdminRestartResult::Declined : AdminRestartResult::Failed;
 }
 
-ElevatedRun run_elevated_and_wait(const std::string& file, void* owner_window) {
-    return run_elevated_and_wait(file, {}, owner_window);
-}
-
 ElevatedRun run_elevated_and_wait(const std::string& file, const std::vector<std::string>& arguments,
                                   void* owner_window) {
     const ComApartment com;
@@ -58,9 +54,11 @@ ElevatedRun run_elevated_and_wait(const std::string& file, const std::vector<std
         if (code == ERROR_CANCELLED) return ElevatedRun{ElevatedRun::Kind::Declined, code};
         return ElevatedRun{ElevatedRun::Kind::Failed, code};
     }
+    DWORD exit_code = 0;
     if (info.hProcess) {
         const UniqueHandle process(info.hProcess);
         WaitForSingleObject(process.get(), INFINITE);
+        if (!GetExitCodeProcess(process.get(), &exit_code)) exit_code = 0;
     }
-    return ElevatedRun{ElevatedRun::Kind::Ran, 0};
+    return ElevatedRun{ElevatedRun::Kind::Ran, 0, exit_code};
 }

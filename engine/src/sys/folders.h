@@ -44,3 +44,18 @@ Result<void> create_private_folder(const std::string& folder);
 // The security that create_private_folder gives the folder, as Windows' SDDL text for the
 // current user; none when the user cannot be read (and on Linux, where the mode says it).
 std::optional<std::string> private_folder_security();
+
+// A folder only administrators can change: owned by the Administrators group, a protected list
+// of full access for SYSTEM and the Administrators group alone, inherited by what is made inside.
+// An unelevated program of an administrator holds the group only to deny with it, so it cannot
+// write there either.
+constexpr const char* administrators_folder_security = "O:BAG:SYD:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)";
+
+// Makes a folder with that security (Linux: mode 0700). Fails when anything is already at that
+// path, a link or junction included.
+Result<void> create_administrators_folder(const std::string& folder);
+
+// Deletes the one file name in folder, then folder itself once it is empty, never anything
+// else: nothing at all when folder's name is a link or junction. Success when neither is left
+// (nothing there is success too).
+Result<void> remove_file_and_folder(const std::string& folder, std::string_view name);

@@ -14,6 +14,7 @@
 #include "sys/env.h"
 #include "sys/files.h"
 #include "sys/held_folder.h"
+#include "sys/reparse.h"
 
 namespace {
 
@@ -167,3 +168,19 @@ Result<void> create_private_folder(const std::string& folder) {
 }
 
 std::optional<std::string> private_folder_security() { return std::nullopt; }
+
+Result<void> create_administrators_folder(const std::string& folder) { return create_private_folder(folder); }
+
+Result<void> remove_file_and_folder(const std::string& folder, std::string_view name) {
+    {
+        Result<HeldFolder> held = HeldFolder::hold(folder);
+        if (!held) {
+            if (held.error().code == ENOENT) return {};
+            return held.error();
+        }
+        if (::unlinkat(static_cast<int>(held->handle()), std::string(name).c_str(), 0) != 0 && errno != ENOENT)
+            return errno_error(fmt::format("Could not delete {}.", join_path(folder, name)));
+    }
+    if (::rmdir(folder.c_str()) != 0) return errno_error(fmt::format("Could not delete {}.", folder));
+    return {};
+}

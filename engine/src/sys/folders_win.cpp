@@ -10,6 +10,7 @@
 #include "sys/env.h"
 #include "sys/files.h"
 #include "sys/held_folder.h"
+#include "sys/reparse.h"
 #include "sys/win.h"
 // After windows.h:
 #include <sddl.h>
@@ -185,9 +186,11 @@ std::optional<std::string> private_folder_security() {
     return sddl;
 }
 
-Result<void> create_private_folder(const std::string& folder) {
+namespace {
+
+// A new folder with the security that sddl describes; fails when anything is at that path.
+Result<void> create_folder_with_security(const std::string& folder, const std::optional<std::string>& sddl) {
     const std::string failed = fmt::format("Could not make the folder {}.", folder);
-    const std::optional<std::string> sddl = private_folder_security();
     if (!sddl) return last_error(failed);
     PSECURITY_DESCRIPTOR descriptor = nullptr;
     if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(to_wide(*sddl).c_str(), SDDL_REVISION_1, &descriptor,
@@ -198,5 +201,32 @@ Result<void> create_private_folder(const std::string& folder) {
     const DWORD error = GetLastError();
     LocalFree(descriptor);
     if (!made) return Error{failed, error};
+    return {};
+}
+
+}  // namespace
+
+Result<void> create_private_folder(const std::string& folder) {
+    return create_folder_with_security(folder, private_folder_security());
+}
+
+Result<void> create_administrators_folder(const std::string& folder) {
+    return create_folder_with_security(folder, std::string(administrators_folder_security));
+}
+
+Result<void> remove_file_and_folder(const std::string& folder, std::string_view name) {
+    {
+        Result<HeldFolder> held = HeldFolder::hold(folder);
+        if (!held) {
+            const uint32_t code = held.error().code;
+            if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND) return {};
+            return held.error();
+        }
+        const std::string file = join_path(folder, name);
+        if (!DeleteFileW(to_wide(file).c_str()) && GetLastError() != ERROR_FILE_NOT_FOUND)
+            return last_error(fmt::format("Could not delete {}.", file));
+    }
+    // Let go first: the hold shares no deleting. Only an empty folder is removed.
+    if (!RemoveDirectoryW(to_wide(folder).c_str())) return last_error(fmt::format("Could not delete {}.", folder));
     return {};
 }

@@ -19,6 +19,7 @@ public:
     ~HeldFile() { close(); }
 
     // Creates the file, or empties it, for writing; others may only read it while it is open.
+    // Refused when its folder's own name is a link or junction (HeldFolder).
     static Result<HeldFile> create_for_writing(const std::string& path);
     // Opens the file for reading; while it is open nobody may write, rename or delete it.
     static Result<HeldFile> hold_for_reading(const std::string& path);

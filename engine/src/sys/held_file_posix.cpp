@@ -9,6 +9,7 @@
 
 #include "sys/error_text.h"
 #include "sys/files.h"
+#include "sys/reparse.h"
 
 namespace {
 
@@ -17,9 +18,10 @@ Error file_error(std::string_view what, const std::string& path) {
     return Error{fmt::format("Could not {} {}: {}", what, path, system_error_text(code)), code};
 }
 
-// Opens path never through a link, and only a plain file of one name.
-int open_plain_file(const std::string& path, int flags) {
-    const int fd = ::open(path.c_str(), flags | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0644);
+// Opens path (relative to folder, when given) never through a link, and only a plain file of
+// one name.
+int open_plain_file(const std::string& path, int flags, int folder = AT_FDCWD) {
+    const int fd = ::openat(folder, path.c_str(), flags | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0644);
     if (fd < 0) return fd;
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !plain_file(NameReading{S_ISREG(st.st_mode) ? 0u : file_attribute_device,
@@ -39,8 +41,13 @@ void HeldFile::close() {
 }
 
 Result<HeldFile> HeldFile::create_for_writing(const std::string& path) {
+    // Made inside its folder as opened, never through a link in the folder's place.
+    const size_t cut = path.find_last_of('/');
+    const std::string name = cut == std::string::npos ? path : path.substr(cut + 1);
+    Result<HeldFolder> folder = HeldFolder::hold(cut == 0 ? "/" : parent_folder(path));
+    if (!folder) return Error{fmt::format("Could not create {}: {}", path, folder.error().message), folder.error().code};
     // Emptied only once it is known to be a plain file.
-    const int fd = open_plain_file(path, O_WRONLY | O_CREAT);
+    const int fd = open_plain_file(name, O_WRONLY | O_CREAT, static_cast<int>(folder->handle()));
     if (fd < 0 || ::ftruncate(fd, 0) != 0) {
         Error error = file_error("create", path);
         if (fd >= 0) ::close(fd);

@@ -6,6 +6,7 @@
 
 #include "sys/error_text.h"
 #include "sys/files.h"
+#include "sys/reparse.h"
 #include "sys/win.h"
 
 namespace {
@@ -40,6 +41,9 @@ void HeldFile::close() {
 }
 
 Result<HeldFile> HeldFile::create_for_writing(const std::string& path) {
+    // Its folder is held while the file is made, so it cannot be swapped for a link meanwhile.
+    Result<HeldFolder> folder = HeldFolder::hold(parent_folder(path));
+    if (!folder) return Error{fmt::format("Could not create {}: {}", path, folder.error().message), folder.error().code};
     // Emptied only once it is known to be a plain file.
     const HANDLE h = open_plain_file(path, GENERIC_WRITE, FILE_SHARE_READ, OPEN_ALWAYS);
     if (h == INVALID_HANDLE_VALUE) return file_error("create", path);

@@ -10,13 +10,6 @@ bool is_separator(char c) { return c == '\\' || c == '/'; }
 
 }  // namespace
 
-bool reparse_tag_name_surrogate(uint32_t tag) { return (tag & 0x20000000u) != 0; }
-
-bool folder_is_link(uint32_t attributes, uint32_t reparse_tag) {
-    constexpr uint32_t reparse_point = 0x400;  // FILE_ATTRIBUTE_REPARSE_POINT
-    return (attributes & reparse_point) != 0 && reparse_tag_name_surrogate(reparse_tag);
-}
-
 std::optional<std::string> path_below(std::string_view path, std::string_view folder) {
     while (!folder.empty() && is_separator(folder.back())) folder.remove_suffix(1);
     if (folder.empty() || path.size() <= folder.size() + 1 || !is_separator(path[folder.size()])) return std::nullopt;

@@ -14,15 +14,6 @@
 
 #include "base/result.h"
 
-// Whether a reparse tag makes a name stand for another file (IsReparseTagNameSurrogate: bit 29):
-// junctions and symbolic links. Other tags (cloud placeholders, deduplicated files) mark the
-// file itself.
-bool reparse_tag_name_surrogate(uint32_t tag);
-
-// Whether a folder whose handle reads these attributes and reparse tag is a link or junction
-// (FILE_ATTRIBUTE_TAG_INFO).
-bool folder_is_link(uint32_t attributes, uint32_t reparse_tag);
-
 // The part of path below folder, without a leading separator ("history\fine-1.vnh"); none when
 // path does not lie below it. Names compare as spelled, separators of either kind match.
 std::optional<std::string> path_below(std::string_view path, std::string_view folder);

@@ -1,4 +1,5 @@
 #include "sys/held_folder.h"
+#include "sys/reparse.h"
 
 #include <algorithm>
 #include <mutex>
@@ -61,7 +62,7 @@ Result<OpenedFolder> open_folder_itself(const std::string& folder) {
     FILE_ATTRIBUTE_TAG_INFO info{};
     if (!GetFileInformationByHandleEx(opened.handle.get(), FileAttributeTagInfo, &info, sizeof info))
         return Error{fmt::format("Could not read the folder {}.", folder), GetLastError()};
-    opened.link = folder_is_link(info.FileAttributes, info.ReparseTag);
+    opened.link = is_link_name(info.FileAttributes, info.ReparseTag);
     if (!opened.link && !(info.FileAttributes & FILE_ATTRIBUTE_DIRECTORY))
         return Error{fmt::format("Could not open the folder {}: a file has that name.", folder), ERROR_DIRECTORY};
     return opened;
@@ -75,7 +76,7 @@ bool folder_link_at(const std::string& path) {
                                           nullptr));
     FILE_ATTRIBUTE_TAG_INFO info{};
     return handle && GetFileInformationByHandleEx(handle.get(), FileAttributeTagInfo, &info, sizeof info) &&
-           folder_is_link(info.FileAttributes, info.ReparseTag);
+           is_link_name(info.FileAttributes, info.ReparseTag);
 }
 
 }  // namespace

@@ -27,8 +27,8 @@ protected:
     }
     void TearDown() override { set_speed_test_ca_file({}); }
 
-    InstallerDownload download(const std::string& path) {
-        return download_driver_installer(target(), [this](const std::string& text) { progress.push_back(text); },
+    InstallerDownload download(const std::string& path, InstallerFolder kind = InstallerFolder::User) {
+        return download_driver_installer(target(), kind, [this](const std::string& text) { progress.push_back(text); },
                                          InstallerSource{"localhost", server->port(), path});
     }
     std::string target() const { return folder.file("Varnoke-sensors-test"); }
@@ -79,13 +79,14 @@ TEST_F(DriverDownload, FailuresGiveTheirReasonAndLeaveNoFolder) {
         {"/redirect/bytes/10", "the download was sent on to a place that is not GitHub"},
 #endif
     };
-    for (const auto& c : cases) {
-        const InstallerDownload d = download(c.path);
-        ASSERT_TRUE(outcome_of(d)) << c.path;
-        EXPECT_EQ(outcome_of(d)->kind, DriverInstallOutcome::Kind::DownloadFailed) << c.path;
-        EXPECT_EQ(outcome_of(d)->reason, c.reason) << c.path;
-        EXPECT_EQ(path_kind(target()), PathKind::Missing) << c.path;
-    }
+    for (const InstallerFolder kind : {InstallerFolder::User, InstallerFolder::Administrators})
+        for (const auto& c : cases) {
+            const InstallerDownload d = download(c.path, kind);
+            ASSERT_TRUE(outcome_of(d)) << c.path;
+            EXPECT_EQ(outcome_of(d)->kind, DriverInstallOutcome::Kind::DownloadFailed) << c.path;
+            EXPECT_EQ(outcome_of(d)->reason, c.reason) << c.path;
+            EXPECT_EQ(path_kind(target()), PathKind::Missing) << c.path;
+        }
     EXPECT_TRUE(progress.empty());
     EXPECT_EQ(driver_install_outcome_text(*outcome_of(download("/status/404")), true).first,
               "The download did not finish (GitHub answered 404). Nothing was installed.");
@@ -93,11 +94,14 @@ TEST_F(DriverDownload, FailuresGiveTheirReasonAndLeaveNoFolder) {
 
 TEST_F(DriverDownload, UnsignedFileOfTheLargestSizeIsCheckedAndDeleted) {
     // Exactly 64 MiB is taken; only the missing signature refuses it.
-    const InstallerDownload d = download("/bytes/67108864");
-    ASSERT_TRUE(outcome_of(d));
-    EXPECT_EQ(outcome_of(d)->kind, DriverInstallOutcome::Kind::BadSignature);
-    EXPECT_EQ(progress, std::vector<std::string>{checking_signature_text});
-    EXPECT_EQ(path_kind(target()), PathKind::Missing);
+    for (const InstallerFolder kind : {InstallerFolder::User, InstallerFolder::Administrators}) {
+        progress.clear();
+        const InstallerDownload d = download("/bytes/67108864", kind);
+        ASSERT_TRUE(outcome_of(d));
+        EXPECT_EQ(outcome_of(d)->kind, DriverInstallOutcome::Kind::BadSignature);
+        EXPECT_EQ(progress, std::vector<std::string>{checking_signature_text});
+        EXPECT_EQ(path_kind(target()), PathKind::Missing);
+    }
 }
 
 #ifdef _WIN32
@@ -120,5 +124,14 @@ TEST_F(DriverDownload, OnlyTheDriverPublishersSignatureIsTakenAndTheFileIsHeld) 
     EXPECT_FALSE(remove_file(installer->path));
     installer->file.close();
     EXPECT_TRUE(remove_file(installer->path));
+
+    // Into administrators' folder: removed by its one file and then itself.
+    d = download("/PawnIO_setup.exe", InstallerFolder::Administrators);
+    installer = std::get_if<DownloadedInstaller>(&d);
+    ASSERT_NE(installer, nullptr);
+    EXPECT_EQ(read_bytes(installer->path), bytes);
+    installer->file.close();
+    remove_installer_folder(target(), InstallerFolder::Administrators);
+    EXPECT_EQ(path_kind(target()), PathKind::Missing);
 }
 #endif

@@ -9,6 +9,8 @@
 #include "sys/error_text.h"
 #include "sys/env.h"
 #include "sys/files.h"
+#include "sys/folders.h"
+#include "signed_files.h"
 
 namespace {
 
@@ -18,12 +20,14 @@ struct SetupRun {
     bool launched = false;
 };
 
-SetupRun run_setup(std::optional<DriverInstallOutcome> download_failure, ElevatedRun launch, bool library_after,
+SetupRun run_setup(std::optional<DriverInstallOutcome> download_failure, InstallerRun launch, bool library_after,
               bool elevated = true, std::optional<std::string> start_refusal = std::nullopt) {
     ScratchFolder scratch;
     SetupRun run;
     DriverSetupSteps steps;
+    // The administrators' folder is left as the user's would not be: with the installer alone.
     steps.folder = scratch.file("Varnoke-sensors");
+    steps.folder_kind = elevated ? InstallerFolder::Administrators : InstallerFolder::User;
     steps.download = [&](const std::string& folder) -> InstallerDownload {
         if (download_failure) return *download_failure;
         (void)create_folders(folder);
@@ -54,7 +58,7 @@ SetupRun run_setup(std::optional<DriverInstallOutcome> download_failure, Elevate
     return run;
 }
 
-using Kind = ElevatedRun::Kind;
+using Kind = InstallerRun::Kind;
 
 }  // namespace
 
@@ -63,23 +67,23 @@ TEST(DriverSetupWorker, OutcomesInOrderAndNoFolderLeft) {
     const struct {
         const char* name;
         std::optional<DriverInstallOutcome> download_failure;
-        ElevatedRun launch;
+        InstallerRun launch;
         bool library_after;
         bool elevated;
         std::vector<std::string> posts;
         std::optional<std::string> start_refusal = std::nullopt;
     } cases[] = {
-        {"installed", {}, {Kind::Ran, 0}, true, true, {waiting, "outcome: PawnIO is installed. Reading the sensors."}},
-        {"installed, not elevated", {}, {Kind::Ran, 0}, true, false,
+        {"installed", {}, {Kind::Ran, {}}, true, true, {waiting, "outcome: PawnIO is installed. Reading the sensors."}},
+        {"installed, not elevated", {}, {Kind::Ran, {}}, true, false,
          {waiting, "outcome: PawnIO is installed. Windows lets Varnoke use it only with administrator rights."}},
-        {"closed", {}, {Kind::Ran, 0}, false, true, {waiting, "outcome: The installer closed without installing PawnIO."}},
-        {"declined", {}, {Kind::Declined, 1223}, true, true,
+        {"closed", {}, {Kind::Ran, {}}, false, true, {waiting, "outcome: The installer closed without installing PawnIO."}},
+        {"declined", {}, {Kind::Declined, {}}, true, false,
          {waiting, "outcome: Windows' permission prompt was declined, so nothing was installed."}},
-        {"not started", {}, {Kind::Failed, 0x800401F5}, true, true,
+        {"not started", {}, {Kind::NotStarted, "Windows error -2147221003"}, true, true,
          {waiting, "outcome: The installer did not start (Windows error -2147221003). Nothing was installed."}},
         {"download failed", DriverInstallOutcome{DriverInstallOutcome::Kind::DownloadFailed, "it took too long"},
-         {Kind::Ran, 0}, true, true, {"outcome: The download did not finish (it took too long). Nothing was installed."}},
-        {"refused right before the start", {}, {Kind::Ran, 0}, true, true,
+         {Kind::Ran, {}}, true, true, {"outcome: The download did not finish (it took too long). Nothing was installed."}},
+        {"refused right before the start", {}, {Kind::Ran, {}}, true, true,
          {waiting, "outcome: The installer did not start (something else was put in its folder). Nothing was installed."},
          "something else was put in its folder"},
     };
@@ -103,7 +107,7 @@ TEST(DriverSetupWorker, AGoneWindowStopsBeforeTheInstaller) {
     };
     steps.run_installer = [&](const std::string&) {
         launched = true;
-        return ElevatedRun{Kind::Ran, 0};
+        return InstallerRun{Kind::Ran, {}};
     };
     steps.find_library = [] { return std::optional<std::string>(); };
     steps.post_progress = [](const std::string&) { return false; };
@@ -142,6 +146,168 @@ TEST(DriverSetupWorker, StartRefusals) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(installer_start_refusal(c.folder, driver_installer_name, c.signature), c.refusal) << c.name;
+}
+
+// Elevated, the installer goes where only administrators can change it and starts from there;
+// unelevated, into a folder of the user's own, whose copy the elevated step takes there.
+TEST(DriverSetupFolder, ByElevation) {
+    const std::string program_files = join_path("C:", "Program Files");
+    const std::string temp = join_path("C:", "Temp");
+    const struct {
+        const char* name;
+        bool elevated;
+        std::optional<std::string> program_files;
+        SetupFolder folder;
+    } cases[] = {
+        {"elevated", true, program_files, {join_path(program_files, "Varnoke-sensors"), InstallerFolder::Administrators}},
+        {"elevated, no Program Files", true, std::nullopt, {"", InstallerFolder::Administrators}},
+        {"elevated, an empty Program Files", true, "", {"", InstallerFolder::Administrators}},
+        {"not elevated", false, program_files, {join_path(temp, "Varnoke-sensors-00000000deadbeef"), InstallerFolder::User}},
+        {"not elevated, no Program Files", false, std::nullopt,
+         {join_path(temp, "Varnoke-sensors-00000000deadbeef"), InstallerFolder::User}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(driver_setup_folder(c.elevated, c.program_files, temp, 0xdeadbeef), c.folder) << c.name;
+    EXPECT_EQ(administrators_setup_folder(program_files), join_path(program_files, "Varnoke-sensors"));
+}
+
+TEST(DriverSetupWorker, NoFolderFitsNothingDownloaded) {
+    bool downloaded = false;
+    std::optional<DriverInstallOutcome> posted;
+    DriverSetupSteps steps;
+    steps.folder_kind = InstallerFolder::Administrators;
+    steps.download = [&](const std::string&) -> InstallerDownload {
+        downloaded = true;
+        return DriverInstallOutcome{};
+    };
+    steps.post_outcome = [&](const DriverInstallOutcome& outcome) {
+        posted = outcome;
+        return true;
+    };
+    run_driver_setup(steps);
+    EXPECT_FALSE(downloaded);
+    ASSERT_TRUE(posted);
+    EXPECT_EQ(driver_install_outcome_text(*posted, true).first,
+              "The download did not finish (the folder could not be made: Windows gave no Program Files folder). "
+              "Nothing was installed.");
+}
+
+// How the installer's run reads, started straight or through the elevated step (its exit code).
+TEST(DriverSetupStep, RunsAsTheSetUpReadsThem) {
+    using RunKind = ElevatedRun::Kind;
+    EXPECT_EQ(installer_run({RunKind::Ran, 0, 1}), (InstallerRun{Kind::Ran, {}}));  // the installer's own code
+    EXPECT_EQ(installer_run({RunKind::Declined, 1223, 0}), (InstallerRun{Kind::Declined, {}}));
+    EXPECT_EQ(installer_run({RunKind::Failed, 0x800401F5, 0}), (InstallerRun{Kind::NotStarted, "Windows error -2147221003"}));
+    const struct {
+        uint32_t code;
+        InstallerRun run;
+    } cases[] = {
+        {0, {Kind::Ran, {}}},
+        {1223, {Kind::Declined, {}}},
+        {3, {Kind::NotStarted, "it could not be copied where only administrators can change it"}},
+        {4, {Kind::NotStarted, "its signature did not check where only administrators can change it"}},
+        {5, {Kind::NotStarted, "Windows would not start it"}},
+        {2, {Kind::NotStarted, "the set-up step ended with code 2"}},  // arguments the step did not take
+        {0xC0000005, {Kind::NotStarted, "the set-up step ended with code 3221225477"}},  // it crashed
+    };
+    for (const auto& c : cases) EXPECT_EQ(setup_step_run(c.code), c.run) << c.code;
+}
+
+namespace {
+
+struct StepRun {
+    SetupStepEnd end = SetupStepEnd::Ran;
+    std::optional<std::string> ran;  // the path it was run from
+    std::string bytes_then;          // the file there as it ran
+    std::vector<std::string> beside_then;
+    bool writable_then = true;
+    bool folder_left = false;
+};
+
+StepRun run_step(const std::string& installer, const std::optional<std::string>& folder,
+                 ElevatedRun result = {ElevatedRun::Kind::Ran, 0, 0}) {
+    StepRun step;
+    step.end = run_setup_step(installer, folder, [&](const std::string& path) {
+        step.ran = path;
+        step.bytes_then = read_bytes(path);
+        const Result<std::vector<FolderEntry>> listed = list_folder_names(parent_folder(path));
+        if (listed)
+            for (const FolderEntry& entry : *listed) step.beside_then.push_back(entry.name);
+        step.writable_then = static_cast<bool>(HeldFile::create_for_writing(path));
+        return result;
+    });
+    step.folder_left = folder && path_kind(*folder) != PathKind::Missing;
+    return step;
+}
+
+}  // namespace
+
+// The elevated step copies the installer out of the user's reach, checks it there, runs it
+// from there and removes it; a DLL the user put beside the download stays behind.
+TEST(DriverSetupStep, CopiesChecksRunsAndRemoves) {
+    ScratchFolder scratch;
+    const std::string download = scratch.file("download");
+    const std::string folder = scratch.file("admins");
+    ASSERT_TRUE(create_folders(download));
+    const std::string installer = join_path(download, "PawnIO_setup.exe");
+    write_bytes(join_path(download, "version.dll"), "MZ planted");
+
+    StepRun step = run_step(installer, folder);  // nothing downloaded
+    EXPECT_EQ(step.end, SetupStepEnd::NotCopied);
+    EXPECT_FALSE(step.ran);
+    EXPECT_FALSE(step.folder_left);
+
+    write_bytes(installer, "MZ unsigned");
+    step = run_step(installer, std::nullopt);  // no Program Files
+    EXPECT_EQ(step.end, SetupStepEnd::NotCopied);
+    EXPECT_FALSE(step.ran);
+
+    step = run_step(installer, folder);
+    EXPECT_EQ(step.end, SetupStepEnd::Refused);
+    EXPECT_FALSE(step.ran);
+    EXPECT_FALSE(step.folder_left);
+    EXPECT_EQ(read_bytes(installer), "MZ unsigned");  // the download is the set-up's to remove
+
+#ifdef _WIN32
+    if (signed_file("tervalk.exe").empty()) GTEST_SKIP() << "VARNOKE_SIGNED_FILES is not set (ctest sets it)";
+    const std::string bytes = read_bytes(signed_file("tervalk.exe"));
+    write_bytes(installer, bytes);
+    const struct {
+        const char* name;
+        ElevatedRun result;
+        SetupStepEnd end;
+    } cases[] = {
+        {"ran", {ElevatedRun::Kind::Ran, 0, 1}, SetupStepEnd::Ran},
+        {"declined", {ElevatedRun::Kind::Declined, 1223, 0}, SetupStepEnd::Declined},
+        {"not started", {ElevatedRun::Kind::Failed, 2, 0}, SetupStepEnd::NotStarted},
+    };
+    for (const auto& c : cases) {
+        step = run_step(installer, folder, c.result);
+        EXPECT_EQ(step.end, c.end) << c.name;
+        EXPECT_EQ(step.ran, join_path(folder, "PawnIO_setup.exe")) << c.name;
+        EXPECT_EQ(step.bytes_then, bytes) << c.name;
+        EXPECT_EQ(step.beside_then, std::vector<std::string>{"PawnIO_setup.exe"}) << c.name;
+        EXPECT_FALSE(step.writable_then) << c.name;  // held while it runs
+        EXPECT_FALSE(step.folder_left) << c.name;
+    }
+    // Started for real, as the step starts it (Wine runs a "runas" target at once); the ended
+    // program may hold its folder for a moment (Wine does, as its process is torn down).
+    EXPECT_EQ(run_setup_step(installer, folder,
+                             [](const std::string& copy) { return run_elevated_and_wait(copy, {"--exit", "0"}, nullptr); }),
+              SetupStepEnd::Ran);
+    EXPECT_EQ(path_kind(folder), PathKind::Missing);
+    // A copy left by a step that ended early is cleared first.
+    ASSERT_TRUE(create_folders(folder));
+    write_bytes(join_path(folder, "PawnIO_setup.exe"), "MZ old");
+    EXPECT_EQ(run_step(installer, folder).end, SetupStepEnd::Ran);
+    // Anything else there: the step neither uses the folder nor empties it.
+    ASSERT_TRUE(create_folders(folder));
+    write_bytes(join_path(folder, "version.dll"), "MZ planted");
+    step = run_step(installer, folder);
+    EXPECT_EQ(step.end, SetupStepEnd::NotCopied);
+    EXPECT_FALSE(step.ran);
+    EXPECT_EQ(read_bytes(join_path(folder, "version.dll")), "MZ planted");
+#endif
 }
 
 TEST(DriverSetupLine, TheLineAsThePageModelTakesIt) {

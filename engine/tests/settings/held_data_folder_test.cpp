@@ -60,37 +60,6 @@ void record_and_prune(const std::string& history) {
 
 }  // namespace
 
-// Windows' reparse tags: only name surrogates (junctions, symbolic links) make a folder a link;
-// cloud placeholders of a synced folder and other tags are the folder itself.
-TEST(HeldDataFolder, OnlyNameSurrogatesAreLinks) {
-    constexpr uint32_t folder = 0x10, reparse = 0x400;
-    struct Case {
-        const char* what;
-        uint32_t attributes;
-        uint32_t tag;
-        bool link;
-    };
-    const Case cases[] = {
-        {"junction", folder | reparse, 0xA0000003, true},
-        {"symbolic link", folder | reparse, 0xA000000C, true},
-        {"Linux subsystem link", folder | reparse, 0xA000001D, true},
-        {"cloud placeholder", folder | reparse, 0x9000001A, false},
-        {"cloud placeholder, form 1", folder | reparse, 0x9000101A, false},
-        {"cloud placeholder, form F", folder | reparse, 0x9000F01A, false},
-        {"deduplicated", folder | reparse, 0x80000013, false},
-        {"app execution alias", folder | reparse, 0x8000001B, false},
-        {"OneDrive", folder | reparse, 0x80000021, false},
-        {"plain folder", folder, 0, false},
-        {"tag without the reparse attribute", folder, 0xA0000003, false},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(folder_is_link(c.attributes, c.tag), c.link) << c.what;
-        if (c.attributes & reparse) {
-            EXPECT_EQ(reparse_tag_name_surrogate(c.tag), c.link) << c.what;
-        }
-    }
-}
-
 // What GetFinalPathNameByHandleW gives for a file opened in the data folder decides whether it
 // lies where its name says; the junction and object-manager cases are readings Windows gives.
 TEST(HeldDataFolder, AFileLiesWhereItsFinalPathSays) {

@@ -25,6 +25,6 @@ TEST(Elevation, ArgumentsReachTheElevatedProgramUnchanged) {
 #else
 TEST(Elevation, LinuxNeverRestartsElevated) {
     EXPECT_EQ(restart_as_admin({"--page", "hardware"}), AdminRestartResult::Failed);
-    EXPECT_EQ(run_elevated_and_wait("/bin/true", nullptr).kind, ElevatedRun::Kind::Failed);
+    EXPECT_EQ(run_elevated_and_wait("/bin/true", {}, nullptr).kind, ElevatedRun::Kind::Failed);
 }
 #endif

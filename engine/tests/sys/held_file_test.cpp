@@ -41,6 +41,22 @@ TEST(HeldFile, WritesAndReadsBackWhileOthersMayOnlyRead) {
     EXPECT_FALSE(HeldFile::hold_for_reading(path));
 }
 
+// A folder swapped for a link or junction: the file would be made wherever it points.
+TEST(HeldFile, NeverCreatedInAFolderThatIsALink) {
+    ScratchFolder folder;
+    const std::string outside = folder.file("outside");
+    ASSERT_TRUE(create_folders(outside));
+    std::error_code error;
+    std::filesystem::create_directory_symlink(fs_path(outside), fs_path(folder.file("alias")), error);
+    if (error || !std::filesystem::is_symlink(fs_path(folder.file("alias"))))
+        GTEST_SKIP() << "no folder link can be made here (Wine makes host links that read as folders)";
+    const Result<HeldFile> made = HeldFile::create_for_writing(join_path(folder.file("alias"), "file.bin"));
+    ASSERT_FALSE(made);
+    EXPECT_NE(made.error().message.find("is a link to another place"), std::string::npos) << made.error().message;
+    EXPECT_EQ(path_kind(join_path(outside, "file.bin")), PathKind::Missing);
+    EXPECT_TRUE(HeldFile::create_for_writing(join_path(outside, "file.bin")));
+}
+
 TEST(RemoveFolderTree, RemovesEverythingButFollowsNoLink) {
     ScratchFolder folder;
     const std::string outside = folder.file("outside");

@@ -28,3 +28,15 @@ TEST(AdminRestartWin, RewrittenListsArriveWhole) {
         EXPECT_EQ(got, expected);
     }
 }
+
+// A program run elevated and waited for gets its arguments whole and gives back its exit code.
+TEST(AdminRestartWin, RunAndWaitPassesArgumentsAndGivesTheExitCode) {
+    ScratchFolder folder;
+    const std::string echo = folder.file("arguments.txt");
+    const ElevatedRun echoed = run_elevated_and_wait(spinner_path(), {"--echo", echo, "C:\\Temp\\a b\\", ""}, nullptr);
+    EXPECT_EQ(echoed.kind, ElevatedRun::Kind::Ran);
+    EXPECT_EQ(read_bytes(echo), "C:\\Temp\\a b\\\n\n");
+    const ElevatedRun ended = run_elevated_and_wait(spinner_path(), {"--exit", "7"}, nullptr);
+    EXPECT_EQ(ended.kind, ElevatedRun::Kind::Ran);
+    EXPECT_EQ(ended.exit_code, 7u);
+}

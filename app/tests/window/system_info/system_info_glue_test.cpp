@@ -503,7 +503,7 @@ struct SetupScript {
         steps.check_before_start = [](const std::string&) { return std::optional<std::string>(); };
         steps.run_installer = [self](const std::string&) {
             self->wait_turn(3);
-            return ElevatedRun{ElevatedRun::Kind::Ran, 0};
+            return InstallerRun{InstallerRun::Kind::Ran, {}};
         };
         steps.find_library = [] { return std::optional<std::string>("/opt/pawnio"); };
         steps.post_progress = std::move(progress);

@@ -1,0 +1,42 @@
+#pragma once
+// Links and junctions by their reparse tag, and folders held open at their own name.
+//
+// Only a name surrogate (a symbolic link, a junction, WSL's links) makes a name stand for
+// another place; other reparse points (cloud placeholders, deduplicated or compressed files,
+// app execution aliases) are the file or folder itself.
+
+#include <cstdint>
+#include <string>
+
+#include "base/result.h"
+
+constexpr uint32_t reparse_tag_mount_point = 0xA0000003;  // IO_REPARSE_TAG_MOUNT_POINT: a junction
+constexpr uint32_t reparse_tag_symlink = 0xA000000C;      // IO_REPARSE_TAG_SYMLINK
+
+// IsReparseTagNameSurrogate: the tag's bit 29.
+bool is_name_surrogate(uint32_t tag);
+
+// Whether a name read without following it (its attributes and, for a reparse point, its tag)
+// is a link or junction.
+bool is_link_name(uint32_t attributes, uint32_t reparse_tag);
+
+// A folder opened at its own name, refused when that name is a link or junction, and held so
+// that it can be neither renamed nor removed until closed (Windows: no delete sharing; Linux,
+// which has no such lock: merely open, and names inside are opened relative to it).
+class HeldFolder {
+public:
+    HeldFolder() = default;
+    HeldFolder(HeldFolder&& other) noexcept : handle_(other.handle_) { other.handle_ = -1; }
+    HeldFolder& operator=(HeldFolder&& other) noexcept;
+    HeldFolder(const HeldFolder&) = delete;
+    HeldFolder& operator=(const HeldFolder&) = delete;
+    ~HeldFolder() { close(); }
+
+    static Result<HeldFolder> hold(const std::string& folder);
+
+    intptr_t handle() const { return handle_; }  // a HANDLE on Windows, a descriptor elsewhere
+    void close();
+
+private:
+    intptr_t handle_ = -1;
+};

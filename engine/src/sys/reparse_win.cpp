@@ -1,0 +1,41 @@
+#include "sys/reparse.h"
+
+#include <fmt/format.h>
+
+#include "sys/error_text.h"
+#include "sys/win.h"
+
+void HeldFolder::close() {
+    if (handle_ != -1) CloseHandle(reinterpret_cast<HANDLE>(handle_));
+    handle_ = -1;
+}
+
+Result<HeldFolder> HeldFolder::hold(const std::string& folder) {
+    std::string name = folder.empty() ? "." : folder;
+    if (name.back() == ':') name += '\\';  // "C:" alone names the drive's current folder
+    // Listing rights, so that the sharing below binds: an open for attributes alone is not
+    // checked against other handles' sharing, nor they against it.
+    UniqueHandle handle(CreateFileW(to_wide(name).c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                    FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    if (!handle) {
+        const DWORD code = GetLastError();
+        return Error{fmt::format("Could not open the folder {}: {}", folder, system_error_text(code)), code};
+    }
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!GetFileInformationByHandle(handle.get(), &info)) {
+        const DWORD code = GetLastError();
+        return Error{fmt::format("Could not read the folder {}: {}", folder, system_error_text(code)), code};
+    }
+    // The tag only of a reparse point; one whose tag cannot be read counts as a link.
+    FILE_ATTRIBUTE_TAG_INFO tag{info.dwFileAttributes, reparse_tag_symlink};
+    if (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)
+        (void)GetFileInformationByHandleEx(handle.get(), FileAttributeTagInfo, &tag, sizeof tag);
+    if (is_link_name(info.dwFileAttributes, tag.ReparseTag))
+        return Error{fmt::format("The folder {} is a link to another place.", folder), ERROR_CANT_ACCESS_FILE};
+    if (!(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+        return Error{fmt::format("{} is not a folder.", folder), ERROR_DIRECTORY};
+    HeldFolder held;
+    held.handle_ = reinterpret_cast<intptr_t>(handle.release());
+    return held;
+}
