@@ -344,7 +344,8 @@ std::optional<UpdateError> apply_update(const UpdateConfig& config, const Update
     std::vector<std::string> command = {updater};
     const std::vector<std::string> rest = updater_command(a);
     command.insert(command.end(), rest.begin(), rest.end());
-    const Result<uint32_t> started = start_hidden_process(updater, quote_command_line(command), *root);
+    // The updater and what it starts are files the user may replace: never run as administrator.
+    const Result<uint32_t> started = start_helper_as_user(updater, quote_command_line(command), *root);
     if (!started) return classify_update_error(started.error().message);
     return std::nullopt;
 }

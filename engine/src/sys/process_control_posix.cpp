@@ -217,6 +217,11 @@ Result<uint32_t> start_process(const std::string& path, const std::string& comma
 }
 
 Result<uint32_t> start_hidden_process(const std::string& path, const std::string& command_line,
+                                      const std::optional<std::string>& folder, bool as_user) {
+    return start_process(path, command_line, folder, as_user);
+}
+
+Result<uint32_t> start_helper_as_user(const std::string& path, const std::string& command_line,
                                       const std::optional<std::string>& folder) {
     return start_process(path, command_line, folder, false);
 }
