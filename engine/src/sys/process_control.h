@@ -100,8 +100,8 @@ std::optional<std::string> read_process_parameters(const ProcessHandle& process)
 Result<uint32_t> start_process(const std::string& path, const std::string& command_line,
                                const std::optional<std::string>& folder, bool as_user);
 
-// Starts one of the program's own helpers (the updater) with no console window; otherwise as
-// start_process (as a child of the desktop shell with as_user, whatever the shell's rights).
+// Starts a program with no console window (the setup's hooks); otherwise as start_process (as
+// a child of the desktop shell with as_user, whatever the shell's rights).
 Result<uint32_t> start_hidden_process(const std::string& path, const std::string& command_line,
                                       const std::optional<std::string>& folder, bool as_user = false);
 
