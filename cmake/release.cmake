@@ -1,9 +1,10 @@
 # cmake -DPROGRAM=<varnoke.exe> -DUPDATER=<varnoke-updater.exe> -DSETUP=<varnoke-setup.exe>
-#       -DVERSION=<version> -DOUTPUT=<folder> -DOBJCOPY=<objcopy> [-DSIGN_CERT=<cert.pem> -DSIGN_KEY=<key.pem>]
-#       [-DNOTES=<file>] [-DNOTICES=<THIRD-PARTY-NOTICES.txt>] -P release.cmake
+#       -DVERSION=<version> -DOUTPUT=<folder> -DOBJCOPY=<objcopy> [-DSIGN_CERT=<cert.pem> -DSIGN_KEY=<key.pem>
+#       [-DTIMESTAMP_URL=<RFC 3161 server>]] [-DNOTES=<file>] [-DNOTICES=<THIRD-PARTY-NOTICES.txt>] -P release.cmake
 # Makes the release files in OUTPUT (emptied first): the three programs without their debug
 # information, which goes beside each as <file>.debug (the program names it, so a debugger
-# finds it); each signed with the certificate when one is given, the setup carrying the two
+# finds it); each signed with the certificate when one is given (cmake/sign.cmake: timestamped
+# by the server when one is given, else the signatures end with the certificate), the setup carrying the two
 # signed programs (appended before it is signed, with their index; settings/installation.h);
 # and releases.json, the list of versions that the update check reads, with this version, its
 # notes and the package varnoke.exe by size and SHA-256.
@@ -28,11 +29,16 @@ function(run)
   endif()
 endfunction()
 
+if(SIGN_CERT AND NOT TIMESTAMP_URL)
+  message(NOTICE "release.cmake: no timestamp server (-DVARNOKE_TIMESTAMP_URL=<url>), so the signatures end when "
+                 "the signing certificate expires: Windows then reads the programs as unsigned.")
+endif()
+
 # sign(<file>): signs the file in place when a certificate is given.
 function(sign file)
   if(SIGN_CERT)
-    run(osslsigncode sign -certs "${SIGN_CERT}" -key "${SIGN_KEY}" -n Varnoke -in "${file}" -out "${file}.signed")
-    file(RENAME "${file}.signed" "${file}")
+    run("${CMAKE_COMMAND}" "-DFILE=${file}" "-DSIGN_CERT=${SIGN_CERT}" "-DSIGN_KEY=${SIGN_KEY}"
+        "-DTIMESTAMP_URL=${TIMESTAMP_URL}" -P "${CMAKE_CURRENT_LIST_DIR}/sign.cmake")
   endif()
 endfunction()
 

@@ -5,7 +5,6 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <filesystem>
 
 #include "base/option_value.h"
 #include "base/program_version.h"
@@ -126,8 +125,6 @@ Result<std::string> fetch(const UpdateConfig& config, const UpdateNetwork& netwo
     if (feed.kind == FeedKind::Url) request.agent = fmt::format("Varnoke/{}", installed_version());
     return https_get(request);
 }
-
-std::filesystem::path fs_path(const std::string& path) { return std::filesystem::path(std::u8string(path.begin(), path.end())); }
 
 }  // namespace
 
@@ -280,12 +277,11 @@ Result<void> put_package_in_place(const std::string& package, const std::string&
     }
     if (steps.before_replace) steps.before_replace();
     const std::string old = target + ".old";
-    std::error_code error;
-    std::filesystem::remove(fs_path(old), error);
-    std::filesystem::rename(fs_path(target), fs_path(old), error);
-    if (error) return Error{fmt::format("Could not move {} aside", target), static_cast<uint32_t>(error.value())};
+    (void)remove_file(old);
+    if (Result<void> aside = rename_over(target, old); !aside)
+        return Error{fmt::format("Could not move {} aside", target), aside.error().code};
     if (Result<void> written = write_file_atomically(target, held->bytes); !written) {
-        std::filesystem::rename(fs_path(old), fs_path(target), error);
+        (void)rename_over(old, target);
         return written;
     }
     (void)remove_file(old);
@@ -348,7 +344,8 @@ std::optional<UpdateError> apply_update(const UpdateConfig& config, const Update
     std::vector<std::string> command = {updater};
     const std::vector<std::string> rest = updater_command(a);
     command.insert(command.end(), rest.begin(), rest.end());
-    const Result<uint32_t> started = start_hidden_process(updater, quote_command_line(command), *root);
+    // The updater and what it starts are files the user may replace: never run as administrator.
+    const Result<uint32_t> started = start_helper_as_user(updater, quote_command_line(command), *root);
     if (!started) return classify_update_error(started.error().message);
     return std::nullopt;
 }

@@ -18,6 +18,9 @@ std::string reason(const UpdateError& error) {
         case UpdateErrorKind::Mismatch: return "the download did not match the list of versions, so it was not used";
         case UpdateErrorKind::Unreadable: return "the answer could not be read";
         case UpdateErrorKind::TestInstall: return "this is a test install, so nothing is put in place";
+        case UpdateErrorKind::NotAsUser:
+            return "Windows could not start the updater with your own rights, and Varnoke never runs it as "
+                   "administrator";
         case UpdateErrorKind::Other: break;
     }
     std::string_view message = error.message;

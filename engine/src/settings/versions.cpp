@@ -97,6 +97,7 @@ std::strong_ordering compare_versions(std::string_view a, std::string_view b) {
 UpdateError classify_update_error(std::string_view message) {
     const std::string lower = ascii_lower(message);
     if (!lower.empty() && contains_any(lower, {"not properly installed"})) return {UpdateErrorKind::NotInstalled, {}};
+    if (contains_any(lower, {"not started as you"})) return {UpdateErrorKind::NotAsUser, {}};
     if (contains_any(lower, {"http status: 404", "os error 2)", "os error 3)", "file does not exist"}))
         return {UpdateErrorKind::NotFound, {}};
     if (contains_any(lower, {"http status: 403", "http status: 429"})) return {UpdateErrorKind::AskedToWait, {}};

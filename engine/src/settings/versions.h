@@ -28,6 +28,7 @@ enum class UpdateErrorKind : uint8_t {
     Mismatch,
     Unreadable,
     TestInstall,
+    NotAsUser,  // an elevated copy found no way to start the updater with the user's own rights
     Other,
 };
 

@@ -29,6 +29,15 @@ std::string sibling_with_extension(std::string_view path, std::string_view exten
     return sibling + std::string(extension);
 }
 
+RefusedRename after_refused_rename(uint32_t error, RenameTarget target, size_t tries) {
+    constexpr uint32_t access_denied = 5;
+    constexpr uint32_t sharing_violation = 32;
+    if ((error != access_denied && error != sharing_violation) || target == RenameTarget::Folder)
+        return RefusedRename::Fail;
+    if (tries <= std::size(rename_retry_waits_ms)) return RefusedRename::Wait;
+    return target == RenameTarget::File ? RefusedRename::Replace : RefusedRename::Fail;
+}
+
 bool plain_file(const NameReading& reading) {
     constexpr uint32_t not_plain = file_attribute_folder | file_attribute_device | file_attribute_reparse_point;
     // No name at all is a file that another writer's rename took away meanwhile.

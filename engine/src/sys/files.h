@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -46,6 +47,22 @@ bool plain_file(const NameReading& reading);
 // The waits between tries of a rename that another program refuses for a moment (an antivirus
 // scanner or the search indexer reading the new file): growing, about a second in all.
 inline constexpr uint32_t rename_retry_waits_ms[] = {10, 20, 40, 80, 160, 250, 250, 250};
+
+// What stands at a rename's target name.
+enum class RenameTarget : uint8_t { Absent, File, Folder };
+// The next step after try number `tries` (from 1) of a rename was refused with Windows' error
+// code: access denied (5) or a sharing violation (32), which a scanner or indexer holding either
+// file gives for a moment, waits rename_retry_waits_ms[tries - 1] and tries again, whatever
+// stands at the target but a folder; once the waits are used up, a file target is replaced
+// (ReplaceFileW, which takes a target another program has open); anything else fails.
+enum class RefusedRename : uint8_t { Wait, Replace, Fail };
+RefusedRename after_refused_rename(uint32_t error, RenameTarget target, size_t tries);
+
+// Renames the file from to the name to, replacing a file there, tried again while another
+// program refuses it for a moment (after_refused_rename). wait(ms) waits between tries (none:
+// the thread sleeps). Every rename of the program's own files goes through it.
+Result<void> rename_over(const std::string& from, const std::string& to,
+                         const std::function<void(uint32_t ms)>& wait = {});
 
 // Whether the folder that holds path is itself a link or junction (read without following it).
 bool in_linked_folder(const std::string& path);

@@ -1,6 +1,7 @@
 #include "sys/files.h"
 
 #include <errno.h>
+#include <stdio.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
@@ -221,6 +222,12 @@ std::string writer_stem(const std::string& path) {
 }
 
 }  // namespace
+
+// Linux lets a rename through whatever holds either file, so nothing is tried again.
+Result<void> rename_over(const std::string& from, const std::string& to, const std::function<void(uint32_t ms)>&) {
+    if (::rename(from.c_str(), to.c_str()) == 0) return {};
+    return Error{fmt::format("Could not rename {} to {}.", from, to), static_cast<uint32_t>(errno)};
+}
 
 bool in_linked_folder(const std::string& path) {
     const size_t cut = path.find_last_of('/');

@@ -93,27 +93,35 @@ bool is_folder(const std::wstring& path) {
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
+RenameTarget rename_target(const std::wstring& target) {
+    const DWORD attributes = GetFileAttributesW(target.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) return RenameTarget::Absent;
+    return (attributes & FILE_ATTRIBUTE_DIRECTORY) ? RenameTarget::Folder : RenameTarget::File;
+}
+
 // Renames temp over target. MoveFileExW refuses a target file that another process has open,
 // even one that shares deleting (as the program's readers do); ReplaceFileW takes that case (it
 // is kept away from folders: Wine's replaces one). Without
 // a backup name, ReplaceFileW may fail after the target is gone (the two "unable to move the
 // replacement" errors): the rename then completes the write, as nothing stands in its way.
 //
-// Another writer's rename of the same target, or a scanner that has opened the new file,
+// Another writer's rename of the same target, or a scanner that has opened either file,
 // refuses a rename for a while: it is tried again for about a second before the replace, which
 // is no step for writers at once (it moves the target aside first).
-bool replace_file(const std::wstring& temp, const std::wstring& target) {
-    for (size_t attempt = 0;; ++attempt) {
+bool replace_file(const std::wstring& temp, const std::wstring& target,
+                  const std::function<void(uint32_t ms)>& wait = {}) {
+    for (size_t tries = 1;; ++tries) {
         if (MoveFileExW(temp.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING)) return true;
         const DWORD refused = GetLastError();
-        const DWORD attributes = GetFileAttributesW(target.c_str());
-        if ((refused != ERROR_ACCESS_DENIED && refused != ERROR_SHARING_VIOLATION) ||
-            attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        const RefusedRename next = after_refused_rename(refused, rename_target(target), tries);
+        if (next == RefusedRename::Replace) break;
+        if (next == RefusedRename::Fail) {
             SetLastError(refused);
             return false;
         }
-        if (attempt == std::size(rename_retry_waits_ms)) break;
-        Sleep(rename_retry_waits_ms[attempt]);
+        const uint32_t ms = rename_retry_waits_ms[tries - 1];
+        if (wait) wait(ms);
+        else Sleep(ms);
     }
     if (ReplaceFileW(target.c_str(), temp.c_str(), nullptr,
                      REPLACEFILE_IGNORE_MERGE_ERRORS | REPLACEFILE_IGNORE_ACL_ERRORS, nullptr, nullptr))
@@ -125,6 +133,11 @@ bool replace_file(const std::wstring& temp, const std::wstring& target) {
 }
 
 }  // namespace
+
+Result<void> rename_over(const std::string& from, const std::string& to, const std::function<void(uint32_t ms)>& wait) {
+    if (replace_file(to_wide(from), to_wide(to), wait)) return {};
+    return Error{fmt::format("Could not rename {} to {}.", from, to), GetLastError()};
+}
 
 namespace {
 

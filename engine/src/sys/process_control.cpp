@@ -72,3 +72,22 @@ uint32_t priority_class_for_nice(int32_t nice) {
     if (nice > -10) return above_normal_priority_class;
     return high_priority_class;
 }
+
+Result<uint32_t> helper_start(bool elevated, bool shell_found,
+                              const std::function<Result<uint32_t>(bool as_user)>& start) {
+    if (!elevated) return start(false);
+    constexpr std::string_view refused = "Varnoke runs as administrator and Windows could not start the updater "
+                                         "with your own rights, so it was not started as you.";
+    if (!shell_found) return Error{std::string(refused), 0};
+    Result<uint32_t> started = start(true);
+    if (!started) return Error{std::string(refused), started.error().code};
+    return started;
+}
+
+RefusedWait refused_wait(uint32_t error) {
+    constexpr uint32_t access_denied = 5;
+    constexpr uint32_t invalid_parameter = 87;
+    if (error == invalid_parameter) return RefusedWait::Ended;
+    if (error == access_denied) return RefusedWait::Running;
+    return RefusedWait::Failed;
+}

@@ -101,9 +101,17 @@ std::optional<std::string> read_process_parameters(const ProcessHandle& process)
 Result<uint32_t> start_process(const std::string& path, const std::string& command_line,
                                const std::optional<std::string>& folder, bool as_user);
 
-// Starts one of the program's own helpers (the updater) with no console window, as our child;
-// otherwise as start_process without as_user.
+// Starts a program with no console window (the setup's hooks, the updater); otherwise as
+// start_process (as a child of the desktop shell with as_user, whatever the shell's rights). On
+// Linux it stays our child, for its caller to wait for, as_user or not.
 Result<uint32_t> start_hidden_process(const std::string& path, const std::string& command_line,
+                                      const std::optional<std::string>& folder, bool as_user = false);
+
+// Starts a helper from the installation, whose files any program of the user may replace,
+// with no console window and never with more than the desktop shell's rights: helper_start over
+// this process's elevation and the shell it finds (the shell window's process, while it runs).
+// Linux: as start_hidden_process.
+Result<uint32_t> start_helper_as_user(const std::string& path, const std::string& command_line,
                                       const std::optional<std::string>& folder);
 
 // Posts a window the message its close button sends; false when the post failed.
@@ -144,6 +152,21 @@ uint64_t cpu_list_mask(std::string_view text);
 int32_t nice_for_priority_class(uint32_t priority_class);
 uint32_t priority_class_for_nice(int32_t nice);
 
+// Starting a helper from an elevated copy: not elevated, it starts directly (start(false)),
+// with our rights, which are the user's; elevated, only as a child of a desktop shell that was
+// found and is not elevated (start(true)). With no such shell, or when that start fails, it is
+// refused, never started with administrator rights: the error says "not started as you" and
+// keeps the failed start's code.
+Result<uint32_t> helper_start(bool elevated, bool shell_found,
+                              const std::function<Result<uint32_t>(bool as_user)>& start);
+
 // Waits until the process with this id has ended, at most timeout_ms; success when it has
-// ended (or no longer exists).
+// ended (or no longer exists). A process it may not open (an elevated one, to a program that
+// is not) is watched through what it may open, else looked for again until it is gone.
 Result<void> wait_for_process_end(uint32_t pid, uint32_t timeout_ms);
+
+// What a refused OpenProcess of the process to wait for says (its error code): Windows' 87
+// (no such process) that it has ended, 5 (access denied) that it still runs, anything else
+// that it cannot be waited for.
+enum class RefusedWait : uint8_t { Ended, Running, Failed };
+RefusedWait refused_wait(uint32_t error);

@@ -269,7 +269,7 @@ Result<uint32_t> start_process(const std::string& path, const std::string& comma
 }
 
 Result<uint32_t> start_hidden_process(const std::string& path, const std::string& command_line,
-                                      const std::optional<std::string>& folder) {
+                                      const std::optional<std::string>& folder, bool) {
     std::vector<std::string> args = start_arguments(path, command_line);
     const std::vector<char*> argv = argv_of(args);
     posix_spawn_file_actions_t actions;
@@ -287,6 +287,11 @@ Result<uint32_t> start_hidden_process(const std::string& path, const std::string
         }
     }).detach();
     return static_cast<uint32_t>(pid);
+}
+
+Result<uint32_t> start_helper_as_user(const std::string& path, const std::string& command_line,
+                                      const std::optional<std::string>& folder) {
+    return start_hidden_process(path, command_line, folder, false);
 }
 
 bool post_close_message(WindowHandle) { return false; }

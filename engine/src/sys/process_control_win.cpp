@@ -1,5 +1,6 @@
 #include "sys/process_control.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "sys/win.h"
@@ -47,14 +48,15 @@ std::optional<ControlFailure> nt_process_call(NtProcessCallFn call, HANDLE proce
     return ControlFailure{FailureKind::Failed, code};
 }
 
-bool token_elevated(HANDLE process) {
+// Whether the process's token is elevated; none when it cannot be read.
+std::optional<bool> token_elevation(HANDLE process) {
     HANDLE token = nullptr;
-    if (!OpenProcessToken(process, TOKEN_QUERY, &token)) return false;
+    if (!OpenProcessToken(process, TOKEN_QUERY, &token)) return std::nullopt;
     const UniqueHandle owner(token);
     TOKEN_ELEVATION elevation{};
     DWORD size = 0;
-    return GetTokenInformation(token, TokenElevation, &elevation, sizeof elevation, &size) &&
-           elevation.TokenIsElevated != 0;
+    if (!GetTokenInformation(token, TokenElevation, &elevation, sizeof elevation, &size)) return std::nullopt;
+    return elevation.TokenIsElevated != 0;
 }
 
 bool read_memory(HANDLE process, uint64_t address, void* out, size_t size) {
@@ -126,7 +128,7 @@ std::optional<ControlFailure> set_priority_class(const ProcessHandle& process, u
     return checked_call(handle_of(process), SetPriorityClass(handle_of(process), priority_class));
 }
 
-bool process_is_elevated(const ProcessHandle& process) { return token_elevated(handle_of(process)); }
+bool process_is_elevated(const ProcessHandle& process) { return token_elevation(handle_of(process)).value_or(false); }
 
 std::optional<std::string> read_process_parameters(const ProcessHandle& process) {
     using NtQueryInformationProcessFn = LONG(NTAPI*)(HANDLE, ULONG, PVOID, ULONG, PULONG);
@@ -166,43 +168,40 @@ Result<uint32_t> create_process(const std::string& path, const std::string& comm
     return static_cast<uint32_t>(info.dwProcessId);
 }
 
-}  // namespace
+// The desktop shell's process (the shell window's), opened to be a parent, or why there is
+// none: Windows' code, access denied when there is no shell window or it has ended.
+struct DesktopShell {
+    UniqueHandle process;
+    DWORD failure = 0;
+};
 
-Result<uint32_t> start_hidden_process(const std::string& path, const std::string& command_line,
-                                      const std::optional<std::string>& folder) {
-    // A console program gets a console without a window: what it writes and its exit code stay
-    // as they are, and nothing flashes on the user's screen.
-    return create_process(path, command_line, folder, CREATE_NO_WINDOW);
+DesktopShell find_desktop_shell() {
+    const HWND shell = GetShellWindow();
+    if (!shell) return {UniqueHandle(), error_access_denied};
+    DWORD shell_pid = 0;
+    GetWindowThreadProcessId(shell, &shell_pid);
+    if (shell_pid == 0) return {UniqueHandle(), error_access_denied};
+    UniqueHandle process(OpenProcess(PROCESS_CREATE_PROCESS | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, shell_pid));
+    if (!process) {
+        const DWORD code = GetLastError();
+        return {UniqueHandle(), code == error_invalid_parameter ? error_access_denied : code};
+    }
+    if (has_ended(process.get())) return {UniqueHandle(), error_access_denied};
+    return {std::move(process), 0};
 }
 
-Result<uint32_t> start_process(const std::string& path, const std::string& command_line,
-                               const std::optional<std::string>& folder, bool as_user) {
-    if (!as_user) return create_process(path, command_line, folder, CREATE_NEW_CONSOLE);
+// CreateProcessW as a child of parent, which gives it the parent's token, not ours.
+Result<uint32_t> create_child_of(HANDLE parent, const std::string& path, const std::string& command_line,
+                                 const std::optional<std::string>& folder, DWORD flags) {
     const std::wstring application = to_wide(path);
     std::wstring line = to_wide(command_line);  // CreateProcessW may write into it
     const std::wstring directory = folder ? to_wide(*folder) : std::wstring();
-    const wchar_t* directory_arg = folder ? directory.c_str() : nullptr;
     PROCESS_INFORMATION info{};
-    // A child of the shell gets the shell's token, not ours.
-    const HWND shell = GetShellWindow();
-    if (!shell) return start_error(error_access_denied);
-    DWORD shell_pid = 0;
-    GetWindowThreadProcessId(shell, &shell_pid);
-    if (shell_pid == 0) return start_error(error_access_denied);
-    const UniqueHandle shell_process(
-        OpenProcess(PROCESS_CREATE_PROCESS | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, shell_pid));
-    if (!shell_process) {
-        const DWORD code = GetLastError();
-        return start_error(code == error_invalid_parameter ? error_access_denied : code);
-    }
-    if (has_ended(shell_process.get())) return start_error(error_access_denied);
-
     SIZE_T size = 0;
     InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
     std::vector<std::byte> storage(size);
     const auto list = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(storage.data());
     if (size == 0 || !InitializeProcThreadAttributeList(list, 1, 0, &size)) return start_error(GetLastError());
-    HANDLE parent = shell_process.get();
     const bool created =
         UpdateProcThreadAttribute(list, 0, PROC_THREAD_ATTRIBUTE_PARENT_PROCESS, &parent, sizeof parent, nullptr,
                                   nullptr) &&
@@ -211,8 +210,8 @@ Result<uint32_t> start_process(const std::string& path, const std::string& comma
             startup.StartupInfo.cb = sizeof startup;
             startup.lpAttributeList = list;
             return CreateProcessW(application.c_str(), line.data(), nullptr, nullptr, FALSE,
-                                  EXTENDED_STARTUPINFO_PRESENT | CREATE_NEW_CONSOLE, nullptr, directory_arg,
-                                  &startup.StartupInfo, &info) != FALSE;
+                                  EXTENDED_STARTUPINFO_PRESENT | flags, nullptr,
+                                  folder ? directory.c_str() : nullptr, &startup.StartupInfo, &info) != FALSE;
         }();
     const DWORD code = GetLastError();
     DeleteProcThreadAttributeList(list);
@@ -222,18 +221,74 @@ Result<uint32_t> start_process(const std::string& path, const std::string& comma
     return static_cast<uint32_t>(info.dwProcessId);
 }
 
+Result<uint32_t> start_with_flags(const std::string& path, const std::string& command_line,
+                                  const std::optional<std::string>& folder, bool as_user, DWORD flags) {
+    if (!as_user) return create_process(path, command_line, folder, flags);
+    const DesktopShell shell = find_desktop_shell();
+    if (!shell.process) return start_error(shell.failure);
+    return create_child_of(shell.process.get(), path, command_line, folder, flags);
+}
+
+}  // namespace
+
+// A console program gets a console without a window: what it writes and its exit code stay as
+// they are, and nothing flashes on the user's screen.
+Result<uint32_t> start_hidden_process(const std::string& path, const std::string& command_line,
+                                      const std::optional<std::string>& folder, bool as_user) {
+    return start_with_flags(path, command_line, folder, as_user, CREATE_NO_WINDOW);
+}
+
+Result<uint32_t> start_process(const std::string& path, const std::string& command_line,
+                               const std::optional<std::string>& folder, bool as_user) {
+    return start_with_flags(path, command_line, folder, as_user, CREATE_NEW_CONSOLE);
+}
+
+Result<uint32_t> start_helper_as_user(const std::string& path, const std::string& command_line,
+                                      const std::optional<std::string>& folder) {
+    // A token that cannot be read counts as elevated. An elevated shell (UAC turned off) gives
+    // its child no more than every other program of the user has.
+    const bool elevated = token_elevation(GetCurrentProcess()).value_or(true);
+    const DesktopShell shell = elevated ? find_desktop_shell() : DesktopShell{};
+    const bool shell_found = static_cast<bool>(shell.process);
+    return helper_start(elevated, shell_found, [&](bool as_user) {
+        return as_user ? create_child_of(shell.process.get(), path, command_line, folder, CREATE_NO_WINDOW)
+                       : create_process(path, command_line, folder, CREATE_NO_WINDOW);
+    });
+}
+
 bool post_close_message(WindowHandle window) {
     return PostMessageW(reinterpret_cast<HWND>(window), WM_CLOSE, 0, 0) != FALSE;
 }
 
 Result<void> wait_for_process_end(uint32_t pid, uint32_t timeout_ms) {
-    UniqueHandle process(OpenProcess(SYNCHRONIZE, FALSE, pid));
-    if (!process) {
+    const ULONGLONG deadline = GetTickCount64() + timeout_ms;
+    const auto left = [deadline] {
+        const ULONGLONG now = GetTickCount64();
+        return now >= deadline ? DWORD{0} : static_cast<DWORD>(deadline - now);
+    };
+    const Error late{"The program did not end in time.", WAIT_TIMEOUT};
+    constexpr DWORD poll_ms = 100;
+    for (;;) {
+        if (const UniqueHandle process(OpenProcess(SYNCHRONIZE, FALSE, pid)); process) {
+            const DWORD waited = WaitForSingleObject(process.get(), left());
+            if (waited == WAIT_OBJECT_0) return {};
+            return waited == WAIT_TIMEOUT ? late : Error{"The program did not end in time.", GetLastError()};
+        }
         const DWORD error = GetLastError();
-        if (error == ERROR_INVALID_PARAMETER) return {};  // no such process: it has ended
-        return Error{"Windows would not let Varnoke wait for the program.", error};
+        switch (refused_wait(error)) {
+            case RefusedWait::Ended: return {};
+            case RefusedWait::Failed: return Error{"Windows would not let Varnoke wait for the program.", error};
+            case RefusedWait::Running: break;
+        }
+        // A handle that may only query keeps the pid from going to another process meanwhile.
+        if (const UniqueHandle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid)); process) {
+            while (!has_ended(process.get())) {
+                if (left() == 0) return late;
+                Sleep(std::min(poll_ms, left()));
+            }
+            return {};
+        }
+        if (left() == 0) return late;
+        Sleep(std::min(poll_ms, left()));
     }
-    const DWORD waited = WaitForSingleObject(process.get(), timeout_ms);
-    if (waited == WAIT_OBJECT_0) return {};
-    return Error{"The program did not end in time.", waited == WAIT_TIMEOUT ? WAIT_TIMEOUT : GetLastError()};
 }

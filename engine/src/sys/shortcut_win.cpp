@@ -69,10 +69,9 @@ Result<void> write_start_menu_shortcut(const std::string& path, const std::strin
         DeleteFileW(to_wide(sibling).c_str());
         return shortcut_error("save", result);
     }
-    if (!MoveFileExW(to_wide(sibling).c_str(), to_wide(path).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-        const DWORD error = GetLastError();
+    if (const Result<void> renamed = rename_over(sibling, path); !renamed) {
         DeleteFileW(to_wide(sibling).c_str());
-        return Error{"Could not put the Start menu shortcut in place.", error};
+        return Error{"Could not put the Start menu shortcut in place.", renamed.error().code};
     }
     return {};
 }

@@ -4,8 +4,13 @@
 //   states                  windows on screen, minimised, maximised, on top, off screen, hidden
 //   closable <title>        one window; closing it ends the program
 //   console <file>          writes "window" or "none" into file: whether its console has a window
+//   parent <file>           as console, then a space and the pid of the process that started it
+//   shell                   a window made the desktop's shell window (SetShellWindow), as
+//                           Windows' shell has; Wine's desktop has none
 // It runs until it is ended (console: until it has written).
 #include <windows.h>
+
+#include <tlhelp32.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -21,6 +26,18 @@ HWND make(const wchar_t* title, DWORD style, DWORD ex_style, int x, int y, int w
 LRESULT CALLBACK closable_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
     if (message == WM_DESTROY) PostQuitMessage(0);
     return DefWindowProcW(window, message, wparam, lparam);
+}
+
+DWORD parent_pid() {
+    const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snapshot == INVALID_HANDLE_VALUE) return 0;
+    PROCESSENTRY32W entry{};
+    entry.dwSize = sizeof entry;
+    DWORD parent = 0;
+    for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry))
+        if (entry.th32ProcessID == GetCurrentProcessId()) parent = entry.th32ParentProcessID;
+    CloseHandle(snapshot);
+    return parent;
 }
 
 int pump() {
@@ -64,6 +81,15 @@ int main(int argc, char** argv) {
             return 1;
         return pump();
     }
+    if (mode == "shell") {
+        // Not in mingw's headers: looked up.
+        using SetShellWindowFn = BOOL(WINAPI*)(HWND);
+        const auto set_shell = reinterpret_cast<SetShellWindowFn>(
+            reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"user32.dll"), "SetShellWindow")));
+        HWND shell = make(L"Helper shell", WS_POPUP, 0, 0, 0, 10, 10);
+        if (!set_shell || !shell || !set_shell(shell)) return 1;
+        return pump();
+    }
     if (mode == "states") {
         const DWORD shown = WS_OVERLAPPEDWINDOW | WS_VISIBLE;
         make(L"Helper on screen", shown, 0, 20, 20, 300, 200);
@@ -74,12 +100,13 @@ int main(int argc, char** argv) {
         ShowWindow(make(L"Helper maximised", WS_OVERLAPPEDWINDOW, 0, 20, 20, 300, 200), SW_SHOWMAXIMIZED);
         return pump();
     }
-    if (mode == "console" && argc == 3) {
+    if ((mode == "console" || mode == "parent") && argc == 3) {
         HANDLE file = CreateFileA(argv[2], GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
         if (file == INVALID_HANDLE_VALUE) return 1;
-        const char* text = GetConsoleWindow() ? "window" : "none";
+        std::string text = GetConsoleWindow() ? "window" : "none";
+        if (mode == "parent") text += " " + std::to_string(parent_pid());
         DWORD written = 0;
-        WriteFile(file, text, static_cast<DWORD>(std::strlen(text)), &written, nullptr);
+        WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
         CloseHandle(file);
         return 0;
     }

@@ -45,6 +45,9 @@ TEST(UpdateSection, StatusLines) {
          "Could not download Varnoke 2.0 at 09:05: the download did not match the list of versions, so it was not used."},
         {failure(UpdateStep::PutInPlace, "2.0", {UpdateErrorKind::TestInstall, {}}), UpdatesMode::Never,
          "Could not put Varnoke 2.0 in place at 09:05: this is a test install, so nothing is put in place."},
+        {failure(UpdateStep::PutInPlace, "2.0", {UpdateErrorKind::NotAsUser, {}}), UpdatesMode::Auto,
+         "Could not put Varnoke 2.0 in place at 09:05: Windows could not start the updater with your own rights, "
+         "and Varnoke never runs it as administrator. Varnoke tries again at its next look."},
     };
     for (const auto& c : cases) EXPECT_EQ(update_status_text(c.state, "1.3.0", c.mode), c.want);
 }

@@ -63,6 +63,8 @@ TEST(Versions, ClassifyUpdateError) {
         {"http status: 403", {UpdateErrorKind::AskedToWait, {}}},
         {"json error: line 1", {UpdateErrorKind::Unreadable, {}}},
         {"cannot open (os error 3)", {UpdateErrorKind::NotFound, {}}},
+        {"Windows could not start the updater with your own rights, so it was not started as you.",
+         {UpdateErrorKind::NotAsUser, {}}},
         {"Something Else", {UpdateErrorKind::Other, "Something Else"}},
     };
     for (const auto& c : cases) EXPECT_EQ(classify_update_error(c.message), c.want) << c.message;

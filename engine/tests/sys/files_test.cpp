@@ -56,6 +56,32 @@ TEST(Files, RenameRetryWaits) {
     EXPECT_LE(total, 1500u);
 }
 
+// What a refused rename does next: only a moment's refusal (access denied, sharing violation)
+// waits, whatever stands at the target but a folder; once the waits are used up a file there is
+// replaced and anything else fails.
+TEST(Files, RefusedRenameSteps) {
+    constexpr size_t waits = std::size(rename_retry_waits_ms);
+    const struct {
+        uint32_t error;
+        RenameTarget target;
+        size_t tries;
+        RefusedRename next;
+    } cases[] = {
+        {5, RenameTarget::Absent, 1, RefusedRename::Wait},  // a scanner holds the new file: a first save
+        {32, RenameTarget::Absent, 1, RefusedRename::Wait},
+        {5, RenameTarget::File, 1, RefusedRename::Wait},
+        {32, RenameTarget::File, waits, RefusedRename::Wait},
+        {32, RenameTarget::File, waits + 1, RefusedRename::Replace},
+        {5, RenameTarget::Absent, waits + 1, RefusedRename::Fail},
+        {5, RenameTarget::Folder, 1, RefusedRename::Fail},
+        {2, RenameTarget::Absent, 1, RefusedRename::Fail},  // no such file
+        {3, RenameTarget::File, 1, RefusedRename::Fail},    // no such folder
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(after_refused_rename(c.error, c.target, c.tries), c.next)
+            << c.error << " " << static_cast<int>(c.target) << " " << c.tries;
+}
+
 TEST(Files, AtomicWriteCreatesAndReplaces) {
     ScratchFolder folder;
     const std::string path = folder.file("seen.txt");

@@ -153,3 +153,60 @@ TEST(NiceValues, OneTableBothWays) {
                                 {-9, above_normal_priority_class}, {-20, high_priority_class}};
     for (const Reading& r : readings) EXPECT_EQ(priority_class_for_nice(r.nice), r.priority_class) << r.nice;
 }
+
+// Which road a helper of the installation takes from what this process and the shell read as,
+// and what a start on that road gave. Only Windows shows an elevated copy beside a shell that
+// is not (Wine runs both as administrator), so the decision is held to a table.
+TEST(HelperStart, NeverWithMoreThanTheUsersRights) {
+    enum class Road { None, Direct, UnderShell };
+    struct Case {
+        bool elevated;
+        bool shell_found;
+        Result<uint32_t> start;  // what the road taken gives
+        Road road;
+        std::optional<uint32_t> pid;
+        uint32_t code;  // of the error when no pid
+        bool refused;   // the error says it was not started as the user
+    };
+    const Error failed{"Windows could not start the program.", 2};
+    const Case cases[] = {
+        // Not elevated: our rights are the user's, so it starts directly, whatever the shell.
+        {false, true, 40u, Road::Direct, 40u, 0, false},
+        {false, false, 41u, Road::Direct, 41u, 0, false},
+        {false, false, failed, Road::Direct, std::nullopt, 2, false},
+        // Elevated: only under the shell; never directly, even when that start fails.
+        {true, true, 42u, Road::UnderShell, 42u, 0, false},
+        {true, true, Error{"Windows could not start the program.", 5}, Road::UnderShell, std::nullopt, 5, true},
+        {true, false, 43u, Road::None, std::nullopt, 0, true},
+    };
+    for (const Case& c : cases) {
+        Road taken = Road::None;
+        const Result<uint32_t> got = helper_start(c.elevated, c.shell_found, [&](bool as_user) {
+            EXPECT_EQ(taken, Road::None) << "started twice";
+            taken = as_user ? Road::UnderShell : Road::Direct;
+            return c.start;
+        });
+        const std::string where = std::to_string(c.elevated) + std::to_string(c.shell_found);
+        EXPECT_EQ(taken, c.road) << where;
+        ASSERT_EQ(static_cast<bool>(got), c.pid.has_value()) << where;
+        if (got) {
+            EXPECT_EQ(*got, *c.pid) << where;
+            continue;
+        }
+        EXPECT_EQ(got.error().code, c.code) << where;
+        EXPECT_EQ(got.error().message.find("not started as you") != std::string::npos, c.refused) << where;
+    }
+}
+
+// An elevated process may refuse a program that is not the right to wait for it (integrity
+// levels, which Wine lacks): refused with access denied it still runs; with 87 (no such
+// process) it has ended.
+TEST(RefusedWait, ByErrorCode) {
+    const struct {
+        uint32_t error;
+        RefusedWait verdict;
+    } cases[] = {
+        {87, RefusedWait::Ended}, {5, RefusedWait::Running}, {6, RefusedWait::Failed}, {0, RefusedWait::Failed},
+    };
+    for (const auto& c : cases) EXPECT_EQ(refused_wait(c.error), c.verdict) << c.error;
+}

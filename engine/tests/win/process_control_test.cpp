@@ -72,3 +72,18 @@ TEST(ProcessControlWin, CloseRequestsGoOnlyToTheProcessIdentified) {
     EXPECT_EQ(reused, CloseRequestResult{});  // a pid reused since the snapshot keeps its windows
     EXPECT_EQ(own, CloseRequestResult{});
 }
+
+// The updater's wait for the program it replaces: a running one is waited for until the time is
+// up, an ended one at once.
+TEST(ProcessControlWin, WaitForProcessEnd) {
+    RunningChild child(spinner_path(), {spinner_path(), "60"});
+    ASSERT_NE(child.pid(), 0u);
+    const Result<void> running = wait_for_process_end(child.pid(), 0);
+    ASSERT_FALSE(running);
+    EXPECT_EQ(running.error().code, static_cast<uint32_t>(WAIT_TIMEOUT));
+    const CheckedProcess opened = open_process_checked(child.pid(), 0, process_terminate);
+    ASSERT_TRUE(opened);
+    ASSERT_EQ(terminate_process(opened.handle, 1), std::nullopt);
+    const Result<void> ended = wait_for_process_end(child.pid(), 60'000);
+    EXPECT_TRUE(ended) << ended.error().message << " " << ended.error().code;
+}
