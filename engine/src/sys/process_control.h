@@ -143,6 +143,7 @@ uint64_t cpu_list_mask(std::string_view text);
 int32_t nice_for_priority_class(uint32_t priority_class);
 uint32_t priority_class_for_nice(int32_t nice);
 
-// Waits until the process with this id has ended, at most timeout_ms; success when it has
-// ended (or no longer exists).
+// Waits until the process with this id has ended, at most timeout_ms (wait_without_end_ms: for as
+// long as it runs); success when it has ended (or no longer exists).
+inline constexpr uint32_t wait_without_end_ms = 0xFFFFFFFF;  // INFINITE
 Result<void> wait_for_process_end(uint32_t pid, uint32_t timeout_ms);

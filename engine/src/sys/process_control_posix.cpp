@@ -226,7 +226,8 @@ bool post_close_message(WindowHandle) { return false; }
 Result<void> wait_for_process_end(uint32_t pid, uint32_t timeout_ms) {
     for (uint32_t waited = 0;; waited += 50) {
         if (kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) return {};
-        if (waited >= timeout_ms) return Error{"The program did not end in time.", ETIMEDOUT};
+        if (timeout_ms != wait_without_end_ms && waited >= timeout_ms)
+            return Error{"The program did not end in time.", ETIMEDOUT};
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
 }
