@@ -147,3 +147,7 @@ uint32_t priority_class_for_nice(int32_t nice);
 // long as it runs); success when it has ended (or no longer exists).
 inline constexpr uint32_t wait_without_end_ms = 0xFFFFFFFF;  // INFINITE
 Result<void> wait_for_process_end(uint32_t pid, uint32_t timeout_ms);
+
+// Ends this process at once with the exit code: no other thread runs on, nothing more is
+// cleaned up. For a quit whose files are saved while a thread is still inside a slow call.
+[[noreturn]] void end_own_process_now(uint32_t code);

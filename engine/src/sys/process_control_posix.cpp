@@ -231,3 +231,5 @@ Result<void> wait_for_process_end(uint32_t pid, uint32_t timeout_ms) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
 }
+
+void end_own_process_now(uint32_t code) { _exit(static_cast<int>(code)); }

@@ -237,3 +237,9 @@ Result<void> wait_for_process_end(uint32_t pid, uint32_t timeout_ms) {
     if (waited == WAIT_OBJECT_0) return {};
     return Error{"The program did not end in time.", waited == WAIT_TIMEOUT ? WAIT_TIMEOUT : GetLastError()};
 }
+
+void end_own_process_now(uint32_t code) {
+    TerminateProcess(GetCurrentProcess(), code);
+    // TerminateProcess on this process does not return; should it, ExitProcess ends it.
+    ExitProcess(code);
+}

@@ -228,6 +228,7 @@ Result<void> start_sampler(AppLife& life, SamplerSources sources) {
                 return life.ui.post_to_ui([shared](View& view) { apply_sample(view, std::move(*shared)); },
                                           UiThread::Kind::Sample);
             });
+            life.sampler_control->mark_ended();
         });
     if (!thread) return thread.error();
     life.sampler_thread = std::move(*thread);
@@ -255,7 +256,7 @@ void close_for_exit(View& view) {
     stop_update_workers(view);
 }
 
-void shut_down(AppLife& life) {
+bool shut_down(AppLife& life) {
     life.ui.with_view([](View& view) {
         stop_traffic_trace(view);
         stop_summary_thread(view);
@@ -266,7 +267,10 @@ void shut_down(AppLife& life) {
     life.ui.close_posting();
     life.ui.with_view(close_for_exit);
     life.sampler_control->stop();
-    life.sampler_thread.join();
+    // A tick in progress may sit in a slow system call (the service list takes seconds under
+    // load): the files are saved without it, and the caller ends the process.
+    const bool sampler_ended = life.sampler_control->wait_ended(sampler_exit_wait_seconds);
+    if (sampler_ended) life.sampler_thread.join();
     life.ui.run_leftovers();
     life.ui.with_view(close_history_recorder);
     {
@@ -279,4 +283,5 @@ void shut_down(AppLife& life) {
         life.watcher_thread.join();
         life.claim.reset();
     }
+    return sampler_ended;
 }

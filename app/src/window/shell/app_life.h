@@ -54,7 +54,9 @@ Result<void> start_instance_watcher(AppLife& life, const CopyStamp& self);
 void close_for_exit(View& view);
 
 // The shutdown once the event loop has returned, in order: posting closed; the sampler stopped,
-// woken and joined; the results still queued run (samples dropped); seen.txt saved;
-// instance.txt removed when it names this process; the watcher stopped and the single-instance
-// objects closed.
-void shut_down(AppLife& life);
+// woken and joined once it ends (at most sampler_exit_wait_seconds); the results still queued
+// run (samples dropped); seen.txt saved; instance.txt removed when it names this process; the
+// watcher stopped and the single-instance objects closed. False when the sampler is still in a
+// tick: it still uses `life`, so the caller ends the process at once (end_own_process_now).
+inline constexpr double sampler_exit_wait_seconds = 0.5;
+bool shut_down(AppLife& life);

@@ -15,6 +15,7 @@
 #include "sys/env.h"
 #include "sys/files.h"
 #include "sys/instance.h"
+#include "sys/process_control.h"
 #include "sys/trace.h"
 #include "window/shell/memory_trim.h"
 #include "window/shell/window_application.h"
@@ -165,6 +166,7 @@ int run_window(int argc, char** argv, const std::vector<std::string>& args) {
 
     const int code = app.exec();
     rate_timer.stop();
-    shut_down(life);
+    // The files are saved; a sampler still inside a tick is not waited for.
+    if (!shut_down(life)) end_own_process_now(code == 0 ? 0 : 1);
     return code == 0 ? 0 : fatal("the event loop runs");
 }
