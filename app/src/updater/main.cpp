@@ -10,8 +10,7 @@
 // "--uninstall [--quiet]" removes the installation but the user's data folder and says so (not
 // with --quiet); a copy of it outside the installation then removes the updater itself
 // ("--remove-installation <root> --after <pid>", once that uninstaller has ended, however late).
-// Exit codes: 0 removed, 1 failed, 2 not an
-// installation.
+// Exit codes: 0 removed, 1 failed, 2 not an installation.
 
 #include <algorithm>
 #include <chrono>

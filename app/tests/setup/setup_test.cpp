@@ -155,8 +155,9 @@ TEST(Setup, InstallsAndTheUninstallCommandRemovesAllButTheData) {
     std::filesystem::create_directories(fs_path(downloads));
     const std::string saved = join_path(downloads, "varnoke-setup.exe");
     ASSERT_TRUE(CopyFileW(to_wide(setup).c_str(), to_wide(saved).c_str(), FALSE));
-    ASSERT_TRUE(CreateHardLinkW(to_wide(join_path(downloads, "varnoke-setup (1).exe")).c_str(), to_wide(saved).c_str(),
-                                nullptr));
+    const std::wstring second_name = to_wide(join_path(downloads, "varnoke-setup (1).exe"));
+    DeleteFileW(second_name.c_str());
+    ASSERT_TRUE(CreateHardLinkW(second_name.c_str(), to_wide(saved).c_str(), nullptr));
     const uint32_t first_pid = running.record->pid;
     Result<FileLock> turn = try_lock_file(join_path(places.root, "setup.lock"));
     ASSERT_TRUE(turn) << turn.error().message;
