@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <chrono>
 #include <thread>
 
@@ -232,4 +233,7 @@ Result<void> wait_for_process_end(uint32_t pid, uint32_t timeout_ms) {
     }
 }
 
-void end_own_process_now(uint32_t code) { _exit(static_cast<int>(code)); }
+void end_own_process_now(uint32_t code) {
+    std::fflush(nullptr);
+    _exit(static_cast<int>(code));
+}

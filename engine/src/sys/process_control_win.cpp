@@ -1,5 +1,6 @@
 #include "sys/process_control.h"
 
+#include <cstdio>
 #include <vector>
 
 #include "sys/win.h"
@@ -239,6 +240,7 @@ Result<void> wait_for_process_end(uint32_t pid, uint32_t timeout_ms) {
 }
 
 void end_own_process_now(uint32_t code) {
+    std::fflush(nullptr);
     TerminateProcess(GetCurrentProcess(), code);
     // TerminateProcess on this process does not return; should it, ExitProcess ends it.
     ExitProcess(code);

@@ -256,7 +256,7 @@ void close_for_exit(View& view) {
     stop_update_workers(view);
 }
 
-bool shut_down(AppLife& life) {
+void shut_down(AppLife& life) {
     life.ui.with_view([](View& view) {
         stop_traffic_trace(view);
         stop_summary_thread(view);
@@ -268,9 +268,8 @@ bool shut_down(AppLife& life) {
     life.ui.with_view(close_for_exit);
     life.sampler_control->stop();
     // A tick in progress may sit in a slow system call (the service list takes seconds under
-    // load): the files are saved without it, and the caller ends the process.
-    const bool sampler_ended = life.sampler_control->wait_ended(sampler_exit_wait_seconds);
-    if (sampler_ended) life.sampler_thread.join();
+    // Wine): the files are saved without it.
+    if (life.sampler_control->wait_ended(sampler_exit_wait_seconds)) life.sampler_thread.join();
     life.ui.run_leftovers();
     life.ui.with_view(close_history_recorder);
     {
@@ -283,5 +282,4 @@ bool shut_down(AppLife& life) {
         life.watcher_thread.join();
         life.claim.reset();
     }
-    return sampler_ended;
 }

@@ -166,7 +166,10 @@ int run_window(int argc, char** argv, const std::vector<std::string>& args) {
 
     const int code = app.exec();
     rate_timer.stop();
-    // The files are saved; a sampler still inside a tick is not waited for.
-    if (!shut_down(life)) end_own_process_now(code == 0 ? 0 : 1);
-    return code == 0 ? 0 : fatal("the event loop runs");
+    shut_down(life);
+    // The files are saved and the single-instance objects closed: the process ends now, without
+    // a sampler tick still in progress or the window's and the engine's teardown (seconds under
+    // Wine), so that a quit asked by the setup or the updater ends within about a second.
+    if (code == 0) end_own_process_now(0);
+    return fatal("the event loop runs");
 }

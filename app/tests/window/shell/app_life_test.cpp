@@ -397,7 +397,8 @@ void run_shutdown(bool record_names_us) {
         log_append(view.action_log, entry);
     });
     // Under load the sampler may not have ended within the shutdown's wait: it ends at its stop.
-    if (!shut_down(life)) life.sampler_thread.join();
+    shut_down(life);
+    if (life.sampler_thread.joinable()) life.sampler_thread.join();
     const int ticks_at_end = ticks;
 
     EXPECT_NE(read_bytes(folder.file("actions.log")).find("Repaired the notes cache"), std::string::npos);
@@ -419,7 +420,7 @@ TEST(AppLife, ShutdownKeepsAnInstanceFileOfAnotherProcess) { run_shutdown(false)
 
 // A quit does not wait for a tick stuck in a slow system call (the service list under Wine takes
 // seconds): the files are saved and the single-instance objects closed while the tick still
-// runs, and shut_down says so, for the caller to end the process.
+// runs; the caller then ends the process.
 TEST(AppLife, ShutdownDoesNotWaitForATickInProgress) {
     ScratchFolder folder;
     AppLife life;
@@ -461,7 +462,8 @@ TEST(AppLife, ShutdownDoesNotWaitForATickInProgress) {
         hold.unlock();
         release.set_value();
     });
-    const bool sampler_ended = shut_down(life);
+    shut_down(life);
+    const bool sampler_joined = !life.sampler_thread.joinable();
     {
         std::lock_guard hold(lock);
         shut = true;
@@ -470,7 +472,7 @@ TEST(AppLife, ShutdownDoesNotWaitForATickInProgress) {
     watchdog.join();
     life.sampler_thread.join();
     EXPECT_FALSE(released_by_watchdog);
-    EXPECT_FALSE(sampler_ended);
+    EXPECT_FALSE(sampler_joined);
     EXPECT_NE(read_bytes(folder.file("seen.txt")).find("app2"), std::string::npos);
     EXPECT_FALSE(exists(folder.file("instance.txt")));
     EXPECT_FALSE(instance_mutex_held(names.mutex));
