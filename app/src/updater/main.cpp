@@ -9,10 +9,11 @@
 // It is also the installation's uninstaller, as Windows' list of apps calls it:
 // "--uninstall [--quiet]" removes the installation but the user's data folder and says so (not
 // with --quiet); a copy of it outside the installation then removes the updater itself
-// ("--remove-installation <root> --after <pid>"). Exit codes: 0 removed, 1 failed, 2 not an
-// installation. When Task Manager opens Varnoke, the uninstall first runs it again with
-// administrator rights, "--restore-task-manager", to give Task Manager back (exit code 0 when
-// the value is no longer ours, else 1), and removes nothing while the value stays.
+// ("--remove-installation <root> --after <pid>", once that uninstaller has ended, however late).
+// Exit codes: 0 removed, 1 failed, 2 not an installation. When Task Manager opens Varnoke, the
+// uninstall first runs it again with administrator rights, "--restore-task-manager", to give
+// Task Manager back (exit code 0 when the value is no longer ours, else 1), and removes nothing
+// while the value stays.
 
 #include <algorithm>
 #include <chrono>
@@ -87,17 +88,21 @@ void tell(bool quiet, const std::string& text) {
     if (!quiet) show_information_message(text);
 }
 
+void tell_failure(bool quiet, const std::string& text) {
+    if (!quiet) show_error_message(text);
+}
+
 int uninstall(const std::vector<std::string>& args) {
     const bool quiet = std::find(args.begin(), args.end(), "--quiet") != args.end();
     const std::string root = parent_folder(program_file_path());
     Result<InstallPlaces> places = this_user_install_places();
     if (!places) {
-        tell(quiet, places.error().message);
+        tell_failure(quiet, places.error().message);
         return 1;
     }
     // Only a whole installation is removed: this updater beside the program's folder.
     if (installed_root(installed_program(root)) != root) {
-        tell(quiet, "This is not an installed Varnoke, so there is nothing to remove.");
+        tell_failure(quiet, "This is not an installed Varnoke, so there is nothing to remove.");
         return 2;
     }
     places->root = root;
@@ -109,11 +114,13 @@ int uninstall(const std::vector<std::string>& args) {
         return 1;
     }
     if (Result<void> removed = uninstall_program(*places); !removed) {
-        tell(quiet, "Varnoke could not be removed completely: " + removed.error().message);
+        tell_failure(quiet, uninstall_failed_message(root, failure_text(removed.error())));
         return 1;
     }
-    (void)start_own_copy({"--remove-installation", root, "--after", std::to_string(current_process_id())});
-    tell(quiet, uninstalled_message(places->data_folder));
+    const Result<uint32_t> rest =
+        start_own_copy({"--remove-installation", root, "--after", std::to_string(current_process_id())});
+    tell(quiet, uninstalled_message(places->data_folder, root,
+                                    rest ? std::nullopt : std::optional<std::string>(failure_text(rest.error()))));
     return 0;
 }
 
@@ -126,7 +133,8 @@ int remove_rest(const std::vector<std::string>& args) {
     const std::string* after = option_value(args, "--after");
     const std::optional<uint32_t> pid = after ? parse_whole_number<uint32_t>(*after) : std::nullopt;
     if (!root || !pid) return 2;
-    if (!wait_for_process_end(*pid, 60'000)) return 1;
+    // However long the uninstaller's closing message stays open.
+    if (!wait_for_process_end(*pid, wait_without_end_ms)) return 1;
     return remove_installation_rest(*root) ? 0 : 1;
 }
 

@@ -3,10 +3,13 @@
 // leaves a newer one alone; the installed copy updates itself to the next version from a loopback
 // feed through the installation's updater, and the restarted copy is the next version; and the
 // uninstall command that Windows' list of apps runs takes it all away again but the data folder,
-// with the hooks' registrations and Task Manager's value and copy.
+// with the hooks' registrations and Task Manager's value and copy. Along the way: a setup saved
+// where its file has a second name, two setups at once, files held by a scanner or a copy that
+// did not quit.
 #include <windows.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -20,6 +23,7 @@
 #include "settings/switches.h"
 #include "settings/update_manager.h"
 #include "settings/updates.h"
+#include "sys/env.h"
 #include "sys/files.h"
 #include "sys/process_facts.h"
 #include "sys/registry.h"
@@ -57,6 +61,40 @@ struct EndsInstalledCopy {
 
 std::optional<std::string> registered(const InstallPlaces& places, std::string_view name) {
     return reg_read_text(RegistryRoot::CurrentUser, places.uninstall_key, name);
+}
+
+// A file held open as another program holds it: a scanner reading it (sharing reading only), or
+// a copy of Varnoke still running from it (sharing reading and deleting, as Windows holds a
+// running program's file: it can be renamed, not replaced).
+UniqueHandle hold_file(const std::string& path, DWORD share) {
+    return UniqueHandle(CreateFileW(to_wide(path).c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr));
+}
+
+// Whether the process shows the setup's window that says it is at work.
+bool shows_working_window(uint32_t pid) {
+    struct Search {
+        uint32_t pid;
+        bool found = false;
+    } search{pid};
+    EnumWindows(
+        [](HWND window, LPARAM data) -> BOOL {
+            auto& s = *reinterpret_cast<Search*>(data);
+            DWORD owner = 0;
+            GetWindowThreadProcessId(window, &owner);
+            wchar_t name[64] = {};
+            GetClassNameW(window, name, 64);
+            if (owner == s.pid && IsWindowVisible(window) && std::wstring_view(name) == L"VarnokeWorkingWindow")
+                s.found = true;
+            return !s.found;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+bool still_runs(uint32_t pid) {
+    const UniqueHandle process(OpenProcess(SYNCHRONIZE, FALSE, pid));
+    return process && WaitForSingleObject(process.get(), 0) == WAIT_TIMEOUT;
 }
 
 }  // namespace
@@ -115,14 +153,57 @@ TEST(Setup, InstallsAndTheUninstallCommandRemovesAllButTheData) {
     EXPECT_EQ(read_bytes(*copy), read_bytes(release_file("varnoke.exe")));
 
     // 2. The setup again, over the same version, repairs: it closes the running copy, writes the
-    // installation whole again and starts Varnoke anew.
-    ASSERT_EQ(ChildProcess(setup, {"--quiet"}).wait(), 0);
+    // installation whole again and starts Varnoke anew. The user saved it in Downloads, where the
+    // file has a second name; the user turned the Explorer entry off, and a repair keeps that.
+    // Another setup is at work meanwhile: this one shows its window at once and waits its turn.
+    set_explorer_verb(roots.explorer_root, false, program);
+    const std::string downloads = join_path(env_var("USERPROFILE").value_or(""), "Downloads");
+    std::filesystem::create_directories(fs_path(downloads));
+    const std::string saved = join_path(downloads, "varnoke-setup.exe");
+    ASSERT_TRUE(CopyFileW(to_wide(setup).c_str(), to_wide(saved).c_str(), FALSE));
+    const std::wstring second_name = to_wide(join_path(downloads, "varnoke-setup (1).exe"));
+    DeleteFileW(second_name.c_str());
+    ASSERT_TRUE(CreateHardLinkW(second_name.c_str(), to_wide(saved).c_str(), nullptr));
+    const uint32_t first_pid = running.record->pid;
+    Result<FileLock> turn = try_lock_file(join_path(places.root, "setup.lock"));
+    ASSERT_TRUE(turn) << turn.error().message;
+    {
+        ChildProcess second(saved, {});
+        EXPECT_TRUE(wait_until([&] { return shows_working_window(second.pid()); }));
+        EXPECT_TRUE(still_runs(second.pid()));
+        const RunningInstance before_turn = find_running_instance(places.data_folder);
+        EXPECT_TRUE(before_turn.record && before_turn.record->pid == first_pid);
+        turn->release();
+        EXPECT_EQ(second.wait(), 0);
+    }
     EXPECT_EQ(read_bytes(program), read_bytes(release_file("varnoke.exe")));
     EXPECT_EQ(registered(places, "DisplayVersion"), program_version());
-    const uint32_t first_pid = running.record->pid;
+    EXPECT_FALSE(explorer_verb_present(roots.explorer_root));
+    set_explorer_verb(roots.explorer_root, true, program);
     ASSERT_TRUE(wait_until([&] {
         running = find_running_instance(places.data_folder);
         return running.kind == RunningInstance::Running && running.record->pid != first_pid;
+    }));
+
+    // A repair that cannot write the updater (a scanner holds it) puts the old installation back
+    // whole and starts the copy it closed again.
+    {
+        const UniqueHandle scanner = hold_file(installed_updater(places.root), FILE_SHARE_READ);
+        ASSERT_TRUE(scanner);
+        EXPECT_EQ(ChildProcess(setup, {"--quiet"}).wait(), 1);
+    }
+    // Wine's ReplaceFileW leaves an empty "rf*.tmp" beside a file it could not replace (Windows
+    // does not); the uninstall would leave the folder for it.
+    if (under_wine())
+        for (const auto& entry : std::filesystem::directory_iterator(fs_path(places.root)))
+            if (entry.path().filename().u8string().starts_with(u8"rf") && entry.path().extension() == ".tmp")
+                std::filesystem::remove(entry.path());
+    EXPECT_EQ(read_bytes(program), read_bytes(release_file("varnoke.exe")));
+    EXPECT_EQ(registered(places, "DisplayVersion"), program_version());
+    const uint32_t before_failed_repair = running.record->pid;
+    ASSERT_TRUE(wait_until([&] {
+        running = find_running_instance(places.data_folder);
+        return running.kind == RunningInstance::Running && running.record->pid != before_failed_repair;
     }));
 
     // Over a newer installation the setup changes nothing; over an older one it updates it, and
@@ -132,7 +213,13 @@ TEST(Setup, InstallsAndTheUninstallCommandRemovesAllButTheData) {
     EXPECT_EQ(registered(places, "DisplayVersion"), "99.0");
     EXPECT_EQ(find_running_instance(places.data_folder).record, running.record);
     ASSERT_TRUE(reg_write_text(RegistryRoot::CurrentUser, places.uninstall_key, "DisplayVersion", "0.9").ok());
-    ASSERT_EQ(ChildProcess(setup, {"--quiet"}).wait(), 0);
+    // A copy that does not quit in time still holds its program file: the setup moves it aside,
+    // as the updater does, rather than fail after writing the updater.
+    {
+        const UniqueHandle lingering = hold_file(program, FILE_SHARE_READ | FILE_SHARE_DELETE);
+        ASSERT_TRUE(lingering);
+        ASSERT_EQ(ChildProcess(setup, {"--quiet"}).wait(), 0);
+    }
     EXPECT_EQ(registered(places, "DisplayVersion"), program_version());
     EXPECT_EQ(read_bytes(program), read_bytes(release_file("varnoke.exe")));
     EXPECT_TRUE(explorer_verb_present(roots.explorer_root));
@@ -205,9 +292,19 @@ TEST(Setup, InstallsAndTheUninstallCommandRemovesAllButTheData) {
     EXPECT_TRUE(wait_until([&] { return read_bytes(*copy) == next_package; }));
     EXPECT_TRUE(taskmgr_debugger_is_ours(roots, program));
 
-    // 4. The uninstall command closes Varnoke and removes everything but the data folder.
+    // 4. The uninstall command closes Varnoke and removes everything but the data folder. While a
+    // scanner holds the program file it fails, and keeps the shortcut and the entry in the list
+    // of apps, from which it runs again.
     const std::vector<std::string> command = split_command_line(*uninstall);
     ASSERT_GE(command.size(), 1u);
+    {
+        const UniqueHandle scanner = hold_file(program, FILE_SHARE_READ);
+        ASSERT_TRUE(scanner);
+        EXPECT_EQ(ChildProcess(command[0], {command.begin() + 1, command.end()}).wait(), 1);
+        EXPECT_EQ(registered(places, "DisplayName"), "Varnoke");
+        EXPECT_EQ(path_kind(places.shortcut), PathKind::File);
+        EXPECT_EQ(path_kind(program), PathKind::File);
+    }
     ASSERT_EQ(ChildProcess(command[0], {command.begin() + 1, command.end()}).wait(), 0);
     EXPECT_TRUE(wait_until([&] { return path_kind(places.root) == PathKind::Missing; }));
     EXPECT_EQ(path_kind(places.shortcut), PathKind::Missing);

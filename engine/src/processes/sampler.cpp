@@ -108,6 +108,19 @@ void SamplerControl::sleep(double seconds) {
     changed_.wait_for(hold, std::chrono::duration<double>(std::max(seconds, 0.0)), [&] { return stopped_; });
 }
 
+void SamplerControl::mark_ended() {
+    {
+        std::lock_guard hold(lock_);
+        ended_ = true;
+    }
+    changed_.notify_all();
+}
+
+bool SamplerControl::wait_ended(double seconds) {
+    std::unique_lock hold(lock_);
+    return changed_.wait_for(hold, std::chrono::duration<double>(std::max(seconds, 0.0)), [&] { return ended_; });
+}
+
 SamplerSources system_sampler_sources(std::shared_ptr<const CardLibrary> cards, SamplerControl& control) {
     SamplerSources sources;
     sources.clock = monotonic_seconds;

@@ -108,12 +108,18 @@ public:
     void park(double seconds);
     void sleep(double seconds);
 
+    // The sampler thread's end, marked as its body returns; waited for at exit at most
+    // `seconds`, as a tick's system calls can take seconds. Whether it has ended.
+    void mark_ended();
+    bool wait_ended(double seconds);
+
 private:
     mutable std::mutex lock_;
     std::condition_variable changed_;
     SamplerOptions options_;
     bool woken_ = false;
     bool stopped_ = false;
+    bool ended_ = false;
 };
 
 // Where the sampler's readings and waits come from: the system, or a test's stand-ins.

@@ -99,6 +99,8 @@ std::optional<uint64_t> signed_data_end(std::string_view image) {
 
 Result<SetupPayload> parse_setup_payload(std::string_view image) {
     const std::optional<uint64_t> end = signed_data_end(image);
+    // A program file cut short (its signature beyond its end) is a damaged setup.
+    if (!end && image.starts_with("MZ")) return no_package();
     if (!end) return Error{"This setup is not a Windows program file."};
     std::string_view data = image.substr(0, *end);
     // The signer pads the file to a multiple of 8 bytes before its signature.
@@ -168,6 +170,24 @@ SetupAction setup_action(bool program_present, const std::optional<std::string>&
     return SetupAction::Repair;
 }
 
+std::string_view setup_hook(SetupAction action) {
+    return action == SetupAction::Install ? "--hook-install" : "--hook-updated";
+}
+
+std::optional<std::string> install_room_refusal(std::optional<uint64_t> free_bytes, uint64_t needed,
+                                                const std::string& root) {
+    if (!free_bytes || *free_bytes >= needed) return std::nullopt;
+    constexpr uint64_t mib = 1024 * 1024;
+    return fmt::format("The disk that holds {} has {} MB free; Varnoke needs {} MB there. Make room and run the "
+                       "setup again.",
+                       root, *free_bytes / mib, (needed + mib - 1) / mib);
+}
+
+std::string refusal_text(std::string_view sentence, uint32_t code, std::string_view reason) {
+    if (code == 0) return std::string(sentence);
+    return fmt::format("{} {} (error {})", sentence, reason, code);
+}
+
 std::vector<RegistryValue> uninstall_values(const std::string& root, std::string_view version,
                                             std::string_view publisher, uint64_t size_bytes) {
     // Always quoted: the user's folder may hold spaces.
@@ -187,9 +207,22 @@ std::vector<RegistryValue> uninstall_values(const std::string& root, std::string
     };
 }
 
-std::string uninstalled_message(const std::string& data_folder) {
+std::string uninstalled_message(const std::string& data_folder, const std::string& root,
+                                const std::optional<std::string>& rest_refused) {
+    std::string text = "Varnoke has been removed from this PC.";
+    if (rest_refused)
+        text += fmt::format("\n\nOnly {} is left in {}, as the step that removes it could not start: {} "
+                            "Delete that folder to remove it.",
+                            installed_updater_name, root, *rest_refused);
+    return text + fmt::format(
+                      "\n\nYour settings, rules, action log and history are kept in {}. Delete that folder to "
+                      "remove them too.",
+                      data_folder);
+}
+
+std::string uninstall_failed_message(const std::string& root, std::string_view refused) {
     return fmt::format(
-        "Varnoke has been removed from this PC.\n\nYour settings, rules, action log and history are kept in {}. "
-        "Delete that folder to remove them too.",
-        data_folder);
+        "Varnoke could not be removed completely: {}\n\nWhat is left is in {}. Varnoke stays in the list of "
+        "installed apps, so the uninstall can be run again from there once that file is free.",
+        refused, root);
 }

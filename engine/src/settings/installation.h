@@ -82,6 +82,21 @@ enum class SetupAction : uint8_t {
 SetupAction setup_action(bool program_present, const std::optional<std::string>& registered_version,
                          std::string_view setup_version);
 
+// The hook the new program runs once it is in place: the install hook only for a new
+// installation; an update and a repair keep the user's choices ("--hook-updated").
+std::string_view setup_hook(SetupAction action);
+
+// Why the installation cannot take the new files, checked before the running copy is closed:
+// the volume has less room free than the files need (none when it could not be read).
+std::optional<std::string> install_room_refusal(std::optional<uint64_t> free_bytes, uint64_t needed,
+                                                const std::string& root);
+
+// ---- What the setup and the uninstaller say ----
+
+// A refusal with the reason Windows gave for it: the sentence, Windows' words for the code and
+// the code ("... Access is denied. (error 5)"); the sentence alone for code 0.
+std::string refusal_text(std::string_view sentence, uint32_t code, std::string_view reason);
+
 // ---- The entry in Windows' list of installed apps ----
 
 struct RegistryValue {
@@ -95,5 +110,12 @@ struct RegistryValue {
 std::vector<RegistryValue> uninstall_values(const std::string& root, std::string_view version,
                                             std::string_view publisher, uint64_t size_bytes);
 
-// What the uninstaller says once it is done: the data folder stays, and where it is.
-std::string uninstalled_message(const std::string& data_folder);
+// What the uninstaller says once it is done: the data folder stays, and where it is. When the
+// copy that removes the updater and the root could not start (its refusal given), they are
+// left, and the message says so.
+std::string uninstalled_message(const std::string& data_folder, const std::string& root = {},
+                                const std::optional<std::string>& rest_refused = std::nullopt);
+
+// What the uninstaller says when a file of the program could not be removed (its refusal
+// given): what is left, and that the entry in the list of apps stays for another try.
+std::string uninstall_failed_message(const std::string& root, std::string_view refused);

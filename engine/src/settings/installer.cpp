@@ -4,12 +4,14 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <thread>
 
 #include "base/unicode.h"
 #include "settings/instance.h"
 #include "settings/update_manager.h"
 #include "sys/app_identity.h"
+#include "sys/drive_file.h"
 #include "sys/env.h"
 #include "sys/error_text.h"
 #include "sys/files.h"
@@ -18,6 +20,7 @@
 #include "sys/process_facts.h"
 #include "sys/registry.h"
 #include "sys/shortcut.h"
+#include "sys/system.h"
 
 namespace {
 
@@ -25,6 +28,11 @@ namespace {
 // a running copy has to quit before it is ended.
 constexpr uint32_t hook_bound_ms = 60'000;
 constexpr uint32_t close_bound_ms = 10'000;
+
+// A second setup waits for the first this long (the first may wait for the running copy and
+// for two hooks).
+constexpr int setup_turn_attempts = 6000;
+constexpr auto setup_turn_wait = std::chrono::milliseconds(100);
 
 bool inside_folder(std::string_view path, std::string_view folder) {
     return path.size() > folder.size() + 1 && ascii_iequals(path.substr(0, folder.size()), folder) &&
@@ -43,6 +51,47 @@ uint64_t file_size(const std::string& path) {
     return stamp ? stamp->size : 0;
 }
 
+std::filesystem::path file_system_path(const std::string& path) {
+    return std::filesystem::path(std::u8string(path.begin(), path.end()));
+}
+
+// The program, then the updater, as the updater puts a new version in place: the program file
+// is moved aside first (Windows lets a running program's file be renamed, not replaced), and
+// comes back when either write fails, so that the old version stays whole.
+Result<void> put_programs_in_place(const std::string& program, std::string_view program_bytes,
+                                   const std::string& updater, std::string_view updater_bytes) {
+    const std::string old = program + ".old";
+    std::error_code error;
+    std::filesystem::remove(file_system_path(old), error);
+    const bool had_program = static_cast<bool>(file_stamp(program));
+    if (had_program) {
+        std::filesystem::rename(file_system_path(program), file_system_path(old), error);
+        if (error)
+            return Error{fmt::format("Could not move {} aside.", program), static_cast<uint32_t>(error.value())};
+    }
+    Result<void> written = write_file_atomically(program, program_bytes);
+    if (written) written = write_file_atomically(updater, updater_bytes);
+    if (!written) {
+        if (had_program) std::filesystem::rename(file_system_path(old), file_system_path(program), error);
+        else (void)remove_file(program);
+        return written;
+    }
+    (void)remove_file(old);
+    return {};
+}
+
+// Removes a folder tree, tried again for about a second while a scanner or the search indexer
+// holds one of its files.
+Result<void> remove_tree_retrying(const std::string& folder) {
+    Result<void> removed = remove_folder_tree(folder);
+    for (const uint32_t wait_ms : rename_retry_waits_ms) {
+        if (removed) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(wait_ms));
+        removed = remove_folder_tree(folder);
+    }
+    return removed;
+}
+
 const PayloadFile* payload_file(const SetupPayload& payload, std::string_view name) {
     const auto found = std::find_if(payload.files.begin(), payload.files.end(),
                                     [&](const PayloadFile& f) { return ascii_iequals(f.name, name); });
@@ -50,6 +99,10 @@ const PayloadFile* payload_file(const SetupPayload& payload, std::string_view na
 }
 
 }  // namespace
+
+std::string failure_text(const Error& error) {
+    return refusal_text(error.message, error.code, system_error_text(error.code));
+}
 
 Result<InstallPlaces> this_user_install_places() {
     const std::optional<std::string> local = env_var("LOCALAPPDATA");
@@ -109,6 +162,24 @@ Result<SetupAction> run_setup(std::string_view image, const SetupPayload& payloa
 
     const std::string program = installed_program(places.root);
     const std::string updater = installed_updater(places.root);
+    const std::string program_folder = parent_folder(program);
+    // Nothing is made through a link: the root and the program's folder are checked first.
+    if (in_linked_folder(program_folder) || in_linked_folder(program))
+        return Error{fmt::format("{} lies behind a link, so nothing was installed through it.", places.root)};
+    if (Result<void> made = create_folders(program_folder); !made) return made.error();
+    if (in_linked_folder(program))
+        return Error{fmt::format("{} lies behind a link, so nothing was installed through it.", places.root)};
+
+    // The folders take new files (a name of this setup's own, gone when released).
+    for (const std::string& folder : {places.root, program_folder}) {
+        const Result<FileLock> probe =
+            try_lock_file(join_path(folder, fmt::format("setup-{}.lock", current_process_id())));
+        if (!probe) return Error{fmt::format("Varnoke cannot write in {}. {}", folder, probe.error().message), probe.error().code};
+    }
+    // One setup at a time: a second one waits, then goes by what the first left installed.
+    const std::optional<FileLock> turn =
+        take_lock_file(join_path(places.root, "setup.lock"), setup_turn_attempts, setup_turn_wait);
+    if (!turn) return Error{"Another Varnoke setup is still at work. Run this one again once it is done."};
     const SetupAction action =
         setup_action(static_cast<bool>(file_stamp(program)),
                      reg_read_text(RegistryRoot::CurrentUser, places.uninstall_key, "DisplayVersion"), payload.version);
@@ -117,21 +188,24 @@ Result<SetupAction> run_setup(std::string_view image, const SetupPayload& payloa
                                  reg_read_text(RegistryRoot::CurrentUser, places.uninstall_key, "DisplayVersion")
                                      .value_or(""))};
 
-    const std::string program_folder = parent_folder(program);
-    if (Result<void> made = create_folders(program_folder); !made) return made.error();
-    if (in_linked_folder(program_folder) || in_linked_folder(program) || in_linked_folder(updater))
-        return Error{fmt::format("{} lies behind a link, so nothing was installed through it.", places.root)};
+    // Room for the new files beside the old ones, before the running copy is asked to quit.
+    if (const std::optional<std::string> refused =
+            install_room_refusal(free_bytes_at(places.root), program_bytes->size() + updater_bytes->size(), places.root))
+        return Error{*refused};
 
     close_installed_copy(places, close_bound_ms);
     if (action == SetupAction::Update) run_hook(program, "--hook-obsolete");
-    // The updater first: a setup stopped after it leaves the old program, which still works.
-    if (Result<void> written = write_file_atomically(updater, *updater_bytes); !written) return written.error();
-    if (Result<void> written = write_file_atomically(program, *program_bytes); !written) return written.error();
-    (void)remove_file(program + ".old");
+    if (Result<void> written = put_programs_in_place(program, *program_bytes, updater, *updater_bytes); !written) {
+        if (action == SetupAction::Install) return written.error();
+        // What was installed is whole again, and runs again.
+        (void)start_process(program, quote_command_line({program}), program_folder, false);
+        return Error{failure_text(written.error()) +
+                     " The Varnoke that was installed is left as it was, and was started again."};
+    }
     if (Result<void> made = write_start_menu_shortcut(places.shortcut, program, app_user_model_id); !made) return made.error();
     if (Result<void> registered = write_uninstall_registration(places, payload.version); !registered)
         return registered.error();
-    run_hook(program, action == SetupAction::Update ? "--hook-updated" : "--hook-install");
+    run_hook(program, setup_hook(action));
     if (Result<uint32_t> started = start_process(program, quote_command_line({program}), program_folder, false); !started)
         return started.error();
     return action;
@@ -141,10 +215,12 @@ Result<void> uninstall_program(const InstallPlaces& places) {
     const std::string program = installed_program(places.root);
     close_installed_copy(places, close_bound_ms);
     if (file_stamp(program)) run_hook(program, "--hook-uninstall");
+    // The files first: while one stays, so do the shortcut and the entry in the list of apps, from
+    // which the uninstall can be run again.
+    for (const std::string_view folder : {program_folder_name, std::string_view("packages")})
+        if (Result<void> removed = remove_tree_retrying(join_path(places.root, folder)); !removed) return removed;
     if (Result<void> removed = remove_file(places.shortcut); !removed) return removed;
     if (Result<void> removed = reg_delete_key(RegistryRoot::CurrentUser, places.uninstall_key); !removed) return removed;
-    for (const std::string_view folder : {program_folder_name, std::string_view("packages")})
-        if (Result<void> removed = remove_folder_tree(join_path(places.root, folder)); !removed) return removed;
     return {};
 }
 

@@ -17,18 +17,25 @@
 // local application data or the Start menu folder.
 Result<InstallPlaces> this_user_install_places();
 
+// A failure as the setup and the uninstaller say it: its sentence, with Windows' reason and code.
+std::string failure_text(const Error& error);
+
 // Asks the installed copy that runs on the data folder to quit, and ends it when it has not
 // within bound_ms. A copy started from anywhere else is left running.
 void close_installed_copy(const InstallPlaces& places, uint32_t bound_ms);
 
 // Installs, updates or repairs the installation from a setup file's bytes and its package, then
-// starts the installed program. Every file is written whole; the old installation keeps working
-// until its program file is replaced. A newer installed version is left alone, with an error.
+// starts the installed program. One setup runs at a time (a second waits for the first, then
+// goes by what is installed). Nothing is made behind a link, and the running copy is closed only
+// once the folders take new files and the disk has room for them. Every file is written whole,
+// the program first and the updater second; when either fails, the old installation is put back
+// whole and started again. A newer installed version is left alone, with an error.
 Result<SetupAction> run_setup(std::string_view image, const SetupPayload& payload, const InstallPlaces& places);
 
 // The first half of the uninstall, run by the installation's updater: closes the program, runs
-// its uninstall hook, removes the shortcut, the registration and the program's folders. The
-// updater and the root are left for remove_installation_rest, once the updater has ended.
+// its uninstall hook, removes the program's folders, then the shortcut and the registration;
+// when a file cannot be removed, the shortcut and the registration stay. The updater and the
+// root are left for remove_installation_rest, once the updater has ended.
 Result<void> uninstall_program(const InstallPlaces& places);
 
 // The uninstall's first step, before anything is removed. Only an administrator can take back

@@ -162,8 +162,11 @@ Result<void> finish_through(const Place& place, const std::string& path, const s
                             std::string_view bytes, bool plain_only) {
     const std::string temp_name = temp.substr(path.size() - place.name.size());
     const auto drop_temp = [&] { ::unlinkat(place.at(), temp_name.c_str(), 0); };
+    struct stat old {};
+    const char* old_note =
+        ::fstatat(place.at(), place.name.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0 ? " The old file is unchanged." : "";
     if (!write_all(fd.get(), bytes) || ::fsync(fd.get()) != 0 || !fd.close()) {
-        Error error = file_error("Could not save {}: writing {} failed. The old file is unchanged.", path, temp);
+        Error error = file_error("Could not save {}: writing {} failed.{}", path, temp, old_note);
         drop_temp();
         return error;
     }
@@ -181,7 +184,7 @@ Result<void> finish_through(const Place& place, const std::string& path, const s
         }
     }
     if (::renameat(place.at(), temp_name.c_str(), place.at(), place.name.c_str()) != 0) {
-        Error error = file_error("Could not save {}: it could not be replaced. The old file is unchanged.", path);
+        Error error = file_error("Could not save {}: it could not be replaced.{}", path, old_note);
         drop_temp();
         return error;
     }

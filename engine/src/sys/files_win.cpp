@@ -146,9 +146,12 @@ namespace {
 Result<void> finish_through(const std::string& path, const std::string& temp, UniqueHandle& file,
                             std::string_view bytes, bool plain_only) {
     const std::wstring wide_temp = to_wide(temp);
+    const std::wstring wide_path = to_wide(path);
+    const bool had_old = GetFileAttributesW(wide_path.c_str()) != INVALID_FILE_ATTRIBUTES;
     const bool written = write_all(file.get(), bytes) && FlushFileBuffers(file.get());
     if (!written) {
-        Error error = file_error("Could not save {}: writing {} failed. The old file is unchanged.", path, temp);
+        Error error = file_error("Could not save {}: writing {} failed.{}", path, temp,
+                                 had_old ? " The old file is unchanged." : "");
         file.reset();
         DeleteFileW(wide_temp.c_str());
         return error;
@@ -158,8 +161,6 @@ Result<void> finish_through(const std::string& path, const std::string& temp, Un
         DeleteFileW(wide_temp.c_str());
         return link_error("Could not save", path);
     }
-    const std::wstring wide_path = to_wide(path);
-    const bool had_old = GetFileAttributesW(wide_path.c_str()) != INVALID_FILE_ATTRIBUTES;
     if (!replace_file(wide_temp, wide_path)) {
         const DWORD code = GetLastError();
         // ReplaceFileW can fail after it took the old file away: the sibling then holds the only
@@ -170,7 +171,8 @@ Result<void> finish_through(const std::string& path, const std::string& temp, Un
                          code};
         }
         DeleteFileW(wide_temp.c_str());
-        return Error{fmt::format("Could not save {}: it could not be replaced. The old file is unchanged.", path),
+        return Error{fmt::format("Could not save {}: it could not be replaced.{}", path,
+                                 had_old ? " The old file is unchanged." : ""),
                      code};
     }
     return {};

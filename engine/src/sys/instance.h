@@ -70,3 +70,5 @@ uint32_t own_process_id();
 // A message for the user when there is no window: a message box on Windows, standard error
 // elsewhere. Waits for the user where a box is shown.
 void show_information_message(std::string_view text);
+// The same for a failure: the box carries the error icon.
+void show_error_message(std::string_view text);

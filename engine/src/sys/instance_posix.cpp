@@ -177,3 +177,5 @@ void show_information_message(std::string_view text) {
     std::fputc('\n', stderr);
     std::fflush(stderr);
 }
+
+void show_error_message(std::string_view text) { show_information_message(text); }

@@ -128,3 +128,7 @@ uint32_t own_process_id() { return GetCurrentProcessId(); }
 void show_information_message(std::string_view text) {
     MessageBoxW(nullptr, to_wide(text).c_str(), L"Varnoke", MB_ICONINFORMATION | MB_SETFOREGROUND);
 }
+
+void show_error_message(std::string_view text) {
+    MessageBoxW(nullptr, to_wide(text).c_str(), L"Varnoke", MB_ICONERROR | MB_SETFOREGROUND);
+}

@@ -153,16 +153,18 @@ int32_t nice_for_priority_class(uint32_t priority_class);
 uint32_t priority_class_for_nice(int32_t nice);
 
 // Starting a helper from an elevated copy: not elevated, it starts directly (start(false)),
-// with our rights, which are the user's; elevated, only as a child of a desktop shell that was
-// found and is not elevated (start(true)). With no such shell, or when that start fails, it is
-// refused, never started with administrator rights: the error says "not started as you" and
-// keeps the failed start's code.
+// with our rights, which are the user's; elevated, only as a child of the desktop shell that was
+// found (start(true)), with the shell's rights. With no shell, or when that start fails, it is
+// refused, never started with our administrator rights: the error says "not started as you"
+// and keeps the failed start's code.
 Result<uint32_t> helper_start(bool elevated, bool shell_found,
                               const std::function<Result<uint32_t>(bool as_user)>& start);
 
-// Waits until the process with this id has ended, at most timeout_ms; success when it has
-// ended (or no longer exists). A process it may not open (an elevated one, to a program that
-// is not) is watched through what it may open, else looked for again until it is gone.
+// Waits until the process with this id has ended, at most timeout_ms (wait_without_end_ms: for as
+// long as it runs); success when it has ended (or no longer exists). A process it may not open
+// (an elevated one, to a program that is not) is watched through what it may open, else looked
+// for again until it is gone.
+inline constexpr uint32_t wait_without_end_ms = 0xFFFFFFFF;  // INFINITE
 Result<void> wait_for_process_end(uint32_t pid, uint32_t timeout_ms);
 
 // What a refused OpenProcess of the process to wait for says (its error code): Windows' 87
@@ -170,3 +172,7 @@ Result<void> wait_for_process_end(uint32_t pid, uint32_t timeout_ms);
 // that it cannot be waited for.
 enum class RefusedWait : uint8_t { Ended, Running, Failed };
 RefusedWait refused_wait(uint32_t error);
+
+// Ends this process at once with the exit code: no other thread runs on, nothing more is
+// cleaned up. For a quit whose files are saved while a thread is still inside a slow call.
+[[noreturn]] void end_own_process_now(uint32_t code);

@@ -14,6 +14,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <chrono>
 #include <thread>
 
@@ -299,7 +300,13 @@ bool post_close_message(WindowHandle) { return false; }
 Result<void> wait_for_process_end(uint32_t pid, uint32_t timeout_ms) {
     for (uint32_t waited = 0;; waited += 50) {
         if (kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) return {};
-        if (waited >= timeout_ms) return Error{"The program did not end in time.", ETIMEDOUT};
+        if (timeout_ms != wait_without_end_ms && waited >= timeout_ms)
+            return Error{"The program did not end in time.", ETIMEDOUT};
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
+}
+
+void end_own_process_now(uint32_t code) {
+    std::fflush(nullptr);
+    _exit(static_cast<int>(code));
 }

@@ -1,6 +1,7 @@
 #include "sys/process_control.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <vector>
 
 #include "sys/win.h"
@@ -262,7 +263,8 @@ bool post_close_message(WindowHandle window) {
 
 Result<void> wait_for_process_end(uint32_t pid, uint32_t timeout_ms) {
     const ULONGLONG deadline = GetTickCount64() + timeout_ms;
-    const auto left = [deadline] {
+    const auto left = [deadline, timeout_ms] {
+        if (timeout_ms == wait_without_end_ms) return DWORD{INFINITE};
         const ULONGLONG now = GetTickCount64();
         return now >= deadline ? DWORD{0} : static_cast<DWORD>(deadline - now);
     };
@@ -291,4 +293,11 @@ Result<void> wait_for_process_end(uint32_t pid, uint32_t timeout_ms) {
         if (left() == 0) return late;
         Sleep(std::min(poll_ms, left()));
     }
+}
+
+void end_own_process_now(uint32_t code) {
+    std::fflush(nullptr);
+    TerminateProcess(GetCurrentProcess(), code);
+    // TerminateProcess on this process does not return; should it, ExitProcess ends it.
+    ExitProcess(code);
 }

@@ -1,6 +1,8 @@
 #include "sys/tray.h"
 
 #include <cstring>
+#include <memory>
+#include <thread>
 
 #include "sys/win.h"
 
@@ -222,9 +224,22 @@ bool tray_show_balloon(Tray& tray, std::string_view title, std::string_view text
 
 void tray_remove(Tray& tray) {
     if (!tray.added) return;
-    NOTIFYICONDATAW data = icon_record(tray.handles().window, 0);
-    Shell_NotifyIconW(NIM_DELETE, &data);
     tray.added = false;
+    // Explorer answers at once; a shell that does not (Wine's, without a notification area on
+    // the display) holds the call for its two-second timeout, which would hold up a quit. The
+    // call goes on a thread of its own, waited for at most half a second.
+    struct Removal {
+        NOTIFYICONDATAW data{};
+        UniqueHandle done;
+    };
+    auto removal = std::make_shared<Removal>();
+    removal->data = icon_record(tray.handles().window, 0);
+    removal->done = UniqueHandle(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    std::thread([removal] {
+        Shell_NotifyIconW(NIM_DELETE, &removal->data);
+        if (removal->done) SetEvent(removal->done.get());
+    }).detach();
+    if (removal->done) WaitForSingleObject(removal->done.get(), 500);
 }
 
 void pump_messages_for(std::chrono::milliseconds time) {

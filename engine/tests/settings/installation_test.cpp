@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 
+#include "scratch_folder.h"
+#include "settings/installer.h"
 #include "sys/env.h"
 #include "sys/sha256.h"
 
@@ -145,6 +148,92 @@ TEST(SetupPayload, AFileThatDoesNotMatchItsChecksumIsRefused) {
     const Result<std::string_view> bytes = payload_file_bytes(image, payload->files[0]);
     ASSERT_FALSE(bytes);
     EXPECT_EQ(bytes.error().message, "This setup is damaged: its copy of varnoke.exe does not match its checksum.");
+}
+
+// A signed setup cut short (a download that broke off) is damaged, not "not a program".
+TEST(SetupPayload, ACutShortSetupIsDamaged) {
+    const std::string image = setup_image(true);
+    for (const size_t keep : {image.size() - 17, image.size() / 2, size_t{0x200}}) {
+        const Result<SetupPayload> payload = parse_setup_payload(image.substr(0, keep));
+        ASSERT_FALSE(payload) << keep;
+        EXPECT_EQ(payload.error().message, "This setup carries no Varnoke to install: the file is damaged or incomplete.")
+            << keep;
+    }
+    const Result<SetupPayload> not_program = parse_setup_payload("PK a zip file");
+    ASSERT_FALSE(not_program);
+    EXPECT_EQ(not_program.error().message, "This setup is not a Windows program file.");
+}
+
+// The setup makes nothing through a link: an installation root that is one is refused before any
+// folder is made in the place it leads to.
+TEST(RunSetup, MakesNothingBehindALink) {
+    ScratchFolder folder;
+    const std::string target = folder.file("elsewhere");
+    std::filesystem::create_directory(fs_path(target));
+    const std::string root = folder.file("Varnoke");
+    std::error_code error;
+    std::filesystem::create_directory_symlink(fs_path(target), fs_path(root), error);
+    // Wine makes a host link that Windows programs see as a plain folder; Windows needs developer
+    // mode for one: nothing to check there.
+    if (error || !in_linked_folder(join_path(root, "current"))) GTEST_SKIP() << "no folder link here";
+    const std::string image = setup_image(false);
+    const Result<SetupPayload> payload = parse_setup_payload(image);
+    ASSERT_TRUE(payload);
+    const InstallPlaces places{root, folder.file("Varnoke.lnk"), "Software\\VarnokeTests\\NoSuchKey",
+                               folder.file("data")};
+    const Result<SetupAction> done = run_setup(image, *payload, places);
+    ASSERT_FALSE(done);
+    EXPECT_NE(done.error().message.find("behind a link"), std::string::npos) << done.error().message;
+    EXPECT_FALSE(exists(join_path(target, "current")));
+    EXPECT_FALSE(exists(folder.file("Varnoke.lnk")));
+}
+
+// Before the running copy is closed, the setup checks that the disk has room for both programs.
+TEST(InstallRoom, RefusesTooLittleRoomBeforeAnythingCloses) {
+    const uint64_t mib = 1024 * 1024;
+    const struct {
+        std::optional<uint64_t> free;
+        bool refused;
+    } cases[] = {
+        {std::nullopt, false},  // unread: the writes say what fails
+        {50 * mib, false},
+        {42 * mib, false},      // exactly enough
+        {42 * mib - 1, true},
+        {0, true},
+    };
+    for (const auto& c : cases) {
+        const std::optional<std::string> refusal = install_room_refusal(c.free, 42 * mib, "C:\\Root");
+        EXPECT_EQ(refusal.has_value(), c.refused) << c.free.value_or(0);
+    }
+    EXPECT_EQ(install_room_refusal(3 * mib, 42 * mib, "C:\\Root"),
+              "The disk that holds C:\\Root has 3 MB free; Varnoke needs 42 MB there. Make room and run the setup "
+              "again.");
+}
+
+// A refusal says the reason Windows gave, with its code.
+TEST(RefusalText, GivesWindowsReasonAndCode) {
+    EXPECT_EQ(refusal_text("Could not make the folder C:\\V.", 5, "Access is denied."),
+              "Could not make the folder C:\\V. Access is denied. (error 5)");
+    EXPECT_EQ(refusal_text("Could not save C:\\V\\a.exe: writing C:\\V\\a.1-0.tmp failed.", 112,
+                           "There is not enough space on the disk."),
+              "Could not save C:\\V\\a.exe: writing C:\\V\\a.1-0.tmp failed. There is not enough space on the "
+              "disk. (error 112)");
+    EXPECT_EQ(refusal_text("A newer Varnoke (2.0) is installed already.", 0, "error 0"),
+              "A newer Varnoke (2.0) is installed already.");
+}
+
+// The closing message says what is left when the step that removes the updater could not start,
+// and a failed uninstall says what is left and that the entry stays.
+TEST(UninstallMessages, SayWhatIsLeft) {
+    const std::string done = uninstalled_message("C:\\Data");
+    EXPECT_TRUE(done.starts_with("Varnoke has been removed from this PC.\n\nYour settings")) << done;
+    const std::string rest_left = uninstalled_message("C:\\Data", "C:\\Root", "Could not copy it. Access is denied. (error 5)");
+    EXPECT_NE(rest_left.find("varnoke-updater.exe is left in C:\\Root"), std::string::npos) << rest_left;
+    EXPECT_NE(rest_left.find("Access is denied. (error 5)"), std::string::npos) << rest_left;
+    EXPECT_NE(rest_left.find("C:\\Data"), std::string::npos) << rest_left;
+    const std::string failed = uninstall_failed_message("C:\\Root", "Could not delete C:\\Root\\current\\varnoke.exe.");
+    EXPECT_NE(failed.find("Could not delete C:\\Root\\current\\varnoke.exe."), std::string::npos) << failed;
+    EXPECT_NE(failed.find("stays in the list of installed apps"), std::string::npos) << failed;
 }
 
 TEST(SetupAction, FollowsWhatIsInstalled) {

@@ -106,9 +106,20 @@ TEST(Files, FailedAtomicWriteKeepsTheOldFile) {
         ASSERT_FALSE(written);
         EXPECT_NE(written.error().code, 0u);
         EXPECT_NE(written.error().message.find(path), std::string::npos) << written.error().message;
+        EXPECT_NE(written.error().message.find("The old file is unchanged."), std::string::npos);
     }
     EXPECT_EQ(read_bytes(path), old_bytes);
     EXPECT_EQ(temporary_siblings(folder.path(), "seen.txt"), std::vector<std::string>{});
+
+    // A new file: nothing is said of an old one.
+    const std::string new_path = folder.file("new.txt");
+    {
+        FullDisk full(4);
+        const Result<void> written = write_file_atomically(new_path, "new text");
+        ASSERT_FALSE(written);
+        EXPECT_EQ(written.error().message.find("old file"), std::string::npos) << written.error().message;
+    }
+    EXPECT_FALSE(exists(new_path));
 
     // The file itself a folder: the rename fails after the sibling was written.
     const std::string folder_path = folder.file("rules.txt");

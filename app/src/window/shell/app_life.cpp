@@ -228,6 +228,7 @@ Result<void> start_sampler(AppLife& life, SamplerSources sources) {
                 return life.ui.post_to_ui([shared](View& view) { apply_sample(view, std::move(*shared)); },
                                           UiThread::Kind::Sample);
             });
+            life.sampler_control->mark_ended();
         });
     if (!thread) return thread.error();
     life.sampler_thread = std::move(*thread);
@@ -266,7 +267,9 @@ void shut_down(AppLife& life) {
     life.ui.close_posting();
     life.ui.with_view(close_for_exit);
     life.sampler_control->stop();
-    life.sampler_thread.join();
+    // A tick in progress may sit in a slow system call (the service list takes seconds under
+    // Wine): the files are saved without it.
+    if (life.sampler_control->wait_ended(sampler_exit_wait_seconds)) life.sampler_thread.join();
     life.ui.run_leftovers();
     life.ui.with_view(close_history_recorder);
     {

@@ -54,7 +54,10 @@ Result<void> start_instance_watcher(AppLife& life, const CopyStamp& self);
 void close_for_exit(View& view);
 
 // The shutdown once the event loop has returned, in order: posting closed; the sampler stopped,
-// woken and joined; the results still queued run (samples dropped); seen.txt saved;
-// instance.txt removed when it names this process; the watcher stopped and the single-instance
-// objects closed.
+// woken and joined once it ends (at most sampler_exit_wait_seconds: a tick's system calls can
+// take seconds); the results still queued run (samples dropped); seen.txt saved; instance.txt
+// removed when it names this process; the watcher stopped and the single-instance objects
+// closed. A sampler still in its tick then still uses `life`: the caller ends the process
+// (end_own_process_now) or, in tests, joins sampler_thread.
+inline constexpr double sampler_exit_wait_seconds = 0.5;
 void shut_down(AppLife& life);

@@ -15,6 +15,7 @@
 #include "sys/env.h"
 #include "sys/files.h"
 #include "sys/instance.h"
+#include "sys/process_control.h"
 #include "sys/trace.h"
 #include "window/acting/action_glue.h"
 #include "window/shell/memory_trim.h"
@@ -192,5 +193,9 @@ int run_window(int argc, char** argv, const std::vector<std::string>& args) {
     const int code = app.exec();
     rate_timer.stop();
     shut_down(life);
-    return code == 0 ? 0 : fatal("the event loop runs");
+    // The files are saved and the single-instance objects closed: the process ends now, without
+    // a sampler tick still in progress or the window's and the engine's teardown (seconds under
+    // Wine), so that a quit asked by the setup or the updater ends within about a second.
+    if (code == 0) end_own_process_now(0);
+    return fatal("the event loop runs");
 }

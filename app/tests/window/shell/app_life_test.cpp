@@ -8,12 +8,14 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <thread>
 #include <utility>
 
 #include "../../../engine/tests/scratch_folder.h"
+#include "../../../engine/tests/wait_until.h"
 #include "base/times.h"
 #include "qt_test_support.h"
 #include "sys/clock.h"
@@ -394,7 +396,9 @@ void run_shutdown(bool record_names_us) {
         entry.text = "Repaired the notes cache";
         log_append(view.action_log, entry);
     });
+    // Under load the sampler may not have ended within the shutdown's wait: it ends at its stop.
     shut_down(life);
+    if (life.sampler_thread.joinable()) life.sampler_thread.join();
     const int ticks_at_end = ticks;
 
     EXPECT_NE(read_bytes(folder.file("actions.log")).find("Repaired the notes cache"), std::string::npos);
@@ -413,6 +417,66 @@ void run_shutdown(bool record_names_us) {
 TEST(AppLife, ShutdownWritesQueuedResultsAndStopsTheSamplerFirst) { run_shutdown(true); }
 
 TEST(AppLife, ShutdownKeepsAnInstanceFileOfAnotherProcess) { run_shutdown(false); }
+
+// A quit does not wait for a tick stuck in a slow system call (the service list under Wine takes
+// seconds): the files are saved and the single-instance objects closed while the tick still
+// runs; the caller then ends the process.
+TEST(AppLife, ShutdownDoesNotWaitForATickInProgress) {
+    ScratchFolder folder;
+    AppLife life;
+    life.data_folder = folder.path();
+    life.own_pid = own_process_id();
+    const InstanceNames names = instance_object_names(folder.path());
+    ClaimResult claim = try_claim_instance(names.mutex, names.event);
+    ASSERT_EQ(claim.attempt, ClaimAttempt::Claimed);
+    life.claim = std::move(claim.claim);
+    write_bytes(folder.file("instance.txt"), instance_record_text({life.own_pid, {"1.0.0", 1}, ""}));
+    life.sampler_shared->marks.path = folder.file("seen.txt");
+    life.ui.set_view(std::make_unique<View>());
+    life.ui.open_posting();
+    ASSERT_TRUE(start_instance_watcher(life, {"1.0.0", 1}).ok());
+
+    std::atomic<int> ticks = 0;
+    std::promise<void> release;
+    const std::shared_future<void> released = release.get_future().share();
+    SamplerSources sources = system_sampler_sources(nullptr, *life.sampler_control);
+    sources.take = [&ticks, released](const SamplerOptions&, bool) {
+        // The third tick stays inside its reading until the test lets it go.
+        if (++ticks == 3) released.wait();
+        Snapshot snapshot;
+        snapshot.apps.push_back(line("app" + std::to_string(ticks.load())));
+        return snapshot;
+    };
+    ASSERT_TRUE(start_sampler(life, std::exchange(sources, {})).ok());
+    ASSERT_TRUE(spin_until([&] { return ticks >= 3; }));
+
+    // A shutdown that waited for the tick would wait for ever: a watchdog lets the tick go after
+    // the tests' generous wait, and says so.
+    std::mutex lock;
+    std::condition_variable changed;
+    bool shut = false;
+    bool released_by_watchdog = false;
+    std::thread watchdog([&] {
+        std::unique_lock hold(lock);
+        if (!changed.wait_for(hold, generous_wait, [&] { return shut; })) released_by_watchdog = true;
+        hold.unlock();
+        release.set_value();
+    });
+    shut_down(life);
+    const bool sampler_joined = !life.sampler_thread.joinable();
+    {
+        std::lock_guard hold(lock);
+        shut = true;
+    }
+    changed.notify_all();
+    watchdog.join();
+    life.sampler_thread.join();
+    EXPECT_FALSE(released_by_watchdog);
+    EXPECT_FALSE(sampler_joined);
+    EXPECT_NE(read_bytes(folder.file("seen.txt")).find("app2"), std::string::npos);
+    EXPECT_FALSE(exists(folder.file("instance.txt")));
+    EXPECT_FALSE(instance_mutex_held(names.mutex));
+}
 
 // The history's file work runs on the sampler thread: while one tick's history work is held up,
 // as by a disk that sleeps through a flush, the window still gets that tick's sample.
