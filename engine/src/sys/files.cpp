@@ -11,6 +11,7 @@
 #include "base/unicode.h"
 #include "sys/env.h"
 #include "sys/folders.h"
+#include "sys/reparse.h"
 #include "sys/system.h"
 
 std::string parent_folder(std::string_view path) {
@@ -39,9 +40,10 @@ RefusedRename after_refused_rename(uint32_t error, RenameTarget target, size_t t
 }
 
 bool plain_file(const NameReading& reading) {
-    constexpr uint32_t not_plain = file_attribute_folder | file_attribute_device | file_attribute_reparse_point;
+    constexpr uint32_t not_plain = file_attribute_folder | file_attribute_device;
     // No name at all is a file that another writer's rename took away meanwhile.
-    return (reading.attributes & not_plain) == 0 && reading.links <= 1;
+    return (reading.attributes & not_plain) == 0 && !is_link_name(reading.attributes, reading.reparse_tag) &&
+           reading.links <= 1;
 }
 
 FileLock::FileLock(FileLock&& other) noexcept

@@ -38,10 +38,11 @@ constexpr uint32_t file_attribute_reparse_point = 0x400;  // FILE_ATTRIBUTE_REPA
 struct NameReading {
     uint32_t attributes = 0;
     uint32_t links = 1;
+    uint32_t reparse_tag = 0;  // the reparse point's tag, when the attributes mark one
 };
-// Whether a name is a plain file that may be read or written: no reparse point of any kind
-// (links, junctions, and also compressed or cloud files, whose tag this layer does not judge),
-// no folder or device, one name at most (none: replaced meanwhile).
+// Whether a name is a plain file that may be read or written: no link or junction (a reparse
+// point that is a name surrogate; a cloud placeholder of a synced folder is the file itself), no
+// folder or device, one name at most (none: replaced meanwhile).
 bool plain_file(const NameReading& reading);
 
 // The waits between tries of a rename that another program refuses for a moment (an antivirus

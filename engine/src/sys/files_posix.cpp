@@ -15,6 +15,7 @@
 
 #include "base/times.h"
 #include "sys/held_folder.h"
+#include "sys/reparse.h"
 #include "sys/procfs.h"
 
 namespace {
@@ -235,9 +236,7 @@ Result<void> rename_over(const std::string& from, const std::string& to, const s
 bool in_linked_folder(const std::string& path) {
     const size_t cut = path.find_last_of('/');
     if (cut == std::string::npos || cut == 0) return false;
-    struct stat st {};
-    if (::lstat(path.substr(0, cut).c_str(), &st) == 0 && S_ISLNK(st.st_mode)) return true;
-    return under_linked_data_folder(path) || link_below_data_folder(path);
+    return name_is_link(path.substr(0, cut)) || under_linked_data_folder(path) || link_below_data_folder(path);
 }
 
 Result<void> write_file_atomically(const std::string& path, std::string_view bytes) {

@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "sys/held_folder.h"
+#include "sys/reparse.h"
 #include "sys/win.h"
 
 namespace {
@@ -49,12 +50,6 @@ Error link_error(std::string_view what, const std::string& path) {
                  not_plain_code};
 }
 
-// What the open handle names, links not followed (it was opened with FILE_FLAG_OPEN_REPARSE_POINT).
-bool handle_is_plain(HANDLE file) {
-    BY_HANDLE_FILE_INFORMATION info{};
-    return GetFileInformationByHandle(file, &info) && plain_file(NameReading{info.dwFileAttributes, info.nNumberOfLinks});
-}
-
 // Opens the name itself, never what a link or junction there points at, in a folder that is not
 // one; keeps the handle only for a plain file. Otherwise empty, with the last error set.
 UniqueHandle open_plain(const std::string& path, DWORD access, DWORD share, DWORD disposition, DWORD flags = 0) {
@@ -67,7 +62,7 @@ UniqueHandle open_plain(const std::string& path, DWORD access, DWORD share, DWOR
     if (!file) return file;
     const DWORD opened = GetLastError();  // ERROR_ALREADY_EXISTS tells an existing file
     // A file made elsewhere goes as it closes: the only maker here asks for deletion on close.
-    if (!handle_is_plain(file.get()) || !opened_in_place(file.get(), path)) {
+    if (!handle_names_plain_file(file.get()) || !opened_in_place(file.get(), path)) {
         file.reset();
         SetLastError(not_plain_code);
         return file;
@@ -85,7 +80,7 @@ bool name_taken_by_other_than_plain(const std::string& path) {
         return code != ERROR_FILE_NOT_FOUND && code != ERROR_PATH_NOT_FOUND && code != ERROR_SHARING_VIOLATION &&
                code != ERROR_ACCESS_DENIED;
     }
-    return !handle_is_plain(file.get());
+    return !handle_names_plain_file(file.get());
 }
 
 bool is_folder(const std::wstring& path) {
@@ -223,9 +218,7 @@ bool in_linked_folder(const std::string& path) {
     std::string parent = parent_folder(path);
     if (parent.empty()) return false;
     if (parent.back() == ':') parent += '\\';  // "C:" alone names the drive's current folder
-    const DWORD attributes = GetFileAttributesW(to_wide(parent).c_str());
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) return true;
-    return under_linked_data_folder(path) || link_below_data_folder(path);
+    return name_is_link(parent) || under_linked_data_folder(path) || link_below_data_folder(path);
 }
 
 Result<void> write_file_atomically(const std::string& path, std::string_view bytes) {
@@ -322,7 +315,7 @@ Result<void> remove_file(const std::string& path) {
                                         nullptr));
     if (!file && (GetLastError() == ERROR_FILE_NOT_FOUND || GetLastError() == ERROR_PATH_NOT_FOUND)) return {};
     if (!file) return file_error("Could not delete {}.", path);
-    if (!handle_is_plain(file.get()) || !opened_in_place(file.get(), path)) return link_error("Could not delete", path);
+    if (!handle_names_plain_file(file.get()) || !opened_in_place(file.get(), path)) return link_error("Could not delete", path);
     if (!delete_by_handle(file.get())) return file_error("Could not delete {}.", path);
     return {};
 }

@@ -112,10 +112,7 @@ Result<void> append_creating(const std::string& path, std::string_view bytes) {
         if (created) delete_by_handle(file.get());
         return refused;
     }
-    BY_HANDLE_FILE_INFORMATION info{};
-    if (!created &&
-        (!GetFileInformationByHandle(file.get(), &info) || !plain_file(NameReading{info.dwFileAttributes, info.nNumberOfLinks})))
-        return refused;
+    if (!created && !handle_names_plain_file(file.get())) return refused;
     LARGE_INTEGER size{};
     if (!SetFilePointerEx(file.get(), LARGE_INTEGER{}, &size, FILE_END))
         return last_error(fmt::format("Could not read {}.", path));

@@ -24,8 +24,7 @@ HANDLE open_plain_file(const std::string& path, DWORD access, DWORD share, DWORD
     const HANDLE h = CreateFileW(to_wide(path).c_str(), access | FILE_READ_ATTRIBUTES, share, nullptr, disposition,
                                  FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (h == INVALID_HANDLE_VALUE) return h;
-    BY_HANDLE_FILE_INFORMATION info{};
-    if (!GetFileInformationByHandle(h, &info) || !plain_file(NameReading{info.dwFileAttributes, info.nNumberOfLinks})) {
+    if (!handle_names_plain_file(h)) {
         CloseHandle(h);
         SetLastError(ERROR_CANT_ACCESS_FILE);
         return INVALID_HANDLE_VALUE;

@@ -20,6 +20,18 @@ bool is_name_surrogate(uint32_t tag);
 // is a link or junction.
 bool is_link_name(uint32_t attributes, uint32_t reparse_tag);
 
+// Whether the name itself, not followed, is a link or junction (Linux: a symbolic link); false
+// when nothing is there.
+bool name_is_link(const std::string& path);
+
+#ifdef _WIN32
+struct NameReading;
+// Whether the name an open handle (a HANDLE, opened without following a reparse point) stands
+// for is a plain file (plain_file), with the reparse point's tag read where there is one; false
+// when Windows would not tell. A tag that cannot be read counts as a link's.
+bool handle_names_plain_file(void* handle);
+#endif
+
 // A folder opened at its own name, refused when that name is a link or junction, and held so
 // that it can be neither renamed nor removed until closed (Windows: no delete sharing; Linux,
 // which has no such lock: merely open, and names inside are opened relative to it).

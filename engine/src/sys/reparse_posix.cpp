@@ -9,6 +9,11 @@
 
 #include "sys/error_text.h"
 
+bool name_is_link(const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
 void HeldFolder::close() {
     if (handle_ != -1) ::close(static_cast<int>(handle_));
     handle_ = -1;

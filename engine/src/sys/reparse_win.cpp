@@ -3,7 +3,29 @@
 #include <fmt/format.h>
 
 #include "sys/error_text.h"
+#include "sys/files.h"
 #include "sys/win.h"
+
+bool name_is_link(const std::string& path) {
+    const DWORD attributes = GetFileAttributesW(to_wide(path).c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_REPARSE_POINT)) return false;
+    const UniqueHandle name(CreateFileW(to_wide(path).c_str(), FILE_READ_ATTRIBUTES,
+                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                        FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    FILE_ATTRIBUTE_TAG_INFO tag{attributes, reparse_tag_symlink};  // unreadable: counts as a link
+    if (name) (void)GetFileInformationByHandleEx(name.get(), FileAttributeTagInfo, &tag, sizeof tag);
+    return is_link_name(tag.FileAttributes, tag.ReparseTag);
+}
+
+bool handle_names_plain_file(void* handle) {
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!GetFileInformationByHandle(static_cast<HANDLE>(handle), &info)) return false;
+    FILE_ATTRIBUTE_TAG_INFO tag{info.dwFileAttributes, reparse_tag_symlink};
+    if ((info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) &&
+        !GetFileInformationByHandleEx(static_cast<HANDLE>(handle), FileAttributeTagInfo, &tag, sizeof tag))
+        tag.ReparseTag = reparse_tag_symlink;
+    return plain_file(NameReading{info.dwFileAttributes, info.nNumberOfLinks, tag.ReparseTag});
+}
 
 void HeldFolder::close() {
     if (handle_ != -1) CloseHandle(reinterpret_cast<HANDLE>(handle_));

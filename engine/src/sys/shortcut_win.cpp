@@ -4,6 +4,7 @@
 
 #include "sys/com_win.h"
 #include "sys/files.h"
+#include "sys/reparse.h"
 #include "sys/win.h"
 
 #include <objidl.h>
@@ -20,11 +21,6 @@ Error shortcut_error(std::string_view what, HRESULT result) {
     return Error{fmt::format("Could not {} the Start menu shortcut.", what), static_cast<uint32_t>(result)};
 }
 
-bool is_link(const std::string& path) {
-    const DWORD attributes = GetFileAttributesW(to_wide(path).c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
-}
-
 }  // namespace
 
 std::optional<std::string> start_menu_programs_folder() {
@@ -36,7 +32,7 @@ std::optional<std::string> start_menu_programs_folder() {
 }
 
 Result<void> write_start_menu_shortcut(const std::string& path, const std::string& target, const std::string& app_id) {
-    if (is_link(path) || in_linked_folder(path))
+    if (name_is_link(path) || in_linked_folder(path))
         return Error{fmt::format("{} is a link, so the shortcut was not written through it.", path)};
     const ComApartment apartment;
     Com<IShellLinkW> link;

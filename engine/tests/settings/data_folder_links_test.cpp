@@ -16,6 +16,7 @@
 #include "sys/files.h"
 #include "sys/folders.h"
 #include "sys/held_file.h"
+#include "sys/reparse.h"
 #include "sys/sha256.h"
 
 #ifdef _WIN32
@@ -228,23 +229,29 @@ TEST(DataFolderLinks, AFolderThatIsALinkIsNotEntered) {
 // so the cases it cannot show are here as readings.
 TEST(DataFolderLinks, OnlyAPlainFileOfOneNameIsUsed) {
     constexpr uint32_t archive = 0x20, normal = 0x80, hidden = 0x2, read_only = 0x1, compressed = 0x800;
+    constexpr uint32_t cloud_tag = 0x9000001A, dedup_tag = 0x80000013;
     struct Case {
         uint32_t attributes;
         uint32_t links;
+        uint32_t tag;
         bool plain;
     };
     const Case cases[] = {
-        {normal, 1, true},
-        {archive, 1, true},
-        {archive | hidden | read_only | compressed, 1, true},
-        {archive, 0, true},  // replaced by another writer's rename meanwhile
-        {archive | file_attribute_reparse_point, 1, false},                          // symbolic link
-        {file_attribute_folder | file_attribute_reparse_point, 1, false},           // junction
-        {file_attribute_folder, 1, false},
-        {file_attribute_device, 1, false},
-        {archive, 2, false},  // a hard link
-        {archive | file_attribute_reparse_point, 2, false},
+        {normal, 1, 0, true},
+        {archive, 1, 0, true},
+        {archive | hidden | read_only | compressed, 1, 0, true},
+        {archive, 0, 0, true},  // replaced by another writer's rename meanwhile
+        {archive | file_attribute_reparse_point, 1, reparse_tag_symlink, false},  // symbolic link
+        {file_attribute_folder | file_attribute_reparse_point, 1, reparse_tag_mount_point, false},  // junction
+        {archive | file_attribute_reparse_point, 1, cloud_tag, true},  // a synced folder's placeholder
+        {archive | file_attribute_reparse_point, 1, dedup_tag, true},
+        {file_attribute_folder | file_attribute_reparse_point, 1, cloud_tag, false},  // a folder all the same
+        {file_attribute_folder, 1, 0, false},
+        {file_attribute_device, 1, 0, false},
+        {archive, 2, 0, false},  // a hard link
+        {archive | file_attribute_reparse_point, 2, cloud_tag, false},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(plain_file(NameReading{c.attributes, c.links}), c.plain) << c.attributes << " " << c.links;
+        EXPECT_EQ(plain_file(NameReading{c.attributes, c.links, c.tag}), c.plain)
+            << c.attributes << " " << c.links << " " << c.tag;
 }
