@@ -19,6 +19,7 @@
 #include "settings/data_folder.h"
 #include "sys/localtime.h"
 #include "sys/env.h"
+#include "sys/process_control.h"
 #include "sys/process_facts.h"
 #include "sys/system.h"
 
@@ -27,6 +28,7 @@ namespace {
 constexpr std::string_view product = "Varnoke";
 constexpr uint64_t longest_wait_seconds = 120;
 constexpr uint32_t look_every_ms = 250;
+constexpr uint32_t console_lock_wait_ms = 5'000;
 
 constexpr ActionKind console_kinds[] = {
     ActionKind::End,          ActionKind::EndTree,       ActionKind::Pause,
@@ -303,6 +305,37 @@ uint32_t act_command(const ConsoleOut& out, ActionContext& context, const std::v
     return print_outcome(out, context.log, summary);
 }
 
+std::string_view priority_class_title(uint32_t value) {
+    switch (value) {
+        case idle_priority_class: return "Low";
+        case below_normal_priority_class: return "Below normal";
+        case normal_priority_class: return "Normal";
+        case above_normal_priority_class: return "Above normal";
+        case high_priority_class: return "High";
+        case realtime_priority_class: return "Realtime";
+        default: return "Normal";
+    }
+}
+
+// What undoes an action whose entry was not saved, without the log; empty when nothing does.
+std::string undo_by_hand(const ActionLog& log, const ActionSummary& summary) {
+    std::string steps;
+    const auto add = [&](const std::string& step) { steps += (steps.empty() ? "" : "; ") + step; };
+    if (std::holds_alternative<UndoResume>(summary.undo)) {
+        if (const std::optional<LogEntry> entry = log_find_entry(log.entries, summary.id))
+            for (const ProcessId& id : entry->pids) add(fmt::format("varnoke.exe --act resume --pid {}", id.pid));
+    } else if (const auto* priority = std::get_if<UndoPriority>(&summary.undo)) {
+        for (const auto& [id, before] : priority->before)
+            add(fmt::format("set the priority of process {} back to {}", id.pid, priority_class_title(before)));
+    } else if (const auto* cores = std::get_if<UndoCores>(&summary.undo)) {
+        for (const auto& [id, before] : cores->before)
+            add(fmt::format("let process {} use the processors of mask 0x{:x} again", id.pid, before));
+    } else if (const auto* start = std::get_if<UndoStart>(&summary.undo)) {
+        add(fmt::format("start it again with {}", printable(start->cmd)));
+    }
+    return steps;
+}
+
 }  // namespace
 
 std::string_view action_title(ActionKind kind) {
@@ -351,11 +384,16 @@ uint32_t print_outcome(const ConsoleOut& out, const ActionLog& log, const Action
     if (summary.id == 0)
         say(out, "Not logged: the log already holds the largest id an entry can have, so this action cannot be "
                  "undone from it.");
-    else if (!log.path || log.not_saved)
+    else if (log.not_saved) {
+        // The entry is gone when this process ends, and the next saved entry may take its id.
+        say(out, fmt::format("Not logged: the log file could not be written. {}", printable(log.save_error)));
+        if (const std::string steps = undo_by_hand(log, summary); !steps.empty())
+            say(out, fmt::format("To undo it by hand: {}.", steps));
+    } else if (!log.path)
         say(out, fmt::format("Logged as #{} (in memory only: the log file could not be written)", summary.id));
     else say(out, fmt::format("Logged as #{} in {}", summary.id, printable(*log.path)));
     const std::optional<std::string_view> verb = undo_verb(summary.undo);
-    if (verb && summary.id != 0)
+    if (verb && summary.id != 0 && !log.not_saved)
         say(out, fmt::format("Undo: {} (varnoke.exe --act undo --entry {})", *verb, summary.id));
     if (summary.done == 0) return 1;
     return summary.failed ? 5 : 0;
@@ -414,6 +452,8 @@ uint32_t console_safe_stop(ActionContext& context, const ConsoleOut& out, const 
 
 uint32_t run_act_command(const std::vector<std::string>& args, bool elevated, const ConsoleOut& out) {
     ActionLog log = load_action_log(log_path(args));
+    // A person waits this long for another copy to finish writing, rather than lose the entry.
+    log.lock_wait_ms = console_lock_wait_ms;
     ActionContext context{log};
     context.own_pid = current_process_id();
     context.elevated = elevated;

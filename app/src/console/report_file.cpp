@@ -11,6 +11,7 @@
 #include "base/option_value.h"
 #include "base/text.h"
 #include "console/arguments.h"
+#include "console/dump.h"
 #include "console/startup_modes.h"
 #include "settings/data_folder.h"
 #include "sys/env.h"
@@ -40,7 +41,7 @@ ReportFileOutcome report_file(const std::vector<std::string>& args, const std::f
     const std::string text = build_report(minutes, std::move(request), sources);
     const Result<void> saved = join_crlf(*path, text);
     if (!saved.ok()) return {fmt::format("Could not save it: {}\n", system_error_text(saved.error().code)), 1};
-    return {fmt::format("Saved the report as {} ({} lines).\n", *path, report_line_count(text)), 0};
+    return {fmt::format("Saved the report as {} ({} lines).\n", printable(*path), report_line_count(text)), 0};
 }
 
 int run_report_file(const std::vector<std::string>& args) {

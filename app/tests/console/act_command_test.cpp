@@ -176,6 +176,43 @@ TEST(ActCommand, PauseListUndoAndUndoAgain) {
     EXPECT_NE(act(folder, {"--log"}).text.find("  [undone]\n"), std::string::npos);
 }
 
+// An entry that could not be saved is gone when --act ends, and the next saved entry takes its
+// number: it prints no number and no undo command of the log, but the command that undoes it.
+TEST(ActCommand, AnActionTheLogCouldNotTakeGivesTheUndoByHand) {
+    ScratchFolder folder;
+    const std::string log = folder.file("actions.log");
+    RunningChild first(spinner_path(), {spinner_path(), "60"});
+    RunningChild second(spinner_path(), {spinner_path(), "60"});
+    ASSERT_NE(first.pid(), 0u);
+    ASSERT_NE(second.pid(), 0u);
+    started_identity(first.pid());
+    started_identity(second.pid());
+    const std::string first_pid = std::to_string(first.pid());
+
+    Result<FileLock> held = try_lock_file(folder.file("actions.lock"));
+    ASSERT_TRUE(held);
+    const ActRun unsaved = act(folder, {"--act", "pause", "--pid", first_pid});
+    EXPECT_EQ(unsaved.code, 0u) << unsaved.text;
+    EXPECT_NE(unsaved.text.find("\nResult: Paused "), std::string::npos) << unsaved.text;
+    EXPECT_TRUE(has_line(unsaved.text, "Not logged: the log file could not be written. Could not take the lock file " +
+                                           folder.file("actions.lock") + ": another process holds it."))
+        << unsaved.text;
+    EXPECT_TRUE(has_line(unsaved.text, "To undo it by hand: varnoke.exe --act resume --pid " + first_pid + "."))
+        << unsaved.text;
+    EXPECT_EQ(unsaved.text.find("Logged as"), std::string::npos) << unsaved.text;
+    EXPECT_EQ(unsaved.text.find("--entry"), std::string::npos) << unsaved.text;
+    held->release();
+
+    const ActRun saved = act(folder, {"--act", "pause", "--pid", std::to_string(second.pid())});
+    EXPECT_TRUE(has_line(saved.text, "Logged as #1 in " + log)) << saved.text;
+    EXPECT_TRUE(has_line(saved.text, "Undo: Resume (varnoke.exe --act undo --entry 1)")) << saved.text;
+
+    const ActRun by_hand = act(folder, {"--act", "resume", "--pid", first_pid});
+    EXPECT_EQ(by_hand.code, 0u) << by_hand.text;
+    EXPECT_NE(by_hand.text.find("\nResult: Resumed "), std::string::npos) << by_hand.text;
+    EXPECT_TRUE(has_line(by_hand.text, "Logged as #2 in " + log)) << by_hand.text;
+}
+
 // A log whose largest id is the largest number of 64 bits reads that line as damaged and goes on
 // from the others; one at the largest id an entry can have takes no entry and says so.
 TEST(ActCommand, LogIdsAtTheTopOfTheirRange) {

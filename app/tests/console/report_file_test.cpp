@@ -105,6 +105,19 @@ TEST(ReportFile, SavesTheDocument) {
     EXPECT_EQ(text.find("EXPERT DETAIL"), std::string::npos);
 }
 
+#ifndef _WIN32
+// Windows refuses control characters in a file name; Linux keeps them, and the name is printed
+// with each one as a blank, as --log prints its path.
+TEST(ReportFile, ThePathIsPrintedWithoutControlCharacters) {
+    const DataFolder data;
+    const std::string path = data.folder.file("r\x1b]0;title\x07\nx.txt");
+    const ReportFileOutcome outcome = report_run(data.args({"--report-file", path}));
+    ASSERT_EQ(outcome.code, 0) << outcome.text;
+    EXPECT_TRUE(outcome.text.starts_with("Saved the report as " + data.folder.file("r ]0;title  x.txt") + " ("))
+        << outcome.text;
+}
+#endif
+
 TEST(ReportFile, Minutes) {
     const std::pair<std::vector<std::string>, uint32_t> cases[] = {
         {{}, 30},

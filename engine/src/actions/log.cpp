@@ -13,11 +13,13 @@ namespace {
 
 constexpr size_t entries_kept = 500;
 constexpr size_t protected_in_effect = 64;
-constexpr int lock_attempts = 50;
-constexpr auto lock_wait = std::chrono::milliseconds(20);
+constexpr auto lock_retry_wait = std::chrono::milliseconds(20);
 constexpr uint64_t most_entries_to_append = 598;
 constexpr uint64_t largest_file_to_append = 524'288;
 constexpr uint64_t rewrite_budget = 393'216;
+// Appends stop at largest_file_to_append and a rewrite trims to rewrite_budget, so the program's
+// own file stays well under this; parsing takes many times a file's size in memory.
+constexpr uint64_t largest_log_to_read = 4 << 20;
 
 struct NamedKind {
     ActionKind kind;
@@ -161,14 +163,21 @@ struct FileRead {
     uint64_t time = 0;
 };
 
-// Nothing when the file is missing or cannot be read.
-std::optional<FileRead> read_log_file(const std::string& path) {
+// Why path could not be used: a folder in a file's place is named as one.
+std::string file_failure(const std::string& path, const Error& error) {
+    if (path_kind(path) == PathKind::Folder)
+        return fmt::format("{} is a folder, where Varnoke keeps a file of that name.", path);
+    return error.message;
+}
+
+// The error when the file is missing or cannot be read.
+Result<FileRead> read_log_file(const std::string& path) {
     // The stamp is taken first: if the file changes while it is read, the next reload sees a
     // newer stamp and reads again.
     const Result<FileStamp> stamp = file_stamp(path);
-    if (!stamp) return std::nullopt;
-    const Result<std::string> text = read_file_shared(path);
-    if (!text) return std::nullopt;
+    if (!stamp) return stamp.error();
+    const Result<std::string> text = read_file_at_most(path, largest_log_to_read);
+    if (!text) return text.error();
     return FileRead{parse_log_text(*text), text->size(), stamp->modified};
 }
 
@@ -438,7 +447,7 @@ std::vector<LogEntry> parse_log_text(std::string_view raw) {
 ActionLog load_action_log(const std::string& path) {
     ActionLog log;
     log.path = path;
-    if (std::optional<FileRead> read = read_log_file(path)) {
+    if (Result<FileRead> read = read_log_file(path)) {
         log.entries = std::move(read->entries);
         log.file_entries = log.entries.size();
         log.file_size = read->size;
@@ -454,7 +463,7 @@ bool log_reload(ActionLog& log) {
     const Result<FileStamp> stamp = file_stamp(*log.path);
     if (!stamp) return false;
     if (log.file_size == stamp->size && log.file_time == stamp->modified) return false;
-    std::optional<FileRead> read = read_log_file(*log.path);
+    Result<FileRead> read = read_log_file(*log.path);
     if (!read) return false;
     return merge_file(log, std::move(*read));
 }
@@ -470,6 +479,7 @@ uint64_t log_append(ActionLog& log, LogEntry entry) {
         const std::optional<uint64_t> next = next_line_id(log.entries.empty() ? 0 : log.entries.back().id);
         if (!next) {
             log.not_saved = true;
+            log.save_error = "The log already holds the largest id an entry can have.";
             return 0;
         }
         const uint64_t id = *next;
@@ -480,12 +490,14 @@ uint64_t log_append(ActionLog& log, LogEntry entry) {
         log_count_trim(log);
         return id;
     };
-    const auto keep_unsaved = [&] {
+    const auto keep_unsaved = [&](std::string why) {
         log.not_saved = true;
+        log.save_error = std::move(why);
         const uint64_t id = add();
         if (id != 0) log.unsaved_ids.insert(id);
         return id;
     };
+    log.save_error.clear();
     if (!log.path) {
         log.not_saved = false;
         return add();
@@ -494,20 +506,29 @@ uint64_t log_append(ActionLog& log, LogEntry entry) {
 
     // Without the lock nothing is written: an id not taken under the lock could be another
     // process's too. Such an entry lives in memory, as after any failed write.
-    const bool folder_ready = create_folders(parent_folder(path)).ok();
-    std::optional<FileLock> lock;
-    if (folder_ready) lock = take_lock_file(sibling_with_extension(path, ".lock"), lock_attempts, lock_wait);
+    const std::string folder = parent_folder(path);
+    if (const Result<void> made = create_folders(folder); !made) {
+        log_reload(log);
+        return keep_unsaved(file_failure(folder, made.error()));
+    }
+    const std::string lock_path = sibling_with_extension(path, ".lock");
+    const int attempts = static_cast<int>(std::max<uint32_t>(1, log.lock_wait_ms / lock_retry_wait.count()));
+    const Result<FileLock> lock = take_lock_file(lock_path, attempts, lock_retry_wait);
     if (!lock) {
         log_reload(log);
-        return keep_unsaved();
+        return keep_unsaved(file_failure(lock_path, lock.error()));
     }
 
     // Under the lock the file is always read again: a size and time that look unchanged can
     // hide a rewrite (coarse file times), and the new id must follow every id in the file.
     const bool exists = file_stamp(path).ok();
-    std::optional<FileRead> read = exists ? read_log_file(path) : std::nullopt;
-    // A file that exists but cannot be read is never written blind.
-    if (exists && !read) return keep_unsaved();
+    std::optional<FileRead> read;
+    if (exists) {
+        Result<FileRead> file = read_log_file(path);
+        // A file that exists but cannot be read is never written blind.
+        if (!file) return keep_unsaved(file_failure(path, file.error()));
+        read = std::move(*file);
+    }
 
     // The entries kept in memory and the new one each need an id after every id in memory and
     // in the file; when they do not all fit, nothing moves and the new entry is not kept.
@@ -515,6 +536,7 @@ uint64_t log_append(ActionLog& log, LogEntry entry) {
     const uint64_t memory_largest = log.entries.empty() ? 0 : log.entries.back().id;
     if (largest_line_id - std::max(file_largest, memory_largest) < log.unsaved_ids.size() + 1) {
         log.not_saved = true;
+        log.save_error = "The log already holds the largest id an entry can have.";
         return 0;
     }
 
@@ -564,7 +586,7 @@ uint64_t log_append(ActionLog& log, LogEntry entry) {
     const uint64_t id = add();
     to_write.push_back(id);
 
-    bool written = false;
+    Result<void> written = Error{};
     const Result<FileStamp> stamp = file_stamp(path);
     const bool append =
         stamp && log.file_entries + to_write.size() <= most_entries_to_append + 1 && stamp->size <= largest_file_to_append;
@@ -572,12 +594,13 @@ uint64_t log_append(ActionLog& log, LogEntry entry) {
         std::string lines;
         for (const uint64_t new_id : to_write)
             if (const LogEntry* added = find_entry(log.entries, new_id)) lines += write_log_line(*added) + "\n";
-        written = append_to_file(path, lines).ok();
+        written = append_to_file(path, lines);
         if (written) log.file_entries += to_write.size();
     } else {
-        written = rewrite_file(log, path, on_disk).ok();
+        written = rewrite_file(log, path, on_disk);
     }
     log.not_saved = !written;
+    if (!written) log.save_error = file_failure(path, written.error());
     if (!written)
         for (const uint64_t new_id : to_write) log.unsaved_ids.insert(new_id);
     const Result<FileStamp> after = file_stamp(path);

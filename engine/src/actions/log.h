@@ -152,14 +152,16 @@ struct ActionLog {
     std::optional<uint64_t> file_time;       // its last-write time then (a file time)
     uint64_t file_entries = 0;               // the entries it held then
     bool not_saved = false;                  // the last append could not be written to the file
+    std::string save_error;                  // then why, in sentences naming the file; else empty
+    uint32_t lock_wait_ms = 1'000;           // how long an append waits for another writer's lock
 };
 
 // The log of the file at path; an unreadable or missing file gives an empty log. Never writes.
 ActionLog load_action_log(const std::string& path);
 
 // Gives the entry the next id, adds it and writes it; returns the id. When the file cannot be
-// written, or its lock cannot be had within about a second, the entry stays in memory and
-// not_saved is set. When no id is left (the log or the file holds largest_line_id), the entry is
+// written, or its lock cannot be had within lock_wait_ms, the entry stays in memory and
+// not_saved and save_error are set. When no id is left (the log or the file holds largest_line_id), the entry is
 // not kept, not_saved is set and 0 is returned. A line is only written under the lock, with an
 // id taken from the file as read under that lock: entries kept in memory get the next free ids
 // after the file's highest then (their references follow, and renumbered records the move), and

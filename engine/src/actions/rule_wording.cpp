@@ -209,6 +209,9 @@ RulesPageModel rules_page_model(const RuleStore& store, const Snapshot* latest, 
     if (store.unread)
         model.note = "Your rules file could not be read, so your rules are not shown and Varnoke leaves the file as "
                      "it is. Rules you make now last only until Varnoke closes.";
+    else if (store.full)
+        model.note = "No more rules can be added: a rule has the largest number a rule can have. Removing that "
+                     "rule makes room for a new one.";
     else if (store.not_saved)
         model.note = "Your rules could not be saved on this PC, so recent changes last only until Varnoke closes.";
     return model;

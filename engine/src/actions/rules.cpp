@@ -16,6 +16,8 @@ constexpr std::array<std::string_view, 3> who_words = {"any", "pc", "app"};
 constexpr std::array<std::string_view, 5> resource_words = {"processor", "memory", "disk", "gpu", "network"};
 constexpr std::array<std::string_view, 5> act_words = {"tell", "lower-priority", "limit-cores", "pause", "end"};
 constexpr std::array<uint32_t, 4> minute_choices = {1, 5, 15, 60};
+// A rule's line is under 1 KB: this is tens of thousands of rules, far more than anyone makes.
+constexpr uint64_t largest_rules_file = 16 << 20;
 
 template <size_t N>
 std::optional<uint8_t> word_index(const std::array<std::string_view, N>& words, std::string_view word) {
@@ -125,7 +127,7 @@ std::vector<Rule> parse_rules_text(std::string_view text) {
 RuleStore load_rules(const std::string& path) {
     RuleStore store;
     store.path = path;
-    const Result<std::optional<std::string>> bytes = read_file_if_present(path);
+    const Result<std::optional<std::string>> bytes = read_file_if_present(path, largest_rules_file);
     store.unread = !bytes;
     if (!bytes || !*bytes) return store;
     store.rules = parse_rules_text(valid_utf8(**bytes));
@@ -191,10 +193,8 @@ uint64_t add_rule(RuleStore& store, Rule rule) {
     uint64_t largest = 0;
     for (const Rule& r : store.rules) largest = std::max(largest, r.id);
     const std::optional<uint64_t> id = next_line_id(largest);
-    if (!id) {
-        store.not_saved = true;
-        return 0;
-    }
+    store.full = !id;
+    if (!id) return 0;
     rule.id = *id;
     normalize_rule(rule);
     store.rules.push_back(std::move(rule));

@@ -56,6 +56,7 @@ struct RuleStore {
     std::set<uint64_t> fresh_ids;    // rules added, switched, answered or edited since this start
     bool not_saved = false;          // the last save failed; the rules live only in memory
     bool unread = false;             // the file exists but could not be read: it is never written
+    bool full = false;               // the last add found no id left for a new rule
 };
 
 // The program choices the rule editor offers for "who": any program, the PC, then apps.
@@ -90,8 +91,8 @@ void save_rules(RuleStore& store);
 void normalize_rule(Rule& rule);
 
 // Gives the rule the next id (the largest plus 1), normalises it, appends it, marks it fresh
-// and saves; returns the id. When no id is left (largest_line_id), adds nothing, sets
-// not_saved and returns 0.
+// and saves; returns the id. When no id is left (largest_line_id), adds nothing, sets full
+// and returns 0.
 uint64_t add_rule(RuleStore& store, Rule rule);
 
 bool is_fresh_rule(const RuleStore& store, uint64_t id);

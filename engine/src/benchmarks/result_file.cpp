@@ -55,7 +55,7 @@ Result<FileLock> lock_result_file(const std::string& path) {
     if (!folder.empty()) {
         if (Result<void> made = create_folders(folder); !made) return made.error();
     }
-    std::optional<FileLock> lock =
+    Result<FileLock> lock =
         take_lock_file(sibling_with_extension(path, ".lock"), 100, std::chrono::milliseconds(20));
     if (!lock) return Error{"another copy of Varnoke was saving a result to the same file", 0};
     return std::move(*lock);

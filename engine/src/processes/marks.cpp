@@ -13,6 +13,8 @@ namespace {
 
 constexpr std::string_view header = "# Varnoke: the apps it has seen, with the first and last day. Safe to delete.\n";
 constexpr int64_t keep_days = 90;
+// A mark's line is about a hundred bytes: this is over a hundred thousand apps seen in 90 days.
+constexpr uint64_t largest_seen_file = 16 << 20;
 constexpr double save_interval_seconds = 60;
 
 std::vector<std::string_view> split(std::string_view text, char separator) {
@@ -100,7 +102,7 @@ SeenMarks parse_seen_marks(std::string_view bytes) {
 }
 
 SeenMarks load_seen_marks(const std::string& path) {
-    const Result<std::optional<std::string>> bytes = read_file_if_present(path);
+    const Result<std::optional<std::string>> bytes = read_file_if_present(path, largest_seen_file);
     SeenMarks marks = bytes && *bytes ? parse_seen_marks(**bytes) : SeenMarks{};
     marks.path = path;
     marks.unread = !bytes;
@@ -129,7 +131,7 @@ void trim_seen_marks(SeenMarks& marks, int64_t today) {
 Result<void> save_seen_marks(SeenMarks& marks, int64_t today) {
     if (!marks.dirty) return {};
     if (marks.path && marks.unread) {
-        const Result<std::optional<std::string>> bytes = read_file_if_present(*marks.path);
+        const Result<std::optional<std::string>> bytes = read_file_if_present(*marks.path, largest_seen_file);
         if (!bytes) return bytes.error();
         if (*bytes) take_in_marks(marks, parse_seen_marks(**bytes));
         marks.unread = false;

@@ -191,8 +191,8 @@ void show_message(const InstanceLaunch& launch) {
 }  // namespace
 
 std::optional<std::string> read_text_file_capped(const std::string& folder, std::string_view name) {
-    const Result<std::string> bytes = read_file_shared(join_path(folder, name));
-    if (!bytes || bytes->size() > instance_file_cap) return std::nullopt;
+    const Result<std::string> bytes = read_file_at_most(join_path(folder, name), instance_file_cap);
+    if (!bytes) return std::nullopt;
     return valid_utf8(*bytes);
 }
 

@@ -11,6 +11,8 @@
 namespace {
 
 constexpr std::string_view header = "# Varnoke's settings. Written by Varnoke; safe to delete.";
+// The program writes a few hundred bytes.
+constexpr uint64_t largest_settings_file = 1 << 20;
 
 void apply_line(std::string_view line, Settings& s) {
     const size_t eq = line.find('=');
@@ -67,7 +69,7 @@ std::string settings_text(const Settings& s) {
 Settings load_settings(const std::string& data_folder) {
     Settings settings;
     settings.path = join_path(data_folder, "settings.txt");
-    const Result<std::optional<std::string>> bytes = read_file_if_present(*settings.path);
+    const Result<std::optional<std::string>> bytes = read_file_if_present(*settings.path, largest_settings_file);
     settings.unread = !bytes;
     if (bytes && *bytes) apply_settings_text(**bytes, settings);
     return settings;

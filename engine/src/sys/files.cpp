@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include "base/sizes.h"
 #include "base/text.h"
 #include "base/unicode.h"
 #include "sys/env.h"
@@ -106,8 +107,21 @@ std::string writer_sibling_name(std::string_view path, uint32_t process, uint64_
     return sibling_with_extension(path, fmt::format(".{}-{}.tmp", process, sequence));
 }
 
-Result<std::optional<std::string>> read_file_if_present(const std::string& path) {
+Result<std::string> read_file_at_most(const std::string& path, uint64_t largest) {
+    const auto too_large = [&](uint64_t size) {
+        return Error{fmt::format("Could not read {}: it holds {}, more than the {} Varnoke reads of such a file. "
+                                 "It is left as it is.",
+                                 path, format_bytes(size), format_bytes(largest)),
+                     0};
+    };
+    if (const Result<FileStamp> stamp = file_stamp(path); stamp && stamp->size > largest) return too_large(stamp->size);
     Result<std::string> text = read_file_shared(path);
+    if (text && text->size() > largest) return too_large(text->size());
+    return text;
+}
+
+Result<std::optional<std::string>> read_file_if_present(const std::string& path, uint64_t largest) {
+    Result<std::string> text = read_file_at_most(path, largest);
     if (text) return std::optional<std::string>(std::move(*text));
     // Missing by the read's own error, so that a file deleted meanwhile counts as missing and a
     // name that stat cannot follow (a link loop) does not: 2 is ENOENT and ERROR_FILE_NOT_FOUND,
@@ -116,13 +130,13 @@ Result<std::optional<std::string>> read_file_if_present(const std::string& path)
     return text.error();
 }
 
-std::optional<FileLock> take_lock_file(const std::string& path, int attempts, std::chrono::milliseconds wait) {
-    for (int attempt = 0; attempt < attempts; ++attempt) {
-        Result<FileLock> lock = try_lock_file(path);
-        if (lock) return std::move(*lock);
+Result<FileLock> take_lock_file(const std::string& path, int attempts, std::chrono::milliseconds wait) {
+    Result<FileLock> lock = try_lock_file(path);
+    for (int attempt = 1; attempt < attempts && !lock; ++attempt) {
         std::this_thread::sleep_for(wait);
+        lock = try_lock_file(path);
     }
-    return std::nullopt;
+    return lock;
 }
 
 namespace {

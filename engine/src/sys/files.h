@@ -117,9 +117,14 @@ void remove_stale_siblings(const std::string& folder, std::string_view stem = {}
 // The whole file, opened so that other processes may write, delete or rename over it meanwhile.
 Result<std::string> read_file_shared(const std::string& path);
 
-// As read_file_shared, with none for a file that does not exist; the error when it exists but
+// As read_file_shared, for a file of at most largest bytes. A larger one is not read (one that
+// grew past it while read is dropped): the error says so, and the file counts as unreadable.
+Result<std::string> read_file_at_most(const std::string& path, uint64_t largest);
+
+// As read_file_at_most, with none for a file that does not exist; the error when it exists but
 // cannot be read, so that the caller leaves it alone rather than overwrite what it never saw.
-Result<std::optional<std::string>> read_file_if_present(const std::string& path);
+Result<std::optional<std::string>> read_file_if_present(const std::string& path,
+                                                        uint64_t largest = UINT64_MAX);
 
 // Appends text to the end of an existing file (never creating it), in one write. When the file
 // is not empty and its last byte is not LF, an LF goes first, so that an unfinished last line
@@ -174,8 +179,10 @@ private:
 // waiting, when another holder has it or when the name is not a plain file.
 Result<FileLock> try_lock_file(const std::string& path);
 
-// Tries the lock file up to attempts times, sleeping wait after each failed try.
-std::optional<FileLock> take_lock_file(const std::string& path, int attempts, std::chrono::milliseconds wait);
+// Tries the lock file up to attempts times, sleeping wait after each failed try; the last
+// try's error when none took it. Neither system offers a lock open that waits with a time limit
+// (a held Windows lock file is a sharing violation; flock waits without one), hence the tries.
+Result<FileLock> take_lock_file(const std::string& path, int attempts, std::chrono::milliseconds wait);
 
 // Tests stand in for a full disk with this: once set, the writes of this process's file layer
 // (rewrites and appends, here and in sys/folders.h) find room for that many more bytes in all,

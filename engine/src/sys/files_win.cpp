@@ -366,6 +366,8 @@ Result<FileLock> try_lock_file(const std::string& path) {
     if (!file && (GetLastError() == ERROR_FILE_EXISTS || GetLastError() == ERROR_ALREADY_EXISTS))
         file = open_plain(path, GENERIC_WRITE, 0, OPEN_EXISTING);
     if (!file && GetLastError() == not_plain_code) return link_error("Could not take the lock file", path);
+    if (!file && GetLastError() == ERROR_SHARING_VIOLATION)
+        return file_error("Could not take the lock file {}: another process holds it.", path);
     if (!file) return file_error("Could not take the lock file {}.", path);
     FileLock lock;
     lock.handle_ = reinterpret_cast<intptr_t>(file.release());

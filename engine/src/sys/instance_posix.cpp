@@ -1,9 +1,11 @@
 #include "sys/instance.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -12,6 +14,7 @@
 #include <cstring>
 
 #include "sys/env.h"
+#include "sys/files.h"
 #include "sys/procfs.h"
 
 namespace {
@@ -33,6 +36,49 @@ bool socket_address(const std::string& path, sockaddr_un& address) {
     return true;
 }
 
+// The lock file at path opened and locked, or -1 with errno set (EWOULDBLOCK: a copy holds it).
+// A copy removes its lock file at exit while it holds it, so a file locked after its name went
+// is let go and the name opened again.
+int lock_by_name(const std::string& path, int open_flags) {
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        const int fd = open(path.c_str(), open_flags | O_CLOEXEC, 0600);
+        if (fd < 0) return -1;
+        struct stat held {}, named {};
+        if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            const int error = errno;
+            close(fd);
+            errno = error;
+            return -1;
+        }
+        if (fstat(fd, &held) == 0 && lstat(path.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
+            held.st_ino == named.st_ino)
+            return fd;
+        close(fd);
+    }
+    errno = EWOULDBLOCK;
+    return -1;
+}
+
+// Removes the lock files and sockets of copies that are gone: the other "<prefix>*.lock" files
+// in folder that no copy holds.
+void remove_gone_copies(const std::string& folder, std::string_view prefix, std::string_view own) {
+    DIR* listing = opendir(folder.c_str());
+    if (!listing) return;
+    constexpr std::string_view lock_suffix = ".lock";
+    while (const dirent* entry = readdir(listing)) {
+        const std::string_view name = entry->d_name;
+        if (!name.starts_with(prefix) || !name.ends_with(lock_suffix) || name == own) continue;
+        const std::string path = join_path(folder, std::string(name));
+        const int fd = lock_by_name(path, O_RDWR | O_NOFOLLOW);
+        if (fd < 0) continue;
+        const std::string stem(name.substr(0, name.size() - lock_suffix.size()));
+        unlink(join_path(folder, stem + "-open.sock").c_str());
+        unlink(path.c_str());
+        close(fd);
+    }
+    closedir(listing);
+}
+
 uint32_t windows_code(int error) {
     return error == ENOENT || error == ECONNREFUSED ? instance_error_file_not_found : static_cast<uint32_t>(error);
 }
@@ -43,6 +89,7 @@ struct InstanceClaim::Native {
     int lock_fd = -1;
     int listen_fd = -1;
     int stop_pipe[2] = {-1, -1};
+    std::string lock_path;
     std::string socket_path;
 
     ~Native() {
@@ -52,8 +99,14 @@ struct InstanceClaim::Native {
         }
         for (int fd : stop_pipe)
             if (fd >= 0) close(fd);
-        // The lock file stays: removing it could let two copies lock two different files.
-        if (lock_fd >= 0) close(lock_fd);
+        // Removed while held: a copy that opened it meanwhile finds its name gone and opens it again.
+        if (lock_fd >= 0) {
+            struct stat held {}, named {};
+            if (fstat(lock_fd, &held) == 0 && lstat(lock_path.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
+                held.st_ino == named.st_ino)
+                unlink(lock_path.c_str());
+            close(lock_fd);
+        }
     }
 };
 
@@ -92,15 +145,12 @@ ClaimResult try_claim_instance(std::string_view mutex_name, std::string_view eve
     ClaimResult result;
     auto native = std::make_unique<InstanceClaim::Native>();
     const std::string lock_path = object_path(mutex_name, ".lock");
-    native->lock_fd = open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    native->lock_fd = lock_by_name(lock_path, O_RDWR | O_CREAT);
     if (native->lock_fd < 0) {
         result.error = static_cast<uint32_t>(errno);
         return result;
     }
-    if (flock(native->lock_fd, LOCK_EX | LOCK_NB) != 0) {
-        result.error = static_cast<uint32_t>(errno);
-        return result;
-    }
+    native->lock_path = lock_path;
     // The lock is ours: a socket file left by a copy that died is stale.
     sockaddr_un address;
     const std::string socket_path = object_path(event_name, ".sock");
@@ -117,6 +167,8 @@ ClaimResult try_claim_instance(std::string_view mutex_name, std::string_view eve
         return result;
     }
     native->socket_path = socket_path;
+    const std::string_view own_name = std::string_view(lock_path).substr(lock_path.rfind('/') + 1);
+    remove_gone_copies(parent_folder(lock_path), own_name.substr(0, own_name.rfind('-') + 1), own_name);
     result.attempt = ClaimAttempt::Claimed;
     result.claim = std::make_unique<InstanceClaim>(std::move(native));
     return result;

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <functional>
 
 #include <fmt/format.h>
 
@@ -345,6 +347,44 @@ TEST(LogStorage, ALockThatCannotBeHadWritesNothing) {
     }
     EXPECT_EQ(log_append(log, plain("three")), 3u);
     EXPECT_FALSE(log.not_saved);
+}
+
+// Whatever keeps an entry from the file, the log says why, naming the file.
+TEST(LogStorage, AnEntryNotSavedSaysWhy) {
+    namespace fs = std::filesystem;
+    struct Case {
+        const char* what;
+        std::function<void(const ScratchFolder&)> make;
+        std::string says;  // in the reason, after the folder's path
+    };
+    std::vector<Case> cases = {
+        {"a lock file held by another", [](const ScratchFolder&) {}, "actions.lock: another process holds it."},
+        {"a folder as the lock file",
+         [](const ScratchFolder& folder) { fs::create_directory(fs_path(folder.file("actions.lock"))); },
+         "actions.lock is a folder, where Varnoke keeps a file of that name."},
+        {"a folder as the log",
+         [](const ScratchFolder& folder) { fs::create_directory(fs_path(folder.file("actions.log"))); },
+         "actions.log is a folder, where Varnoke keeps a file of that name."},
+    };
+#ifndef _WIN32
+    cases.push_back({"a link to nothing as the lock file",
+                     [](const ScratchFolder& folder) {
+                         fs::create_symlink(fs_path(folder.file("nowhere")), fs_path(folder.file("actions.lock")));
+                     },
+                     "actions.lock: it is a link or not a plain file"});
+#endif
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchFolder folder;
+        c.make(folder);
+        const bool held = std::string_view(c.what).starts_with("a lock file held");
+        Result<FileLock> other = held ? try_lock_file(folder.file("actions.lock")) : Result<FileLock>(Error{});
+        ActionLog log = load_action_log(folder.file("actions.log"));
+        log.lock_wait_ms = 40;
+        EXPECT_EQ(log_append(log, plain("one")), 1u);
+        EXPECT_TRUE(log.not_saved);
+        EXPECT_NE(log.save_error.find(c.says), std::string::npos) << log.save_error;
+    }
 }
 
 // An entry this process could not save moves to a free id once another process has written its

@@ -259,7 +259,7 @@ TEST(RuleStoreOperations, AddGivesTheNextIdAndMarksItFresh) {
 }
 
 // A rule read with the largest id a rule can have leaves no id for a new one: nothing is added
-// or written, and the store says it could not save.
+// or written, and the page says no more rules can be added until that rule goes.
 TEST(RuleStoreOperations, NoIdPastTheLargestOne) {
     ScratchFolder folder;
     const std::string path = folder.file("rules.txt");
@@ -271,9 +271,17 @@ TEST(RuleStoreOperations, NoIdPastTheLargestOne) {
 
     const std::string before = read_bytes(path);
     EXPECT_EQ(add_rule(store, Rule{}), 0u);
-    EXPECT_TRUE(store.not_saved);
+    EXPECT_FALSE(store.not_saved);
     EXPECT_EQ(store.rules.size(), 2u);
     EXPECT_EQ(read_bytes(path), before);
+    RuleProgramChoices choices;
+    EXPECT_EQ(rules_page_model(store, nullptr, 0, choices, system_local_clock()).note,
+              "No more rules can be added: a rule has the largest number a rule can have. Removing that rule makes "
+              "room for a new one.");
+
+    remove_rule(store, 18446744073709551614u);
+    EXPECT_EQ(add_rule(store, Rule{}), 18446744073709551614u);
+    EXPECT_EQ(rules_page_model(store, nullptr, 0, choices, system_local_clock()).note, "");
 }
 
 TEST(RuleStoreOperations, ChangeSavesOnlyWhatDiffers) {

@@ -2,7 +2,13 @@
 // Unix stand-ins natively, the Windows mutex and event under Wine).
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <thread>
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+#endif
 
 #include "child_process.h"
 #include "scratch_folder.h"
@@ -192,3 +198,44 @@ TEST(SingleInstance, WatcherCoalescesSignalsAndStops) {
     held.claim.reset();
     EXPECT_EQ(signal_instance_event(names.event), instance_error_file_not_found);
 }
+
+#ifndef _WIN32
+// The Linux stand-in's lock files do not pile up in the runtime folder: a copy removes its own
+// at exit, and those (with their sockets) of copies that are gone when it claims. A lock file a
+// copy holds stays.
+TEST(SingleInstance, LockFilesOfCopiesThatAreGoneAreRemoved) {
+    ScratchFolder runtime;
+    ScratchFolder folder;
+    const std::optional<std::string> before = env_var("XDG_RUNTIME_DIR");
+    ::setenv("XDG_RUNTIME_DIR", runtime.path().c_str(), 1);
+    write_bytes(runtime.file("Varnoke-123.lock"), "");
+    write_bytes(runtime.file("Varnoke-123-open.sock"), "");
+    write_bytes(runtime.file("Varnoke-456.lock"), "");
+    write_bytes(runtime.file("Other-789.lock"), "");
+    const int held = ::open(runtime.file("Varnoke-456.lock").c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+
+    const InstanceNames names = instance_object_names(folder.path());
+    ClaimResult claim = try_claim_instance(names.mutex, names.event);
+    ASSERT_EQ(claim.attempt, ClaimAttempt::Claimed);
+    EXPECT_FALSE(exists(runtime.file("Varnoke-123.lock")));
+    EXPECT_FALSE(exists(runtime.file("Varnoke-123-open.sock")));
+    EXPECT_TRUE(exists(runtime.file("Varnoke-456.lock")));
+    EXPECT_TRUE(exists(runtime.file("Other-789.lock")));
+    std::vector<std::string> own;
+    for (const auto& entry : std::filesystem::directory_iterator(fs_path(runtime.path())))
+        if (entry.path().filename().string().starts_with("Varnoke-") &&
+            entry.path().filename().string() != "Varnoke-456.lock")
+            own.push_back(entry.path().filename().string());
+    EXPECT_EQ(own.size(), 2u);  // the claim's lock file and socket
+
+    // Released, the copy leaves nothing, and the next claim of the folder goes through.
+    claim.claim.reset();
+    for (const std::string& name : own) EXPECT_FALSE(exists(runtime.file(name))) << name;
+    EXPECT_EQ(try_claim_instance(names.mutex, names.event).attempt, ClaimAttempt::Claimed);
+    ::close(held);
+    if (before) ::setenv("XDG_RUNTIME_DIR", before->c_str(), 1);
+    else ::unsetenv("XDG_RUNTIME_DIR");
+}
+#endif

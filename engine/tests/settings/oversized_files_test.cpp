@@ -1,0 +1,113 @@
+// Data files far larger than the program writes: each is left unread and untouched, and counts
+// as a file that cannot be read. The files are sparse, so 1 GB takes no disk.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
+#include "actions/log.h"
+#include "actions/rules.h"
+#include "processes/marks.h"
+#include "scratch_folder.h"
+#include "settings/instance.h"
+#include "settings/settings.h"
+#include "sys/files.h"
+
+namespace {
+
+constexpr uint64_t one_gb = uint64_t(1) << 30;
+
+// A file of size bytes that begins with a line the reader would take.
+void make_sparse(const std::string& path, std::string_view first_line, uint64_t size) {
+    write_bytes(path, std::string(first_line) + "\n");
+    std::filesystem::resize_file(fs_path(path), size);
+}
+
+// The first bytes of a file, without reading the rest.
+std::string head(const std::string& path, size_t bytes) {
+    std::ifstream in(fs_path(path), std::ios::binary);
+    std::string text(bytes, '\0');
+    in.read(text.data(), static_cast<std::streamsize>(bytes));
+    text.resize(static_cast<size_t>(in.gcount()));
+    return text;
+}
+
+}  // namespace
+
+TEST(OversizedFiles, AreLeftUnreadAndUntouched) {
+    struct Case {
+        std::string name;
+        std::string first_line;
+        // Loads the file and tries to write it again; false when the reader took anything.
+        std::function<bool(const ScratchFolder&, const std::string&)> use;
+    };
+    const Case cases[] = {
+        {"actions.log", "id=1\ttext=one",
+         [](const ScratchFolder&, const std::string& path) {
+             ActionLog log = load_action_log(path);
+             const bool empty = log.entries.empty();
+             LogEntry entry;
+             entry.text = "two";
+             log_append(log, entry);
+             EXPECT_TRUE(log.not_saved);
+             EXPECT_EQ(log.save_error, "Could not read " + path +
+                                           ": it holds 1.00 GB, more than the 4.0 MB Varnoke reads of such a file. "
+                                           "It is left as it is.");
+             return empty;
+         }},
+        {"rules.txt", "id=1\tname=r\ton=1",
+         [](const ScratchFolder&, const std::string& path) {
+             RuleStore store = load_rules(path);
+             EXPECT_TRUE(store.unread);
+             save_rules(store);
+             EXPECT_TRUE(store.not_saved);
+             return store.rules.empty();
+         }},
+        {"seen.txt", "app\t20000\t20001",
+         [](const ScratchFolder&, const std::string& path) {
+             SeenMarks marks = load_seen_marks(path);
+             EXPECT_TRUE(marks.unread);
+             const bool empty = marks.entries.empty();
+             marks.dirty = true;
+             const Result<void> saved = save_seen_marks(marks, 20002);
+             EXPECT_FALSE(saved);
+             EXPECT_NE(saved.error().message.find("more than the 16.0 MB"), std::string::npos);
+             return empty;
+         }},
+        {"settings.txt", "keep_days=7",
+         [](const ScratchFolder& folder, const std::string&) {
+             const Settings settings = load_settings(folder.path());
+             EXPECT_TRUE(settings.unread);
+             EXPECT_FALSE(save_settings(settings));
+             return settings.keep_days != 7;
+         }},
+        {"instance.txt", "pid=1",
+         [](const ScratchFolder& folder, const std::string&) {
+             return !read_text_file_capped(folder.path(), "instance.txt").has_value();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchFolder folder;
+        const std::string path = folder.file(c.name);
+        make_sparse(path, c.first_line, one_gb);
+        const auto written = std::filesystem::last_write_time(fs_path(path));
+        EXPECT_TRUE(c.use(folder, path));
+        EXPECT_EQ(std::filesystem::file_size(fs_path(path)), one_gb);
+        EXPECT_EQ(std::filesystem::last_write_time(fs_path(path)), written);
+        EXPECT_EQ(head(path, c.first_line.size()), c.first_line);
+    }
+}
+
+// Just at the bound a file is read; one byte more is not.
+TEST(OversizedFiles, TheBoundItselfIsRead) {
+    ScratchFolder folder;
+    const std::string path = folder.file("data.txt");
+    write_bytes(path, "12345");
+    EXPECT_EQ(read_file_at_most(path, 5).value(), "12345");
+    EXPECT_FALSE(read_file_at_most(path, 4));
+    EXPECT_EQ(read_file_if_present(path, 5).value(), std::optional<std::string>("12345"));
+    EXPECT_FALSE(read_file_if_present(path, 4));
+    EXPECT_EQ(read_file_if_present(folder.file("missing.txt"), 4).value(), std::nullopt);
+}
