@@ -7,7 +7,7 @@
 #include "folder_link.h"
 #include "scratch_folder.h"
 #include "sys/files.h"
-#include "sys/held_folder.h"
+#include "sys/held_data_folder.h"
 
 namespace {
 

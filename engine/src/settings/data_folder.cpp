@@ -2,7 +2,7 @@
 
 #include "base/option_value.h"
 #include "sys/env.h"
-#include "sys/held_folder.h"
+#include "sys/held_data_folder.h"
 
 std::string data_folder(const std::vector<std::string>& args) {
     if (const std::string* given = option_value(args, "--data-dir")) return *given;

@@ -10,7 +10,7 @@
 // Creates nothing.
 std::string data_folder(const std::vector<std::string>& args);
 
-// Holds the data folder while it lives (sys/held_folder.h), making it when missing: a run holds
+// Holds the data folder while it lives (sys/held_data_folder.h), making it when missing: a run holds
 // one from its start to its end, a console mode while it writes.
 class DataFolderHold {
 public:

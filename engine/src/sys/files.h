@@ -6,7 +6,7 @@
 // link: a file whose name is a symbolic link, a junction or another reparse point, or that has a
 // second name (a hard link), and a file in a folder whose own name is such a link, is refused as
 // a file that cannot be read. It is not read, written through, replaced or deleted. Under the
-// data folder held for the run (sys/held_folder.h) so is a file with such a link anywhere on its
+// data folder held for the run (sys/held_data_folder.h) so is a file with such a link anywhere on its
 // way, or in the data folder's own place, and each file is checked by its handle (Windows) or
 // reached from the held folder (Linux).
 

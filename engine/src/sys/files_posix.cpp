@@ -14,7 +14,7 @@
 #include <fmt/format.h>
 
 #include "base/times.h"
-#include "sys/held_folder.h"
+#include "sys/held_data_folder.h"
 #include "sys/reparse.h"
 #include "sys/procfs.h"
 

@@ -13,7 +13,7 @@
 #include "base/text.h"
 #include "sys/env.h"
 #include "sys/files.h"
-#include "sys/held_folder.h"
+#include "sys/held_data_folder.h"
 #include "sys/reparse.h"
 
 namespace {

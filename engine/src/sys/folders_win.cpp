@@ -9,7 +9,7 @@
 
 #include "sys/env.h"
 #include "sys/files.h"
-#include "sys/held_folder.h"
+#include "sys/held_data_folder.h"
 #include "sys/reparse.h"
 #include "sys/win.h"
 // After windows.h:

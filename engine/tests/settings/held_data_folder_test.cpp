@@ -12,7 +12,7 @@
 #include "settings/settings.h"
 #include "sys/files.h"
 #include "sys/folders.h"
-#include "sys/held_folder.h"
+#include "sys/held_data_folder.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include "history/sampling.h"
 #include "history/upkeep.h"
 #include "sys/env.h"
-#include "sys/held_folder.h"
+#include "sys/held_data_folder.h"
 
 std::shared_ptr<SharedHistoryRecorder> open_history_recorder(const std::string& data_folder, uint64_t keep_days) {
     // Held for the run beside the data folder; made here, it is refused when it is a link.

@@ -1,4 +1,4 @@
-#include "sys/held_folder.h"
+#include "sys/held_data_folder.h"
 
 #include <errno.h>
 #include <fcntl.h>
