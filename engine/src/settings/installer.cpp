@@ -177,7 +177,7 @@ Result<SetupAction> run_setup(std::string_view image, const SetupPayload& payloa
         if (!probe) return Error{fmt::format("Varnoke cannot write in {}. {}", folder, probe.error().message), probe.error().code};
     }
     // One setup at a time: a second one waits, then goes by what the first left installed.
-    const std::optional<FileLock> turn =
+    const Result<FileLock> turn =
         take_lock_file(join_path(places.root, "setup.lock"), setup_turn_attempts, setup_turn_wait);
     if (!turn) return Error{"Another Varnoke setup is still at work. Run this one again once it is done."};
     const SetupAction action =
