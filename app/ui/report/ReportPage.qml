@@ -2,7 +2,7 @@ import QtQuick
 import Varnoke
 
 // The Report page below its header: the span and the save button, where the last save went,
-// and the report itself in a view that scrolls both ways.
+// how to make the report again, and the report itself in a view that scrolls both ways.
 Item {
     id: page
     objectName: "ReportPage"
@@ -83,22 +83,42 @@ Item {
                 }
             }
         }
-        Text {
-            id: heading
+        // The report is made when the page opens or a span is chosen, never by itself.
+        Item {
+            id: heading_row
             width: column.width
-            text: "What it says"
-            textFormat: Text.PlainText
-            font.family: ThemeData.text_font
-            font.pixelSize: 12
-            font.weight: Font.DemiBold
-            color: page.secondary
-            Accessible.role: Accessible.StaticText
-            Accessible.name: text
+            height: Math.max(heading.height, remake_note.height)
+            Text {
+                id: heading
+                width: Math.ceil(implicitWidth)
+                text: "What it says"
+                textFormat: Text.PlainText
+                font.family: ThemeData.text_font
+                font.pixelSize: 12
+                font.weight: Font.DemiBold
+                color: page.secondary
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
+            }
+            Text {
+                id: remake_note
+                objectName: "ReportRemakeNote"
+                x: heading.width + 10
+                width: Math.max(heading_row.width - x, 0)
+                wrapMode: Text.Wrap
+                text: "Choose a span above again to make a new report."
+                textFormat: Text.PlainText
+                font.family: ThemeData.text_font
+                font.pixelSize: 12
+                color: page.secondary
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
+            }
         }
         Item {
             id: text_view
             width: column.width
-            height: Math.max(page.height - 20 - top_block.height - heading.height - 28, 50)
+            height: Math.max(page.height - 20 - top_block.height - heading_row.height - 28, 50)
             Rectangle { width: text_view.width; height: 1; color: page.rule; z: 1 }
             StandardScrollView {
                 id: scroller

@@ -22,6 +22,17 @@ constexpr uint64_t calm_seconds = 300;
 constexpr size_t kept_firings = 5;
 constexpr uint32_t pause_minutes = 5;
 
+// The note of a put-back whose rule let it go; a rule that is gone was deleted.
+std::string_view let_go_note(HeldRelease why) {
+    switch (why) {
+        case HeldRelease::RuleSwitchedOff: return "The rule that did this was switched off, so Varnoke put it back.";
+        case HeldRelease::RuleChanged: return "The rule that did this was changed, so Varnoke put it back.";
+        case HeldRelease::Held:
+        case HeldRelease::RuleDeleted: break;
+    }
+    return "The rule that did this was deleted, so Varnoke put it back.";
+}
+
 bool gathered(std::string_view key) { return key == "::windows" || key == "::services"; }
 
 const AppGroup* find_line(const Snapshot& latest, std::string_view key) {
@@ -179,14 +190,14 @@ void act(const Firing& firing, RuleEngine& engine, const RuleStore& store, Actio
 
 void put_back_held(RuleEngine& engine, const RuleStore& store, ActionLog& log, const Snapshot& latest,
                    const RuleContext& context, RuleEvaluation& result) {
-    std::vector<uint64_t> put_back;
+    std::vector<std::pair<uint64_t, std::string_view>> put_back;
     const HeldActionCheck check{log, latest, store.rules, context.now, put_back};
     std::erase_if(engine.held, [&](HeldRuleAction& held) { return !keep_held_action(held, check); });
     if (put_back.empty()) return;
 
     ActionContext action = rule_action_context(log, latest, context);
-    for (const uint64_t entry_id : put_back)
-        if (undo_entry(action, log_current_id(log, entry_id), "It calmed down, so the rule put it back.", true))
+    for (const auto& [entry_id, note] : put_back)
+        if (undo_entry(action, log_current_id(log, entry_id), std::string(note), true))
             result.changed = true;
 }
 
@@ -273,8 +284,15 @@ void forget_rule_state(RuleEngine& engine, uint64_t rule_id) {
 void forget_removed_rule(RuleEngine& engine, uint64_t rule_id) {
     forget_rule_state(engine, rule_id);
     std::erase_if(engine.last_fired, [rule_id](const auto& entry) { return entry.first.first == rule_id; });
+    let_go_rule_actions(engine, rule_id, HeldRelease::RuleDeleted);
+}
+
+void let_go_rule_actions(RuleEngine& engine, uint64_t rule_id, HeldRelease why) {
     for (HeldRuleAction& held : engine.held)
-        if (held.rule_id == rule_id) held.rule_id = 0;
+        if (held.rule_id == rule_id && held.released == HeldRelease::Held) {
+            held.rule_id = 0;
+            held.released = why;
+        }
 }
 
 void hold_rule_action(std::vector<HeldRuleAction>& held, std::string app_key, uint64_t rule_id, uint64_t entry_id) {
@@ -287,8 +305,8 @@ bool keep_held_action(HeldRuleAction& held, const HeldActionCheck& check) {
     if (!line) return false;
     const auto rule = std::find_if(check.rules.begin(), check.rules.end(),
                                    [&](const Rule& r) { return r.id == held.rule_id; });
-    if (rule == check.rules.end()) {
-        check.put_back.push_back(held.entry_id);
+    if (held.released != HeldRelease::Held || rule == check.rules.end()) {
+        check.put_back.emplace_back(held.entry_id, let_go_note(held.released));
         return false;
     }
     const std::optional<double> value = rule_measure(rule->resource, check.latest, line);
@@ -302,7 +320,7 @@ bool keep_held_action(HeldRuleAction& held, const HeldActionCheck& check) {
     }
     const uint64_t calm = check.now > *held.calm_since ? check.now - *held.calm_since : 0;
     if (calm < calm_seconds) return true;
-    check.put_back.push_back(held.entry_id);
+    check.put_back.emplace_back(held.entry_id, "It calmed down, so the rule put it back.");
     return false;
 }
 

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -19,12 +20,16 @@
 #include "cards/cards.h"
 #include "processes/snapshot.h"
 
+// Why a held action was let go before its program calmed down.
+enum class HeldRelease { Held, RuleDeleted, RuleSwitchedOff, RuleChanged };
+
 // A lower-priority or limit-cores action a rule took that is not yet put back.
 struct HeldRuleAction {
     std::optional<uint64_t> calm_since;  // start of the current calm spell; absent while above the amount
     std::string app_key;                 // the app line the rule acted on
-    uint64_t rule_id = 0;                // 0 once its rule was removed: put back at the next sample
+    uint64_t rule_id = 0;                // 0 once its rule let it go
     uint64_t entry_id = 0;  // the action's log entry; read it through log_current_id
+    HeldRelease released = HeldRelease::Held;  // other than Held: put back at the next sample
     bool operator==(const HeldRuleAction&) const = default;
 };
 
@@ -77,8 +82,12 @@ RuleEvaluation evaluate_rules(RuleEngine& engine, RuleStore& store, ActionLog& l
 void forget_rule_state(RuleEngine& engine, uint64_t rule_id);
 
 // After a rule was removed: everything kept for it goes, so that a rule given its id later starts
-// afresh; the actions it holds no longer belong to any rule and are put back at the next sample.
+// afresh; the actions it holds are let go as RuleDeleted.
 void forget_removed_rule(RuleEngine& engine, uint64_t rule_id);
+
+// The actions a rule holds no longer belong to it and are put back at the next sample, with a
+// note that says why.
+void let_go_rule_actions(RuleEngine& engine, uint64_t rule_id, HeldRelease why);
 
 // Appends a held action, not calm.
 void hold_rule_action(std::vector<HeldRuleAction>& held, std::string app_key, uint64_t rule_id, uint64_t entry_id);
@@ -89,11 +98,11 @@ struct HeldActionCheck {
     const Snapshot& latest;
     const std::vector<Rule>& rules;
     uint64_t now = 0;
-    std::vector<uint64_t>& put_back;  // entry ids to undo
+    std::vector<std::pair<uint64_t, std::string_view>>& put_back;  // entry ids to undo, each with its note
 };
 
 // Whether the held action stays held: false when its entry was undone or its line is gone
-// (quietly), when its rule was removed, or after 300 calm seconds (both added to put_back).
+// (quietly), when its rule let it go or is gone, or after 300 calm seconds (added to put_back).
 bool keep_held_action(HeldRuleAction& held, const HeldActionCheck& check);
 
 // The value a rule measures for a line (null: the whole PC); none when there is no figure.

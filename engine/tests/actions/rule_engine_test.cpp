@@ -400,7 +400,7 @@ TEST(RuleEngine, PutsBackALoweredPriority) {
         {"299 calm seconds, then a rise", [](RuleWorld&) {}, {{1080, 1369, 0.1f}, {1370, 1370, 0.9f}, {1371, 2000, 0.1f}},
          {1671}, "It calmed down, so the rule put it back."},
         {"its rule removed", [](RuleWorld& w) { remove_rule(w.store, 1); }, calm, {1080},
-         "It calmed down, so the rule put it back."},
+         "The rule that did this was deleted, so Varnoke put it back."},
         {"a vanished line",
          [](RuleWorld& w) { std::erase_if(w.snapshot.apps, [](const AppGroup& l) { return l.key == "editor"; }); }, calm, {},
          ""},

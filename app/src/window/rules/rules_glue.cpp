@@ -49,7 +49,10 @@ void delete_rule(RulesAccess view, int32_t rule_id) {
 }
 
 void switch_rule(RulesAccess view, int32_t rule_id, bool on) {
-    if (set_rule_on(view.rules, id_of(rule_id), on)) forget_rule_state(view.rule_engine, id_of(rule_id));
+    if (set_rule_on(view.rules, id_of(rule_id), on)) {
+        forget_rule_state(view.rule_engine, id_of(rule_id));
+        if (!on) let_go_rule_actions(view.rule_engine, id_of(rule_id), HeldRelease::RuleSwitchedOff);
+    }
     show_rules_page(view);
 }
 
@@ -61,8 +64,10 @@ void answer_rule_end(RulesAccess view, int32_t rule_id, bool keep) {
 void edit_rule(RulesAccess view, int32_t rule_id, int32_t setting, int32_t index) {
     const RuleProgramChoices& choices =
         setting == 0 && view.shown_rule_choices ? *view.shown_rule_choices : view.rule_choices;
-    if (change_rule_field(view.rules, id_of(rule_id), setting, index, choices))
+    if (change_rule_field(view.rules, id_of(rule_id), setting, index, choices)) {
         forget_rule_state(view.rule_engine, id_of(rule_id));
+        let_go_rule_actions(view.rule_engine, id_of(rule_id), HeldRelease::RuleChanged);
+    }
     show_rules_page(view);
 }
 

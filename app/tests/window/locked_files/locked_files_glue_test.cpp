@@ -359,6 +359,7 @@ TEST(LockedReportView, Accessibility) {
     EXPECT_NE(find_accessible(tree, QAccessible::Button, "Save the report"), nullptr);
     for (const char* span : {"The last 30 minutes", "The last 2 hours", "The last day"})
         EXPECT_NE(find_accessible(tree, QAccessible::PageTab, span), nullptr) << span;
-    for (const char* text : {"Saved where you pick, sent nowhere.", "About", "What it says"})
+    for (const char* text : {"Saved where you pick, sent nowhere.", "About", "What it says",
+                             "Choose a span above again to make a new report."})
         EXPECT_NE(find_accessible(tree, QAccessible::StaticText, text), nullptr) << text;
 }

@@ -25,6 +25,8 @@ TEST(ReportView, BuildSaveAndOpen) {
     ASSERT_GE(shown.size(), 2);
     EXPECT_EQ(shown.first(), "Putting it together.");
     EXPECT_TRUE(w.text_of("ReportText").contains("THE PC OVER THE LAST 30 MINUTES")) << w.text_of("ReportText").toStdString();
+    // The report is made once; the page says how to make it again.
+    EXPECT_EQ(w.text_of("ReportRemakeNote"), "Choose a span above again to make a new report.");
 
     // Two spans in a row: the tabs follow at once, and only the newest build is shown.
     QQuickItem* spans = w.item("SpanChoice");

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -165,48 +166,91 @@ TEST(RulesView, MakeARuleWatchesTheApp) {
     EXPECT_TRUE(w.saved());
 }
 
-// Samples a second apart through the per-sample refresh: a rule that lowered Sync's priority is
-// removed and a rule made next takes its id. The new rule fires once its own minute has held,
-// not 30 minutes after the removed one, and the lowered priority is put back at once.
-TEST(RulesView, ARuleMadeAfterARemovedOneStartsAfresh) {
-    const ScratchFolder folder;
+// A View fed samples a second apart through the per-sample refresh, in which Sync stays busy and
+// a rule has lowered its priority.
+struct BusySync {
+    ScratchFolder folder;
     UiGlobalsHolder globals;
     View view;
-    view.globals = &globals;
-    view.rules.path = folder.file("rules.txt");
-    const auto fake = std::make_shared<FakeSystem>();
-    const ProcessInfo sync = sample_process("Sync", 40, 0.9f);
-    fake->undo = UndoPriority{{{ProcessId{sync.pid, sync.start_time}, 32}}};
-    view.action_ops = fake_ops(fake);
+    std::shared_ptr<FakeSystem> fake = std::make_shared<FakeSystem>();
+    ProcessInfo sync = sample_process("Sync", 40, 0.9f);
     int64_t second = 1'700'000'000;
-    view.action_ops.now = [&second] { return unix_seconds_to_file_time(second); };
-    const auto sample = [&] {
+    uint64_t lowered = 0;  // the lowering's log entry
+
+    BusySync() {
+        view.globals = &globals;
+        view.rules.path = folder.file("rules.txt");
+        fake->undo = UndoPriority{{{ProcessId{sync.pid, sync.start_time}, 32}}};
+        view.action_ops = fake_ops(fake);
+        view.action_ops.now = [this] { return unix_seconds_to_file_time(second); };
+        Rule lower = app_rule("sync", "Sync", RuleAct::LowerPriority);
+        lower.minutes = 1;
+        add_rule(view.rules, lower);
+        while (view.rule_engine.held.empty() && second < 1'700'000'100) sample();
+        if (!view.rule_engine.held.empty()) lowered = view.rule_engine.held[0].entry_id;
+    }
+    void sample() {
         SampleMessage message;
         message.not_first = true;
         message.snapshot.cpu_count = 8;
         message.snapshot.apps = {sample_line("sync", "Sync", AppKind::Apps, {sync})};
         apply_sample(view, std::move(message));
         ++second;
-    };
+    }
+    // The note of the entry that put the lowering back; none while it is not put back.
+    std::optional<std::string> put_back_note() const {
+        for (const LogEntry& entry : view.action_log.entries)
+            if (entry.undoes == lowered) return entry.note;
+        return std::nullopt;
+    }
+};
 
-    Rule lower = app_rule("sync", "Sync", RuleAct::LowerPriority);
-    lower.minutes = 1;
-    add_rule(view.rules, lower);
-    while (view.rule_engine.held.empty() && second < 1'700'000'100) sample();
-    ASSERT_EQ(view.rule_engine.held.size(), 1u);
-    const uint64_t lowered = view.rule_engine.held[0].entry_id;
+// A rule let go of what it holds while the program is as busy as before: the next sample puts it
+// back, and the note says why.
+TEST(RulesView, WhatARuleHeldIsPutBackWithTheReasonWhenTheRuleGoes) {
+    struct Case {
+        const char* label;
+        std::function<void(View&)> act;
+        std::optional<std::string> note;
+    };
+    const std::vector<Case> cases = {
+        {"deleted", [](View& v) { delete_rule(v, 1); },
+         "The rule that did this was deleted, so Varnoke put it back."},
+        {"switched off", [](View& v) { switch_rule(v, 1, false); },
+         "The rule that did this was switched off, so Varnoke put it back."},
+        {"changed", [](View& v) { edit_rule(v, 1, 3, 2); },
+         "The rule that did this was changed, so Varnoke put it back."},
+        {"edited to the same choice", [](View& v) { edit_rule(v, 1, 3, 0); }, std::nullopt},
+        {"switched on again", [](View& v) { switch_rule(v, 1, true); }, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        BusySync w;
+        ASSERT_EQ(w.view.rule_engine.held.size(), 1u) << c.label;
+        c.act(w.view);
+        w.sample();
+        EXPECT_EQ(w.put_back_note(), c.note) << c.label;
+        EXPECT_EQ(w.view.rule_engine.held.size(), c.note ? 0u : 1u) << c.label;
+    }
+}
+
+// A rule that lowered Sync's priority is removed and a rule made next takes its id. The new rule
+// fires once its own minute has held, not 30 minutes after the removed one, and the lowered
+// priority is put back at once.
+TEST(RulesView, ARuleMadeAfterARemovedOneStartsAfresh) {
+    BusySync w;
+    ASSERT_EQ(w.view.rule_engine.held.size(), 1u);
+    View& view = w.view;
 
     delete_rule(view, 1);
     make_rule_for_app(view, "sync", "Sync");
     edit_rule(view, 1, 3, 0);  // 1 minute
     ASSERT_EQ(summary(view.rules),
               std::vector<std::string>{"1 When Sync uses more than half of the processor for 1 minute, tell me."});
-    const int64_t made = second;
-    sample();
+    const int64_t made = w.second;
+    w.sample();
     EXPECT_TRUE(view.rule_engine.held.empty());
-    EXPECT_TRUE(std::any_of(view.action_log.entries.begin(), view.action_log.entries.end(),
-                            [&](const LogEntry& entry) { return entry.undoes == lowered; }));
-    while (view.rules.rules[0].fired.empty() && second < made + 1800) sample();
+    EXPECT_TRUE(w.put_back_note());
+    while (view.rules.rules[0].fired.empty() && w.second < made + 1800) w.sample();
     ASSERT_EQ(view.rules.rules[0].fired.size(), 1u);
     EXPECT_EQ(view.rules.rules[0].fired[0].time, static_cast<uint64_t>(made + 60));
 }
