@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
+#include <map>
 #include <optional>
 
 #include <fmt/format.h>
@@ -108,6 +110,16 @@ Rule* find_rule(RuleStore& store, uint64_t id) {
     return nullptr;
 }
 
+// The text's rules sorted by id, the first line of each id kept.
+std::vector<Rule> rules_by_id(std::string_view text) {
+    std::vector<Rule> rules = parse_rules_text(valid_utf8(text));
+    std::stable_sort(rules.begin(), rules.end(), [](const Rule& a, const Rule& b) { return a.id < b.id; });
+    const auto last =
+        std::unique(rules.begin(), rules.end(), [](const Rule& a, const Rule& b) { return a.id == b.id; });
+    rules.erase(last, rules.end());
+    return rules;
+}
+
 }  // namespace
 
 std::vector<Rule> parse_rules_text(std::string_view text) {
@@ -130,11 +142,8 @@ RuleStore load_rules(const std::string& path) {
     const Result<std::optional<std::string>> bytes = read_file_if_present(path, largest_rules_file);
     store.unread = !bytes;
     if (!bytes || !*bytes) return store;
-    store.rules = parse_rules_text(valid_utf8(**bytes));
-    std::stable_sort(store.rules.begin(), store.rules.end(), [](const Rule& a, const Rule& b) { return a.id < b.id; });
-    const auto last = std::unique(store.rules.begin(), store.rules.end(),
-                                  [](const Rule& a, const Rule& b) { return a.id == b.id; });
-    store.rules.erase(last, store.rules.end());
+    store.rules = rules_by_id(**bytes);
+    store.on_disk = store.rules;
     return store;
 }
 
@@ -167,12 +176,77 @@ std::string rules_text(const std::vector<Rule>& rules) {
     return text;
 }
 
-void save_rules(RuleStore& store) {
-    const std::string folder = parent_folder(store.path);
-    const bool written = !store.unread && (folder.empty() || create_folders(folder)) &&
-                         write_file_atomically(store.path, rules_text(store.rules));
-    store.not_saved = !written;
+std::vector<Rule> merge_rules(const std::vector<Rule>& on_disk, const std::vector<Rule>& mine,
+                              const std::vector<Rule>& file, std::vector<std::pair<uint64_t, uint64_t>>& renumbered) {
+    std::map<uint64_t, const Rule*> before, kept;
+    for (const Rule& rule : on_disk) before.emplace(rule.id, &rule);
+    for (const Rule& rule : mine) kept.emplace(rule.id, &rule);
+    std::map<uint64_t, Rule> merged;
+    for (const Rule& rule : file) merged.emplace(rule.id, rule);
+    for (const auto& [id, rule] : before)
+        if (!kept.count(id)) merged.erase(id);  // removed here
+    uint64_t largest = 0;
+    for (const auto& [id, rule] : merged) largest = std::max(largest, id);
+    for (const Rule& rule : mine) largest = std::max(largest, rule.id);
+    for (const Rule& rule : mine) {
+        const auto was = before.find(rule.id);
+        if (was != before.end()) {
+            if (!(*was->second == rule)) merged[rule.id] = rule;  // edited here
+            continue;
+        }
+        const auto taken = merged.find(rule.id);
+        if (taken == merged.end() || taken->second == rule) {
+            merged[rule.id] = rule;
+            continue;
+        }
+        // Added here and there under one id: this one moves to the next free id.
+        const std::optional<uint64_t> id = next_line_id(largest);
+        if (!id) continue;
+        largest = *id;
+        renumbered.emplace_back(rule.id, *id);
+        Rule moved = rule;
+        moved.id = *id;
+        merged.emplace(*id, std::move(moved));
+    }
+    std::vector<Rule> rules;
+    rules.reserve(merged.size());
+    for (auto& [id, rule] : merged) rules.push_back(std::move(rule));
+    return rules;
 }
+
+namespace {
+
+// save_rules, giving the ids of this store's additions that the merge moved.
+std::vector<std::pair<uint64_t, uint64_t>> save_merged_rules(RuleStore& store) {
+    std::vector<std::pair<uint64_t, uint64_t>> renumbered;
+    store.not_saved = true;
+    if (store.unread || store.path.empty()) return renumbered;
+    const std::string folder = parent_folder(store.path);
+    if (!folder.empty() && !create_folders(folder)) return renumbered;
+    // Another copy of the program on the same folder saves under the same lock.
+    const std::optional<FileLock> lock =
+        take_lock_file(sibling_with_extension(store.path, ".lock"), 20, std::chrono::milliseconds(50));
+    if (!lock) return renumbered;
+    const Result<std::optional<std::string>> bytes = read_file_if_present(store.path);
+    if (!bytes) return renumbered;
+    // A file deleted meanwhile (its header calls that safe) is written again whole.
+    std::vector<Rule> merged = *bytes ? merge_rules(store.on_disk, store.rules, rules_by_id(**bytes), renumbered)
+                                      : store.rules;
+    if (!write_file_atomically(store.path, rules_text(merged))) {
+        renumbered.clear();
+        return renumbered;
+    }
+    for (const auto& [from, to] : renumbered)
+        if (store.fresh_ids.erase(from)) store.fresh_ids.insert(to);
+    store.rules = merged;
+    store.on_disk = std::move(merged);
+    store.not_saved = false;
+    return renumbered;
+}
+
+}  // namespace
+
+void save_rules(RuleStore& store) { (void)save_merged_rules(store); }
 
 void normalize_rule(Rule& rule) {
     if (rule.resource == RuleResource::Network) {
@@ -199,7 +273,9 @@ uint64_t add_rule(RuleStore& store, Rule rule) {
     normalize_rule(rule);
     store.rules.push_back(std::move(rule));
     store.fresh_ids.insert(*id);
-    save_rules(store);
+    // Saving gives it another id when another copy added a rule under this one.
+    for (const auto& [from, to] : save_merged_rules(store))
+        if (from == *id) return to;
     return *id;
 }
 

@@ -8,6 +8,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 // Whom a rule watches: any program (every app line but the two that gather Windows' parts), the
@@ -52,6 +53,7 @@ struct Rule {
 // The app's rules, in ascending id order, and where they are kept.
 struct RuleStore {
     std::vector<Rule> rules;
+    std::vector<Rule> on_disk;       // the rules as this store last read or wrote the file
     std::string path;                // rules.txt in the data folder
     std::set<uint64_t> fresh_ids;    // rules added, switched, answered or edited since this start
     bool not_saved = false;          // the last save failed; the rules live only in memory
@@ -80,9 +82,19 @@ std::string write_rule_line(const Rule& rule);
 // The whole file: the header, then each rule's line, each ended by LF.
 std::string rules_text(const std::vector<Rule>& rules);
 
-// Writes the whole file through a ".tmp" sibling and a rename; sets not_saved on failure (the
-// file stays as it was) and clears it on success. A file that could not be read is left alone:
-// the store is then not saved.
+// The rules to write when another copy may have written the file since this store's copy of it
+// (on_disk): the file's rules as they are now (file), with what this store changed since put
+// over them: its additions, edits and removals. A rule this store added whose id the file now
+// gives another rule takes the next free id; renumbered maps such ids to the new ones.
+std::vector<Rule> merge_rules(const std::vector<Rule>& on_disk, const std::vector<Rule>& mine,
+                              const std::vector<Rule>& file, std::vector<std::pair<uint64_t, uint64_t>>& renumbered);
+
+// Under the lock file rules.lock beside it, which another copy saves under too: reads the file
+// again, merges this store's changes into it (merge_rules; the store then holds the merged rules;
+// a missing file takes the store's rules whole) and writes the whole file through a ".tmp"
+// sibling and a rename. Sets not_saved on failure (the file stays as it was: also while the lock
+// stays taken, or the file cannot be read) and clears it on success. A file that could not be
+// read at load is left alone: the store is then not saved.
 void save_rules(RuleStore& store);
 
 // Brings a rule into normal form: a network rule watches the PC and tells; a rule on any

@@ -74,18 +74,33 @@ bool needs_entry(const AppAverage& app, const std::unordered_map<uint32_t, doubl
     return std::fabs(static_cast<double>(app.memory) - listed) >= allowed;
 }
 
+// The file is made with its header when its name is chosen, and only where nothing is yet: two
+// copies on one folder never add to each other's files, since a name another has taken is passed
+// over for the next. When it cannot be made (a full disk), the header waits in the buffer and the
+// next flush makes the file, again only where nothing is.
 void start_history_file(HistoryWriter& writer, HistoryStats& stats, uint64_t start) {
     flush_history_file(writer, stats);
-    uint64_t number = start;
-    std::string path = join_path(writer.folder, history_file_name(writer.kind, number));
-    // A run never appends to a file that existed before it.
-    while (file_stamp(path).ok() && number < std::numeric_limits<uint64_t>::max()) {
-        ++number;
-        path = join_path(writer.folder, history_file_name(writer.kind, number));
-    }
     reset_history_writer(writer);
-    writer.current = HistoryCurrentFile{std::move(path), number, false};
-    writer.buffer = history_file_header(writer.kind, number);
+    uint64_t number = start;
+    for (;;) {
+        std::string path = join_path(writer.folder, history_file_name(writer.kind, number));
+        std::string header = history_file_header(writer.kind, number);
+        const bool taken = file_stamp(path).ok();
+        if (!taken || number == std::numeric_limits<uint64_t>::max()) {
+            Result<void> made = create_folders(writer.folder);
+            if (made) made = append_creating(path, header, AppendTo::new_file);
+            if (made) {
+                writer.current = HistoryCurrentFile{std::move(path), number, true, true};
+                return;
+            }
+            if (path_kind(path) == PathKind::Missing || number == std::numeric_limits<uint64_t>::max()) {
+                writer.current = HistoryCurrentFile{std::move(path), number, false, true};
+                writer.buffer = std::move(header);
+                return;
+            }
+        }
+        ++number;
+    }
 }
 
 void add_tick_to_period(PeriodTotals& period, const HistorySample& sample) {
@@ -266,11 +281,15 @@ void flush_history_file(HistoryWriter& writer, HistoryStats& stats) {
         reset_history_writer(writer);
         return;
     }
+    // Added to only when this writer made the file, and made only where nothing is.
     Result<void> appended = create_folders(writer.folder);
-    if (appended) appended = append_creating(writer.current->path, writer.buffer);
+    if (appended)
+        appended = append_creating(writer.current->path, writer.buffer,
+                                   writer.current->written ? AppendTo::existing_file : AppendTo::new_file);
     if (appended) {
         stats.bytes_written = saturating_add(stats.bytes_written, writer.buffer.size());
         writer.current->written = true;
+        writer.current->header_only = false;
         stats.last_write_failed = false;
         stats.last_write_error.clear();
         writer.buffer.clear();
@@ -280,12 +299,14 @@ void flush_history_file(HistoryWriter& writer, HistoryStats& stats) {
     stats.last_write_error = squeeze_white_space(
         appended.error().code != 0 ? system_error_text(appended.error().code) : appended.error().message);
     // The dropped records may hold app definitions that later records name: a file written
-    // before can take nothing more. A file never written is not on disk (the failed append
-    // removed what it made), so its name starts again with a new header and new definitions.
+    // before can take nothing more. A file that holds only this writer's header goes; one never
+    // written is not on disk (the failed append removed what it made). Either name starts again
+    // with a new header and new definitions, unless another has taken it meanwhile.
     const HistoryCurrentFile current = *writer.current;
     reset_history_writer(writer);
-    if (!current.written && path_kind(current.path) == PathKind::Missing) {
-        writer.current = HistoryCurrentFile{current.path, current.number, false};
+    if (current.written && current.header_only) (void)delete_file(current.path);
+    if (current.header_only && path_kind(current.path) == PathKind::Missing) {
+        writer.current = HistoryCurrentFile{current.path, current.number, false, true};
         writer.buffer = history_file_header(writer.kind, current.number);
     }
 }

@@ -82,7 +82,8 @@ struct PeriodTotals {
 struct HistoryCurrentFile {
     std::string path;
     uint64_t number = 0;
-    bool written = false;  // an append to it has succeeded
+    bool written = false;     // made on disk by this writer (never one found there)
+    bool header_only = true;  // it holds (or would hold) only the header so far
 };
 
 struct HistoryWriter {

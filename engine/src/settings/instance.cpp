@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "base/option_value.h"
+#include "base/path_spelling.h"
 #include "base/program_version.h"
 #include "base/text.h"
 #include "base/unicode.h"
@@ -54,10 +55,10 @@ std::optional<CopyStamp> parse_take_over(std::string_view value) {
 
 }  // namespace
 
-InstanceNames instance_object_names(std::string_view folder) {
-    std::string path = valid_utf8(folder);
-    for (char& c : path)
-        if (c == '/') c = '\\';
+InstanceNames instance_object_names(std::string_view folder) { return instance_names_of_spelling(full_path(folder)); }
+
+InstanceNames instance_names_of_spelling(std::string_view folder) {
+    std::string path = lexical_path(valid_utf8(folder), PathStyle::Windows);
     while (path.ends_with('\\')) path.pop_back();
     InstanceNames names;
     names.hash = fmt::format("{:016x}", fnv1a_64(unicode_lower(path)));

@@ -21,14 +21,18 @@ inline constexpr std::string_view open_request_file_name = "open-request.txt";
 // Both files are read only up to this size; a larger file counts as unreadable.
 inline constexpr size_t instance_file_cap = 200'000;
 
-// The mutex and event names of a data folder: the same for every spelling of the folder that
-// differs only in letter case, "/" against "\" or trailing separators.
+// The mutex and event names of a data folder: one folder, one copy, however it is spelled.
 struct InstanceNames {
     std::string mutex;  // "Local\Varnoke-" and 16 hexadecimal digits
     std::string event;  // the mutex name and "-open"
     std::string hash;   // the 16 digits
 };
+// The names of the folder's full_path (sys/env.h), so that a relative path, short names and
+// what instance_names_of_spelling sets aside name one copy too.
 InstanceNames instance_object_names(std::string_view folder);
+// The names of a path's text, the same for every spelling that differs only in letter case,
+// "/" against "\", doubled or trailing separators, "." or ".." (Windows' lexical_path).
+InstanceNames instance_names_of_spelling(std::string_view folder);
 
 // What a running copy says about its build.
 struct CopyStamp {

@@ -14,6 +14,11 @@ std::string temp_folder();
 // The characters that separate a path's names: "\\/" on Windows, "/" elsewhere.
 std::string_view path_separators();
 
+// The path's one spelling: made full against the current folder, then lexical_path in the
+// system's style (base/path_spelling.h); on Windows, short (8.3) names in the part that exists
+// become long ones. Only names are read, never a link's target. An empty path stays empty.
+std::string full_path(std::string_view path);
+
 // folder + the platform's separator + name (no doubled separator).
 std::string join_path(std::string_view folder, std::string_view name);
 

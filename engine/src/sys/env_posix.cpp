@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "base/path_spelling.h"
 #include "base/text.h"
 
 std::optional<std::string> env_var(const char* name) {
@@ -26,6 +27,18 @@ std::string join_path(std::string_view folder, std::string_view name) {
 }
 
 std::string_view path_separators() { return "/"; }
+
+std::string full_path(std::string_view path) {
+    if (path.empty()) return {};
+    std::string full(path);
+    if (full.front() != '/') {
+        // getcwd's answer names no link.
+        std::error_code error;
+        const std::filesystem::path current = std::filesystem::current_path(error);
+        if (!error) full = current.string() + "/" + full;
+    }
+    return lexical_path(full, PathStyle::Posix);
+}
 
 std::string program_file_path() {
     std::error_code error;

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "base/path_spelling.h"
 #include "sys/win.h"
 
 #include <shlobj.h>
@@ -40,6 +41,51 @@ std::string join_path(std::string_view folder, std::string_view name) {
 }
 
 std::string_view path_separators() { return "\\/"; }
+
+namespace {
+
+// A path call that fills a buffer and gives the length it needs when the buffer is short.
+template <typename Call>
+std::optional<std::wstring> path_call(Call call) {
+    std::wstring buffer(MAX_PATH, L'\0');
+    for (int tries = 0; tries < 4; ++tries) {
+        const DWORD got = call(buffer.data(), static_cast<DWORD>(buffer.size()));
+        if (got == 0) return std::nullopt;
+        if (got < buffer.size()) {
+            buffer.resize(got);
+            return buffer;
+        }
+        buffer.assign(got, L'\0');
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::string full_path(std::string_view path) {
+    if (path.empty()) return {};
+    const std::wstring wide = to_wide(path);
+    // Lexical only: "." and "..", separators, the current folder and drive.
+    std::wstring full = path_call([&](wchar_t* buffer, DWORD size) {
+                            return GetFullPathNameW(wide.c_str(), size, buffer, nullptr);
+                        }).value_or(wide);
+    // Long names for short ones, read from each folder's listing (no link is followed); the call
+    // fails on a missing name, so the longest start that exists is asked and the rest kept.
+    std::wstring tail;
+    for (std::wstring head = full; head.size() > 3;) {
+        if (const std::optional<std::wstring> longer = path_call([&](wchar_t* buffer, DWORD size) {
+                return GetLongPathNameW(head.c_str(), buffer, size);
+            })) {
+            full = *longer + tail;
+            break;
+        }
+        const size_t cut = head.find_last_of(L"\\/");
+        if (cut == std::wstring::npos || cut < 3) break;
+        tail = head.substr(cut) + tail;
+        head.resize(cut);
+    }
+    return lexical_path(from_wide(full), PathStyle::Windows);
+}
 
 std::string program_file_path() {
     // Long paths: grow the buffer until the whole path fits.

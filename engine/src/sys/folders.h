@@ -26,9 +26,17 @@ Result<std::vector<FolderEntry>> list_folder_names(const std::string& folder);
 // Deletes a file; succeeds even while another handle holds it open with delete sharing.
 Result<void> delete_file(const std::string& path);
 
-// Appends bytes to path, creating it when missing; the file is opened for appending only, shared
-// for reading, writing and deleting, written until all is written, and closed.
-Result<void> append_creating(const std::string& path, std::string_view bytes);
+// Which file append_creating may add to.
+enum class AppendTo {
+    any_file,       // the one at path, made when missing
+    new_file,       // only one this call makes: fails when anything is at path (never appends to it)
+    existing_file,  // only one already at path: fails when none is
+};
+
+// Appends bytes to path, creating it when missing (as `to` allows); the file is opened for
+// appending only, shared for reading, writing and deleting, written until all is written, and
+// closed.
+Result<void> append_creating(const std::string& path, std::string_view bytes, AppendTo to = AppendTo::any_file);
 
 // Deletes a folder with everything in it. A link or junction met on the way (or given) is
 // removed itself, never followed; success when nothing is left at folder.

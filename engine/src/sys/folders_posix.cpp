@@ -89,16 +89,19 @@ Result<void> delete_file(const std::string& path) {
     return {};
 }
 
-Result<void> append_creating(const std::string& path, std::string_view bytes) {
+Result<void> append_creating(const std::string& path, std::string_view bytes, AppendTo to) {
     // Never through a link, in the file's place or the folder's.
     if (in_linked_folder(path))
         return Error{fmt::format("Could not open {} to add to it: its folder is a link.", path),
                      static_cast<uint32_t>(ELOOP)};
     FileAt at;
     if (!open_file_at(path, at)) return errno_error(fmt::format("Could not open {} to add to it.", path));
-    int fd = ::openat(at.folder, at.name.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    int fd = -1;
+    if (to != AppendTo::existing_file)
+        fd = ::openat(at.folder, at.name.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                      0666);
     const bool created = fd >= 0;
-    if (!created && errno == EEXIST)
+    if (!created && (to == AppendTo::existing_file || (to == AppendTo::any_file && errno == EEXIST)))
         fd = ::openat(at.folder, at.name.c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return errno_error(fmt::format("Could not open {} to add to it.", path));
     struct stat st {};

@@ -87,7 +87,7 @@ Result<void> delete_file(const std::string& path) {
     return {};
 }
 
-Result<void> append_creating(const std::string& path, std::string_view bytes) {
+Result<void> append_creating(const std::string& path, std::string_view bytes, AppendTo to) {
     // Writing rights, not appending ones alone, so that a write that breaks off can be cut back;
     // the one writer of the file starts at the end it finds.
     // Never through a link, in the file's place or the folder's.
@@ -102,9 +102,12 @@ Result<void> append_creating(const std::string& path, std::string_view bytes) {
                                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, disposition,
                                         FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
     };
-    UniqueHandle file = open(DELETE, CREATE_NEW);
+    UniqueHandle file;
+    if (to != AppendTo::existing_file) file = open(DELETE, CREATE_NEW);
     const bool created = static_cast<bool>(file);
-    if (!file && (GetLastError() == ERROR_FILE_EXISTS || GetLastError() == ERROR_ALREADY_EXISTS))
+    if (!file && (to == AppendTo::existing_file ||
+                  (to == AppendTo::any_file &&
+                   (GetLastError() == ERROR_FILE_EXISTS || GetLastError() == ERROR_ALREADY_EXISTS))))
         file = open(0, OPEN_EXISTING);
     if (!file) return last_error(fmt::format("Could not open {} to add to it.", path));
     // A folder swapped for a link after the check put the file elsewhere: one made there goes.

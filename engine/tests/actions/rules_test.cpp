@@ -8,6 +8,7 @@
 #include "actions/rule_wording.h"
 #include "base/when_text.h"
 #include "scratch_folder.h"
+#include "sys/files.h"
 #include "sys/localtime.h"
 #include "unreadable_file.h"
 
@@ -206,6 +207,48 @@ TEST(RulesFile, AnUnreadableFileIsNeverOverwritten) {
     EXPECT_FALSE(fresh.unread);
     add_rule(fresh, Rule{});
     EXPECT_FALSE(fresh.not_saved);
+}
+
+// Two copies on one folder, each with the rules it read: what one adds, switches or removes
+// survives the other's saves, and rules both add under one id are both kept. While another
+// holds the lock nothing is written and the store says it could not save.
+TEST(RulesFile, TwoCopiesSavingInTurnKeepEachOthersChanges) {
+    ScratchFolder folder;
+    RuleStore first;
+    first.path = folder.file("rules.txt");
+    add_rule(first, app_rule(0, "k", "Editor", RuleAct::Tell));
+    add_rule(first, app_rule(0, "j", "Player", RuleAct::Tell));
+    RuleStore second = load_rules(first.path);
+
+    EXPECT_EQ(add_rule(first, app_rule(0, "a", "Alpha", RuleAct::Tell)), 3u);
+    EXPECT_EQ(add_rule(second, app_rule(0, "b", "Beta", RuleAct::Pause)), 4u);  // 3 was taken meanwhile
+    EXPECT_TRUE(is_fresh_rule(second, 4));
+    EXPECT_FALSE(is_fresh_rule(second, 3));
+    EXPECT_TRUE(set_rule_on(first, 1, false));
+    remove_rule(second, 2);
+    EXPECT_FALSE(first.not_saved);
+    EXPECT_FALSE(second.not_saved);
+
+    const std::vector<Rule> saved = load_rules(first.path).rules;
+    EXPECT_EQ(ids_of(saved), (std::vector<uint64_t>{1, 3, 4}));
+    EXPECT_FALSE(saved.at(0).on);
+    EXPECT_EQ(saved.at(1).who.key, "a");
+    EXPECT_EQ(saved.at(2).who.key, "b");
+    EXPECT_EQ(second.rules, saved);
+
+    const std::string before = read_bytes(first.path);
+    Result<FileLock> held = try_lock_file(folder.file("rules.lock"));
+    ASSERT_TRUE(held);
+    EXPECT_TRUE(set_rule_on(first, 3, false));
+    EXPECT_TRUE(first.not_saved);
+    EXPECT_EQ(read_bytes(first.path), before);
+    held->release();
+    EXPECT_TRUE(set_rule_on(first, 4, false));
+    EXPECT_FALSE(first.not_saved);
+    const std::vector<Rule> after = load_rules(first.path).rules;
+    EXPECT_EQ(ids_of(after), (std::vector<uint64_t>{1, 3, 4}));
+    EXPECT_FALSE(after.at(1).on);
+    EXPECT_FALSE(after.at(2).on);
 }
 
 TEST(RuleNormalForm, MendsWhatReadingDrops) {

@@ -139,7 +139,7 @@ TEST(HistoryRecorder, ShutdownWritesTheUnfinishedPeriod) {
 TEST(HistoryRecorder, RecordsReachTheDiskAboutOnceAMinute) {
     RecorderRig rig;
     rig.ticks(history_t0, history_t0 + 60, 1, pc_sample());
-    EXPECT_TRUE(history_names(rig.folder).empty());
+    EXPECT_TRUE(load_history(rig.folder, HistoryKind::Fine, 0, UINT64_MAX).points.empty());
     rig.tick(history_t0 + 60, pc_sample());  // 60 s after the first tick's flush
     EXPECT_EQ(history_names(rig.folder).size(), 2u);  // fine and minute; no five-minute period closed
     EXPECT_EQ(load_history(rig.folder, HistoryKind::Fine, 0, UINT64_MAX).points.size(), 12u);
@@ -179,6 +179,41 @@ TEST(HistoryRecorder, TakenNameGetsTheNextNumber) {
     const LoadedHistory fine = load_history(rig.folder, HistoryKind::Fine, 0, UINT64_MAX);
     ASSERT_EQ(fine.points.size(), 1u);
     EXPECT_EQ(fine.points[0].time, history_t0 + 1);  // offset 0 from the file's number
+}
+
+// Two copies on one folder, started together and flushing in turn: each makes its own files, so
+// every file holds one header and reads back whole, with each copy's records.
+TEST(HistoryRecorder, TwoCopiesOnOneFolderNeverShareAFile) {
+    RecorderRig rig;
+    HistoryRecorder other = make_history_recorder(rig.folder, 7);
+    other.monotonic = [&rig] { return rig.clock; };
+    for (uint64_t t = history_t0; t < history_t0 + 400; ++t) {
+        rig.tick(t, pc_sample({app_sample("a", 0.5f)}));
+        add_history_tick(other, pc_sample({app_sample("b", 0.5f)}), t);
+        if (t % 30 == 0) flush_history(t % 60 == 0 ? other : rig.recorder);
+    }
+    close_history(rig.recorder);
+    close_history(other);
+
+    const std::vector<std::string> names = history_names(rig.folder);
+    EXPECT_EQ(names.size(), 6u);  // each copy's fine, minute and five-minute file
+    for (const std::string& name : names) {
+        const std::string bytes = read_bytes(join_path(rig.folder, name));
+        ASSERT_GT(bytes.size(), history_header_size) << name;
+        EXPECT_EQ(bytes.find(bytes.substr(0, history_header_size), 1), std::string::npos) << name;
+    }
+    const struct {
+        HistoryKind kind;
+        size_t periods;
+    } cases[] = {{HistoryKind::Fine, 80}, {HistoryKind::Minute, 7}, {HistoryKind::Five, 2}};
+    for (const auto& c : cases) {
+        const LoadedHistory loaded = load_history(rig.folder, c.kind, 0, UINT64_MAX);
+        for (const std::string_view key : {"a", "b"}) {
+            size_t with_app = 0;
+            for (const HistoryPoint& p : loaded.points) with_app += app_in(loaded, p, key) != nullptr;
+            EXPECT_EQ(with_app, c.periods) << key << " " << static_cast<int>(c.kind);
+        }
+    }
 }
 
 TEST(HistoryRecorder, IdleAppsAreListedOnlyWhenTheyChange) {

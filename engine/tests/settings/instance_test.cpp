@@ -2,21 +2,55 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
+#include "scratch_folder.h"
+#include "settings/data_folder.h"
+#include "sys/env.h"
+#include "sys/files.h"
+
 TEST(InstanceNames, SameForEverySpellingOfOneFolder) {
-    const InstanceNames base = instance_object_names("C:\\Users\\Ann\\AppData\\Local\\Varnoke");
+    const InstanceNames base = instance_names_of_spelling("C:\\Users\\Ann\\AppData\\Local\\Varnoke");
     ASSERT_EQ(base.hash.size(), 16u);
     EXPECT_EQ(base.hash.find_first_not_of("0123456789abcdef"), std::string::npos);
     EXPECT_EQ(base.mutex, "Local\\Varnoke-" + base.hash);
     EXPECT_EQ(base.event, base.mutex + "-open");
     for (const char* same : {"c:\\users\\ann\\appdata\\local\\varnoke", "C:/Users/Ann/AppData/Local/Varnoke",
-                             "C:\\Users\\Ann\\AppData\\Local\\Varnoke\\\\", "C:/USERS/ANN/APPDATA/LOCAL/VARNOKE/"})
-        EXPECT_EQ(instance_object_names(same).mutex, base.mutex) << same;
-    for (const char* other : {"C:\\Users\\Ann\\AppData\\Local\\Varnoke2", "D:\\Users\\Ann\\AppData\\Local\\Varnoke"})
-        EXPECT_NE(instance_object_names(other).mutex, base.mutex) << other;
+                             "C:\\Users\\Ann\\AppData\\Local\\Varnoke\\\\", "C:/USERS/ANN/APPDATA/LOCAL/VARNOKE/",
+                             "C:\\Users\\\\Ann\\AppData\\Local\\Varnoke", "C:\\Users\\Ann\\.\\AppData\\Local\\Varnoke",
+                             "C:\\Users\\Bob\\..\\Ann\\AppData\\Local\\Varnoke"})
+        EXPECT_EQ(instance_names_of_spelling(same).mutex, base.mutex) << same;
+    for (const char* other : {"C:\\Users\\Ann\\AppData\\Local\\Varnoke2", "D:\\Users\\Ann\\AppData\\Local\\Varnoke",
+                              "C:\\Users\\Ann\\AppData\\Local\\Varnoke\\.."})
+        EXPECT_NE(instance_names_of_spelling(other).mutex, base.mutex) << other;
     // Lower-casing follows Unicode, not only ASCII.
-    EXPECT_EQ(instance_object_names("C:\\Daten\\\xC3\x84RGER").hash, instance_object_names("c:\\daten\\\xC3\xA4rger").hash);
+    EXPECT_EQ(instance_names_of_spelling("C:\\Daten\\\xC3\x84RGER").hash,
+              instance_names_of_spelling("c:\\daten\\\xC3\xA4rger").hash);
     // FNV-1a 64 of the empty text is its offset basis.
-    EXPECT_EQ(instance_object_names("\\").hash, "cbf29ce484222325");
+    EXPECT_EQ(instance_names_of_spelling("\\").hash, "cbf29ce484222325");
+}
+
+// The names the program claims for --data-dir: one folder given as written, with a doubled
+// separator, with "/./" in it, and relative to the current folder names one copy.
+TEST(InstanceNames, DataDirSpellingsNameOneCopy) {
+    ScratchFolder scratch;
+    const std::string folder = scratch.file("Data");
+    ASSERT_TRUE(create_folders(folder));
+    const std::string sep(path_separators().substr(0, 1));
+    const auto claimed = [](const std::string& given) {
+        return instance_object_names(data_folder({"varnoke", "--data-dir", given})).mutex;
+    };
+    const std::string base = claimed(folder);
+    const std::string scratch_parent = scratch.path();
+    for (const std::string& same : {scratch_parent + sep + sep + "Data", scratch_parent + "/./Data",
+                                    scratch_parent + sep + "x" + sep + ".." + sep + "Data" + sep})
+        EXPECT_EQ(claimed(same), base) << same;
+    EXPECT_NE(claimed(scratch.file("Other")), base);
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(fs_path(scratch_parent));
+    const std::string relative = claimed("Data");
+    std::filesystem::current_path(before);
+    EXPECT_EQ(relative, base);
 }
 
 TEST(InstanceRecord, WrittenTextReadsBack) {
