@@ -224,7 +224,7 @@ std::vector<std::pair<uint64_t, uint64_t>> save_merged_rules(RuleStore& store) {
     const std::string folder = parent_folder(store.path);
     if (!folder.empty() && !create_folders(folder)) return renumbered;
     // Another copy of the program on the same folder saves under the same lock.
-    const std::optional<FileLock> lock =
+    const Result<FileLock> lock =
         take_lock_file(sibling_with_extension(store.path, ".lock"), 20, std::chrono::milliseconds(50));
     if (!lock) return renumbered;
     const Result<std::optional<std::string>> bytes = read_file_if_present(store.path);
