@@ -81,7 +81,10 @@ namespace {
 
 NameReading name_reading(const struct stat& st) {
     NameReading reading;
-    if (S_ISLNK(st.st_mode)) reading.attributes |= file_attribute_reparse_point;
+    if (S_ISLNK(st.st_mode)) {
+        reading.attributes |= file_attribute_reparse_point;
+        reading.reparse_tag = reparse_tag_symlink;
+    }
     if (S_ISDIR(st.st_mode)) reading.attributes |= file_attribute_folder;
     if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode) && !S_ISLNK(st.st_mode)) reading.attributes |= file_attribute_device;
     reading.links = static_cast<uint32_t>(st.st_nlink);
