@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <chrono>
+
 #include "base/text.h"
 #include "base/unicode.h"
 #include "settings/versions.h"
@@ -71,19 +73,56 @@ Settings load_settings(const std::string& data_folder) {
     settings.path = join_path(data_folder, "settings.txt");
     const Result<std::optional<std::string>> bytes = read_file_if_present(*settings.path, largest_settings_file);
     settings.unread = !bytes;
-    if (bytes && *bytes) apply_settings_text(**bytes, settings);
+    if (bytes && *bytes) {
+        apply_settings_text(**bytes, settings);
+        settings.on_disk = **bytes;
+    }
     return settings;
 }
 
-Result<void> save_settings(const Settings& settings) {
+Settings merged_settings(const Settings& ours, const Settings& base, const Settings& theirs) {
+    Settings merged = theirs;
+    const auto keep_ours = [&]<class T>(T Settings::*field) {
+        if (ours.*field != base.*field) merged.*field = ours.*field;
+    };
+    keep_ours(&Settings::skip_version);
+    keep_ours(&Settings::keep_days);
+    keep_ours(&Settings::keep_running);
+    keep_ours(&Settings::told_tray);
+    keep_ours(&Settings::nerd_at_start);
+    keep_ours(&Settings::promo_dismissed);
+    keep_ours(&Settings::updates);
+    merged.path = ours.path;
+    merged.unread = ours.unread;
+    return merged;
+}
+
+Result<void> save_settings(Settings& settings) {
     if (!settings.path) return {};
-    if (settings.unread)
-        return Error{fmt::format("Could not save {}: it could not be read, so it is left as it is.", *settings.path),
-                     0};
-    const std::string folder = parent_folder(*settings.path);
+    const std::string& path = *settings.path;
+    const auto left_alone = [&](std::string_view why) {
+        return Error{fmt::format("Could not save {}: {}, so it is left as it is.", path, why), 0};
+    };
+    if (settings.unread) return left_alone("it could not be read");
+    const std::string folder = parent_folder(path);
     if (!folder.empty()) {
         Result<void> made = create_folders(folder);
         if (!made) return made;
     }
-    return write_file_atomically(*settings.path, settings_text(settings));
+    // Another copy on the same data folder saves under the same lock.
+    const Result<FileLock> lock = take_lock_file(sibling_with_extension(path, ".lock"), 20, std::chrono::milliseconds(50));
+    if (!lock) return left_alone("another copy of Varnoke is saving it");
+    const Result<std::optional<std::string>> now = read_file_if_present(path, largest_settings_file);
+    if (!now) return left_alone("it could not be read");
+    Settings merged = settings;
+    if (*now && **now != settings.on_disk) {
+        Settings base, theirs;
+        apply_settings_text(settings.on_disk, base);
+        apply_settings_text(**now, theirs);
+        merged = merged_settings(settings, base, theirs);
+    }
+    merged.on_disk = settings_text(merged);
+    if (Result<void> written = write_file_atomically(path, merged.on_disk); !written) return written;
+    settings = std::move(merged);
+    return {};
 }

@@ -25,6 +25,9 @@ struct Settings {
     bool promo_dismissed = false;
     UpdatesMode updates = UpdatesMode::Tell;
     bool unread = false;  // the file exists but could not be read: it is never written
+    // The file's text as this copy last read or wrote it. Another copy on the same data folder
+    // may change the file meanwhile; a save keeps what it changed since.
+    std::string on_disk;
     bool operator==(const Settings&) const = default;
 };
 
@@ -39,7 +42,13 @@ std::string settings_text(const Settings& settings);
 // the defaults (unread set for one that exists).
 Settings load_settings(const std::string& data_folder);
 
+// The settings to write when the file now reads theirs and this copy last read or wrote base:
+// theirs, with every setting that ours changed since base put over it.
+Settings merged_settings(const Settings& ours, const Settings& base, const Settings& theirs);
+
 // Writes the whole file through a sibling and a rename, so a write that breaks off leaves the
-// old file whole. No path: success without writing. A file that could not be read is left
-// alone: the error says so.
-Result<void> save_settings(const Settings& settings);
+// old file whole, under settings.lock, over the file as it is now: what another copy changed
+// since this one last read or wrote it is kept (merged_settings), and settings then holds it.
+// No path: success without writing. A file that could not be read, or a lock another copy keeps,
+// leaves the file alone: the error says so.
+Result<void> save_settings(Settings& settings);

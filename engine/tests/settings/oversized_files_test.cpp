@@ -77,7 +77,7 @@ TEST(OversizedFiles, AreLeftUnreadAndUntouched) {
          }},
         {"settings.txt", "keep_days=7",
          [](const ScratchFolder& folder, const std::string&) {
-             const Settings settings = load_settings(folder.path());
+             Settings settings = load_settings(folder.path());
              EXPECT_TRUE(settings.unread);
              EXPECT_FALSE(save_settings(settings));
              return settings.keep_days != 7;

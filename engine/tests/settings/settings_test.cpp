@@ -6,6 +6,7 @@
 
 #include "full_disk.h"
 #include "scratch_folder.h"
+#include "sys/files.h"
 #include "unreadable_file.h"
 
 namespace {
@@ -137,4 +138,68 @@ TEST(Settings, AnUnreadableFileIsNeverOverwritten) {
     EXPECT_NE(saved.error().message.find("could not be read"), std::string::npos) << saved.error().message;
     EXPECT_TRUE(unreadable.restore());
     EXPECT_EQ(load_settings(folder.path()), s);
+}
+
+// Two copies on one data folder, each changing its own settings and saving in turn, keep each
+// other's changes; a setting both changed is the later save's.
+TEST(Settings, TwoCopiesSavingInTurnKeepEachOthersChanges) {
+    ScratchFolder folder;
+    Settings first = load_settings(folder.path());
+    Settings second = load_settings(folder.path());
+    first.keep_days = 7;
+    ASSERT_TRUE(save_settings(first).ok());
+    second.updates = UpdatesMode::Never;
+    second.told_tray = true;
+    ASSERT_TRUE(save_settings(second).ok());
+    EXPECT_EQ(second.keep_days, 7u);  // the save brings the other copy's change in
+    first.keep_running = false;
+    first.updates = UpdatesMode::Auto;  // changed by both: the later save's stands
+    ASSERT_TRUE(save_settings(first).ok());
+
+    const Settings both = load_settings(folder.path());
+    EXPECT_EQ(both.keep_days, 7u);
+    EXPECT_EQ(both.updates, UpdatesMode::Auto);
+    EXPECT_FALSE(both.keep_running);
+    EXPECT_TRUE(both.told_tray);
+    EXPECT_EQ(both, first);
+}
+
+// A save that finds the other copy saving (its lock held) leaves the file as it is.
+TEST(Settings, ASaveWhileTheOtherCopyHoldsTheLockLeavesTheFile) {
+    ScratchFolder folder;
+    Settings s = load_settings(folder.path());
+    s.keep_days = 14;
+    ASSERT_TRUE(save_settings(s).ok());
+    const std::string before = read_bytes(*s.path);
+    Result<FileLock> held = try_lock_file(join_path(folder.path(), "settings.lock"));
+    ASSERT_TRUE(held);
+    s.keep_days = 7;
+    const Result<void> saved = save_settings(s);
+    ASSERT_FALSE(saved.ok());
+    EXPECT_NE(saved.error().message.find("another copy"), std::string::npos) << saved.error().message;
+    EXPECT_EQ(read_bytes(*s.path), before);
+    held->release();
+    ASSERT_TRUE(save_settings(s).ok());
+    EXPECT_EQ(load_settings(folder.path()).keep_days, 7u);
+}
+
+// What each side changed since the base wins over the other side's file.
+TEST(Settings, MergedSettingsTakeOnlyWhatOurCopyChanged) {
+    Settings base;
+    Settings theirs = base;
+    theirs.keep_days = 14;
+    theirs.skip_version = "2.0";
+    theirs.nerd_at_start = true;
+    Settings ours = base;
+    ours.path = "settings.txt";
+    ours.updates = UpdatesMode::Auto;
+    ours.nerd_at_start = false;  // unchanged from the base: theirs stands
+    ours.promo_dismissed = true;
+    const Settings merged = merged_settings(ours, base, theirs);
+    EXPECT_EQ(merged.keep_days, 14u);
+    EXPECT_EQ(merged.skip_version, "2.0");
+    EXPECT_TRUE(merged.nerd_at_start);
+    EXPECT_EQ(merged.updates, UpdatesMode::Auto);
+    EXPECT_TRUE(merged.promo_dismissed);
+    EXPECT_EQ(merged.path, ours.path);
 }
