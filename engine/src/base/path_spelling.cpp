@@ -24,7 +24,8 @@ std::string lexical_path(std::string_view path, PathStyle style) {
     std::string root;
     size_t kept_names = 0;  // names of the root, never taken back
     if (windows && path.size() >= 2 && path[1] == ':') {
-        root = path.substr(0, 2);
+        root.push_back(path[0]);
+        root.push_back(':');
         at = 2;
         if (at < path.size() && is_separator(path[at])) root += separator;
     } else if (windows && path.size() >= 2 && is_separator(path[0]) && is_separator(path[1])) {
