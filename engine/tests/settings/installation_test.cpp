@@ -8,6 +8,7 @@
 #include "scratch_folder.h"
 #include "settings/installer.h"
 #include "sys/env.h"
+#include "sys/files.h"
 #include "sys/sha256.h"
 
 namespace {

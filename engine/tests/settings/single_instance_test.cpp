@@ -15,6 +15,7 @@
 #include "settings/instance.h"
 #include "sys/clock.h"
 #include "sys/env.h"
+#include "sys/files.h"
 #include "wait_until.h"
 
 namespace {
