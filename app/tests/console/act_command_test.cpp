@@ -13,7 +13,21 @@
 #include "scratch_folder.h"
 #include "sys/files.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 namespace {
+
+// Wine reads every thread's state as running, so its process list shows no program as paused
+// and offers no resume.
+bool lists_paused_programs() {
+#ifdef _WIN32
+    return GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") == nullptr;
+#else
+    return true;
+#endif
+}
 
 struct ActRun {
     uint32_t code = 0;
@@ -207,6 +221,7 @@ TEST(ActCommand, AnActionTheLogCouldNotTakeGivesTheUndoByHand) {
     EXPECT_TRUE(has_line(saved.text, "Logged as #1 in " + log)) << saved.text;
     EXPECT_TRUE(has_line(saved.text, "Undo: Resume (varnoke.exe --act undo --entry 1)")) << saved.text;
 
+    if (!lists_paused_programs()) return;
     const ActRun by_hand = act(folder, {"--act", "resume", "--pid", first_pid});
     EXPECT_EQ(by_hand.code, 0u) << by_hand.text;
     EXPECT_NE(by_hand.text.find("\nResult: Resumed "), std::string::npos) << by_hand.text;
