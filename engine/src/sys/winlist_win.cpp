@@ -17,14 +17,21 @@ bool is_cloaked(HWND hwnd) {
     return SUCCEEDED(get_attribute(hwnd, dwm_cloaked, &cloaked, sizeof cloaked)) && cloaked != 0;
 }
 
+// The title as the window manager keeps it. GetWindowTextLength sends the window a message, which
+// waits for ever on a window whose thread does not read its messages (a hung program, or this
+// program's own window while its thread waits for the sampler); this call never sends one.
 std::string window_text(HWND hwnd) {
-    const int length = GetWindowTextLengthW(hwnd);
-    if (length <= 0) return {};
-    std::wstring text(static_cast<size_t>(length) + 1, L'\0');
-    const int copied = GetWindowTextW(hwnd, text.data(), length + 1);
-    if (copied <= 0) return {};
-    text.resize(static_cast<size_t>(std::min(copied, length)));
-    return from_wide(text);
+    std::wstring text(256, L'\0');
+    for (;;) {
+        const int copied = InternalGetWindowText(hwnd, text.data(), static_cast<int>(text.size()));
+        if (copied <= 0) return {};
+        // A copy that fills the buffer may have been cut short: read again into a larger one.
+        if (static_cast<size_t>(copied) + 1 < text.size() || text.size() >= 32768) {
+            text.resize(std::min(static_cast<size_t>(copied), text.size() - 1));
+            return from_wide(text);
+        }
+        text.assign(text.size() * 4, L'\0');
+    }
 }
 
 std::string class_name(HWND hwnd) {

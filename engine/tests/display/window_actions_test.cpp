@@ -253,8 +253,7 @@ TEST_F(WindowsOnDisplay, PinningAHungWindowDoesNotWaitForIt) {
     WindowThread blocked(std::vector<Spec>{{L"Not answering", 30, 30, 320, 240, L"VarnokeTestWindow"}}, false);
     HWND hwnd = blocked.windows[0];
     ASSERT_NE(hwnd, nullptr);
-    // Windows (and Wine) call a window hung once its thread has not read messages for 5 s. The
-    // list is not read here: the titles of this process's own windows are asked by message.
+    // Windows (and Wine) call a window hung once its thread has not read messages for 5 s.
     ASSERT_TRUE(wait_until([&] { return IsHungAppWindow(hwnd); }));
 
     const uint32_t own = GetCurrentProcessId();
@@ -265,4 +264,24 @@ TEST_F(WindowsOnDisplay, PinningAHungWindowDoesNotWaitForIt) {
     blocked.release();  // lets a waiting call finish either way
     EXPECT_TRUE(returned) << "an action waited for the hung window's thread";
     EXPECT_EQ(acted.get(), (std::vector{done, done}));
+}
+
+// The list reads every title without asking the windows: a window whose thread reads no
+// messages (a hung program, or this program's window while its thread waits for the sampler)
+// is listed with its title, and the read does not wait for it.
+TEST_F(WindowsOnDisplay, ListingAWindowThatDoesNotAnswerDoesNotWaitForIt) {
+    std::wstring long_title(600, L'x');
+    long_title.replace(0, 13, L"Not answering");
+    WindowThread blocked(std::vector<Spec>{{long_title.c_str(), 30, 30, 320, 240, L"VarnokeTestWindow"}}, false);
+    HWND hwnd = blocked.windows[0];
+    ASSERT_NE(hwnd, nullptr);
+
+    auto read = std::async(std::launch::async, [] { return list_windows(); });
+    const bool returned = read.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+    blocked.release();  // lets a waiting read finish either way
+    ASSERT_TRUE(returned) << "the list waited for the window's thread";
+    const auto list = read.get();
+    const WindowInfo* w = listed(list, hwnd);
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->title, std::string(600, 'x').replace(0, 13, "Not answering"));
 }
