@@ -128,10 +128,11 @@ Item {
             x: page.page_width - 28 - width
             y: 16
             height: selector_row.height - 24
+            // The button's own width: its label's and 13 px each side.
             sourceComponent: Item {
-                implicitWidth: label_metrics.advanceWidth + 24
-                TextMetrics { id: label_metrics; font.family: ThemeData.text_font; font.pixelSize: 12; text: page.action_label }
+                implicitWidth: button.implicitWidth
                 TextButton {
+                    id: button
                     y: Math.max(selector_row.height - 54, 0) / 2
                     width: parent.width
                     height: 30

@@ -51,7 +51,7 @@ Item {
         visible: row.kind === 0 || row.kind === 4
         x: 28
         y: 7
-        badge_radius: 5.6
+        badge_radius: 7
         source: row.field("icon", "")
         has_icon: row.field("has_icon", false)
         initial: row.field("initial", "")

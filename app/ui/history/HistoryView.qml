@@ -237,6 +237,7 @@ Item {
                                 x: 40
                                 y: Math.max((parent.height - height) / 2, 0)
                                 width: Math.max(parent.width - 80, 0)
+                                horizontalAlignment: Text.AlignHCenter
                                 wrapMode: Text.Wrap
                                 text: view.notice
                                 textFormat: Text.PlainText

@@ -56,7 +56,7 @@ Item {
                 text: "Monitor"
                 textFormat: Text.PlainText
                 font.family: ThemeData.display_font
-                font.pixelSize: 26
+                font.pixelSize: 28
                 font.weight: Font.DemiBold
                 color: ThemeData.text
                 Accessible.role: Accessible.Heading
@@ -343,7 +343,7 @@ Item {
                 Column {
                     id: now_column
                     x: 28
-                    y: 32
+                    y: 44
                     width: now_view.width - 56
                     spacing: 10
                     GraphTilesRow {

@@ -41,7 +41,7 @@ Item {
     }
     ToggleSwitch {
         x: 28
-        y: 10
+        y: 13
         label: "This rule"
         checked: row.on
         // The flip is reported; the switch then follows the rule as the app keeps it.

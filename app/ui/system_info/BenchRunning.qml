@@ -67,8 +67,10 @@ Column {
     Row {
         id: bar
         objectName: "BenchStepBar"
+        // Each step its name's width and an equal share of the rest, never below its minimum.
+        property var name_widths: []
         property var minimums: []
-        readonly property var widths: Shares.equal_shares(running.width, spacing, minimums, minimums)
+        readonly property var widths: Shares.equal_shares(running.width, spacing, name_widths, minimums)
         spacing: 10
         Repeater {
             id: pieces
@@ -79,14 +81,20 @@ Column {
                 step: running.view.step || 0
                 progress: running.view.step_progress || 0
                 width: bar.widths[model.index] || 0
+                onName_widthChanged: bar.measure()
                 onMin_widthChanged: bar.measure()
                 Component.onCompleted: bar.measure()
             }
         }
         function measure() {
+            var names = []
             var m = []
-            for (var i = 0; i < pieces.count; ++i)
-                m.push(pieces.itemAt(i) ? pieces.itemAt(i).min_width : 0)
+            for (var i = 0; i < pieces.count; ++i) {
+                const piece = pieces.itemAt(i)
+                names.push(piece ? piece.name_width : 0)
+                m.push(piece ? piece.min_width : 0)
+            }
+            name_widths = names
             minimums = m
         }
     }

@@ -12,7 +12,9 @@ Column {
     property real progress: 0
     readonly property real fill_width: step > index ? width
                                      : step === index ? width * Math.max(Math.min(progress, 1), 0.02) : 0
-    readonly property real min_width: Math.ceil(Math.min(name.implicitWidth, dots.advanceWidth))
+    // Its name's whole width; it may shrink to an ellipsis.
+    readonly property real name_width: Math.ceil(name.implicitWidth)
+    readonly property real min_width: Math.min(name_width, Math.ceil(dots.advanceWidth))
     spacing: 5
     TextMetrics { id: dots; font: name.font; text: "…" }
     Text {
