@@ -158,11 +158,12 @@ void apply_sample(View& view, SampleMessage&& message) {
     settings_sample_step(view);
     // Also while hidden: a pause written by another copy gets its timer.
     reload_action_log(view);
-    // Hidden or slow: the state is kept, nobody sees the pages, and their costly work stops.
+    // Hidden or slow: nobody sees the pages, and their costly work stops. Their state is kept but
+    // for what the Disk and network page traced, since nothing is traced until the window shows.
     const bool was_slow = view.sampling_slow;
     view.sampling_slow = message.slow || view.window_hidden;
     if (view.sampling_slow) {
-        stop_traffic_trace(view);
+        leave_traffic_page(view);
         stop_summary_thread(view);
         stop_expert_loader(view);
         if (!was_slow) schedule_memory_trim(view);
