@@ -79,6 +79,8 @@ void enter_traffic_page(TrafficAccess view);
 void leave_traffic_page(TrafficAccess view);
 // The trace stopped as the program closes.
 void stop_traffic_trace(TrafficAccess view);
+// Whether the page's kernel session runs.
+bool traffic_trace_running(TrafficAccess view);
 
 // One refresh while the page shows: trace, drain, tables, then the page written.
 void load_traffic(TrafficAccess view);

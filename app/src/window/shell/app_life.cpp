@@ -43,11 +43,11 @@ namespace {
 // A firing disk or network rule watches what the app does for a few seconds, then logs it.
 void start_short_trace(View& view, const RuleTraceRequest& request) {
     if (!view.run_later) return;
-    const ShortTraceWhen when{view.own_pid, view.elevated, false};
-    const TraceStarter start = [](const std::string& name, const TraceOptions& options) {
-        return start_trace_session(name, options);
-    };
-    if (!start_rule_short_trace(view.short_trace, request, view.rules.rules, *view.latest, when, start)) return;
+    // The page's trace is the program's only other kernel session.
+    const ShortTraceWhen when{view.own_pid, view.elevated, traffic_trace_running(view)};
+    if (!start_rule_short_trace(view.short_trace, request, view.rules.rules, *view.latest, when,
+                                view.start_short_trace_session))
+        return;
     view.run_later(
         [](View& later) {
             finish_rule_short_trace(later.short_trace, later.action_log, later.latest ? &*later.latest : nullptr,
