@@ -225,6 +225,10 @@ void enter_traffic_page(TrafficAccess view) {
 
 void stop_traffic_trace(TrafficAccess view) { stop_activity_trace(view.traffic.state, traffic_env(view)); }
 
+bool traffic_trace_running(TrafficAccess view) {
+    return view.traffic.state.session && view.traffic.state.session->active();
+}
+
 void leave_traffic_page(TrafficAccess view) {
     stop_traffic_trace(view);
     view.traffic.state.data_view.reset();

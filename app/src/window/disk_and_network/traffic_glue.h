@@ -74,11 +74,13 @@ struct TrafficAccess {
 void note_traffic_sample(TrafficAccess view);
 
 // The page is entered (drive map when empty, the link text; the refresh loads it) or left, also
-// by hiding the window into the notification area (trace stopped, the data's view forgotten).
+// by hiding or minimising the window (trace stopped, the data's view forgotten).
 void enter_traffic_page(TrafficAccess view);
 void leave_traffic_page(TrafficAccess view);
-// The trace stopped while nobody sees the page for now: minimised or closing.
+// The trace stopped as the program closes.
 void stop_traffic_trace(TrafficAccess view);
+// Whether the page's kernel session runs.
+bool traffic_trace_running(TrafficAccess view);
 
 // One refresh while the page shows: trace, drain, tables, then the page written.
 void load_traffic(TrafficAccess view);

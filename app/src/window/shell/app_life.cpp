@@ -43,11 +43,11 @@ namespace {
 // A firing disk or network rule watches what the app does for a few seconds, then logs it.
 void start_short_trace(View& view, const RuleTraceRequest& request) {
     if (!view.run_later) return;
-    const ShortTraceWhen when{view.own_pid, view.elevated, false};
-    const TraceStarter start = [](const std::string& name, const TraceOptions& options) {
-        return start_trace_session(name, options);
-    };
-    if (!start_rule_short_trace(view.short_trace, request, view.rules.rules, *view.latest, when, start)) return;
+    // The page's trace is the program's only other kernel session.
+    const ShortTraceWhen when{view.own_pid, view.elevated, traffic_trace_running(view)};
+    if (!start_rule_short_trace(view.short_trace, request, view.rules.rules, *view.latest, when,
+                                view.start_short_trace_session))
+        return;
     view.run_later(
         [](View& later) {
             finish_rule_short_trace(later.short_trace, later.action_log, later.latest ? &*later.latest : nullptr,
@@ -158,11 +158,12 @@ void apply_sample(View& view, SampleMessage&& message) {
     settings_sample_step(view);
     // Also while hidden: a pause written by another copy gets its timer.
     reload_action_log(view);
-    // Hidden or slow: the state is kept, nobody sees the pages, and their costly work stops.
+    // Hidden or slow: nobody sees the pages, and their costly work stops. Their state is kept but
+    // for what the Disk and network page traced, since nothing is traced until the window shows.
     const bool was_slow = view.sampling_slow;
     view.sampling_slow = message.slow || view.window_hidden;
     if (view.sampling_slow) {
-        stop_traffic_trace(view);
+        leave_traffic_page(view);
         stop_summary_thread(view);
         stop_expert_loader(view);
         if (!was_slow) schedule_memory_trim(view);

@@ -116,6 +116,10 @@ struct View {
     RuleContext rule_context;         // who the rules act as; the time is set for each sample
     std::optional<std::string> alert_app_key;  // the app the last rule notice named
     std::optional<ShortTrace> short_trace;  // a firing rule's ten-second trace while it runs
+    // What starts that trace's kernel session; tests give a fake.
+    TraceStarter start_short_trace_session = [](const std::string& name, const TraceOptions& options) {
+        return start_trace_session(name, options);
+    };
     // Acting: the notice and the safe-stop wait (the pending action and the last outcome live
     // in `list`), what acts on processes and windows, and the Windows page.
     ActionState actions;

@@ -363,6 +363,43 @@ TEST(TrafficView, RestartAndTraceLife) {
     EXPECT_TRUE(warnings.isEmpty()) << warnings.join(QLatin1Char('\n')).toStdString();
 }
 
+// While hidden nothing is traced: restored, the picked app's files start over instead of
+// showing what was read before the gap as watched since the first start.
+TEST(TrafficView, FilesReadBeforeHidingAreNotShownAfterRestoring) {
+    take_qt_warnings();
+    TrafficWindow w(true, false);
+    w.click(w.row_named("Music Player"));
+    ASSERT_EQ(w.fakes.starts, 1);
+    ASSERT_TRUE(w.fakes.trace);
+    {
+        std::lock_guard hold(w.fakes.trace->lock);
+        w.fakes.trace->state.files[200][std::make_shared<const std::string>("C:\\Music\\song.mp3")] = {4096, 0};
+    }
+    const auto files_shown = [&] {
+        std::vector<std::string> names;
+        for (const TrafficRow& row : w.main().traffic_rows().rows())
+            if (row.kind == static_cast<int32_t>(TrafficRowKind::File)) names.push_back(row.name);
+        return names;
+    };
+    const auto watching_note = [&] {
+        for (const TrafficRow& row : w.main().traffic_rows().rows())
+            if (row.kind == static_cast<int32_t>(TrafficRowKind::Note)) return row.name;
+        return std::string();
+    };
+    w.feed();
+    EXPECT_EQ(files_shown(), std::vector<std::string>{"song.mp3"});
+    EXPECT_TRUE(watching_note().ends_with("What it read and wrote since then:")) << watching_note();
+
+    w.feed(true);  // minimised or in the notification area
+    EXPECT_EQ(w.fakes.stops, 1);
+    w.feed(false);
+    EXPECT_EQ(w.fakes.starts, 2);
+    EXPECT_EQ(files_shown(), std::vector<std::string>{});
+    EXPECT_TRUE(watching_note().ends_with("Nothing read or written yet.")) << watching_note();
+    const QStringList warnings = take_qt_warnings();
+    EXPECT_TRUE(warnings.isEmpty()) << warnings.join(QLatin1Char('\n')).toStdString();
+}
+
 TEST(TrafficView, UnchangedRefreshAnnouncesNoRow) {
     TrafficWindow w(false, true);
     w.click(w.row_named("Music Player"));

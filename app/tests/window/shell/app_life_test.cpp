@@ -259,6 +259,75 @@ TEST(AppLife, ARulesCountOutlivesShortDipsAndStartsAgainOnceItFires) {
     EXPECT_EQ(view.rule_engine.held_since.at({id, "::pc"}).since, static_cast<uint64_t>(start + 61));
 }
 
+// A disk rule that fires while the Disk and network page traces starts no second kernel session;
+// with the page left, it starts its own.
+TEST(AppLife, AFiringDiskRuleStartsNoSecondKernelSession) {
+    struct Case {
+        const char* label;
+        PageId page;
+        int page_sessions;
+        int short_sessions;
+    };
+    const Case cases[] = {
+        {"the page traces", PageId::DiskAndNetwork, 1, 0},
+        {"the page is not shown", PageId::Monitor, 0, 1},
+    };
+    for (const Case& c : cases) {
+        const ScratchFolder folder;
+        UiGlobalsHolder globals;
+        View view;
+        view.globals = &globals;
+        view.elevated = view.rule_context.elevated = true;
+        view.own_pid = view.rule_context.own_pid = 1;
+        view.rules.path = folder.file("rules.txt");
+        view.run_later = [](std::function<void(View&)>, uint32_t) {};
+        const int64_t now = 1'700'000'000;
+        view.action_ops = system_action_ops();
+        view.action_ops.now = [now] { return unix_seconds_to_file_time(now); };
+        int page_sessions = 0, short_sessions = 0;
+        const auto counted = [](int& count) {
+            return [&count](const std::string& name, const TraceOptions& options) -> TraceStart {
+                ++count;
+                TraceCalls calls;
+                calls.stop = [](const std::string&) { return 0u; };
+                return TraceSession(name, new_shared_trace_state(options.pids), calls);
+            };
+        };
+        view.traffic.sources.start_session = counted(page_sessions);
+        view.traffic.sources.read_connections = [] { return std::optional<ConnectionTable>(ConnectionTable{}); };
+        view.traffic.sources.drive_map = [] { return std::vector<DriveDevice>{}; };
+        view.traffic.sources.link_text = [] { return std::string(); };
+        view.traffic.state.tab = TrafficTab::Connections;  // watches every app's network
+        view.start_short_trace_session = counted(short_sessions);
+        switch_page(view, c.page);
+
+        SampleMessage message;
+        message.not_first = true;
+        AppGroup copier = line("copier");
+        copier.name = "Copier";
+        copier.members[0].pid = 40;
+        copier.io_bytes_per_sec = 100 * 1'048'576;
+        message.snapshot.apps = {copier};
+        apply_sample(view, SampleMessage(message));
+        // The disk rule's condition has held for ten minutes by the next sample.
+        Rule rule = starting_rule(RuleWho{RuleWho::Any, {}, {}});
+        rule.resource = RuleResource::Disk;
+        rule.amount = 0;
+        rule.on = true;
+        const uint64_t id = add_rule(view.rules, rule);
+        view.rule_engine.last_rule_check = now;
+        view.rule_engine.held_since[{id, "copier"}] = {now - 600, now};
+        apply_sample(view, std::move(message));
+
+        ASSERT_EQ(view.rules.rules[0].fired.size(), 1u) << c.label;
+        EXPECT_EQ(page_sessions, c.page_sessions) << c.label;
+        EXPECT_EQ(short_sessions, c.short_sessions) << c.label;
+        EXPECT_EQ(view.short_trace.has_value(), c.short_sessions == 1) << c.label;
+        view.short_trace.reset();
+        view.traffic.state.session.reset();
+    }
+}
+
 TEST(AppLife, OpenRequestsShowTheWindowOnTheirPage) {
     View view;
     int shown = 0, quits = 0;
