@@ -2,8 +2,11 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <limits>
+
 #include "base/text.h"
-#include "sys/clock.h"
+#include "base/times.h"
 
 namespace {
 
@@ -16,9 +19,10 @@ std::string cut_title(std::string_view title) {
 
 }  // namespace
 
-uint64_t log_action_now(ActionLog& log, std::string name, std::string text, std::string note, uint64_t rule) {
+uint64_t log_action_now(ActionLog& log, uint64_t now, std::string name, std::string text, std::string note,
+                        uint64_t rule) {
     LogEntry entry;
-    entry.when = file_time_now();
+    entry.when = unix_seconds_to_file_time(static_cast<int64_t>(std::min<uint64_t>(now, std::numeric_limits<int64_t>::max())));
     entry.name = std::move(name);
     entry.text = std::move(text);
     entry.note = std::move(note);

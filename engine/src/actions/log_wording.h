@@ -9,8 +9,9 @@
 #include "actions/log.h"
 
 // Appends a notice that is not a process action (no action, processes or undo), stamped with
-// the current time; returns its id as log_append does.
-uint64_t log_action_now(ActionLog& log, std::string name, std::string text, std::string note, uint64_t rule);
+// `now` (Unix seconds, the caller's reading of the clock); returns its id as log_append does.
+uint64_t log_action_now(ActionLog& log, uint64_t now, std::string name, std::string text, std::string note,
+                        uint64_t rule);
 
 // The phrase that sentences embed, from the wording when_text gives the moment:
 // "Today at 09:05" gives "at 09:05", "Yesterday at 09:05" gives "yesterday at 09:05", and any

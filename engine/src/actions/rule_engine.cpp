@@ -1,14 +1,13 @@
 #include "actions/rule_engine.h"
 
 #include <algorithm>
-#include <limits>
 #include <set>
 
 #include <fmt/format.h>
 
 #include "actions/action_checks.h"
+#include "actions/log_wording.h"
 #include "actions/operations.h"
-#include "base/times.h"
 #include "processes/process_card.h"
 
 namespace {
@@ -65,16 +64,6 @@ std::vector<Candidate> candidates_of(const Rule& rule, const Snapshot& latest) {
 
 std::string quoted_rule(std::string_view sentence) { return fmt::format("From the rule \u201c{}\u201d", sentence); }
 
-void log_rule_entry(ActionLog& log, uint64_t now, std::string name, std::string text, std::string note, uint64_t rule) {
-    LogEntry entry;
-    entry.when = unix_seconds_to_file_time(static_cast<int64_t>(std::min<uint64_t>(now, std::numeric_limits<int64_t>::max())));
-    entry.name = std::move(name);
-    entry.text = std::move(text);
-    entry.note = std::move(note);
-    entry.rule = rule;
-    log_append(log, std::move(entry));
-}
-
 bool wants_trace(const Rule& rule, const RuleContext& context) {
     return context.elevated && (rule.resource == RuleResource::Disk || rule.resource == RuleResource::Network);
 }
@@ -107,7 +96,7 @@ struct Firing {
 
 void tell(const Firing& firing, ActionLog& log, const RuleContext& context, RuleEvaluation& result) {
     const std::string name = firing.candidate.name;
-    log_rule_entry(log, context.now, name, firing.fired_text, quoted_rule(firing.sentence), firing.rule.id);
+    log_action_now(log, context.now, name, firing.fired_text, quoted_rule(firing.sentence), firing.rule.id);
     result.notices.push_back({firing.fired_text, "A rule asked Varnoke to tell you. Click to see it.",
                               fmt::format("From your rule \u201c{}\u201d", firing.sentence), firing.candidate.key});
     if (wants_trace(firing.rule, context)) result.traces.push_back({firing.rule.id, firing.candidate.key});
@@ -130,7 +119,7 @@ void act(const Firing& firing, RuleEngine& engine, const RuleStore& store, Actio
     const AppGroup* line = firing.candidate.line;
     if (!line) return;
     const auto refuse = [&](std::string_view why) {
-        log_rule_entry(log, context.now, line->name, firing.fired_text,
+        log_action_now(log, context.now, line->name, firing.fired_text,
                        fmt::format("{} {}", why, quoted_rule(firing.sentence)), rule.id);
     };
 

@@ -23,6 +23,12 @@ FoundProcess find_holder(const Snapshot& snapshot, const HolderRecord& holder) {
     return {};
 }
 
+// The holder's program file: the process's own, else its line's.
+std::string holder_file_name(const FoundProcess& found) {
+    if (found.process->facts && !found.process->facts->name.empty()) return found.process->facts->name;
+    return found.line->facts ? found.line->facts->name : std::string();
+}
+
 LockedHolderRow holder_row(const LockedPageState& state, const LockedResult& result, const HolderRecord& holder,
                            const Snapshot& snapshot, const LockedPageHooks& hooks) {
     const FoundProcess found = find_holder(snapshot, holder);
@@ -34,8 +40,7 @@ LockedHolderRow holder_row(const LockedPageState& state, const LockedResult& res
     } else {
         row.name = holder.app_name.empty() ? "A program Windows does not name" : holder.app_name;
     }
-    const auto& facts = found.process ? found.process->facts : nullptr;
-    row.role = holder_role_text(holder_kind_text(holder.app_type), facts && facts->description ? *facts->description : "");
+    row.role = holder_detail_text(holder_kind_text(holder.app_type), found.process ? holder_file_name(found) : "");
     if (result.is_folder) row.holds = held_paths_text(holder.paths, result.path);
     if (found.line && hooks.icon_for) row.icon = hooks.icon_for(*found.line);
     row.has_icon = !row.icon.empty();
@@ -51,10 +56,10 @@ LockedHolderRow holder_row(const LockedPageState& state, const LockedResult& res
 
 }  // namespace
 
-std::string holder_role_text(std::string_view kind, std::string_view description) {
-    if (kind.empty()) return std::string(description);
-    if (description.empty()) return fmt::format("{}.", kind);
-    return fmt::format("{}. {}", kind, description);
+std::string holder_detail_text(std::string_view kind, std::string_view file_name) {
+    if (kind.empty()) return std::string(file_name);
+    if (file_name.empty()) return fmt::format("{}.", kind);
+    return fmt::format("{}. {}", kind, file_name);
 }
 
 void start_locked_lookup(LockedPageState& state, std::string_view path_text, const Snapshot* latest,

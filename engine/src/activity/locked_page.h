@@ -84,5 +84,5 @@ bool locked_lookup_progress(const StopFlag& stop, uint64_t done, uint64_t total,
 void locked_lookup_worker(const std::string& path, const StopFlag& stop, uint32_t own_pid, const LockedPoster& post,
                           const LockedReader& reader = system_locked_reader());
 
-// The role line of a holder: "{kind}. {description}", "{kind}." or the description alone.
-std::string holder_role_text(std::string_view kind, std::string_view description);
+// The detail line of a holder: "{kind}. {file name}", "{kind}." or the file name alone.
+std::string holder_detail_text(std::string_view kind, std::string_view file_name);

@@ -1,10 +1,9 @@
 #include "activity/rule_trace.h"
 
 #include <algorithm>
-#include <limits>
 
+#include "actions/log_wording.h"
 #include "activity/short_trace.h"
-#include "base/times.h"
 
 bool start_rule_short_trace(std::optional<ShortTrace>& slot, const RuleTraceRequest& request,
                             const std::vector<Rule>& rules, const Snapshot& latest, const ShortTraceWhen& when,
@@ -57,13 +56,6 @@ bool finish_rule_short_trace(std::optional<ShortTrace>& slot, ActionLog& log, co
     if (trace.session) trace.session->stop();
     const ShortTraceWords words =
         short_trace_words(counts, latest, device_map, trace.network, trace.app_name, trace.pids, trace.rule_name);
-    LogEntry entry;
-    entry.when = unix_seconds_to_file_time(
-        static_cast<int64_t>(std::min<uint64_t>(now, std::numeric_limits<int64_t>::max())));
-    entry.name = trace.app_name;
-    entry.text = words.text;
-    entry.note = words.note;
-    entry.rule = trace.rule_id;
-    log_append(log, std::move(entry));
+    log_action_now(log, now, trace.app_name, words.text, words.note, trace.rule_id);
     return true;
 }

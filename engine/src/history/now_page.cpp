@@ -106,17 +106,6 @@ int32_t pixel_length(float length, float scale) {
     return static_cast<int32_t>(std::clamp(v, double{INT32_MIN}, double{INT32_MAX}));
 }
 
-// The app series (all but the closing "Everything else"), by their newest figure, largest first.
-std::vector<const ChartSeries*> apps_by_newest(const std::vector<ChartSeries>& series) {
-    std::vector<const ChartSeries*> apps;
-    for (size_t i = 0; i + 1 < series.size(); ++i)
-        if (!series[i].values.empty()) apps.push_back(&series[i]);
-    std::stable_sort(apps.begin(), apps.end(), [](const ChartSeries* a, const ChartSeries* b) {
-        return total_order_key(a->values.back()) > total_order_key(b->values.back());
-    });
-    return apps;
-}
-
 std::string legend_figure(ChartMetric metric, float value) {
     switch (metric) {
         case ChartMetric::Disk: return disk_rate_text(value);
@@ -225,17 +214,18 @@ std::optional<NowChart> build_now_chart(LiveCharts& charts, const Snapshot& snap
         chart.verdict = "Windows does not report the GPU on this PC.";
         chart.verdict_note = admin_note;
     } else {
-        // The sentence names the drawn apps by the figures the legend shows beside it.
+        // The sentence names the drawn apps busy over the last few samples, so that a momentary
+        // spike does not reorder it.
         static constexpr double floors[] = {0.0005, 0, 1024, 0.0005};
-        std::vector<std::string> busy;
-        for (const ChartSeries* s : apps_by_newest(series))
-            if (s->values.back() > floors[metric]) busy.push_back(s->name);
+        static constexpr LoadComponent components[] = {LoadComponent::Cpu, LoadComponent::Cpu, LoadComponent::Disk,
+                                                       LoadComponent::Gpu};
+        const std::vector<std::string> busy = active_chart_apps(charts, components[metric], floors[metric]);
         chart.verdict = chart_summary_sentence(input.metric, busy, samples);
         chart.verdict_note = admin_note;
     }
 
     // One entry per series from the last to the first: "Everything else" (or "Up") first, then
-    // the apps from the highest slot down. The sentence names them by the same figures.
+    // the apps from the highest slot down.
     std::vector<LegendEntry> entries;
     if (!no_gpu)
         for (auto s = series.rbegin(); s != series.rend(); ++s)

@@ -121,16 +121,6 @@ std::optional<std::string> host_script(const std::vector<std::string>& args, con
     return std::nullopt;
 }
 
-std::string map_first(std::string_view text, std::u32string (*map)(char32_t)) {
-    if (text.empty()) return {};
-    size_t pos = 0;
-    const char32_t first = next_code_point(text, pos);
-    std::string out;
-    for (char32_t cp : map(first)) append_utf8(out, cp);
-    out.append(text.substr(pos));
-    return out;
-}
-
 }  // namespace
 
 ProcessLabel role_label(SubProcessRole role) {
@@ -271,6 +261,12 @@ std::vector<std::string> service_base_names(const std::vector<std::string>& serv
     return result;
 }
 
-std::string lowercase_first(std::string_view text) { return map_first(text, unicode_lower_char); }
-
-std::string uppercase_first(std::string_view text) { return map_first(text, unicode_upper_char); }
+std::string lowercase_first(std::string_view text) {
+    if (text.empty()) return {};
+    size_t pos = 0;
+    const char32_t first = next_code_point(text, pos);
+    std::string out;
+    for (char32_t cp : unicode_lower_char(first)) append_utf8(out, cp);
+    out.append(text.substr(pos));
+    return out;
+}

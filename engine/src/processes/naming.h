@@ -65,6 +65,5 @@ bool is_script_file(std::string_view argument);
 // sorted by their lower-case forms, without repeats.
 std::vector<std::string> service_base_names(const std::vector<std::string>& service_names);
 
-// A copy of a non-empty text with its first character mapped to lower or upper case.
+// A copy of a non-empty text with its first character mapped to lower case.
 std::string lowercase_first(std::string_view text);
-std::string uppercase_first(std::string_view text);

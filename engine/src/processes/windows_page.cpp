@@ -120,7 +120,7 @@ WindowRow window_row(const WindowInfo& w, Group group, const Snapshot& snapshot,
     const std::vector<std::string> words = window_state_word(w);
     WindowRow row;
     row.subtitle = program_name(p) + " \u00b7 " + window_state_sentence(w);
-    row.initial = name_initial(p.line ? p.line->name : w.title);
+    row.initial = name_initial(p.line ? program_name(p) : w.title);
     row.key = window_key(w.hwnd);
     if (words.size() > 0) row.badge1 = words[0];
     if (words.size() > 1) row.badge2 = words[1];

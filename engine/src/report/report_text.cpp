@@ -12,6 +12,7 @@
 #include "base/unicode.h"
 #include "base/wide.h"
 #include "hardware/part_sections.h"
+#include "processes/naming.h"
 #include "startup/startup_list.h"
 #include "startup/startup_page.h"
 
@@ -34,16 +35,6 @@ std::optional<LocalTime> local_time_of(const ReportInputs& in, uint64_t file_tim
 std::string time_of_day(const ReportInputs& in, uint64_t file_time) {
     const std::optional<LocalTime> time = local_time_of(in, file_time);
     return time ? report_time_text(*time) : std::string();
-}
-
-std::string lower_first_char(std::string_view text) {
-    size_t pos = 0;
-    if (text.empty()) return {};
-    const char32_t first = next_code_point(text, pos);
-    std::string out;
-    for (char32_t cp : unicode_lower_char(first)) append_utf8(out, cp);
-    out.append(text.substr(pos));
-    return out;
 }
 
 void write_header(std::string& out, const ReportInputs& in) {
@@ -346,7 +337,7 @@ void write_startup(std::string& out, const ReportInputs& in) {
             const bool has_company = item->company && !trim_white_space(*item->company).empty();
             out += fmt::format("  {} {}{} ({})\n", item->on ? "On: " : "Off:", startup_display_name(item->name),
                                has_company ? ", " + *item->company : std::string(),
-                               lower_first_char(startup_kind_caption(*item)));
+                               lowercase_first(startup_kind_caption(*item)));
         }
     }
     out += fmt::format("  And {} parts of Windows itself.\n", groups.windows_own.size());

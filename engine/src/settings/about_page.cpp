@@ -77,28 +77,26 @@ std::vector<LicenceSection> licence_sections(std::string_view notices) {
         notices.remove_prefix(at + separator.size());
     }
 
+    // Each piece, the head included: its first line, then the lines up to the next empty one,
+    // then the rest.
     std::vector<LicenceSection> rows;
-    const auto intro = lines_of(pieces.front());
-    LicenceSection first;
-    first.heading = std::string(intro.front());
-    for (size_t i = 1; i < intro.size(); ++i) {
-        if (trim_white_space(intro[i]).empty()) continue;
-        if (!first.subheading.empty()) first.subheading += ' ';
-        first.subheading += intro[i];
-    }
-    rows.push_back(std::move(first));
-
-    for (size_t i = 1; i < pieces.size(); ++i) {
-        std::string_view rest = pieces[i];
+    for (std::string_view rest : pieces) {
+        const auto next_line = [&rest] {
+            const size_t lf = rest.find('\n');
+            const std::string_view line = rest.substr(0, lf);
+            rest.remove_prefix(lf == std::string_view::npos ? rest.size() : lf + 1);
+            return line;
+        };
         LicenceSection row;
-        size_t lf = rest.find('\n');
-        row.heading = std::string(rest.substr(0, lf));
-        if (lf != std::string_view::npos) {
-            rest.remove_prefix(lf + 1);
-            lf = rest.find('\n');
-            row.subheading = std::string(rest.substr(0, lf));
-            if (lf != std::string_view::npos) row.body = std::string(trim_white_space(rest.substr(lf + 1)));
+        row.heading = std::string(next_line());
+        while (!rest.empty()) {
+            const std::string_view line = trim_white_space(next_line());
+            if (line.empty() && !row.subheading.empty()) break;
+            if (line.empty()) continue;
+            if (!row.subheading.empty()) row.subheading += ' ';
+            row.subheading += line;
         }
+        row.body = std::string(trim_white_space(rest));
         rows.push_back(std::move(row));
     }
     return rows;

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "sys/clock.h"
+#include "base/times.h"
 
 TEST(LogWording, RelativeTimePhrase) {
     struct Case {
@@ -49,17 +49,16 @@ TEST(LogWording, WindowActionText) {
 
 TEST(LogWording, LogActionNowRecordsANoticeWithoutUndo) {
     ActionLog log;
-    const uint64_t before = file_time_now();
-    const uint64_t id = log_action_now(log, "Notes", "A rule fired: Notes used the processor.", "", 7);
+    const uint64_t id = log_action_now(log, 1'700'000'000, "Notes", "A rule fired: Notes used the processor.", "", 7);
     EXPECT_EQ(id, 1u);
     ASSERT_EQ(log.entries.size(), 1u);
     const LogEntry& entry = log.entries[0];
-    EXPECT_GE(entry.when, before);
+    EXPECT_EQ(entry.when, unix_seconds_to_file_time(1'700'000'000));
     EXPECT_EQ(entry.name, "Notes");
     EXPECT_EQ(entry.text, "A rule fired: Notes used the processor.");
     EXPECT_EQ(entry.rule, 7u);
     EXPECT_FALSE(entry.action);
     EXPECT_TRUE(entry.pids.empty());
     EXPECT_FALSE(has_undo(entry.undo));
-    EXPECT_EQ(log_action_now(log, "Notes", "Again.", "note", 0), 2u);
+    EXPECT_EQ(log_action_now(log, 1'700'000'001, "Notes", "Again.", "note", 0), 2u);
 }

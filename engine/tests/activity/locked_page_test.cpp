@@ -15,7 +15,7 @@ ProcessInfo process(uint32_t pid, uint64_t start, std::string name, std::optiona
     p.start_time = start;
     p.name = std::move(name);
     auto facts = std::make_shared<ProcessFacts>();
-    facts->name = p.name;
+    facts->name = p.name.ends_with(".exe") ? p.name : ascii_lower(p.name) + ".exe";
     facts->description = std::move(description);
     p.facts = facts;
     if (window) p.window_titles = {"Untitled"};
@@ -55,11 +55,11 @@ TEST(NameInitial, Cases) {
     for (const auto& [text, initial] : cases) EXPECT_EQ(name_initial(text), initial) << text;
 }
 
-TEST(HolderRoleText, Forms) {
-    EXPECT_EQ(holder_role_text("A Windows service", "Print spooler"), "A Windows service. Print spooler");
-    EXPECT_EQ(holder_role_text("A Windows service", ""), "A Windows service.");
-    EXPECT_EQ(holder_role_text("", "Print spooler"), "Print spooler");
-    EXPECT_EQ(holder_role_text("", ""), "");
+TEST(HolderDetailText, Forms) {
+    EXPECT_EQ(holder_detail_text("A Windows service", "spoolsv.exe"), "A Windows service. spoolsv.exe");
+    EXPECT_EQ(holder_detail_text("A Windows service", ""), "A Windows service.");
+    EXPECT_EQ(holder_detail_text("", "spoolsv.exe"), "spoolsv.exe");
+    EXPECT_EQ(holder_detail_text("", ""), "");
 }
 
 TEST(LockedPage, StartsOnlyWithAPathAndOneAtATime) {
@@ -123,34 +123,39 @@ TEST(LockedPage, HolderRows) {
         locked_line("Print Spooler", {process(200, 2000, "spoolsv.exe")}),
         locked_line("Browser", {process(300, 3000, "Browser"), process(301, 3010, "renderer.exe", "Browser part")}),
         locked_line("Varnoke", {process(7, 700, "varnoke.exe")}),
+        locked_line("Helper", {process(400, 4000, "Helper")}),
     };
+    // A process whose own facts are not read yet: its line's file stands for it.
+    h.snapshot.apps[4].members[0].facts.reset();
+    h.snapshot.apps[4].facts = std::make_shared<ProcessFacts>(ProcessFacts{"helper.exe", {}, {}, {}, {}, false});
     h.start("C:\\Work");
     h.answer({"C:\\Work",
               {{"Editor", "", {"C:\\Work\\a.txt", "C:\\Work\\sub\\b.txt"}, 1000, 100, 1},
                {"Spooler", "Spooler", {"C:\\Work\\c.txt"}, 2000, 200, 3},
                {"", "", {"C:\\Work"}, 0, 301, 0},
                {"", "", {"C:\\Work\\d.txt"}, 0, 999, 0},
-               {"Varnoke", "", {"C:\\Work\\e.txt"}, 700, 7, 5}},
+               {"Varnoke", "", {"C:\\Work\\e.txt"}, 700, 7, 5},
+               {"Helper", "", {"C:\\Work\\f.txt"}, 4000, 400, 5}},
               9, true, false, false, false});
     EXPECT_FALSE(h.state.busy);
     EXPECT_FALSE(h.state.stop);
-    EXPECT_EQ(h.state.page.status_text, "5 programs hold this folder open.");
+    EXPECT_EQ(h.state.page.status_text, "6 programs hold this folder open.");
     const auto& rows = h.state.page.holders;
-    ASSERT_EQ(rows.size(), 5u);
+    ASSERT_EQ(rows.size(), 6u);
 
     EXPECT_EQ(rows[0], (LockedHolderRow{true, 100,
                                         {{"Close it", 9, true}, {"End it", 1, false}, {"Show", 40, false}},
                                         "Holds a.txt and sub\\b.txt.", "image://icons/editor", "E", "Editor",
-                                        "An app with a window. Text editor"}));
+                                        "An app with a window. editor.exe"}));
     EXPECT_EQ(rows[1].name, "Print Spooler");
-    EXPECT_EQ(rows[1].role, "A Windows service.");
+    EXPECT_EQ(rows[1].role, "A Windows service. spoolsv.exe");
     EXPECT_EQ(rows[1].actions, (std::vector<RowAction>{{"End it", 1, true}, {"Show", 40, false}}));
     EXPECT_FALSE(rows[1].has_icon);
     EXPECT_EQ(rows[1].initial, "P");
     // Found only by the per-file query: its start time comes from the snapshot at the answer.
     EXPECT_EQ(h.state.result->holders[2].start_time, 3010u);
     EXPECT_EQ(rows[2].name, "renderer.exe, part of Browser");
-    EXPECT_EQ(rows[2].role, "Browser part");
+    EXPECT_EQ(rows[2].role, "renderer.exe");
     EXPECT_EQ(rows[2].holds, "Holds the folder itself, often as its working folder.");
     // Ended before the rows were built: no name from Windows, no buttons.
     EXPECT_EQ(rows[3].name, "A program Windows does not name");
@@ -159,6 +164,7 @@ TEST(LockedPage, HolderRows) {
     // The program itself: named, never offered to be ended.
     EXPECT_EQ(rows[4].name, "Varnoke");
     EXPECT_TRUE(rows[4].actions.empty());
+    EXPECT_EQ(rows[5].role, "A program in a console window. helper.exe");
 }
 
 TEST(LockedPage, ReusedPidIsNotTheHolder) {

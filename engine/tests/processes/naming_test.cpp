@@ -285,22 +285,14 @@ TEST(Naming, ServiceBaseNames) {
     for (const Case& c : cases) EXPECT_EQ(service_base_names(c.names), c.bases) << c.names.size();
 }
 
-TEST(Naming, FirstCharacterCase) {
-    struct Case {
-        const char* text;
-        const char* lower;
-        const char* upper;
+TEST(Naming, FirstCharacterLowerCase) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"Hello", "hello"},
+        {"a", "a"},
+        {"\u00C9lan", "\u00E9lan"},
+        {"\u00DFx", "\u00DFx"},
+        {"\u0130x", "i\u0307x"},  // İ lower-cases to i and a dot above
+        {"1st", "1st"},
     };
-    const Case cases[] = {
-        {"Hello", "hello", "Hello"},
-        {"a", "a", "A"},
-        {"\u00C9lan", "\u00E9lan", "\u00C9lan"},
-        {"\u00DFx", "\u00DFx", "SSx"},            // ß upper-cases to two letters
-        {"\u0130x", "i\u0307x", "\u0130x"},      // İ lower-cases to i and a dot above
-        {"1st", "1st", "1st"},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(lowercase_first(c.text), c.lower) << c.text;
-        EXPECT_EQ(uppercase_first(c.text), c.upper) << c.text;
-    }
+    for (const auto& [text, lower] : cases) EXPECT_EQ(lowercase_first(text), lower) << text;
 }

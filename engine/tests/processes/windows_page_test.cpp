@@ -193,7 +193,7 @@ TEST(WindowsPage, WindowRows) {
 
     const WindowRow& page_row = page.windows[1];  // a secondary process with its own description
     EXPECT_EQ(page_row.subtitle, "Renderer \u00b7 Off screen, at -9000, 20");
-    EXPECT_EQ(page_row.initial, "B");
+    EXPECT_EQ(page_row.initial, "R");  // of the program it runs, not of its line
     EXPECT_EQ(page_row.badge1, "On top");
     EXPECT_TRUE(page_row.badge1_alert);
     EXPECT_EQ(page_row.badge2, "Off screen");

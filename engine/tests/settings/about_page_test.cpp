@@ -35,7 +35,7 @@ TEST(AboutPage, SplitsTheNoticesIntoRows) {
                                 "Qt 6.4.2\nLGPL-3.0-only" + rule + "Lone heading";
     const std::vector<LicenceSection> rows = licence_sections(notices);
     const std::vector<LicenceSection> want = {
-        {"Varnoke parts", "3 parts. Each licence.   A paragraph.", ""},
+        {"Varnoke parts", "3 parts. Each licence.", "A paragraph."},
         {"  fmt 9.1.0, toml++ 3.3.0", "MIT", "Permission is granted."},
         {"Qt 6.4.2", "LGPL-3.0-only", ""},
         {"Lone heading", "", ""},
@@ -49,6 +49,10 @@ TEST(AboutPage, TheBuiltInNoticesHaveTheirForm) {
     const auto rows = licence_sections(notices);
     ASSERT_GE(rows.size(), 2u);
     EXPECT_EQ(rows[0].heading, "Varnoke, by Quembyware: the open-source parts it is built with");
+    EXPECT_TRUE(rows[0].subheading.ends_with(" parts. Each licence text is written once, under the parts that use it."))
+        << rows[0].subheading;
+    EXPECT_TRUE(rows[0].body.ends_with(" Where a part offers a choice of licences, the first text below it is the one taken."))
+        << rows[0].body;
     EXPECT_EQ(notices.find('\r'), std::string_view::npos);
     EXPECT_GE(other_parts_count(notices) + 1, rows.size() - 1);  // parts that share a text share a row
     for (size_t i = 1; i < rows.size(); ++i) {

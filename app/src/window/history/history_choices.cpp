@@ -22,7 +22,6 @@ double history_drag_position(double position) {
 void choose_history_span(HistoryViewState& state, int index) {
     state.span = history_span_from_index(index);
     state.cursor.reset();
-    state.selected_key.reset();
     state.loaded_at.reset();
 }
 

@@ -41,7 +41,8 @@ HistoryRange history_start_span(uint8_t range_option, uint64_t keep_days);
 // A pointer position along the plot as the handler takes it: NaN as 1, then within 0..1.
 double history_drag_position(double position);
 
-// The user chose a span: the cursor, the selection and the last load's time go; a load follows.
+// The user chose a span: the cursor and the last load's time go; a load follows, which keeps the
+// selected app when it holds it.
 void choose_history_span(HistoryViewState& state, int index);
 
 // The user placed the cursor at a position along the span (from 0.995 on: the present).

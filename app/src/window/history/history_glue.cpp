@@ -197,7 +197,6 @@ void history_keep_days_changed(HistoryAccess view) {
         set_history_keep_days(view.history_recorder->recorder, keep_days);
     }
     if (window_live(view.globals)) view.main->history_spans().replace(history_span_choices(keep_days));
-    view.history.selected_key.reset();
     if (keep_days < 8 && view.history.span == HistoryRange::KeptDays) history_span_chosen(view, 2);
 }
 

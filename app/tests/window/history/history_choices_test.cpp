@@ -33,7 +33,8 @@ TEST(HistoryChoices, SpanIndexOutsideTheChooserIsTheHour) {
         state.loaded_at = 1;
         choose_history_span(state, c.index);
         EXPECT_EQ(state.span, c.span) << c.index;
-        EXPECT_FALSE(state.cursor || state.selected_key || state.loaded_at) << c.index;
+        EXPECT_FALSE(state.cursor || state.loaded_at) << c.index;
+        EXPECT_EQ(state.selected_key, "a") << c.index;  // dropped only by a load that lacks it
     }
 }
 

@@ -328,12 +328,15 @@ TEST(HistoryView, LooksBackChoosesAndFollowsTheTiles) {
     w.settle();
     EXPECT_NE(w.data().chart_image(), light_chart);
 
-    // "24 hours": other time labels, cursor and selection gone. The view was made again on
-    // coming back to the tab.
+    // "24 hours": other time labels, the cursor gone, the selected app kept (the day holds it).
+    // The view was made again on coming back to the tab.
     area = w.item("LookBackArea");
     ASSERT_NE(area, nullptr);
     QTest::mouseClick(w.window, Qt::LeftButton, {}, w.at(area, 0.5));
     w.click(w.items("HistoryListRow")[0]);
+    const std::vector<std::string> chosen_rows = selected_rows();
+    ASSERT_EQ(chosen_rows.size(), 1u);
+    const std::optional<std::string> chosen_key = w.view().history.selected_key;
     const std::vector<TimeLabel> hour_labels = w.data().time_axis_labels().rows();
     const AccessibleNode* day_tab = find_accessible(accessible_tree(*w.window), QAccessible::PageTab, QStringLiteral("24 hours"));
     ASSERT_NE(day_tab, nullptr);
@@ -342,8 +345,22 @@ TEST(HistoryView, LooksBackChoosesAndFollowsTheTiles) {
     ASSERT_TRUE(w.wait_for_load());
     EXPECT_EQ(w.view().history.loaded_span, HistoryRange::Day);
     EXPECT_NE(w.data().time_axis_labels().rows(), hour_labels);
-    EXPECT_FALSE(w.view().history.cursor || w.view().history.selected_key);
+    EXPECT_FALSE(w.view().history.cursor);
+    EXPECT_EQ(w.view().history.selected_key, chosen_key);
+    EXPECT_EQ(selected_rows(), chosen_rows);
+    EXPECT_TRUE(w.data().has_selection());
     EXPECT_EQ(w.main().history_cursor_text(), QStringLiteral("Running now"));
+
+    // Other kept days keep it too; a load without the app drops it.
+    emit w.holder.settings_page_data().keep_history_chosen(1);
+    w.settle();
+    EXPECT_EQ(w.view().history.selected_key, chosen_key);
+    w.ui.with_view([](View& view) { view.history.selected_key = "gone.exe"; });
+    emit w.main().history_span_chosen(0);
+    ASSERT_TRUE(w.wait_for_load());
+    EXPECT_FALSE(w.view().history.selected_key);
+    EXPECT_TRUE(selected_rows().empty());
+    EXPECT_FALSE(w.data().has_selection());
 
     // A span chosen while a load is held up: that load is dropped and the next one shows.
     {

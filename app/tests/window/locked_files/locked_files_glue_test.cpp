@@ -24,7 +24,9 @@ TEST(LockedFilesView, TypedPathShowAndEnd) {
     auto child = holding_child(file);
     RunningChild bystander(spinner_path(), {spinner_path(), "60"});
     ASSERT_NE(child->pid(), 0u);
-    w.feed(sample_snapshot({sample_line("spinner", "Spinner", AppKind::Apps, {child_member(child->pid(), "spinner")}),
+    ProcessInfo holder = child_member(child->pid(), "spinner");
+    holder.facts = std::make_shared<ProcessFacts>(ProcessFacts{"spinner", {}, "Test spinner", {}, {}, false});
+    w.feed(sample_snapshot({sample_line("spinner", "Spinner", AppKind::Apps, {holder}),
                             sample_line("other", "Other", AppKind::Apps, {child_member(bystander.pid(), "spinner")})}));
     // The child has opened the file once /proc lists it.
     ASSERT_TRUE(eventually([&] {
@@ -59,9 +61,12 @@ TEST(LockedFilesView, TypedPathShowAndEnd) {
     QQuickItem* row = w.rows()[0];
     EXPECT_EQ(w.item("HolderName", {}, row)->property("text").toString(), "Spinner");
     EXPECT_EQ(PagesWindow::buttons(row), (QStringList{"End it*", "Show"}));
-    // The child is of no kind Linux can tell and has no description: its empty line is not read out.
-    EXPECT_EQ(w.item("HolderRole", {}, row)->property("text").toString(), "");
+    // The child is of no kind Linux can tell: its line names its program's file, not the file's
+    // description.
+    EXPECT_EQ(w.item("HolderRole", {}, row)->property("text").toString(), "spinner");
     const std::vector<AccessibleNode> tree = accessible_tree(*w.window);
+    EXPECT_NE(find_accessible(tree, QAccessible::StaticText, "spinner"), nullptr);
+    // Its empty "holds" line (a file, not a folder) is not read out.
     for (const AccessibleNode& node : tree)
         EXPECT_FALSE(node.role == QAccessible::StaticText && node.object_name.startsWith("Holder") && node.name.isEmpty())
             << node.object_name.toStdString();

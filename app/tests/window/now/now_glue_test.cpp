@@ -65,10 +65,11 @@ struct NowWindow {
     ~NowWindow() { ui.close_posting(); }
 
     ChartsPageData& charts() { return holder.charts_page_data(); }
-    void feed() {
+    void feed() { feed(now_sample(fed)); }
+    void feed(Snapshot snapshot) {
         ui.with_view([&](View& view) {
             SampleMessage message;
-            message.snapshot = now_sample(fed);
+            message.snapshot = std::move(snapshot);
             message.not_first = fed > 0;
             apply_sample(view, std::move(message));
         });
@@ -136,8 +137,8 @@ TEST(NowView, TilesChartMemoryAndChoice) {
 
     for (int i = 0; i < 5; ++i) w.feed();
     EXPECT_EQ(w.charts().busy_caption(), "Calm");
-    // The legend lists the series from the last to the first; the sentence names the apps by the
-    // figures the legend shows.
+    // The legend lists the series from the last to the first; the sentence names the busiest app
+    // first.
     EXPECT_EQ(w.legend_names(), (std::vector<std::string>{"Everything else", "Music Player", "Text Editor"}));
     EXPECT_EQ(w.charts().chart_verdict(), "Text Editor is using the most, then Music Player.");
     EXPECT_GE(w.legend_figure("Text Editor"), w.legend_figure("Music Player"));
@@ -201,6 +202,29 @@ TEST(NowView, TilesChartMemoryAndChoice) {
     EXPECT_EQ(w.charts().metric(), 2);
     EXPECT_EQ(w.charts().chart_verdict_note(), "");
     EXPECT_TRUE(w.tab_lines()[2].endsWith(QStringLiteral("[selectable,selected]")));
+}
+
+// A moment's spike shows in the legend, but the sentence names the apps by their last few
+// samples.
+TEST(NowView, TheSentenceFollowsTheLastSamplesNotTheNewest) {
+    take_qt_warnings();
+    NowWindow w;
+    for (int i = 0; i < 6; ++i) w.feed();
+    EXPECT_EQ(w.charts().chart_verdict(), "Text Editor is using the most, then Music Player.");
+    Snapshot spike = now_sample(w.fed);
+    // Music Player jumps from 10% to 60% for one sample: its last five average 20%, Text Editor's 22%.
+    spike.apps[1].cpu_share = spike.apps[1].members[0].cpu_share = 0.6f;
+    w.feed(std::move(spike));
+    EXPECT_GT(w.legend_figure("Music Player"), w.legend_figure("Text Editor"));
+    EXPECT_EQ(w.charts().chart_verdict(), "Text Editor is using the most, then Music Player.");
+    // Once it lasts, the sentence follows.
+    for (int i = 0; i < 4; ++i) {
+        Snapshot busy = now_sample(w.fed);
+        busy.apps[1].cpu_share = busy.apps[1].members[0].cpu_share = 0.45f;
+        w.feed(std::move(busy));
+    }
+    EXPECT_EQ(w.charts().chart_verdict(), "Music Player is using the most, then Text Editor.");
+    EXPECT_EQ(take_qt_warnings(), QStringList());
 }
 
 TEST(NowView, StartsOnTheMetricOfTheCommandLine) {

@@ -650,6 +650,16 @@ TEST(AboutPage, TextsIconPrivacyAndLicences) {
     EXPECT_TRUE(w.shown("LicencesView"));
     EXPECT_GT(w.about().licences().rows().size(), 1u);
     EXPECT_TRUE(w.shown("LicenceRow"));
+    // The first row: the title, the count of parts as its licence line, the toolkit's paragraph as its body.
+    const LicenceSection head = w.about().licences().rows().front();
+    const std::string count_line = head.subheading.substr(0, head.subheading.find(' '));
+    EXPECT_TRUE(!count_line.empty() && count_line.find_first_not_of("0123456789") == std::string::npos) << head.subheading;
+    EXPECT_TRUE(head.subheading.ends_with(" parts. Each licence text is written once, under the parts that use it."))
+        << head.subheading;
+    EXPECT_TRUE(head.body.ends_with("the first text below it is the one taken.")) << head.body;
+    const std::vector<AccessibleNode> licence_texts = accessible_tree(*w.window);
+    EXPECT_NE(find_accessible(licence_texts, QAccessible::StaticText, QString::fromStdString(head.subheading)), nullptr);
+    EXPECT_NE(find_accessible(licence_texts, QAccessible::StaticText, QString::fromStdString(head.body)), nullptr);
     EXPECT_TRUE(w.press(QAccessible::Button, QStringLiteral("Back")));
     EXPECT_EQ(seen, (std::vector<bool>{true, true}));
     EXPECT_TRUE(w.about().licences().rows().empty());

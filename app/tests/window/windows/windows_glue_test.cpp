@@ -156,3 +156,40 @@ TEST(ActionView, WindowDetailsRowHeights) {
     EXPECT_EQ(w.holder.windows_page_data().window_detail(), "This is Varnoke's own window.");
     expect_height("Mine", false, false);
 }
+
+// A window of a line's second program: its tile shows that program's initial, not the line's.
+TEST(ActionView, WindowTileShowsItsProgramsInitial) {
+    ActionWindow w;
+    w.with_view([&](View& view) {
+        view.list_windows = [] {
+            WindowInfo info;
+            info.title = "Untitled - Notepad";
+            info.hwnd = 101;
+            info.pid = 8;
+            info.frame_pid = 8;
+            info.width = 400;
+            info.height = 300;
+            info.visible = true;
+            info.on_screen = true;
+            return std::vector<WindowInfo>{info};
+        };
+    });
+    const auto program = [](std::string name, uint32_t pid, std::string path, std::optional<std::string> description) {
+        ProcessInfo process = sample_process(name, pid);
+        process.facts = std::make_shared<ProcessFacts>(ProcessFacts{name, path, description, {}, {}, false});
+        return process;
+    };
+    AppGroup line = sample_line("start", "start", AppKind::Apps,
+                                {program("start.exe", 7, "C:\\Windows\\start.exe", {}),
+                                 program("notepad.exe", 8, "C:\\Windows\\notepad.exe", "Notepad")});
+    line.image_path = "C:\\Windows\\start.exe";
+    w.feed(sample_snapshot({line}));
+    w.show_page(5);
+    QQuickItem* shown = w.item("WindowTitle", "Untitled - Notepad");
+    while (shown && shown->objectName() != QLatin1String("WindowLine")) shown = shown->parentItem();
+    ASSERT_NE(shown, nullptr);
+    QQuickItem* tile = w.item("rowIconTile", {}, shown);
+    ASSERT_NE(tile, nullptr);
+    ASSERT_EQ(tile->childItems().size(), 1);
+    EXPECT_EQ(tile->childItems()[0]->property("text").toString(), "N");
+}
