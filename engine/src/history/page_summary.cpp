@@ -4,7 +4,7 @@
 #include <fmt/format.h>
 
 #include "base/sizes.h"
-#include "history/recorder.h"
+#include "history/upkeep.h"
 #include "history/span_figures.h"
 
 std::string history_span_phrase(HistoryRange range, uint64_t keep_days) {
