@@ -4,7 +4,9 @@
 
 #include <algorithm>
 
+#include "actions/act_and_log.h"
 #include "actions/action_checks.h"
+#include "actions/undo.h"
 #include "processes/hang.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <utility>
 
-#include "actions/carry_out.h"
+#include "actions/action_records.h"
 
 inline constexpr std::string_view pause_over_note = "The pause was over.";
 inline constexpr std::string_view closing_note = "Varnoke was closing. A timed pause cannot outlast it.";

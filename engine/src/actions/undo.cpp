@@ -1,8 +1,10 @@
-// Undo of logged actions.
+// Undo of logged actions (see undo.h).
+#include "actions/undo.h"
+
 #include <fmt/format.h>
 
+#include "actions/act_and_log.h"
 #include "actions/action_checks.h"
-#include "actions/carry_out.h"
 
 namespace {
 

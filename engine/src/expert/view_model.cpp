@@ -4,13 +4,13 @@
 
 #include "actions/carry_out.h"
 #include "base/wording.h"
+#include "expert/expert_detail.h"
 #include "expert/holders_pane.h"
 #include "expert/log_pane.h"
 #include "expert/ports_pane.h"
 #include "expert/process_pane.h"
 #include "expert/timeline_pane.h"
 #include "expert/whole_pc.h"
-#include "report/report_build.h"
 
 std::vector<ExpertStartupRow> expert_startup_rows(const std::vector<StartupItem>& items) {
     std::vector<ExpertStartupRow> rows;

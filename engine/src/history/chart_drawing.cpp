@@ -1,52 +1,14 @@
+// Chart pictures as drawing steps, and the three small graphs (see chart_drawing.h).
 #include "history/chart_drawing.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 
-#include "history/charts.h"
-
 namespace {
 
-DrawPaint solid(PaintColour colour) {
-    DrawPaint paint;
-    paint.top = colour;
-    paint.bottom = colour;
-    return paint;
-}
-
-PaintColour with_alpha(PaintColour colour, uint8_t alpha) {
-    colour.alpha = alpha;
-    return colour;
-}
-
-DrawStep pixel_rect(int32_t x, int32_t y, int32_t width, int32_t height, PaintColour colour) {
-    DrawStep step;
-    step.kind = DrawKind::FillRect;
-    step.paint = solid(colour);
-    step.anti_alias = false;
-    step.x = x;
-    step.y = y;
-    step.width = width;
-    step.height = height;
-    return step;
-}
-
-struct Point {
-    float x;
-    float y;
-};
-
-std::vector<PathStep> polyline(const std::vector<Point>& points) {
-    std::vector<PathStep> path;
-    path.reserve(points.size());
-    for (size_t i = 0; i < points.size(); ++i)
-        path.push_back({i == 0 ? PathVerb::Move : PathVerb::Line, points[i].x, points[i].y, 0, 0});
-    return path;
-}
-
 // A closed circle of eight quadratic arcs.
-std::vector<PathStep> disc(Point centre, float radius) {
+std::vector<PathStep> disc(DrawPoint centre, float radius) {
     constexpr double pi = 3.14159265358979323846;
     const double control = radius / std::cos(pi / 8);
     std::vector<PathStep> path;
@@ -62,30 +24,8 @@ std::vector<PathStep> disc(Point centre, float radius) {
     return path;
 }
 
-DrawStep fill_path(std::vector<PathStep> path, DrawPaint paint, float scale) {
-    DrawStep step;
-    step.kind = DrawKind::FillPath;
-    step.paint = paint;
-    step.scale = scale;
-    step.path = std::move(path);
-    return step;
-}
-
-DrawStep stroke_path(std::vector<PathStep> path, PaintColour colour, float width, LineCap cap, float scale) {
-    DrawStep step;
-    step.kind = DrawKind::StrokePath;
-    step.paint = solid(colour);
-    step.scale = scale;
-    step.path = std::move(path);
-    step.line_width = width;
-    step.cap = cap;
-    step.join = LineJoin::Round;
-    step.miter_limit = 4;
-    return step;
-}
-
 // Quadratic curves through the midpoints of the points, ending with a straight line to the last.
-std::vector<PathStep> smooth_line(const std::vector<Point>& p) {
+std::vector<PathStep> smooth_line(const std::vector<DrawPoint>& p) {
     std::vector<PathStep> path;
     path.push_back({PathVerb::Move, p[0].x, p[0].y, 0, 0});
     const size_t n = p.size();
@@ -105,6 +45,61 @@ std::vector<float> newest(const std::vector<float>& values, size_t most) {
 }
 
 }  // namespace
+
+DrawPaint solid_paint(PaintColour colour) {
+    DrawPaint paint;
+    paint.top = colour;
+    paint.bottom = colour;
+    return paint;
+}
+
+PaintColour with_alpha(PaintColour colour, uint8_t alpha) {
+    colour.alpha = alpha;
+    return colour;
+}
+
+DrawStep pixel_rect(int32_t x, int32_t y, int32_t width, int32_t height, PaintColour colour) {
+    DrawStep step;
+    step.kind = DrawKind::FillRect;
+    step.paint = solid_paint(colour);
+    step.anti_alias = false;
+    step.x = x;
+    step.y = y;
+    step.width = width;
+    step.height = height;
+    return step;
+}
+
+std::vector<PathStep> polyline(const std::vector<DrawPoint>& points) {
+    std::vector<PathStep> path;
+    path.reserve(points.size());
+    for (size_t i = 0; i < points.size(); ++i)
+        path.push_back({i == 0 ? PathVerb::Move : PathVerb::Line, points[i].x, points[i].y, 0, 0});
+    return path;
+}
+
+DrawStep fill_path(std::vector<PathStep> path, DrawPaint paint, float scale) {
+    DrawStep step;
+    step.kind = DrawKind::FillPath;
+    step.paint = paint;
+    step.scale = scale;
+    step.path = std::move(path);
+    return step;
+}
+
+DrawStep stroke_path(std::vector<PathStep> path, PaintColour colour, float width, LineCap cap, float scale) {
+    DrawStep step;
+    step.kind = DrawKind::StrokePath;
+    step.paint = solid_paint(colour);
+    step.scale = scale;
+    step.path = std::move(path);
+    step.line_width = width;
+    step.cap = cap;
+    step.join = LineJoin::Round;
+    step.miter_limit = 4;
+    return step;
+}
+
 
 PaintColour palette_colour(const ChartPalette& palette, int k) {
     const size_t at = static_cast<size_t>(3 * k - 2);
@@ -133,7 +128,7 @@ std::optional<ChartDrawing> render_mini_graph(const std::vector<float>& values, 
     top = std::max(top, std::numeric_limits<float>::min());
     const size_t n = clean.size();
     const size_t k = std::max({slot_count, n, size_t{2}});
-    std::vector<Point> points(n);
+    std::vector<DrawPoint> points(n);
     for (size_t i = 0; i < n; ++i)
         points[i] = {static_cast<float>(i + k - n) * 57.5f / static_cast<float>(k - 1) + 1.5f,
                      (1 - std::clamp(clean[i] / top, 0.0f, 1.0f)) * 23 + 5};
@@ -142,8 +137,8 @@ std::optional<ChartDrawing> render_mini_graph(const std::vector<float>& values, 
         const auto alpha = static_cast<uint8_t>(std::lround(std::clamp(line_opacity, 0.0f, 1.0f) * 255));
         drawing.steps.push_back(stroke_path(polyline(points), with_alpha(line, alpha), 1.5f, LineCap::Round, scale));
     }
-    drawing.steps.push_back(fill_path(disc(points.back(), 4.5f), solid(packed_colour(halo_colour)), scale));
-    drawing.steps.push_back(fill_path(disc(points.back(), 2.5f), solid(line), scale));
+    drawing.steps.push_back(fill_path(disc(points.back(), 4.5f), solid_paint(packed_colour(halo_colour)), scale));
+    drawing.steps.push_back(fill_path(disc(points.back(), 2.5f), solid_paint(line), scale));
     return drawing;
 }
 
@@ -158,14 +153,14 @@ std::optional<ChartDrawing> render_graph_image(const std::vector<float>& values,
     const float right = static_cast<float>(width) - pad;
     const float step = right / 59;
     const float plot = std::max(static_cast<float>(height) - 2 * pad, 1.0f);
-    std::vector<Point> points(n);
+    std::vector<DrawPoint> points(n);
     for (size_t i = 0; i < n; ++i)
         points[i] = {right - static_cast<float>(n - 1 - i) * step,
                      (static_cast<float>(height) - pad) - unit_value(drawn[i]) * plot};
     const PaintColour line = packed_colour(line_colour);
     if (n >= 2) drawing.steps.push_back(stroke_path(smooth_line(points), line, 1.2f * scale, LineCap::Round, 1));
-    drawing.steps.push_back(fill_path(disc(points.back(), 4.5f * scale), solid(packed_colour(halo_colour)), 1));
-    drawing.steps.push_back(fill_path(disc(points.back(), 3 * scale), solid(line), 1));
+    drawing.steps.push_back(fill_path(disc(points.back(), 4.5f * scale), solid_paint(packed_colour(halo_colour)), 1));
+    drawing.steps.push_back(fill_path(disc(points.back(), 3 * scale), solid_paint(line), 1));
     return drawing;
 }
 
@@ -184,7 +179,7 @@ std::optional<ChartDrawing> render_area_graph_image(const std::vector<float>& va
     if (values.size() < 2) return drawing;
     const std::vector<float> drawn = newest(values, 60);
     const size_t n = drawn.size();
-    std::vector<Point> points(n);
+    std::vector<DrawPoint> points(n);
     for (size_t i = 0; i < n; ++i)
         points[i] = {w - static_cast<float>(n - 1 - i) * w / 59, bottom - unit_value(drawn[i]) * plot};
     const PaintColour line = packed_colour(static_cast<uint32_t>(colours & 0xFFFFFF));
@@ -201,87 +196,4 @@ std::optional<ChartDrawing> render_area_graph_image(const std::vector<float>& va
     drawing.steps.push_back(fill_path(std::move(area), shade, 1));
     drawing.steps.push_back(stroke_path(smooth_line(points), line, 1.7f * scale, LineCap::Round, 1));
     return drawing;
-}
-
-StackedChart render_stacked_chart(const std::vector<ChartSeries>& series, ChartMetric metric, float width,
-                                  float height, float scale, const ChartPalette& palette, size_t slot_count) {
-    StackedChart chart = render_stacked_chart(series, metric, width, height);
-    const long pixel_width = std::lround(width * scale), pixel_height = std::lround(height * scale);
-    if (!(chart.plot_height > 1 && chart.plot_width > 1) || pixel_width < 8 || pixel_width > 8192 ||
-        pixel_height < 8 || pixel_height > 4096)
-        return chart;
-    ChartDrawing drawing{static_cast<int32_t>(pixel_width), static_cast<int32_t>(pixel_height), {}};
-
-    // Grid lines in whole pixels, the baseline in its own colour.
-    const auto t = static_cast<int32_t>(std::max(std::lround(scale), 1L));
-    const auto grid_x = static_cast<int32_t>(std::lround(scale * chart.plot_left));
-    const auto grid_width = static_cast<int32_t>(std::max(std::lround(chart.plot_width * scale), 1L));
-    for (size_t m = 0; m < chart.ticks.size(); ++m) {
-        const auto top = static_cast<int32_t>(std::lround(chart.ticks[m].y * scale - static_cast<float>(t) / 2));
-        drawing.steps.push_back(pixel_rect(grid_x, top, grid_width, t, palette_colour(palette, m == 0 ? 8 : 7)));
-    }
-
-    const size_t n = series.empty() ? 0 : series.front().values.size();
-    const size_t slots = std::max(slot_count, n);
-    if (slots < 2 || n == 0) {
-        chart.drawing = std::move(drawing);
-        return chart;
-    }
-    const float left = chart.plot_left, plot_width = chart.plot_width, plot_height = chart.plot_height;
-    const float spacing = plot_width / static_cast<float>(slots - 1);
-    auto x_at = [&](size_t k) { return static_cast<float>(slots - n + k) * spacing + left; };
-    auto y_of = [&](float v) { return (1 - std::clamp(v, 0.0f, 1.0f)) * plot_height + chart.plot_top; };
-    auto normalised = [&](const ChartSeries& s, size_t k) {
-        return k < s.values.size() ? static_cast<float>(s.values[k] / chart.scale_top)
-                                   : std::numeric_limits<float>::quiet_NaN();
-    };
-    auto drawable = [&](size_t k) {
-        return std::all_of(series.begin(), series.end(), [&](const ChartSeries& s) { return std::isfinite(normalised(s, k)); });
-    };
-
-    const PaintColour separator = palette_colour(palette, 6);
-    for (size_t first = 0; first < n;) {
-        if (!drawable(first)) {
-            ++first;
-            continue;
-        }
-        size_t last = first;
-        while (last + 1 < n && drawable(last + 1)) ++last;
-        // The x positions of the run; a lone index becomes a strip one slot wide.
-        std::vector<float> xs;
-        std::vector<size_t> at;
-        if (first == last) {
-            const float x = x_at(first), half = spacing / 2;
-            xs = {std::max(x - half, left), std::min(x + half, left + plot_width)};
-            at = {first, first};
-        } else {
-            for (size_t k = first; k <= last; ++k) {
-                xs.push_back(x_at(k));
-                at.push_back(k);
-            }
-        }
-        std::vector<float> lower(xs.size(), 0.0f), upper(xs.size());
-        std::vector<std::vector<Point>> edges;
-        for (const ChartSeries& s : series) {
-            bool thick = false;
-            for (size_t j = 0; j < xs.size(); ++j) {
-                upper[j] = lower[j] + std::max(normalised(s, at[j]), 0.0f);
-                if ((upper[j] - lower[j]) * plot_height >= 0.5f) thick = true;
-            }
-            std::vector<Point> band;
-            for (size_t j = 0; j < xs.size(); ++j) band.push_back({xs[j], y_of(upper[j])});
-            if (thick) edges.push_back(band);
-            for (size_t j = xs.size(); j-- > 0;) band.push_back({xs[j], y_of(lower[j])});
-            std::vector<PathStep> path = polyline(band);
-            path.push_back({PathVerb::Close, 0, 0, 0, 0});
-            const int colour = s.colour >= 1 && s.colour <= 4 ? static_cast<int>(s.colour) : 5;
-            drawing.steps.push_back(fill_path(std::move(path), solid(with_alpha(palette_colour(palette, colour), 230)), scale));
-            lower = upper;
-        }
-        for (const std::vector<Point>& edge : edges)
-            drawing.steps.push_back(stroke_path(polyline(edge), separator, 2, LineCap::Butt, scale));
-        first = last + 1;
-    }
-    chart.drawing = std::move(drawing);
-    return chart;
 }

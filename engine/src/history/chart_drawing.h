@@ -82,6 +82,24 @@ PaintColour palette_colour(const ChartPalette& palette, int k);
 // A colour packed as byte 0 red, byte 1 green, byte 2 blue; the fourth byte is ignored.
 PaintColour packed_colour(uint32_t rgb);
 
+// ---- Steps, for the pictures here and the stacked chart (charts.h) ----
+
+struct DrawPoint {
+    float x;
+    float y;
+};
+
+// One colour from top to bottom.
+DrawPaint solid_paint(PaintColour colour);
+PaintColour with_alpha(PaintColour colour, uint8_t alpha);
+// A rectangle of whole pixels, not anti-aliased.
+DrawStep pixel_rect(int32_t x, int32_t y, int32_t width, int32_t height, PaintColour colour);
+// Straight lines through the points, not closed.
+std::vector<PathStep> polyline(const std::vector<DrawPoint>& points);
+DrawStep fill_path(std::vector<PathStep> path, DrawPaint paint, float scale);
+// Round joins, miter limit 4.
+DrawStep stroke_path(std::vector<PathStep> path, PaintColour colour, float width, LineCap cap, float scale);
+
 // The tiles' sparkline: round(64 × scale) by round(30 × scale) pixels; none when either size is
 // outside 8 to 1024. Values at or below 0 or not finite draw at 0; the top of the scale is at
 // least `floor`.

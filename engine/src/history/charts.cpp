@@ -271,3 +271,86 @@ std::string chart_summary_sentence(ChartMetric metric, const std::vector<std::st
     }
     return {};
 }
+
+StackedChart render_stacked_chart(const std::vector<ChartSeries>& series, ChartMetric metric, float width,
+                                  float height, float scale, const ChartPalette& palette, size_t slot_count) {
+    StackedChart chart = render_stacked_chart(series, metric, width, height);
+    const long pixel_width = std::lround(width * scale), pixel_height = std::lround(height * scale);
+    if (!(chart.plot_height > 1 && chart.plot_width > 1) || pixel_width < 8 || pixel_width > 8192 ||
+        pixel_height < 8 || pixel_height > 4096)
+        return chart;
+    ChartDrawing drawing{static_cast<int32_t>(pixel_width), static_cast<int32_t>(pixel_height), {}};
+
+    // Grid lines in whole pixels, the baseline in its own colour.
+    const auto t = static_cast<int32_t>(std::max(std::lround(scale), 1L));
+    const auto grid_x = static_cast<int32_t>(std::lround(scale * chart.plot_left));
+    const auto grid_width = static_cast<int32_t>(std::max(std::lround(chart.plot_width * scale), 1L));
+    for (size_t m = 0; m < chart.ticks.size(); ++m) {
+        const auto top = static_cast<int32_t>(std::lround(chart.ticks[m].y * scale - static_cast<float>(t) / 2));
+        drawing.steps.push_back(pixel_rect(grid_x, top, grid_width, t, palette_colour(palette, m == 0 ? 8 : 7)));
+    }
+
+    const size_t n = series.empty() ? 0 : series.front().values.size();
+    const size_t slots = std::max(slot_count, n);
+    if (slots < 2 || n == 0) {
+        chart.drawing = std::move(drawing);
+        return chart;
+    }
+    const float left = chart.plot_left, plot_width = chart.plot_width, plot_height = chart.plot_height;
+    const float spacing = plot_width / static_cast<float>(slots - 1);
+    auto x_at = [&](size_t k) { return static_cast<float>(slots - n + k) * spacing + left; };
+    auto y_of = [&](float v) { return (1 - std::clamp(v, 0.0f, 1.0f)) * plot_height + chart.plot_top; };
+    auto normalised = [&](const ChartSeries& s, size_t k) {
+        return k < s.values.size() ? static_cast<float>(s.values[k] / chart.scale_top)
+                                   : std::numeric_limits<float>::quiet_NaN();
+    };
+    auto drawable = [&](size_t k) {
+        return std::all_of(series.begin(), series.end(), [&](const ChartSeries& s) { return std::isfinite(normalised(s, k)); });
+    };
+
+    const PaintColour separator = palette_colour(palette, 6);
+    for (size_t first = 0; first < n;) {
+        if (!drawable(first)) {
+            ++first;
+            continue;
+        }
+        size_t last = first;
+        while (last + 1 < n && drawable(last + 1)) ++last;
+        // The x positions of the run; a lone index becomes a strip one slot wide.
+        std::vector<float> xs;
+        std::vector<size_t> at;
+        if (first == last) {
+            const float x = x_at(first), half = spacing / 2;
+            xs = {std::max(x - half, left), std::min(x + half, left + plot_width)};
+            at = {first, first};
+        } else {
+            for (size_t k = first; k <= last; ++k) {
+                xs.push_back(x_at(k));
+                at.push_back(k);
+            }
+        }
+        std::vector<float> lower(xs.size(), 0.0f), upper(xs.size());
+        std::vector<std::vector<DrawPoint>> edges;
+        for (const ChartSeries& s : series) {
+            bool thick = false;
+            for (size_t j = 0; j < xs.size(); ++j) {
+                upper[j] = lower[j] + std::max(normalised(s, at[j]), 0.0f);
+                if ((upper[j] - lower[j]) * plot_height >= 0.5f) thick = true;
+            }
+            std::vector<DrawPoint> band;
+            for (size_t j = 0; j < xs.size(); ++j) band.push_back({xs[j], y_of(upper[j])});
+            if (thick) edges.push_back(band);
+            for (size_t j = xs.size(); j-- > 0;) band.push_back({xs[j], y_of(lower[j])});
+            std::vector<PathStep> path = polyline(band);
+            path.push_back({PathVerb::Close, 0, 0, 0, 0});
+            const int colour = s.colour >= 1 && s.colour <= 4 ? static_cast<int>(s.colour) : 5;
+            drawing.steps.push_back(fill_path(std::move(path), solid_paint(with_alpha(palette_colour(palette, colour), 230)), scale));
+            lower = upper;
+        }
+        for (const std::vector<DrawPoint>& edge : edges)
+            drawing.steps.push_back(stroke_path(polyline(edge), separator, 2, LineCap::Butt, scale));
+        first = last + 1;
+    }
+    chart.drawing = std::move(drawing);
+    return chart;
+}

@@ -1,5 +1,4 @@
 #include "history/files.h"
-#include "history/record_decoding.h"
 
 #include <algorithm>
 #include <cstring>
@@ -22,19 +21,6 @@ uint64_t read_le64(std::string_view bytes) {
     uint64_t value = 0;
     for (size_t i = 0; i < 8; ++i) value |= static_cast<uint64_t>(static_cast<unsigned char>(bytes[i])) << (8 * i);
     return value;
-}
-
-// True when every byte is below 0x80, looked at eight at a time.
-bool is_ascii(std::string_view bytes) {
-    size_t at = 0;
-    uint64_t high = 0;
-    for (; at + 8 <= bytes.size(); at += 8) {
-        uint64_t word;
-        std::memcpy(&word, bytes.data() + at, 8);
-        high |= word;
-    }
-    for (; at < bytes.size(); ++at) high |= static_cast<unsigned char>(bytes[at]);
-    return (high & 0x8080'8080'8080'8080u) == 0;
 }
 
 }  // namespace
@@ -358,24 +344,6 @@ bool history_frame_checks_out(std::string_view file, size_t at, const HistoryFra
     first = __builtin_bswap64(first);
     if (head < 8) first &= (uint64_t{1} << (8 * head)) - 1;
     return crc_of_short(first, p + head, n) == frame.check;
-}
-
-bool decode_history_definition(std::string_view payload, HistoryDefinition& definition) {
-    HistoryFieldCursor in(payload);
-    const uint32_t id = in.u32();
-    // Texts in a stretch of plain ASCII are valid: one pass over it replaces a check per text.
-    const bool ascii = is_ascii(payload.substr(payload.size() - in.left()));
-    const std::string_view key = in.text(ascii);
-    const std::string_view name = in.text(ascii);
-    const std::string_view path = in.text(ascii);
-    if (!in.ok()) return false;
-    definition.id = id;
-    definition.key = key;
-    definition.name = name;
-    if (path.empty()) definition.path.reset();
-    else if (path == "=") definition.path = key;
-    else definition.path = path;
-    return true;
 }
 
 // Where the record reader's samples go: its own record, with the file's ids as they are.

@@ -12,6 +12,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "history/record_decoding.h"
+
 // The three resolutions, each with its own series of files.
 enum class HistoryKind : uint8_t { Fine = 0, Minute = 1, Five = 2 };
 constexpr int history_kind_count = 3;
@@ -26,8 +28,6 @@ std::string_view history_kind_word(HistoryKind kind);
 constexpr size_t history_header_size = 16;
 constexpr uint8_t history_tag_definition = 1;
 constexpr uint8_t history_tag_sample = 2;
-// The most entries a started, ended or entry list of one sample may hold.
-constexpr uint32_t history_list_cap = 100'000;
 
 // "fine-0000000001.vnh": the number zero-padded to at least 10 digits.
 std::string history_file_name(HistoryKind kind, uint64_t number);
@@ -46,6 +46,9 @@ std::string history_file_header(HistoryKind kind, uint64_t number);
 uint16_t history_crc16(std::string_view bytes);
 // The same check with tables only, as on processors without carry-less multiplication.
 uint16_t history_crc16_by_table(std::string_view bytes);
+
+// Whether the record framed at `at` of a file's bytes (at >= the header's size) passes its check.
+bool history_frame_checks_out(std::string_view file, size_t at, const HistoryFrame& frame);
 
 // ---- Writing ----
 
@@ -77,14 +80,6 @@ inline std::optional<uint32_t> read_history_u32(std::string_view& in) {
     return static_cast<uint32_t>(*value);
 }
 std::optional<std::string_view> read_history_string(std::string_view& in);
-
-// An app definition (tag 1).
-struct HistoryDefinition {
-    uint32_t id = 0;
-    std::string_view key;
-    std::string_view name;
-    std::optional<std::string_view> path;  // "=" already turned into the key
-};
 
 // One app entry of a sample record, scaled back.
 struct HistoryEntry {

@@ -1,7 +1,7 @@
 #pragma once
-// How one record of a history file is taken apart: its framing, its check and the fields of a
-// sample. The record reader and the loader both decode through these, so both apply the same
-// rules; the loader decodes straight into its own lists.
+// How one record of a history file is taken apart: its framing and the fields of a definition
+// or a sample (its check is in files.h). The record reader and the loader both decode through
+// these, so both apply the same rules; the loader decodes straight into its own lists.
 
 #include <cstdint>
 #include <cstring>
@@ -10,7 +10,17 @@
 #include <string_view>
 
 #include "base/text.h"
-#include "history/files.h"
+
+// The most entries a started, ended or entry list of one sample may hold.
+constexpr uint32_t history_list_cap = 100'000;
+
+// An app definition (tag 1).
+struct HistoryDefinition {
+    uint32_t id = 0;
+    std::string_view key;
+    std::string_view name;
+    std::optional<std::string_view> path;  // "=" already turned into the key
+};
 
 // Reads the fields of one payload in order. The first field that is cut off or invalid makes
 // every later read give 0 and ok() false, so a decoder checks once per group of fields.
@@ -120,9 +130,6 @@ struct HistoryFrame {
     frame.size = framed + 2;
     return true;
 }
-
-// Whether the record framed at `at` of a file's bytes (at >= the header's size) passes its check.
-bool history_frame_checks_out(std::string_view file, size_t at, const HistoryFrame& frame);
 
 // Decodes a definition's payload; false when it is invalid. The views point into payload.
 bool decode_history_definition(std::string_view payload, HistoryDefinition& definition);

@@ -145,8 +145,6 @@ void add_tick_to_period(PeriodTotals& period, const HistorySample& sample) {
 
 }  // namespace
 
-uint32_t clamp_keep_days(uint64_t keep_days) { return static_cast<uint32_t>(std::clamp<uint64_t>(keep_days, 1, 30)); }
-
 HistoryRecorder make_history_recorder(std::string folder, uint64_t keep_days) {
     HistoryRecorder recorder;
     recorder.folder = std::move(folder);
@@ -183,6 +181,10 @@ void add_history_tick(HistoryRecorder& recorder, const HistorySample& sample, ui
         prune_history(recorder, now);
     }
     recorder.stats.time_spent += std::max(0.0, recorder.monotonic() - began);
+}
+
+void prune_history(HistoryRecorder& recorder, uint64_t now) {
+    recorder.stats.folder_size = prune_history_folder(recorder.folder, recorder.keep_days, now);
 }
 
 void record_history_sample(HistoryWriter& writer, HistoryStats& stats) {

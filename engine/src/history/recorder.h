@@ -128,9 +128,6 @@ struct SharedHistoryRecorder {
     bool usable = true;  // false once a holder failed while holding the lock
 };
 
-// keep_days as the recorder keeps it: 0 read as 1, above 30 as 30.
-uint32_t clamp_keep_days(uint64_t keep_days);
-
 // A recorder writing into folder (created on the first write).
 HistoryRecorder make_history_recorder(std::string folder, uint64_t keep_days);
 
@@ -152,6 +149,10 @@ void flush_history(HistoryRecorder& recorder);
 
 // At shutdown: writes every unfinished period as it stands and flushes every writer.
 void close_history(HistoryRecorder& recorder);
+
+// Prunes the recorder's folder (upkeep.h) with its keep-history choice and stores the size left
+// as the folder size. now is Unix seconds.
+void prune_history(HistoryRecorder& recorder, uint64_t now);
 
 // A new keep-history choice; the next tick prunes with it when it changed.
 void set_history_keep_days(HistoryRecorder& recorder, uint64_t keep_days);

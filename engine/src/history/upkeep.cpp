@@ -48,6 +48,8 @@ void sort_history_files(std::vector<HistoryFile>& files) {
                      [](const HistoryFile& a, const HistoryFile& b) { return a.number < b.number; });
 }
 
+uint32_t clamp_keep_days(uint64_t keep_days) { return static_cast<uint32_t>(std::clamp<uint64_t>(keep_days, 1, 30)); }
+
 uint64_t history_age_limit(HistoryKind kind, uint32_t keep_days) {
     switch (kind) {
         case HistoryKind::Fine: return 4'200;
@@ -57,16 +59,13 @@ uint64_t history_age_limit(HistoryKind kind, uint32_t keep_days) {
     return 4'200;
 }
 
-void prune_history(HistoryRecorder& recorder, uint64_t now) {
-    std::optional<HistoryListing> listing = list_history_folder(recorder.folder);
-    if (!listing) {
-        recorder.stats.folder_size = 0;
-        return;
-    }
+uint64_t prune_history_folder(const std::string& folder, uint32_t keep_days, uint64_t now) {
+    std::optional<HistoryListing> listing = list_history_folder(folder);
+    if (!listing) return 0;
     std::vector<HistoryFile> files;
     while (std::optional<HistoryFile> file = next_history_file(*listing)) {
         // A failed deletion is tried again at the next prune; the file stops counting now.
-        if (file->number < now && now - file->number > history_age_limit(file->kind, recorder.keep_days)) {
+        if (file->number < now && now - file->number > history_age_limit(file->kind, keep_days)) {
             (void)delete_file(file->path);
             continue;
         }
@@ -88,7 +87,7 @@ void prune_history(HistoryRecorder& recorder, uint64_t now) {
             if (total < history_size_target) break;
         }
     }
-    recorder.stats.folder_size = total;
+    return total;
 }
 
 uint64_t history_folder_size(const std::string& folder) {

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "history/files.h"
-#include "history/recorder.h"
 #include "sys/folders.h"
 
 // One folder entry whose name is a history file name.
@@ -53,9 +52,12 @@ constexpr uint64_t history_size_target = 30'198'988;
 // Seconds after its number at which a file of this kind is too old.
 uint64_t history_age_limit(HistoryKind kind, uint32_t keep_days);
 
-// Deletes the files that aged out, then the oldest ones while the folder is above its cap, and
-// stores the size left as the folder size. now is Unix seconds.
-void prune_history(HistoryRecorder& recorder, uint64_t now);
+// keep_days as the recorder keeps it: 0 read as 1, above 30 as 30.
+uint32_t clamp_keep_days(uint64_t keep_days);
+
+// Deletes the files of folder that aged out, then the oldest ones while the folder is above its
+// cap; gives the size left (0 when the folder cannot be listed). now is Unix seconds.
+uint64_t prune_history_folder(const std::string& folder, uint32_t keep_days, uint64_t now);
 
 // The total size of the folder's history files as they are now; 0 when it cannot be listed.
 uint64_t history_folder_size(const std::string& folder);

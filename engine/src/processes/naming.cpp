@@ -7,7 +7,7 @@
 
 #include "base/unicode.h"
 #include "base/wide.h"
-#include "processes/processes.h"
+#include "processes/process_sample.h"
 
 namespace {
 

@@ -8,16 +8,8 @@
 #include <vector>
 
 #include "cards/cards.h"
+#include "processes/process_sample.h"
 #include "sys/process_facts.h"  // split_command_line
-
-struct ProcessSample;  // processes.h
-
-// The name and detail that the process list shows for one process.
-struct ProcessLabel {
-    std::string name;
-    std::string detail;  // one sentence; may be empty
-    bool operator==(const ProcessLabel&) const = default;
-};
 
 // The role of a browser's (or browser-based app's) sub-process.
 enum class SubProcessRole : uint8_t {

@@ -11,7 +11,6 @@
 #include "base/numbers.h"
 #include "base/program_version.h"
 #include "base/sizes.h"
-#include "expert/memory_breakdown.h"
 #include "expert/whole_pc.h"
 #include "hardware/inventory_collect.h"
 #include "startup/startup_list.h"
@@ -21,13 +20,6 @@
 #include "sys/thread_name.h"
 
 namespace {
-
-constexpr size_t busiest_processes = 15;
-
-std::string process_command(const ProcessInfo& process) {
-    if (process.facts && process.facts->command_line) return *process.facts->command_line;
-    return process.facts ? process.facts->name : process.name;
-}
 
 // The three counter sets opened and collected twice, 300 ms apart, as the expert view reads them.
 std::optional<MemoryFigures> counter_memory_figures(std::optional<uint64_t> compressed) {
@@ -108,38 +100,6 @@ std::string build_report(uint32_t minutes, ReportRequest request, const ReportSo
     return text;
 }
 
-std::string expert_detail_text(const Snapshot* snapshot, const MemoryFigures* memory) {
-    std::string out = "\nEXPERT DETAIL (NERD OUT)\n";
-    if (memory) {
-        out += "\nMemory\n";
-        for (const MemoryBreakdownRow& row : memory_breakdown_rows(*memory))
-            out += fmt::format("  {}: {}\n", row.label, row.value);
-    }
-    if (!snapshot) return out;
-    out += fmt::format("\nTotals\n  {} processes, {} threads, {} handles\n", snapshot->process_count,
-                       thousands_text(snapshot->thread_total), thousands_text(snapshot->handle_total));
-
-    std::vector<const ProcessInfo*> processes;
-    for (const AppGroup& line : snapshot->apps) {
-        for (const ProcessInfo& member : line.members) processes.push_back(&member);
-    }
-    const size_t shown = std::min(busiest_processes, processes.size());
-    std::partial_sort(processes.begin(), processes.begin() + static_cast<ptrdiff_t>(shown), processes.end(),
-                      [](const ProcessInfo* a, const ProcessInfo* b) {
-                          const int32_t ka = total_order_key(a->cpu_share);
-                          const int32_t kb = total_order_key(b->cpu_share);
-                          if (ka != kb) return ka > kb;
-                          return a->private_bytes > b->private_bytes;
-                      });
-    out += "\nBusiest processes (id, parent, threads, handles, processor, memory, command line)\n";
-    for (size_t i = 0; i < shown; ++i) {
-        const ProcessInfo& p = *processes[i];
-        out += fmt::format("  {} {} {} {} {} {} {}\n", p.pid, p.parent_pid, p.threads, p.handles,
-                           percent_text(p.cpu_share), format_bytes(p.private_bytes), process_command(p));
-    }
-    return out;
-}
-
 size_t report_line_count(std::string_view text) {
     const size_t breaks = static_cast<size_t>(std::count(text.begin(), text.end(), '\n'));
     return breaks + (text.empty() || text.back() == '\n' ? 0 : 1);
@@ -194,10 +154,4 @@ void run_report_build(uint32_t minutes, ReportRequest request, uint64_t generati
                       const ReportSources& sources) {
     set_thread_name("report");
     post(ReportResult{build_report(minutes, std::move(request), sources), generation});
-}
-
-std::vector<std::string> expert_section_notes() {
-    return {"Memory that adds up: in use, modified, standby, free, committed and Windows' pools.",
-            "The 15 busiest processes with their ids, parents, threads, handles and command lines.",
-            "Totals: processes, threads and handles."};
 }

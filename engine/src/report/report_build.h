@@ -14,6 +14,7 @@
 #include "base/result.h"
 #include "base/when_text.h"
 #include "expert/counters.h"
+#include "expert/expert_detail.h"
 #include "hardware/inventory.h"
 #include "history/recorder.h"
 #include "processes/snapshot.h"
@@ -48,12 +49,6 @@ ReportSources system_report_sources();
 // that cannot be read is told in words or leaves its section out. The history folder is read at
 // the fine resolution for spans up to 60 minutes and at the minute resolution beyond.
 std::string build_report(uint32_t minutes, ReportRequest request, const ReportSources& sources = system_report_sources());
-
-// The block appended after "End of the report." when the expert view is open.
-std::string expert_detail_text(const Snapshot* snapshot, const MemoryFigures* memory = nullptr);
-
-// What that block carries, one sentence a section, for the expert view's Report pane.
-std::vector<std::string> expert_section_notes();
 
 // The lines of a text: separated by LF, a last line without one counts, an empty last piece not.
 size_t report_line_count(std::string_view text);

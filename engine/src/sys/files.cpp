@@ -40,13 +40,6 @@ RefusedRename after_refused_rename(uint32_t error, RenameTarget target, size_t t
     return target == RenameTarget::File ? RefusedRename::Replace : RefusedRename::Fail;
 }
 
-bool plain_file(const NameReading& reading) {
-    constexpr uint32_t not_plain = file_attribute_folder | file_attribute_device;
-    // No name at all is a file that another writer's rename took away meanwhile.
-    return (reading.attributes & not_plain) == 0 && !is_link_name(reading.attributes, reading.reparse_tag) &&
-           reading.links <= 1;
-}
-
 FileLock::FileLock(FileLock&& other) noexcept
     : handle_(std::exchange(other.handle_, -1)), path_(std::move(other.path_)) {}
 

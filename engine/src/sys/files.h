@@ -18,6 +18,7 @@
 #include <string_view>
 
 #include "base/result.h"
+#include "sys/reparse.h"
 
 // The folder part of path, without its trailing separator; empty when path has none.
 std::string parent_folder(std::string_view path);
@@ -27,23 +28,6 @@ std::string parent_folder(std::string_view path);
 // (".profile" has none), or one that already has this extension, gets it appended, so the
 // sibling is never the file itself.
 std::string sibling_with_extension(std::string_view path, std::string_view extension);
-
-// Windows' file attribute bits that tell what a name is (Linux readings are put in these terms).
-constexpr uint32_t file_attribute_folder = 0x10;         // FILE_ATTRIBUTE_DIRECTORY
-constexpr uint32_t file_attribute_device = 0x40;         // FILE_ATTRIBUTE_DEVICE: a pipe, socket or device
-constexpr uint32_t file_attribute_reparse_point = 0x400;  // FILE_ATTRIBUTE_REPARSE_POINT: a link or junction
-
-// What the file system reports of one name, links not followed: its attributes and how many
-// names its file has (GetFileInformationByHandle's dwFileAttributes and nNumberOfLinks).
-struct NameReading {
-    uint32_t attributes = 0;
-    uint32_t links = 1;
-    uint32_t reparse_tag = 0;  // the reparse point's tag, when the attributes mark one
-};
-// Whether a name is a plain file that may be read or written: no link or junction (a reparse
-// point that is a name surrogate; a cloud placeholder of a synced folder is the file itself), no
-// folder or device, one name at most (none: replaced meanwhile).
-bool plain_file(const NameReading& reading);
 
 // The waits between tries of a rename that another program refuses for a moment (an antivirus
 // scanner or the search indexer reading the new file): growing, about a second in all.

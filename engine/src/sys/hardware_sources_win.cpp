@@ -2,7 +2,8 @@
 // values, SetupAPI device sets with their properties, storage, volume and battery control codes,
 // the interface table, the WLAN API, the display configuration and the graphics kernel.
 // Functions that Wine or older systems may lack (configuration manager properties, WLAN,
-// display configuration, D3DKMT) are looked up at run time.
+// display configuration, D3DKMT) are looked up at run time. One file over 600 lines: it is the
+// one Windows half of hardware_sources.h, a row of short readings that share the helpers above.
 #include "sys/hardware_sources.h"
 
 #include <winsock2.h>

@@ -3,7 +3,6 @@
 #include <fmt/format.h>
 
 #include "sys/error_text.h"
-#include "sys/files.h"
 #include "sys/win.h"
 
 bool name_is_link(const std::string& path) {

@@ -1,0 +1,324 @@
+// The action log's entries as lines of text and back (see log_lines.h).
+#include "actions/log_lines.h"
+
+#include <algorithm>
+#include <map>
+
+#include <fmt/format.h>
+
+#include "base/text.h"
+
+namespace {
+
+struct NamedKind {
+    ActionKind kind;
+    std::string_view name;
+};
+constexpr NamedKind action_names[] = {
+    {ActionKind::End, "end"},
+    {ActionKind::EndTree, "end-tree"},
+    {ActionKind::Pause, "pause"},
+    {ActionKind::Resume, "resume"},
+    {ActionKind::LimitCores, "limit-cores"},
+    {ActionKind::RestoreCores, "restore-cores"},
+    {ActionKind::LowerPriority, "lower-priority"},
+    {ActionKind::RestorePriority, "restore-priority"},
+    {ActionKind::SafeStop, "safe-stop"},
+    {ActionKind::StartAgain, "start-again"},
+};
+
+constexpr std::string_view change_names[] = {"on", "off", "unpin"};
+
+// "pid@start" with both parts present.
+std::optional<ProcessId> parse_identity(std::string_view text) {
+    const size_t at = text.find('@');
+    if (at == std::string_view::npos) return std::nullopt;
+    const auto pid = parse_whole_number<uint32_t>(text.substr(0, at));
+    const auto start = parse_whole_number<uint64_t>(text.substr(at + 1));
+    if (!pid || !start) return std::nullopt;
+    return ProcessId{*pid, *start};
+}
+
+// Calls each(piece) for every non-empty piece between commas; false when each refuses one.
+template <class Each>
+bool for_each_list_item(std::string_view list, Each each) {
+    size_t start = 0;
+    while (start <= list.size()) {
+        const size_t comma = std::min(list.find(',', start), list.size());
+        const std::string_view piece = list.substr(start, comma - start);
+        if (!piece.empty() && !each(piece)) return false;
+        start = comma + 1;
+    }
+    return true;
+}
+
+// "identity=value,identity=value" of the priority and cores undo data.
+template <class T>
+std::optional<std::vector<std::pair<ProcessId, T>>> parse_undo_list(std::string_view list) {
+    std::vector<std::pair<ProcessId, T>> items;
+    const bool ok = for_each_list_item(list, [&](std::string_view piece) {
+        const size_t eq = piece.find('=');
+        if (eq == std::string_view::npos) return false;
+        const auto id = parse_identity(piece.substr(0, eq));
+        const auto value = parse_whole_number<T>(piece.substr(eq + 1));
+        if (!id || !value) return false;
+        items.emplace_back(*id, *value);
+        return true;
+    });
+    if (!ok) return std::nullopt;
+    return items;
+}
+
+template <class T>
+std::string undo_list_text(const std::vector<std::pair<ProcessId, T>>& items) {
+    std::string text;
+    for (const auto& [id, value] : items) {
+        if (!text.empty()) text += ',';
+        text += fmt::format("{}={}", process_id_text(id), value);
+    }
+    return text;
+}
+
+// The action of an "action" field; absent when the name or its number is bad. Only a pause and
+// a core limit carry a number: another action's number is read as none, as it is written.
+std::optional<LogAction> parse_action_value(std::string_view value) {
+    uint32_t number = 0;
+    std::string_view name = value;
+    const size_t colon = value.find(':');
+    if (colon != std::string_view::npos) {
+        const auto parsed = parse_whole_number<uint32_t>(value.substr(colon + 1));
+        if (!parsed) return std::nullopt;
+        number = *parsed;
+        name = value.substr(0, colon);
+    }
+    const auto kind = parse_action_name(name);
+    if (!kind || (*kind == ActionKind::LimitCores && number < 1)) return std::nullopt;
+    if (*kind != ActionKind::Pause && *kind != ActionKind::LimitCores) number = 0;
+    return LogAction{*kind, number};
+}
+
+}  // namespace
+
+std::string action_name(ActionKind kind, uint32_t number) {
+    std::string name;
+    for (const NamedKind& named : action_names)
+        if (named.kind == kind) name = named.name;
+    if ((kind == ActionKind::Pause && number != 0) || kind == ActionKind::LimitCores)
+        name += fmt::format(":{}", number);
+    return name;
+}
+
+std::optional<ActionKind> parse_action_name(std::string_view name) {
+    for (const NamedKind& named : action_names)
+        if (named.name == name) return named.kind;
+    return std::nullopt;
+}
+
+std::string escape_log_value(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (const char c : text) {
+        switch (c) {
+            case '\\': out += "\\\\"; break;
+            case '\t': out += "\\t"; break;
+            case '\n': out += "\\n"; break;
+            case '\r': out += "\\r"; break;
+            default: out += c;
+        }
+    }
+    return out;
+}
+
+std::string unescape_log_value(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\\') {
+            out += text[i];
+            continue;
+        }
+        if (++i == text.size()) break;
+        switch (text[i]) {
+            case 'n': out += '\n'; break;
+            case 'r': out += '\r'; break;
+            case 't': out += '\t'; break;
+            default: out += text[i];
+        }
+    }
+    return out;
+}
+
+void append_log_field(std::string& line, std::string_view key, std::string_view value) {
+    if (!line.empty()) line += '\t';
+    line += key;
+    line += '=';
+    line += escape_log_value(value);
+}
+
+std::string write_log_line(const LogEntry& entry) {
+    std::string line;
+    const auto field = [&](std::string_view key, std::string_view value) { append_log_field(line, key, value); };
+    const auto number = [&](std::string_view key, uint64_t value) { field(key, fmt::format("{}", value)); };
+
+    std::string pids;
+    for (const ProcessId& id : entry.pids) {
+        if (!pids.empty()) pids += ',';
+        pids += process_id_text(id);
+    }
+    number("id", entry.id);
+    number("when", entry.when);
+    field("action", entry.action ? action_name(entry.action->kind, entry.action->number) : "");
+    field("name", entry.name);
+    field("image", entry.image);
+    field("pids", pids);
+    number("total", entry.total);
+    field("text", entry.text);
+    field("note", entry.note);
+    if (entry.undoes != 0) number("undoes", entry.undoes);
+    if (entry.until != 0) number("until", entry.until);
+    if (entry.error != 0) number("error", entry.error);
+    if (entry.rule != 0) number("rule", entry.rule);
+
+    if (std::holds_alternative<UndoResume>(entry.undo)) {
+        field("undo", "resume");
+    } else if (const auto* priority = std::get_if<UndoPriority>(&entry.undo)) {
+        field("undo", "priority");
+        field("undo-data", undo_list_text(priority->before));
+    } else if (const auto* cores = std::get_if<UndoCores>(&entry.undo)) {
+        field("undo", "cores");
+        field("undo-data", undo_list_text(cores->before));
+    } else if (const auto* start = std::get_if<UndoStart>(&entry.undo)) {
+        field("undo", "start");
+        field("path", start->path);
+        field("cmd", start->cmd);
+        if (start->folder) field("folder", *start->folder);
+        if (start->admin) field("admin", "1");
+    } else if (const auto* change = std::get_if<UndoChange>(&entry.undo)) {
+        field("undo", "change");
+        field("change", change_names[static_cast<size_t>(change->change)]);
+        field("what", change->what);
+        field("target", change->target);
+        field("before", change->before);
+    }
+    return line;
+}
+
+std::optional<LogEntry> parse_log_line(std::string_view line) {
+    while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.remove_suffix(1);
+    if (line.empty() || line.front() == '#') return std::nullopt;
+
+    LogEntry entry;
+    std::map<std::string, std::string, std::less<>> texts;  // keys read as plain texts
+    std::optional<std::string> folder;
+    bool admin = false;
+
+    size_t start = 0;
+    for (;;) {
+        const size_t tab = line.find('\t', start);
+        const std::string_view piece = line.substr(start, tab == std::string_view::npos ? tab : tab - start);
+        const size_t eq = piece.find('=');
+        if (eq == std::string_view::npos) return std::nullopt;
+        const std::string_view key = piece.substr(0, eq);
+        std::string value = unescape_log_value(piece.substr(eq + 1));
+
+        const auto u64_field = [&](uint64_t& out) {
+            const auto parsed = parse_whole_number<uint64_t>(value);
+            if (parsed) out = *parsed;
+            return parsed.has_value();
+        };
+        const auto u32_field = [&](uint32_t& out) {
+            const auto parsed = parse_whole_number<uint32_t>(value);
+            if (parsed) out = *parsed;
+            return parsed.has_value();
+        };
+
+        if (key == "id") {
+            if (!u64_field(entry.id)) return std::nullopt;
+        } else if (key == "when") {
+            if (!u64_field(entry.when)) return std::nullopt;
+        } else if (key == "undoes") {
+            if (!u64_field(entry.undoes)) return std::nullopt;
+        } else if (key == "until") {
+            if (!u64_field(entry.until)) return std::nullopt;
+        } else if (key == "rule") {
+            if (!u64_field(entry.rule)) return std::nullopt;
+        } else if (key == "total") {
+            if (!u32_field(entry.total)) return std::nullopt;
+        } else if (key == "error") {
+            if (!u32_field(entry.error)) return std::nullopt;
+        } else if (key == "pids") {
+            entry.pids.clear();
+            const bool ok = for_each_list_item(value, [&](std::string_view piece) {
+                const auto id = parse_identity(piece);
+                if (id) entry.pids.push_back(*id);
+                return id.has_value();
+            });
+            if (!ok) return std::nullopt;
+        } else if (key == "action") {
+            entry.action = parse_action_value(value);
+        } else if (key == "admin") {
+            admin = value == "1";
+        } else if (key == "folder") {
+            folder = std::move(value);
+        } else if (key == "name") {
+            entry.name = std::move(value);
+        } else if (key == "image") {
+            entry.image = std::move(value);
+        } else if (key == "text") {
+            entry.text = std::move(value);
+        } else if (key == "note") {
+            entry.note = std::move(value);
+        } else if (key == "path" || key == "cmd" || key == "what" || key == "target" || key == "before" ||
+                   key == "change" || key == "undo-data" || key == "undo") {
+            texts[std::string(key)] = std::move(value);
+        }
+        if (tab == std::string_view::npos) break;
+        start = tab + 1;
+    }
+    if (entry.id == 0 || entry.id > largest_line_id || entry.text.empty()) return std::nullopt;
+
+    const auto text_of = [&](std::string_view key) {
+        const auto it = texts.find(key);
+        return it == texts.end() ? std::string() : it->second;
+    };
+    const std::string undo = text_of("undo");
+    if (undo == "priority") {
+        auto items = parse_undo_list<uint32_t>(text_of("undo-data"));
+        if (!items) return std::nullopt;
+        entry.undo = UndoPriority{std::move(*items)};
+    } else if (undo == "cores") {
+        auto items = parse_undo_list<uint64_t>(text_of("undo-data"));
+        if (!items) return std::nullopt;
+        entry.undo = UndoCores{std::move(*items)};
+    } else if (undo == "resume") {
+        entry.undo = UndoResume{};
+    } else if (undo == "start") {
+        UndoStart start_undo{text_of("path"), text_of("cmd"), folder, admin};
+        if (!start_undo.path.empty() && !start_undo.cmd.empty()) entry.undo = std::move(start_undo);
+    } else if (undo == "change") {
+        const std::string change = text_of("change");
+        const auto named = std::find(std::begin(change_names), std::end(change_names), change);
+        const std::string target = text_of("target");
+        if (named != std::end(change_names) && !target.empty())
+            entry.undo = UndoChange{static_cast<ChangeKind>(named - std::begin(change_names)), text_of("what"), target,
+                                    text_of("before")};
+    }
+    return entry;
+}
+
+std::vector<LogEntry> parse_log_text(std::string_view raw) {
+    const std::string text = valid_utf8(raw);
+    std::vector<LogEntry> entries;
+    size_t start = 0;
+    while (start < text.size()) {
+        const size_t lf = std::min(text.find('\n', start), text.size());
+        if (auto entry = parse_log_line(std::string_view(text).substr(start, lf - start)))
+            entries.push_back(std::move(*entry));
+        start = lf + 1;
+    }
+    std::stable_sort(entries.begin(), entries.end(), [](const LogEntry& a, const LogEntry& b) { return a.id < b.id; });
+    const auto duplicates = std::unique(entries.begin(), entries.end(),
+                                        [](const LogEntry& a, const LogEntry& b) { return a.id == b.id; });
+    entries.erase(duplicates, entries.end());
+    return entries;
+}

@@ -1,0 +1,137 @@
+#pragma once
+// The action log's records (an entry, its action and what undoes it) and their text: one line
+// of TAB-separated key=value fields per entry in actions.log, and a file's text read back.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "base/process_id.h"
+
+// The kinds of process action; the values are stored.
+enum class ActionKind : uint32_t {
+    End = 0,
+    EndTree = 1,
+    Pause = 2,
+    Resume = 3,
+    LimitCores = 4,
+    RestoreCores = 5,
+    LowerPriority = 6,
+    RestorePriority = 7,
+    SafeStop = 8,
+    StartAgain = 9,
+};
+
+// An entry's process action. number: the minutes of a timed pause (0 = until resumed), the
+// cores that limit-cores allows (at least 1); the other kinds ignore it.
+struct LogAction {
+    ActionKind kind = ActionKind::End;
+    uint32_t number = 0;
+    bool operator==(const LogAction&) const = default;
+};
+
+// "end", "pause" or "pause:15", "limit-cores:2" (always with its number), ...
+std::string action_name(ActionKind kind, uint32_t number);
+
+// The kind whose bare name is exactly name (no number part, case-sensitive), or none.
+std::optional<ActionKind> parse_action_name(std::string_view name);
+
+// How an entry is undone; the variant's index is the stored tag.
+enum class ChangeKind : uint32_t { On = 0, Off = 1, Unpin = 2 };
+
+struct UndoNone {
+    bool operator==(const UndoNone&) const = default;
+};
+// Resumes the entry's processes.
+struct UndoResume {
+    bool operator==(const UndoResume&) const = default;
+};
+// Each changed process with the Windows priority class it had before.
+struct UndoPriority {
+    std::vector<std::pair<ProcessId, uint32_t>> before;
+    bool operator==(const UndoPriority&) const = default;
+};
+// Each changed process with the processor affinity mask it had before.
+struct UndoCores {
+    std::vector<std::pair<ProcessId, uint64_t>> before;
+    bool operator==(const UndoCores&) const = default;
+};
+// Starts the program again.
+struct UndoStart {
+    std::string path;                   // the program file
+    std::string cmd;                    // the full command line
+    std::optional<std::string> folder;  // the working folder; may be present and empty
+    bool admin = false;                 // start it elevated
+    bool operator==(const UndoStart&) const = default;
+};
+// Switches a startup entry or a window back. what names the code that undoes it ("startup",
+// "window"); target and before are in that code's own text form.
+struct UndoChange {
+    ChangeKind change = ChangeKind::On;
+    std::string what;
+    std::string target;
+    std::string before;
+    bool operator==(const UndoChange&) const = default;
+};
+using UndoData = std::variant<UndoNone, UndoResume, UndoPriority, UndoCores, UndoStart, UndoChange>;
+
+inline bool has_undo(const UndoData& undo) { return !std::holds_alternative<UndoNone>(undo); }
+
+// One entry of the log. A value record: copies share nothing.
+struct LogEntry {
+    uint64_t id = 0;                  // 1 or more, unique in the log; given by log_append
+    uint64_t when = 0;                // Windows file time (UTC)
+    std::optional<LogAction> action;  // absent for notices, startup changes, window actions
+    std::string name;                 // the target as the user sees it
+    std::string image;                // the target program's file name
+    std::vector<ProcessId> pids;      // the processes the action reached
+    uint32_t total = 0;               // the processes it was meant for
+    std::string text;                 // the headline; never empty
+    std::string note;                 // how it went; may be empty
+    uint64_t undoes = 0;              // the entry this one undid; 0 = none
+    uint64_t until = 0;               // end of a timed pause (file time); 0 = none
+    uint32_t error = 0;               // Windows error code of a failure; 0 = none
+    uint64_t rule = 0;                // the rule that caused it; 0 = none
+    UndoData undo;
+
+    bool operator==(const LogEntry&) const = default;
+};
+
+// The first line of a file written whole.
+inline constexpr std::string_view log_header =
+    "# Varnoke action log. One action per line. Written by Varnoke; safe to delete.";
+
+// Ids of actions.log and rules.txt run from 1 to this; a line with an id outside that is
+// damaged. The largest number of 64 bits is left out, so that the id after any id read fits.
+inline constexpr uint64_t largest_line_id = UINT64_MAX - 1;
+
+// The id after largest, or none when it would pass largest_line_id.
+inline std::optional<uint64_t> next_line_id(uint64_t largest) {
+    if (largest >= largest_line_id) return std::nullopt;
+    return largest + 1;
+}
+
+// Value escaping of actions.log and rules.txt: backslash, TAB, LF and CR become "\\", "\t",
+// "\n" and "\r". Unescaping turns a backslash and any other character into that character and
+// drops a lone backslash at the end.
+std::string escape_log_value(std::string_view text);
+std::string unescape_log_value(std::string_view text);
+
+// Appends one "key=value" field, the value escaped, after a TAB unless the line is empty.
+void append_log_field(std::string& line, std::string_view key, std::string_view value);
+
+// The entry as one line of TAB-separated key=value fields, without a line end.
+std::string write_log_line(const LogEntry& entry);
+
+// One line back into an entry, or nothing when the line is skipped: a header or comment, a
+// field without "=", a bad number or identity list, no id or one past largest_line_id, or no
+// text. A bad action name or undo kind only loses that part.
+std::optional<LogEntry> parse_log_line(std::string_view line);
+
+// Every entry of a file's text (invalid UTF-8 becomes U+FFFD), sorted by id; of lines with the
+// same id, the one nearer the top wins.
+std::vector<LogEntry> parse_log_text(std::string_view text);
