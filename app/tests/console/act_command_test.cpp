@@ -300,8 +300,8 @@ TEST(ActCommand, EndingAProgramWindowsNeedsAsksForYes) {
 }
 
 // Process 1 stands for the processes Windows marks critical: ending it asks first, and with
-// --yes the signal reaches it but it keeps running (the kernel never lets init be killed, and
-// without root the signal is refused), so it is never reported as ended.
+// --yes it is refused at once (the kernel never lets init be killed, even by root), so it is
+// never reported as ended and nothing waits for it to go.
 TEST(ActCommand, TheCriticalInitProcessIsNeverReportedEnded) {
 #ifdef _WIN32
     GTEST_SKIP() << "the Linux stand-in's init process; Windows reads the critical mark of the process itself";
@@ -316,5 +316,6 @@ TEST(ActCommand, TheCriticalInitProcessIsNeverReportedEnded) {
     const ActRun forced = act(folder, {"--act", "end", "--pid", "1", "--yes"});
     EXPECT_EQ(forced.code, 1u) << forced.text;
     EXPECT_NE(forced.text.find("\nResult: Could not end "), std::string::npos) << forced.text;
+    EXPECT_NE(forced.text.find(". Windows refused. "), std::string::npos) << forced.text;
     EXPECT_EQ(forced.text.find("Ended"), std::string::npos) << forced.text;
 }

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <chrono>
 #include <map>
 #include <set>
 #include <string_view>
@@ -17,7 +16,7 @@ namespace {
 std::optional<uint32_t> access_for(ActionKind kind) {
     switch (kind) {
         case ActionKind::End:
-        case ActionKind::EndTree: return process_terminate | process_synchronize;
+        case ActionKind::EndTree: return process_terminate;
         case ActionKind::Pause:
         case ActionKind::Resume: return process_suspend_resume;
         case ActionKind::LimitCores:
@@ -28,22 +27,6 @@ std::optional<uint32_t> access_for(ActionKind kind) {
 
 bool contains(const std::vector<ProcessId>& ids, const ProcessId& id) {
     return std::find(ids.begin(), ids.end(), id) != ids.end();
-}
-
-// How long an end waits, all its processes together, for them to be gone.
-constexpr auto end_wait = std::chrono::milliseconds(3000);
-
-// A process told to end counts as ended only once it is gone; the others move to the failures.
-void keep_the_ended(ProcessOpResult& result, std::vector<std::pair<ProcessId, ProcessHandle>>& told) {
-    const auto deadline = std::chrono::steady_clock::now() + end_wait;
-    for (auto& [id, handle] : told) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        const std::optional<ControlFailure> failure =
-            wait_until_ended(handle, static_cast<uint32_t>(std::max<int64_t>(left.count(), 0)));
-        if (!failure) continue;
-        std::erase(result.done, id);
-        result.failed.push_back({id, failure->kind, failure->code});
-    }
 }
 
 }  // namespace
@@ -104,9 +87,8 @@ ProcessOpResult apply_process_op(ActionKind kind, uint32_t value, const std::vec
 
     UndoCores cores;
     UndoPriority priorities;
-    std::vector<std::pair<ProcessId, ProcessHandle>> told_to_end;
     for (const ProcessId& id : list) {
-        CheckedProcess opened = open_process_checked(id.pid, id.start_time, *access);
+        const CheckedProcess opened = open_process_checked(id.pid, id.start_time, *access);
         if (!opened) {
             result.failed.push_back({id, opened.failure.kind, opened.failure.code});
             continue;
@@ -142,14 +124,9 @@ ProcessOpResult apply_process_op(ActionKind kind, uint32_t value, const std::vec
             }
             default: break;
         }
-        if (failure) {
-            result.failed.push_back({id, failure->kind, failure->code});
-        } else {
-            result.done.push_back(id);
-            if (ending) told_to_end.emplace_back(id, std::move(opened.handle));
-        }
+        if (failure) result.failed.push_back({id, failure->kind, failure->code});
+        else result.done.push_back(id);
     }
-    keep_the_ended(result, told_to_end);
 
     switch (kind) {
         case ActionKind::End:

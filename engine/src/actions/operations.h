@@ -55,8 +55,8 @@ std::vector<ProcessId> still_running(const std::vector<ProcessId>& ids);
 
 // Applies End, EndTree, Pause, Resume, LimitCores (value: the cores to allow) or LowerPriority
 // to each target in order, skipping pid 0 and own_pid; other kinds give an empty result. For an
-// end, the restart target's facts are read first and become the Start undo when it was ended;
-// a process counts as ended only once it is gone, waited for a few seconds at most.
+// end, the restart target's facts are read first and become the Start undo when it was ended.
+// A process counts as ended once Windows accepts the end; nothing here waits for it to be gone.
 ProcessOpResult apply_process_op(ActionKind kind, uint32_t value, const std::vector<ProcessId>& targets,
                                  std::optional<ProcessId> restart_target, uint32_t own_pid);
 

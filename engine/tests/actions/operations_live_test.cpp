@@ -74,8 +74,6 @@ TEST(LiveOperations, EndKeepsWhatStartsTheChildAgain) {
     const ProcessOpResult ended = apply_process_op(ActionKind::End, 0, {id}, id, current_process_id());
     EXPECT_EQ(ended.done, std::vector<ProcessId>{id});
     EXPECT_TRUE(ended.failed.empty());
-    // Reported ended only once it is gone: it is, before anyone waits for it.
-    EXPECT_TRUE(still_running({id}).empty());
     ASSERT_TRUE(std::holds_alternative<UndoStart>(ended.undo));
     const UndoStart& start = std::get<UndoStart>(ended.undo);
     EXPECT_EQ(start.admin, is_elevated());  // the child has this test's rights

@@ -83,7 +83,6 @@ void report_span_chosen(ReportAccess view, int span) {
 void save_report(ReportAccess view) {
     if (view.report.report_text.empty() || view.report.busy) return;
     std::string text = view.report.report_text;
-    if (view.report.saved_path) return start_save(view, *view.report.saved_path, std::move(text));
     if (view.start.report_to) return start_save(view, *view.start.report_to, std::move(text));
     if (!view.file_dialogs) return;
     view.file_dialogs->save(suggested_report_name(local_now()),

@@ -5,7 +5,7 @@
 #include "locked_files/pages_window.h"
 
 // The report: built on the first visit, only the newest of two builds shown, saved through the
-// dialog, again without asking, and opened; a failed save shows why and no buttons.
+// dialog, opened, and saved again through the dialog to another file.
 TEST(ReportView, BuildSaveAndOpen) {
     PagesWindow w;
     w.feed(sample_snapshot({sample_line("other", "Other", AppKind::Apps, {sample_process("Other", 7)})}));
@@ -75,11 +75,20 @@ TEST(ReportView, BuildSaveAndOpen) {
     EXPECT_EQ(w.launched[0], shell_open_arguments(path, false));
     EXPECT_EQ(w.launched[1].parameters, "/select,\"" + path + "\"");
 
-    // A second save writes there again without asking.
-    std::remove(path.c_str());
+    // A second save asks again and never writes over the first file: cancelled, nothing is
+    // written; answered, the report goes to the new file and the notice names it.
+    const std::string first = read_all(path);
+    const std::string other = w.folder.file("other.txt");
+    w.dialogs->answers = {std::nullopt, other};
     w.click("SaveReportButton");
-    ASSERT_TRUE(eventually([&] { return !read_all(path).empty(); }));
-    EXPECT_EQ(w.dialogs->asked.size(), 2u);
+    w.click("SaveReportButton");
+    ASSERT_TRUE(eventually([&] { return w.text_of("SavedNotice") == QString::fromStdString("Saved as " + other); }));
+    EXPECT_EQ(w.dialogs->asked.size(), 4u);
+    EXPECT_EQ(read_all(other), first);
+    EXPECT_EQ(read_all(path), first);
+    w.click("TextButton", "Open it");
+    ASSERT_EQ(w.launched.size(), 3u);
+    EXPECT_EQ(w.launched[2], shell_open_arguments(other, false));
 }
 
 // --report-to is written without asking; into a missing folder the page says why, without
