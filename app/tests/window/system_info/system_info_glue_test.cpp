@@ -518,6 +518,7 @@ TEST(SystemInfoView, SettingUpTheSensorDriver) {
     SystemWindow w;
     auto script = std::make_shared<SetupScript>();
     w.act([&](View& v) {
+        v.system_info.modules = true;
         v.system_info.setup_steps = [script](auto progress, auto outcome) {
             return SetupScript::steps(script, std::move(progress), std::move(outcome));
         };
@@ -552,7 +553,10 @@ TEST(SystemInfoView, SettingUpTheSensorDriver) {
 
 TEST(SystemInfoView, SetUpOutcomesAndTheRestart) {
     SystemWindow w({"--no-admin", "--page", "system", "--tab", "memory", "--data-dir", "D"});
-    w.act([](View& v) { v.system_part = static_cast<uint8_t>(PartKind::Board); });
+    w.act([](View& v) {
+        v.system_info.modules = true;
+        v.system_part = static_cast<uint8_t>(PartKind::Board);
+    });
     w.show_page();
     ASSERT_TRUE(w.wait_for_samples(1));
     using Kind = DriverInstallOutcome::Kind;
