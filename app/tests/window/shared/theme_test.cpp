@@ -131,7 +131,6 @@ TEST(Theme, ASchemeChangeRecoloursEveryBindingAtOnce) {
 // Windows switching apps between dark and light while the window is open restyles it: the
 // window's background and a category colour follow each change, back and forth.
 TEST(Theme, FollowsWindowsSchemeChangesWhileOpen) {
-    take_qt_warnings();
     UiGlobalsHolder holder;
     std::optional<uint32_t> apps_light = 0;
     holder.read_apps_light_choice = [&] { return apps_light; };
@@ -145,6 +144,8 @@ TEST(Theme, FollowsWindowsSchemeChangesWhileOpen) {
     std::unique_ptr<QObject> mark(component.create());
     ASSERT_NE(mark, nullptr) << component.errorString().toStdString();
     window->show();
+    (void)window->grabWindow();
+    take_qt_warnings();  // the platform's own, such as a missing font folder under Wine
     const struct {
         std::optional<uint32_t> apps_light;
         const char* background;
