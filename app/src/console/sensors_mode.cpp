@@ -96,7 +96,8 @@ int run_sensors(const std::vector<std::string>&) {
         print(sensors_driver_line(last->driver, last->cpu_module, last->superio));
         if (monitor.driver.driver && monitor.driver.driver->version)
             print(fmt::format("PawnIOLib version: {}\n", *monitor.driver.driver->version));
-        const SensorOverview overview = build_sensor_overview(*last, inventory, history, DriverInstallState{}, elevated, false);
+        const SensorOverview overview = build_sensor_overview(*last, inventory, history, DriverInstallState{}, elevated,
+                                                               driver_modules_built_in(), false);
         print(fmt::format("\n{} {}\n", overview.headline, overview.sentence));
     }
     print(sensors_table_text(collect_sensor_rows(history)));

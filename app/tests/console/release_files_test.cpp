@@ -234,7 +234,7 @@ TEST(ProgramFiles, ImportOnlyKnownLibraries) {
 }
 
 TEST(ProgramFiles, CarryTheirVersionResource) {
-    const AboutPage about = about_page(Settings{}, "Qt", "");
+    const AboutPage about = about_page(Settings{}, "Qt", "", false);
     for (const ProgramFile& file : program_files()) {
         SCOPED_TRACE(file.path);
         // What the program's own reader finds, as the process list and the Startup page read it.

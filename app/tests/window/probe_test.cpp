@@ -319,9 +319,13 @@ TEST(Probe, ShowsThisMachineOnTheSystemInfoPage) {
     };
     const Case cases[] = {
         {{"--page", "system"}, "button\tProcessor: "},
-        {{"--page", "system", "--tab", "processor"}, "text\tNeeds the sensor driver."},
-        {{"--page", "system", "--tab", "board"}, "button\tSet up sensors (downloads from GitHub)"},
+        {{"--page", "system", "--tab", "processor"}, "text\tThis copy of Varnoke cannot read processor or board sensors."},
+        {{"--page", "system", "--tab", "board"}, "text\tThis copy of Varnoke cannot read processor or board sensors."},
         {{"--page", "system", "--tab", "memory"}, "text\tIn use"},
+    };
+    // This build carries no sensor driver modules: the driver is neither offered nor asked for.
+    const auto offers_driver = [](const QString& l) {
+        return l.contains(QStringLiteral("Set up sensors")) || l.contains(QStringLiteral("sensor driver"));
     };
     for (const Case& c : cases) {
         QTemporaryDir folder;
@@ -331,6 +335,8 @@ TEST(Probe, ShowsThisMachineOnTheSystemInfoPage) {
         EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const QString& l) { return l.startsWith("tab list\tParts"); }));
         EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const QString& l) { return l.startsWith(c.shown); }))
             << c.shown.toStdString() << "\n" << lines.join('\n').toStdString();
+        EXPECT_LE(lines.filter(QStringLiteral("cannot read processor or board sensors")).size(), 1);
+        EXPECT_FALSE(std::any_of(lines.begin(), lines.end(), offers_driver)) << lines.join('\n').toStdString();
     }
 }
 

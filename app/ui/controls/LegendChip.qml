@@ -18,7 +18,7 @@ Item {
         width: 10
         height: 10
         radius: 3
-        color: CategoryPalette.category_color(chip.category)
+        color: ColorSchemeData.color_scheme, CategoryPalette.category_color(chip.category)
     }
     Text {
         x: 16

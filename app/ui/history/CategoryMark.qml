@@ -6,6 +6,6 @@ Rectangle {
     objectName: "CategoryMark"
     property int category: 0
     radius: 2
-    color: CategoryPalette.category_color(category)
+    color: ColorSchemeData.color_scheme, CategoryPalette.category_color(category)
     Accessible.ignored: true
 }

@@ -16,7 +16,7 @@ Item {
         width: 8
         height: 8
         radius: 4
-        color: CategoryPalette.category_color(line.category)
+        color: ColorSchemeData.color_scheme, CategoryPalette.category_color(line.category)
     }
     Text {
         x: 16

@@ -213,7 +213,7 @@ Item {
                                         width: 8
                                         height: 8
                                         radius: 4
-                                        color: CategoryPalette.category_color(model.category)
+                                        color: ColorSchemeData.color_scheme, CategoryPalette.category_color(model.category)
                                     }
                                 }
                             }

@@ -10,7 +10,7 @@ Rectangle {
     property bool dark_text: false
     height: 28
     radius: 4
-    color: CategoryPalette.category_color(kind)
+    color: ColorSchemeData.color_scheme, CategoryPalette.category_color(kind)
     Text {
         visible: segment.label !== ""
         x: segment.kind === 6 ? segment.width - width - 10 : 8

@@ -37,7 +37,7 @@ Item {
     Rectangle {
         visible: row.r.chart_mark > 0
         x: 13; y: 10; width: 4; height: 18; radius: 2
-        color: row.r.chart_mark > 0 ? CategoryPalette.category_color(row.r.chart_mark) : "transparent"
+        color: ColorSchemeData.color_scheme, row.r.chart_mark > 0 ? CategoryPalette.category_color(row.r.chart_mark) : "transparent"
     }
     // The expand toggle's hover square, under the chevron.
     Rectangle {

@@ -79,3 +79,5 @@ DriverModules built_in_driver_modules() {
 #else
 DriverModules built_in_driver_modules() { return {}; }
 #endif
+
+bool driver_modules_built_in() { return !built_in_driver_modules().intel_msr.empty(); }

@@ -97,5 +97,7 @@ struct DriverModules {
 
 // The images compiled into this build (VARNOKE_PAWNIO_MODULES); empty without them.
 DriverModules built_in_driver_modules();
+// Whether this build carries the images; without them the driver reads nothing.
+bool driver_modules_built_in();
 
 constexpr const char* module_missing_text = "its module is not in this build";

@@ -270,21 +270,24 @@ std::vector<SensorSection> part_sensor_sections(const SensorOverview& overview, 
     case PartKind::Drives: title = "DRIVES"; break;
     case PartKind::Board: title = "BOARD AND FANS"; break;
     case PartKind::Battery: title = "BATTERY"; break;
+    // Memory and Network show once the histories hold their sensor.
     case PartKind::Memory: {
+        auto meter = overview_meter(history, "mem.used", "In use", 0, 1, 0.85, {});
+        if (!meter) break;
         SensorSection memory;
         memory.title = "MEMORY";
-        if (auto meter = overview_meter(history, "mem.used", "In use", 0, 1, 0.85, {}))
-            memory.meters.push_back(std::move(*meter));
+        memory.meters.push_back(std::move(*meter));
         if (mem_total != 0)
             memory.note = fmt::format("{} of {} in use.", memory_amount(mem_used), memory_amount(mem_total));
         sections.push_back(std::move(memory));
         break;
     }
     case PartKind::Network: {
+        auto meter = overview_meter(history, "net.rate", "Traffic", 0, 1'048'576, std::nullopt, {});
+        if (!meter) break;
         SensorSection network;
         network.title = "NETWORK";
-        if (auto meter = overview_meter(history, "net.rate", "Traffic", 0, 1'048'576, std::nullopt, {}))
-            network.meters.push_back(std::move(*meter));
+        network.meters.push_back(std::move(*meter));
         // A connected adapter whose speed is not known is named by its kind.
         if (const NetworkAdapter* connected = connected_adapter(adapters)) {
             const std::string link = network_link_text(adapters);

@@ -144,7 +144,7 @@ std::pair<float, float> gpu_temperature_limits(const GpuFigures& gpu) {
 }
 
 SensorSection processor_overview_section(const HardwareSample& sample, const HardwareInfo& info,
-                                         const SensorHistory& history) {
+                                         const SensorHistory& history, bool modules) {
     SensorSection section;
     section.title = "PROCESSOR";
     if (!info.processor) {
@@ -180,10 +180,17 @@ SensorSection processor_overview_section(const HardwareSample& sample, const Har
     auto temperature = (ready || sample.cpu_temp)
                            ? overview_meter(history, "cpu.temp", "Temperature", 20, 100, 80, {true, 80, 90})
                            : std::nullopt;
-    section.meters.push_back(temperature ? std::move(*temperature)
-                                         : gap_line("Temperature", sensor_gap_reason(sample.driver, sample.cpu_module, false)));
     auto power = (ready || sample.cpu_power) ? overview_meter(history, "cpu.power", "Power", 0, 65, std::nullopt, {})
                                              : std::nullopt;
+    if (!modules) {
+        // No driver would help: the missing figures get one sentence instead of gap lines.
+        add_meter(section, std::move(temperature));
+        add_meter(section, std::move(power));
+        if (!sample.cpu_temp || !sample.cpu_power) section.status = no_sensor_modules_text;
+        return section;
+    }
+    section.meters.push_back(temperature ? std::move(*temperature)
+                                         : gap_line("Temperature", sensor_gap_reason(sample.driver, sample.cpu_module, false)));
     section.meters.push_back(power ? std::move(*power)
                                    : gap_line("Power", sensor_gap_reason(sample.driver, sample.cpu_module, true)));
     return section;
@@ -306,7 +313,8 @@ SensorSection graphics_overview_section(const HardwareSample& sample, const Hard
 }
 
 SensorSection board_overview_section(const HardwareSample& sample, const HardwareInfo& info,
-                                     const SensorHistory& history, const DriverInstallState& install, bool elevated) {
+                                     const SensorHistory& history, const DriverInstallState& install, bool elevated,
+                                     bool modules) {
     SensorSection section;
     section.title = "BOARD AND FANS";
     std::vector<std::string> names;
@@ -314,6 +322,10 @@ SensorSection board_overview_section(const HardwareSample& sample, const Hardwar
     if (!info.board_model.empty()) names.push_back(info.board_model);
     section.subtitle = names.empty() ? "The board" : join_texts(names, " ");
 
+    if (!modules) {
+        section.status = no_sensor_modules_text;
+        return section;
+    }
     const bool ready = sample.driver.kind == DriverStatus::Kind::Ready;
     if (install.kind == DriverInstallState::Kind::InProgress) {
         section.status = install.text;
@@ -406,15 +418,15 @@ SensorSection board_overview_section(const HardwareSample& sample, const Hardwar
 
 SensorOverview build_sensor_overview(const HardwareSample& sample, const HardwareInfo& info,
                                      const SensorHistory& history, const DriverInstallState& install, bool elevated,
-                                     bool no_sample) {
+                                     bool modules, bool no_sample) {
     SensorOverview overview;
-    overview.sections.push_back(processor_overview_section(sample, info, history));
+    overview.sections.push_back(processor_overview_section(sample, info, history, modules));
     overview.sections.push_back(drives_overview_section(sample, info, history));
     for (const BatteryInfo& battery : info.batteries)
         if (auto section = battery_overview_section(battery)) overview.sections.push_back(std::move(*section));
     for (size_t g = 0; g < sample.gpus.size(); ++g)
         overview.gpu_sections.push_back(graphics_overview_section(sample, info, history, g));
-    SensorSection board = board_overview_section(sample, info, history, install, elevated);
+    SensorSection board = board_overview_section(sample, info, history, install, elevated, modules);
     if (overview.gpu_sections.size() <= 1)
         overview.gpu_sections.push_back(std::move(board));
     else
@@ -449,7 +461,8 @@ SensorOverview build_sensor_overview(const HardwareSample& sample, const Hardwar
         }
         if (candidates.empty()) {
             overview.headline = "No temperatures";
-            overview.sentence = "Nothing in this PC reports a temperature without the sensor driver.";
+            overview.sentence = modules ? "Nothing in this PC reports a temperature without the sensor driver."
+                                        : "Nothing in this PC reports a temperature to Windows.";
         } else {
             const auto state = [](const Candidate& c) { return c.temperature >= c.hot ? 2 : c.temperature >= c.warm ? 1 : 0; };
             const auto score = [&](const Candidate& c) { return state(c) > 0 ? c.temperature - c.warm : c.temperature; };

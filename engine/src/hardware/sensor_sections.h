@@ -24,8 +24,12 @@ std::string battery_low_note(std::string_view text);
 // A card's warm and hot limits: 83 and 90 unless it reports a plausible warning temperature.
 std::pair<float, float> gpu_temperature_limits(const GpuFigures& gpu);
 
+// Where the processor's and the board's sensors would show in a build without the driver's modules.
+constexpr const char* no_sensor_modules_text = "This copy of Varnoke cannot read processor or board sensors.";
+
+// `modules`: whether this build carries the sensor driver's modules (driver_modules_built_in).
 SensorSection processor_overview_section(const HardwareSample& sample, const HardwareInfo& info,
-                                         const SensorHistory& history);
+                                         const SensorHistory& history, bool modules);
 SensorSection drives_overview_section(const HardwareSample& sample, const HardwareInfo& info,
                                       const SensorHistory& history);
 // None when the battery gives no line.
@@ -33,9 +37,10 @@ std::optional<SensorSection> battery_overview_section(const BatteryInfo& battery
 SensorSection graphics_overview_section(const HardwareSample& sample, const HardwareInfo& info,
                                         const SensorHistory& history, size_t g);
 SensorSection board_overview_section(const HardwareSample& sample, const HardwareInfo& info,
-                                     const SensorHistory& history, const DriverInstallState& install, bool elevated);
+                                     const SensorHistory& history, const DriverInstallState& install, bool elevated,
+                                     bool modules);
 
 // Everything at once; `no_sample` before the first sample.
 SensorOverview build_sensor_overview(const HardwareSample& sample, const HardwareInfo& info,
                                      const SensorHistory& history, const DriverInstallState& install, bool elevated,
-                                     bool no_sample);
+                                     bool modules, bool no_sample);

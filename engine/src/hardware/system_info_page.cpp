@@ -122,7 +122,7 @@ SystemInfoPage build_system_summary(const SystemInfoInputs& in) {
     const SensorHistory& history = in.history ? *in.history : empty_history;
     const HardwareSample no_sample;
     const SensorOverview overview = build_sensor_overview(in.sample ? *in.sample : no_sample, *in.inventory, history,
-                                                          in.install, in.elevated, in.sample == nullptr);
+                                                          in.install, in.elevated, in.modules, in.sample == nullptr);
     page.sensors = SensorsHeadline{overview.headline, overview.sentence, static_cast<int32_t>(overview.level)};
 
     const LocalClock no_clock;  // without a clock the rows that need local time are left out

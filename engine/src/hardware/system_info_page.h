@@ -22,6 +22,7 @@ struct SystemInfoInputs {
     const SensorHistory* history = nullptr;    // none reads as empty
     DriverInstallState install;
     bool elevated = false;
+    bool modules = false;  // the build carries the sensor driver's modules
     PartKind picked = PartKind::Summary;
     bool loading = false;  // the page asked for the inventory while it was missing
     double scale = 1;      // the window's scale factor

@@ -36,7 +36,7 @@ std::string promo_line(const Settings& settings) {
     return settings.promo_dismissed ? std::string() : std::string("Also from Quembyware: Moss Beacon.");
 }
 
-AboutPage about_page(const Settings& settings, std::string_view toolkit, std::string_view notices) {
+AboutPage about_page(const Settings& settings, std::string_view toolkit, std::string_view notices, bool sensor_setup) {
     AboutPage page;
     page.version = fmt::format("Version {}", program_version());
     page.maker_line = fmt::format("By {}. Free, with nothing locked away.", VARNOKE_MAKER);
@@ -44,9 +44,12 @@ AboutPage about_page(const Settings& settings, std::string_view toolkit, std::st
         "No account. Nothing to sign in to.",
         "No telemetry. Varnoke sends nothing about you or your PC to anyone.",
         "Works offline. Nothing in it needs the internet.",
-        "Nothing leaves the PC unless you press a button that says it goes online, such as \"Look up names (asks "
-        "the internet)\" on the Disk and network page, or \"Set up sensors (downloads from GitHub)\" and \"Test the "
-        "internet speed (goes online)\" in System info.",
+        sensor_setup ? "Nothing leaves the PC unless you press a button that says it goes online, such as \"Look up "
+                       "names (asks the internet)\" on the Disk and network page, or \"Set up sensors (downloads from "
+                       "GitHub)\" and \"Test the internet speed (goes online)\" in System info."
+                     : "Nothing leaves the PC unless you press a button that says it goes online, such as \"Look up "
+                       "names (asks the internet)\" on the Disk and network page, or \"Test the internet speed (goes "
+                       "online)\" in System info.",
         "One exception: Varnoke looks for new versions of itself, two minutes after it starts and every 12 hours. "
         "The look sends nothing about you or this PC, and Settings can turn it off.",
         "What it records stays on this PC, in its own folder, and is deleted as it ages.",

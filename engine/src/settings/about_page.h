@@ -25,7 +25,8 @@ std::string_view built_in_notices();
 std::string promo_line(const Settings& settings);
 
 // The page's texts; the credits count the parts that notices names on its second line.
-AboutPage about_page(const Settings& settings, std::string_view toolkit, std::string_view notices);
+// `sensor_setup`: the build offers the sensor driver's set-up (it carries the driver's modules).
+AboutPage about_page(const Settings& settings, std::string_view toolkit, std::string_view notices, bool sensor_setup);
 
 // The number on the notices' second line less one (the toolkit, named in the credits);
 // 0 when there is none.

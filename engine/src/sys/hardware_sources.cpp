@@ -63,6 +63,11 @@ std::string guid_text(std::span<const std::byte, 16> guid) {
     return text + "}";
 }
 
+uint64_t link_speed_from_mbps(std::optional<int64_t> mbps) {
+    if (!mbps || *mbps <= 0) return UINT64_MAX;
+    return static_cast<uint64_t>(*mbps) * 1'000'000;
+}
+
 std::vector<InterfaceRow> parse_interface_table(std::span<const std::byte> table) {
     std::vector<InterfaceRow> rows;
     if (table.size() < 8) return rows;

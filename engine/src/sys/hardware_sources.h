@@ -97,6 +97,9 @@ constexpr size_t interface_row_bytes = 1352;
 
 // The interface table; empty when refused.
 std::vector<InterfaceRow> read_interface_rows();
+// A Linux interface's receive speed from its "speed" file in Mbps (none when unreadable), as
+// Windows gives it: all ones when not known (-1, 0 or no reading).
+uint64_t link_speed_from_mbps(std::optional<int64_t> mbps);
 // The rows of a MIB_IF_TABLE2 (a 32-bit count, then rows from offset 8), at most 512.
 std::vector<InterfaceRow> parse_interface_table(std::span<const std::byte> table);
 // A GUID's 16 bytes as "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}".

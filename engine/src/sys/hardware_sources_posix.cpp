@@ -232,10 +232,11 @@ std::vector<InterfaceRow> read_interface_rows() {
         row.hardware = path_exists(entry / "device");
         row.type = path_exists(entry / "wireless") || path_exists(entry / "phy80211") ? 71 : 6;
         row.connected = trimmed_text(entry / "carrier") == "1";
-        if (row.connected)
-            if (const auto text = read_text(entry / "speed"))
-                if (const auto mbps = parse_whole_number<int64_t>(trim_white_space(*text)); mbps && *mbps > 0)
-                    row.receive_bits_per_second = static_cast<uint64_t>(*mbps) * 1'000'000;
+        if (row.connected) {
+            const auto text = read_text(entry / "speed");
+            row.receive_bits_per_second =
+                link_speed_from_mbps(text ? parse_whole_number<int64_t>(trim_white_space(*text)) : std::nullopt);
+        }
         rows.push_back(std::move(row));
     }
     return rows;

@@ -44,3 +44,7 @@ bool fluent_icon_font_installed(const RegistryKey& key = fonts_key);
 
 // The DWORD AppsUseLightTheme: 0 when apps are to be dark, 1 when light.
 std::optional<uint32_t> read_apps_use_light_theme(const RegistryKey& key = personalize_key);
+
+// Whether a message a window received (a MSG) is Windows saying that apps' light or dark choice
+// may have changed: WM_SETTINGCHANGE naming "ImmersiveColorSet". Always false on Linux.
+bool is_colour_scheme_change(const void* message);

@@ -9,3 +9,5 @@ std::optional<std::vector<uint8_t>> reg_get_binary(RegistryRoot, std::string_vie
 std::optional<uint32_t> reg_value_size(RegistryRoot, std::string_view, std::string_view) { return std::nullopt; }
 
 std::optional<uint32_t> reg_get_dword_value(RegistryRoot, std::string_view, std::string_view) { return std::nullopt; }
+
+bool is_colour_scheme_change(const void*) { return false; }

@@ -36,3 +36,9 @@ std::optional<uint32_t> reg_get_dword_value(RegistryRoot root, std::string_view 
     if (status != ERROR_SUCCESS) return std::nullopt;
     return value;
 }
+
+bool is_colour_scheme_change(const void* message) {
+    const auto* msg = static_cast<const MSG*>(message);
+    if (!msg || msg->message != WM_SETTINGCHANGE || !msg->lParam) return false;
+    return std::wstring_view(reinterpret_cast<const wchar_t*>(msg->lParam)) == L"ImmersiveColorSet";
+}

@@ -144,6 +144,29 @@ TEST(InventoryAssembly, ASpeedWindowsDoesNotKnowIsNoSpeed) {
     EXPECT_EQ(adapters[1].link_bits_per_second, 866'700'000u);  // the Wi-Fi connection's own figure
 }
 
+// Linux's "speed" file reads -1 (or nothing) when the speed is not known: the rows carry Windows'
+// "not known", which the inventory reads as no speed.
+TEST(InventoryAssembly, ALinuxSpeedNotKnownIsWindowsNotKnown) {
+    const struct {
+        std::optional<int64_t> mbps;
+        uint64_t row_speed;
+        uint64_t link;
+    } cases[] = {
+        {1000, 1'000'000'000, 1'000'000'000},
+        {10, 10'000'000, 10'000'000},
+        {-1, UINT64_MAX, 0},
+        {0, UINT64_MAX, 0},
+        {std::nullopt, UINT64_MAX, 0},
+    };
+    for (const auto& c : cases) {
+        const uint64_t speed = link_speed_from_mbps(c.mbps);
+        EXPECT_EQ(speed, c.row_speed) << c.mbps.value_or(999);
+        const auto adapters = network_from({row("eth0", 6, true, speed)}, {}, {}, {});
+        ASSERT_EQ(adapters.size(), 1u);
+        EXPECT_EQ(adapters[0].link_bits_per_second, c.link) << c.mbps.value_or(999);
+    }
+}
+
 // Windows 11 24H2 and later withhold the access point's details from apps that may not use the
 // location: what is withheld is not known, with a sentence, and the rest still shows.
 TEST(InventoryAssembly, WifiDetailsWithheld) {

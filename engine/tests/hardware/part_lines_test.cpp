@@ -241,9 +241,14 @@ TEST(PartLines, SensorSections) {
         EXPECT_FLOAT_EQ(memory[0].meters[0].stats->mark_pos, 0.85f);
     }
 
+    // Without its sensor in the histories a part has no section: no empty block, no line alone.
+    EXPECT_TRUE(part_sensor_sections(overview, 0, 0, none_connected, history, PartKind::Network).empty());
+    EXPECT_TRUE(part_sensor_sections(overview, 6 * gib, 16 * gib, {}, SensorHistory{}, PartKind::Memory).empty());
+    record_sensor_readings(history, {{"net.rate", "Network", "Traffic", "Windows counters", 2048, SensorUnit::BytesPerSecond}});
     const auto network = part_sensor_sections(overview, 0, 0, none_connected, history, PartKind::Network);
     ASSERT_EQ(network.size(), 1u);
-    EXPECT_TRUE(network[0].meters.empty());
+    ASSERT_EQ(network[0].meters.size(), 1u);
+    EXPECT_EQ(network[0].meters[0].label, "Traffic");
     EXPECT_EQ(network[0].note, "No network is connected.");
     const std::vector<NetworkAdapter> wired = {adapter("Ethernet", AdapterKind::Wired, true, 1'000'000'000)};
     EXPECT_EQ(part_sensor_sections(overview, 0, 0, wired, history, PartKind::Network)[0].note, "Ethernet at 1 Gbps.");

@@ -37,7 +37,7 @@ TEST(SensorOverview, ProcessorSectionWithoutTheDriver) {
     info.processor = ProcessorInfo{};
     info.processor->name = "AMD Ryzen 7 5800X 8-Core Processor";
     info.processor->performance_cores = 8;
-    const SensorSection s = processor_overview_section(sample, info, history);
+    const SensorSection s = processor_overview_section(sample, info, history, true);
     EXPECT_EQ(s.subtitle, "AMD Ryzen 7 5800X, 8 cores");
     EXPECT_EQ(s.busiest, "Core 2 is the busiest.");  // a tie goes to the later core
     EXPECT_EQ(s.cores[1].clock, "4.2");
@@ -132,14 +132,14 @@ TEST(SensorOverview, BoardStatusAndActions) {
     HardwareInfo info;
     SensorHistory history;
     sample.driver = driver(DriverStatus::Kind::NotInstalled);
-    SensorSection s = board_overview_section(sample, info, history, {}, false);
+    SensorSection s = board_overview_section(sample, info, history, {}, false, true);
     EXPECT_EQ(s.title, "BOARD AND FANS");
     EXPECT_EQ(s.subtitle, "The board");
     EXPECT_EQ(s.action, SensorAction::SetUpSensors);
     EXPECT_TRUE(s.meters.empty());
 
     DriverInstallState install{DriverInstallState::Kind::Finished, "The download failed.", true};
-    s = board_overview_section(sample, info, history, install, false);
+    s = board_overview_section(sample, info, history, install, false, true);
     EXPECT_EQ(s.status, "The download failed.");
     EXPECT_EQ(s.action_label, "Set up sensors (downloads from GitHub)");
 
@@ -155,22 +155,22 @@ TEST(SensorOverview, BoardStatusAndActions) {
     record(history, "board.fan.FAN2", 800, SensorUnit::Rpm);
     record(history, "board.fan.FAN1", 0, SensorUnit::Rpm);
     record(history, "board.volt.VBAT", 2.5, SensorUnit::Volts);
-    s = board_overview_section(sample, info, history, {}, false);
+    s = board_overview_section(sample, info, history, {}, false, true);
     EXPECT_EQ(s.subtitle, "ASUS PRIME B550");
     EXPECT_EQ(meter_labels(s), (std::vector<std::string>{"Board", "Fan 2", "Battery"}));
     EXPECT_EQ(s.status, "Read from its Nuvoton NCT6798D chip. One fan input read nothing: no fan, or one that stands "
                         "still. The board's battery runs low. When it is flat, the firmware forgets its settings and "
                         "the clock.");
-    s = board_overview_section(sample, info, history, {DriverInstallState::Kind::InProgress, "Downloading.", false}, false);
+    s = board_overview_section(sample, info, history, {DriverInstallState::Kind::InProgress, "Downloading.", false}, false, true);
     EXPECT_EQ(s.status, "Downloading.");
     EXPECT_TRUE(s.meters.empty());
     EXPECT_EQ(s.action, SensorAction::None);
 
     sample.superio = {SuperIoStatus::Kind::UnknownChip, 0xD42A, ""};
-    EXPECT_EQ(board_overview_section(sample, info, history, {}, false).status,
+    EXPECT_EQ(board_overview_section(sample, info, history, {}, false, true).status,
               "The board's sensors sit on a Nuvoton chip (ID D42A) that Varnoke does not read yet.");
     sample.superio.chip_id = 0x8721;
-    EXPECT_EQ(board_overview_section(sample, info, history, {}, false).status,
+    EXPECT_EQ(board_overview_section(sample, info, history, {}, false, true).status,
               "The board's sensors sit on a chip (ID 8721) that Varnoke does not read yet.");
 }
 
@@ -193,13 +193,16 @@ TEST(SensorOverview, Headlines) {
         HardwareSample sample;
         sample.cpu_temp = c.cpu;
         sample.drive_temps = {c.drive};
-        const SensorOverview o = build_sensor_overview(sample, info, SensorHistory{}, {}, false, false);
+        const SensorOverview o = build_sensor_overview(sample, info, SensorHistory{}, {}, false, true, false);
         EXPECT_EQ(o.headline, c.headline);
         EXPECT_EQ(o.sentence, c.sentence);
     }
+    // Without the driver's modules the sentence does not point at a driver.
+    EXPECT_EQ(build_sensor_overview(HardwareSample{}, info, SensorHistory{}, {}, false, false, false).sentence,
+              "Nothing in this PC reports a temperature to Windows.");
     HardwareSample hot;
     hot.cpu_temp = 99;
-    const SensorOverview reading = build_sensor_overview(hot, info, SensorHistory{}, {}, false, true);
+    const SensorOverview reading = build_sensor_overview(hot, info, SensorHistory{}, {}, false, true, true);
     EXPECT_EQ(reading.headline, "Reading");
     EXPECT_EQ(reading.sentence, "Reading the sensors.");
     EXPECT_EQ(reading.level, 0u);
@@ -214,7 +217,7 @@ TEST(SensorOverview, AssemblyAndTiles) {
     info.drives.resize(2);
     info.drives[0].health = DriveHealth{};
     info.drives[1].health = DriveHealth{};
-    SensorOverview o = build_sensor_overview(sample, info, SensorHistory{}, {}, false, false);
+    SensorOverview o = build_sensor_overview(sample, info, SensorHistory{}, {}, false, true, false);
     EXPECT_EQ(o.gpu_sections.size(), 2u);
     EXPECT_EQ(o.sections.back().title, "BOARD AND FANS");
     ASSERT_EQ(o.tiles.size(), 5u);
@@ -234,7 +237,7 @@ TEST(SensorOverview, AssemblyAndTiles) {
     info.network_adapters = {wired};
     sample.net_rate = 300;
     sample.drive_temps = {41.0f, 41.0f};
-    o = build_sensor_overview(sample, info, SensorHistory{}, {}, false, false);
+    o = build_sensor_overview(sample, info, SensorHistory{}, {}, false, true, false);
     EXPECT_EQ(o.gpu_sections.back().title, "BOARD AND FANS");
     EXPECT_EQ(o.tiles[3].value, "41 °C");
     EXPECT_EQ(o.tiles[3].sensor_id, "drive1.temp");  // a later drive wins a tie

@@ -193,7 +193,7 @@ TEST(SystemInfoPage, SensorTilesCarryTheirRingAndSize) {
             EXPECT_EQ(page.summary_graphs[i]->points, ring_series(history.rings.at("cpu.load")));
         }
         EXPECT_TRUE(charted);
-        EXPECT_EQ(page.sensors->detail, build_sensor_overview(sample, info, history, {}, false, false).headline);
+        EXPECT_EQ(page.sensors->detail, build_sensor_overview(sample, info, history, {}, false, true, false).headline);
     }
 }
 
@@ -234,6 +234,7 @@ TEST(SystemInfoPage, SensorIdsBesideTheMeters) {
     in.inventory = &info;
     in.sample = &sample;
     in.history = &history;
+    in.modules = true;  // gap lines stand where the driver would read
     in.picked = PartKind::Processor;
     const SystemInfoPage page = build_system_summary(in);
     ASSERT_TRUE(page.part_sensors);

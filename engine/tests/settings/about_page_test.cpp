@@ -63,18 +63,21 @@ TEST(AboutPage, TheBuiltInNoticesHaveTheirForm) {
 
 TEST(AboutPage, TextsAndThePromoLine) {
     Settings settings;
-    const AboutPage page = about_page(settings, "Qt", "Title\n4 parts.\n");
+    const AboutPage page = about_page(settings, "Qt", "Title\n4 parts.\n", true);
     EXPECT_EQ(page.credits,
               "Built with Qt and 3 other open-source parts; their notices are here and in THIRD-PARTY-NOTICES.txt.");
     EXPECT_EQ(page.maker_line, "By Quembyware. Free, with nothing locked away.");
     EXPECT_EQ(page.privacy_lines.size(), 6u);
+    // A build that cannot set the sensor driver up does not name its button.
+    EXPECT_NE(page.privacy_lines[3].find("Set up sensors"), std::string::npos);
+    EXPECT_EQ(about_page(settings, "Qt", "", false).privacy_lines[3].find("Set up sensors"), std::string::npos);
     EXPECT_EQ(page.promo, "Also from Quembyware: Moss Beacon.");
 
     ScratchFolder folder;
     settings = load_settings(folder.path());
     dismiss_promo(settings);
     EXPECT_TRUE(settings.promo_dismissed);
-    EXPECT_EQ(about_page(settings, "Qt", "").promo, "");
+    EXPECT_EQ(about_page(settings, "Qt", "", true).promo, "");
     EXPECT_TRUE(load_settings(folder.path()).promo_dismissed);
 
     write_bytes(folder.file("plain-file"), "");

@@ -100,3 +100,28 @@ TEST(ThemeWin, WinesOwnKeysKeepTheDefaults) {
     EXPECT_FALSE(fluent_icon_font_installed());
     EXPECT_EQ(read_apps_use_light_theme(), std::nullopt);
 }
+
+// Windows broadcasts WM_SETTINGCHANGE for many settings; only "ImmersiveColorSet" is the apps'
+// light or dark choice.
+TEST(ThemeWin, SchemeChangeMessages) {
+    const wchar_t* colour_set = L"ImmersiveColorSet";
+    const wchar_t* other_area = L"intl";
+    const struct {
+        UINT message;
+        const wchar_t* area;
+        bool change;
+    } cases[] = {
+        {WM_SETTINGCHANGE, colour_set, true},
+        {WM_SETTINGCHANGE, other_area, false},
+        {WM_SETTINGCHANGE, L"ImmersiveColorSetX", false},
+        {WM_SETTINGCHANGE, nullptr, false},
+        {WM_THEMECHANGED, colour_set, false},
+    };
+    for (const auto& c : cases) {
+        MSG msg{};
+        msg.message = c.message;
+        msg.lParam = reinterpret_cast<LPARAM>(c.area);
+        EXPECT_EQ(is_colour_scheme_change(&msg), c.change) << c.message << ' ' << (c.area ? "area" : "none");
+    }
+    EXPECT_FALSE(is_colour_scheme_change(nullptr));
+}

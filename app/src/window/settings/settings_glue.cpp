@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/times.h"
+#include "hardware/driver_library.h"
 #include "settings/about_page.h"
 #include "settings/settings_page.h"
 #include "settings/update_section.h"
@@ -170,7 +171,7 @@ void refresh_update_section(SettingsAccess view) {
 
 void fill_about_page(SettingsAccess view) {
     if (!window_live(view.globals)) return;
-    const AboutPage page = about_page(view.prefs.settings, "Qt", built_in_notices());
+    const AboutPage page = about_page(view.prefs.settings, "Qt", built_in_notices(), driver_modules_built_in());
     AboutPageData& d = *view.about;
     d.set_version_text(qtext(page.version));
     d.set_maker_text(qtext(page.maker_line));

@@ -1,5 +1,7 @@
 #include "window/shell/ui_globals_holder.h"
 
+#include <QAbstractNativeEventFilter>
+#include <QCoreApplication>
 #include <QQmlEngine>
 #include <QQuickWindow>
 
@@ -26,6 +28,20 @@ namespace {
 
 const char* const engine_property = "varnoke_ui_globals";
 
+// Windows tells every top-level window when apps' light or dark choice changes; the holder then
+// reads the choice again. Removed from the application when it is destroyed.
+class SchemeChangeFilter : public QAbstractNativeEventFilter {
+public:
+    explicit SchemeChangeFilter(UiGlobalsHolder& holder) : holder_(holder) {}
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
+        if (type == "windows_generic_MSG" && is_colour_scheme_change(message)) holder_.follow_windows_scheme();
+        return false;
+    }
+
+private:
+    UiGlobalsHolder& holder_;
+};
+
 // The global the engine's holder keeps, handed to QML without giving QML its ownership.
 template <class Global>
 Global* singleton(QQmlEngine* engine, Global& (UiGlobalsHolder::*global)() const) {
@@ -42,7 +58,8 @@ Global* singleton(QQmlEngine* engine, Global& (UiGlobalsHolder::*global)() const
 }  // namespace
 
 UiGlobalsHolder::UiGlobalsHolder()
-    : main_window_(new MainWindow(this)),
+    : read_apps_light_choice([] { return read_apps_use_light_theme(); }),
+      main_window_(new MainWindow(this)),
       about_(new AboutPageData(this)),
       summary_(new SummaryPageData(this)),
       history_(new HistoryPageData(this)),
@@ -58,8 +75,16 @@ UiGlobalsHolder::UiGlobalsHolder()
       theme_(new ThemeData(this, color_scheme_)),
       windows_(new WindowsPageData(this)),
       category_palette_(new CategoryPalette(this, theme_)) {
+    follow_windows_scheme();
+    if (QCoreApplication* app = QCoreApplication::instance()) {
+        scheme_change_filter_ = std::make_unique<SchemeChangeFilter>(*this);
+        app->installNativeEventFilter(scheme_change_filter_.get());
+    }
+}
+
+void UiGlobalsHolder::follow_windows_scheme() {
     // Qt 6.4 reports no colour scheme: the scheme Windows gives apps stands for the window's.
-    color_scheme_->set_reported_scheme(reported_scheme(read_apps_use_light_theme()));
+    color_scheme_->set_reported_scheme(reported_scheme(read_apps_light_choice()));
 }
 
 UiGlobalsHolder::~UiGlobalsHolder() {

@@ -8,12 +8,16 @@
 #include <QPointer>
 #include <QQuickWindow>
 
+#include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
 
 #include "window/shared/chart_images.h"
 #include "window/shared/ui_global.h"
 
 class AboutPageData;
+class QAbstractNativeEventFilter;
 class CategoryPalette;
 class ChartsPageData;
 class ColorSchemeData;
@@ -64,6 +68,12 @@ public:
     WindowsPageData& windows_page_data() const { return *windows_; }
     CategoryPalette& category_palette() const { return *category_palette_; }
 
+    // Reads Windows' light or dark choice for apps again and hands it to the colour scheme, which
+    // every colour binding follows: at start, and whenever Windows says the choice changed.
+    void follow_windows_scheme();
+    // Where that choice is read (AppsUseLightTheme: 0 dark, 1 light); tests replace it.
+    std::function<std::optional<uint32_t>()> read_apps_light_choice;
+
 private:
 
     // Children of the holder, made in this order.
@@ -84,6 +94,7 @@ private:
     WindowsPageData* windows_;
     CategoryPalette* category_palette_;
 
+    std::unique_ptr<QAbstractNativeEventFilter> scheme_change_filter_;
     QList<QPointer<QQmlEngine>> engines_;
     std::shared_ptr<ChartImageStore> chart_images_ = std::make_shared<ChartImageStore>();
 };

@@ -116,6 +116,7 @@ void build_system_info_page(SystemInfoAccess view) {
     in.history = &state.history;
     in.install = driver_install_state(state.setup);
     in.elevated = view.elevated;
+    in.modules = state.modules;
     in.picked = picked_part(view);
     in.loading = state.waiting;
     in.now_file_time = file_time_now();
@@ -221,7 +222,7 @@ void choose_part(SystemInfoAccess view, const std::string& name) {
 void set_up_sensors(SystemInfoAccess view, int code) {
     SystemInfoState& state = view.system_info;
     if (code == 1) {
-        if (state.setup.kind == SensorSetupLine::Kind::Progress) return;
+        if (!state.modules || state.setup.kind == SensorSetupLine::Kind::Progress) return;
         const std::shared_ptr<WorkerGate> gate = view.workers;
         auto progress = [gate](const std::string& line) {
             return post_result(gate, [line](View& later) { show_driver_setup_progress(later, line); });

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/result.h"
+#include "hardware/driver_library.h"
 #include "hardware/driver_setup.h"
 #include "hardware/hardware_reader.h"
 #include "hardware/sensor_history.h"
@@ -42,7 +43,8 @@ struct SystemInfoState {
 
     std::string shown_part = "summary";  // the key of the part the page shows
     SensorSetupLine setup;
-
+    // Without the driver's modules the set-up is not offered: the driver would read nothing.
+    bool modules = driver_modules_built_in();
 
     // Seams: what the reader reads (its post is set by the app), what a set-up does, the
     // restart and the thread start. Tests replace them.

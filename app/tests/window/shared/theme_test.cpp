@@ -128,6 +128,45 @@ TEST(Theme, ASchemeChangeRecoloursEveryBindingAtOnce) {
     EXPECT_TRUE(warnings.isEmpty()) << warnings.join('\n').toStdString();
 }
 
+// Windows switching apps between dark and light while the window is open restyles it: the
+// window's background and a category colour follow each change, back and forth.
+TEST(Theme, FollowsWindowsSchemeChangesWhileOpen) {
+    UiGlobalsHolder holder;
+    std::optional<uint32_t> apps_light = 0;
+    holder.read_apps_light_choice = [&] { return apps_light; };
+    holder.follow_windows_scheme();
+    QQmlApplicationEngine engine;
+    QQuickWindow* window = start_main_window(engine, holder, read_start_options({}));
+    ASSERT_NE(window, nullptr);
+    QQmlComponent component(&engine);
+    component.setData("import QtQuick\nimport Varnoke\nCategoryMark { category: 3 }\n",
+                      QUrl(QStringLiteral("qrc:/category_mark_test.qml")));
+    std::unique_ptr<QObject> mark(component.create());
+    ASSERT_NE(mark, nullptr) << component.errorString().toStdString();
+    window->show();
+    (void)window->grabWindow();
+    take_qt_warnings();  // the platform's own, such as a missing font folder under Wine
+    const struct {
+        std::optional<uint32_t> apps_light;
+        const char* background;
+        const char* category;
+    } steps[] = {{0, "#0E1318", "#199E70"}, {1, "#F4F2EC", "#1BAF7A"}, {0, "#0E1318", "#199E70"}};
+    for (const auto& step : steps) {
+        apps_light = step.apps_light;
+        holder.follow_windows_scheme();
+        EXPECT_EQ(shown(window->grabWindow().pixelColor(1000, 5)), step.background);  // right of the sidebar
+        EXPECT_EQ(shown(mark->property("color")), step.category);
+    }
+    // A scheme chosen with --theme stays put.
+    holder.color_scheme_data().set_color_scheme(2);
+    apps_light = 0;
+    holder.follow_windows_scheme();
+    EXPECT_EQ(shown(mark->property("color")), "#1BAF7A");
+    mark.reset();
+    const QStringList warnings = take_qt_warnings();
+    EXPECT_TRUE(warnings.isEmpty()) << warnings.join('\n').toStdString();
+}
+
 TEST(Theme, CategoryColours) {
     struct Case {
         double category;

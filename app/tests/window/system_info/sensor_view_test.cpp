@@ -344,6 +344,7 @@ HardwareSample sample_with(DriverStatus::Kind driver, SuperIoStatus superio = {}
 TEST(SensorView, DriverStatesAsTheWindowShowsThem) {
     take_qt_warnings();
     StateWindow w;
+    w.view().system_info.modules = true;  // a build that carries the driver's modules
     using D = DriverStatus::Kind;
     using S = SuperIoStatus::Kind;
     const struct {
@@ -407,6 +408,49 @@ TEST(SensorView, DriverStatesAsTheWindowShowsThem) {
     for (QQuickItem* note : find_all(w.host.window->contentItem(), "MeterNote"))
         shown_notes.push_back(note->property("text").toString());
     EXPECT_NE(std::find(shown_notes.begin(), shown_notes.end(), "Needs the sensor driver."), shown_notes.end());
+    const QStringList warnings = take_qt_warnings();
+    EXPECT_TRUE(warnings.isEmpty()) << warnings.join('\n').toStdString();
+}
+
+TEST(SensorView, ABuildWithoutTheDriverModulesOffersNoDriver) {
+    take_qt_warnings();
+    StateWindow w;
+    w.view().system_info.modules = false;
+    std::vector<std::string> started;
+    w.view().system_info.start_thread = [&](std::string name, std::function<void()>) -> Result<NamedThread> {
+        started.push_back(std::move(name));
+        return Error{"The system refused the thread.", 8};
+    };
+    using D = DriverStatus::Kind;
+    const struct {
+        const char* name;
+        HardwareSample sample;
+        PartKind part;
+    } cases[] = {
+        {"processor, not installed", sample_with(D::NotInstalled), PartKind::Processor},
+        {"processor, installed", sample_with(D::Ready, {SuperIoStatus::Kind::Failed, 0, "its module is not in this build"}),
+         PartKind::Processor},
+        {"board, not installed", sample_with(D::NotInstalled), PartKind::Board},
+        {"board, needs admin", sample_with(D::NeedsAdmin), PartKind::Board},
+        {"board, installed", sample_with(D::Ready, {SuperIoStatus::Kind::Failed, 0, "its module is not in this build"}),
+         PartKind::Board},
+    };
+    for (const auto& c : cases) {
+        w.show(c.sample, c.part);
+        const auto& rows = w.host.holder.summary_page_data().part_sensors().rows();
+        ASSERT_EQ(rows.size(), 1u) << c.name;
+        EXPECT_EQ(rows[0].status, "This copy of Varnoke cannot read processor or board sensors.") << c.name;
+        for (const OverviewMeter& meter : rows[0].meters) EXPECT_EQ(meter.note, "") << c.name << ": " << meter.label;
+        QQuickItem* shown = w.last_shown();
+        ASSERT_NE(shown, nullptr) << c.name;
+        EXPECT_NE(find_child(shown, "SensorFooter"), nullptr) << c.name;
+        EXPECT_EQ(find_child(shown, "TextButton"), nullptr) << c.name;
+        EXPECT_TRUE(find_all(shown, "MeterNote").empty()) << c.name;
+    }
+    // Asked anyway, nothing is downloaded.
+    set_up_sensors(w.view(), 1);
+    EXPECT_TRUE(started.empty());
+    EXPECT_EQ(w.view().system_info.setup, SensorSetupLine{});
     const QStringList warnings = take_qt_warnings();
     EXPECT_TRUE(warnings.isEmpty()) << warnings.join('\n').toStdString();
 }

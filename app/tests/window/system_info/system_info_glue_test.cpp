@@ -68,6 +68,7 @@ struct FakeHardware {
     int samples = 0;
     int refreshes_with_query = 0;
     std::optional<double> net_rate;  // bytes per second in every sample
+    uint64_t mem_total = 16 * gib;   // 0: the samples read no memory figures
     std::vector<GpuFigures> gpus;    // the graphics figures of every sample
     HardwareInfo info = test_inventory();
 
@@ -104,8 +105,8 @@ struct FakeHardware {
             HardwareSample sample;
             sample.driver.kind = DriverStatus::Kind::NotInstalled;
             sample.cpu_load = 0.2f + 0.05f * static_cast<float>(self->samples++ % 4);
-            sample.mem_total = 16 * gib;
-            sample.mem_used = 6 * gib;
+            sample.mem_total = self->mem_total;
+            sample.mem_used = self->mem_total == 0 ? 0 : 6 * gib;
             sample.cores.resize(8, CoreFigures{{0.3f, 0.1f}, 3000, 2900});
             sample.net_rate = self->net_rate;
             sample.gpus = self->gpus;
@@ -518,6 +519,7 @@ TEST(SystemInfoView, SettingUpTheSensorDriver) {
     SystemWindow w;
     auto script = std::make_shared<SetupScript>();
     w.act([&](View& v) {
+        v.system_info.modules = true;
         v.system_info.setup_steps = [script](auto progress, auto outcome) {
             return SetupScript::steps(script, std::move(progress), std::move(outcome));
         };
@@ -552,7 +554,10 @@ TEST(SystemInfoView, SettingUpTheSensorDriver) {
 
 TEST(SystemInfoView, SetUpOutcomesAndTheRestart) {
     SystemWindow w({"--no-admin", "--page", "system", "--tab", "memory", "--data-dir", "D"});
-    w.act([](View& v) { v.system_part = static_cast<uint8_t>(PartKind::Board); });
+    w.act([](View& v) {
+        v.system_info.modules = true;
+        v.system_part = static_cast<uint8_t>(PartKind::Board);
+    });
     w.show_page();
     ASSERT_TRUE(w.wait_for_samples(1));
     using Kind = DriverInstallOutcome::Kind;
@@ -641,6 +646,40 @@ TEST(SystemInfoView, TheNetworkTileAndSensorLineAgree) {
         EXPECT_EQ(sensors.front().note, c.line);
         EXPECT_EQ(sensors.front().meters.size(), 1u);  // the traffic meter, after two samples
         EXPECT_NE(w.text_of("PartHeading"), "");
+    }
+}
+
+// The Memory and Network parts show their meter's section only once a sample has given that
+// figure: no empty block before, no link line without its meter.
+TEST(SystemInfoView, MemoryAndNetworkSectionsWaitForTheirFigures) {
+    SystemWindow w;
+    {
+        std::lock_guard hold(w.hardware->lock);
+        w.hardware->mem_total = 0;
+    }
+    w.show_page();
+    ASSERT_TRUE(w.wait_for_samples(2));
+    for (const char* part : {"Memory", "Network"}) {
+        SCOPED_TRACE(part);
+        w.click(w.part_tab(QString::fromLatin1(part)));
+        ASSERT_TRUE(w.wait_for_samples(1));
+        EXPECT_TRUE(w.page().part_sensors().rows().empty());
+        EXPECT_TRUE(w.items("SensorSection").empty());
+    }
+    {
+        std::lock_guard hold(w.hardware->lock);
+        w.hardware->mem_total = 16 * gib;
+        w.hardware->net_rate = 2048;
+    }
+    for (const char* part : {"Memory", "Network"}) {
+        SCOPED_TRACE(part);
+        w.click(w.part_tab(QString::fromLatin1(part)));
+        ASSERT_TRUE(w.wait_for([&] { return !w.page().part_sensors().rows().empty(); }));
+        const auto& sensors = w.page().part_sensors().rows();
+        ASSERT_EQ(sensors.size(), 1u);
+        ASSERT_EQ(sensors.front().meters.size(), 1u);
+        EXPECT_EQ(sensors.front().meters.front().label, part == std::string("Memory") ? "In use" : "Traffic");
+        EXPECT_EQ(w.items("SensorSection").size(), 1u);
     }
 }
 
