@@ -319,8 +319,8 @@ PartSection network_section(const NetworkAdapter& adapter) {
                                "The cable and the router agreed on 100 Mbps or less. Usually a worn cable or port is at "
                                "fault; most can do 1 Gbps.",
                                2));
-        else
-            rows.push_back(row("Link", link_speed_text(speed),
+        else  // 0: Windows does not know the speed, which is not a link that carries nothing
+            rows.push_back(row("Link", speed == 0 ? "Not known" : link_speed_text(speed),
                                "The speed the cable and the router agreed on. Your internet may be slower than this."));
     } else if (adapter.kind == AdapterKind::WiFi) {
         std::vector<std::string> parts;

@@ -191,7 +191,7 @@ TEST(NetworkSection, LinkAndSignal) {
     const Case cases[] = {
         {AdapterKind::Wired, 100'000'000, "100 Mbps", 2}, {AdapterKind::Wired, 100'000'001, "100 Mbps", 0},
         {AdapterKind::Wired, 1'000'000'000, "1 Gbps", 0}, {AdapterKind::Wired, 2'500'000'000, "2.5 Gbps", 0},
-        {AdapterKind::Wired, 0, "0 Mbps", 0},             {AdapterKind::WiFi, 0, "", 0},
+        {AdapterKind::Wired, 0, "Not known", 0},          {AdapterKind::WiFi, 0, "", 0},
         {AdapterKind::Other, 5, "Connected", 0},
     };
     for (const Case& c : cases) {
