@@ -15,6 +15,7 @@
 #include "sys/env.h"
 #include "sys/error_text.h"
 #include "sys/files.h"
+#include "sys/folder_list.h"
 #include "sys/folders.h"
 #include "sys/process_control.h"
 #include "sys/process_facts.h"

@@ -11,7 +11,7 @@
 #include "base/text.h"
 #include "base/unicode.h"
 #include "sys/env.h"
-#include "sys/folders.h"
+#include "sys/folder_list.h"
 #include "sys/reparse.h"
 #include "sys/system.h"
 
