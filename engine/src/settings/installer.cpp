@@ -17,6 +17,7 @@
 #include "sys/files.h"
 #include "sys/folder_list.h"
 #include "sys/folders.h"
+#include "sys/held_data_folder.h"
 #include "sys/process_control.h"
 #include "sys/process_facts.h"
 #include "sys/registry.h"

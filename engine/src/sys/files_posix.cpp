@@ -339,33 +339,6 @@ Result<void> remove_file(const std::string& path) {
     return {};
 }
 
-Result<void> create_folders(const std::string& folder) {
-    if (under_linked_data_folder(folder)) {
-        errno = ELOOP;
-        return file_error("Could not make the folder {}: it or a folder on its way is a link.", folder);
-    }
-    // Under the held data folder, each name is made and opened from the one above it.
-    if (const std::optional<int> held = open_held_data_folder_part(folder, true)) {
-        if (*held < 0) return file_error("Could not make the folder {}.", folder);
-        ::close(*held);
-        return {};
-    }
-    struct stat st {};
-    if (folder.empty() || (::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode))) return {};
-    const std::string parent = parent_folder(folder);
-    if (!parent.empty() && parent != folder) {
-        Result<void> made = create_folders(parent);
-        if (!made) return made;
-    }
-    if (::mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST)
-        return file_error("Could not make the folder {}.", folder);
-    if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-        errno = ENOTDIR;
-        return file_error("Could not make the folder {}: a file has that name.", folder);
-    }
-    return {};
-}
-
 namespace {
 
 bool same_file(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }

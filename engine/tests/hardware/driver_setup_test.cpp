@@ -10,6 +10,7 @@
 #include "sys/env.h"
 #include "sys/files.h"
 #include "sys/folder_list.h"
+#include "sys/held_data_folder.h"
 #include "signed_files.h"
 
 namespace {
