@@ -14,6 +14,7 @@
 #include <fmt/format.h>
 
 #include "base/times.h"
+#include "sys/env.h"
 #include "sys/held_data_folder.h"
 #include "sys/reparse.h"
 #include "sys/procfs.h"

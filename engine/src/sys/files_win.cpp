@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "sys/env.h"
 #include "sys/held_data_folder.h"
 #include "sys/reparse.h"
 #include "sys/win.h"
