@@ -18,6 +18,7 @@
 #include "fuzz_check.h"
 #include "sys/env.h"
 #include "sys/files.h"
+#include "sys/held_data_folder.h"
 
 namespace {
 

@@ -6,7 +6,9 @@
 
 #include <fmt/format.h>
 
+#include "sys/env.h"
 #include "sys/files.h"
+#include "sys/held_data_folder.h"
 
 namespace {
 

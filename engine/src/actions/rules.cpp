@@ -10,7 +10,9 @@
 
 #include "actions/log.h"
 #include "base/text.h"
+#include "sys/env.h"
 #include "sys/files.h"
+#include "sys/held_data_folder.h"
 
 namespace {
 

@@ -5,6 +5,7 @@
 
 #include "actions/act_and_log.h"
 #include "actions/action_checks.h"
+#include "sys/env.h"
 
 namespace {
 

@@ -6,8 +6,10 @@
 
 #include <fmt/format.h>
 
+#include "sys/env.h"
 #include "sys/error_text.h"
 #include "sys/files.h"
+#include "sys/held_data_folder.h"
 
 namespace {
 

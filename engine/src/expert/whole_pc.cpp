@@ -5,7 +5,7 @@
 #include "base/numbers.h"
 #include "base/unicode.h"
 #include "sys/env.h"
-#include "sys/folders.h"
+#include "sys/folder_list.h"
 
 std::string_view repair_question(uint8_t tool) {
     switch (tool) {

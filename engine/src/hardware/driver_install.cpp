@@ -12,6 +12,7 @@
 #include "sys/env.h"
 #include "sys/error_text.h"
 #include "sys/files.h"
+#include "sys/folder_list.h"
 #include "sys/folders.h"
 #include "sys/speedtest.h"
 #include "sys/trust.h"

@@ -10,6 +10,7 @@
 #include <utility>
 #include <variant>
 
+#include "sys/folder_list.h"
 #include "sys/folders.h"
 #include "sys/held_file.h"
 #include "sys/trust.h"

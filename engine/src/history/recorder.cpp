@@ -12,6 +12,7 @@
 #include "sys/error_text.h"
 #include "sys/files.h"
 #include "sys/folders.h"
+#include "sys/held_data_folder.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "history/files.h"
-#include "sys/folders.h"
+#include "sys/folder_list.h"
 
 // One folder entry whose name is a history file name.
 struct HistoryFile {

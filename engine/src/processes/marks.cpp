@@ -6,7 +6,9 @@
 #include "base/times.h"
 #include "base/unicode.h"
 #include "sys/clock.h"
+#include "sys/env.h"
 #include "sys/files.h"
+#include "sys/held_data_folder.h"
 #include "sys/localtime.h"
 
 namespace {

@@ -16,6 +16,7 @@
 #include "sys/clock.h"
 #include "sys/env.h"
 #include "sys/files.h"
+#include "sys/held_data_folder.h"
 
 namespace {
 

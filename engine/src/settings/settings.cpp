@@ -9,6 +9,7 @@
 #include "settings/versions.h"
 #include "sys/env.h"
 #include "sys/files.h"
+#include "sys/held_data_folder.h"
 
 namespace {
 

@@ -13,6 +13,7 @@
 #include "settings/versions.h"
 #include "sys/env.h"
 #include "sys/files.h"
+#include "sys/held_data_folder.h"
 #include "sys/held_file.h"
 #include "sys/http.h"
 #include "sys/process_control.h"

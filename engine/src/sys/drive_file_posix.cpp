@@ -8,6 +8,7 @@
 #include <array>
 #include <cerrno>
 
+#include "sys/env.h"
 #include "sys/files.h"
 
 // Requests stay in flight in the kernel through Linux's asynchronous I/O, as the Windows half

@@ -1,6 +1,7 @@
 #include "sys/elevation.h"
 
 #include "sys/com_win.h"
+#include "sys/env.h"
 #include "sys/files.h"
 #include "sys/process_facts.h"
 #include "sys/win.h"

@@ -1,5 +1,5 @@
 #pragma once
-// The process's environment: variables, the temporary folder, path joining.
+// The process's environment: variables, the temporary folder, path joining and splitting.
 
 #include <optional>
 #include <string>
@@ -21,6 +21,9 @@ std::string full_path(std::string_view path);
 
 // folder + the platform's separator + name (no doubled separator).
 std::string join_path(std::string_view folder, std::string_view name);
+
+// The folder part of path, without its trailing separator; empty when path has none.
+std::string parent_folder(std::string_view path);
 
 // The folder for programs of the whole machine that only administrators may change (Windows'
 // known folder ProgramFiles, read from the machine's settings, not from the environment); none

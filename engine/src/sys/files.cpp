@@ -11,14 +11,9 @@
 #include "base/text.h"
 #include "base/unicode.h"
 #include "sys/env.h"
-#include "sys/folders.h"
+#include "sys/folder_list.h"
 #include "sys/reparse.h"
 #include "sys/system.h"
-
-std::string parent_folder(std::string_view path) {
-    const size_t cut = path.find_last_of(path_separators());
-    return cut == std::string_view::npos ? std::string() : std::string(path.substr(0, cut));
-}
 
 std::string sibling_with_extension(std::string_view path, std::string_view extension) {
     const size_t cut = path.find_last_of(path_separators());

@@ -20,9 +20,6 @@
 #include "base/result.h"
 #include "sys/reparse.h"
 
-// The folder part of path, without its trailing separator; empty when path has none.
-std::string parent_folder(std::string_view path);
-
 // path with the extension of its last name (from its last dot) replaced by extension, which
 // includes its dot: "actions.log" with ".tmp" gives "actions.tmp". A name without an extension
 // (".profile" has none), or one that already has this extension, gets it appended, so the
@@ -135,9 +132,6 @@ PathKind path_kind(const std::string& path);
 // Deletes a file; success when it was deleted or did not exist. A name that is not a plain file
 // is left and fails.
 Result<void> remove_file(const std::string& path);
-
-// Creates the folder and any missing parents; success when it exists already.
-Result<void> create_folders(const std::string& folder);
 
 // An exclusive lock file, held while this object lives. On release the file is deleted only while
 // its name still leads to the plain file held (Windows: only the file this process made).

@@ -14,6 +14,7 @@
 #include <fmt/format.h>
 
 #include "base/times.h"
+#include "sys/env.h"
 #include "sys/held_data_folder.h"
 #include "sys/reparse.h"
 #include "sys/procfs.h"
@@ -336,33 +337,6 @@ Result<void> remove_file(const std::string& path) {
                      static_cast<uint32_t>(ELOOP)};
     if (::unlinkat(place->at(), place->name.c_str(), 0) != 0 && errno != ENOENT)
         return file_error("Could not delete {}.", path);
-    return {};
-}
-
-Result<void> create_folders(const std::string& folder) {
-    if (under_linked_data_folder(folder)) {
-        errno = ELOOP;
-        return file_error("Could not make the folder {}: it or a folder on its way is a link.", folder);
-    }
-    // Under the held data folder, each name is made and opened from the one above it.
-    if (const std::optional<int> held = open_held_data_folder_part(folder, true)) {
-        if (*held < 0) return file_error("Could not make the folder {}.", folder);
-        ::close(*held);
-        return {};
-    }
-    struct stat st {};
-    if (folder.empty() || (::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode))) return {};
-    const std::string parent = parent_folder(folder);
-    if (!parent.empty() && parent != folder) {
-        Result<void> made = create_folders(parent);
-        if (!made) return made;
-    }
-    if (::mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST)
-        return file_error("Could not make the folder {}.", folder);
-    if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-        errno = ENOTDIR;
-        return file_error("Could not make the folder {}: a file has that name.", folder);
-    }
     return {};
 }
 

@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "sys/env.h"
 #include "sys/held_data_folder.h"
 #include "sys/reparse.h"
 #include "sys/win.h"
@@ -81,11 +82,6 @@ bool name_taken_by_other_than_plain(const std::string& path) {
                code != ERROR_ACCESS_DENIED;
     }
     return !handle_names_plain_file(file.get());
-}
-
-bool is_folder(const std::wstring& path) {
-    const DWORD attributes = GetFileAttributesW(path.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
 RenameTarget rename_target(const std::wstring& target) {
@@ -317,36 +313,6 @@ Result<void> remove_file(const std::string& path) {
     if (!file) return file_error("Could not delete {}.", path);
     if (!handle_names_plain_file(file.get()) || !opened_in_place(file.get(), path)) return link_error("Could not delete", path);
     if (!delete_by_handle(file.get())) return file_error("Could not delete {}.", path);
-    return {};
-}
-
-Result<void> create_folders(const std::string& folder) {
-    if (under_linked_data_folder(folder) || link_below_data_folder(folder)) {
-        SetLastError(not_plain_code);
-        return file_error("Could not make the folder {}: it or a folder on its way is a link.", folder);
-    }
-    const std::wstring wide = to_wide(folder);
-    if (folder.empty() || is_folder(wide)) return {};
-    const std::string parent = parent_folder(folder);
-    if (!parent.empty() && parent != folder) {
-        Result<void> made = create_folders(parent);
-        if (!made) return made;
-    }
-    if (!CreateDirectoryW(wide.c_str(), nullptr)) {
-        if (GetLastError() != ERROR_ALREADY_EXISTS) return file_error("Could not make the folder {}.", folder);
-    } else if (UniqueHandle made(CreateFileW(wide.c_str(), DELETE | FILE_READ_ATTRIBUTES, share_all, nullptr,
-                                             OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT,
-                                             nullptr));
-               made && !opened_in_place(made.get(), folder)) {
-        // Made elsewhere, through a folder swapped for a link meanwhile: it goes again.
-        delete_by_handle(made.get());
-        SetLastError(not_plain_code);
-        return file_error("Could not make the folder {}: a folder on its way is a link.", folder);
-    }
-    if (!is_folder(wide)) {
-        SetLastError(ERROR_DIRECTORY);
-        return file_error("Could not make the folder {}: a file has that name.", folder);
-    }
     return {};
 }
 

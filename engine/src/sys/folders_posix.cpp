@@ -1,6 +1,5 @@
 #include "sys/folders.h"
 
-#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -10,9 +9,9 @@
 
 #include <optional>
 
-#include "base/text.h"
 #include "sys/env.h"
 #include "sys/files.h"
+#include "sys/folder_list.h"
 #include "sys/held_data_folder.h"
 #include "sys/reparse.h"
 
@@ -45,40 +44,6 @@ bool open_file_at(const std::string& path, FileAt& at) {
 }
 
 }  // namespace
-
-namespace {
-
-Result<std::vector<FolderEntry>> list_entries(const std::string& folder, bool with_sizes) {
-    DIR* dir = ::opendir(folder.c_str());
-    if (!dir) return errno_error(fmt::format("Could not list the folder {}.", folder));
-    std::vector<FolderEntry> entries;
-    while (const dirent* item = ::readdir(dir)) {
-        const std::string_view name = item->d_name;
-        if (name == "." || name == "..") continue;
-        FolderEntry entry;
-        entry.name = std::string(name);
-        entry.valid_name = is_valid_utf8(name);
-        // A link, or a file system that does not say, needs the look-up to tell a folder.
-        if (!with_sizes && (item->d_type == DT_REG || item->d_type == DT_DIR)) {
-            entry.is_folder = item->d_type == DT_DIR;
-        } else {
-            struct stat st {};
-            if (::stat(join_path(folder, name).c_str(), &st) == 0) {
-                entry.is_folder = S_ISDIR(st.st_mode);
-                if (with_sizes) entry.size = st.st_size > 0 ? static_cast<uint64_t>(st.st_size) : 0;
-            }
-        }
-        entries.push_back(std::move(entry));
-    }
-    ::closedir(dir);
-    return entries;
-}
-
-}  // namespace
-
-Result<std::vector<FolderEntry>> list_folder(const std::string& folder) { return list_entries(folder, true); }
-
-Result<std::vector<FolderEntry>> list_folder_names(const std::string& folder) { return list_entries(folder, false); }
 
 Result<void> delete_file(const std::string& path) {
     if (in_linked_folder(path))

@@ -5,7 +5,8 @@
 // when it is a link, and held: on Windows without delete sharing, so that it cannot be renamed
 // away and replaced; each file opened in it is then checked by its handle to lie where its name
 // says. On Linux the file layer opens every name under it relative to the held descriptor,
-// never following a link on the way.
+// never following a link on the way. Folders are made here too (create_folders), since making
+// one under the held folder goes through it.
 
 #include <cstdint>
 #include <optional>
@@ -34,6 +35,11 @@ Result<void> hold_data_folder(const std::string& folder);
 // Makes the folder name (one name, "history") in the held data folder when missing and holds it
 // as well; fails when it is a link, when no data folder is held, or when it cannot be made.
 Result<void> hold_data_subfolder(std::string_view name);
+
+// Creates the folder and any missing parents; success when it exists already. Refused under the
+// data folder refused as a link, and through a link below the held one: there each folder is
+// made from the one above it (Linux) or checked to lie where its name says once made (Windows).
+Result<void> create_folders(const std::string& folder);
 
 // Lets go of the held folders (tests; a run holds them to its end).
 void release_data_folder();

@@ -11,7 +11,6 @@
 #include <fmt/format.h>
 
 #include "sys/env.h"
-#include "sys/files.h"
 
 namespace {
 
@@ -43,6 +42,13 @@ int open_folder_at(int at, const char* name) {
 }
 
 Error posix_error(std::string message) { return Error{std::move(message), static_cast<uint32_t>(errno)}; }
+
+// The error of the folder making that just failed, with its sentence.
+template <class... Args>
+Error making_error(fmt::format_string<Args...> text, Args&&... args) {
+    const int code = errno;
+    return Error{fmt::format(text, std::forward<Args>(args)...), static_cast<uint32_t>(code)};
+}
 
 }  // namespace
 
@@ -146,4 +152,31 @@ std::optional<int> open_held_data_folder_part(const std::string& folder, bool ma
         at = next;
     }
     return at;
+}
+
+Result<void> create_folders(const std::string& folder) {
+    if (under_linked_data_folder(folder)) {
+        errno = ELOOP;
+        return making_error("Could not make the folder {}: it or a folder on its way is a link.", folder);
+    }
+    // Under the held data folder, each name is made and opened from the one above it.
+    if (const std::optional<int> held = open_held_data_folder_part(folder, true)) {
+        if (*held < 0) return making_error("Could not make the folder {}.", folder);
+        ::close(*held);
+        return {};
+    }
+    struct stat st {};
+    if (folder.empty() || (::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode))) return {};
+    const std::string parent = parent_folder(folder);
+    if (!parent.empty() && parent != folder) {
+        Result<void> made = create_folders(parent);
+        if (!made) return made;
+    }
+    if (::mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST)
+        return making_error("Could not make the folder {}.", folder);
+    if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+        errno = ENOTDIR;
+        return making_error("Could not make the folder {}: a file has that name.", folder);
+    }
+    return {};
 }

@@ -8,7 +8,6 @@
 #include <fmt/format.h>
 
 #include "sys/env.h"
-#include "sys/files.h"
 #include "sys/win.h"
 
 namespace {
@@ -77,6 +76,18 @@ bool folder_link_at(const std::string& path) {
     FILE_ATTRIBUTE_TAG_INFO info{};
     return handle && GetFileInformationByHandleEx(handle.get(), FileAttributeTagInfo, &info, sizeof info) &&
            is_link_name(info.FileAttributes, info.ReparseTag);
+}
+
+// The error of the folder making that just failed, with its sentence.
+template <class... Args>
+Error making_error(fmt::format_string<Args...> text, Args&&... args) {
+    const DWORD code = GetLastError();
+    return Error{fmt::format(text, std::forward<Args>(args)...), code};
+}
+
+bool is_folder(const std::wstring& path) {
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
 }  // namespace
@@ -182,4 +193,35 @@ bool delete_by_handle(void* handle) {
     disposition.DeleteFile = TRUE;
     return SetFileInformationByHandle(static_cast<HANDLE>(handle), FileDispositionInfo, &disposition,
                                       sizeof disposition) != 0;
+}
+
+Result<void> create_folders(const std::string& folder) {
+    if (under_linked_data_folder(folder) || link_below_data_folder(folder)) {
+        SetLastError(ERROR_CANT_ACCESS_FILE);
+        return making_error("Could not make the folder {}: it or a folder on its way is a link.", folder);
+    }
+    const std::wstring wide = to_wide(folder);
+    if (folder.empty() || is_folder(wide)) return {};
+    const std::string parent = parent_folder(folder);
+    if (!parent.empty() && parent != folder) {
+        Result<void> made = create_folders(parent);
+        if (!made) return made;
+    }
+    if (!CreateDirectoryW(wide.c_str(), nullptr)) {
+        if (GetLastError() != ERROR_ALREADY_EXISTS) return making_error("Could not make the folder {}.", folder);
+    } else if (UniqueHandle made(CreateFileW(wide.c_str(), DELETE | FILE_READ_ATTRIBUTES,
+                                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                             OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT,
+                                             nullptr));
+               made && !opened_in_place(made.get(), folder)) {
+        // Made elsewhere, through a folder swapped for a link meanwhile: it goes again.
+        delete_by_handle(made.get());
+        SetLastError(ERROR_CANT_ACCESS_FILE);
+        return making_error("Could not make the folder {}: a folder on its way is a link.", folder);
+    }
+    if (!is_folder(wide)) {
+        SetLastError(ERROR_DIRECTORY);
+        return making_error("Could not make the folder {}: a file has that name.", folder);
+    }
+    return {};
 }

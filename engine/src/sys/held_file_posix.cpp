@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include "sys/env.h"
 #include "sys/error_text.h"
 #include "sys/files.h"
 #include "sys/reparse.h"

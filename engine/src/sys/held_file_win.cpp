@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "sys/env.h"
 #include "sys/error_text.h"
 #include "sys/files.h"
 #include "sys/reparse.h"

@@ -106,7 +106,8 @@ std::optional<std::string> proc_image_name(std::string_view comm, const std::opt
 
 // ---- Linux tree only ----
 
-// The whole of file `name` under the folder open as `dir_fd`; none when unreadable.
+// The whole of file `name` under the folder open as `dir_fd` (AT_FDCWD for a full path); none
+// when unreadable.
 std::optional<std::string> read_proc_file(int dir_fd, const char* name);
 
 // The target of the symbolic link `name` under the folder open as `dir_fd`; none when unreadable.

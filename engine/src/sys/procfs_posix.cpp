@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include "base/times.h"
-#include "sys/files.h"
 
 std::optional<std::string> read_proc_file(int dir_fd, const char* name) {
     const int fd = openat(dir_fd, name, O_RDONLY | O_CLOEXEC);
@@ -42,8 +41,8 @@ uint64_t proc_ticks_to_100ns(uint64_t ticks) {
 uint64_t proc_start_file_time(uint64_t start_ticks) {
     // The boot time ("btime" of /proc/stat) is read once: it does not change while the PC runs.
     static const uint64_t boot = [] {
-        const auto stat = read_file_shared("/proc/stat");
-        const auto seconds = stat.ok() ? proc_field(*stat, "btime") : std::nullopt;
+        const auto stat = read_proc_file(AT_FDCWD, "/proc/stat");
+        const auto seconds = stat ? proc_field(*stat, "btime") : std::nullopt;
         return unix_epoch_file_time + seconds.value_or(0) * 10'000'000;
     }();
     return boot + proc_ticks_to_100ns(start_ticks);

@@ -8,8 +8,7 @@
 #include <string_view>
 
 #include "base/result.h"
-
-enum class RegistryRoot { CurrentUser, LocalMachine };
+#include "sys/registry_root.h"
 
 // A REG_SZ value of up to 511 UTF-16 units, cut at its first NUL and trimmed of white space;
 // none when it is missing, of another type, longer, or blank.

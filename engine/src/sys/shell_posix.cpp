@@ -5,6 +5,7 @@
 
 #include <thread>
 
+#include "sys/env.h"
 #include "sys/files.h"
 
 extern char** environ;

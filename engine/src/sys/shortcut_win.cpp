@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "sys/com_win.h"
+#include "sys/env.h"
 #include "sys/files.h"
 #include "sys/reparse.h"
 #include "sys/win.h"

@@ -1,22 +1,22 @@
 // The Linux stand-in: /proc/stat and /proc/meminfo.
 #include "sys/system.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
-#include "sys/files.h"
 #include "sys/procfs.h"
 
 std::optional<SystemTimes> read_system_times() {
-    const auto text = read_file_shared("/proc/stat");
-    auto times = text.ok() ? parse_proc_stat_times(*text) : std::nullopt;
+    const auto text = read_proc_file(AT_FDCWD, "/proc/stat");
+    auto times = text ? parse_proc_stat_times(*text) : std::nullopt;
     if (!times) return std::nullopt;
     return SystemTimes{proc_ticks_to_100ns(times->idle), proc_ticks_to_100ns(times->kernel),
                        proc_ticks_to_100ns(times->user)};
 }
 
 std::optional<MemoryStatus> read_memory_status() {
-    const auto text = read_file_shared("/proc/meminfo");
-    return text.ok() ? parse_meminfo(*text) : std::nullopt;
+    const auto text = read_proc_file(AT_FDCWD, "/proc/meminfo");
+    return text ? parse_meminfo(*text) : std::nullopt;
 }
 
 // Nothing on Linux lies in the Windows folder, so every process counts as an ordinary program.

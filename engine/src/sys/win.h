@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "base/wide.h"
-#include "sys/registry.h"
+#include "sys/registry_root.h"
 
 inline std::wstring to_wide(std::string_view text) {
     const std::u16string u = utf8_to_utf16(text);

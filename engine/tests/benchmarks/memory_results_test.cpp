@@ -10,6 +10,7 @@
 
 #include "scratch_folder.h"
 #include "sys/files.h"
+#include "sys/held_data_folder.h"
 
 TEST(MemoryResults, ParsesLines) {
     const struct {

@@ -9,6 +9,7 @@
 #include "fixed_zone.h"
 #include "scratch_folder.h"
 #include "sys/files.h"
+#include "sys/held_data_folder.h"
 
 namespace {
 

@@ -8,6 +8,7 @@
 
 #include "scratch_folder.h"
 #include "sys/files.h"
+#include "sys/held_data_folder.h"
 
 namespace {
 

@@ -9,7 +9,8 @@
 #include "sys/error_text.h"
 #include "sys/env.h"
 #include "sys/files.h"
-#include "sys/folders.h"
+#include "sys/folder_list.h"
+#include "sys/held_data_folder.h"
 #include "signed_files.h"
 
 namespace {

@@ -15,6 +15,7 @@
 #include "settings/update_manager.h"
 #include "sys/files.h"
 #include "sys/folders.h"
+#include "sys/held_data_folder.h"
 #include "sys/held_file.h"
 #include "sys/reparse.h"
 #include "sys/sha256.h"

@@ -7,7 +7,7 @@
 #include "scratch_folder.h"
 #include "settings/data_folder.h"
 #include "sys/env.h"
-#include "sys/files.h"
+#include "sys/held_data_folder.h"
 
 TEST(InstanceNames, SameForEverySpellingOfOneFolder) {
     const InstanceNames base = instance_names_of_spelling("C:\\Users\\Ann\\AppData\\Local\\Varnoke");

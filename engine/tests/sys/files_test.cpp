@@ -12,6 +12,7 @@
 #include "scratch_folder.h"
 #include "sys/env.h"
 #include "sys/folders.h"
+#include "sys/held_data_folder.h"
 #include "sys/system.h"
 #include "unreadable_file.h"
 

@@ -9,6 +9,7 @@
 #include "sys/env.h"
 #include "sys/files.h"
 #include "sys/folders.h"
+#include "sys/held_data_folder.h"
 
 TEST(HeldFile, WritesAndReadsBackWhileOthersMayOnlyRead) {
     ScratchFolder folder;

@@ -8,6 +8,7 @@
 
 #include "scratch_folder.h"
 #include "sys/files.h"
+#include "sys/held_data_folder.h"
 
 // Tags as Windows reports them (the values of winnt.h's IO_REPARSE_TAG_*).
 TEST(Reparse, OnlyNameSurrogatesAreLinks) {

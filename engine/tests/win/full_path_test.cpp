@@ -8,7 +8,7 @@
 
 #include "scratch_folder.h"
 #include "settings/instance.h"
-#include "sys/files.h"
+#include "sys/held_data_folder.h"
 #include "sys/win.h"
 
 TEST(FullPathOnWindows, ShortNamesAndLetterCaseNameOneFolder) {

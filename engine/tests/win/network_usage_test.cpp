@@ -1,5 +1,6 @@
 // Windows' own count walked over fake Windows Runtime objects: Wine has no NetworkInformation,
 // so the profiles, their operations and their answers are the test's own.
+#include "sys/network_usage.h"
 #include "sys/network_usage_abi.h"
 
 #include <gtest/gtest.h>

@@ -15,6 +15,7 @@
 #include "settings/switches.h"
 #include "startup/start_with_windows.h"
 #include "sys/env.h"
+#include "sys/registry.h"
 #include "sys/win.h"
 
 namespace {

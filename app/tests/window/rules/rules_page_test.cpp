@@ -24,6 +24,7 @@
 #include "scratch_folder.h"
 #include "sys/clock.h"
 #include "sys/files.h"
+#include "sys/held_data_folder.h"
 #include "window/acting/action_glue.h"
 #include "window/action_log/action_log_glue.h"
 #include "window/processes/process_list_glue.h"

@@ -25,6 +25,7 @@
 #include "settings/update_manager.h"
 #include "sys/env.h"
 #include "sys/files.h"
+#include "sys/held_data_folder.h"
 #include "sys/sha256.h"
 #include "window/processes/process_list_glue.h"
 #include "window/settings/about_page_data.h"

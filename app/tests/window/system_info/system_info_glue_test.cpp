@@ -24,6 +24,7 @@
 #include "scratch_folder.h"
 #include "sys/files.h"
 #include "sys/folders.h"
+#include "sys/held_data_folder.h"
 #include "window/shell/navigation.h"
 #include "window/shared/color_scheme_data.h"
 #include "window/shell/app_life.h"
