@@ -232,6 +232,8 @@ TEST(Setup, InstallsAndTheUninstallCommandRemovesAllButTheData) {
     // 3. An update through the installation: the installed copy's look finds the next version on
     // the loopback feed, its download is checked into the package store, and at "Restart now" the
     // installation's updater puts it in place, runs the hooks and starts it.
+    const Result<FileStamp> copy_before_update = file_stamp(*copy);
+    ASSERT_TRUE(copy_before_update);
     const std::optional<LoopbackServer> server = loopback_server();
     ASSERT_TRUE(server) << "VARNOKE_HTTPS_SERVER is not set (ctest sets it)";
     const std::string next_package = read_bytes(next_release_file("varnoke.exe"));
@@ -288,8 +290,13 @@ TEST(Setup, InstallsAndTheUninstallCommandRemovesAllButTheData) {
     EXPECT_EQ(version_string(block, u"ProductVersion"), VARNOKE_NEXT_VERSION);
     EXPECT_EQ(running.record->stamp.version, VARNOKE_NEXT_VERSION);
     // Started with administrator rights (as Wine starts everything), the new version brought
-    // Task Manager's copy to itself.
-    EXPECT_TRUE(wait_until([&] { return read_bytes(*copy) == next_package; }));
+    // Task Manager's copy to itself. The wait reads only the copy's stamp: a reader of the file
+    // would stand in the way of its replacement.
+    EXPECT_TRUE(wait_until([&] {
+        const Result<FileStamp> now = file_stamp(*copy);
+        return now && *now != *copy_before_update;
+    }));
+    EXPECT_EQ(read_bytes(*copy), next_package);
     EXPECT_TRUE(taskmgr_debugger_is_ours(roots, program));
 
     // 4. The uninstall command closes Varnoke and removes everything but the data folder. While a
