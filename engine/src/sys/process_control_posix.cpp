@@ -124,8 +124,9 @@ CheckedProcess open_process_checked(uint32_t pid, uint64_t start_time, uint32_t)
 std::optional<ControlFailure> terminate_process(const ProcessHandle& process, uint32_t) {
     // The kernel drops a kill sent to the init process (pid 1 of its namespace) from inside that
     // namespace, though the call succeeds: refuse it as an unprivileged caller is refused.
-    const auto text = read_proc_file(fd_of(process), "stat");
-    if (text && parse_whole_number<uint32_t>(std::string_view(*text).substr(0, text->find(' '))) == 1u)
+    int error = 0;
+    const auto stat = stat_of(fd_of(process), error);
+    if (stat && stat->pid == 1)
         return ControlFailure{FailureKind::Denied, static_cast<uint32_t>(EPERM)};
     return send_signal(process, SIGKILL);
 }

@@ -11,6 +11,8 @@ std::optional<ProcStat> parse_proc_stat(std::string_view text) {
     if (open == std::string_view::npos || close == std::string_view::npos || close < open) return std::nullopt;
     ProcStat s;
     s.comm = std::string(text.substr(open + 1, close - open - 1));
+    const std::string_view pid = text.substr(0, text.find(' '));
+    if (std::from_chars(pid.data(), pid.data() + pid.size(), s.pid).ptr != pid.data() + pid.size()) s.pid = 0;
 
     // Fields from the state on (field 3 of proc(5)), split on blanks; the last one read is 24.
     constexpr size_t last_field = 24;

@@ -9,6 +9,7 @@
 
 // The fields of /proc/[pid]/stat (or a task's stat) that the stand-ins read.
 struct ProcStat {
+    uint32_t pid = 0;  // as this /proc's namespace numbers it; 0 when unreadable
     std::string comm;
     char state = '?';
     uint32_t parent_pid = 0;

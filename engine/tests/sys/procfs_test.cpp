@@ -11,6 +11,7 @@ TEST(Procfs, StatLineWithBlanksAndParenthesesInTheName) {
         "987654 10000000 500 18446744073709551615 1 1 0 0 0 0 0 0 0 0 0 0 17 3 0 0 0 0 0\n";
     const auto s = parse_proc_stat(line);
     ASSERT_TRUE(s);
+    EXPECT_EQ(s->pid, 4242u);
     EXPECT_EQ(s->comm, "my (odd) app");
     EXPECT_EQ(s->state, 'S');
     EXPECT_EQ(s->parent_pid, 17u);
@@ -31,6 +32,7 @@ TEST(Procfs, StatLineWithBlanksAndParenthesesInTheName) {
     ASSERT_TRUE(short_line);
     EXPECT_EQ(short_line->start_ticks, 77u);
     EXPECT_EQ(short_line->resident_pages, 0u);
+    EXPECT_EQ(short_line->pid, 9u);
     EXPECT_FALSE(parse_proc_stat("9 (x) S 1 9 9 0 -1 0 0 0 0 0 1 2 0 0 20 0 1 0 77 big 5\n"));
     EXPECT_FALSE(parse_proc_stat("12 (cut short) R 1 2"));
     EXPECT_FALSE(parse_proc_stat("no parentheses at all"));
