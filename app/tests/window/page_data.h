@@ -13,6 +13,9 @@ inline bool page_data_arrived(const View& view, PageId page) {
         case PageId::History:
             // A load has arrived (none starts without a recorder), and none is under way.
             return !view.history.loading && (view.history.loaded_at || !view.history_recorder);
+        case PageId::LockedFiles:
+            // No lookup waits or runs: a path given at start has been looked up.
+            return !view.locked.busy && !view.locked.pending;
         default:
             return true;
     }

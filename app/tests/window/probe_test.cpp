@@ -177,7 +177,7 @@ TEST(Probe, ShowsTheLockedFilesAndReportPages) {
     ASSERT_TRUE(files.isValid());
     const QString held = files.filePath(QStringLiteral("held.txt"));
     QFile(held).open(QIODevice::WriteOnly);
-    holder.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("exec 3<\"$0\"; exec sleep 60"), held});
+    holder.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("exec 3<\"$0\"; exec sleep 100000"), held});
     ASSERT_TRUE(holder.waitForStarted(120'000));
     const QString fd = QStringLiteral("/proc/%1/fd/3").arg(holder.processId());
     EXPECT_TRUE(eventually([&] { return QFileInfo(fd).symLinkTarget() == held; }));

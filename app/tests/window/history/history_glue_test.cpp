@@ -125,6 +125,12 @@ struct HistoryWindow {
     QPoint at(QQuickItem* target, double fraction_x, double y = -1) {
         return target->mapToScene({target->width() * fraction_x, y < 0 ? target->height() / 2 : y}).toPoint();
     }
+    // The list's row at index, once the list has made it; none when it never does.
+    QQuickItem* list_row(size_t index) {
+        wait_for([&] { return items("HistoryListRow").size() > index; });
+        const std::vector<QQuickItem*> rows = items("HistoryListRow");
+        return index < rows.size() ? rows[index] : nullptr;
+    }
     void click(QQuickItem* target) {
         ASSERT_NE(target, nullptr);
         QTest::mouseClick(window, Qt::LeftButton, {}, at(target, 0.5));
@@ -276,7 +282,7 @@ TEST(HistoryView, LooksBackChoosesAndFollowsTheTiles) {
     };
     QTest::mouseClick(w.window, Qt::LeftButton, {}, w.at(area, 0.999));  // back to the present
     w.settle();
-    w.click(w.items("HistoryListRow")[2]);
+    w.click(w.list_row(2));
     EXPECT_EQ(selected_rows(), std::vector<std::string>{"Music Player"});
     EXPECT_TRUE(w.data().has_selection());
     ASSERT_NE(w.item("ShowWholePc"), nullptr);
@@ -297,9 +303,9 @@ TEST(HistoryView, LooksBackChoosesAndFollowsTheTiles) {
     w.click(w.item("ShowWholePc"));
     EXPECT_TRUE(selected_rows().empty());
     EXPECT_FALSE(w.data().has_selection());
-    w.click(w.items("HistoryListRow")[0]);
+    w.click(w.list_row(0));
     EXPECT_EQ(selected_rows(), std::vector<std::string>{"Text Editor"});
-    w.click(w.items("HistoryListRow")[0]);
+    w.click(w.list_row(0));
     EXPECT_TRUE(selected_rows().empty());
 
     // The Memory tile changes this chart and the shared metric; the Now view shows it chosen.
@@ -332,8 +338,10 @@ TEST(HistoryView, LooksBackChoosesAndFollowsTheTiles) {
     // The view was made again on coming back to the tab.
     area = w.item("LookBackArea");
     ASSERT_NE(area, nullptr);
-    QTest::mouseClick(w.window, Qt::LeftButton, {}, w.at(area, 0.5));
-    w.click(w.items("HistoryListRow")[0]);
+    // A quarter of an hour ago, well clear of the gap, whenever the run's clock has come to.
+    QTest::mouseClick(w.window, Qt::LeftButton, {}, w.at(area, 0.75));
+    w.settle();
+    w.click(w.list_row(0));
     const std::vector<std::string> chosen_rows = selected_rows();
     ASSERT_EQ(chosen_rows.size(), 1u);
     const std::optional<std::string> chosen_key = w.view().history.selected_key;
