@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cstddef>
-#include <cstdlib>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,21 +15,7 @@
 #include "base/wide.h"
 #include "sys/file_version.h"
 #include "sys/win.h"
-
-// A Linux path as Wine shows it to a Windows program (Z:\...); a Windows path as it is.
-inline std::string windows_path(std::string path) {
-    if (path.starts_with('/')) path = "Z:" + path;
-    for (char& c : path)
-        if (c == '/') c = '\\';
-    return path;
-}
-
-// A file in the folder that the environment variable names; empty when ctest did not set it.
-inline std::string file_in_folder_of(const char* variable, const std::string& name) {
-    const char* folder = std::getenv(variable);
-    if (!folder || !*folder) return {};
-    return windows_path(std::string(folder) + "/" + name);
-}
+#include "utf8_paths.h"
 
 // This version's release files, as the release step makes them.
 inline std::string release_file(const std::string& name) { return file_in_folder_of("VARNOKE_RELEASE_FILES", name); }

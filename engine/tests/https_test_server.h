@@ -22,11 +22,9 @@
 class HttpsServer {
 public:
     HttpsServer() {
-        const char* folder = std::getenv("VARNOKE_HTTPS_SERVER");
-        if (!folder || !*folder) return;
-        folder_ = std::string("Z:") + folder;
-        for (char& c : folder_)
-            if (c == '/') c = '\\';
+        const std::optional<std::string> folder = env_var("VARNOKE_HTTPS_SERVER");
+        if (!folder || folder->empty()) return;
+        folder_ = wine_path(*folder);
         std::filesystem::remove_all(fs_path(served()));
         std::filesystem::create_directories(fs_path(served()));
         write_bytes(log(), "");

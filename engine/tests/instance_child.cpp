@@ -11,15 +11,18 @@
 
 #include "base/text.h"
 #include "settings/instance.h"
+#include "sys/console.h"
 #include "sys/env.h"
 #include "sys/files.h"
+#include "utf8_paths.h"
 
 int main(int argc, char** argv) {
-    if (argc != 4) return 2;
-    const std::string folder = argv[1];
+    const std::vector<std::string> args = program_arguments(argc, argv);  // UTF-8 on Windows too
+    if (args.size() != 3) return 2;
+    const std::string folder = args[0];
     InstanceLaunch launch;
     launch.folder = folder;
-    launch.stamp = {argv[2], parse_whole_number<uint64_t>(argv[3]).value_or(0)};
+    launch.stamp = {args[1], parse_whole_number<uint64_t>(args[2]).value_or(0)};
     launch.self = {own_process_id(), launch.stamp, own_program_path()};
     launch.started_at_sign_in = true;  // no requests of its own
     std::unique_ptr<InstanceClaim> claim = claim_single_instance(launch);
@@ -27,7 +30,7 @@ int main(int argc, char** argv) {
     remove_file(join_path(folder, open_request_file_name));
     bool taken_over = false;
     run_instance_watcher(*claim, folder, launch.stamp, [&](const OpenRequest& request) {
-        std::ofstream out(join_path(folder, "requests.txt"), std::ios::app | std::ios::binary);
+        std::ofstream out(fs_path(join_path(folder, "requests.txt")), std::ios::app | std::ios::binary);
         out << "page=" << request.page.value_or("") << " locked=" << request.locked.value_or("")
             << " take-over=" << (request.take_over ? 1 : 0) << "\n";
         if (request.take_over) {
@@ -37,6 +40,6 @@ int main(int argc, char** argv) {
     });
     remove_instance_file_if_own(folder, own_process_id());
     claim.reset();
-    std::ofstream(join_path(folder, "requests.txt"), std::ios::app | std::ios::binary) << "ended\n";
+    std::ofstream(fs_path(join_path(folder, "requests.txt")), std::ios::app | std::ios::binary) << "ended\n";
     return taken_over ? 0 : 4;
 }

@@ -18,6 +18,7 @@
 
 #include "actions/log.h"
 #include "sys/clock.h"
+#include "sys/console.h"
 #include "sys/env.h"
 #include "sys/files.h"
 
@@ -63,8 +64,9 @@ int hold(const std::string& folder) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const std::string mode = argc > 1 ? argv[1] : "";
-    if (mode == "append" && argc == 6) return append(argv[2], argv[3], std::stoi(argv[4]), std::stoi(argv[5]));
-    if (mode == "hold" && argc == 3) return hold(argv[2]);
+    const std::vector<std::string> args = program_arguments(argc, argv);  // UTF-8 on Windows too
+    const std::string mode = args.empty() ? "" : args[0];
+    if (mode == "append" && args.size() == 5) return append(args[1], args[2], std::stoi(args[3]), std::stoi(args[4]));
+    if (mode == "hold" && args.size() == 2) return hold(args[1]);
     return 1;
 }

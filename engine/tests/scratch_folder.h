@@ -11,11 +11,7 @@
 #include <vector>
 
 #include "sys/env.h"
-
-// A UTF-8 path as std::filesystem wants it on both trees.
-inline std::filesystem::path fs_path(std::string_view utf8) {
-    return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
-}
+#include "utf8_paths.h"
 
 // A new folder under the temporary folder; removed, with everything in it, when the test ends.
 class ScratchFolder {

@@ -5,15 +5,22 @@
 // After windows.h:
 #include <wincrypt.h>
 
+#include <shellapi.h>
+
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
-int main(int argc, char** argv) {
-    if (argc != 2) return 2;
-    std::ifstream in(argv[1], std::ios::binary);
+int main() {
+    // The path as given (UTF-16), not through the ANSI code page.
+    int count = 0;
+    LPWSTR* argv = CommandLineToArgvW(GetCommandLineW(), &count);
+    if (!argv || count != 2) return 2;
+    std::ifstream in(std::filesystem::path(argv[1]), std::ios::binary);
+    LocalFree(argv);
     std::stringstream text;
     text << in.rdbuf();
     const std::string pem = text.str();

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <random>
 
+#include "scratch_folder.h"
 #include "wait_until.h"
 
 #ifndef _WIN32
@@ -17,27 +18,17 @@
 
 namespace {
 
-namespace fs = std::filesystem;
-
+// A scratch folder whose files are made as they are named.
 class TempFolder {
 public:
-    TempFolder() {
-        std::random_device random;
-        path_ = fs::temp_directory_path() / ("varnoke-locked-" + std::to_string(random()) + std::to_string(random()));
-        fs::create_directories(path_);
-    }
-    ~TempFolder() {
-        std::error_code error;
-        fs::remove_all(path_, error);
-    }
-    std::string text() const { return path_.string(); }
+    std::string text() const { return folder_.path(); }
     std::string file(const std::string& name) const {
-        std::ofstream(path_ / name) << "x";
-        return (path_ / name).string();
+        write_bytes(folder_.file(name), "x");
+        return folder_.file(name);
     }
 
 private:
-    fs::path path_;
+    ScratchFolder folder_;
 };
 
 // Runs the mode and gives its exit code and what it printed.

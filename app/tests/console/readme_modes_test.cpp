@@ -27,7 +27,7 @@ std::vector<std::string> mode_cells(const std::string& readme) {
 }  // namespace
 
 TEST(Readme, ConsoleModeTableMatchesTheProgram) {
-    std::ifstream file(VARNOKE_SOURCE_DIR "/README.md");
+    std::ifstream file = open_for_reading(VARNOKE_SOURCE_DIR "/README.md");
     ASSERT_TRUE(file) << "README.md not found";
     const std::string readme((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     const std::vector<std::string> cells = mode_cells(readme);

@@ -42,8 +42,8 @@ struct ProgramFile {
 // version's program.
 std::vector<ProgramFile> program_files() {
     const std::string version(program_version());
-    std::vector<ProgramFile> files = {{windows_path(VARNOKE_EXE), "Varnoke", version},
-                                      {windows_path(VARNOKE_UPDATER), "Varnoke updater", version}};
+    std::vector<ProgramFile> files = {{wine_path(VARNOKE_EXE), "Varnoke", version},
+                                      {wine_path(VARNOKE_UPDATER), "Varnoke updater", version}};
     if (!release_file("varnoke.exe").empty()) {
         files.push_back({release_file("varnoke.exe"), "Varnoke", version});
         files.push_back({release_file("varnoke-updater.exe"), "Varnoke updater", version});
@@ -251,7 +251,7 @@ TEST(ProgramFiles, CarryTheirVersionResource) {
         EXPECT_EQ(version_string(block, u"ProductName"), "Varnoke");
     }
     // The About page names the version that the tested program's resource carries.
-    std::vector<std::byte> tested = version_block(windows_path(VARNOKE_EXE));
+    std::vector<std::byte> tested = version_block(wine_path(VARNOKE_EXE));
     EXPECT_EQ(about.version, "Version " + version_string(tested, u"ProductVersion").value_or(""));
 }
 
@@ -310,7 +310,7 @@ TEST(ReleaseFiles, TheProgramWritesAReport) {
 TEST(ReleaseFiles, LibrariesPlantedBesideTheProgramAreNotLoaded) {
     if (release_file("varnoke.exe").empty()) GTEST_SKIP() << "VARNOKE_RELEASE_FILES is not set (ctest sets it)";
     const ScratchFolder folder;
-    const std::string planted = windows_path(VARNOKE_PLANTED_LIBRARY);
+    const std::string planted = wine_path(VARNOKE_PLANTED_LIBRARY);
     std::vector<std::string> names;
     for (std::string_view rest = VARNOKE_DELAY_LOADED; !rest.empty();) {
         names.emplace_back(rest.substr(0, rest.find(',')));

@@ -82,39 +82,38 @@ TEST(Updater, WaitsWhileAnotherUpdaterHasThePackage) {
 TEST(Updater, PutsASignedPackageInPlaceAfterTheProgramEndsAndRestartsIt) {
     namespace fs = std::filesystem;
     if (signed_file("release.exe").empty()) GTEST_SKIP() << "VARNOKE_SIGNED_FILES is not set (ctest sets it)";
-    const fs::path root = fs::path(temp_folder()) / ("varnoke-updater-good-" + std::to_string(std::rand()));
-    fs::create_directories(root / "current");
-    fs::create_directories(root / "packages");
-    const fs::path target = root / "current" / "varnoke.exe";
-    const fs::path package = root / "packages" / "varnoke-2.0.0.exe";
-    const fs::path echo = root / "restarted.txt";
-    std::ofstream(target, std::ios::binary) << "MZ old version";
+    const ScratchFolder root;
+    const std::string packages = root.file("packages");
+    fs::create_directories(fs_path(root.file("current")));
+    fs::create_directories(fs_path(packages));
+    const std::string target = join_path(root.file("current"), "varnoke.exe");
+    const std::string package = join_path(packages, "varnoke-2.0.0.exe");
+    const std::string echo = root.file("restarted.txt");
+    write_bytes(target, "MZ old version");
     const std::string bytes = read_bytes(signed_file("release.exe"));
-    std::ofstream(package, std::ios::binary) << bytes;
+    write_bytes(package, bytes);
     const UpdateRelease release{"2.0.0", "", "varnoke-2.0.0.exe", bytes.size(), sha256_hex(bytes)};
-    ASSERT_TRUE(write_staged_record((root / "packages").string(), StagedRecord{release, {}}).ok());
+    ASSERT_TRUE(write_staged_record(packages, StagedRecord{release, {}}).ok());
 
     // The running copy: a spinner that ends after two seconds.
     ChildProcess running(spinner_path(), {"2"});
     UpdaterArguments a;
     a.pid = running.pid();
-    a.package = package.string();
+    a.package = package;
     a.size = bytes.size();
     a.sha256 = sha256_hex(bytes);
-    a.target = target.string();
+    a.target = target;
     a.restart = true;
-    a.arguments = {"--echo", echo.string(), "--data-dir", "D:\\with space"};
+    a.arguments = {"--echo", echo, "--data-dir", "D:\\with space"};
     EXPECT_EQ(run_updater(updater_command(a)), 0);
     EXPECT_EQ(running.wait(), 0);  // it had ended before the file was replaced
-    EXPECT_EQ(read_bytes(target.string()), bytes);
-    EXPECT_FALSE(fs::exists(package));
-    EXPECT_FALSE(fs::exists(target.string() + ".old"));
-    EXPECT_FALSE(fs::exists(root / "packages" / "staged.json"));
+    EXPECT_EQ(read_bytes(target), bytes);
+    EXPECT_FALSE(exists(package));
+    EXPECT_FALSE(exists(target + ".old"));
+    EXPECT_FALSE(exists(join_path(packages, "staged.json")));
     std::string restarted;
-    wait_until([&] { return !(restarted = read_bytes(echo.string())).empty(); });
+    wait_until([&] { return !(restarted = read_bytes(echo)).empty(); });
     EXPECT_EQ(restarted, "--data-dir\nD:\\with space\n");
-    std::error_code error;
-    fs::remove_all(root, error);
 }
 
 // The uninstaller of an installation whose value makes Ctrl+Shift+Esc open Varnoke gives Task

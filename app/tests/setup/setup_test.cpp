@@ -39,9 +39,8 @@ struct LoopbackServer {
     std::string url;
 };
 std::optional<LoopbackServer> loopback_server() {
-    const char* folder = std::getenv("VARNOKE_HTTPS_SERVER");
-    if (!folder || !*folder) return std::nullopt;
-    const std::string root = windows_path(folder);
+    const std::string root = file_in_folder_of("VARNOKE_HTTPS_SERVER", "");
+    if (root.empty()) return std::nullopt;
     std::string port = read_bytes(join_path(root, "port"));
     while (!port.empty() && (port.back() == '\n' || port.back() == '\r')) port.pop_back();
     if (port.empty()) return std::nullopt;

@@ -50,11 +50,8 @@ TEST(SpeedClient, UploadPayload) {
     for (size_t i = 0; i < std::size(first); ++i) EXPECT_EQ(static_cast<unsigned char>(payload[i]), first[i]) << i;
 }
 
-#ifdef _WIN32
-#include <cstdlib>
-#include <fstream>
-#else
 #include "scratch_folder.h"
+#ifndef _WIN32
 #include "test_server.h"
 #endif
 
@@ -65,11 +62,9 @@ namespace {
 class LoopbackServer {
 public:
     LoopbackServer() {
-        const char* folder = std::getenv("VARNOKE_SPEED_SERVER");
-        if (!folder || !*folder) return;
-        std::string path = std::string("Z:") + folder + "/port";
-        for (char& c : path) c = c == '/' ? '\\' : c;
-        std::ifstream in(path);
+        const std::string path = file_in_folder_of("VARNOKE_SPEED_SERVER", "port");
+        if (path.empty()) return;
+        std::ifstream in = open_for_reading(path, std::ios::in);
         int port = 0;
         in >> port;
         port_ = static_cast<uint16_t>(port);

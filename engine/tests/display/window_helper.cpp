@@ -10,6 +10,7 @@
 // It runs until it is ended (console: until it has written).
 #include <windows.h>
 
+#include <shellapi.h>
 #include <tlhelp32.h>
 
 #include <cstdlib>
@@ -44,6 +45,15 @@ int pump() {
     MSG msg;
     while (GetMessageW(&msg, nullptr, 0, 0) > 0) DispatchMessageW(&msg);
     return 0;
+}
+
+// One argument as given (UTF-16), not through the ANSI code page.
+std::wstring wide_argument(int index) {
+    int count = 0;
+    LPWSTR* argv = CommandLineToArgvW(GetCommandLineW(), &count);
+    std::wstring argument = argv && index < count ? argv[index] : L"";
+    LocalFree(argv);
+    return argument;
 }
 
 }  // namespace
@@ -101,7 +111,7 @@ int main(int argc, char** argv) {
         return pump();
     }
     if ((mode == "console" || mode == "parent") && argc == 3) {
-        HANDLE file = CreateFileA(argv[2], GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+        HANDLE file = CreateFileW(wide_argument(2).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
         if (file == INVALID_HANDLE_VALUE) return 1;
         std::string text = GetConsoleWindow() ? "window" : "none";
         if (mode == "parent") text += " " + std::to_string(parent_pid());

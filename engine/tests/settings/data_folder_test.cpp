@@ -5,27 +5,10 @@
 #include <cstdlib>
 
 #include "sys/env.h"
+#include "utf8_paths.h"
 
 namespace {
 std::string sep() { return join_path("a", "b").substr(1, 1); }
-
-// Sets or clears an environment variable for one test and puts it back afterwards.
-class EnvOverride {
-public:
-    EnvOverride(const char* name, const char* value) : name_(name), old_(env_var(name)) { set(value); }
-    ~EnvOverride() { set(old_ ? old_->c_str() : nullptr); }
-
-private:
-    void set(const char* value) {
-#ifdef _WIN32
-        _putenv_s(name_, value ? value : "");
-#else
-        if (value) setenv(name_, value, 1); else unsetenv(name_);
-#endif
-    }
-    const char* name_;
-    std::optional<std::string> old_;
-};
 }  // namespace
 
 TEST(DataFolder, DataDirWinsTakenAsGiven) {

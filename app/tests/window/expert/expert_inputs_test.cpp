@@ -216,7 +216,7 @@ TEST(ExpertInputs, HoldersOfTheLastCheck) {
     w.show(8);
     EXPECT_EQ(w.data().empty_text(), "Check a file or folder first.");
     const std::string file = w.folder.file("held.txt");
-    std::ofstream(file) << "x";
+    write_bytes(file, "x");
     emit w.holder.locked_files_page_data().look_up_path(QString::fromStdString(file));
     ASSERT_TRUE(w.wait_for([&] {
         w.feed(1);

@@ -20,7 +20,7 @@ TEST(LockedFilesView, TypedPathShowAndEnd) {
     SKIP_UNDER_WINE("the test holds its files with a POSIX shell and reads the holders from /proc");
     PagesWindow w;
     const std::string file = w.folder.file("held.txt");
-    std::ofstream(file) << "x";
+    std::ofstream(fs_path(file)) << "x";
     auto child = holding_child(file);
     RunningChild bystander(spinner_path(), {spinner_path(), "60"});
     ASSERT_NE(child->pid(), 0u);
@@ -114,8 +114,8 @@ TEST(LockedFilesView, FolderHoldersProgressAndStop) {
     PagesWindow w;
     const std::string shared = w.folder.file("shared");
     ASSERT_TRUE(QDir().mkpath(QString::fromStdString(shared)));
-    std::ofstream(shared + "/a.txt") << "a";
-    std::ofstream(shared + "/b.txt") << "b";
+    std::ofstream(fs_path(shared + "/a.txt")) << "a";
+    std::ofstream(fs_path(shared + "/b.txt")) << "b";
     // The first works in the folder too: that is named as the folder itself.
     auto first = holding_child_in(shared + "/a.txt", shared);
     auto second = holding_child(shared + "/b.txt");
@@ -144,7 +144,7 @@ TEST(LockedFilesView, FolderHoldersProgressAndStop) {
 
     const std::string big = w.folder.file("big");
     ASSERT_TRUE(QDir().mkpath(QString::fromStdString(big)));
-    for (int i = 0; i < 3000; ++i) std::ofstream(big + "/f" + std::to_string(i));
+    for (int i = 0; i < 3000; ++i) std::ofstream(fs_path(big + "/f" + std::to_string(i)));
     w.gate->hold_again(3);
     emit w.locked().look_up_path(QString::fromStdString(big));
     ASSERT_TRUE(w.wait_for_batch());
@@ -166,7 +166,7 @@ TEST(LockedFilesView, ReusedPidOpensNothing) {
     SKIP_UNDER_WINE("the test holds its files with a POSIX shell and reads the holders from /proc");
     PagesWindow w;
     const std::string file = w.folder.file("held.txt");
-    std::ofstream(file) << "x";
+    std::ofstream(fs_path(file)) << "x";
     auto child = holding_child(file);
     const ProcessInfo member = child_member(child->pid(), "spinner");
     w.feed(sample_snapshot({sample_line("spinner", "Spinner", AppKind::Apps, {member})}));
@@ -197,7 +197,7 @@ TEST(LockedFilesView, EndItShowsTheCardsTitle) {
     SKIP_UNDER_WINE("the test holds its files with a POSIX shell and reads the holders from /proc");
     PagesWindow w;
     const std::string file = w.folder.file("held.txt");
-    std::ofstream(file) << "x";
+    std::ofstream(fs_path(file)) << "x";
     auto child = holding_child(file);
     std::vector<AppGroup> lines;
     for (int i = 0; i < 60; ++i)
@@ -231,8 +231,8 @@ TEST(LockedFilesView, EndItShowsTheCardsTitle) {
 TEST(LockedFilesView, FilesDraggedOntoTheWindow) {
     PagesWindow w;
     const std::string a = w.folder.file("a.txt"), b = w.folder.file("b.txt");
-    std::ofstream(a) << "a";
-    std::ofstream(b) << "b";
+    std::ofstream(fs_path(a)) << "a";
+    std::ofstream(fs_path(b)) << "b";
     w.show_page(8);
     const QString idle_hint = "Type or paste a path, or drop a file or folder anywhere on this page.";
     EXPECT_EQ(w.text_of("DropHint"), idle_hint);
@@ -275,7 +275,7 @@ TEST(LockedFilesView, FilesDraggedOntoTheWindow) {
 TEST(LockedFilesView, Pickers) {
     PagesWindow w;
     const std::string file = w.folder.file("picked.txt");
-    std::ofstream(file) << "x";
+    std::ofstream(fs_path(file)) << "x";
     w.show_page(8);
     w.dialogs->answers = {file, w.folder.path(), std::nullopt};
     w.click("ChooseFileButton");
@@ -322,8 +322,8 @@ TEST(LockedFilesView, Pickers) {
 TEST(LockedFilesView, PathsFromOutside) {
     ScratchFolder files;
     const std::string first = files.file("first.txt"), second = files.file("second.txt");
-    std::ofstream(first) << "1";
-    std::ofstream(second) << "2";
+    std::ofstream(fs_path(first)) << "1";
+    std::ofstream(fs_path(second)) << "2";
     PagesWindow w({"--page", "report", "--locked", first});
     w.gate->hold_again(1);
     w.feed(sample_snapshot({sample_line("other", "Other", AppKind::Apps, {sample_process("Other", 7)})}));

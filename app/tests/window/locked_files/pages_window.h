@@ -272,7 +272,7 @@ struct PagesWindow {
 };
 
 inline std::string read_all(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in = open_for_reading(path);
     std::stringstream text;
     text << in.rdbuf();
     return text.str();

@@ -838,7 +838,7 @@ TEST(WholeWindow, TheSettingsPageTellsTheHistoryKept) {
     std::filesystem::create_directories(data + "/history");
     const uint64_t now = static_cast<uint64_t>(file_time_to_unix_seconds(file_time_now()));
     {
-        std::ofstream kept(data + "/history/" + history_file_name(HistoryKind::Five, now - 600), std::ios::binary);
+        std::ofstream kept(fs_path(data + "/history/" + history_file_name(HistoryKind::Five, now - 600)), std::ios::binary);
         kept << std::string(600 * 1024, 'x');
     }
     UiGlobalsHolder holder;
