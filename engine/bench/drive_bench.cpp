@@ -6,6 +6,10 @@
 #include <filesystem>
 #include <string_view>
 
+#ifdef __linux__
+#include <sys/prctl.h>
+#endif
+
 #include "benchmarks/drive_test.h"
 #include "sys/env.h"
 #include "yardstick.h"
@@ -22,6 +26,19 @@ std::vector<std::string> fio_job(const std::string& file, const char* pattern, u
             "--output-format=terse", "--terse-version=3"};
 }
 
+// Runs fio with its buffers in small pages, as the test's are, whatever this system does with
+// large blocks: large pages are off for this process while fio runs, which fio takes on.
+std::optional<ToolRun> run_fio(const std::vector<std::string>& job) {
+#ifdef __linux__
+    prctl(PR_SET_THP_DISABLE, 1, 0, 0, 0);
+#endif
+    std::optional<ToolRun> run = run_tool(job);
+#ifdef __linux__
+    prctl(PR_SET_THP_DISABLE, 0, 0, 0, 0);
+#endif
+    return run;
+}
+
 // Writes fio's file as the test writes its own: unbuffered, 1 MB at a time, 8 in flight, into a
 // new file that the writes make longer (fio would otherwise lay the file out through the cache
 // first). How a file was written changes how fast it reads back.
@@ -30,7 +47,7 @@ bool fio_write_file(const std::string& file) {
     std::filesystem::remove(file, gone);
     std::vector<std::string> job = fio_job(file, "write", 1'048'576, 8);
     job.push_back("--create_on_open=1");
-    return run_tool(job).has_value();
+    return run_fio(job).has_value();
 }
 
 // fio's bytes per second for one row, through Linux's asynchronous I/O; none without fio.
@@ -39,7 +56,7 @@ std::optional<double> fio_rate(const std::string& file, const DriveTestKind& kin
     std::vector<std::string> job = fio_job(file, pattern, kind.block_bytes, kind.in_flight);
     job.push_back("--time_based");
     job.push_back(fmt::format("--runtime={}", static_cast<int>(row_seconds)));
-    const std::optional<ToolRun> run = run_tool(job);
+    const std::optional<ToolRun> run = run_fio(job);
     if (!run) return std::nullopt;
     // Terse version 3: field 7 is the read bandwidth and field 48 the write bandwidth, in KiB/s.
     std::vector<std::string_view> fields;
@@ -109,7 +126,7 @@ void drive_bench(int rounds) {
     std::filesystem::remove(fio_file, error);
 
     fmt::print("\nDrive test in {} (1 GiB, {:.0f} s a row), against fio --direct=1 --ioengine=libaio on a file it "
-               "wrote the same way{}, row by row alternating (medians of {}):\n",
+               "wrote the same way, both in small pages{}, row by row alternating (medians of {}):\n",
                folder, row_seconds, fio_ran ? "" : " (not installed)", rounds);
     for (int pass = 0; pass < 2; ++pass) {
         for (size_t row = 0; row < 4; ++row) {

@@ -15,9 +15,9 @@ public:
 
     // An empty block when the system cannot give that much.
     static MemoryBlock allocate(size_t bytes);
-    // The same, for a device's transfers: where the system allows, in large pages, so that a
-    // request of up to a large page lies in one stretch of memory. Over small pages a 1 MB
-    // request reaches the drive in hundreds of pieces, and may be split into two requests.
+    // The same, for a device's transfers: in small pages only, as Windows gives them. Over large
+    // pages a 1 MB request can reach a disk as one request instead of two, and the drive seems
+    // faster than the same drive under Windows.
     static MemoryBlock allocate_for_transfers(size_t bytes);
 
     explicit operator bool() const { return data_ != nullptr; }

@@ -13,7 +13,7 @@ MemoryBlock MemoryBlock::allocate(size_t bytes) {
     return block;
 }
 
-// Large pages need the right to lock pages in memory, which ordinary accounts lack.
+// VirtualAlloc gives large pages only when asked (and allowed to lock pages in memory).
 MemoryBlock MemoryBlock::allocate_for_transfers(size_t bytes) { return allocate(bytes); }
 
 void MemoryBlock::release() {
