@@ -9,6 +9,7 @@
 #include "base/sizes.h"
 #include "base/text.h"
 #include "base/unicode.h"
+#include "hardware/driver_library.h"
 #include "hardware/part_sections.h"
 #include "hardware/part_wording.h"
 #include "hardware/windows_part.h"
@@ -71,11 +72,7 @@ std::string graphics_status(const HardwareInfo& info, const HardwareSample* samp
 
 std::string memory_status(const HardwareSample* sample) {
     if (!sample || sample->mem_total == 0) return {};
-    const auto used = static_cast<double>(sample->mem_used);
-    const auto total = static_cast<double>(sample->mem_total);
-    if (sample->mem_total >= gib)
-        return fmt::format("{:.1f} of {:.1f} GB in use", used / gib, total / gib);
-    return fmt::format("{:.0f} of {:.0f} MB in use", used / mib, total / mib);
+    return memory_in_use_text(sample->mem_used, sample->mem_total) + " in use";
 }
 
 std::string drives_status(const HardwareInfo& info, const HardwareSample* sample) {
@@ -219,7 +216,7 @@ std::vector<PartSection> part_sections_for(const HardwareInfo& info, PartKind ki
     switch (kind) {
     case PartKind::Summary: break;
     case PartKind::Processor:
-        if (info.processor) sections.push_back(processor_section(*info.processor));
+        if (info.processor) sections.push_back(processor_section(*info.processor, driver_modules_built_in()));
         drop_rows(sections, {"Running at", "Temperature"});
         break;
     case PartKind::Graphics:
