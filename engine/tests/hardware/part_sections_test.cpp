@@ -63,7 +63,8 @@ TEST(ProcessorSection, Rows) {
 
     // A build without the sensor driver's modules promises no driver: the row says what the
     // window's sensor sections say.
-    const PartRow* temperature = find_row(processor_section(p, false), "Temperature");
+    const PartSection without = processor_section(p, false);
+    const PartRow* temperature = find_row(without, "Temperature");
     ASSERT_NE(temperature, nullptr);
     EXPECT_EQ(temperature->value, "This copy of Varnoke cannot read processor or board sensors.");
     EXPECT_EQ(temperature->note, "");
