@@ -293,10 +293,9 @@ protected:
         if (event->type() != QEvent::Close) return QObject::eventFilter(watched, event);
         event->ignore();
         static_cast<QWindow*>(watched)->hide();
-        const bool reached = ui_->with_view([](View& view) {
+        ui_->with_view([](View& view) {
             if (!close_to_tray(view) && view.quit) view.quit();
         });
-        if (!reached) quit_event_loop();
         return true;
     }
 

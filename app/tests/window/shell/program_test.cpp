@@ -6,6 +6,10 @@
 #include <QProcess>
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <signal.h>
+#endif
+
 #include "../../../engine/tests/scratch_folder.h"
 #include "wait_until.h"
 #include "hardware/driver_library.h"
@@ -108,8 +112,9 @@ TEST(Program, TheSensorModesSayWhatThisCopyReads) {
         const std::string out = process.readAllStandardOutput().toStdString();
         EXPECT_EQ(out.find("sensor driver is set up"), std::string::npos) << out;
         EXPECT_EQ(out.find("without the sensor driver"), std::string::npos) << out;
-        if (std::string_view(mode) == "--sensors" || out.find("\nProcessor: ") != std::string::npos)
+        if (std::string_view(mode) == "--sensors" || out.find("\nProcessor: ") != std::string::npos) {
             EXPECT_NE(out.find(std::string(no_sensor_modules_text) + "\n"), std::string::npos) << mode << "\n" << out;
+        }
     }
 }
 
@@ -169,11 +174,18 @@ TEST(Program, WithoutASessionBusTheWindowStartsNone) {
                                                           QString::fromStdString(folder.file("data"))});
     ASSERT_TRUE(process.waitForStarted(120'000));
     ASSERT_TRUE(wait_until([&] { return record_in(folder).has_value(); }, std::chrono::seconds(120)));
-    // A take-over is read once the window and its icon are made: then the program ends.
+    // A take-over is read once the window and its icon are made: then the program ends. The
+    // request goes where the program looks for it, under its runtime folder.
+    const QByteArray own_runtime = qgetenv("XDG_RUNTIME_DIR");
+    qputenv("XDG_RUNTIME_DIR", runtime.toUtf8());
     OpenRequest take_over;
     take_over.take_over = CopyStamp{"999.0.0", 0};
     EXPECT_EQ(write_open_request(folder.file("data"), take_over), std::nullopt);
-    ASSERT_TRUE(process.waitForFinished(120'000));
+    if (own_runtime.isNull()) qunsetenv("XDG_RUNTIME_DIR");
+    else qputenv("XDG_RUNTIME_DIR", own_runtime);
+    const bool ended = process.waitForFinished(120'000);
+    if (!ended) kill(static_cast<pid_t>(record_in(folder)->pid), SIGKILL);  // xvfb-run's child
+    ASSERT_TRUE(ended);
     EXPECT_EQ(process.exitCode(), 0);
     EXPECT_EQ(path_kind(launcher + ".started"), PathKind::Missing) << read_bytes(launcher + ".started");
 }
