@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "hardware/driver_library.h"
 #include "hardware/inventory_collect.h"
 #include "hardware/part_sections.h"
 
@@ -26,7 +27,8 @@ int run_hardware(const std::vector<std::string>&) {
     std::optional<CounterQuery> query = total_performance_query();
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     refresh_live_hardware(info, keys, query ? &*query : nullptr);
-    const std::string text = hardware_report_text(hardware_summary_line(info), hardware_part_sections(info));
+    const std::string text =
+        hardware_report_text(hardware_summary_line(info), hardware_part_sections(info, driver_modules_built_in()));
     std::fwrite(text.data(), 1, text.size(), stdout);
     std::fflush(stdout);
     return 0;

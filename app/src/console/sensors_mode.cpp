@@ -10,6 +10,7 @@
 #include "hardware/driver_loader.h"
 #include "hardware/hardware_monitor.h"
 #include "hardware/inventory_collect.h"
+#include "hardware/part_sections.h"
 #include "hardware/sensor_sections.h"
 #include "hardware/sensor_readings.h"
 #include "sys/elevation.h"
@@ -79,6 +80,8 @@ int run_sensors(const std::vector<std::string>&) {
         print_library_state(*folder);
     else
         print("Sensor driver: PawnIO is not installed.\n");
+    // Without the driver's modules nothing of it would be read, installed or not.
+    if (!driver_modules_built_in()) print(fmt::format("  {}\n", no_sensor_modules_text));
     const CpuIdentity cpu = cpu_vendor_family();
     print(fmt::format("Processor: {}, family {:X}h\n", vendor_word(cpu.vendor), cpu.family));
 

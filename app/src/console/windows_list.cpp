@@ -6,6 +6,7 @@
 
 #include "base/text.h"
 #include "console/dump.h"
+#include "sys/winlist.h"
 
 namespace {
 
@@ -29,7 +30,9 @@ std::string windows_list_text(const std::vector<WindowInfo>& windows) {
 }
 
 int run_windows_list(const std::vector<std::string>&) {
-    const std::string text = windows_list_text(list_windows());
+    // Where no desktop is there to read, an empty list would say nothing at all.
+    const std::string text =
+        desktop_windows_readable() ? windows_list_text(list_windows()) : std::string(no_desktop_text);
     std::fwrite(text.data(), 1, text.size(), stdout);
     std::fflush(stdout);
     return 0;

@@ -7,6 +7,10 @@
 
 #include "processes/window_list.h"
 
+// What the mode prints where no Windows desktop is there to read (Linux).
+constexpr const char* no_desktop_text =
+    "No windows to list: Varnoke reads the windows of a Windows desktop, and this system has none.\n";
+
 // Lists the windows now, leaving out the shell's own. Always gives 0.
 int run_windows_list(const std::vector<std::string>& args);
 

@@ -8,6 +8,8 @@
 #include <sstream>
 
 #include "console/console_modes.h"
+#include "hardware/driver_library.h"
+#include "hardware/part_sections.h"
 
 namespace {
 
@@ -22,6 +24,11 @@ std::vector<std::string> mode_cells(const std::string& readme) {
         cells.push_back(line.substr(2, line.find(" | ", 2) - 2));
     }
     return cells;
+}
+
+std::string readme_text() {
+    std::ifstream file(VARNOKE_SOURCE_DIR "/README.md");
+    return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
 }
 
 }  // namespace
@@ -47,4 +54,21 @@ TEST(Readme, ConsoleModeTableMatchesTheProgram) {
     for (int mode = static_cast<int>(ConsoleMode::Dump); mode <= static_cast<int>(ConsoleMode::ActOrLog); ++mode) {
         EXPECT_TRUE(listed.contains(static_cast<ConsoleMode>(mode))) << "mode " << mode << " is missing from the README";
     }
+}
+
+// The README speaks of the sensor driver as this build does: without the driver's modules it names
+// no sensor set-up among the buttons that go online, and quotes what the program says instead.
+TEST(Readme, SensorsAsThisBuildHasThem) {
+    std::string flat;
+    for (const char c : readme_text()) {
+        if (c == '\n' || c == ' ') {
+            if (!flat.ends_with(' ')) flat += ' ';
+        } else {
+            flat += c;
+        }
+    }
+    ASSERT_NE(flat.find("## Privacy"), std::string::npos);
+    if (driver_modules_built_in()) GTEST_SKIP() << "this build carries the sensor driver's modules";
+    EXPECT_EQ(flat.find("Set up sensors"), std::string::npos);
+    EXPECT_NE(flat.find(no_sensor_modules_text), std::string::npos);
 }

@@ -8,6 +8,7 @@
 
 #include "actions/log.h"
 #include "base/times.h"
+#include "hardware/driver_library.h"
 #include "scratch_folder.h"
 
 namespace {
@@ -220,4 +221,26 @@ TEST(ReportFile, TheHardwareLineTakesAnBeforeEightAndEleven) {
         ASSERT_EQ(outcome.code, 0) << outcome.text;
         EXPECT_NE(read_bytes(path).find("\r\n  " + line + "\r\n"), std::string::npos) << line << "\n" << read_bytes(path);
     }
+}
+
+// A build without the sensor driver's modules promises no driver in the report: its Temperature
+// row says what the window's sensor sections say.
+TEST(ReportFile, TheTemperatureRowSaysWhatThisCopyReads) {
+    if (driver_modules_built_in()) GTEST_SKIP() << "this build carries the sensor driver's modules";
+    const DataFolder data;
+    const std::string path = data.folder.file("r.txt");
+    ReportSources sources = fixed_sources();
+    sources.hardware = [] {
+        HardwareInfo info;
+        info.processor.emplace();
+        return info;
+    };
+    const ReportFileOutcome outcome = report_file(data.args({"--report-file", path}), one_line_snapshot, sources);
+    ASSERT_EQ(outcome.code, 0) << outcome.text;
+    const std::string text = read_bytes(path);
+    EXPECT_NE(text.find("\r\n    Temperature: This copy of Varnoke cannot read processor or board sensors.\r\n"),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(text.find("Sensors tab"), std::string::npos);
+    EXPECT_EQ(text.find("sensor driver"), std::string::npos);
 }

@@ -64,6 +64,20 @@ TEST(SpeedtestMode, UnreachableHost) {
     EXPECT_EQ(*read_file_shared(path), twelve_lines());
 }
 
+// A host given with a loopback port nobody listens on refuses the connection, and the sentence
+// says so (WinHTTP's cannot-connect; curl's couldn't-connect maps to it).
+TEST(SpeedtestMode, ARefusedConnectionIsNamed) {
+    ScratchFolder folder;
+    for (const std::string host : {"127.0.0.1:1", "localhost:1"}) {
+        const Printed p = run_mode({"--speedtest", "--speedtest-host", host, "--data-dir", folder.path()});
+        EXPECT_EQ(p.code, 1);
+        EXPECT_NE(p.text.find("Varnoke could not reach " + host +
+                              ": the connection could not be made. Nothing was measured.\n"),
+                  std::string::npos)
+            << p.text;
+    }
+}
+
 TEST(SpeedtestMode, ProgressLines) {
     SpeedtestProgressPrinter printer;
     const auto t0 = std::chrono::steady_clock::now();

@@ -156,10 +156,12 @@ SpeedOutcome run_speed_test(const SpeedOptions& options, const std::atomic<bool>
 
     // The delay is measured on the first listed server, else on the given host; a failure to reach
     // it ends the run, so the user hears of it instead of a slower fallback.
+    const HostAndPort given = split_host_port(options.host, endpoints.port);
     const DelayTarget target = servers.empty()
-                                   ? DelayTarget{options.host, "/__down?bytes=0"}
+                                   ? DelayTarget{given.host, "/__down?bytes=0"}
                                    : DelayTarget{servers[0].host, fmt::format("/speedtest/range/0-0?{}", servers[0].query)};
-    std::variant<SpeedSession, std::string> opened = open_delay_target(target, endpoints.port, stop);
+    std::variant<SpeedSession, std::string> opened =
+        open_delay_target(target, servers.empty() ? given.port : endpoints.port, stop);
     if (stop.load()) {
         run.stopped = true;
         return run;
@@ -193,12 +195,12 @@ SpeedOutcome run_speed_test(const SpeedOptions& options, const std::atomic<bool>
         sink({0, so_far, 0, phase});
         PhaseResult& kept = phase == 1 ? run.download : run.upload;
         std::optional<std::string>& service = phase == 1 ? run.download_service : run.upload_service;
-        auto run_phase = [&](ServiceKind kind, size_t count, const std::string& host) {
+        auto run_phase = [&](ServiceKind kind, size_t count, const std::string& host, uint16_t port) {
             return run_transfer_phase(tasks_for(kind, count, servers, host), phase, stop, so_far, sink, config.limits,
-                                      endpoints.port);
+                                      port);
         };
         if (!servers.empty()) {
-            PhaseResult result = run_phase(ServiceKind::Netflix, phase == 1 ? 8 : 4, {});
+            PhaseResult result = run_phase(ServiceKind::Netflix, phase == 1 ? 8 : 4, {}, endpoints.port);
             if (bytes_of(result) > 0 || stop.load()) {
                 kept = std::move(result);
                 service = "fast";
@@ -210,7 +212,8 @@ SpeedOutcome run_speed_test(const SpeedOptions& options, const std::atomic<bool>
         }
         if (phase == 1 && options.default_host) {
             if (const std::optional<std::string> code = choose_location(endpoints, stop)) {
-                PhaseResult result = run_phase(ServiceKind::Hetzner, 2, *code + endpoints.location_suffix);
+                PhaseResult result =
+                    run_phase(ServiceKind::Hetzner, 2, *code + endpoints.location_suffix, endpoints.port);
                 if (bytes_of(result) > 0 || stop.load()) {
                     kept = std::move(result);
                     service = *code;
@@ -219,7 +222,7 @@ SpeedOutcome run_speed_test(const SpeedOptions& options, const std::atomic<bool>
                 sink({0, so_far, 0, phase});
             }
         }
-        kept = run_phase(ServiceKind::GivenHost, 4, options.host);
+        kept = run_phase(ServiceKind::GivenHost, 4, given.host, given.port);
     }
     run.stopped = stop.load();
     return run;

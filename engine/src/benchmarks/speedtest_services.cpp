@@ -15,6 +15,37 @@ const SpeedEndpoints& speed_endpoints() {
     return endpoints;
 }
 
+namespace {
+
+std::optional<uint16_t> port_number(std::string_view digits) {
+    if (digits.empty() || digits.size() > 5 || digits.find_first_not_of("0123456789") != std::string_view::npos)
+        return std::nullopt;
+    uint32_t n = 0;
+    for (const char c : digits) n = n * 10 + static_cast<uint32_t>(c - '0');
+    if (n == 0 || n > 65535) return std::nullopt;
+    return static_cast<uint16_t>(n);
+}
+
+}  // namespace
+
+HostAndPort split_host_port(std::string_view text, uint16_t fallback) {
+    if (text.starts_with('[')) {
+        const size_t close = text.find(']');
+        if (close != std::string_view::npos) {
+            const std::string_view rest = text.substr(close + 1);
+            const std::optional<uint16_t> port = rest.starts_with(':') ? port_number(rest.substr(1)) : std::nullopt;
+            if (rest.empty() || port) return {std::string(text.substr(1, close - 1)), port.value_or(fallback)};
+        }
+        return {std::string(text), fallback};
+    }
+    const size_t colon = text.find(':');
+    if (colon == std::string_view::npos || text.find(':', colon + 1) != std::string_view::npos)
+        return {std::string(text), fallback};
+    if (const std::optional<uint16_t> port = port_number(text.substr(colon + 1)))
+        return {std::string(text.substr(0, colon)), *port};
+    return {std::string(text), fallback};
+}
+
 SpeedOptions speed_options_for(const std::string& host, const SpeedEndpoints& endpoints) {
     return SpeedOptions{host, host == endpoints.default_host};
 }

@@ -35,6 +35,15 @@ struct SpeedOptions {
     bool default_host = false;
 };
 
+// A given host as written: "name", "name:port" or "[address]:port" (a bare IPv6 address keeps its
+// colons). The port is `fallback` when none is written or it is not a port number.
+struct HostAndPort {
+    std::string host;
+    uint16_t port = 443;
+    bool operator==(const HostAndPort&) const = default;
+};
+HostAndPort split_host_port(std::string_view text, uint16_t fallback);
+
 // SpeedOptions for a given host text.
 SpeedOptions speed_options_for(const std::string& host, const SpeedEndpoints& endpoints);
 

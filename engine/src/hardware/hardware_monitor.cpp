@@ -36,6 +36,14 @@ std::optional<double> network_rate(const std::optional<std::pair<std::chrono::st
     return static_cast<double>(total - previous->second) / seconds;
 }
 
+std::optional<float> load_between(const SystemTimes& before, const SystemTimes& now) {
+    if (now.idle < before.idle || now.kernel < before.kernel || now.user < before.user) return std::nullopt;
+    const uint64_t total = (now.kernel - before.kernel) + (now.user - before.user);
+    const uint64_t idle = now.idle - before.idle;
+    if (total == 0 || idle > total) return std::nullopt;
+    return static_cast<float>(static_cast<double>(total - idle) / static_cast<double>(total));
+}
+
 HardwareSample sample_hardware(HardwareMonitor& monitor, const HardwareInfo& inventory,
                                const std::vector<AdapterLuid>& adapters) {
     if (!monitor.driver.driver_tried) setup_driver(monitor.driver, monitor.setup_env(inventory));
@@ -88,6 +96,10 @@ HardwareSample sample_hardware(HardwareMonitor& monitor, const HardwareInfo& inv
     ProcessorFigures figures = processor_figures(logical, monitor.core_map);
     sample.cores = std::move(figures.cores);
     sample.cpu_load = figures.cpu_load;
+    const std::optional<SystemTimes> times = read_system_times();
+    if (!sample.cpu_load && times && monitor.previous_times)
+        sample.cpu_load = load_between(*monitor.previous_times, *times);
+    if (times) monitor.previous_times = times;
     sample.cpu_clock = figures.cpu_clock;
     sample.cpu_effective_clock = figures.cpu_effective_clock;
     return sample;

@@ -14,6 +14,7 @@
 #include "hardware/inventory.h"
 #include "processes/network_totals.h"
 #include "sys/pdh.h"
+#include "sys/system.h"
 
 // Members go in reverse order of their release: the counter query first, NVIDIA's library last.
 struct HardwareMonitor {
@@ -29,6 +30,7 @@ struct HardwareMonitor {
     NetInterfaceState interfaces;
     std::vector<std::vector<std::string>> core_map;
     std::optional<CounterQuery> counters;
+    std::optional<SystemTimes> previous_times;  // for a load where the counters give none
 };
 
 // The four processor counters, in index order.
@@ -39,6 +41,10 @@ HardwareMonitor new_hw_monitor(bool elevated);
 // One sample: the driver setup first when it has not run, then every live figure. Never fails.
 HardwareSample sample_hardware(HardwareMonitor& monitor, const HardwareInfo& inventory,
                                const std::vector<AdapterLuid>& adapters);
+
+// The processor's busy share between two readings of the system's times (0 to 1); none when no
+// time passed or a count went back. The load where the processor counters give none (Wine).
+std::optional<float> load_between(const SystemTimes& before, const SystemTimes& now);
 
 // Network rate from two totals; none when the clock stood still or went back, or the total fell.
 std::optional<double> network_rate(const std::optional<std::pair<std::chrono::steady_clock::time_point, uint64_t>>& previous,

@@ -9,6 +9,7 @@
 #include "base/sizes.h"
 #include "base/text.h"
 #include "base/unicode.h"
+#include "hardware/driver_library.h"
 #include "hardware/part_sections.h"
 #include "hardware/part_wording.h"
 #include "hardware/windows_part.h"
@@ -16,7 +17,6 @@
 namespace {
 
 constexpr uint64_t mib = uint64_t{1} << 20;
-constexpr uint64_t gib = uint64_t{1} << 30;
 constexpr uint64_t own_memory_bytes = 256 * mib;
 
 std::string join_pieces(const std::vector<std::string>& pieces) {
@@ -71,11 +71,7 @@ std::string graphics_status(const HardwareInfo& info, const HardwareSample* samp
 
 std::string memory_status(const HardwareSample* sample) {
     if (!sample || sample->mem_total == 0) return {};
-    const auto used = static_cast<double>(sample->mem_used);
-    const auto total = static_cast<double>(sample->mem_total);
-    if (sample->mem_total >= gib)
-        return fmt::format("{:.1f} of {:.1f} GB in use", used / gib, total / gib);
-    return fmt::format("{:.0f} of {:.0f} MB in use", used / mib, total / mib);
+    return memory_in_use_text(sample->mem_used, sample->mem_total) + " in use";
 }
 
 std::string drives_status(const HardwareInfo& info, const HardwareSample* sample) {
@@ -121,13 +117,6 @@ std::string windows_status(const WindowsFacts* facts) {
     std::vector<std::string> pieces{windows_build_text(*facts)};
     if (facts->uptime_ms != 0) pieces.push_back("up for " + ascii_lower(time_span_text(facts->uptime_ms)));
     return join_pieces(pieces);
-}
-
-std::string memory_amount(uint64_t bytes) {
-    const auto b = static_cast<double>(bytes);
-    if (bytes >= 10 * gib) return fmt::format("{:.0f} GB", b / gib);
-    if (bytes >= gib) return fmt::format("{:.1f} GB", b / gib);
-    return fmt::format("{:.0f} MB", b / mib);
 }
 
 void drop_rows(std::vector<PartSection>& sections, std::initializer_list<std::string_view> labels) {
@@ -219,7 +208,7 @@ std::vector<PartSection> part_sections_for(const HardwareInfo& info, PartKind ki
     switch (kind) {
     case PartKind::Summary: break;
     case PartKind::Processor:
-        if (info.processor) sections.push_back(processor_section(*info.processor));
+        if (info.processor) sections.push_back(processor_section(*info.processor, driver_modules_built_in()));
         drop_rows(sections, {"Running at", "Temperature"});
         break;
     case PartKind::Graphics:
@@ -278,7 +267,7 @@ std::vector<SensorSection> part_sensor_sections(const SensorOverview& overview, 
         memory.title = "MEMORY";
         memory.meters.push_back(std::move(*meter));
         if (mem_total != 0)
-            memory.note = fmt::format("{} of {} in use.", memory_amount(mem_used), memory_amount(mem_total));
+            memory.note = memory_in_use_text(mem_used, mem_total) + " in use.";
         sections.push_back(std::move(memory));
         break;
     }

@@ -142,7 +142,7 @@ char channel_letter(std::string_view label) {
 
 }  // namespace
 
-PartSection processor_section(const ProcessorInfo& processor) {
+PartSection processor_section(const ProcessorInfo& processor, bool sensor_modules) {
     PartSection section{"Processor", processor.name, {}};
     auto& rows = section.rows;
     const uint32_t cores = processor.performance_cores + processor.efficient_cores;
@@ -194,9 +194,12 @@ PartSection processor_section(const ProcessorInfo& processor) {
                                "Virtual machines, Windows Sandbox and WSL need it. It is turned on in the firmware "
                                "settings."));
     }
-    rows.push_back(row("Temperature", "On the Sensors tab",
-                       "Windows gives the processor's temperature only to drivers. The Sensors tab reads it once the "
-                       "sensor driver is set up."));
+    if (sensor_modules)
+        rows.push_back(row("Temperature", "On the Sensors tab",
+                           "Windows gives the processor's temperature only to drivers. The Sensors tab reads it once "
+                           "the sensor driver is set up."));
+    else
+        rows.push_back(row("Temperature", no_sensor_modules_text, ""));
     return section;
 }
 
@@ -553,9 +556,9 @@ std::vector<const NetworkAdapter*> shown_network_adapters(const std::vector<Netw
     return shown;
 }
 
-std::vector<PartSection> hardware_part_sections(const HardwareInfo& info) {
+std::vector<PartSection> hardware_part_sections(const HardwareInfo& info, bool sensor_modules) {
     std::vector<PartSection> sections;
-    if (info.processor) sections.push_back(processor_section(*info.processor));
+    if (info.processor) sections.push_back(processor_section(*info.processor, sensor_modules));
     if (!info.memory_sticks.empty() || info.total_memory != 0) sections.push_back(memory_section(info));
     for (const GraphicsCard& card : info.graphics) sections.push_back(graphics_section(card));
     for (const DriveInfo& drive : info.drives) sections.push_back(drive_section(drive));

@@ -10,7 +10,13 @@
 #include "base/ui_rows.h"
 #include "hardware/inventory.h"
 
-PartSection processor_section(const ProcessorInfo& processor);
+// Where the processor's and the board's sensors would show in a build without the sensor driver's
+// modules (driver_modules_built_in): the window's sensor sections, --hardware and the report.
+constexpr const char* no_sensor_modules_text = "This copy of Varnoke cannot read processor or board sensors.";
+
+// `sensor_modules`: whether this build carries the sensor driver's modules; without them the
+// Temperature row says that this copy cannot read it.
+PartSection processor_section(const ProcessorInfo& processor, bool sensor_modules);
 PartSection graphics_section(const GraphicsCard& card);
 PartSection drive_section(const DriveInfo& drive);
 PartSection network_section(const NetworkAdapter& adapter);
@@ -33,6 +39,6 @@ ChannelGuess memory_channel_guess(const std::vector<MemoryStick>& sticks);
 std::vector<const NetworkAdapter*> shown_network_adapters(const std::vector<NetworkAdapter>& adapters);
 
 // Every part's section in the page's order.
-std::vector<PartSection> hardware_part_sections(const HardwareInfo& info);
+std::vector<PartSection> hardware_part_sections(const HardwareInfo& info, bool sensor_modules);
 // "This PC has a 8-core processor, 16 GB of memory, <card> and 2 drives."; empty when nothing is known.
 std::string hardware_summary_line(const HardwareInfo& info);

@@ -180,3 +180,11 @@ std::string capitalize_first(std::string_view text) {
     out += text.substr(pos);
     return out;
 }
+
+std::string memory_in_use_text(uint64_t used, uint64_t total) {
+    constexpr double mib = 1 << 20;
+    constexpr double gib = 1 << 30;
+    if (total >= (uint64_t{1} << 30))
+        return fmt::format("{:.1f} of {:.1f} GB", static_cast<double>(used) / gib, static_cast<double>(total) / gib);
+    return fmt::format("{:.0f} of {:.0f} MB", static_cast<double>(used) / mib, static_cast<double>(total) / mib);
+}

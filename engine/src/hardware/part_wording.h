@@ -42,3 +42,7 @@ std::string_view link_kind_word(const NetworkAdapter& adapter);
 std::string network_link_text(const std::vector<NetworkAdapter>& adapters);
 // The first character upper-cased (it may become more than one), the rest unchanged.
 std::string capitalize_first(std::string_view text);
+
+// Memory in use of the total, both in one unit with one decimal: "3.8 of 23.5 GB" (from 1 GiB of
+// total), else "512 of 900 MB". The Memory part's line and its Summary tile say it alike.
+std::string memory_in_use_text(uint64_t used, uint64_t total);

@@ -547,7 +547,7 @@ SensorOverview build_sensor_overview(const HardwareSample& sample, const Hardwar
     if (!memory_pieces.empty())
         memory.detail = join_texts(memory_pieces, ", ");
     else if (sample.mem_total != 0)
-        memory.detail = fmt::format("{} of {}", tile_bytes_text(sample.mem_used), tile_bytes_text(sample.mem_total));
+        memory.detail = memory_in_use_text(sample.mem_used, sample.mem_total);
     overview.tiles.push_back(memory);
 
     OverviewTile drives{"Drives", "", "", ""};
@@ -557,6 +557,10 @@ SensorOverview build_sensor_overview(const HardwareSample& sample, const Hardwar
     if (hottest) {
         drives.value = fmt::format("{:.0f} °C", *sample.drive_temps[*hottest]);
         drives.sensor_id = fmt::format("drive{}.temp", *hottest);
+    } else if (info.drives.empty()) {
+        // As the Drives part says it: no "0 drives".
+        drives.value = "None";
+        drives.detail = "No drives reported";
     } else {
         drives.value = info.drives.size() == 1 ? "1 drive" : fmt::format("{} drives", info.drives.size());
     }
@@ -580,7 +584,9 @@ SensorOverview build_sensor_overview(const HardwareSample& sample, const Hardwar
                                                              : "Connected";
         std::string detail = kind;
         if (sample.net_rate) detail = fmt::format("{}, {}", kind, format_kb_mb(*sample.net_rate));
-        const std::string speed = link->link_bits_per_second != 0 ? link_speed_text(link->link_bits_per_second) : "Connected";
+        // A speed Windows does not give: a word that fits the tile, beside "Offline".
+        const std::string speed =
+            link->link_bits_per_second != 0 ? link_speed_text(link->link_bits_per_second) : "Online";
         overview.tiles.push_back({"Network", speed, detail, "net.rate"});
     }
     return overview;

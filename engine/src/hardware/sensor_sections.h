@@ -24,9 +24,6 @@ std::string battery_low_note(std::string_view text);
 // A card's warm and hot limits: 83 and 90 unless it reports a plausible warning temperature.
 std::pair<float, float> gpu_temperature_limits(const GpuFigures& gpu);
 
-// Where the processor's and the board's sensors would show in a build without the driver's modules.
-constexpr const char* no_sensor_modules_text = "This copy of Varnoke cannot read processor or board sensors.";
-
 // `modules`: whether this build carries the sensor driver's modules (driver_modules_built_in).
 SensorSection processor_overview_section(const HardwareSample& sample, const HardwareInfo& info,
                                          const SensorHistory& history, bool modules);

@@ -18,6 +18,8 @@ struct ReportPageState {
     uint64_t generation = 0;  // raised by every start; only its result is taken
     int32_t span = 0;         // 1: 2 hours, 2: a day, any other: 30 minutes
     bool busy = false;
+    // A build asked for before a sample with rates: it starts with the first such sample.
+    bool waits_for_rates = false;
 };
 
 // The page's values, named as the page names them.

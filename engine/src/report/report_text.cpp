@@ -11,6 +11,7 @@
 #include "base/text.h"
 #include "base/unicode.h"
 #include "base/wide.h"
+#include "hardware/driver_library.h"
 #include "hardware/part_sections.h"
 #include "processes/naming.h"
 #include "startup/startup_list.h"
@@ -312,7 +313,7 @@ void write_hardware(std::string& out, const HardwareInfo& info) {
     out += "HARDWARE\n";
     if (const std::string summary = hardware_summary_line(info); !summary.empty()) out += fmt::format("  {}\n", summary);
     std::string sections;
-    for (const PartSection& section : hardware_part_sections(info)) {
+    for (const PartSection& section : hardware_part_sections(info, driver_modules_built_in())) {
         sections += fmt::format("  {}: {}\n", section.title, section.subtitle);
         for (const PartRow& row : section.rows) sections += fmt::format("    {}: {}\n", row.label, row.value);
     }

@@ -62,12 +62,15 @@ uint32_t write_startup_state(const StartupTarget& target, const StartupState& st
     if (const auto* service = std::get_if<ServiceTarget>(&target)) {
         const auto* start = std::get_if<ServiceStart>(&state);
         if (!start) return error_invalid_parameter;
-        // Read first, so that a half-done change can be put back.
+        // Read first: only what differs is written (Windows may refuse a write that changes
+        // nothing), and a half-done change can be put back.
         const Result<ServiceConfigReading> current = system.service_config(service->name);
-        if (const uint32_t error = system.set_service_start_type(service->name, start->start_type)) return error;
-        if (start->start_type != 2) return 0;
+        const bool type_differs = !current || current->start_type != start->start_type;
+        if (type_differs)
+            if (const uint32_t error = system.set_service_start_type(service->name, start->start_type)) return error;
+        if (start->start_type != 2 || (current && current->delayed == (start->delayed != 0))) return 0;
         const uint32_t error = system.set_service_delayed(service->name, start->delayed != 0);
-        if (error && current) system.set_service_start_type(service->name, current->start_type);
+        if (error && current && type_differs) system.set_service_start_type(service->name, current->start_type);
         return error;
     }
     const auto& approved = std::get<ApprovedTarget>(target);

@@ -1,5 +1,8 @@
 #pragma once
-// The process's environment: variables, the temporary folder, path joining and splitting.
+// The process's environment: variables, the temporary folder, path joining and splitting, and on
+// Linux the display and session bus the window needs before the toolkit starts (which ends the
+// program inside itself without a display, and starts a session bus of its own, outliving the
+// program, without one); both are nothing on Windows.
 
 #include <optional>
 #include <string>
@@ -33,3 +36,23 @@ std::optional<std::string> machine_programs_folder();
 // The full path of the running program file (invalid UTF-16 replaced); empty when the system
 // does not give it.
 std::string program_file_path();
+
+// None when a display answers (or QT_QPA_PLATFORM names the toolkit's platform); else what was
+// found, for the sentence that says so: "DISPLAY and WAYLAND_DISPLAY are not set" or "nothing
+// answers at DISPLAY :5".
+std::optional<std::string> display_missing_reason();
+
+// Where an X display's server listens, from the DISPLAY value ("[host]:number[.screen]"): a
+// local socket path (host empty, "unix" or ending in "/unix"; or a whole value that is a path),
+// else a host and the port 6000 + number. None when the value names no display.
+struct XDisplayAddress {
+    std::string socket_path;
+    std::string host;
+    int port = 0;
+    bool operator==(const XDisplayAddress&) const = default;
+};
+std::optional<XDisplayAddress> x_display_address(std::string_view display);
+
+// With no session bus (DBUS_SESSION_BUS_ADDRESS empty and no bus socket in XDG_RUNTIME_DIR), the
+// bus is marked as turned off for this process, so that nothing starts one.
+void turn_off_missing_session_bus();

@@ -107,3 +107,10 @@ std::optional<std::string> machine_programs_folder() {
     CoTaskMemFree(path);
     return folder;
 }
+
+// Windows always has its desktop, and no session bus.
+std::optional<std::string> display_missing_reason() { return std::nullopt; }
+
+std::optional<XDisplayAddress> x_display_address(std::string_view) { return std::nullopt; }
+
+void turn_off_missing_session_bus() {}

@@ -43,6 +43,9 @@ struct WindowReading {
 
 enum class WindowScope { Visible, All };
 
+// False where no Windows desktop is there to read (the Linux stand-in lists no windows).
+bool desktop_windows_readable();
+
 // The top-level windows in EnumWindows order; with Visible, hidden windows are left out
 // without reading them further.
 std::vector<WindowReading> read_top_level_windows(WindowScope scope);

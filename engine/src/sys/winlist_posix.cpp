@@ -1,6 +1,8 @@
 #include "sys/winlist.h"
 
 // No Windows desktop here: no top-level windows, and every action finds its window gone.
+bool desktop_windows_readable() { return false; }
+
 std::vector<WindowReading> read_top_level_windows(WindowScope) { return {}; }
 
 WindowHandle foreground_window() { return 0; }

@@ -179,3 +179,5 @@ WindowActionResult move_window_onto_screen(WindowHandle handle, uint32_t pid) {
                                 target.bottom - target.top,
                                 SWP_NOZORDER | SWP_NOACTIVATE | (hung ? SWP_ASYNCWINDOWPOS : 0)));
 }
+
+bool desktop_windows_readable() { return true; }

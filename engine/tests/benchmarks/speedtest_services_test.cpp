@@ -90,3 +90,23 @@ TEST(SpeedServices, QuickestLocationKeepsTheEarlierOfEqualTimes) {
     EXPECT_EQ(quickest_location({std::nullopt, std::nullopt}), std::nullopt);
     EXPECT_EQ(quickest_location({std::nullopt, 0.0}), 1u);
 }
+
+TEST(SpeedServices, AGivenHostMayNameItsPort) {
+    const struct {
+        std::string text;
+        HostAndPort expected;
+    } cases[] = {
+        {"speed.example", {"speed.example", 443}},
+        {"localhost:8443", {"localhost", 8443}},
+        {"127.0.0.1:1", {"127.0.0.1", 1}},
+        {"[::1]:9", {"::1", 9}},
+        {"[::1]", {"::1", 443}},
+        {"::1", {"::1", 443}},                     // a bare IPv6 address keeps its colons
+        {"host:0", {"host:0", 443}},               // not a port: the text stays whole
+        {"host:65536", {"host:65536", 443}},
+        {"host:x", {"host:x", 443}},
+        {"host:", {"host:", 443}},
+        {"[::1]:x", {"[::1]:x", 443}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(split_host_port(c.text, 443), c.expected) << c.text;
+}

@@ -62,3 +62,35 @@ TEST(HardwareMonitor, NetworkRate) {
     EXPECT_FALSE(network_rate(std::pair{t, uint64_t{100}}, t - seconds(1), 300));
     EXPECT_FALSE(network_rate(std::pair{t, uint64_t{300}}, t + seconds(1), 100));
 }
+
+TEST(HardwareMonitor, LoadBetweenTwoReadingsOfTheSystemTimes) {
+    const SystemTimes before{100, 300, 100};
+    const struct {
+        SystemTimes now;
+        std::optional<float> load;
+    } cases[] = {
+        {{150, 400, 200}, 0.75f},  // 200 of kernel and user time, 50 of it idle
+        {{200, 400, 100}, 0.0f},   // all of it idle
+        {{100, 300, 100}, std::nullopt},  // no time passed
+        {{90, 400, 200}, std::nullopt},   // a count went back
+        {{400, 400, 100}, std::nullopt},  // more idle than time
+    };
+    for (const auto& c : cases) EXPECT_EQ(load_between(before, c.now), c.load) << c.now.idle << " " << c.now.kernel;
+}
+
+// Without the processor counters (Wine refuses them) the load comes from the system's times, so
+// the Summary's Processor tile shows a figure from the second sample on.
+TEST(HardwareMonitor, WithoutCountersTheLoadStillComes) {
+    HardwareMonitor monitor = new_hw_monitor(false);
+    monitor.counters.reset();
+    const HardwareInfo inventory;
+    EXPECT_FALSE(sample_hardware(monitor, inventory, {}).cpu_load);
+    std::optional<float> load;
+    for (int i = 0; i < 600 && !load; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));  // a poll: times move in 10 ms ticks
+        load = sample_hardware(monitor, inventory, {}).cpu_load;
+    }
+    ASSERT_TRUE(load);
+    EXPECT_GE(*load, 0.0f);
+    EXPECT_LE(*load, 1.0f);
+}

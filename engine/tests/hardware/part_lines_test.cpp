@@ -228,8 +228,9 @@ TEST(PartLines, SensorSections) {
         const char* note;
     };
     const MemoryCase memory_cases[] = {
-        {6 * gib, 16 * gib, "6.0 GB of 16 GB in use."},
-        {512 * mib, 2 * gib, "512 MB of 2.0 GB in use."},
+        {6 * gib, 16 * gib, "6.0 of 16.0 GB in use."},  // as the Memory row and tile round it
+        {512 * mib, 2 * gib, "0.5 of 2.0 GB in use."},
+        {512 * mib, 900 * mib, "512 of 900 MB in use."},
         {0, 0, ""},
     };
     for (const MemoryCase& c : memory_cases) {

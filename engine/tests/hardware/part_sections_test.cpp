@@ -37,7 +37,7 @@ TEST(ProcessorSection, Rows) {
     p.base_mhz = 3600;
     p.max_mhz = 3651;
     p.features = {"SSE4.2", "AVX", "AVX2"};
-    PartSection s = processor_section(p);
+    PartSection s = processor_section(p, true);
     EXPECT_EQ(s.title, "Processor");
     EXPECT_EQ(s.subtitle, p.name);
     EXPECT_EQ(find_row(s, "Cores")->value, "6 performance and 8 efficient, 20 threads");
@@ -51,7 +51,7 @@ TEST(ProcessorSection, Rows) {
     p.threads = 16;
     p.features.push_back("AVX-512");
     p.virtualization = false;
-    s = processor_section(p);
+    s = processor_section(p, true);
     EXPECT_EQ(find_row(s, "Clock")->value, "3.6 GHz base");
     EXPECT_EQ(find_row(s, "Cores")->value, "8 cores, 16 threads");
     EXPECT_TRUE(find_row(s, "Cores")->note.ends_with("which helps a little more."));
@@ -59,7 +59,15 @@ TEST(ProcessorSection, Rows) {
     EXPECT_EQ(find_row(s, "Virtualisation")->value, "Off");
 
     // Nothing known still ends with the Temperature row.
-    EXPECT_EQ(labels(processor_section(ProcessorInfo{})), (std::vector<std::string>{"Temperature"}));
+    EXPECT_EQ(labels(processor_section(ProcessorInfo{}, true)), (std::vector<std::string>{"Temperature"}));
+
+    // A build without the sensor driver's modules promises no driver: the row says what the
+    // window's sensor sections say.
+    const PartSection without = processor_section(p, false);
+    const PartRow* temperature = find_row(without, "Temperature");
+    ASSERT_NE(temperature, nullptr);
+    EXPECT_EQ(temperature->value, "This copy of Varnoke cannot read processor or board sensors.");
+    EXPECT_EQ(temperature->note, "");
 }
 
 TEST(GraphicsSection, MemoryAndTemperature) {
@@ -367,7 +375,7 @@ TEST(MemorySection, Rows) {
 
 TEST(PartSections, OrderFilterAndSummary) {
     HardwareInfo info;
-    EXPECT_TRUE(hardware_part_sections(info).empty());
+    EXPECT_TRUE(hardware_part_sections(info, true).empty());
     EXPECT_EQ(hardware_summary_line(info), "");
 
     info.drives.resize(1);
@@ -403,13 +411,13 @@ TEST(PartSections, OrderFilterAndSummary) {
     info.batteries = {battery};
     info.board_maker = "ASRock";
     std::vector<std::string> titles;
-    for (const PartSection& s : hardware_part_sections(info)) titles.push_back(s.title);
+    for (const PartSection& s : hardware_part_sections(info, true)) titles.push_back(s.title);
     EXPECT_EQ(titles, (std::vector<std::string>{"Processor", "Memory", "Graphics", "Graphics", "Drive", "Drive",
                                                 "Wi-Fi", "Battery", "Board and firmware"}));
     info.network_adapters[1].connected = false;
     info.network_adapters[2].connected = false;
     titles.clear();
-    for (const PartSection& s : hardware_part_sections(info)) titles.push_back(s.title);
+    for (const PartSection& s : hardware_part_sections(info, true)) titles.push_back(s.title);
     EXPECT_EQ(std::count(titles.begin(), titles.end(), "Wired network"), 1);
     EXPECT_EQ(std::count(titles.begin(), titles.end(), "Wi-Fi"), 1);
     EXPECT_EQ(std::count(titles.begin(), titles.end(), "Network"), 0);

@@ -224,7 +224,7 @@ TEST(SensorOverview, AssemblyAndTiles) {
     EXPECT_EQ(o.tiles[0].value, "\u2026");
     EXPECT_EQ(o.tiles[1].value, "\u2026");
     EXPECT_EQ(o.tiles[1].sensor_id, "gpu0.vram");
-    EXPECT_EQ(o.tiles[2].detail, "4.0 GB of 16 GB");
+    EXPECT_EQ(o.tiles[2].detail, "4.0 of 16.0 GB");
     EXPECT_EQ(o.tiles[3].value, "2 drives");
     EXPECT_EQ(o.tiles[3].detail, "Both healthy");
     EXPECT_EQ(o.tiles[4].value, "Offline");

@@ -125,10 +125,21 @@ TEST(StartupSwitch, ServicesKeepTheirDelay) {
     EXPECT_EQ(pc.services["Sync"], (ServiceStart{2, 1}));
     EXPECT_EQ(switch_startup_item(ServiceTarget{"Gone"}, true, 0, pc.system()).error, 1060u);
 
-    // A refused delayed flag is not logged as a success: the start type goes back.
+    // Only what differs is written: a delayed flag that stays is never written, so a system that
+    // refuses that write (as Wine does) still turns the service back on.
     pc.refuse_delayed = 1061;
     ASSERT_TRUE(switch_startup_item(ServiceTarget{"Sync"}, false, 0, pc.system()).ok());
-    EXPECT_EQ(switch_startup_item(ServiceTarget{"Sync"}, true, 0, pc.system()).error, 1061u);
+    pc.writes.clear();
+    ASSERT_TRUE(switch_startup_item(ServiceTarget{"Sync"}, true, 0, pc.system()).ok());
+    EXPECT_EQ(pc.services["Sync"], (ServiceStart{2, 1}));
+    EXPECT_EQ(pc.writes, std::vector<std::string>{"service Sync"});
+    pc.writes.clear();
+    EXPECT_EQ(write_startup_state(ServiceTarget{"Sync"}, ServiceStart{2, 1}, pc.system()), 0u);
+    EXPECT_TRUE(pc.writes.empty());
+
+    // A refused delayed flag that had to change is not logged as a success: the start type goes back.
+    ASSERT_TRUE(switch_startup_item(ServiceTarget{"Sync"}, false, 0, pc.system()).ok());
+    EXPECT_EQ(write_startup_state(ServiceTarget{"Sync"}, ServiceStart{2, 0}, pc.system()), 1061u);
     EXPECT_EQ(pc.services["Sync"], (ServiceStart{3, 1}));
     EXPECT_EQ(write_startup_state(ServiceTarget{"Sync"}, ServiceStart{4, 0}, pc.system()), 0u);  // no delayed write
 }

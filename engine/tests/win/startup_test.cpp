@@ -11,7 +11,9 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "actions/log.h"
 #include "base/unicode.h"
+#include "scratch_folder.h"
 #include "settings/switches.h"
 #include "startup/start_with_windows.h"
 #include "sys/env.h"
@@ -195,6 +197,35 @@ TEST_F(StartupScratch, MissingTaskAndWineServices) {
     }
     EXPECT_GT(services, 0u);
     EXPECT_EQ(switch_startup_item(ServiceTarget{"NoSuchService"}, true, 0).error, 1060u);
+}
+
+// A service turned off on Startup comes back on through the action log's undo. Wine refuses a
+// write of the delayed-start flag, which turning back on leaves as it was and so never writes.
+TEST_F(StartupScratch, AServiceTurnedOffComesBackOnThroughTheActionLog) {
+    const std::vector<StartupItem> items = list_startup_items(startup_run_keys(), {});
+    const auto service = std::find_if(items.begin(), items.end(), [](const StartupItem& item) {
+        return item.kind == StartupKind::Service && item.on && !item.windows_own;
+    });
+    ASSERT_NE(service, items.end());
+    const std::optional<StartupTarget> target = startup_item_target(*service, startup_run_keys());
+    ASSERT_TRUE(target);
+    const StartupSwitchResult off = switch_startup_item(*target, false, 0);
+    ASSERT_TRUE(off.ok()) << off.error;
+
+    ScratchFolder folder;
+    ActionLog log = load_action_log(folder.file("actions.log"));
+    log_append(log, startup_change_entry(*service, *target, false, off, true));
+    const LogEntry logged = log.entries.back();
+    ASSERT_TRUE(std::holds_alternative<UndoChange>(logged.undo)) << logged.text << " " << logged.note;
+    const bool undone =
+        undo_startup_change(log, logged.id, std::get<UndoChange>(logged.undo), startup_run_keys(), true, 0);
+    if (!undone) write_startup_state(*target, *off.before);  // the prefix as it was for the other tests
+    EXPECT_TRUE(undone) << log.entries.back().text << " " << log.entries.back().note;
+    EXPECT_EQ(log.entries.back().text, startup_change_text(StartupKind::Service, true, false, logged.name));
+    const std::vector<StartupItem> after = list_startup_items(startup_run_keys(), {});
+    const StartupItem* again = find_id(after, service->id);
+    ASSERT_NE(again, nullptr);
+    EXPECT_TRUE(again->on);
 }
 
 TEST_F(StartupScratch, AutostartValue) {

@@ -58,6 +58,13 @@ void refresh_report_page(ReportAccess view) {
 }
 
 void start_report(ReportAccess view) {
+    // A first sample has no rates yet: a report from it would call a busy PC idle.
+    view.report.waits_for_rates = !view.latest_has_rates;
+    if (view.report.waits_for_rates) {
+        view.report.busy = true;
+        refresh_report_page(view);
+        return;
+    }
     ReportRequest request;
     request.snapshot = view.latest;
     request.log_entries = view.action_log.entries;

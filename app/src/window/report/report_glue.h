@@ -32,6 +32,7 @@ struct ReportAccess {
     ReportPageState& report;
     const PageId& current_page;
     const std::optional<Snapshot>& latest;
+    const bool& latest_has_rates;
     const ActionLog& action_log;
     const StartOptions& start;
     const std::string& data_folder;
@@ -46,7 +47,8 @@ struct ReportAccess {
 // Writes the page from the View.
 void refresh_report_page(ReportAccess view);
 
-// Starts a build of the stored span over copies of the View's data.
+// Starts a build of the stored span over copies of the View's data. Before a sample with rates
+// the page shows itself busy and the build waits for one (apply_sample starts it).
 void start_report(ReportAccess view);
 
 // The callbacks' handlers. A span outside 0..2 is clamped; a save does nothing without a report

@@ -153,6 +153,7 @@ void apply_sample(View& view, SampleMessage&& message) {
     view.new_today = std::move(message.new_today);
     view.growing = std::move(message.growing);
     view.latest = std::move(message.snapshot);
+    view.latest_has_rates = message.not_first;
     if (message.not_first) run_rules(view);
     refresh_tray(view, message.not_first);
     settings_sample_step(view);
@@ -179,6 +180,7 @@ void apply_sample(View& view, SampleMessage&& message) {
     }
     apply_start_options(view);
     refresh_live_pages(view);
+    if (view.report.waits_for_rates && view.latest_has_rates) start_report(view);
     refresh_expert_view(view);
     if (view.globals) view.globals->main_window().set_rows_ready(true);
     if (view.sample_applied) view.sample_applied();

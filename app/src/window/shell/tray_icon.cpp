@@ -1,6 +1,7 @@
 #include "window/shell/navigation.h"
 #include "window/shell/tray_icon.h"
 
+#include <QEvent>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
@@ -278,6 +279,33 @@ bool show_tray_balloon(View& view, const std::string& title, const std::string& 
     return true;
 #endif
 }
+
+namespace {
+
+// Takes the window's close before the toolkit tears the window down (seconds under Wine): the
+// window hides at once, then lives on in the notification area or the program ends.
+class CloseFilter : public QObject {
+public:
+    CloseFilter(UiThread& ui, QWindow& window) : QObject(&window), ui_(&ui) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::Close) return QObject::eventFilter(watched, event);
+        event->ignore();
+        static_cast<QWindow*>(watched)->hide();
+        ui_->with_view([](View& view) {
+            if (!close_to_tray(view) && view.quit) view.quit();
+        });
+        return true;
+    }
+
+private:
+    UiThread* ui_;
+};
+
+}  // namespace
+
+void install_close_filter(UiThread& ui, QWindow& window) { window.installEventFilter(new CloseFilter(ui, window)); }
 
 bool close_to_tray(View& view) {
     if (!can_live_in_tray(view)) return false;

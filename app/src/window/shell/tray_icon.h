@@ -33,6 +33,10 @@ void tray_event(View& view, TrayEvent event);
 // and the drawn icon; only what differs reaches the tray.
 void refresh_tray(View& view, bool has_rates);
 
+// The window's close goes through close_to_tray: the window hides at once and is never torn
+// down; without the notification area the program ends (View::quit).
+void install_close_filter(UiThread& ui, QWindow& window);
+
 // The window was asked to close: true when it hid into the notification area (the first time
 // with the balloon, and told_tray stored), false when the program should end.
 bool close_to_tray(View& view);

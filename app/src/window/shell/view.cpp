@@ -72,6 +72,7 @@ ReportAccess::ReportAccess(View& view)
       report(view.report),
       current_page(view.current_page),
       latest(view.latest),
+      latest_has_rates(view.latest_has_rates),
       action_log(view.action_log),
       start(view.start),
       data_folder(view.data_folder),

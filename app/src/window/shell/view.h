@@ -71,6 +71,7 @@ struct View {
     std::shared_ptr<const CardLibrary> cards;
 
     std::optional<Snapshot> latest;
+    bool latest_has_rates = false;  // `latest` is not the first sample, so it measured rates
     SeenKeySet new_today;
     GrowingApps growing;
     LiveCharts live_charts;                          // the last minute, for the Now view

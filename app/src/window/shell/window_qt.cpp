@@ -1,4 +1,3 @@
-#include <QEvent>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
 #include <QTimer>
@@ -35,18 +34,10 @@
 namespace {
 
 // Without a display Linux's toolkit ends the program inside itself: it is told before.
-constexpr const char* no_display_text =
-    "Varnoke shows its window on a display, and none was found (DISPLAY and WAYLAND_DISPLAY are not set). "
-    "Its console modes work without one: --report-file, --nerd-check, --locked-check, --act and the others.\n";
-
-bool display_missing() {
-#ifdef _WIN32
-    return false;
-#else
-    for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
-        if (!env_var(name).value_or("").empty()) return false;
-    return true;
-#endif
+std::string no_display_text(const std::string& found) {
+    return "Varnoke shows its window on a display, and none was found (" + found +
+           "). Its console modes work without one: --report-file, --nerd-check, --locked-check, --act and the "
+           "others.\n";
 }
 
 int fatal(const char* what) {
@@ -55,21 +46,6 @@ int fatal(const char* what) {
     std::fputs(".\n", stderr);
     return 1;
 }
-
-// Runs a function when the window is asked to close; the close itself goes on (the window hides).
-class CloseWatcher : public QObject {
-public:
-    explicit CloseWatcher(std::function<void()> closed) : closed_(std::move(closed)) {}
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Close) closed_();
-        return QObject::eventFilter(watched, event);
-    }
-
-private:
-    std::function<void()> closed_;
-};
 
 // The program's own file, when Windows gives it.
 std::optional<std::string> program_path_or_none() {
@@ -81,10 +57,11 @@ std::optional<std::string> program_path_or_none() {
 }  // namespace
 
 int run_window(int argc, char** argv, const std::vector<std::string>& args) {
-    if (display_missing()) {
-        std::fputs(no_display_text, stdout);
+    if (const std::optional<std::string> found = display_missing_reason()) {
+        std::fputs(no_display_text(*found).c_str(), stdout);
         return 3;
     }
+    turn_off_missing_session_bus();
     const StartOptions options = read_start_options(args);
     const std::string folder = data_folder(args);
 
@@ -180,12 +157,7 @@ int run_window(int argc, char** argv, const std::vector<std::string>& args) {
     rate_timer.start();
     // Closing hides the window; it stays in the notification area when the icon is there and
     // the user keeps it running, and the program ends otherwise.
-    CloseWatcher close_watcher([&life] {
-        bool hidden = false;
-        life.ui.with_view([&](View& view) { hidden = close_to_tray(view); });
-        if (!hidden) quit_event_loop();
-    });
-    window->installEventFilter(&close_watcher);
+    install_close_filter(life.ui, *window);
     install_file_drop_filter(life.ui, *window);
     show_window_then_tray(life.ui, *window);
     if (options.started_at_sign_in) arm_sign_in_timer(life.ui, *window);

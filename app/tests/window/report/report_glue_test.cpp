@@ -93,6 +93,39 @@ TEST(ReportView, BuildSaveAndOpen) {
 
 // --report-to is written without asking; into a missing folder the page says why, without
 // the buttons.
+// Started on the Report page: the first sample has no rates yet, so the page says it is putting
+// the report together until the second sample, and the report tells what that one measured.
+TEST(ReportView, AStartOnTheReportWaitsForASampleWithRates) {
+    PagesWindow w({"--page", "report"});
+    const auto busy_pc = [](float share) {
+        Snapshot snapshot = sample_snapshot({sample_line("crunch", "Cruncher", AppKind::Apps,
+                                                         {sample_process("crunch.exe", 41, share / 2),
+                                                          sample_process("crunch.exe", 42, share / 2)})});
+        snapshot.apps[0].cpu_share = share;
+        snapshot.cpu_busy = share;
+        snapshot.mem_total = 8ull << 30;
+        snapshot.mem_used = 2ull << 30;
+        return snapshot;
+    };
+    SampleMessage first;
+    first.snapshot = busy_pc(0);  // a first sample measures no rates
+    ASSERT_TRUE(w.ui.with_view([&](View& view) { apply_sample(view, std::move(first)); }));
+    w.settle();
+    EXPECT_EQ(w.main().current_page(), 9);
+    EXPECT_TRUE(w.report().busy());
+    EXPECT_EQ(w.text_of("ReportText"), "Putting it together.");
+    w.feed(busy_pc(0.5f));
+    ASSERT_TRUE(eventually([&] { return !w.report().busy(); }));
+    w.settle();
+    const QString report = w.text_of("ReportText");
+    EXPECT_TRUE(report.contains("About half of the processor is in use")) << report.toStdString();
+    EXPECT_TRUE(report.contains(QRegularExpression("Busiest:\\n +Cruncher +50%"))) << report.toStdString();
+    // Later samples leave the report as it was made.
+    w.feed(busy_pc(0.1f));
+    EXPECT_FALSE(w.report().busy());
+    EXPECT_EQ(w.text_of("ReportText"), report);
+}
+
 TEST(ReportView, ReportToIsUsedWithoutAsking) {
     ScratchFolder out;
     const struct {
@@ -105,6 +138,7 @@ TEST(ReportView, ReportToIsUsedWithoutAsking) {
     };
     for (const auto& c : cases) {
         PagesWindow w({"--report-to", c.path, "--report-span", "120"});
+        w.feed(sample_snapshot({sample_line("other", "Other", AppKind::Apps, {sample_process("Other", 7)})}));
         w.show_page(9);
         ASSERT_TRUE(eventually([&] { return !w.report().busy(); }));
         EXPECT_TRUE(w.report().report_text().contains("THE PC OVER THE LAST 2 HOURS"));

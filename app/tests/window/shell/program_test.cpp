@@ -1,12 +1,19 @@
 // The Linux program started offscreen with its own data folder: one copy per folder, later
 // launches hand over and end, and a newer build takes over.
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <signal.h>
+#endif
+
 #include "../../../engine/tests/scratch_folder.h"
 #include "wait_until.h"
+#include "hardware/driver_library.h"
+#include "hardware/part_sections.h"
 #include "settings/instance.h"
 #include "sys/files.h"
 #include "sys/instance.h"
@@ -93,23 +100,103 @@ TEST(Program, ALaunchThatEndsBeforeItsClaimMakesNoDataFolder) {
     EXPECT_EQ(path_kind(data), PathKind::Missing);
 }
 
+// The console modes about sensors in a build without the sensor driver's modules: each says the
+// window's one sentence and promises no driver.
+TEST(Program, TheSensorModesSayWhatThisCopyReads) {
+    if (driver_modules_built_in()) GTEST_SKIP() << "this build carries the sensor driver's modules";
+    for (const char* mode : {"--hardware", "--sensors"}) {
+        QProcess process;
+        process.start(VARNOKE_PROGRAM, QStringList{mode});
+        ASSERT_TRUE(process.waitForFinished(120'000)) << mode;
+        EXPECT_EQ(process.exitCode(), 0) << mode;
+        const std::string out = process.readAllStandardOutput().toStdString();
+        EXPECT_EQ(out.find("sensor driver is set up"), std::string::npos) << out;
+        EXPECT_EQ(out.find("without the sensor driver"), std::string::npos) << out;
+        if (std::string_view(mode) == "--sensors" || out.find("\nProcessor: ") != std::string::npos) {
+            EXPECT_NE(out.find(std::string(no_sensor_modules_text) + "\n"), std::string::npos) << mode << "\n" << out;
+        }
+    }
+}
+
 #ifndef _WIN32
-// With no display Linux's toolkit would abort inside itself: the program says it needs one,
-// names console modes that work without, and ends with its own code, its data folder untouched.
+// Without a display, or with one nobody answers at, Linux's toolkit would abort inside itself: the
+// program says it needs one, names console modes that work without, and ends with its own code,
+// its data folder untouched (no instance.txt).
 TEST(Program, WithoutADisplayItSaysSo) {
+    const struct {
+        const char* display;  // null: not set
+        std::string found;
+    } cases[] = {
+        {nullptr, "DISPLAY and WAYLAND_DISPLAY are not set"},
+        {"unix:65001", "nothing answers at DISPLAY unix:65001"},
+    };
+    for (const auto& c : cases) {
+        ScratchFolder folder;
+        QProcess process;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) environment.remove(name);
+        if (c.display) environment.insert(QStringLiteral("DISPLAY"), QString::fromUtf8(c.display));
+        process.setProcessEnvironment(environment);
+        process.start(VARNOKE_PROGRAM, QStringList{"--data-dir", QString::fromStdString(folder.file("data"))});
+        ASSERT_TRUE(process.waitForFinished(120'000));
+        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(process.exitCode(), 3) << c.found;
+        EXPECT_EQ(process.readAllStandardOutput().toStdString(),
+                  "Varnoke shows its window on a display, and none was found (" + c.found +
+                      "). Its console modes work without one: --report-file, --nerd-check, --locked-check, --act and "
+                      "the others.\n");
+        EXPECT_EQ(process.readAllStandardError().toStdString(), "");
+        EXPECT_EQ(path_kind(folder.file("data")), PathKind::Missing);
+    }
+}
+
+// With no session bus the window on an X display starts none: the bus library's launcher (a
+// stand-in here that notes each start) is never run, so nothing is left running after the
+// program ends.
+TEST(Program, WithoutASessionBusTheWindowStartsNone) {
     ScratchFolder folder;
-    QProcess process;
+    const std::string launcher = folder.file("dbus-launch");
+    write_bytes(launcher, "#!/bin/sh\necho \"$@\" >> \"$0.started\"\nexit 1\n");
+    const auto owner = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+    ASSERT_TRUE(QFile::setPermissions(QString::fromStdString(launcher), owner));
+    const QString runtime = QString::fromStdString(folder.file("runtime"));
+    ASSERT_TRUE(QDir().mkpath(runtime));
+    ASSERT_TRUE(QFile::setPermissions(runtime, owner));
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) environment.remove(name);
+    environment.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+    environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+    environment.insert(QStringLiteral("PATH"), QString::fromStdString(folder.path()) + ":" + environment.value("PATH"));
+    QProcess process;
     process.setProcessEnvironment(environment);
-    process.start(VARNOKE_PROGRAM, QStringList{"--data-dir", QString::fromStdString(folder.file("data"))});
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process.start(QStringLiteral("xvfb-run"), QStringList{"-a", VARNOKE_PROGRAM, "--data-dir",
+                                                          QString::fromStdString(folder.file("data"))});
+    ASSERT_TRUE(process.waitForStarted(120'000));
+    ASSERT_TRUE(wait_until([&] { return record_in(folder).has_value(); }, std::chrono::seconds(120)));
+    // A take-over is read once the window and its icon are made: then the program ends. The
+    // request goes where the program looks for it, under its runtime folder.
+    const QByteArray own_runtime = qgetenv("XDG_RUNTIME_DIR");
+    qputenv("XDG_RUNTIME_DIR", runtime.toUtf8());
+    OpenRequest take_over;
+    take_over.take_over = CopyStamp{"999.0.0", 0};
+    EXPECT_EQ(write_open_request(folder.file("data"), take_over), std::nullopt);
+    if (own_runtime.isNull()) qunsetenv("XDG_RUNTIME_DIR");
+    else qputenv("XDG_RUNTIME_DIR", own_runtime);
+    const bool ended = process.waitForFinished(120'000);
+    if (!ended) kill(static_cast<pid_t>(record_in(folder)->pid), SIGKILL);  // xvfb-run's child
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(process.exitCode(), 0);
+    EXPECT_EQ(path_kind(launcher + ".started"), PathKind::Missing) << read_bytes(launcher + ".started");
+}
+
+// On Linux no Windows desktop is there to list: the mode says so instead of printing nothing.
+TEST(Program, TheWindowsListSaysWhyItIsEmpty) {
+    QProcess process;
+    process.start(VARNOKE_PROGRAM, QStringList{"--windows-list"});
     ASSERT_TRUE(process.waitForFinished(120'000));
-    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(process.exitCode(), 3);
+    EXPECT_EQ(process.exitCode(), 0);
     EXPECT_EQ(process.readAllStandardOutput().toStdString(),
-              "Varnoke shows its window on a display, and none was found (DISPLAY and WAYLAND_DISPLAY are not set). "
-              "Its console modes work without one: --report-file, --nerd-check, --locked-check, --act and the others.\n");
-    EXPECT_EQ(process.readAllStandardError().toStdString(), "");
-    EXPECT_EQ(path_kind(folder.file("data")), PathKind::Missing);
+              "No windows to list: Varnoke reads the windows of a Windows desktop, and this system has none.\n");
 }
 #endif

@@ -245,6 +245,7 @@ struct TrayWindow {
         view->show_window = [this] { window->show(); };
         ui.set_view(std::move(view));
         ui.open_posting();
+        install_close_filter(ui, *window);
         if (!shown) return;
         show_window_then_tray(ui, *window);
         EXPECT_TRUE(QTest::qWaitForWindowExposed(window, 120'000));
@@ -267,13 +268,14 @@ struct TrayWindow {
         });
         QCoreApplication::processEvents();
     }
-    // What a close does: hidden into the tray, or the program asked to end.
+    // The user's close: the window goes off screen at once and is never torn down; true when it
+    // hid into the tray.
     bool close() {
-        bool hidden = false;
-        ui.with_view([&](View& v) { hidden = close_to_tray(v); });
-        window->hide();
+        window->close();
         QCoreApplication::processEvents();
-        return hidden;
+        EXPECT_FALSE(window->isVisible());
+        EXPECT_NE(window->handle(), nullptr);
+        return view().window_hidden;
     }
 };
 
@@ -465,6 +467,7 @@ TEST(TrayHost, MenuEntriesClickedOverTheBus) {
 TEST(TrayHost, WithKeepRunningOffClosingEnds) {
     TrayWindow w(false);
     EXPECT_FALSE(w.close());
+    EXPECT_TRUE(w.quit_asked);
 }
 
 // Started at sign-in: the window shows, then hides into the notification area when the user

@@ -14,6 +14,8 @@
 #include <gtest/gtest.h>
 
 #include <condition_variable>
+#include <functional>
+#include <map>
 #include <mutex>
 
 #include "accessibility_tree.h"
@@ -625,7 +627,7 @@ TEST(SystemInfoView, TheNetworkTileAndSensorLineAgree) {
         std::string tile;
         std::string line;
     } cases[] = {
-        {"speed unknown", {wired}, "Connected", "Ethernet."},
+        {"speed unknown", {wired}, "Online", "Ethernet."},
         {"speed known", {wifi_off, fast}, "1 Gbps", "Ethernet at 1 Gbps."},
         {"nothing connected", {wifi_off}, "Offline", "No network is connected."},
     };
@@ -648,6 +650,47 @@ TEST(SystemInfoView, TheNetworkTileAndSensorLineAgree) {
         EXPECT_EQ(sensors.front().meters.size(), 1u);  // the traffic meter, after two samples
         EXPECT_NE(w.text_of("PartHeading"), "");
     }
+}
+
+// Each Summary tile agrees with its part's row and fits: the Memory tile rounds as the Memory row
+// does, a PC without drives reads "None" and "No drives reported" (never "0 drives"), and the
+// Network tile of a link whose speed is not known shows its value whole.
+TEST(SystemInfoView, TheSummaryTilesAgreeWithTheirRowsAndFit) {
+    SystemWindow w;
+    NetworkAdapter wired;
+    wired.alias = "eth0";
+    wired.kind = AdapterKind::Wired;
+    wired.connected = true;
+    w.hardware->info.network_adapters = {wired};
+    w.hardware->info.drives.clear();
+    w.hardware->mem_total = 23 * gib + gib / 2;
+    w.hardware->net_rate = 2048;
+    w.show_page();
+    ASSERT_TRUE(w.wait_for_samples(2));
+    w.settle();
+    std::map<std::string, SummaryRow> tiles;
+    for (const SummaryRow& row : w.page().summary_rows().rows()) tiles[row.caption] = row;
+    std::map<std::string, SummaryPartRow> parts;
+    for (const SummaryPartRow& row : w.page().part_overview().rows()) parts[row.key] = row;
+    EXPECT_EQ(tiles["Memory"].note, "6.0 of 23.5 GB");
+    EXPECT_EQ(parts["memory"].headline, tiles["Memory"].note + " in use");
+    EXPECT_EQ(tiles["Drives"].value, "None");
+    EXPECT_EQ(tiles["Drives"].note, "No drives reported");
+    EXPECT_EQ(parts["drives"].detail, "No drives reported");
+    // Every tile's texts are shown whole.
+    std::vector<QQuickItem*> texts;
+    std::function<void(QQuickItem*)> collect = [&](QQuickItem* item) {
+        for (QQuickItem* child : item->childItems()) {
+            if (child->property("truncated").isValid()) texts.push_back(child);
+            collect(child);
+        }
+    };
+    const std::vector<QQuickItem*> shown = w.items("SummaryTile");
+    ASSERT_EQ(shown.size(), 5u);
+    for (QQuickItem* tile : shown) collect(tile);
+    ASSERT_FALSE(texts.empty());
+    for (QQuickItem* text : texts)
+        EXPECT_FALSE(text->property("truncated").toBool()) << text->property("text").toString().toStdString();
 }
 
 // The Memory and Network parts show their meter's section only once a sample has given that
