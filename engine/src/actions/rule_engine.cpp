@@ -89,14 +89,12 @@ std::optional<uint32_t> own_session(const Snapshot& latest, uint32_t own_pid) {
 
 // Why a rule left a line whose processes lie beyond the user's own rights alone.
 std::string beyond_reach_sentence(const Reach& reach) {
+    const std::string code = reach.error != 0 ? fmt::format(" (error {})", reach.error) : std::string();
     switch (reach.verdict) {
         case UserReach::OwnUnknown:
-            return fmt::format("Varnoke could not read what your own rights reach (error {}), so the rule did not "
-                               "touch it.",
-                               reach.error);
+            return fmt::format("Varnoke could not read what your own rights reach{}, so the rule did not touch it.", code);
         case UserReach::Unreadable:
-            return fmt::format("Varnoke could not read whose it is (error {}), so the rule did not touch it.",
-                               reach.error);
+            return fmt::format("Varnoke could not read whose it is{}, so the rule did not touch it.", code);
         case UserReach::OtherAccount:
             return "It runs under another account, and a rule acts only on your own programs, so the rule did not "
                    "touch it.";

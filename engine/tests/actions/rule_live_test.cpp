@@ -151,7 +151,7 @@ TEST(LiveRules, LeavesWhatTheUsersRightsDoNotReachAlone) {
     const ProcessId started = started_identity(child.pid());
     std::vector<Case> cases = {
         {"its pid taken by another process", ProcessId{started.pid, started.start_time + 1},
-         "Varnoke could not read whose it is (error "},
+         "Varnoke could not read whose it is"},
     };
 #ifndef _WIN32
     const OtherAccountProcess other;
