@@ -7,9 +7,13 @@
 #include "console/install_hooks.h"
 #include "console/sensor_setup_step.h"
 #include "sys/console.h"
+#include "sys/elevation.h"
+#include "sys/junction_guard.h"
 #include "window/shell/window.h"
 
 int main(int argc, char** argv) {
+    // Before the first file is opened on any road an elevated copy takes.
+    guard_against_user_junctions(is_elevated());
     // After a Task Manager launch the Task Manager's own arguments are dropped.
     const std::vector<std::string> args = launch_arguments(program_arguments(argc, argv));
     if (const std::optional<InstallHook> hook = find_install_hook(args)) {

@@ -52,6 +52,7 @@ ActionOps system_action_ops() {
     ops.still_running = still_running;
     ops.ask_to_close = ask_windows_to_close;
     ops.restart_facts = [](const ProcessId& id) { return process_token_facts(id.pid, id.start_time); };
+    ops.reach = reach_of;
     ops.now = file_time_now;
     ops.monotonic = monotonic_seconds;
     return ops;

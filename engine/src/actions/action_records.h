@@ -15,6 +15,7 @@
 #include "cards/cards.h"
 #include "processes/snapshot.h"
 #include "sys/files.h"
+#include "sys/token_rights.h"
 
 // What an action, an undo or a safe stop's outcome gives back.
 struct ActionSummary {
@@ -49,6 +50,8 @@ struct ActionOps {
     std::function<std::vector<ProcessId>(const std::vector<ProcessId>&)> still_running;
     std::function<CloseRequestResult(const std::vector<ProcessId>&, uint32_t own_pid)> ask_to_close;
     std::function<std::optional<RestartFacts>(const ProcessId&)> restart_facts;
+    // Whether the user's own rights reach the process: rules act on nothing beyond them.
+    std::function<Reach(const ProcessId&)> reach;
     std::function<uint64_t()> now;         // system time as a file time
     std::function<double()> monotonic;     // seconds
 };

@@ -87,6 +87,27 @@ std::optional<uint32_t> own_session(const Snapshot& latest, uint32_t own_pid) {
     return std::nullopt;
 }
 
+// Why a rule left a line whose processes lie beyond the user's own rights alone.
+std::string beyond_reach_sentence(const Reach& reach) {
+    const std::string code = reach.error != 0 ? fmt::format(" (error {})", reach.error) : std::string();
+    switch (reach.verdict) {
+        case UserReach::OwnUnknown:
+            return fmt::format("Varnoke could not read what your own rights reach{}, so the rule did not touch it.", code);
+        case UserReach::Unreadable:
+            return fmt::format("Varnoke could not read whose it is{}, so the rule did not touch it.", code);
+        case UserReach::OtherAccount:
+            return "It runs under another account, and a rule acts only on your own programs, so the rule did not "
+                   "touch it.";
+        case UserReach::Elevated:
+            return "It runs with administrator rights, and a rule acts only on what your own rights reach, so the "
+                   "rule did not touch it.";
+        case UserReach::AboveIntegrity:
+        case UserReach::Reached: break;
+    }
+    return "Windows guards it above your own programs, and a rule acts only on what your own rights reach, so the "
+           "rule did not touch it.";
+}
+
 struct Firing {
     const Rule& rule;
     const Candidate& candidate;
@@ -151,12 +172,28 @@ void act(const Firing& firing, RuleEngine& engine, const RuleStore& store, Actio
         if (ids.empty()) return refuse(own_session_only);
         if (left_alone != 0) remark = own_session_only;
     }
+    // Any program of the user can write a rule: it acts only on what the user's own rights
+    // reach, even from an elevated copy.
+    std::optional<Reach> beyond;
+    std::erase_if(ids, [&](const ProcessId& id) {
+        const Reach reach = context.ops.reach(id);
+        if (reach.verdict == UserReach::Reached) return false;
+        if (!beyond) beyond = reach;
+        return true;
+    });
+    if (beyond && ids.empty()) return refuse(beyond_reach_sentence(*beyond));
+    if (beyond) {
+        constexpr std::string_view some_beyond =
+            "Some of its processes are beyond what your own rights reach, so the rule left them alone.";
+        remark = remark.empty() ? std::string(some_beyond) : fmt::format("{} {}", remark, some_beyond);
+    }
 
     uint32_t value = 0;
     if (kind == ActionKind::LimitCores) value = std::max<uint32_t>(facts.cores / 2, 1);
     if (kind == ActionKind::Pause) value = pause_minutes;
-    const std::optional<ProcessId> restart =
+    std::optional<ProcessId> restart =
         kind == ActionKind::End ? restart_candidate(*line, nullptr, latest.apps) : std::nullopt;
+    if (restart && std::find(ids.begin(), ids.end(), *restart) == ids.end()) restart.reset();
 
     ActionContext action = rule_action_context(log, latest, context);
     const ActionSummary summary = act_and_log(action, kind, value, process_in_app_label(*line, nullptr),

@@ -1,6 +1,7 @@
 #pragma once
 // Test helper: ActionOps over a fake system that records what was asked of it.
 
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -33,6 +34,7 @@ struct FakeSystem {
     uint64_t now = 133'000'000'000'000'000;
     double monotonic = 100.0;
     std::optional<RestartFacts> facts;
+    std::map<uint32_t, Reach> beyond;  // by pid: processes the user's own rights do not reach
 
     bool is_gone(const ProcessId& id) const {
         for (const ProcessId& g : gone)
@@ -81,6 +83,10 @@ inline ActionOps fake_ops(const std::shared_ptr<FakeSystem>& fake) {
     };
     ops.ask_to_close = [fake](const std::vector<ProcessId>&, uint32_t) { return fake->close; };
     ops.restart_facts = [fake](const ProcessId&) { return fake->facts; };
+    ops.reach = [fake](const ProcessId& id) {
+        const auto found = fake->beyond.find(id.pid);
+        return found == fake->beyond.end() ? Reach{} : found->second;
+    };
     ops.now = [fake] { return fake->now; };
     ops.monotonic = [fake] { return fake->monotonic; };
     return ops;

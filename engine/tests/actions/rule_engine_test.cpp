@@ -295,6 +295,31 @@ TEST(RuleEngine, ActingRefusesOrLeavesTheLineAlone) {
          },
          "The rule was set up before Varnoke last started, so with administrator rights it acts only on programs in "
          "your own session. Turn it off and on again on the Rules page to let it reach the rest."},
+        // A rule is written where any program of the user can write: it reaches only what the
+        // user's own rights reach, even from an elevated copy.
+        {"a program run as administrator", RuleAct::LowerPriority, "player",
+         [](RuleWorld& w) {
+             w.context.elevated = true;
+             w.fake->beyond[20] = {UserReach::Elevated};
+         },
+         "It runs with administrator rights, and a rule acts only on what your own rights reach, so the rule did "
+         "not touch it."},
+        {"a program of another account", RuleAct::End, "player",
+         [](RuleWorld& w) { w.fake->beyond[20] = {UserReach::OtherAccount}; },
+         "It runs under another account, and a rule acts only on your own programs, so the rule did not touch it."},
+        {"a program above the user's integrity level", RuleAct::Pause, "player",
+         [](RuleWorld& w) { w.fake->beyond[20] = {UserReach::AboveIntegrity}; },
+         "Windows guards it above your own programs, and a rule acts only on what your own rights reach, so the "
+         "rule did not touch it."},
+        {"a program whose token Windows would not show", RuleAct::LimitCores, "player",
+         [](RuleWorld& w) { w.fake->beyond[20] = {UserReach::Unreadable, 5}; },
+         "Varnoke could not read whose it is (error 5), so the rule did not touch it."},
+        {"a program that ended as the rule fired", RuleAct::LowerPriority, "player",
+         [](RuleWorld& w) { w.fake->beyond[20] = {UserReach::Unreadable, 0}; },
+         "Varnoke could not read whose it is, so the rule did not touch it."},
+        {"Varnoke's own rights unknown", RuleAct::LowerPriority, "player",
+         [](RuleWorld& w) { w.fake->beyond[20] = {UserReach::OwnUnknown, 1312}; },
+         "Varnoke could not read what your own rights reach (error 1312), so the rule did not touch it."},
         {"a pause rule on a paused program", RuleAct::Pause, "player",
          [](RuleWorld& w) { w.line("player").members[0].suspended = true; }, ""},
         {"a one-core PC has nothing to limit", RuleAct::LimitCores, "player", [](RuleWorld& w) { w.snapshot.cpu_count = 1; },
@@ -379,6 +404,43 @@ TEST(RuleEngine, ActingThroughTheActionPath) {
         EXPECT_EQ(result.notices[0].body, "Editor used more than half of the processor for 1 minute." + c.after);
         EXPECT_EQ(result.notices[0].key, "editor");
         EXPECT_TRUE(result.traces.empty());  // a processor rule
+    }
+}
+
+TEST(RuleEngine, ActsOnlyOnTheProcessesTheUsersRightsReach) {
+    struct Case {
+        const char* name;
+        uint32_t beyond;  // the pid beyond reach
+        std::vector<ProcessId> ids;
+        std::optional<ProcessId> restart;
+    };
+    const Case cases[] = {
+        {"a helper run as administrator is left out", 11, {{10, 5010}}, ProcessId{10, 5010}},
+        {"a lead beyond reach is neither ended nor started again", 10, {{11, 5011}}, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RuleWorld world;
+        world.context.elevated = true;
+        AppGroup& editor = world.line("editor");
+        auto facts = std::make_shared<ProcessFacts>(*editor.members[0].facts);
+        facts->image_path = "C:\\Programs\\editor.exe";
+        facts->command_line = "editor.exe";
+        editor.members[0].facts = facts;
+        editor.cpu_share = 0.9f;
+        world.fake->beyond[c.beyond] = {UserReach::Elevated};
+        world.store.fresh_ids.insert(world.add(rule_on(app("editor"), RuleAct::End)));
+        world.sample_until(1000, 1060);
+
+        ASSERT_EQ(world.fake->applied.size(), 1u);
+        EXPECT_EQ(world.fake->applied[0].ids, c.ids);
+        EXPECT_EQ(world.fake->applied[0].restart, c.restart);
+        ASSERT_EQ(world.log.entries.size(), 1u);
+        EXPECT_NE(world.log.entries[0].note.find(
+                      "Some of its processes are beyond what your own rights reach, so the rule left them alone. From "
+                      "the rule"),
+                  std::string::npos)
+            << world.log.entries[0].note;
     }
 }
 

@@ -10,10 +10,24 @@
 #include <filesystem>
 
 #include "child_process.h"
+#include "sys/elevation.h"
+#include "wait_until.h"
 #include "scratch_folder.h"
 #include "ticking_file.h"
 #include "sys/process_control.h"
 #include "sys/system.h"
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "base/text.h"
+#include "sys/procfs.h"
+#endif
 
 namespace {
 
@@ -53,6 +67,10 @@ struct LiveRule {
         context.own_pid = current_process_id();
         context.cards = std::make_shared<CardLibrary>();
         context.ops = system_action_ops();
+        // The children run with the test's own rights: elevated under Wine, where a rule rightly
+        // leaves them alone (see LeavesWhatTheUsersRightsDoNotReachAlone). These tests are about
+        // the operations, so every child counts as in reach.
+        context.ops.reach = [](const ProcessId&) { return Reach{}; };
         Rule rule;
         rule.who = RuleWho{RuleWho::App, "spinner", "Spinner"};
         rule.act = act;
@@ -73,7 +91,89 @@ struct LiveRule {
     }
 };
 
+#ifndef _WIN32
+// A process of another account, or none when this test cannot have one: as root, a child that
+// drops to the unprivileged user; otherwise one found running (the init process, as a rule).
+class OtherAccountProcess {
+public:
+    OtherAccountProcess() {
+        if (is_elevated()) {
+            const pid_t child = fork();
+            if (child == 0) {
+                prctl(PR_SET_PDEATHSIG, SIGKILL);
+                if (syscall(SYS_setresgid, 65534, 65534, 65534) == 0 && syscall(SYS_setresuid, 65534, 65534, 65534) == 0)
+                    for (;;) pause();
+                _exit(1);
+            }
+            child_ = child > 0 ? child : 0;
+            if (child_ != 0 && wait_until([&] { return real_user(static_cast<uint32_t>(child_)) == 65534; }))
+                id_ = process_identity(static_cast<uint32_t>(child_));
+            return;
+        }
+        for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+            const auto pid = parse_whole_number<uint32_t>(entry.path().filename().string());
+            const auto user = pid ? real_user(*pid) : std::nullopt;
+            if (user && *user != getuid()) {
+                id_ = process_identity(*pid);
+                return;
+            }
+        }
+    }
+    ~OtherAccountProcess() {
+        if (child_ == 0) return;
+        kill(child_, SIGKILL);
+        waitpid(child_, nullptr, 0);
+    }
+    const std::optional<ProcessId>& id() const { return id_; }
+
+private:
+    static std::optional<uint64_t> real_user(uint32_t pid) {
+        const auto status = read_proc_file(AT_FDCWD, ("/proc/" + std::to_string(pid) + "/status").c_str());
+        return status ? proc_field(*status, "Uid") : std::nullopt;
+    }
+    pid_t child_ = 0;
+    std::optional<ProcessId> id_;
+};
+#endif
+
 }  // namespace
+
+// Through the real reading of rights: a rule on a process beyond the user's own rights does
+// nothing but log why.
+TEST(LiveRules, LeavesWhatTheUsersRightsDoNotReachAlone) {
+    struct Case {
+        const char* name;
+        std::optional<ProcessId> id;
+        std::string sentence;
+    };
+    RunningChild child(spinner_path(), {spinner_path(), "60"});
+    ASSERT_NE(child.pid(), 0u);
+    const ProcessId started = started_identity(child.pid());
+    std::vector<Case> cases = {
+        {"its pid taken by another process", ProcessId{started.pid, started.start_time + 1},
+         "Varnoke could not read whose it is"},
+    };
+#ifndef _WIN32
+    const OtherAccountProcess other;
+    if (other.id()) cases.push_back({"a process of another account", other.id(), "It runs under another account"});
+#endif
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LiveRule live(*c.id, RuleAct::LowerPriority);
+        live.context.ops = system_action_ops();
+        live.run(70, 0.9f);
+        ASSERT_EQ(live.log.entries.size(), 1u);
+        const LogEntry& entry = live.log.entries[0];
+        EXPECT_FALSE(entry.action);
+        EXPECT_TRUE(entry.pids.empty());
+        EXPECT_TRUE(entry.note.starts_with(c.sentence)) << entry.note;
+        EXPECT_TRUE(live.engine.held.empty());
+    }
+    // The process now holding the pid was left as it was.
+    if (children_start_at_normal_priority()) {
+        EXPECT_EQ(read_through(started, read_priority_class), normal_priority_class);
+    }
+}
 
 TEST(LiveRules, LowersThePriorityAndPutsItBackOnce) {
     if (!children_start_at_normal_priority()) GTEST_SKIP() << "the tests run at a lowered priority";

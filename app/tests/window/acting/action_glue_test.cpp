@@ -477,6 +477,9 @@ TEST(ActionView, ARulesPauseEndsByItself) {
     std::optional<uint64_t> armed;
     w.with_view([&](View& view) {
         view.action_ops.now = [&clock] { return clock; };
+        // The spinner runs with the test's own rights: elevated under Wine, where a rule rightly
+        // leaves it alone. This test is about the pause's timer, so it counts as in reach.
+        view.action_ops.reach = [](const ProcessId&) { return Reach{}; };
         view.action_timers.pause = [&armed](std::optional<uint64_t> ms) { armed = ms; };
         Rule rule;
         rule.id = 1;
