@@ -155,8 +155,13 @@ TEST(LogStorage, AFileOverTheSizeLimitIsRewritten) {
     for (const Case& c : cases) {
         ScratchFolder folder;
         const std::string path = folder.file("actions.log");
-        const std::string head = "id=1\ttext=";
-        const std::string before = head + std::string(c.size - head.size() - 1, 'x') + "\n";
+        // One entry, its bytes spread over fields of unknown keys, each within the longest read.
+        std::string line = "id=1\ttext=x";
+        while (line.size() < c.size - 1) {
+            const size_t room = std::min<size_t>(c.size - 1 - line.size(), 100'005);
+            line += room > 5 ? "\tpad=" + std::string(room - 5, 'x') : std::string(room, 'x');
+        }
+        const std::string before = line + "\n";
         write_bytes(path, before);
         ActionLog log = load_action_log(path);
         ASSERT_EQ(log.file_size, c.size);
