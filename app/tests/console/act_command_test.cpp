@@ -45,7 +45,7 @@ ActRun act(const ScratchFolder& folder, std::vector<std::string> args) {
 // A link to a folder; false where the system makes none that reads back as a link (Windows
 // without developer mode; Wine makes a link of the host's, which Windows programs see as the
 // folder itself).
-bool make_folder_link(const std::string& target, const std::string& link) {
+bool link_data_folder_for_act(const std::string& target, const std::string& link) {
 #ifdef _WIN32
     constexpr DWORD unprivileged = 0x2;
     if (!CreateSymbolicLinkW(to_wide(link).c_str(), to_wide(target).c_str(), SYMBOLIC_LINK_FLAG_DIRECTORY | unprivileged))
@@ -168,7 +168,7 @@ TEST(ActCommand, ALinkedDataFolderIsSaid) {
     const std::string real = folder.file("real");
     const std::string linked = folder.file("linked");
     ASSERT_TRUE(create_folders(real).ok());
-    if (!make_folder_link(real, linked)) GTEST_SKIP() << "no folder links here";
+    if (!link_data_folder_for_act(real, linked)) GTEST_SKIP() << "no folder links here";
     const auto run = [&](std::vector<std::string> args) {
         args.insert(args.begin(), {"--data-dir", linked});
         ActRun result;
@@ -178,8 +178,7 @@ TEST(ActCommand, ALinkedDataFolderIsSaid) {
     const std::string sentence = linked_data_folder_sentence(linked);
 
     const ActRun listed = run({"--log"});
-    EXPECT_TRUE(has_line(listed.text, sentence)) << listed.text;
-    EXPECT_FALSE(has_line(listed.text, "Nothing yet.")) << listed.text;
+    EXPECT_TRUE(listed.text.starts_with(sentence + "\n")) << listed.text;
 
     RunningChild child(spinner_path(), {spinner_path(), "60"});
     ASSERT_NE(child.pid(), 0u);

@@ -452,7 +452,9 @@ TEST(RulesPage, AnUnreadableRulesFileIsToldAndLeftAlone) {
         EXPECT_EQ(w.items("RuleEditorRow").size(), 1u);
         EXPECT_EQ(w.main().rules_note(), note);
         EXPECT_EQ(file_stamp(path).ok(), before.ok());
-        if (before) EXPECT_EQ(file_stamp(path).value(), before.value());
+        if (before) {
+            EXPECT_EQ(file_stamp(path).value(), before.value());
+        }
         EXPECT_TRUE(take_qt_warnings().isEmpty()) << take_qt_warnings().join('\n').toStdString();
     }
 }
