@@ -1,13 +1,17 @@
 // rules.txt: whatever the bytes, every rule read is in the form reading gives (a valid id,
-// amount and minutes; only a rule on an app acts), and its written line reads back to the same
-// rule.
+// amount and minutes; only a rule on an app acts), its written line reads back to the same rule,
+// and the last id read is one another id can follow and never below a rule's.
 #include "actions/log.h"
 #include "actions/rules.h"
 
 #include "fuzz_check.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    for (const Rule& rule : parse_rules_text(fuzz_text(data, size))) {
+    const std::string_view text = fuzz_text(data, size);
+    const uint64_t last = last_rule_id(text);
+    fuzz_check(last <= largest_line_id, "a last id that another can follow");
+    for (const Rule& rule : parse_rules_text(text)) {
+        fuzz_check(rule.id <= last, "the last id is never below a rule's");
         fuzz_check(rule.id != 0 && rule.id <= largest_line_id && rule.amount <= 2,
                    "an id that another can follow and an amount of 0 to 2");
         fuzz_check(rule.minutes == 1 || rule.minutes == 5 || rule.minutes == 15 || rule.minutes == 60,

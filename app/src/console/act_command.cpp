@@ -19,6 +19,8 @@
 #include "settings/data_folder.h"
 #include "sys/localtime.h"
 #include "sys/env.h"
+#include "sys/files.h"
+#include "sys/held_data_folder.h"
 #include "sys/process_control.h"
 #include "sys/process_facts.h"
 #include "sys/system.h"
@@ -84,6 +86,10 @@ std::string entry_label(const ActionLog& log, const LogEntry& entry, const std::
 
 uint32_t list_log(const ConsoleOut& out, const ActionLog& log) {
     say(out, fmt::format("{} action log: {}", product, printable(log.path.value_or(""))));
+    if (!log.read_error.empty()) {
+        say(out, printable(log.read_error));
+        return 1;
+    }
     if (log.entries.empty()) {
         say(out, "Nothing yet.");
         return 0;
@@ -396,6 +402,8 @@ uint32_t print_outcome(const ConsoleOut& out, const ActionLog& log, const Action
     if (verb && summary.id != 0 && !log.not_saved)
         say(out, fmt::format("Undo: {} (varnoke.exe --act undo --entry {})", *verb, summary.id));
     if (summary.done == 0) return 1;
+    // Done, but nothing in the log can undo it.
+    if (summary.id == 0 || log.not_saved) return 6;
     return summary.failed ? 5 : 0;
 }
 
@@ -460,7 +468,11 @@ uint32_t run_act_command(const std::vector<std::string>& args, bool elevated, co
     context.ops = system_action_ops();
 
     const auto act = std::find(args.begin(), args.end(), "--act");
-    if (act == args.end() || act + 1 == args.end()) return list_log(out, log);
+    if (act == args.end() || act + 1 == args.end()) {
+        // Listing writes nothing, so the folder is not held; a linked one is said all the same.
+        if (in_linked_folder(*log.path)) say(out, linked_data_folder_sentence(data_folder(args)));
+        return list_log(out, log);
+    }
     const DataFolderHold hold(data_folder(args));
     if (hold.refused()) say(out, *hold.refused());
     const std::string& word = *(act + 1);

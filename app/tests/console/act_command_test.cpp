@@ -12,9 +12,10 @@
 #include "child_process.h"
 #include "scratch_folder.h"
 #include "sys/files.h"
+#include "sys/held_data_folder.h"
 
 #ifdef _WIN32
-#include <windows.h>
+#include "sys/win.h"
 #endif
 
 namespace {
@@ -39,6 +40,23 @@ ActRun act(const ScratchFolder& folder, std::vector<std::string> args) {
     ActRun run;
     run.code = run_act_command(args, false, [&](std::string_view text) { run.text += text; });
     return run;
+}
+
+// A link to a folder; false where the system makes none that reads back as a link (Windows
+// without developer mode; Wine makes a link of the host's, which Windows programs see as the
+// folder itself).
+bool link_data_folder_for_act(const std::string& target, const std::string& link) {
+#ifdef _WIN32
+    constexpr DWORD unprivileged = 0x2;
+    if (!CreateSymbolicLinkW(to_wide(link).c_str(), to_wide(target).c_str(), SYMBOLIC_LINK_FLAG_DIRECTORY | unprivileged))
+        return false;
+    const DWORD attributes = GetFileAttributesW(to_wide(link).c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+#else
+    std::error_code error;
+    std::filesystem::create_directory_symlink(fs_path(target), fs_path(link), error);
+    return !error;
+#endif
 }
 
 bool has_line(const std::string& text, const std::string& line) {
@@ -130,6 +148,50 @@ TEST(ActCommand, AnEmptyLog) {
     EXPECT_EQ(act(folder, {"--pid", "1", "--act"}).text, run.text);
 }
 
+// A log over the size Varnoke reads is named with why, never listed as empty.
+TEST(ActCommand, AnOversizedLogIsSaidNotListedAsEmpty) {
+    ScratchFolder folder;
+    const std::string log = folder.file("actions.log");
+    write_bytes(log, "id=1\twhen=134417919787206890\taction=end\tname=x\ttext=y\n");
+    std::filesystem::resize_file(fs_path(log), 5 << 20);
+    const ActRun run = act(folder, {"--log"});
+    EXPECT_EQ(run.code, 1u);
+    EXPECT_EQ(run.text, "Varnoke action log: " + log + "\nCould not read " + log +
+                            ": it holds 5.0 MB, more than the 4.0 MB Varnoke reads of such a file. It is left as it "
+                            "is.\n");
+}
+
+// Through a data folder that is a link, --log and --act say so, and --act says why its action
+// was not logged without calling the folder a file.
+TEST(ActCommand, ALinkedDataFolderIsSaid) {
+    ScratchFolder folder;
+    const std::string real = folder.file("real");
+    const std::string linked = folder.file("linked");
+    ASSERT_TRUE(create_folders(real).ok());
+    if (!link_data_folder_for_act(real, linked)) GTEST_SKIP() << "no folder links here";
+    const auto run = [&](std::vector<std::string> args) {
+        args.insert(args.begin(), {"--data-dir", linked});
+        ActRun result;
+        result.code = run_act_command(args, false, [&](std::string_view text) { result.text += text; });
+        return result;
+    };
+    const std::string sentence = linked_data_folder_sentence(linked);
+
+    const ActRun listed = run({"--log"});
+    EXPECT_TRUE(listed.text.starts_with(sentence + "\n")) << listed.text;
+
+    RunningChild child(spinner_path(), {spinner_path(), "60"});
+    ASSERT_NE(child.pid(), 0u);
+    started_identity(child.pid());
+    const ActRun paused = run({"--act", "pause", "--pid", std::to_string(child.pid())});
+    EXPECT_EQ(paused.code, 6u) << paused.text;
+    EXPECT_TRUE(has_line(paused.text, sentence)) << paused.text;
+    EXPECT_NE(paused.text.find("Not logged: the log file could not be written."), std::string::npos) << paused.text;
+    EXPECT_EQ(paused.text.find("where Varnoke keeps a file of that name"), std::string::npos) << paused.text;
+    EXPECT_TRUE(std::filesystem::is_empty(fs_path(real)));
+    release_data_folder();
+}
+
 TEST(ActCommand, WrongCommandsExitWithTwo) {
     ScratchFolder folder;
     const std::pair<std::vector<std::string>, std::string> cases[] = {
@@ -206,7 +268,7 @@ TEST(ActCommand, AnActionTheLogCouldNotTakeGivesTheUndoByHand) {
     Result<FileLock> held = try_lock_file(folder.file("actions.lock"));
     ASSERT_TRUE(held);
     const ActRun unsaved = act(folder, {"--act", "pause", "--pid", first_pid});
-    EXPECT_EQ(unsaved.code, 0u) << unsaved.text;
+    EXPECT_EQ(unsaved.code, 6u) << unsaved.text;  // done, not logged
     EXPECT_NE(unsaved.text.find("\nResult: Paused "), std::string::npos) << unsaved.text;
     EXPECT_TRUE(has_line(unsaved.text, "Not logged: the log file could not be written. Could not take the lock file " +
                                            folder.file("actions.lock") + ": another process holds it."))
@@ -250,7 +312,7 @@ TEST(ActCommand, LogIdsAtTheTopOfTheirRange) {
 
     write_bytes(log, "id=18446744073709551614\twhen=134417919787206890\taction=end\tname=x\ttext=y\n");
     const ActRun full = act(folder, {"--act", "pause", "--pid", std::to_string(second.pid()), "--minutes", "5"});
-    EXPECT_EQ(full.code, 0u) << full.text;
+    EXPECT_EQ(full.code, 6u) << full.text;
     EXPECT_TRUE(has_line(full.text, "Not logged: the log already holds the largest id an entry can have, so this "
                                     "action cannot be undone from it."))
         << full.text;

@@ -52,6 +52,20 @@ StandardScrollView {
             width: page.content_width
             spacing: 10
 
+            // Why a setting could not be read or kept, in full.
+            Text {
+                objectName: "SettingsNote"
+                visible: text !== ""
+                width: page.content_width
+                text: SettingsPageData.settings_note
+                textFormat: Text.PlainText
+                wrapMode: Text.Wrap
+                font.family: ThemeData.text_font
+                font.pixelSize: 14
+                color: ThemeData.text
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
+            }
             Loader {
                 active: SettingsPageData.update_prompt_shown
                 visible: active

@@ -96,12 +96,21 @@ std::string shown_note(const LogEntry& entry) {
 
 }  // namespace
 
-std::string action_log_note(bool not_saved) {
-    if (not_saved)
+std::string action_log_note(const ActionLog& log) {
+    if (!log.read_error.empty())
+        return fmt::format("Everything Varnoke did, newest first. {} What Varnoke does now is kept only until it "
+                           "closes.",
+                           log.read_error);
+    if (log.not_saved)
         return "Everything Varnoke did, newest first. It could not be saved on this PC, so it lasts until Varnoke "
                "closes.";
     return fmt::format("Everything Varnoke did, newest first. Kept on this PC, the last {} actions.",
                        action_log_kept_entries);
+}
+
+std::string action_log_empty(const ActionLog& log) {
+    if (!log.read_error.empty()) return "Nothing to show: the action log could not be read.";
+    return std::string(action_log_empty_text);
 }
 
 std::vector<ActionLogRow> action_log_rows(const ActionLog& log, const Snapshot* latest, const LocalClock& clock) {

@@ -18,8 +18,11 @@ inline constexpr std::string_view action_log_empty_text =
     "Nothing yet. When Varnoke ends, pauses or changes a program, it shows here, with a way to undo it where there "
     "is one.";
 
-// The line under the page's title: the kept count, or that the log could not be saved.
-std::string action_log_note(bool not_saved);
+// The line under the page's title: the kept count, or why the log could not be read or saved.
+std::string action_log_note(const ActionLog& log);
+
+// The text of an empty page: that nothing happened yet, or that the file could not be read.
+std::string action_log_empty(const ActionLog& log);
 
 // The page's rows. `latest` (may be null) says which of the entries' processes still run and
 // which are paused; the clock words the days and times.

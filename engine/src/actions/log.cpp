@@ -33,13 +33,6 @@ struct FileRead {
     uint64_t time = 0;
 };
 
-// Why path could not be used: a folder in a file's place is named as one.
-std::string file_failure(const std::string& path, const Error& error) {
-    if (path_kind(path) == PathKind::Folder)
-        return fmt::format("{} is a folder, where Varnoke keeps a file of that name.", path);
-    return error.message;
-}
-
 // The error when the file is missing or cannot be read.
 Result<FileRead> read_log_file(const std::string& path) {
     // The stamp is taken first: if the file changes while it is read, the next reload sees a
@@ -90,6 +83,12 @@ Result<void> rewrite_file(ActionLog& log, const std::string& path, const std::ve
 
 }  // namespace
 
+std::string data_file_failure(const std::string& path, const Error& error) {
+    if (path_kind(path) == PathKind::Folder)
+        return fmt::format("{} is a folder, where Varnoke keeps a file of that name.", path);
+    return error.message;
+}
+
 ActionLog load_action_log(const std::string& path) {
     ActionLog log;
     log.path = path;
@@ -98,6 +97,8 @@ ActionLog load_action_log(const std::string& path) {
         log.file_entries = log.entries.size();
         log.file_size = read->size;
         log.file_time = read->time;
+    } else if (path_kind(path) != PathKind::Missing) {
+        log.read_error = data_file_failure(path, read.error());
     }
     log_rebuild_index(log);
     log_count_trim(log);
@@ -110,8 +111,10 @@ bool log_reload(ActionLog& log) {
     if (!stamp) return false;
     if (log.file_size == stamp->size && log.file_time == stamp->modified) return false;
     Result<FileRead> read = read_log_file(*log.path);
-    if (!read) return false;
-    return merge_file(log, std::move(*read));
+    const std::string was = std::move(log.read_error);
+    log.read_error = read ? std::string() : data_file_failure(*log.path, read.error());
+    if (!read) return log.read_error != was;
+    return merge_file(log, std::move(*read)) || !was.empty();
 }
 
 uint64_t log_current_id(const ActionLog& log, uint64_t id) {
@@ -155,14 +158,14 @@ uint64_t log_append(ActionLog& log, LogEntry entry) {
     const std::string folder = parent_folder(path);
     if (const Result<void> made = create_folders(folder); !made) {
         log_reload(log);
-        return keep_unsaved(file_failure(folder, made.error()));
+        return keep_unsaved(made.error().message);
     }
     const std::string lock_path = sibling_with_extension(path, ".lock");
     const int attempts = static_cast<int>(std::max<uint32_t>(1, log.lock_wait_ms / lock_retry_wait.count()));
     const Result<FileLock> lock = take_lock_file(lock_path, attempts, lock_retry_wait);
     if (!lock) {
         log_reload(log);
-        return keep_unsaved(file_failure(lock_path, lock.error()));
+        return keep_unsaved(data_file_failure(lock_path, lock.error()));
     }
 
     // Under the lock the file is always read again: a size and time that look unchanged can
@@ -172,7 +175,7 @@ uint64_t log_append(ActionLog& log, LogEntry entry) {
     if (exists) {
         Result<FileRead> file = read_log_file(path);
         // A file that exists but cannot be read is never written blind.
-        if (!file) return keep_unsaved(file_failure(path, file.error()));
+        if (!file) return keep_unsaved(data_file_failure(path, file.error()));
         read = std::move(*file);
     }
 
@@ -246,7 +249,7 @@ uint64_t log_append(ActionLog& log, LogEntry entry) {
         written = rewrite_file(log, path, on_disk);
     }
     log.not_saved = !written;
-    if (!written) log.save_error = file_failure(path, written.error());
+    if (!written) log.save_error = data_file_failure(path, written.error());
     if (!written)
         for (const uint64_t new_id : to_write) log.unsaved_ids.insert(new_id);
     const Result<FileStamp> after = file_stamp(path);

@@ -7,11 +7,18 @@
 #include <cstdint>
 #include <string>
 
+#include "base/result.h"
+
 #include "actions/log_lines.h"
 #include "actions/log_memory.h"
 #include "actions/log_trim.h"
 
-// The log of the file at path; an unreadable or missing file gives an empty log. Never writes.
+// Why a data file at path could not be read or written: a folder in the file's place is named as
+// one, anything else says the error.
+std::string data_file_failure(const std::string& path, const Error& error);
+
+// The log of the file at path; an unreadable or missing file gives an empty log, the unreadable
+// one with read_error. Never writes.
 ActionLog load_action_log(const std::string& path);
 
 // Gives the entry the next id, adds it and writes it; returns the id. When the file cannot be
@@ -28,5 +35,6 @@ uint64_t log_append(ActionLog& log, LogEntry entry);
 uint64_t log_current_id(const ActionLog& log, uint64_t id);
 
 // Re-reads the file when its size or last-write time changed since this process last saw it;
-// true when the set of ids changed. This process's own entries stay as they are in memory.
+// true when the set of ids changed or the file could be read where it could not, or the other
+// way round (read_error). This process's own entries stay as they are in memory.
 bool log_reload(ActionLog& log);

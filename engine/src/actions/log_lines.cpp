@@ -217,7 +217,7 @@ std::optional<LogEntry> parse_log_line(std::string_view line) {
         const size_t tab = line.find('\t', start);
         const std::string_view piece = line.substr(start, tab == std::string_view::npos ? tab : tab - start);
         const size_t eq = piece.find('=');
-        if (eq == std::string_view::npos) return std::nullopt;
+        if (eq == std::string_view::npos || piece.size() > largest_line_field) return std::nullopt;
         const std::string_view key = piece.substr(0, eq);
         std::string value = unescape_log_value(piece.substr(eq + 1));
 

@@ -109,6 +109,11 @@ inline constexpr std::string_view log_header =
 // damaged. The largest number of 64 bits is left out, so that the id after any id read fits.
 inline constexpr uint64_t largest_line_id = UINT64_MAX - 1;
 
+// The longest field of a line of actions.log or rules.txt, as written (escaped), that is read: a
+// Windows command line escaped fits. A longer field makes its line unreadable, so that one field
+// cannot cost the program gigabytes.
+inline constexpr size_t largest_line_field = 128 << 10;
+
 // The id after largest, or none when it would pass largest_line_id.
 inline std::optional<uint64_t> next_line_id(uint64_t largest) {
     if (largest >= largest_line_id) return std::nullopt;
@@ -128,7 +133,7 @@ void append_log_field(std::string& line, std::string_view key, std::string_view 
 std::string write_log_line(const LogEntry& entry);
 
 // One line back into an entry, or nothing when the line is skipped: a header or comment, a
-// field without "=", a bad number or identity list, no id or one past largest_line_id, or no
+// field without "=" or longer than largest_line_field, a bad number or identity list, no id or one past largest_line_id, or no
 // text. A bad action name or undo kind only loses that part.
 std::optional<LogEntry> parse_log_line(std::string_view line);
 

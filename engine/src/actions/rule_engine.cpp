@@ -18,7 +18,6 @@ constexpr uint64_t gap_seconds = 36;
 constexpr uint64_t dip_seconds = 3;  // a sample under the amount this soon after one over keeps the hold
 constexpr uint64_t guard_seconds = 1800;
 constexpr uint64_t calm_seconds = 300;
-constexpr size_t kept_firings = 5;
 constexpr uint32_t pause_minutes = 5;
 
 // The note of a put-back whose rule let it go; a rule that is gone was deleted.
@@ -249,6 +248,17 @@ std::optional<double> rule_measure(RuleResource resource, const Snapshot& latest
 RuleEvaluation evaluate_rules(RuleEngine& engine, RuleStore& store, ActionLog& log, const Snapshot& latest,
                               const RuleContext& context) {
     RuleEvaluation result;
+    // Another copy of the program on this folder may have changed the rules since.
+    for (const RuleChange& change : reread_rules(store)) {
+        if (change.kind == RuleChange::Removed) {
+            forget_removed_rule(engine, change.id);
+        } else {
+            forget_rule_state(engine, change.id);
+            let_go_rule_actions(engine, change.id,
+                                change.kind == RuleChange::SwitchedOff ? HeldRelease::RuleSwitchedOff : HeldRelease::RuleChanged);
+        }
+        result.changed = true;
+    }
     const uint64_t now = context.now;
     if (engine.last_rule_check && (now < *engine.last_rule_check || now - *engine.last_rule_check >= gap_seconds))
         engine.held_since.clear();
@@ -281,7 +291,7 @@ RuleEvaluation evaluate_rules(RuleEngine& engine, RuleStore& store, ActionLog& l
 
             engine.last_fired[key] = now;
             std::vector<RuleFiring>& fired = store.rules[r].fired;
-            if (fired.size() >= kept_firings) fired.erase(fired.begin());
+            if (fired.size() >= kept_rule_firings) fired.erase(fired.begin());
             fired.push_back({now, candidate.name});
             fired_any = true;
 

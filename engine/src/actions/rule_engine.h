@@ -73,8 +73,9 @@ struct RuleEvaluation {
     bool changed = false;  // a rule fired or an action was put back
 };
 
-// One evaluation over the latest snapshot (a sample with rates): holds, firings, telling and
-// acting, then the put-back of held actions.
+// One evaluation over the latest snapshot (a sample with rates): the rules read again when
+// another copy saved them (reread_rules; what that changed or removed starts afresh, its held
+// actions let go), holds, firings, telling and acting, then the put-back of held actions.
 RuleEvaluation evaluate_rules(RuleEngine& engine, RuleStore& store, ActionLog& log, const Snapshot& latest,
                               const RuleContext& context);
 

@@ -207,13 +207,19 @@ RulesPageModel rules_page_model(const RuleStore& store, const Snapshot* latest, 
         model.suggestions.push_back(std::move(suggestion.sentence));
     for (const RuleWho& who : stored) model.targets.push_back(rule_who_text(who));
     if (store.unread)
-        model.note = "Your rules file could not be read, so your rules are not shown and Varnoke leaves the file as "
-                     "it is. Rules you make now last only until Varnoke closes.";
+        model.note = store.read_error + " Your rules are not shown, and rules you make now last only until Varnoke closes.";
     else if (store.full)
-        model.note = "No more rules can be added: a rule has the largest number a rule can have. Removing that "
-                     "rule makes room for a new one.";
+        model.note = "No more rules can be added: Varnoke has given every number a rule can have, and it never "
+                     "gives one twice.";
     else if (store.not_saved)
-        model.note = "Your rules could not be saved on this PC, so recent changes last only until Varnoke closes.";
+        model.note = "Your rules could not be saved on this PC, so recent changes last only until Varnoke closes. " +
+                     store.save_error;
+    else if (const size_t lines = store.unreadable_lines.size(); lines != 0)
+        model.note = fmt::format("{} could not be read as {} (damaged, or with a part longer than Varnoke "
+                                 "reads). Varnoke leaves {} in the file as {}.",
+                                 lines == 1 ? "A line of " + store.path : fmt::format("{} lines of {}", lines, store.path),
+                                 lines == 1 ? "a rule" : "rules", lines == 1 ? "it" : "them",
+                                 lines == 1 ? "it is" : "they are");
     return model;
 }
 

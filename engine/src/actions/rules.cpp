@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <functional>
 #include <map>
 #include <optional>
 
@@ -10,6 +11,7 @@
 
 #include "actions/log.h"
 #include "base/text.h"
+#include "sys/clock.h"
 #include "sys/env.h"
 #include "sys/files.h"
 #include "sys/held_data_folder.h"
@@ -50,7 +52,7 @@ std::optional<Rule> parse_rule_line(std::string_view line) {
         const size_t tab = line.find('\t', start);
         const std::string_view field = line.substr(start, tab == std::string_view::npos ? std::string_view::npos : tab - start);
         const size_t eq = field.find('=');
-        if (eq == std::string_view::npos) return std::nullopt;
+        if (eq == std::string_view::npos || field.size() > largest_line_field) return std::nullopt;
         const std::string_view name_part = field.substr(0, eq);
         std::string value = unescape_log_value(field.substr(eq + 1));
 
@@ -105,11 +107,51 @@ std::optional<Rule> parse_rule_line(std::string_view line) {
     return rule;
 }
 
+// The lines of text, each without its line end.
+template <class F>
+void for_each_line(std::string_view text, F&& f) {
+    size_t start = 0;
+    while (start < text.size()) {
+        const size_t lf = text.find('\n', start);
+        std::string_view line = text.substr(start, lf == std::string_view::npos ? std::string_view::npos : lf - start);
+        start = lf == std::string_view::npos ? text.size() : lf + 1;
+        while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.remove_suffix(1);
+        f(line);
+    }
+}
+
+// The id of a last-id line; none for any other line.
+std::optional<uint64_t> last_id_of_line(std::string_view line) {
+    if (line.size() <= last_rule_id_key.size() || !line.starts_with(last_rule_id_key) ||
+        line[last_rule_id_key.size()] != '=')
+        return std::nullopt;
+    return parse_whole_number<uint64_t>(line.substr(last_rule_id_key.size() + 1));
+}
+
+// The lines of the text that are neither blank, a comment, the last-id line nor a rule.
+std::vector<std::string> unreadable_rule_lines(std::string_view text) {
+    std::vector<std::string> lines;
+    for_each_line(text, [&](std::string_view line) {
+        if (line.empty() || line.front() == '#' || last_id_of_line(line)) return;
+        if (!parse_rule_line(line)) lines.emplace_back(line);
+    });
+    return lines;
+}
+
 Rule* find_rule(RuleStore& store, uint64_t id) {
     if (id == 0) return nullptr;
     for (Rule& rule : store.rules)
         if (rule.id == id) return &rule;
     return nullptr;
+}
+
+// A file's stamp older than this tells any later write by its time: file systems keep times in
+// steps of up to 2 s (FAT).
+constexpr uint64_t file_time_step = 2 * 10'000'000ULL;
+
+std::optional<RulesFileSeen> seen_file(const Result<FileStamp>& stamp, std::string_view bytes) {
+    if (!stamp) return std::nullopt;
+    return RulesFileSeen{*stamp, std::hash<std::string_view>{}(bytes), false};
 }
 
 // The text's rules sorted by id, the first line of each id kept.
@@ -138,14 +180,29 @@ std::vector<Rule> parse_rules_text(std::string_view text) {
     return rules;
 }
 
+uint64_t last_rule_id(std::string_view text) {
+    uint64_t last = 0;
+    for_each_line(text, [&](std::string_view line) {
+        const std::optional<uint64_t> id = last_id_of_line(line);
+        if (id && *id <= largest_line_id) last = std::max(last, *id);
+    });
+    for (const Rule& rule : parse_rules_text(text)) last = std::max(last, rule.id);
+    return last;
+}
+
 RuleStore load_rules(const std::string& path) {
     RuleStore store;
     store.path = path;
+    const Result<FileStamp> stamp = file_stamp(path);
     const Result<std::optional<std::string>> bytes = read_file_if_present(path, largest_rules_file);
     store.unread = !bytes;
+    if (!bytes) store.read_error = data_file_failure(path, bytes.error());
     if (!bytes || !*bytes) return store;
+    store.seen = seen_file(stamp, **bytes);
+    store.unreadable_lines = unreadable_rule_lines(valid_utf8(**bytes));
     store.rules = rules_by_id(**bytes);
     store.on_disk = store.rules;
+    store.last_id = last_rule_id(**bytes);
     return store;
 }
 
@@ -168,18 +225,62 @@ std::string write_rule_line(const Rule& rule) {
     return line;
 }
 
-std::string rules_text(const std::vector<Rule>& rules) {
+std::string rules_text(const std::vector<Rule>& rules, uint64_t last_id, const std::vector<std::string>& kept_lines) {
     std::string text(rules_header);
     text += '\n';
+    for (const Rule& rule : rules) last_id = std::max(last_id, rule.id);
+    if (last_id != 0) text += fmt::format("{}={}\n", last_rule_id_key, last_id);
     for (const Rule& rule : rules) {
         text += write_rule_line(rule);
+        text += '\n';
+    }
+    for (const std::string& line : kept_lines) {
+        text += line;
         text += '\n';
     }
     return text;
 }
 
+namespace {
+
+// The firings in mine that before lacks, added to file's as a firing adds them.
+void add_new_firings(std::vector<RuleFiring>& file, const std::vector<RuleFiring>& before,
+                     const std::vector<RuleFiring>& mine) {
+    for (const RuleFiring& firing : mine) {
+        if (std::find(before.begin(), before.end(), firing) != before.end()) continue;
+        if (std::find(file.begin(), file.end(), firing) != file.end()) continue;
+        if (file.size() >= kept_rule_firings) file.erase(file.begin());
+        file.push_back(firing);
+    }
+}
+
+// The file's rule with the fields this store changed (before to mine) put over it.
+Rule merge_rule_fields(Rule file, const Rule& before, const Rule& mine) {
+    const auto take = [](auto& there, const auto& was, const auto& now) {
+        if (!(was == now)) there = now;
+    };
+    take(file.who, before.who, mine.who);
+    take(file.amount, before.amount, mine.amount);
+    take(file.resource, before.resource, mine.resource);
+    take(file.minutes, before.minutes, mine.minutes);
+    take(file.act, before.act, mine.act);
+    take(file.on, before.on, mine.on);
+    take(file.end_confirmed, before.end_confirmed, mine.end_confirmed);
+    add_new_firings(file.fired, before.fired, mine.fired);
+    normalize_rule(file);
+    return file;
+}
+
+bool only_firings_differ(Rule a, const Rule& b) {
+    a.fired = b.fired;
+    return a == b;
+}
+
+}  // namespace
+
 std::vector<Rule> merge_rules(const std::vector<Rule>& on_disk, const std::vector<Rule>& mine,
-                              const std::vector<Rule>& file, std::vector<std::pair<uint64_t, uint64_t>>& renumbered) {
+                              const std::vector<Rule>& file, uint64_t file_last_id, uint64_t& last_id,
+                              std::vector<std::pair<uint64_t, uint64_t>>& renumbered) {
     std::map<uint64_t, const Rule*> before, kept;
     for (const Rule& rule : on_disk) before.emplace(rule.id, &rule);
     for (const Rule& rule : mine) kept.emplace(rule.id, &rule);
@@ -187,24 +288,28 @@ std::vector<Rule> merge_rules(const std::vector<Rule>& on_disk, const std::vecto
     for (const Rule& rule : file) merged.emplace(rule.id, rule);
     for (const auto& [id, rule] : before)
         if (!kept.count(id)) merged.erase(id);  // removed here
-    uint64_t largest = 0;
-    for (const auto& [id, rule] : merged) largest = std::max(largest, id);
-    for (const Rule& rule : mine) largest = std::max(largest, rule.id);
+    for (const auto& [id, rule] : merged) file_last_id = std::max(file_last_id, id);
+    last_id = std::max(last_id, file_last_id);
     for (const Rule& rule : mine) {
         const auto was = before.find(rule.id);
         if (was != before.end()) {
-            if (!(*was->second == rule)) merged[rule.id] = rule;  // edited here
+            if (*was->second == rule) continue;
+            const auto there = merged.find(rule.id);
+            if (there != merged.end()) there->second = merge_rule_fields(there->second, *was->second, rule);
+            else if (!only_firings_differ(rule, *was->second)) merged.emplace(rule.id, rule);  // edited here, removed there
             continue;
         }
         const auto taken = merged.find(rule.id);
-        if (taken == merged.end() || taken->second == rule) {
+        if (taken != merged.end() ? taken->second == rule : rule.id > file_last_id) {
+            last_id = std::max(last_id, rule.id);
             merged[rule.id] = rule;
             continue;
         }
-        // Added here and there under one id: this one moves to the next free id.
-        const std::optional<uint64_t> id = next_line_id(largest);
+        // Added here under an id the file gave meanwhile (to a rule kept or since removed):
+        // this one moves to the next id.
+        const std::optional<uint64_t> id = next_line_id(std::max(last_id, rule.id));
         if (!id) continue;
-        largest = *id;
+        last_id = *id;
         renumbered.emplace_back(rule.id, *id);
         Rule moved = rule;
         moved.id = *id;
@@ -216,33 +321,88 @@ std::vector<Rule> merge_rules(const std::vector<Rule>& on_disk, const std::vecto
     return rules;
 }
 
+std::vector<RuleChange> reread_rules(RuleStore& store) {
+    if (store.unread || store.path.empty()) return {};
+    const Result<FileStamp> stamp = file_stamp(store.path);
+    if (!stamp) return {};
+    const bool same_stamp = store.seen && store.seen->stamp == *stamp;
+    if (same_stamp && store.seen->settled) return {};
+    const Result<std::optional<std::string>> bytes = read_file_if_present(store.path, largest_rules_file);
+    if (!bytes || !*bytes) return {};
+    if (same_stamp && store.seen->hash == std::hash<std::string_view>{}(**bytes)) {
+        store.seen->settled = file_time_now() > stamp->modified + file_time_step;
+        return {};
+    }
+    std::vector<Rule> file = rules_by_id(**bytes);
+    uint64_t last_id = store.last_id;
+    std::vector<std::pair<uint64_t, uint64_t>> renumbered;
+    std::vector<Rule> merged =
+        merge_rules(store.on_disk, store.rules, file, last_rule_id(**bytes), last_id, renumbered);
+    for (const auto& [from, to] : renumbered)
+        if (store.fresh_ids.erase(from)) store.fresh_ids.insert(to);
+
+    std::vector<RuleChange> changes;
+    std::map<uint64_t, const Rule*> now;
+    for (const Rule& rule : merged) now.emplace(rule.id, &rule);
+    for (const Rule& rule : store.rules) {
+        const auto it = now.find(rule.id);
+        if (it == now.end()) changes.push_back({rule.id, RuleChange::Removed});
+        else if (rule.on && !it->second->on) changes.push_back({rule.id, RuleChange::SwitchedOff});
+        else if (!only_firings_differ(rule, *it->second)) changes.push_back({rule.id, RuleChange::Changed});
+    }
+    store.rules = std::move(merged);
+    store.on_disk = std::move(file);
+    store.seen = seen_file(stamp, **bytes);
+    store.unreadable_lines = unreadable_rule_lines(valid_utf8(**bytes));
+    store.last_id = last_id;
+    return changes;
+}
+
 namespace {
 
 // save_rules, giving the ids of this store's additions that the merge moved.
 std::vector<std::pair<uint64_t, uint64_t>> save_merged_rules(RuleStore& store) {
     std::vector<std::pair<uint64_t, uint64_t>> renumbered;
     store.not_saved = true;
-    if (store.unread || store.path.empty()) return renumbered;
+    const auto failed = [&](const Error& error) {
+        store.save_error = error.message;
+        renumbered.clear();
+        return renumbered;
+    };
+    if (store.path.empty()) return failed(Error{"Varnoke has no place to keep its rules."});
+    if (store.unread) return failed(Error{store.read_error});
     const std::string folder = parent_folder(store.path);
-    if (!folder.empty() && !create_folders(folder)) return renumbered;
+    if (!folder.empty())
+        if (const Result<void> made = create_folders(folder); !made) return failed(made.error());
     // Another copy of the program on the same folder saves under the same lock.
     const Result<FileLock> lock =
         take_lock_file(sibling_with_extension(store.path, ".lock"), 20, std::chrono::milliseconds(50));
-    if (!lock) return renumbered;
-    const Result<std::optional<std::string>> bytes = read_file_if_present(store.path);
-    if (!bytes) return renumbered;
+    if (!lock)
+        return failed(Error{fmt::format("Could not save {}: another copy of Varnoke is saving it.", store.path)});
+    const Result<std::optional<std::string>> bytes = read_file_if_present(store.path, largest_rules_file);
+    if (!bytes) return failed(Error{data_file_failure(store.path, bytes.error())});
     // A file deleted meanwhile (its header calls that safe) is written again whole.
-    std::vector<Rule> merged = *bytes ? merge_rules(store.on_disk, store.rules, rules_by_id(**bytes), renumbered)
-                                      : store.rules;
-    if (!write_file_atomically(store.path, rules_text(merged))) {
-        renumbered.clear();
-        return renumbered;
+    uint64_t last_id = store.last_id;
+    std::vector<Rule> merged = store.rules;
+    std::vector<std::string> unreadable;
+    if (*bytes) {
+        merged = merge_rules(store.on_disk, store.rules, rules_by_id(**bytes), last_rule_id(**bytes), last_id, renumbered);
+        unreadable = unreadable_rule_lines(valid_utf8(**bytes));
     }
+    const std::string text = rules_text(merged, last_id, unreadable);
+    if (const Result<void> written = write_file_atomically(store.path, text); !written)
+        return failed(Error{data_file_failure(store.path, written.error())});
+    // Taken under the lock: no other copy's save can come between the write and this.
+    store.seen = seen_file(file_stamp(store.path), text);
+    for (const Rule& rule : merged) last_id = std::max(last_id, rule.id);
+    store.last_id = last_id;
     for (const auto& [from, to] : renumbered)
         if (store.fresh_ids.erase(from)) store.fresh_ids.insert(to);
     store.rules = merged;
     store.on_disk = std::move(merged);
+    store.unreadable_lines = std::move(unreadable);
     store.not_saved = false;
+    store.save_error.clear();
     return renumbered;
 }
 
@@ -266,12 +426,13 @@ void normalize_rule(Rule& rule) {
 }
 
 uint64_t add_rule(RuleStore& store, Rule rule) {
-    uint64_t largest = 0;
+    uint64_t largest = store.last_id;
     for (const Rule& r : store.rules) largest = std::max(largest, r.id);
     const std::optional<uint64_t> id = next_line_id(largest);
     store.full = !id;
     if (!id) return 0;
     rule.id = *id;
+    store.last_id = *id;
     normalize_rule(rule);
     store.rules.push_back(std::move(rule));
     store.fresh_ids.insert(*id);

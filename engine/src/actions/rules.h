@@ -5,11 +5,14 @@
 // saves the whole file at once.
 
 #include <cstdint>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
+
+#include "sys/files.h"
 
 // Whom a rule watches: any program (every app line but the two that gather Windows' parts), the
 // whole PC, or one app line by its key. key and name are empty unless kind is App.
@@ -27,6 +30,9 @@ enum class RuleResource : uint8_t { Processor = 0, Memory = 1, Disk = 2, Gpu = 3
 
 // What a rule does when it fires; the values are its order in the editor.
 enum class RuleAct : uint8_t { Tell = 0, LowerPriority = 1, LimitCores = 2, Pause = 3, End = 4 };
+
+// How many firings a rule keeps once it fires again: the oldest go first.
+inline constexpr size_t kept_rule_firings = 5;
 
 // One time a rule fired.
 struct RuleFiring {
@@ -50,14 +56,28 @@ struct Rule {
     bool operator==(const Rule&) const = default;
 };
 
+// What a store last saw of its file, to tell when another copy has written it since. A file
+// written again within the file system's time step keeps its stamp, so the bytes are compared
+// too until the stamp is older than that step.
+struct RulesFileSeen {
+    FileStamp stamp;
+    size_t hash = 0;       // of the bytes
+    bool settled = false;  // the stamp alone tells a later write
+};
+
 // The app's rules, in ascending id order, and where they are kept.
 struct RuleStore {
     std::vector<Rule> rules;
     std::vector<Rule> on_disk;       // the rules as this store last read or wrote the file
+    std::optional<RulesFileSeen> seen;  // the file then
+    uint64_t last_id = 0;            // the highest id ever given here or in the file; never given again
     std::string path;                // rules.txt in the data folder
     std::set<uint64_t> fresh_ids;    // rules added, switched, answered or edited since this start
     bool not_saved = false;          // the last save failed; the rules live only in memory
+    std::string save_error;          // then why, naming the file
     bool unread = false;             // the file exists but could not be read: it is never written
+    std::string read_error;          // then why, naming the file
+    std::vector<std::string> unreadable_lines;  // the file's lines that make no rule, kept when it is written
     bool full = false;               // the last add found no id left for a new rule
 };
 
@@ -68,9 +88,16 @@ using RuleProgramChoices = std::vector<RuleWho>;
 inline constexpr std::string_view rules_header =
     "# Varnoke rules. One rule per line. Written by Varnoke; safe to delete.";
 
+// The line after the header that keeps the highest id ever given, so that the id of a removed
+// rule is never given again; a file without it (or an older program) goes by its rules' ids.
+inline constexpr std::string_view last_rule_id_key = "last-id";
+
 // The rules of the text's valid lines, in file order; a line that fails any check is skipped
 // whole. Lines may end in LF or CR LF.
 std::vector<Rule> parse_rules_text(std::string_view text);
+
+// The highest id the text gives: its last-id line or its largest rule id, whichever is higher.
+uint64_t last_rule_id(std::string_view text);
 
 // The store of the file at path: its rules sorted by id, the first line of each id kept; an
 // unreadable or missing file gives no rules (unread set for one that exists). Never writes.
@@ -79,18 +106,39 @@ RuleStore load_rules(const std::string& path);
 // The rule's line of rules.txt, without its line end.
 std::string write_rule_line(const Rule& rule);
 
-// The whole file: the header, then each rule's line, each ended by LF.
-std::string rules_text(const std::vector<Rule>& rules);
+// The whole file: the header, the last-id line (the higher of last_id and the rules' largest id;
+// none while both are 0), then each rule's line, then kept_lines as they are, each ended by LF.
+std::string rules_text(const std::vector<Rule>& rules, uint64_t last_id = 0,
+                       const std::vector<std::string>& kept_lines = {});
 
 // The rules to write when another copy may have written the file since this store's copy of it
 // (on_disk): the file's rules as they are now (file), with what this store changed since put
-// over them: its additions, edits and removals. A rule this store added whose id the file now
-// gives another rule takes the next free id; renumbered maps such ids to the new ones.
+// over them, field by field: the fields it edited, the firings it added, its additions and
+// removals. A rule that only fired here and that the file no longer has stays gone. A rule this
+// store added under an id the file has given meanwhile (file_last_id: last_rule_id of the file)
+// takes the next id after last_id (the highest id this store gave; raised to every id the result
+// holds or the file gave); renumbered maps such ids to the new ones.
 std::vector<Rule> merge_rules(const std::vector<Rule>& on_disk, const std::vector<Rule>& mine,
-                              const std::vector<Rule>& file, std::vector<std::pair<uint64_t, uint64_t>>& renumbered);
+                              const std::vector<Rule>& file, uint64_t file_last_id, uint64_t& last_id,
+                              std::vector<std::pair<uint64_t, uint64_t>>& renumbered);
+
+// How reading the file again changed one of the store's rules.
+struct RuleChange {
+    enum Kind : uint8_t { Removed, SwitchedOff, Changed };
+    uint64_t id = 0;
+    Kind kind = Changed;
+    bool operator==(const RuleChange&) const = default;
+};
+
+// Reads the file again when its size or time differs from what the store saw, or its bytes do
+// while that stamp is recent (another copy saved it), taking in that copy's changes while keeping this store's own unsaved ones (merge_rules).
+// Gives the rules whose conditions that changed or removed, by id; firings alone are no change.
+// A missing file, or one that cannot be read now, leaves the store as it is.
+std::vector<RuleChange> reread_rules(RuleStore& store);
 
 // Under the lock file rules.lock beside it, which another copy saves under too: reads the file
-// again, merges this store's changes into it (merge_rules; the store then holds the merged rules;
+// again (through its bound), keeps its lines that make no rule (damaged, or with a field longer
+// than largest_line_field) as they are after the rules, merges this store's changes into it (merge_rules; the store then holds the merged rules;
 // a missing file takes the store's rules whole) and writes the whole file through a ".tmp"
 // sibling and a rename. Sets not_saved on failure (the file stays as it was: also while the lock
 // stays taken, or the file cannot be read) and clears it on success. A file that could not be
@@ -102,7 +150,7 @@ void save_rules(RuleStore& store);
 // minutes 1, 5, 15 or 60 (else 5).
 void normalize_rule(Rule& rule);
 
-// Gives the rule the next id (the largest plus 1), normalises it, appends it, marks it fresh
+// Gives the rule the next id (after last_id and the largest), normalises it, appends it, marks it fresh
 // and saves; returns the id. When no id is left (largest_line_id), adds nothing, sets full
 // and returns 0.
 uint64_t add_rule(RuleStore& store, Rule rule);

@@ -185,7 +185,9 @@ void add_history_tick(HistoryRecorder& recorder, const HistorySample& sample, ui
 }
 
 void prune_history(HistoryRecorder& recorder, uint64_t now) {
-    recorder.stats.folder_size = prune_history_folder(recorder.folder, recorder.keep_days, now);
+    PruneResult pruned = prune_history_folder(recorder.folder, recorder.keep_days, now);
+    recorder.stats.folder_size = pruned.size;
+    recorder.stats.left_out = std::move(pruned.left_out);
 }
 
 void record_history_sample(HistoryWriter& writer, HistoryStats& stats) {

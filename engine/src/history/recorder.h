@@ -47,6 +47,7 @@ struct HistoryStats {
     uint64_t folder_size = 0;  // as measured at start, then as the last prune found it
     bool last_write_failed = false;
     std::string last_write_error;  // why it failed: the system's text, empty when it did not
+    std::vector<std::string> left_out;  // the last prune's sentences on files it left out
 };
 
 struct AppTotals {

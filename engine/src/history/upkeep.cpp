@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <array>
 
+#include <fmt/format.h>
+
 #include "base/numbers.h"
+#include "base/sizes.h"
 #include "sys/env.h"
 
 std::optional<HistoryListing> list_history_folder(const std::string& folder) {
@@ -24,7 +27,7 @@ std::optional<HistoryFile> next_history_file(HistoryListing& listing) {
         if (!entry.valid_name || entry.is_folder) continue;
         const std::optional<HistoryFileName> name = parse_history_file_name(entry.name);
         if (!name) continue;
-        return HistoryFile{join_path(listing.folder, entry.name), name->number, name->kind, entry.size};
+        return HistoryFile{join_path(listing.folder, entry.name), name->number, name->kind, entry.size, entry.name};
     }
     return std::nullopt;
 }
@@ -59,11 +62,27 @@ uint64_t history_age_limit(HistoryKind kind, uint32_t keep_days) {
     return 4'200;
 }
 
-uint64_t prune_history_folder(const std::string& folder, uint32_t keep_days, uint64_t now) {
+std::optional<std::string> history_file_left_out(const HistoryFile& file, uint64_t now) {
+    const std::string& name = file.name;
+    if (file.size > largest_history_file)
+        return fmt::format("Varnoke leaves out the history file {}: it holds {}, more than any history file Varnoke "
+                           "writes.",
+                           name, format_bytes(file.size));
+    if (file.number > now && file.number - now > history_file_span(file.kind))
+        return fmt::format("Varnoke leaves out the history file {}: it is dated in the future.", name);
+    return std::nullopt;
+}
+
+PruneResult prune_history_folder(const std::string& folder, uint32_t keep_days, uint64_t now) {
+    PruneResult result;
     std::optional<HistoryListing> listing = list_history_folder(folder);
-    if (!listing) return 0;
+    if (!listing) return result;
     std::vector<HistoryFile> files;
     while (std::optional<HistoryFile> file = next_history_file(*listing)) {
+        if (std::optional<std::string> why = history_file_left_out(*file, now)) {
+            result.left_out.push_back(std::move(*why));
+            continue;
+        }
         // A failed deletion is tried again at the next prune; the file stops counting now.
         if (file->number < now && now - file->number > history_age_limit(file->kind, keep_days)) {
             (void)delete_file(file->path);
@@ -87,7 +106,8 @@ uint64_t prune_history_folder(const std::string& folder, uint32_t keep_days, uin
             if (total < history_size_target) break;
         }
     }
-    return total;
+    result.size = total;
+    return result;
 }
 
 uint64_t history_folder_size(const std::string& folder) {

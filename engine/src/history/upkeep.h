@@ -16,6 +16,7 @@ struct HistoryFile {
     uint64_t number = 0;
     HistoryKind kind = HistoryKind::Fine;
     uint64_t size = 0;  // as the listing reports it
+    std::string name;   // the file's own name
 };
 
 // A folder's entries with a read position.
@@ -55,9 +56,24 @@ uint64_t history_age_limit(HistoryKind kind, uint32_t keep_days);
 // keep_days as the recorder keeps it: 0 read as 1, above 30 as 30.
 uint32_t clamp_keep_days(uint64_t keep_days);
 
+// A history file larger than this is none that Varnoke wrote (a busy day's five-minute file holds
+// a few MB): it is left out of loading and pruning.
+constexpr uint64_t largest_history_file = 8 << 20;
+
+// Why the file is left out of loading and pruning, as a sentence: larger than
+// largest_history_file, or numbered more than its span after now (Unix seconds); none when it
+// is not.
+std::optional<std::string> history_file_left_out(const HistoryFile& file, uint64_t now);
+
+struct PruneResult {
+    uint64_t size = 0;                  // of the files kept and counted
+    std::vector<std::string> left_out;  // a sentence for each file left out
+};
+
 // Deletes the files of folder that aged out, then the oldest ones while the folder is above its
-// cap; gives the size left (0 when the folder cannot be listed). now is Unix seconds.
-uint64_t prune_history_folder(const std::string& folder, uint32_t keep_days, uint64_t now);
+// cap; gives the size left (0 when the folder cannot be listed). Files left out
+// (history_file_left_out) are neither counted nor deleted. now is Unix seconds.
+PruneResult prune_history_folder(const std::string& folder, uint32_t keep_days, uint64_t now);
 
 // The total size of the folder's history files as they are now; 0 when it cannot be listed.
 uint64_t history_folder_size(const std::string& folder);

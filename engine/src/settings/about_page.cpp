@@ -107,5 +107,5 @@ std::vector<LicenceSection> licence_sections(std::string_view notices) {
 
 void dismiss_promo(Settings& settings) {
     settings.promo_dismissed = true;
-    (void)save_settings(settings);
+    save_settings(settings);  // a failure stays in settings, for the Settings page to say
 }

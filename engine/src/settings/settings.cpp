@@ -7,6 +7,7 @@
 #include "base/text.h"
 #include "base/unicode.h"
 #include "settings/versions.h"
+#include "sys/clock.h"
 #include "sys/env.h"
 #include "sys/files.h"
 #include "sys/held_data_folder.h"
@@ -74,6 +75,7 @@ Settings load_settings(const std::string& data_folder) {
     settings.path = join_path(data_folder, "settings.txt");
     const Result<std::optional<std::string>> bytes = read_file_if_present(*settings.path, largest_settings_file);
     settings.unread = !bytes;
+    if (!bytes) settings.read_error = bytes.error().message;
     if (bytes && *bytes) {
         apply_settings_text(**bytes, settings);
         settings.on_disk = **bytes;
@@ -95,10 +97,15 @@ Settings merged_settings(const Settings& ours, const Settings& base, const Setti
     keep_ours(&Settings::updates);
     merged.path = ours.path;
     merged.unread = ours.unread;
+    merged.read_error = ours.read_error;
+    merged.unsaved = ours.unsaved;
+    merged.save_error = ours.save_error;
     return merged;
 }
 
-Result<void> save_settings(Settings& settings) {
+namespace {
+
+Result<void> write_settings(Settings& settings, int lock_attempts) {
     if (!settings.path) return {};
     const std::string& path = *settings.path;
     const auto left_alone = [&](std::string_view why) {
@@ -111,7 +118,8 @@ Result<void> save_settings(Settings& settings) {
         if (!made) return made;
     }
     // Another copy on the same data folder saves under the same lock.
-    const Result<FileLock> lock = take_lock_file(sibling_with_extension(path, ".lock"), 20, std::chrono::milliseconds(50));
+    const Result<FileLock> lock =
+        take_lock_file(sibling_with_extension(path, ".lock"), lock_attempts, std::chrono::milliseconds(50));
     if (!lock) return left_alone("another copy of Varnoke is saving it");
     const Result<std::optional<std::string>> now = read_file_if_present(path, largest_settings_file);
     if (!now) return left_alone("it could not be read");
@@ -126,4 +134,54 @@ Result<void> save_settings(Settings& settings) {
     if (Result<void> written = write_file_atomically(path, merged.on_disk); !written) return written;
     settings = std::move(merged);
     return {};
+}
+
+}  // namespace
+
+Result<void> save_settings(Settings& settings, int lock_attempts) {
+    Result<void> saved = write_settings(settings, lock_attempts);
+    settings.unsaved = !saved;
+    settings.save_error = saved ? std::string() : saved.error().message;
+    return saved;
+}
+
+void retry_settings_save(Settings& settings, int lock_attempts) {
+    if (!settings.unsaved || !settings.path) return;
+    if (settings.unread) {
+        const Result<std::optional<std::string>> bytes = read_file_if_present(*settings.path, largest_settings_file);
+        if (!bytes) return;
+        Settings theirs;
+        if (*bytes) apply_settings_text(**bytes, theirs);
+        Settings merged = merged_settings(settings, Settings{}, theirs);
+        merged.unread = false;
+        merged.read_error.clear();
+        merged.on_disk = *bytes ? **bytes : std::string();
+        settings = std::move(merged);
+    }
+    (void)save_settings(settings, lock_attempts);
+}
+
+bool reread_settings(Settings& settings, std::optional<FileStamp>& seen) {
+    if (!settings.path || settings.unread) return false;
+    const Result<FileStamp> stamp = file_stamp(*settings.path);
+    if (!stamp) return false;
+    // File systems keep times in steps of up to 2 s (FAT): a write within one keeps the stamp.
+    const bool recent = file_time_now() < stamp->modified + 2 * 10'000'000ULL;
+    if (seen == *stamp && !recent) return false;
+    seen = *stamp;
+    const Result<std::optional<std::string>> bytes = read_file_if_present(*settings.path, largest_settings_file);
+    if (!bytes || !*bytes || **bytes == settings.on_disk) return false;
+    Settings base, theirs;
+    apply_settings_text(settings.on_disk, base);
+    apply_settings_text(**bytes, theirs);
+    Settings merged = merged_settings(settings, base, theirs);
+    merged.on_disk = **bytes;
+    Settings before = settings;
+    before.on_disk = merged.on_disk;
+    settings = std::move(merged);
+    return !(before == settings);
+}
+
+bool looks_for_updates_at_start(const Settings& settings) {
+    return settings.updates != UpdatesMode::Never && !settings.unread;
 }

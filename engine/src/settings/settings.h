@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "base/result.h"
+#include "sys/files.h"
 
 // How new versions are handled.
 enum class UpdatesMode : uint8_t {
@@ -25,6 +26,9 @@ struct Settings {
     bool promo_dismissed = false;
     UpdatesMode updates = UpdatesMode::Tell;
     bool unread = false;  // the file exists but could not be read: it is never written
+    std::string read_error;  // then why, naming the file
+    bool unsaved = false;    // the last save failed: a change lives only in memory until one succeeds
+    std::string save_error;  // then why, naming the file
     // The file's text as this copy last read or wrote it. Another copy on the same data folder
     // may change the file meanwhile; a save keeps what it changed since.
     std::string on_disk;
@@ -49,6 +53,24 @@ Settings merged_settings(const Settings& ours, const Settings& base, const Setti
 // Writes the whole file through a sibling and a rename, so a write that breaks off leaves the
 // old file whole, under settings.lock, over the file as it is now: what another copy changed
 // since this one last read or wrote it is kept (merged_settings), and settings then holds it.
-// No path: success without writing. A file that could not be read, or a lock another copy keeps,
-// leaves the file alone: the error says so.
-Result<void> save_settings(Settings& settings);
+// No path: success without writing. A file that could not be read, or a lock another copy keeps
+// through lock_attempts tries 50 ms apart, leaves the file alone: the error says so. A failure
+// sets unsaved and save_error, a success clears them.
+Result<void> save_settings(Settings& settings, int lock_attempts = 20);
+
+// While a save failed: a file that could not be read is read again, and once it can be its
+// settings are taken in under this copy's changes (unread cleared); then the save is tried
+// again, waiting for another copy's lock through lock_attempts tries. Does nothing while nothing
+// waits.
+void retry_settings_save(Settings& settings, int lock_attempts = 1);
+
+// Takes in what another copy saved since this copy last read or wrote the file: the file's
+// settings, with the ones this copy changed and could not save yet kept over them. seen is the
+// file's stamp as last looked at here: the file is read only when that changed, or while the
+// file's time is too recent to tell a later write by. True when a setting changed. Leaves a
+// file that could not be read at start alone (retry_settings_save reads it).
+bool reread_settings(Settings& settings, std::optional<FileStamp>& seen);
+
+// Whether Varnoke may look online for new versions by itself from the start: not when the user
+// chose not to, nor while the file that may say so cannot be read.
+bool looks_for_updates_at_start(const Settings& settings);

@@ -7,8 +7,22 @@
 #include "base/sizes.h"
 #include "settings/about_page.h"
 
+std::string settings_note(const Settings& settings) {
+    if (settings.unread)
+        return fmt::format("{} Until it can be read, Varnoke uses its usual settings, which may not be yours, and "
+                           "does not look for new versions by itself unless you choose that below. What you change "
+                           "here lasts only until Varnoke closes.",
+                           settings.read_error);
+    if (settings.unsaved)
+        return fmt::format("{} Varnoke keeps trying; until it succeeds, your latest change lasts only until Varnoke "
+                           "closes.",
+                           settings.save_error);
+    return {};
+}
+
 SettingsPage settings_page_model(const Settings& settings, const SettingsPageInputs& in) {
     SettingsPage page;
+    page.settings_note = settings_note(settings);
     page.nerd_out = in.nerd_out;
     page.nerd_at_start = settings.nerd_at_start;
     page.start_with_windows = in.start_with_windows;

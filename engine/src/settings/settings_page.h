@@ -23,6 +23,7 @@ struct SettingsPageInputs {
 };
 
 struct SettingsPage {
+    std::string settings_note;  // why the settings file could not be read or saved; empty when all is kept
     bool start_with_windows = false;
     std::string start_with_windows_note;
     std::string data_text;
@@ -41,6 +42,10 @@ struct SettingsPage {
 };
 
 SettingsPage settings_page_model(const Settings& settings, const SettingsPageInputs& inputs);
+
+// Why the settings file could not be read or the latest change saved, in sentences that name
+// the file; empty when the file was read and every change is in it.
+std::string settings_note(const Settings& settings);
 
 // The history view's span choices: "1 hour", "24 hours", "7 days", and a fourth for more than
 // 7 days kept.

@@ -42,7 +42,7 @@ uint64_t first_look_delay(const UpdateConfig& config) { return config.feed == re
 UpdateFields initial_update_fields(UpdateConfig config, bool installed, const Settings& settings, uint64_t now) {
     UpdateFields f;
     f.state.kind = installed ? UpdateStateKind::Idle : UpdateStateKind::Unavailable;
-    f.auto_look_armed = installed && settings.updates != UpdatesMode::Never;
+    f.auto_look_armed = installed && looks_for_updates_at_start(settings);
     f.next_look_at = now + first_look_delay(config);
     f.config = std::move(config);
     return f;
@@ -198,7 +198,7 @@ void update_later_chosen(UpdateFields& f) {
 void update_skip_chosen(UpdateFields& f, Settings& settings, const UpdateEnv& env) {
     if (f.state.kind != UpdateStateKind::Offered) return;
     settings.skip_version = parse_version_text(f.state.version);
-    (void)save_settings(settings);
+    save_settings(settings);  // a failure stays in settings, for the Settings page to say
     f.state.kind = UpdateStateKind::Skipped;
     f.state.time = env.time_text();
 }
@@ -208,7 +208,7 @@ bool updates_mode_chosen(UpdateFields& f, Settings& settings, const UpdateEnv& e
     if (mode == settings.updates) return false;
     const UpdatesMode old = settings.updates;
     settings.updates = mode;
-    (void)save_settings(settings);
+    save_settings(settings);  // a failure stays in settings, for the Settings page to say
     if (mode != UpdatesMode::Never && f.state.kind != UpdateStateKind::Unavailable && !f.auto_look_armed) {
         f.auto_look_armed = true;
         f.next_look_at = env.now() + first_look_delay(f.config);

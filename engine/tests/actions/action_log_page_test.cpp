@@ -49,10 +49,30 @@ ProcessInfo member(uint32_t pid, uint64_t start, bool suspended) {
 }  // namespace
 
 TEST(ActionLogPage, NoteSaysWhetherTheLogIsKept) {
-    EXPECT_EQ(action_log_note(false), "Everything Varnoke did, newest first. Kept on this PC, the last 500 actions.");
-    EXPECT_EQ(action_log_note(true),
-              "Everything Varnoke did, newest first. It could not be saved on this PC, so it lasts until Varnoke "
-              "closes.");
+    struct Case {
+        bool not_saved;
+        std::string read_error;
+        std::string note;
+        std::string empty;
+    };
+    const std::string nothing_yet(action_log_empty_text);
+    const Case cases[] = {
+        {false, "", "Everything Varnoke did, newest first. Kept on this PC, the last 500 actions.", nothing_yet},
+        {true, "",
+         "Everything Varnoke did, newest first. It could not be saved on this PC, so it lasts until Varnoke closes.",
+         nothing_yet},
+        {true, "Could not read /d/actions.log: it holds 5.0 MB, more than the 4.0 MB Varnoke reads of such a file.",
+         "Everything Varnoke did, newest first. Could not read /d/actions.log: it holds 5.0 MB, more than the 4.0 MB "
+         "Varnoke reads of such a file. What Varnoke does now is kept only until it closes.",
+         "Nothing to show: the action log could not be read."},
+    };
+    for (const Case& c : cases) {
+        ActionLog log;
+        log.not_saved = c.not_saved;
+        log.read_error = c.read_error;
+        EXPECT_EQ(action_log_note(log), c.note);
+        EXPECT_EQ(action_log_empty(log), c.empty);
+    }
     EXPECT_TRUE(action_log_rows(ActionLog{}, nullptr, clock_now).empty());
 }
 

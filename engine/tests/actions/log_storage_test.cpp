@@ -144,8 +144,8 @@ TEST(LogStorage, A598EntryFileIsStillAppendedTo) {
     EXPECT_EQ(log.file_entries, 599u);
 }
 
-// A file of few entries but past 524,288 bytes is rewritten; the size trim then drops the old
-// oversized entry.
+// A file of few entries but past 524,288 bytes is rewritten; the size trim then drops the oldest
+// entries, each near the longest field read.
 TEST(LogStorage, AFileOverTheSizeLimitIsRewritten) {
     struct Case {
         uint64_t size;
@@ -155,16 +155,25 @@ TEST(LogStorage, AFileOverTheSizeLimitIsRewritten) {
     for (const Case& c : cases) {
         ScratchFolder folder;
         const std::string path = folder.file("actions.log");
-        const std::string head = "id=1\ttext=";
-        const std::string before = head + std::string(c.size - head.size() - 1, 'x') + "\n";
+        std::string before;
+        for (uint64_t id = 1; id <= 5; ++id) {
+            const std::string head = fmt::format("id={}\ttext=", id);
+            const uint64_t length = id < 5 ? c.size / 5 : c.size - before.size();  // with its line end
+            before += head + std::string(length - head.size() - 1, 'x') + "\n";
+        }
         write_bytes(path, before);
         ActionLog log = load_action_log(path);
         ASSERT_EQ(log.file_size, c.size);
+        ASSERT_EQ(log.entries.size(), 5u);
         log_append(log, plain("two"));
         EXPECT_FALSE(log.not_saved);
-        const std::string after = c.rewritten ? std::string(log_header) + "\n" : before;
+        std::string after = before;
+        if (c.rewritten) {
+            after = std::string(log_header) + "\n";
+            for (size_t i = 0; i + 1 < log.entries.size(); ++i) after += write_log_line(log.entries[i]) + "\n";
+        }
         EXPECT_EQ(read_bytes(path), after + write_log_line(log.entries.back()) + "\n") << c.size;
-        EXPECT_EQ(ids(log.entries), c.rewritten ? std::vector<uint64_t>{2} : range(1, 2)) << c.size;
+        EXPECT_EQ(ids(log.entries), c.rewritten ? range(3, 6) : range(1, 6)) << c.size;
     }
 }
 

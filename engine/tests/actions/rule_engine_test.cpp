@@ -101,6 +101,12 @@ struct RuleWorld {
 
 using Times = std::vector<uint64_t>;
 
+std::vector<uint64_t> ids_of_rules(const std::vector<Rule>& rules) {
+    std::vector<uint64_t> ids;
+    for (const Rule& rule : rules) ids.push_back(rule.id);
+    return ids;
+}
+
 }  // namespace
 
 TEST(RuleEngine, HoldsThenFiresOncePerGuard) {
@@ -463,6 +469,24 @@ TEST(RuleEngine, PutsBackALoweredPriority) {
          {1671}, "It calmed down, so the rule put it back."},
         {"its rule removed", [](RuleWorld& w) { remove_rule(w.store, 1); }, calm, {1080},
          "The rule that did this was deleted, so Varnoke put it back."},
+        {"its rule switched off in another copy",
+         [](RuleWorld& w) {
+             RuleStore other = load_rules(w.store.path);
+             set_rule_on(other, 1, false);
+         },
+         calm, {1080}, "The rule that did this was switched off, so Varnoke put it back."},
+        {"its rule changed in another copy",
+         [](RuleWorld& w) {
+             RuleStore other = load_rules(w.store.path);
+             change_rule_field(other, 1, 3, 3, {});
+         },
+         calm, {1080}, "The rule that did this was changed, so Varnoke put it back."},
+        {"its rule deleted in another copy",
+         [](RuleWorld& w) {
+             RuleStore other = load_rules(w.store.path);
+             remove_rule(other, 1);
+         },
+         calm, {1080}, "The rule that did this was deleted, so Varnoke put it back."},
         {"a vanished line",
          [](RuleWorld& w) { std::erase_if(w.snapshot.apps, [](const AppGroup& l) { return l.key == "editor"; }); }, calm, {},
          ""},
@@ -497,6 +521,41 @@ TEST(RuleEngine, PutsBackALoweredPriority) {
         }
         EXPECT_TRUE(world.engine.held.empty());
     }
+}
+
+// Two copies on one folder: before it evaluates, a copy takes in what the other changed in the
+// file, and its firing then saves only its firing. The other copy switched rule 4 off, deleted
+// rule 5 and added a rule.
+TEST(RuleEngine, AnotherCopysChangesHoldBeforeAndAfterAFiring) {
+    RuleWorld first;
+    for (const char* key : {"a", "b", "editor", "editor", "player"}) add_rule(first.store, rule_on(app(key), RuleAct::Tell));
+    first.line("editor").cpu_share = 0.9f;
+    first.line("player").cpu_share = 0.9f;
+    first.sample_until(1000, 1030);  // rules 3, 4 and 5 hold for half a minute
+
+    RuleStore second = load_rules(first.store.path);
+    EXPECT_TRUE(set_rule_on(second, 4, false));
+    remove_rule(second, 5);
+    EXPECT_EQ(add_rule(second, rule_on(app("player"), RuleAct::Tell, 1, RuleResource::Memory)), 6u);
+    first.line("player").private_bytes = 900;
+
+    const RuleEvaluation result = first.sample_until(1040, 1060);
+    ASSERT_EQ(result.notices.size(), 1u);  // rule 3; rule 6 starts holding now
+    EXPECT_EQ(first.log.entries.size(), 1u);
+    EXPECT_EQ(first.log.entries[0].rule, 3u);
+
+    const RuleStore saved = load_rules(first.store.path);
+    EXPECT_EQ(ids_of_rules(saved.rules), (std::vector<uint64_t>{1, 2, 3, 4, 6}));
+    EXPECT_EQ(saved.rules[2].fired, (std::vector<RuleFiring>{{1060, "Editor"}}));
+    EXPECT_FALSE(saved.rules[3].on);
+    EXPECT_TRUE(saved.rules[3].fired.empty());
+    EXPECT_EQ(saved.rules[4].resource, RuleResource::Memory);
+    EXPECT_EQ(first.store.rules, saved.rules);
+
+    // The new rule holds from when this copy read it and fires a minute later.
+    EXPECT_TRUE(first.sample_until(1070, 1090).notices.empty());
+    EXPECT_EQ(first.at(1100).notices.size(), 1u);
+    EXPECT_EQ(load_rules(first.store.path).rules[4].fired, (std::vector<RuleFiring>{{1100, "Player"}}));
 }
 
 TEST(RuleEngine, ForgettingAndTheExpertRows) {

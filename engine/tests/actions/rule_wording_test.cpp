@@ -208,9 +208,11 @@ TEST(RuleWording, PageModel) {
     EXPECT_EQ(model.note, "");
 
     store.not_saved = true;
+    store.save_error = "Could not save /d/rules.txt: another copy of Varnoke is saving it.";
     model = rules_page_model(store, nullptr, 1, stored, clock);
     EXPECT_EQ(model.targets, (std::vector<std::string>{"any program", "the PC"}));
-    EXPECT_EQ(model.note, "Your rules could not be saved on this PC, so recent changes last only until Varnoke closes.");
+    EXPECT_EQ(model.note, "Your rules could not be saved on this PC, so recent changes last only until Varnoke closes. "
+                          "Could not save /d/rules.txt: another copy of Varnoke is saving it.");
 }
 
 TEST(RuleWording, Notice) {

@@ -115,12 +115,14 @@ TEST(RulesFile, WritesTheExactBytes) {
 
     EXPECT_EQ(write_rule_line(any), "id=3\twho=any\tamount=1\tresource=processor\tminutes=5\tact=tell\ton=1");
     EXPECT_EQ(rules_text({}), header);
-    EXPECT_EQ(rules_text({any, app}),
-              std::string(header) +
+    EXPECT_EQ(rules_text({any, app}, 20),
+              std::string(header) + "last-id=20\n" +
                   "id=3\twho=any\tamount=1\tresource=processor\tminutes=5\tact=tell\ton=1\n"
                   "id=12\twho=app\tamount=0\tresource=gpu\tminutes=15\tact=end\ton=0\tkey=key\\\\with\\ttab"
                   "\tname=Line\\nbreak\\r\tend-confirmed=1\tfired=100:Old\tfired=200:a:b\\tc\n");
-    EXPECT_EQ(parse_rules_text(rules_text({any, app})), (std::vector<Rule>{any, app}));
+    EXPECT_EQ(parse_rules_text(rules_text({any, app}, 20)), (std::vector<Rule>{any, app}));
+    EXPECT_EQ(last_rule_id(rules_text({any, app}, 20)), 20u);
+    EXPECT_EQ(last_rule_id(rules_text({any, app}, 5)), 12u);  // never below a rule's id
 }
 
 TEST(RulesFile, LoadsSortedWithTheFirstOfEachId) {
@@ -196,9 +198,9 @@ TEST(RulesFile, AnUnreadableFileIsNeverOverwritten) {
     EXPECT_TRUE(store.not_saved);
     EXPECT_EQ(store.rules.size(), 1u);
     RuleProgramChoices choices;
-    EXPECT_EQ(rules_page_model(store, nullptr, 0, choices, system_local_clock()).note,
-              "Your rules file could not be read, so your rules are not shown and Varnoke leaves the file as it "
-              "is. Rules you make now last only until Varnoke closes.");
+    const std::string note = rules_page_model(store, nullptr, 0, choices, system_local_clock()).note;
+    EXPECT_EQ(note, store.read_error + " Your rules are not shown, and rules you make now last only until Varnoke closes.");
+    EXPECT_NE(store.read_error.find(saved.path), std::string::npos) << store.read_error;
     EXPECT_TRUE(unreadable.restore());
     EXPECT_EQ(load_rules(saved.path).rules, saved.rules);
 
@@ -251,6 +253,91 @@ TEST(RulesFile, TwoCopiesSavingInTurnKeepEachOthersChanges) {
     EXPECT_FALSE(after.at(2).on);
 }
 
+// A copy that has not read the file since another changed it saves a firing: only the firing
+// goes in. The other copy switched rule 4 off, removed rule 5 and added a rule, which took an
+// id never given before; the firings on 4 and 5 bring back neither the old rule 4 nor rule 5.
+TEST(RulesFile, AFiringSavedOverAnotherCopysChangesKeepsThem) {
+    ScratchFolder folder;
+    RuleStore first;
+    first.path = folder.file("rules.txt");
+    for (const char* key : {"a", "b", "c", "d", "e"}) add_rule(first, app_rule(0, key, key, RuleAct::Tell));
+    RuleStore second = load_rules(first.path);
+
+    EXPECT_TRUE(set_rule_on(second, 4, false));
+    remove_rule(second, 5);
+    EXPECT_EQ(add_rule(second, app_rule(0, "new", "New", RuleAct::Pause)), 6u);
+    ASSERT_FALSE(second.not_saved);
+
+    // As the rule engine records firings: appended to the stored rules, then saved.
+    first.rules[3].fired.push_back({500, "d"});
+    first.rules[4].fired.push_back({500, "e"});
+    save_rules(first);
+    ASSERT_FALSE(first.not_saved);
+
+    const RuleStore saved = load_rules(first.path);
+    EXPECT_EQ(ids_of(saved.rules), (std::vector<uint64_t>{1, 2, 3, 4, 6}));
+    EXPECT_FALSE(saved.rules[3].on);
+    EXPECT_EQ(saved.rules[3].fired, (std::vector<RuleFiring>{{500, "d"}}));
+    EXPECT_EQ(saved.rules[4].who.key, "new");
+    EXPECT_EQ(saved.rules[4].act, RuleAct::Pause);
+    EXPECT_EQ(first.rules, saved.rules);
+
+    // Both copies' firings of one rule are kept, at most five, oldest first; an edit of one field
+    // here leaves the other copy's edit of another field.
+    for (uint64_t t = 1; t <= 4; ++t) second.rules[0].fired.push_back({t, "a"});
+    save_rules(second);
+    first.rules[0].fired.push_back({600, "a"});
+    first.rules[0].fired.push_back({700, "a"});
+    EXPECT_TRUE(change_rule_field(first, 1, 3, 3, {}));  // 60 minutes
+    EXPECT_TRUE(change_rule_field(second, 1, 1, 2, {}));  // the largest amount, over the stale store
+    const Rule merged = load_rules(first.path).rules[0];
+    EXPECT_EQ(merged.fired, (std::vector<RuleFiring>{{2, "a"}, {3, "a"}, {4, "a"}, {600, "a"}, {700, "a"}}));
+    EXPECT_EQ(merged.minutes, 60u);
+    EXPECT_EQ(merged.amount, 2u);
+}
+
+// An id the other copy gave and removed meanwhile is not given again by this one.
+TEST(RulesFile, AnIdGivenAndRemovedByAnotherCopyIsNotTakenAgain) {
+    ScratchFolder folder;
+    RuleStore first;
+    first.path = folder.file("rules.txt");
+    add_rule(first, app_rule(0, "a", "A", RuleAct::Tell));
+    RuleStore second = load_rules(first.path);
+    EXPECT_EQ(add_rule(second, app_rule(0, "b", "B", RuleAct::Tell)), 2u);
+    remove_rule(second, 2);
+    EXPECT_EQ(add_rule(first, app_rule(0, "c", "C", RuleAct::Tell)), 3u);
+    EXPECT_EQ(ids_of(load_rules(first.path).rules), (std::vector<uint64_t>{1, 3}));
+}
+
+// A line that makes no rule, damaged or with a field past the longest read, is left out, said on
+// the page and kept in the file as it is when the rules are saved.
+TEST(RulesFile, LinesThatMakeNoRuleAreKeptAndSaid) {
+    ScratchFolder folder;
+    const std::string path = folder.file("rules.txt");
+    const std::string rule = "id=1\twho=any\tamount=1\tresource=processor\tminutes=5\tact=tell\ton=1";
+    const std::string damaged = "id=2\twho=nobody";
+    const std::string at_bound = "id=3\twho=app\tkey=k\tname=" + std::string(largest_line_field - 5, 'n');
+    const std::string past_bound = "id=4\twho=app\tkey=k\tname=" + std::string(largest_line_field - 4, 'n');
+    write_bytes(path, std::string(header) + rule + "\n" + damaged + "\r\n" + at_bound + "\n" + past_bound + "\n");
+
+    RuleStore store = load_rules(path);
+    EXPECT_EQ(ids_of(store.rules), (std::vector<uint64_t>{1, 3}));
+    EXPECT_EQ(store.unreadable_lines, (std::vector<std::string>{damaged, past_bound}));
+    RuleProgramChoices choices;
+    EXPECT_EQ(rules_page_model(store, nullptr, 0, choices, system_local_clock()).note,
+              "2 lines of " + path +
+                  " could not be read as rules (damaged, or with a part longer than Varnoke reads). Varnoke leaves "
+                  "them in the file as they are.");
+
+    EXPECT_TRUE(set_rule_on(store, 1, false));
+    ASSERT_FALSE(store.not_saved);
+    const std::string saved = read_bytes(path);
+    EXPECT_NE(saved.find("\n" + damaged + "\n"), std::string::npos);
+    EXPECT_NE(saved.find("\n" + past_bound + "\n"), std::string::npos);
+    EXPECT_EQ(load_rules(path).rules, store.rules);
+    EXPECT_EQ(load_rules(path).unreadable_lines, store.unreadable_lines);
+}
+
 TEST(RuleNormalForm, MendsWhatReadingDrops) {
     struct Case {
         const char* name;
@@ -293,12 +380,44 @@ TEST(RuleStoreOperations, AddGivesTheNextIdAndMarksItFresh) {
     EXPECT_FALSE(is_fresh_rule(store, 9));
     EXPECT_EQ(ids_of(store.rules), (std::vector<uint64_t>{2, 9, 10}));
 
-    // Removing saves even for an unknown id, and a removed highest id can come back.
+    // Removing saves even for an unknown id, and a removed rule's id is never given again, also
+    // by a copy that reads the file afterwards.
     std::filesystem::remove(fs_path(store.path));
     remove_rule(store, 77);
     EXPECT_EQ(read_bytes(store.path), rules_text(store.rules));
     remove_rule(store, 10);
-    EXPECT_EQ(add_rule(store, Rule{}), 10u);
+    EXPECT_EQ(add_rule(store, Rule{}), 11u);
+    remove_rule(store, 11);
+    RuleStore later = load_rules(store.path);
+    EXPECT_EQ(ids_of(later.rules), (std::vector<uint64_t>{2, 9}));
+    EXPECT_EQ(add_rule(later, Rule{}), 12u);
+}
+
+// The highest id given is kept in the file, while a file written before it was (no such line)
+// still loads and goes by its rules' ids.
+TEST(RuleStoreOperations, IdsAreNeverGivenTwice) {
+    struct Case {
+        const char* name;
+        std::string text;
+        uint64_t next;
+    };
+    const std::string line2 = "id=2\twho=any\tamount=1\tresource=processor\tminutes=5\tact=tell\ton=1\n";
+    const Case cases[] = {
+        {"no last-id line", std::string(header) + line2, 3},
+        {"a higher last id", std::string(header) + "last-id=40\n" + line2, 41},
+        {"a last id under a rule's", std::string(header) + "last-id=1\n" + line2, 3},
+        {"a damaged last id", std::string(header) + "last-id=4x\n" + line2, 3},
+        {"only a last id", std::string(header) + "last-id=7\r\n", 8},
+    };
+    ScratchFolder folder;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        write_bytes(folder.file("rules.txt"), c.text);
+        RuleStore store = load_rules(folder.file("rules.txt"));
+        EXPECT_EQ(store.rules.size(), c.text.find("id=2") == std::string::npos ? 0u : 1u);
+        EXPECT_EQ(add_rule(store, Rule{}), c.next);
+        EXPECT_EQ(load_rules(store.path).last_id, c.next);
+    }
 }
 
 // A rule read with the largest id a rule can have leaves no id for a new one: nothing is added
@@ -319,12 +438,13 @@ TEST(RuleStoreOperations, NoIdPastTheLargestOne) {
     EXPECT_EQ(read_bytes(path), before);
     RuleProgramChoices choices;
     EXPECT_EQ(rules_page_model(store, nullptr, 0, choices, system_local_clock()).note,
-              "No more rules can be added: a rule has the largest number a rule can have. Removing that rule makes "
-              "room for a new one.");
+              "No more rules can be added: Varnoke has given every number a rule can have, and it never gives one "
+              "twice.");
 
+    // Removing the rule frees no number.
     remove_rule(store, 18446744073709551614u);
-    EXPECT_EQ(add_rule(store, Rule{}), 18446744073709551614u);
-    EXPECT_EQ(rules_page_model(store, nullptr, 0, choices, system_local_clock()).note, "");
+    EXPECT_EQ(add_rule(store, Rule{}), 0u);
+    EXPECT_TRUE(store.full);
 }
 
 TEST(RuleStoreOperations, ChangeSavesOnlyWhatDiffers) {

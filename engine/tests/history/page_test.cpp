@@ -63,21 +63,25 @@ TEST(HistoryPage, HeaderText) {
         {{}, std::nullopt,
          "History is kept on this PC. Since Varnoke started, recording took under 0.1 s of processor time and wrote "
          "under 0.1 MB."},
-        {{0.25, 104'857, 0, false, ""}, std::nullopt,
+        {{0.25, 104'857, 0, false, "", {}}, std::nullopt,
          "History is kept on this PC. Since Varnoke started, recording took 0.2 s of processor time and wrote 0.1 MB."},
-        {{0.1, 104'856, 0, false, ""}, std::nullopt,
+        {{0.1, 104'856, 0, false, "", {}}, std::nullopt,
          "History is kept on this PC. Since Varnoke started, recording took 0.1 s of processor time and wrote under "
          "0.1 MB."},
-        {{5, 1'000'000, 3 << 20, true, ""}, utc(2026, 3, 10, 9, 5),
+        {{5, 1'000'000, 3 << 20, true, "", {}}, utc(2026, 3, 10, 9, 5),
          "History from 09:05 is kept on this PC, 3.0 MB. Varnoke could not write to its history folder last time it "
          "tried."},
         // Why, in the system's words, with its full stop.
-        {{5, 1'000'000, 3 << 20, true, "There is not enough space on the disk."}, std::nullopt,
+        {{5, 1'000'000, 3 << 20, true, "There is not enough space on the disk.", {}}, std::nullopt,
          "History is kept on this PC. Varnoke could not write to its history folder last time it tried. There is not "
          "enough space on the disk."},
-        {{5, 1'000'000, 3 << 20, true, "No space left on device"}, std::nullopt,
+        {{5, 1'000'000, 3 << 20, true, "No space left on device", {}}, std::nullopt,
          "History is kept on this PC. Varnoke could not write to its history folder last time it tried. No space left "
          "on device."},
+        // Files the prune left out, each said.
+        {{0, 0, 1 << 20, false, "", {"Left out one.", "Left out two."}}, utc(2026, 3, 10, 9, 5),
+         "History from 09:05 is kept on this PC, 1.0 MB. Left out one. Left out two. Since Varnoke started, recording "
+         "took under 0.1 s of processor time and wrote under 0.1 MB."},
     };
     for (const Case& c : cases) EXPECT_EQ(history_header_text(c.stats, c.earliest, test_clock), c.text);
 }

@@ -54,9 +54,47 @@ TEST(HistoryUpkeep, AgeLimits) {
     const std::string other = make_file(f, "fine-1.vnh.bak", 100);
     rig.prune();
     for (size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(exists(paths[i]), cases[i].stays) << paths[i];
-    EXPECT_TRUE(exists(future));  // clock set back: never aged out
+    EXPECT_TRUE(exists(future));  // left out: neither aged out nor counted
     EXPECT_TRUE(exists(other));
-    EXPECT_EQ(rig.recorder.stats.folder_size, 500u);  // four stayed, and the future one; not the other name
+    EXPECT_EQ(rig.recorder.stats.folder_size, 400u);  // four stayed; not the other name
+    EXPECT_EQ(rig.recorder.stats.left_out,
+              std::vector<std::string>{"Varnoke leaves out the history file " + history_file_name(HistoryKind::Fine, now + 100'000) +
+                                       ": it is dated in the future."});
+}
+
+// A file larger than any Varnoke writes, or dated in the future, is left out and said: never
+// counted, so never the reason the others go, and never deleted itself.
+TEST(HistoryUpkeep, FilesLeftOutAreNoReasonToDeleteTheOthers) {
+    struct Case {
+        const char* name;
+        HistoryKind kind;
+        uint64_t number;
+        uint64_t size;
+        std::string why;
+    };
+    const Case cases[] = {
+        {"a 40 MB five-minute file dated far ahead", HistoryKind::Five, 9'999'999'999, 40 * mib,
+         "it holds 40.0 MB, more than any history file Varnoke writes."},
+        {"a 9 MB file of yesterday", HistoryKind::Five, now - 86'400, 9 * mib,
+         "it holds 9.0 MB, more than any history file Varnoke writes."},
+        {"a small file dated two days ahead", HistoryKind::Five, now + 2 * 86'400, 100, "it is dated in the future."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PruneRig rig;
+        const std::string& f = rig.scratch.path();
+        std::vector<std::string> kept;
+        for (uint64_t d = 6; d >= 2; --d) kept.push_back(make_history_file(f, HistoryKind::Five, now - d * 86'400, 6 * mib));
+        kept.push_back(make_history_file(f, HistoryKind::Fine, now - 100, 10));
+        const std::string odd = make_history_file(f, c.kind, c.number, c.size);
+        rig.prune();
+        for (const std::string& path : kept) EXPECT_TRUE(exists(path)) << path;
+        EXPECT_TRUE(exists(odd));
+        EXPECT_EQ(rig.recorder.stats.folder_size, 30 * mib + 10);
+        EXPECT_EQ(rig.recorder.stats.left_out,
+                  std::vector<std::string>{"Varnoke leaves out the history file " + history_file_name(c.kind, c.number) +
+                                           ": " + c.why});
+    }
 }
 
 TEST(HistoryUpkeep, KeepDaysZeroKeepsOneDay) {
@@ -88,17 +126,28 @@ TEST(HistoryUpkeep, SizeCapDeletesTheOldestButNeverTheNewestOfAKind) {
 TEST(HistoryUpkeep, NewestFilesOfEachKindStay) {
     PruneRig rig;
     const std::string& f = rig.scratch.path();
-    const std::string huge = make_history_file(f, HistoryKind::Fine, now - 10, 40 * mib);
+    const std::string big = make_history_file(f, HistoryKind::Fine, now - 10, 8 * mib);
+    const std::string older = make_history_file(f, HistoryKind::Fine, now - 20, 8 * mib);
+    const std::string oldest = make_history_file(f, HistoryKind::Fine, now - 30, 8 * mib);
+    const std::string minute = make_history_file(f, HistoryKind::Minute, now - 10, 8 * mib);
+    const std::string five = make_history_file(f, HistoryKind::Five, now - 10, 8 * mib);
     rig.prune();
-    EXPECT_TRUE(exists(huge));
-    EXPECT_EQ(rig.recorder.stats.folder_size, 40 * mib);
+    EXPECT_TRUE(exists(big));
+    EXPECT_TRUE(exists(minute));
+    EXPECT_TRUE(exists(five));
+    EXPECT_FALSE(exists(oldest));
+    EXPECT_FALSE(exists(older));
+    EXPECT_EQ(rig.recorder.stats.folder_size, 24 * mib);
 
     // Equal numbers written two ways: both are the newest of their kind.
-    const std::string padded = make_file(f, "five-0000001000.vnh", 20 * mib);
-    const std::string plain = make_file(f, "five-1000.vnh", 20 * mib);
+    for (const std::string& path : {big, minute, five}) std::filesystem::remove(fs_path(path));
+    const std::string padded = make_file(f, "five-0000001000.vnh", 8 * mib);
+    const std::string plain = make_file(f, "five-1000.vnh", 8 * mib);
+    for (uint64_t n : {700, 800, 900}) make_history_file(f, HistoryKind::Five, n, 8 * mib);
     prune_history(rig.recorder, 1'000 + 100);
     EXPECT_TRUE(exists(padded));
     EXPECT_TRUE(exists(plain));
+    EXPECT_FALSE(exists(join_path(f, history_file_name(HistoryKind::Five, 700))));
 }
 
 TEST(HistoryUpkeep, MissingFolderReadsZero) {

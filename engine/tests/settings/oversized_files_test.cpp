@@ -12,6 +12,7 @@
 #include "scratch_folder.h"
 #include "settings/instance.h"
 #include "settings/settings.h"
+#include "settings/updates.h"
 #include "sys/files.h"
 
 namespace {
@@ -79,7 +80,15 @@ TEST(OversizedFiles, AreLeftUnreadAndUntouched) {
          [](const ScratchFolder& folder, const std::string&) {
              Settings settings = load_settings(folder.path());
              EXPECT_TRUE(settings.unread);
+             EXPECT_EQ(settings.read_error, "Could not read " + folder.file("settings.txt") +
+                                                ": it holds 1.00 GB, more than the 1.0 MB Varnoke reads of such a "
+                                                "file. It is left as it is.");
+             // The file may say "never look": nothing looks online by itself while it cannot be read.
+             EXPECT_FALSE(initial_update_fields(UpdateConfig{}, true, settings, 0).auto_look_armed);
              EXPECT_FALSE(save_settings(settings));
+             EXPECT_TRUE(settings.unsaved);
+             retry_settings_save(settings);
+             EXPECT_TRUE(settings.unread);
              return settings.keep_days != 7;
          }},
         {"instance.txt", "pid=1",

@@ -21,13 +21,14 @@ MainWindow* live_window(const ActionLogAccess& view) {
 void refresh_action_log(ActionLogAccess view) {
     if (view.current_page == PageId::ActionLog) build_action_log_page(view);
     else if (MainWindow* window = live_window(view))
-        window->set_action_log_note(qtext(action_log_note(view.action_log.not_saved)));
+        window->set_action_log_note(qtext(action_log_note(view.action_log)));
 }
 
 void build_action_log_page(ActionLogAccess view) {
     MainWindow* window = live_window(view);
     if (!window) return;
-    window->set_action_log_note(qtext(action_log_note(view.action_log.not_saved)));
+    window->set_action_log_note(qtext(action_log_note(view.action_log)));
+    window->set_action_log_empty_text(qtext(action_log_empty(view.action_log)));
     window->action_log_rows().rewrite(
         action_log_rows(view.action_log, view.latest ? &*view.latest : nullptr, system_local_clock()));
 }
@@ -48,7 +49,6 @@ void connect_action_log_page(UiThread& ui, MainWindow& window) {
     QObject::connect(&window, &MainWindow::undo_requested, &window, [thread](int id) {
         with_view_or_later(*thread, [id](View& view) { undo_from_log(view, id); });
     });
-    window.set_action_log_empty_text(qtext(std::string(action_log_empty_text)));
     // The log was loaded before the window opened: its page shows it before any sample.
     with_view_or_later(ui, build_action_log_page);
 }

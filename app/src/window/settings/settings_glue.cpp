@@ -11,6 +11,8 @@
 
 #include "base/times.h"
 #include "hardware/driver_library.h"
+#include "history/recorder.h"
+#include "history/upkeep.h"
 #include "settings/about_page.h"
 #include "settings/settings_page.h"
 #include "settings/update_section.h"
@@ -118,6 +120,7 @@ void refresh_settings_page(SettingsAccess view) {
     const std::string& start_note = s.start_refusal.empty() ? page.start_with_windows_note : s.start_refusal;
 
     SettingsPageData& d = *view.data;
+    d.set_settings_note(qtext(page.settings_note));
     d.set_start_with_windows(page.start_with_windows);
     d.set_start_with_windows_note(qtext(start_note));
     d.set_data_text(qtext(page.data_text));
@@ -194,6 +197,8 @@ void refresh_settings_and_about(SettingsAccess view) {
 }
 
 void stop_update_workers(SettingsAccess view) {
+    // A change no try could save gets one more, with the whole wait for another copy's lock.
+    retry_settings_save(view.prefs.settings, 20);
     apply_staged_update_at_exit(view.prefs.updates, view.prefs.settings, view.prefs.update_env);
     if (view.prefs.workers) view.prefs.workers->stop();
 }
@@ -209,7 +214,7 @@ void dismiss_promo_everywhere(SettingsAccess view) {
 
 void keep_running_chosen(SettingsAccess view, bool on) {
     view.prefs.settings.keep_running = on;
-    (void)save_settings(view.prefs.settings);
+    save_settings(view.prefs.settings);  // a failure shows on the page, refreshed below
     refresh_settings_page(view);
 }
 
@@ -223,7 +228,7 @@ void start_with_windows_chosen(SettingsAccess view, bool on) {
 
 void keep_history_chosen(SettingsAccess view, int choice) {
     view.prefs.settings.keep_days = keep_days_for_choice(choice < 0 ? 0 : choice);
-    (void)save_settings(view.prefs.settings);
+    save_settings(view.prefs.settings);  // a failure shows on the page, refreshed below
     view.shell.refresh(Refresh::HistoryKeepDays);
     refresh_settings_page(view);
 }
@@ -279,6 +284,23 @@ void settings_sample_step(SettingsAccess view) {
     const uint64_t generation = f.generation;
     const bool running = f.step_running;
     update_schedule_step(view.prefs.updates, view.prefs.settings, view.prefs.update_env, unix_seconds_now());
+    // A setting that could not be saved is tried again with every sample until it is.
+    if (view.prefs.settings.unsaved) {
+        retry_settings_save(view.prefs.settings);
+        if (!view.prefs.settings.unsaved) refresh_settings_page(view);
+    }
+    // Another copy on this data folder may have changed a setting.
+    if (reread_settings(view.prefs.settings, view.prefs.settings_seen)) refresh_settings_and_about(view);
+    // History is pruned with the days kept now, also when a save or a read brought in another
+    // copy's choice.
+    if (view.history_recorder) {
+        bool stale = false;
+        {
+            std::lock_guard hold(view.history_recorder->lock);
+            stale = view.history_recorder->recorder.keep_days != clamp_keep_days(view.prefs.settings.keep_days);
+        }
+        if (stale) view.shell.refresh(Refresh::HistoryKeepDays);
+    }
     // A step given up or started changes the badge and the note, whatever page shows.
     if (f.generation != generation || f.step_running != running) refresh_update_section(view);
 }
@@ -314,7 +336,7 @@ void connect_settings_pages(UiThread& ui, SettingsGlobals globals) {
     QObject::connect(&d, &SettingsPageData::nerd_at_start_changed, &d, [act](bool on) {
         act([on](SettingsAccess v) {
             v.prefs.settings.nerd_at_start = on;
-            (void)save_settings(v.prefs.settings);
+            save_settings(v.prefs.settings);  // a failure shows on the page, refreshed below
             refresh_settings_page(v);
         });
     });

@@ -32,6 +32,7 @@ struct SettingsState {
     UpdateFields updates;
     UpdateEnv update_env;                      // set by connect_settings_pages
     std::shared_ptr<UpdateWorkers> workers;    // the "updates" steps in flight
+    std::optional<FileStamp> settings_seen;  // settings.txt's stamp as last looked at (reread_settings)
     std::string start_refusal;             // Windows' refusal of the last start-with-Windows change
     std::vector<std::string> restart_args;  // what a restart after an update is given
     // Opens a local folder in the file manager; tests record the call instead.

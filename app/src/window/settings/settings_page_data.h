@@ -16,6 +16,7 @@ class SettingsPageData : public UiGlobal {
     Q_OBJECT
     QML_ELEMENT
     QML_SINGLETON
+    Q_PROPERTY(QString settings_note READ settings_note WRITE set_settings_note NOTIFY settings_noteChanged)
     Q_PROPERTY(bool start_with_windows READ start_with_windows WRITE set_start_with_windows NOTIFY start_with_windowsChanged)
     Q_PROPERTY(QString start_with_windows_note READ start_with_windows_note WRITE set_start_with_windows_note NOTIFY start_with_windows_noteChanged)
     Q_PROPERTY(QString data_text READ data_text WRITE set_data_text NOTIFY data_textChanged)
@@ -49,6 +50,10 @@ public:
     // The instance of the holder the engine was given (never owned by the engine).
     static SettingsPageData* create(QQmlEngine* engine, QJSEngine*);
 
+    const QString& settings_note() const { return settings_note_; }
+    void set_settings_note(const QString& value) {
+        if (store(settings_note_, value)) emit settings_noteChanged();
+    }
     bool start_with_windows() const { return start_with_windows_; }
     void set_start_with_windows(bool value) {
         if (store(start_with_windows_, value)) emit start_with_windowsChanged();
@@ -180,6 +185,7 @@ signals:
     void task_manager_replacedChanged();
     void task_manager_switchableChanged();
     void task_manager_noteChanged();
+    void settings_noteChanged();
     void look_now_enabledChanged();
     void update_idleChanged();
     void updates_availableChanged();
@@ -226,6 +232,7 @@ private:
     bool task_manager_replaced_ = false;
     bool task_manager_switchable_ = false;
     QString task_manager_note_;
+    QString settings_note_;
     bool look_now_enabled_ = false;
     bool update_idle_ = false;
     bool updates_available_ = false;

@@ -57,9 +57,9 @@ void start_short_trace(View& view, const RuleTraceRequest& request) {
         short_trace_seconds * 1000);
 }
 
-// The rules after a sample with rates; the Rules page follows what fired or was put back.
+// The rules after a sample with rates; the Rules page follows what fired or was put back, and
+// what another copy changed in the file. With no rules this only looks at the file's stamp.
 void run_rules(View& view) {
-    if (view.rules.rules.empty() && view.rule_engine.held.empty()) return;
     // The rules act through the same operations and clock as the user's buttons.
     if (!view.action_ops.apply) view.action_ops = system_action_ops();
     view.rule_context.ops = view.action_ops;

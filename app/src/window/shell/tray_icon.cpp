@@ -316,7 +316,7 @@ bool close_to_tray(View& view) {
     stop_expert_loader(view);
     if (!view.prefs.settings.told_tray) {
         view.prefs.settings.told_tray = true;
-        (void)save_settings(view.prefs.settings);
+        save_settings(view.prefs.settings);  // a failure shows on the Settings page
         show_tray_balloon(view, "Varnoke is still running",
                           "It keeps recording here. Click the icon to open it, or right-click to quit.");
     }

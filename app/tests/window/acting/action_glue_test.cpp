@@ -155,7 +155,7 @@ TEST(ActionView, PauseUndoEndAndStartAgain) {
     EXPECT_EQ(w.log_rows()[0].text, "Today");
     EXPECT_EQ(w.log_rows()[1].text, paused.text);
     EXPECT_EQ(w.log_rows()[1].undo_label, "Resume");
-    EXPECT_EQ(w.main().action_log_note(), QString::fromStdString(action_log_note(false)));
+    EXPECT_EQ(w.main().action_log_note(), QString::fromStdString(action_log_note(ActionLog{})));
     w.click("ActionLogUndoButton", "Resume");
     ASSERT_TRUE(eventually([&] { return w.view().action_log.entries.size() == 2; }));
     EXPECT_TRUE(ticks_on(ticks));
@@ -352,6 +352,33 @@ TEST(ActionView, AnotherCopysEntryShowsAfterReload) {
     });
     w.click("ActionLogUndoButton", "Start again");
     EXPECT_EQ(as_user, std::vector<bool>{true});
+}
+
+// An actions.log grown past the size Varnoke reads: the page names it with why in full, never
+// "Nothing yet"; once it reads again its entries show.
+TEST(ActionView, AnOversizedLogIsNamedOnThePage) {
+    take_qt_warnings();
+    ActionWindow w;
+    w.show_page(4);
+    const std::string line = "id=3\twhen=134417919787206890\taction=end\tname=Elsewhere\ttext=Ended Elsewhere.\n";
+    write_bytes(w.log_path(), line);
+    std::filesystem::resize_file(fs_path(w.log_path()), 5 << 20);
+    w.feed(sample_snapshot({}));
+    const QString note = w.main().action_log_note();
+    EXPECT_EQ(note.toStdString(), "Everything Varnoke did, newest first. Could not read " + w.log_path() +
+                                      ": it holds 5.0 MB, more than the 4.0 MB Varnoke reads of such a file. It is "
+                                      "left as it is. What Varnoke does now is kept only until it closes.");
+    QQuickItem* header = w.item("PageHeader");
+    ASSERT_NE(header, nullptr);
+    EXPECT_EQ(header->property("description").toString(), note);
+    EXPECT_NE(w.item("LogEmptyNote", QStringLiteral("Nothing to show: the action log could not be read.")), nullptr);
+
+    write_bytes(w.log_path(), line);
+    w.feed(sample_snapshot({}));
+    ASSERT_EQ(w.log_rows().size(), 2u);
+    EXPECT_EQ(w.log_rows()[1].text, "Ended Elsewhere.");
+    EXPECT_EQ(w.main().action_log_note(), QString::fromStdString(action_log_note(ActionLog{})));
+    EXPECT_TRUE(take_qt_warnings().isEmpty()) << take_qt_warnings().join('\n').toStdString();
 }
 
 TEST(ActionView, ActionMenuFollowsItsOwnLine) {

@@ -233,9 +233,9 @@ TEST(RulesView, WhatARuleHeldIsPutBackWithTheReasonWhenTheRuleGoes) {
     }
 }
 
-// A rule that lowered Sync's priority is removed and a rule made next takes its id. The new rule
-// fires once its own minute has held, not 30 minutes after the removed one, and the lowered
-// priority is put back at once.
+// A rule that lowered Sync's priority is removed and a rule made next for Sync takes the next id,
+// never the removed one's. The new rule fires once its own minute has held, not 30 minutes after
+// the removed one, and the lowered priority is put back at once.
 TEST(RulesView, ARuleMadeAfterARemovedOneStartsAfresh) {
     BusySync w;
     ASSERT_EQ(w.view.rule_engine.held.size(), 1u);
@@ -243,9 +243,9 @@ TEST(RulesView, ARuleMadeAfterARemovedOneStartsAfresh) {
 
     delete_rule(view, 1);
     make_rule_for_app(view, "sync", "Sync");
-    edit_rule(view, 1, 3, 0);  // 1 minute
+    edit_rule(view, 2, 3, 0);  // 1 minute
     ASSERT_EQ(summary(view.rules),
-              std::vector<std::string>{"1 When Sync uses more than half of the processor for 1 minute, tell me."});
+              std::vector<std::string>{"2 When Sync uses more than half of the processor for 1 minute, tell me."});
     const int64_t made = w.second;
     w.sample();
     EXPECT_TRUE(view.rule_engine.held.empty());

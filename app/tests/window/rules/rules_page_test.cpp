@@ -23,6 +23,7 @@
 #include "sample_lines.h"
 #include "scratch_folder.h"
 #include "sys/clock.h"
+#include "sys/env.h"
 #include "sys/files.h"
 #include "sys/held_data_folder.h"
 #include "window/acting/action_glue.h"
@@ -409,24 +410,53 @@ TEST(RulesPage, ANewUserMakesAndShapesRules) {
 // What a screen reader finds on the page, and the list a combo box opens.
 // A rules file that could not be read at start: the page says so and why no rules show, a rule
 // made then works in memory, and the file is left as it is.
+// The note names the file and why, in full: it wraps under the title rather than being cut off.
 TEST(RulesPage, AnUnreadableRulesFileIsToldAndLeftAlone) {
-    take_qt_warnings();
-    RulesWindow w;
-    const std::string path = w.view().rules.path;
-    ASSERT_TRUE(create_folders(path).ok());  // a folder in the file's place cannot be read
-    ASSERT_TRUE(w.ui.with_view([&](View& view) { view.rules = load_rules(path); }));
-    w.show_page(3);
-    const QString note = QStringLiteral(
-        "Your rules file could not be read, so your rules are not shown and Varnoke leaves the file as it is. Rules "
-        "you make now last only until Varnoke closes.");
-    EXPECT_EQ(w.main().rules_note(), note);
-    EXPECT_EQ(w.item("PageHeader")->property("description").toString(), note);
-    w.press(w.item("TextButton", "New rule"));
-    EXPECT_EQ(w.items("RuleEditorRow").size(), 1u);
-    EXPECT_EQ(w.main().rules_note(), note);
-    EXPECT_EQ(path_kind(path), PathKind::Folder);
-    EXPECT_TRUE(std::filesystem::is_empty(fs_path(path)));
-    EXPECT_TRUE(take_qt_warnings().isEmpty()) << take_qt_warnings().join('\n').toStdString();
+    struct Case {
+        const char* name;
+        std::function<void(const std::string& path)> plant;
+        std::function<std::string(const std::string& path)> why;
+    };
+    const Case cases[] = {
+        {"a folder in the file's place", [](const std::string& path) { ASSERT_TRUE(create_folders(path).ok()); },
+         [](const std::string& path) { return path + " is a folder, where Varnoke keeps a file of that name."; }},
+        {"a file over the size Varnoke reads",
+         [](const std::string& path) {
+             write_bytes(path, "id=1\twho=any\tamount=1\tresource=processor\tminutes=5\tact=tell\ton=1\n");
+             std::filesystem::resize_file(fs_path(path), 20 << 20);
+         },
+         [](const std::string& path) {
+             return "Could not read " + path +
+                    ": it holds 20.0 MB, more than the 16.0 MB Varnoke reads of such a file. It is left as it is.";
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        take_qt_warnings();
+        RulesWindow w;
+        const std::string path = w.view().rules.path;
+        ASSERT_TRUE(create_folders(parent_folder(path)).ok());
+        c.plant(path);
+        const Result<FileStamp> before = file_stamp(path);
+        ASSERT_TRUE(w.ui.with_view([&](View& view) { view.rules = load_rules(path); }));
+        w.show_page(3);
+        const QString note = QString::fromStdString(
+            c.why(path) + " Your rules are not shown, and rules you make now last only until Varnoke closes.");
+        EXPECT_EQ(w.main().rules_note(), note);
+        EXPECT_EQ(w.item("PageHeader")->property("description").toString(), note);
+        QQuickItem* shown = w.item("pageDescription");
+        ASSERT_NE(shown, nullptr);
+        EXPECT_FALSE(shown->property("truncated").toBool());
+        EXPECT_GT(shown->property("lineCount").toInt(), 1);
+        w.press(w.item("TextButton", "New rule"));
+        EXPECT_EQ(w.items("RuleEditorRow").size(), 1u);
+        EXPECT_EQ(w.main().rules_note(), note);
+        EXPECT_EQ(file_stamp(path).ok(), before.ok());
+        if (before) {
+            EXPECT_EQ(file_stamp(path).value(), before.value());
+        }
+        EXPECT_TRUE(take_qt_warnings().isEmpty()) << take_qt_warnings().join('\n').toStdString();
+    }
 }
 
 TEST(RulesPage, AScreenReaderFindsEveryPart) {

@@ -27,6 +27,7 @@
 #include "sys/files.h"
 #include "sys/held_data_folder.h"
 #include "sys/sha256.h"
+#include "window/shared/history_recording.h"
 #include "window/processes/process_list_glue.h"
 #include "window/settings/about_page_data.h"
 #include "window/settings/settings_glue.h"
@@ -331,6 +332,124 @@ TEST(SettingsPage, HandlersStoreAndShowWhatHolds) {
     EXPECT_TRUE(w.press(QAccessible::CheckBox, QStringLiteral("Keep recording when closed")));
     EXPECT_TRUE(w.settings_text().contains(QStringLiteral("keep_running=0\n")));
     EXPECT_FALSE(w.main().keep_running_checked());
+    EXPECT_TRUE(take_qt_warnings().isEmpty());
+}
+
+// Another copy holds settings.lock: the page says the choice was not saved, naming the file, and
+// the next samples save it once the lock is free; a change still unsaved at exit is saved then.
+TEST(SettingsPage, AChoiceThatCouldNotBeSavedIsSaidAndSavedLater) {
+    take_qt_warnings();
+    SettingsWindow w;
+    w.show_page(10);
+    SettingsPageData& s = w.settings();
+    ASSERT_TRUE(create_folders(w.folder()).ok());
+    Result<FileLock> held = try_lock_file(join_path(w.folder(), "settings.lock"));
+    ASSERT_TRUE(held);
+
+    EXPECT_TRUE(w.press(QAccessible::PageTab, QStringLiteral("14 days")));
+    EXPECT_EQ(s.keep_history_choice(), 1);
+    EXPECT_FALSE(w.settings_text().contains(QStringLiteral("keep_days=14")));
+    const QString note = QString::fromStdString("Could not save " + join_path(w.folder(), "settings.txt") +
+                                                ": another copy of Varnoke is saving it, so it is left as it is. "
+                                                "Varnoke keeps trying; until it succeeds, your latest change lasts "
+                                                "only until Varnoke closes.");
+    EXPECT_EQ(s.settings_note(), note);
+    EXPECT_TRUE(w.names(QAccessible::StaticText).contains(note));
+    QQuickItem* shown = w.item("SettingsNote");
+    ASSERT_NE(shown, nullptr);
+    EXPECT_LE(shown->width(), w.window->width());
+    EXPECT_GT(shown->property("lineCount").toInt(), 1);  // wrapped, not cut off
+
+    w.ui.with_view(settings_sample_step);  // still held: still said
+    EXPECT_EQ(s.settings_note(), note);
+    held->release();
+    w.ui.with_view(settings_sample_step);
+    w.settle();
+    EXPECT_TRUE(w.settings_text().contains(QStringLiteral("keep_days=14\n")));
+    EXPECT_EQ(s.settings_note(), QString());
+    EXPECT_FALSE(w.shown("SettingsNote"));
+
+    held = try_lock_file(join_path(w.folder(), "settings.lock"));
+    ASSERT_TRUE(held);
+    EXPECT_TRUE(w.press(QAccessible::CheckBox, QStringLiteral("Keep recording when closed")));
+    EXPECT_FALSE(w.settings_text().contains(QStringLiteral("keep_running=0")));
+    held->release();
+    w.ui.with_view(stop_update_workers);  // as at exit
+    EXPECT_TRUE(w.settings_text().contains(QStringLiteral("keep_running=0\n")));
+    EXPECT_TRUE(take_qt_warnings().isEmpty());
+}
+
+// A settings.txt over the bound is named on the page with why, never written over; once it
+// can be read again, its choices are taken in under the ones made meanwhile.
+TEST(SettingsPage, AnOversizedSettingsFileIsSaidAndLeftAlone) {
+    take_qt_warnings();
+    QTemporaryDir dir;
+    const std::string folder = QDir(dir.path()).filePath(QStringLiteral("data")).toStdString();
+    ASSERT_TRUE(create_folders(folder).ok());
+    const std::string path = join_path(folder, "settings.txt");
+    const std::string big = "updates=never\n" + std::string(2 << 20, '#');
+    ASSERT_TRUE(write_file_atomically(path, big).ok());
+
+    SettingsWindow w;
+    w.view().data_folder = folder;
+    w.view().prefs.settings = load_settings(folder);
+    w.ui.with_view(refresh_settings_page);
+    w.show_page(10);
+    SettingsPageData& s = w.settings();
+    const QString note = s.settings_note();
+    EXPECT_TRUE(note.startsWith(QString::fromStdString("Could not read " + path + ": it holds 2.0 MB, more than the "
+                                                       "1.0 MB Varnoke reads of such a file.")))
+        << note.toStdString();
+    EXPECT_TRUE(note.contains(QStringLiteral("does not look for new versions by itself")));
+    EXPECT_TRUE(w.names(QAccessible::StaticText).contains(note));
+
+    EXPECT_TRUE(w.press(QAccessible::PageTab, QStringLiteral("7 days")));
+    w.ui.with_view(settings_sample_step);
+    QFile file(QString::fromStdString(path));
+    EXPECT_EQ(file.size(), static_cast<qint64>(big.size()));
+    EXPECT_EQ(s.settings_note(), note);
+
+    ASSERT_TRUE(write_file_atomically(path, "updates=never\nkeep_days=14\n").ok());
+    w.ui.with_view(settings_sample_step);
+    w.settle();
+    const Settings saved = load_settings(folder);
+    EXPECT_EQ(saved.keep_days, 7u);  // chosen meanwhile
+    EXPECT_EQ(saved.updates, UpdatesMode::Never);  // the file's
+    EXPECT_EQ(s.settings_note(), QString());
+    EXPECT_TRUE(take_qt_warnings().isEmpty());
+}
+
+// Another copy on the data folder changes how long history is kept: this copy takes the choice
+// in at its next sample, shows it, and prunes its history by it.
+TEST(SettingsPage, AnotherCopysKeepChoiceIsTakenInAndPrunedBy) {
+    take_qt_warnings();
+    SettingsWindow w;
+    w.view().history_recorder = open_history_recorder(w.folder(), w.view().prefs.settings.keep_days);
+    w.show_page(10);
+    ASSERT_TRUE(w.press(QAccessible::CheckBox, QStringLiteral("Keep recording when closed")));  // the file exists
+    const auto recorded_days = [&w] {
+        std::lock_guard hold(w.view().history_recorder->lock);
+        return w.view().history_recorder->recorder.keep_days;
+    };
+    EXPECT_EQ(recorded_days(), 30u);
+
+    Settings other = load_settings(w.folder());
+    other.keep_days = 7;
+    ASSERT_TRUE(save_settings(other).ok());
+    w.ui.with_view(settings_sample_step);
+    w.settle();
+    EXPECT_EQ(w.settings().keep_history_choice(), 0);
+    EXPECT_EQ(recorded_days(), 7u);
+    EXPECT_FALSE(w.view().prefs.settings.keep_running);  // this copy's choice stays
+    EXPECT_TRUE(w.settings_text().contains(QStringLiteral("keep_running=0\n")));
+
+    // A save that merges the other copy's choice in prunes by it too.
+    other.keep_days = 14;
+    ASSERT_TRUE(save_settings(other).ok());
+    EXPECT_TRUE(w.press(QAccessible::CheckBox, QStringLiteral("Open with Nerd out on")));
+    EXPECT_EQ(w.view().prefs.settings.keep_days, 14u);
+    w.ui.with_view(settings_sample_step);
+    EXPECT_EQ(recorded_days(), 14u);
     EXPECT_TRUE(take_qt_warnings().isEmpty());
 }
 

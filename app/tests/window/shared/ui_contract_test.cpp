@@ -74,6 +74,7 @@ const Name contract_names[] = {
     {"ReportPageData", "show_saved", "signal", "", false},
     {"ReportPageData", "save_report", "signal", "", false},
     {"ReportPageData", "span_chosen", "signal", "int span", false},
+    {"SettingsPageData", "settings_note", "s", "", true},
     {"SettingsPageData", "start_with_windows", "b", "", true},
     {"SettingsPageData", "start_with_windows_note", "s", "", true},
     {"SettingsPageData", "data_text", "s", "", true},
