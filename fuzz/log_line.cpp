@@ -7,7 +7,8 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::optional<LogEntry> entry = parse_log_line(fuzz_text(data, size));
     if (!entry) return 0;
-    fuzz_check(next_line_id(entry->id).has_value(), "an id that another can follow");
+    // A full log holds largest_line_id itself; nothing past it reads.
+    fuzz_check(entry->id >= 1 && entry->id <= largest_line_id, "an id within the ids a log gives");
     const std::string written = write_log_line(*entry);
     fuzz_check(written.find_first_of("\r\n") == std::string::npos, "a written entry is one line");
     fuzz_check(parse_log_line(written) == entry, "a written entry reads back the same");
