@@ -6,6 +6,11 @@
 // updater for the same package waits until the first is done.
 // Exit codes: 0 done, 1 the package was refused or could not be put in place, 2 bad arguments.
 //
+// "--download" with a release's feed, version, package, size and checksum downloads it into the
+// installation's package store and records it, for an elevated Varnoke, which writes nothing
+// in the installation itself. Exit codes: download_exit_code's, 2 bad arguments or not an
+// installation.
+//
 // It is also the installation's uninstaller, as Windows' list of apps calls it:
 // "--uninstall [--quiet]" removes the installation but the user's data folder and says so (not
 // with --quiet); a copy of it outside the installation then removes the updater itself
@@ -24,6 +29,7 @@
 #include "base/option_value.h"
 #include "settings/installer.h"
 #include "settings/update_manager.h"
+#include "settings/versions.h"
 #include "sys/console.h"
 #include "sys/env.h"
 #include "sys/files.h"
@@ -82,6 +88,16 @@ int update(const UpdaterArguments& a) {
         if (a.restart) start(a.target, a.arguments, false);
     }
     return done ? 0 : 1;
+}
+
+int download(const std::vector<std::string>& args) {
+    const std::optional<DownloadArguments> a = parse_download_command(args);
+    const std::string root = parent_folder(program_file_path());
+    if (!a || installed_root(installed_program(root)) != root) return 2;
+    const Result<std::string> stored =
+        download_package(a->config, UpdateNetwork{}, root, a->release, signed_by_release_signer);
+    return static_cast<int>(
+        download_exit_code(stored ? std::nullopt : std::optional(classify_update_error(stored.error().message))));
 }
 
 void tell(bool quiet, const std::string& text) {
@@ -145,6 +161,7 @@ int main(int argc, char** argv) {
     if (!args.empty() && args.front() == "--uninstall") return uninstall(args);
     if (!args.empty() && args.front() == "--remove-installation") return remove_rest(args);
     if (!args.empty() && args.front() == "--restore-task-manager") return restore_task_manager_step(args);
+    if (!args.empty() && args.front() == "--download") return download(args);
     const std::optional<UpdaterArguments> a = parse_updater_command(args);
     return a ? update(*a) : 2;
 }

@@ -27,6 +27,7 @@
 #include "sys/files.h"
 #include "sys/process_facts.h"
 #include "sys/registry.h"
+#include "sys/sha256.h"
 #include "sys/shortcut.h"
 #include "wait_until.h"
 
@@ -229,8 +230,8 @@ TEST(Setup, InstallsAndTheUninstallCommandRemovesAllButTheData) {
     }));
 
     // 3. An update through the installation: the installed copy's look finds the next version on
-    // the loopback feed, its download is checked into the package store, and at "Restart now" the
-    // installation's updater puts it in place, runs the hooks and starts it.
+    // the loopback feed, the updater downloads it into the package store, and at "Restart now"
+    // the installation's updater puts it in place, runs the hooks and starts it.
     const Result<FileStamp> copy_before_update = file_stamp(*copy);
     ASSERT_TRUE(copy_before_update);
     const std::optional<LoopbackServer> server = loopback_server();
@@ -249,9 +250,10 @@ TEST(Setup, InstallsAndTheUninstallCommandRemovesAllButTheData) {
     ASSERT_FALSE(look.error) << static_cast<int>(look.error->kind) << " " << look.error->message;
     ASSERT_TRUE(look.release);
     EXPECT_EQ(look.release->version, VARNOKE_NEXT_VERSION);
-    const DownloadResult download =
-        update_download_step(DownloadRequest{config, *look.release, 2}, UpdateNetwork{}, signed_by_release_signer);
-    ASSERT_FALSE(download.error) << download.error->message;
+    // The download as an elevated copy has it done: by the installation's updater, which keeps
+    // the package and its record in the installation's store.
+    const std::vector<std::string> download = download_command(DownloadArguments{{config.feed, {}}, *look.release});
+    ASSERT_EQ(ChildProcess(installed_updater(places.root), download).wait(), 0);
     const std::string store = package_store(places.root);
     ASSERT_TRUE(read_staged_record(store));
 
@@ -289,14 +291,49 @@ TEST(Setup, InstallsAndTheUninstallCommandRemovesAllButTheData) {
     EXPECT_EQ(version_string(block, u"ProductVersion"), VARNOKE_NEXT_VERSION);
     EXPECT_EQ(running.record->stamp.version, VARNOKE_NEXT_VERSION);
     // Started with administrator rights (as Wine starts everything), the new version brought
-    // Task Manager's copy to itself. The wait reads only the copy's stamp: a reader of the file
-    // would stand in the way of its replacement.
+    // Task Manager's copy to itself. The copy is read only when its stamp changed (a reader held
+    // over and over would stand in the way of its replacement), and an older write on the way
+    // does not end the wait.
+    FileStamp seen = *copy_before_update;
     EXPECT_TRUE(wait_until([&] {
         const Result<FileStamp> now = file_stamp(*copy);
-        return now && *now != *copy_before_update;
+        if (!now || *now == seen) return false;
+        seen = *now;
+        const Result<std::string> bytes = read_file_shared(*copy);
+        return bytes && *bytes == next_package;
     }));
-    EXPECT_EQ(read_bytes(*copy), next_package);
     EXPECT_TRUE(taskmgr_debugger_is_ours(roots, program));
+
+    // Nothing brings the older release back, signed as it is: not an older copy that refreshes
+    // Task Manager's copy after the new one did, not the updater given its package, and not its
+    // setup, even when the registration names an older version.
+    refresh_taskmgr_copy(roots, release_file("varnoke.exe"), signed_by_release_signer);
+    EXPECT_EQ(read_bytes(*copy), next_package);
+    const std::string older_bytes = read_bytes(release_file("varnoke.exe"));
+    const UpdateRelease older{std::string(program_version()), "", "setup-test-older-varnoke.exe", older_bytes.size(),
+                              sha256_hex(older_bytes)};
+    write_bytes(join_path(store, older.package), older_bytes);
+    ASSERT_TRUE(write_staged_record(store, StagedRecord{older, {}}).ok());
+    UpdaterArguments back = apply;
+    ChildProcess ended(installed_updater(places.root), {});  // bad arguments: it ends at once
+    EXPECT_EQ(ended.wait(), 2);
+    back.pid = ended.pid();
+    back.package = join_path(store, older.package);
+    back.size = older.size;
+    back.sha256 = older.sha256;
+    back.restart = false;
+    EXPECT_EQ(ChildProcess(installed_updater(places.root), updater_command(back)).wait(), 1);
+    EXPECT_EQ(read_bytes(program), next_package);
+    EXPECT_FALSE(exists(back.package));
+    const std::optional<StagedRecord> refused = read_staged_record(store);
+    ASSERT_TRUE(refused);
+    EXPECT_NE(refused->failure.find("older than the Varnoke in place"), std::string::npos) << refused->failure;
+    ASSERT_TRUE(remove_file(staged_record_path(store)).ok());
+    ASSERT_TRUE(reg_write_text(RegistryRoot::CurrentUser, places.uninstall_key, "DisplayVersion", "0.9").ok());
+    EXPECT_EQ(ChildProcess(setup, {"--quiet"}).wait(), 1);
+    EXPECT_EQ(read_bytes(program), next_package);
+    EXPECT_EQ(find_running_instance(places.data_folder).record, running.record);
+    ASSERT_TRUE(reg_write_text(RegistryRoot::CurrentUser, places.uninstall_key, "DisplayVersion", VARNOKE_NEXT_VERSION).ok());
 
     // 4. The uninstall command closes Varnoke and removes everything but the data folder. While a
     // scanner holds the program file it fails, and keeps the shortcut and the entry in the list

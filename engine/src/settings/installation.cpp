@@ -161,8 +161,9 @@ std::string setup_index_text(const SetupPayload& payload) {
 }
 
 SetupAction setup_action(bool program_present, const std::optional<std::string>& registered_version,
-                         std::string_view setup_version) {
+                         const std::optional<std::string>& program_version, std::string_view setup_version) {
     if (!program_present) return SetupAction::Install;
+    if (!version_floor_allows(std::string(setup_version), program_version)) return SetupAction::Newer;
     if (!registered_version || parse_version_text(*registered_version).empty()) return SetupAction::Repair;
     const std::strong_ordering order = compare_versions(*registered_version, setup_version);
     if (order < 0) return SetupAction::Update;

@@ -78,8 +78,11 @@ enum class SetupAction : uint8_t {
     Repair,   // this version (or one whose version cannot be read): write it again (the install hook)
     Newer,    // a newer version is installed: leave it alone
 };
-// From whether the program file is there and the version the registration names.
+// From whether the program file is there, the version the registration names and the one the
+// program file's version resource carries: a program file newer than the setup's version is
+// never replaced, whatever the registration (which the user's programs can write) says.
 SetupAction setup_action(bool program_present, const std::optional<std::string>& registered_version,
+                         const std::optional<std::string>& program_version,
                          std::string_view setup_version);
 
 // The hook the new program runs once it is in place: the install hook only for a new

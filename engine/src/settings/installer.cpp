@@ -4,16 +4,17 @@
 
 #include <algorithm>
 #include <chrono>
-#include <filesystem>
 #include <thread>
 
 #include "base/unicode.h"
 #include "settings/instance.h"
 #include "settings/update_manager.h"
+#include "settings/versions.h"
 #include "sys/app_identity.h"
 #include "sys/drive_file.h"
 #include "sys/env.h"
 #include "sys/error_text.h"
+#include "sys/file_version.h"
 #include "sys/files.h"
 #include "sys/folder_list.h"
 #include "sys/folders.h"
@@ -53,28 +54,22 @@ uint64_t file_size(const std::string& path) {
     return stamp ? stamp->size : 0;
 }
 
-std::filesystem::path file_system_path(const std::string& path) {
-    return std::filesystem::path(std::u8string(path.begin(), path.end()));
-}
-
 // The program, then the updater, as the updater puts a new version in place: the program file
 // is moved aside first (Windows lets a running program's file be renamed, not replaced), and
 // comes back when either write fails, so that the old version stays whole.
 Result<void> put_programs_in_place(const std::string& program, std::string_view program_bytes,
                                    const std::string& updater, std::string_view updater_bytes) {
     const std::string old = program + ".old";
-    std::error_code error;
-    std::filesystem::remove(file_system_path(old), error);
+    (void)remove_file(old);
     const bool had_program = static_cast<bool>(file_stamp(program));
     if (had_program) {
-        std::filesystem::rename(file_system_path(program), file_system_path(old), error);
-        if (error)
-            return Error{fmt::format("Could not move {} aside.", program), static_cast<uint32_t>(error.value())};
+        if (Result<void> aside = rename_over(program, old); !aside)
+            return Error{fmt::format("Could not move {} aside.", program), aside.error().code};
     }
     Result<void> written = write_file_atomically(program, program_bytes);
     if (written) written = write_file_atomically(updater, updater_bytes);
     if (!written) {
-        if (had_program) std::filesystem::rename(file_system_path(old), file_system_path(program), error);
+        if (had_program) (void)rename_over(old, program);
         else (void)remove_file(program);
         return written;
     }
@@ -182,13 +177,16 @@ Result<SetupAction> run_setup(std::string_view image, const SetupPayload& payloa
     const Result<FileLock> turn =
         take_lock_file(join_path(places.root, "setup.lock"), setup_turn_attempts, setup_turn_wait);
     if (!turn) return Error{"Another Varnoke setup is still at work. Run this one again once it is done."};
+    const std::optional<std::string> registered =
+        reg_read_text(RegistryRoot::CurrentUser, places.uninstall_key, "DisplayVersion");
+    const std::optional<std::string> in_place = file_fixed_version(program);
     const SetupAction action =
-        setup_action(static_cast<bool>(file_stamp(program)),
-                     reg_read_text(RegistryRoot::CurrentUser, places.uninstall_key, "DisplayVersion"), payload.version);
-    if (action == SetupAction::Newer)
-        return Error{fmt::format("A newer Varnoke ({}) is installed already, so this setup left it as it is.",
-                                 reg_read_text(RegistryRoot::CurrentUser, places.uninstall_key, "DisplayVersion")
-                                     .value_or(""))};
+        setup_action(static_cast<bool>(file_stamp(program)), registered, in_place, payload.version);
+    if (action == SetupAction::Newer) {
+        const std::string newer = version_floor_allows(payload.version, in_place) ? registered.value_or("")
+                                                                                   : in_place.value_or("");
+        return Error{fmt::format("A newer Varnoke ({}) is installed already, so this setup left it as it is.", newer)};
+    }
 
     // Room for the new files beside the old ones, before the running copy is asked to quit.
     if (const std::optional<std::string> refused =

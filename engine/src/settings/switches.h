@@ -72,15 +72,16 @@ bool taskmgr_debugger_is_ours(const ShellRoots& roots, std::string_view program_
 // another name first, and put in place only when signed_ok passes it; then checked again), a
 // foreign Debugger is kept aside under "Varnoke kept Debugger", and Debugger names the copy. A
 // Debugger that cannot be read as text (another type, too long) stops the change; a copy that no
-// value names is taken away again. Off: the kept value goes back, or ours is deleted; then the
+// value names is taken away again. A copy in place of a newer version (its version resource)
+// than the program file stays, and nothing is changed. Off: the kept value goes back, or ours is deleted; then the
 // copy, and its folder when nothing else is in it, go. Nothing is written with an empty program
 // path. signed_ok is not used when off. The caller reads the state again afterwards.
 void set_taskmgr_replacement(const ShellRoots& roots, bool on, std::string_view program_path,
                              const ProgramSignatureCheck& signed_ok);
 
 // For a launch with administrator rights: while the Debugger value is ours, a value that names
-// the program file itself, or a copy that differs from the program file (another version), is
-// written again as turning on writes it.
+// the program file itself, or a copy that differs from the program file, is written again as
+// turning on writes it; never over a newer version.
 void refresh_taskmgr_copy(const ShellRoots& roots, std::string_view program_path,
                           const ProgramSignatureCheck& signed_ok);
 

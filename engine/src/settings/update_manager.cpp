@@ -12,6 +12,7 @@
 #include "base/unicode.h"
 #include "settings/versions.h"
 #include "sys/env.h"
+#include "sys/file_version.h"
 #include "sys/files.h"
 #include "sys/held_data_folder.h"
 #include "sys/held_file.h"
@@ -276,6 +277,16 @@ Result<void> put_package_in_place(const std::string& package, const std::string&
         (void)remove_file(package);
         return held.error();
     }
+    // A signed older release would bring back what later ones mended.
+    const std::optional<std::string> incoming = file_fixed_version(package);
+    const std::optional<std::string> in_place = file_fixed_version(target);
+    if (!version_floor_allows(incoming, in_place)) {
+        held->file.close();
+        (void)remove_file(package);
+        return Error{fmt::format("The package's version ({}) is older than the Varnoke in place ({}), so it was not put "
+                                 "in place",
+                                 incoming.value_or("none"), in_place.value_or("none"))};
+    }
     if (steps.before_replace) steps.before_replace();
     const std::string old = target + ".old";
     (void)remove_file(old);
@@ -324,6 +335,54 @@ std::optional<UpdaterArguments> parse_updater_command(const std::vector<std::str
     a.restart = std::find(own.begin(), own.end(), "--restart") != own.end();
     if (a.restart && end != args.end()) a.arguments.assign(end + 1, args.end());
     return a;
+}
+
+std::vector<std::string> download_command(const DownloadArguments& a) {
+    return {"--download", "--feed", a.config.feed, "--version", a.release.version, "--package", a.release.package,
+            "--size", std::to_string(a.release.size), "--sha256", a.release.sha256, "--notes", a.release.notes};
+}
+
+std::optional<DownloadArguments> parse_download_command(const std::vector<std::string>& args) {
+    if (args.empty() || args.front() != "--download") return std::nullopt;
+    const std::string* feed = option_value(args, "--feed");
+    const std::string* version = option_value(args, "--version");
+    const std::string* package = option_value(args, "--package");
+    const std::string* size = option_value(args, "--size");
+    const std::string* sha = option_value(args, "--sha256");
+    const std::string* notes = option_value(args, "--notes");
+    if (!feed || !version || !package || !size || !sha) return std::nullopt;
+    DownloadArguments a;
+    a.config.feed = *feed;
+    a.release.version = parse_version_text(*version);
+    a.release.package = *package;
+    a.release.sha256 = *sha;
+    a.release.notes = notes ? valid_utf8(*notes) : std::string();
+    const std::optional<uint64_t> size_number = parse_whole_number<uint64_t>(*size);
+    if (trim_white_space(a.config.feed).empty() || a.release.version.empty() || !plain_file_name(a.release.package) ||
+        !sha256_text(a.release.sha256) || !size_number)
+        return std::nullopt;
+    a.release.size = *size_number;
+    return a;
+}
+
+namespace {
+
+constexpr uint32_t first_download_failure_code = 10;
+constexpr auto last_error_kind = static_cast<uint32_t>(UpdateErrorKind::Other);
+
+}  // namespace
+
+uint32_t download_exit_code(const std::optional<UpdateError>& error) {
+    return error ? first_download_failure_code + static_cast<uint32_t>(error->kind) : 0;
+}
+
+std::optional<UpdateError> download_error_of_exit_code(uint32_t code) {
+    if (code == 0) return std::nullopt;
+    if (code >= first_download_failure_code && code - first_download_failure_code <= last_error_kind) {
+        const auto kind = static_cast<UpdateErrorKind>(code - first_download_failure_code);
+        if (kind != UpdateErrorKind::Other) return UpdateError{kind, {}};
+    }
+    return UpdateError{UpdateErrorKind::Other, fmt::format("The updater could not download it (exit code {})", code)};
 }
 
 std::optional<UpdateError> apply_update(const UpdateConfig& config, const UpdateRelease& release, bool restart,

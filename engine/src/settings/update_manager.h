@@ -120,8 +120,8 @@ struct ReplacementSteps {
 // The updater's step: checks the package again and puts it in place of the program file. The
 // package stays open, refusing writers and deleters, from before the check until while_held
 // has run, so the bytes checked are the bytes used. The old file waits as "<target>.old" until
-// the new one is written and comes back when writing fails. A package that does not match is
-// deleted. The package is removed once in place.
+// the new one is written and comes back when writing fails. A package that does not match, or
+// whose version resource is older than the target's, is deleted. The package is removed once in place.
 Result<void> put_package_in_place(const std::string& package, const std::string& target,
                                   const UpdateRelease& release, const PackageSignatureCheck& signed_ok,
                                   const ReplacementSteps& steps = {});
@@ -144,9 +144,27 @@ struct UpdaterArguments {
 std::vector<std::string> updater_command(const UpdaterArguments& a);
 std::optional<UpdaterArguments> parse_updater_command(const std::vector<std::string>& args);
 
+// The updater's download step, for an elevated copy, which writes nothing under the installation
+// (a folder the user's programs can change): "--download", then "--feed", "--version",
+// "--package", "--size", "--sha256" and "--notes" of the release.
+struct UpdateError;
+struct DownloadArguments {
+    UpdateConfig config;  // the feed alone
+    UpdateRelease release;
+    bool operator==(const DownloadArguments&) const = default;
+};
+std::vector<std::string> download_command(const DownloadArguments& a);
+// None unless the first argument is "--download" and the release passes the list's own rules.
+std::optional<DownloadArguments> parse_download_command(const std::vector<std::string>& args);
+
+// The updater's exit code for its download: 0 when the package is in the store with its record,
+// else 10 and the kind of the failure.
+uint32_t download_exit_code(const std::optional<UpdateError>& error);
+// The failure an exit code stands for; an unknown code is Other, its message naming the code.
+std::optional<UpdateError> download_error_of_exit_code(uint32_t code);
+
 // Starts the installation's updater for a downloaded release and gives none; the caller must
 // then let the program end. A test root (TestInstall), a copy that is not installed or a
 // missing package gives why not.
-struct UpdateError;
 std::optional<UpdateError> apply_update(const UpdateConfig& config, const UpdateRelease& release, bool restart,
                                         const std::vector<std::string>& arguments);

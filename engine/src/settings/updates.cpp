@@ -2,6 +2,8 @@
 
 #include "sys/env.h"
 #include "sys/files.h"
+#include "sys/process_control.h"
+#include "sys/process_facts.h"
 
 namespace {
 
@@ -306,5 +308,26 @@ DownloadResult update_download_step(const DownloadRequest& request, const Update
     }
     const Result<std::string> path = download_package(request.config, network, *root, request.release, signed_ok);
     if (!path) result.error = classify_update_error(path.error().message);
+    return result;
+}
+
+PackageStoreWriter package_store_writer(bool elevated, const UpdateConfig& config) {
+    return elevated && !config.root ? PackageStoreWriter::Updater : PackageStoreWriter::Self;
+}
+
+DownloadResult update_download_by_updater(const DownloadRequest& request) {
+    DownloadResult result;
+    result.generation = request.generation;
+    const std::optional<std::string> root = installed_root(program_file_path());
+    if (!root) {
+        result.error = UpdateError{UpdateErrorKind::NotInstalled, {}};
+        return result;
+    }
+    const std::string updater = join_path(*root, "varnoke-updater.exe");
+    std::vector<std::string> command = {updater};
+    for (std::string& argument : download_command(DownloadArguments{UpdateConfig{request.config.feed, {}}, request.release}))
+        command.push_back(std::move(argument));
+    const Result<uint32_t> code = run_helper_as_user(updater, quote_command_line(command), *root, static_cast<uint32_t>(download_deadline * 1000));
+    result.error = code ? download_error_of_exit_code(*code) : classify_update_error(code.error().message);
     return result;
 }

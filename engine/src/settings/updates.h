@@ -133,8 +133,17 @@ StagedStart staged_update_at_start(const UpdateConfig& config, const Settings& s
 // At shutdown in Auto mode: puts a staged version in place without a restart.
 void apply_staged_update_at_exit(UpdateFields& f, const Settings& settings, const UpdateEnv& env);
 
+// Who writes, renames and deletes in the package store for this copy. The installation lies in
+// a folder that every program of the user can change, so an elevated copy never works in it:
+// its downloads go through the updater, started with the user's own rights, and a package
+// staged earlier waits for a launch with the user's rights. A test root is the copy's own.
+enum class PackageStoreWriter : uint8_t { Self, Updater };
+PackageStoreWriter package_store_writer(bool elevated, const UpdateConfig& config);
+
 // The bodies of the "updates" thread: one look, one download (into the package store of the
-// test root, or of the installation the program runs from).
+// test root, or of the installation the program runs from), and a download handed to the
+// installation's updater, waited for as long as a download step may take.
 LookResult update_look_step(const LookRequest& request, const UpdateNetwork& network);
 DownloadResult update_download_step(const DownloadRequest& request, const UpdateNetwork& network,
                                     const PackageSignatureCheck& signed_ok);
+DownloadResult update_download_by_updater(const DownloadRequest& request);

@@ -94,6 +94,11 @@ std::strong_ordering compare_versions(std::string_view a, std::string_view b) {
     return ia.size() <=> ib.size();
 }
 
+bool version_floor_allows(const std::optional<std::string>& incoming, const std::optional<std::string>& in_place) {
+    if (!in_place) return true;
+    return incoming && compare_versions(*incoming, *in_place) >= 0;
+}
+
 UpdateError classify_update_error(std::string_view message) {
     const std::string lower = ascii_lower(message);
     if (!lower.empty() && contains_any(lower, {"not properly installed"})) return {UpdateErrorKind::NotInstalled, {}};

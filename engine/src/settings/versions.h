@@ -18,6 +18,12 @@ std::string parse_version_text(std::string_view text);
 // ("-...") comes before its release, its dotted identifiers compared in turn.
 std::strong_ordering compare_versions(std::string_view a, std::string_view b);
 
+// Whether a program whose version resource reads `incoming` may take the place of one that reads
+// `in_place` (each as file_fixed_version gives it): never an older one, since a signed older
+// release brings back what later ones mended. Nothing in place, or a file in place without a
+// version, sets no floor; an incoming file without a version is refused over one that has one.
+bool version_floor_allows(const std::optional<std::string>& incoming, const std::optional<std::string>& in_place);
+
 // Why an update step failed.
 enum class UpdateErrorKind : uint8_t {
     NotInstalled,

@@ -1,5 +1,5 @@
 #pragma once
-// The description and company stored in a program file's version resource.
+// The description, company and version stored in a program file's version resource.
 
 #include <cstdint>
 #include <functional>
@@ -22,6 +22,10 @@ struct VersionTranslation {
 
 // The file's version strings; both absent when it has no version resource (always on Linux).
 VersionStrings file_version_strings(const std::string& path);
+
+// The fixed file version of the file's version resource as "major.minor.patch.build"; none when
+// the file has none or cannot be read (always on Linux).
+std::optional<std::string> file_fixed_version(const std::string& path);
 
 // ---- Plain logic behind file_version_strings ----
 

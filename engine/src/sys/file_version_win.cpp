@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include <fmt/format.h>
+
 #include "sys/win.h"
 
 VersionStrings file_version_strings(const std::string& path) {
@@ -33,4 +35,23 @@ VersionStrings file_version_strings(const std::string& path) {
         return value_text;
     };
     return pick_version_strings(version_translations(listed), query);
+}
+
+std::optional<std::string> file_fixed_version(const std::string& path) {
+    const std::wstring wide_path = to_wide(path);
+    DWORD ignored = 0;
+    const DWORD size = GetFileVersionInfoSizeW(wide_path.c_str(), &ignored);
+    if (size == 0) return std::nullopt;
+    std::vector<std::byte> block(size);
+    if (!GetFileVersionInfoW(wide_path.c_str(), 0, size, block.data())) return std::nullopt;
+    void* value = nullptr;
+    UINT bytes = 0;
+    if (!VerQueryValueW(block.data(), L"\\", &value, &bytes) ||
+        value_in_block(block, value, bytes).size() < sizeof(VS_FIXEDFILEINFO))
+        return std::nullopt;
+    VS_FIXEDFILEINFO info{};
+    std::memcpy(&info, value, sizeof info);
+    if (info.dwSignature != VS_FFI_SIGNATURE) return std::nullopt;
+    return fmt::format("{}.{}.{}.{}", HIWORD(info.dwFileVersionMS), LOWORD(info.dwFileVersionMS),
+                       HIWORD(info.dwFileVersionLS), LOWORD(info.dwFileVersionLS));
 }

@@ -114,6 +114,11 @@ Result<uint32_t> start_hidden_process(const std::string& path, const std::string
 Result<uint32_t> start_helper_as_user(const std::string& path, const std::string& command_line,
                                       const std::optional<std::string>& folder);
 
+// As start_helper_as_user, then waits up to timeout_ms for the helper to end: its exit code, or
+// why it did not start or end in time (Linux: started as start_hidden_process).
+Result<uint32_t> run_helper_as_user(const std::string& path, const std::string& command_line,
+                                    const std::optional<std::string>& folder, uint32_t timeout_ms);
+
 // Posts a window the message its close button sends; false when the post failed.
 bool post_close_message(WindowHandle window);
 

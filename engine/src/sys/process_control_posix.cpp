@@ -301,6 +301,37 @@ Result<uint32_t> start_helper_as_user(const std::string& path, const std::string
     return start_hidden_process(path, command_line, folder, false);
 }
 
+Result<uint32_t> run_helper_as_user(const std::string& path, const std::string& command_line,
+                                    const std::optional<std::string>& folder, uint32_t timeout_ms) {
+    std::vector<std::string> args = start_arguments(path, command_line);
+    const std::vector<char*> argv = argv_of(args);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (folder) posix_spawn_file_actions_addchdir_np(&actions, folder->c_str());
+    pid_t pid = 0;
+    const int error = posix_spawn(&pid, path.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (error != 0) return Error{"The program could not be started.", static_cast<uint32_t>(error)};
+    for (uint32_t waited = 0;; waited += 20) {
+        int status = 0;
+        const pid_t ended = waitpid(pid, &status, WNOHANG);
+        if (ended == pid) {
+            if (WIFEXITED(status)) return static_cast<uint32_t>(WEXITSTATUS(status));
+            return Error{"The helper ended without an exit code.", ECHILD};
+        }
+        if (ended < 0 && errno != EINTR) return Error{"The helper could not be waited for.", static_cast<uint32_t>(errno)};
+        if (waited >= timeout_ms) {
+            // Collected once it ends, so that it does not stay behind as a zombie.
+            std::thread([pid] {
+                while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+                }
+            }).detach();
+            return Error{"The helper did not end in time.", ETIMEDOUT};
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
 bool post_close_message(WindowHandle) { return false; }
 
 Result<void> wait_for_process_end(uint32_t pid, uint32_t timeout_ms) {

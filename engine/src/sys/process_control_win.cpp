@@ -153,8 +153,9 @@ std::optional<std::string> read_process_parameters(const ProcessHandle& process)
 namespace {
 
 // CreateProcessW with the creation flags given; the new pid.
+// With keep, the new process's handle goes there instead of being closed.
 Result<uint32_t> create_process(const std::string& path, const std::string& command_line,
-                                const std::optional<std::string>& folder, DWORD flags) {
+                                const std::optional<std::string>& folder, DWORD flags, UniqueHandle* keep = nullptr) {
     const std::wstring application = to_wide(path);
     std::wstring line = to_wide(command_line);  // CreateProcessW may write into it
     const std::wstring directory = folder ? to_wide(*folder) : std::wstring();
@@ -165,7 +166,8 @@ Result<uint32_t> create_process(const std::string& path, const std::string& comm
                         folder ? directory.c_str() : nullptr, &startup, &info))
         return start_error(GetLastError());
     CloseHandle(info.hThread);
-    CloseHandle(info.hProcess);
+    if (keep) *keep = UniqueHandle(info.hProcess);
+    else CloseHandle(info.hProcess);
     return static_cast<uint32_t>(info.dwProcessId);
 }
 
@@ -191,9 +193,10 @@ DesktopShell find_desktop_shell() {
     return {std::move(process), 0};
 }
 
-// CreateProcessW as a child of parent, which gives it the parent's token, not ours.
+// CreateProcessW as a child of parent, which gives it the parent's token, not ours; keep as
+// create_process's.
 Result<uint32_t> create_child_of(HANDLE parent, const std::string& path, const std::string& command_line,
-                                 const std::optional<std::string>& folder, DWORD flags) {
+                                 const std::optional<std::string>& folder, DWORD flags, UniqueHandle* keep = nullptr) {
     const std::wstring application = to_wide(path);
     std::wstring line = to_wide(command_line);  // CreateProcessW may write into it
     const std::wstring directory = folder ? to_wide(*folder) : std::wstring();
@@ -218,7 +221,8 @@ Result<uint32_t> create_child_of(HANDLE parent, const std::string& path, const s
     DeleteProcThreadAttributeList(list);
     if (!created) return start_error(code);
     CloseHandle(info.hThread);
-    CloseHandle(info.hProcess);
+    if (keep) *keep = UniqueHandle(info.hProcess);
+    else CloseHandle(info.hProcess);
     return static_cast<uint32_t>(info.dwProcessId);
 }
 
@@ -244,17 +248,38 @@ Result<uint32_t> start_process(const std::string& path, const std::string& comma
     return start_with_flags(path, command_line, folder, as_user, CREATE_NEW_CONSOLE);
 }
 
-Result<uint32_t> start_helper_as_user(const std::string& path, const std::string& command_line,
-                                      const std::optional<std::string>& folder) {
+namespace {
+
+Result<uint32_t> start_helper(const std::string& path, const std::string& command_line,
+                              const std::optional<std::string>& folder, UniqueHandle* keep) {
     // A token that cannot be read counts as elevated. An elevated shell (UAC turned off) gives
     // its child no more than every other program of the user has.
     const bool elevated = token_elevation(GetCurrentProcess()).value_or(true);
     const DesktopShell shell = elevated ? find_desktop_shell() : DesktopShell{};
     const bool shell_found = static_cast<bool>(shell.process);
     return helper_start(elevated, shell_found, [&](bool as_user) {
-        return as_user ? create_child_of(shell.process.get(), path, command_line, folder, CREATE_NO_WINDOW)
-                       : create_process(path, command_line, folder, CREATE_NO_WINDOW);
+        return as_user ? create_child_of(shell.process.get(), path, command_line, folder, CREATE_NO_WINDOW, keep)
+                       : create_process(path, command_line, folder, CREATE_NO_WINDOW, keep);
     });
+}
+
+}  // namespace
+
+Result<uint32_t> start_helper_as_user(const std::string& path, const std::string& command_line,
+                                      const std::optional<std::string>& folder) {
+    return start_helper(path, command_line, folder, nullptr);
+}
+
+Result<uint32_t> run_helper_as_user(const std::string& path, const std::string& command_line,
+                                    const std::optional<std::string>& folder, uint32_t timeout_ms) {
+    UniqueHandle process;
+    if (Result<uint32_t> started = start_helper(path, command_line, folder, &process); !started)
+        return started.error();
+    if (WaitForSingleObject(process.get(), timeout_ms) != WAIT_OBJECT_0)
+        return Error{"The helper did not end in time.", WAIT_TIMEOUT};
+    DWORD code = 0;
+    if (!GetExitCodeProcess(process.get(), &code)) return Error{"The helper's exit code could not be read.", GetLastError()};
+    return static_cast<uint32_t>(code);
 }
 
 bool post_close_message(WindowHandle window) {

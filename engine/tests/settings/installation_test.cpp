@@ -238,23 +238,32 @@ TEST(UninstallMessages, SayWhatIsLeft) {
 }
 
 TEST(SetupAction, FollowsWhatIsInstalled) {
+    using V = std::optional<std::string>;
     const struct {
         bool present;
-        std::optional<std::string> registered;
+        V registered;
+        V program;  // the program file's version resource
         SetupAction action;
     } cases[] = {
-        {false, std::nullopt, SetupAction::Install},
-        {false, "1.3.0", SetupAction::Install},  // a registration left without its program
-        {true, "1.1.9", SetupAction::Update},
-        {true, "1.2", SetupAction::Repair},
-        {true, "1.2.0", SetupAction::Repair},
-        {true, "1.2.0-beta", SetupAction::Update},
-        {true, "1.10.0", SetupAction::Newer},
-        {true, std::nullopt, SetupAction::Repair},
-        {true, "not a version!", SetupAction::Repair},
+        {false, std::nullopt, std::nullopt, SetupAction::Install},
+        {false, "1.3.0", std::nullopt, SetupAction::Install},  // a registration left without its program
+        {true, "1.1.9", "1.1.9.0", SetupAction::Update},
+        {true, "1.2", "1.2.0.0", SetupAction::Repair},
+        {true, "1.2.0", "1.2.0.0", SetupAction::Repair},
+        {true, "1.2.0-beta", std::nullopt, SetupAction::Update},
+        {true, "1.10.0", "1.10.0.0", SetupAction::Newer},
+        {true, std::nullopt, std::nullopt, SetupAction::Repair},
+        {true, "not a version!", "1.2.0.0", SetupAction::Repair},
+        // The program file is newer than the registration says: it stays.
+        {true, "0.9", "1.3.0.0", SetupAction::Newer},
+        {true, std::nullopt, "1.2.1.0", SetupAction::Newer},
+        {true, "not a version!", "1.10.0.0", SetupAction::Newer},
+        // An older program file under a newer registration is still left alone.
+        {true, "1.10.0", "1.0.0.0", SetupAction::Newer},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(setup_action(c.present, c.registered, "1.2.0"), c.action) << c.registered.value_or("(none)");
+        EXPECT_EQ(setup_action(c.present, c.registered, c.program, "1.2.0"), c.action)
+            << c.registered.value_or("(none)") << ", file " << c.program.value_or("(none)");
 }
 
 TEST(UninstallEntry, NamesTheInstallationAndItsUninstaller) {

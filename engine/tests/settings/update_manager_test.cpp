@@ -124,6 +124,47 @@ TEST(UpdateManager, UpdaterCommandRoundTrip) {
     EXPECT_EQ(parse_updater_command({"--wait", "1"}), std::nullopt);
 }
 
+// The release reaches the updater whole, notes with line breaks and quotes included; a command
+// the list of versions would not accept gives nothing to download.
+TEST(UpdateManager, DownloadCommandRoundTrip) {
+    const DownloadArguments a{{"https://example.test/releases.json", std::nullopt},
+                              {"2.0.1", "Fixes.\nSays \"hello\".", "varnoke-2.0.1.exe", 12, std::string(64, 'c')}};
+    EXPECT_EQ(parse_download_command(download_command(a)), a);
+
+    const struct {
+        size_t index;  // the value changed: 2 feed, 4 version, 6 package, 8 size, 10 checksum
+        std::string value;
+    } refused[] = {{2, "  "}, {4, "not a version"}, {6, "..\\varnoke.exe"}, {6, ""}, {8, "-1"}, {10, "ABC"}};
+    for (const auto& r : refused) {
+        std::vector<std::string> command = download_command(a);
+        command[r.index] = r.value;
+        EXPECT_EQ(parse_download_command(command), std::nullopt) << r.index << " " << r.value;
+    }
+    std::vector<std::string> not_first = download_command(a);
+    not_first.front() = "--wait";
+    EXPECT_EQ(parse_download_command(not_first), std::nullopt);
+}
+
+TEST(UpdateManager, DownloadExitCodesCarryTheFailure) {
+    EXPECT_EQ(download_exit_code(std::nullopt), 0u);
+    EXPECT_EQ(download_error_of_exit_code(0), std::nullopt);
+    for (const UpdateErrorKind kind : {UpdateErrorKind::NotInstalled, UpdateErrorKind::NotFound, UpdateErrorKind::NoConnection,
+                                       UpdateErrorKind::AskedToWait, UpdateErrorKind::NoAnswer, UpdateErrorKind::Mismatch,
+                                       UpdateErrorKind::Unreadable, UpdateErrorKind::NotAsUser}) {
+        const uint32_t code = download_exit_code(UpdateError{kind, {}});
+        EXPECT_NE(code, 0u);
+        EXPECT_NE(code, 2u);  // the updater's "bad arguments"
+        EXPECT_EQ(download_error_of_exit_code(code), (UpdateError{kind, {}})) << code;
+    }
+    // The updater's own codes, an Other failure (whose message stays behind) and a crash.
+    for (const uint32_t code : {1u, 2u, download_exit_code(UpdateError{UpdateErrorKind::Other, "x"}), 0xC0000005u}) {
+        const std::optional<UpdateError> error = download_error_of_exit_code(code);
+        ASSERT_TRUE(error) << code;
+        EXPECT_EQ(error->kind, UpdateErrorKind::Other) << code;
+        EXPECT_NE(error->message.find(std::to_string(code)), std::string::npos) << error->message;
+    }
+}
+
 TEST(UpdateManager, ATestRootIsNeverPutInPlace) {
     EXPECT_EQ(apply_update(UpdateConfig{"x", "C:\\t"}, UpdateRelease{}, true, {}),
               (UpdateError{UpdateErrorKind::TestInstall, {}}));

@@ -319,3 +319,21 @@ TEST(Updates, ThreadsThatDoNotStart) {
     EXPECT_EQ(f.state.step, UpdateStep::PutInPlace);
     EXPECT_EQ(fake.quits, 0);
 }
+
+// An elevated copy keeps out of the installation, which the user's programs can change: the
+// updater, started with the user's own rights, downloads for it.
+TEST(Updates, OnlyACopyWithTheUsersRightsWritesInTheInstallation) {
+    const struct {
+        bool elevated;
+        std::optional<std::string> test_root;
+        PackageStoreWriter writer;
+    } cases[] = {
+        {false, std::nullopt, PackageStoreWriter::Self},
+        {true, std::nullopt, PackageStoreWriter::Updater},
+        {false, "C:\\T", PackageStoreWriter::Self},
+        {true, "C:\\T", PackageStoreWriter::Self},  // a test root is no installation
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(package_store_writer(c.elevated, UpdateConfig{"feed", c.test_root}), c.writer)
+            << c.elevated << " " << c.test_root.value_or("installation");
+}

@@ -49,6 +49,26 @@ TEST(Versions, CompareVersions) {
     }
 }
 
+TEST(Versions, VersionFloorRefusesOnlyAnOlderProgram) {
+    using V = std::optional<std::string>;
+    const struct {
+        V incoming, in_place;
+        bool allowed;
+    } cases[] = {
+        {"1.4.1.0", "1.4.0.0", true},   // an update
+        {"1.4.0.0", "1.4.0.0", true},   // a repair
+        {"1.3.9.0", "1.4.0.0", false},  // an older release
+        {"1.4.0.0", "1.10.0.0", false}, // compared as numbers, not as text
+        {"1.10.0.0", "1.9.0.0", true},
+        {"2.0.0.0", std::nullopt, true},   // nothing in place
+        {std::nullopt, std::nullopt, true},
+        {std::nullopt, "1.4.0.0", false},  // no version over one that has one
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(version_floor_allows(c.incoming, c.in_place), c.allowed)
+            << c.incoming.value_or("none") << " over " << c.in_place.value_or("none");
+}
+
 TEST(Versions, ClassifyUpdateError) {
     const struct {
         std::string_view message;

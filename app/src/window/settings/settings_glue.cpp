@@ -92,8 +92,9 @@ void refresh_task_manager_copy(const SettingsState& prefs, bool elevated) {
 }
 
 StagedStart put_staged_update_in_place(const std::string& data_folder, const std::vector<std::string>& args,
-                                       const std::optional<std::string>& program_path) {
+                                       const std::optional<std::string>& program_path, bool elevated) {
     const UpdateConfig config = update_config(args);
+    if (package_store_writer(elevated, config) != PackageStoreWriter::Self) return {};
     const std::optional<std::string> root = program_path ? installed_root(*program_path) : std::nullopt;
     const auto apply = [&](const UpdateRelease& release) {
         return apply_update(config, release, true, restart_arguments(args));
@@ -235,7 +236,8 @@ void keep_history_chosen(SettingsAccess view, int choice) {
 
 void nerd_out_chosen(SettingsAccess view, bool on) { view.shell.set_nerd_out(on); }
 
-UpdateEnv update_env(UiThread& ui, std::shared_ptr<UpdateWorkers> workers, std::vector<std::string> restart_args) {
+UpdateEnv update_env(UiThread& ui, std::shared_ptr<UpdateWorkers> workers, std::vector<std::string> restart_args,
+                     bool elevated) {
     UpdateEnv env;
     env.now = unix_seconds_now;
     env.time_text = time_of_day_text;
@@ -250,10 +252,13 @@ UpdateEnv update_env(UiThread& ui, std::shared_ptr<UpdateWorkers> workers, std::
             });
         });
     };
-    env.start_download = [weak](DownloadRequest request) {
+    env.start_download = [weak, elevated](DownloadRequest request) {
         const std::shared_ptr<UpdateWorkers> w = weak.lock();
-        return w && w->start([request] {
-            const DownloadResult result = update_download_step(request, UpdateNetwork{}, signed_by_release_signer);
+        return w && w->start([request, elevated] {
+            const DownloadResult result =
+                package_store_writer(elevated, request.config) == PackageStoreWriter::Updater
+                    ? update_download_by_updater(request)
+                    : update_download_step(request, UpdateNetwork{}, signed_by_release_signer);
             return std::function<void(View&)>([result](SettingsAccess view) {
                 on_download_result(view.prefs.updates, view.prefs.settings, view.prefs.update_env, result);
                 refresh_update_section(view);
@@ -310,7 +315,7 @@ void connect_settings_pages(UiThread& ui, SettingsGlobals globals) {
     auto workers = std::make_shared<UpdateWorkers>(ui);
     ui.with_view([&](SettingsAccess view) {
         view.prefs.workers = workers;
-        view.prefs.update_env = update_env(ui, workers, view.prefs.restart_args);
+        view.prefs.update_env = update_env(ui, workers, view.prefs.restart_args, view.elevated);
     });
 
     // A callback that finds the View busy is dropped; a redraw then puts back what holds.

@@ -79,8 +79,9 @@ void refresh_task_manager_copy(const SettingsState& prefs, bool elevated);
 // Start-up, before the single-instance claim: with automatic updates, a version downloaded in
 // an earlier run is checked again and handed to the updater, which restarts the program (the
 // launch then ends). A package that is not put in place gives the updates section's failure.
+// An elevated copy leaves it for a launch with the user's rights (package_store_writer).
 StagedStart put_staged_update_in_place(const std::string& data_folder, const std::vector<std::string>& args,
-                                       const std::optional<std::string>& program_path);
+                                       const std::optional<std::string>& program_path, bool elevated);
 
 // Rewrites the Settings page from the settings and what Windows holds now, and the main
 // window's copies of the two switches.

@@ -640,14 +640,22 @@ TEST(UpdateSection, AStagedPackageThatFailsItsCheckAtStartSaysWhy) {
     const std::string program = root.filePath(QStringLiteral("current/varnoke")).toStdString();
 
     SettingsWindow w;
-    StagedStart start = put_staged_update_in_place(w.folder(), {}, program);
+    StagedStart start = put_staged_update_in_place(w.folder(), {}, program, false);
     EXPECT_FALSE(start.updater_started);
     EXPECT_FALSE(start.failure);
     EXPECT_EQ(path_kind(package), PathKind::File);
 
     w.view().prefs.settings.updates = UpdatesMode::Auto;
     ASSERT_TRUE(save_settings(w.view().prefs.settings).ok());
-    start = put_staged_update_in_place(w.folder(), {}, program);
+    // An elevated copy neither checks nor removes anything in the installation: the package and
+    // its record wait for a launch with the user's rights.
+    start = put_staged_update_in_place(w.folder(), {}, program, true);
+    EXPECT_FALSE(start.updater_started);
+    EXPECT_FALSE(start.failure);
+    EXPECT_EQ(path_kind(package), PathKind::File);
+    EXPECT_EQ(path_kind(staged_record_path(store)), PathKind::File);
+
+    start = put_staged_update_in_place(w.folder(), {}, program, false);
     EXPECT_FALSE(start.updater_started);
     ASSERT_TRUE(start.failure);
     EXPECT_EQ(path_kind(package), PathKind::Missing);
