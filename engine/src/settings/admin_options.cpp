@@ -7,7 +7,6 @@
 #include <fmt/format.h>
 
 #include "base/option_value.h"
-#include "sys/env.h"
 
 namespace {
 
@@ -42,11 +41,17 @@ bool listed(const std::array<std::string_view, N>& words, std::string_view word)
     return std::find(words.begin(), words.end(), word) != words.end();
 }
 
+// The folder a file is written into, whichever separator its path uses; "." for a bare name.
+std::string folder_of(const std::string& file) {
+    const size_t cut = file.find_last_of("\\/");
+    return cut == std::string::npos ? std::string(".") : file.substr(0, cut);
+}
+
 bool reached(const TestOption& option, const std::string& value, const UserRights& rights) {
     switch (option.reach) {
         case Reach::Never: return false;
         case Reach::Folder: return rights.may_write_folder(value);
-        case Reach::FolderOfFile: return rights.may_write_folder(parent_folder(value));
+        case Reach::FolderOfFile: return rights.may_write_folder(folder_of(value));
         case Reach::UserKey: return rights.may_write_key(value);
     }
     return false;
