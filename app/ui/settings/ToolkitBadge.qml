@@ -29,10 +29,10 @@ Column {
         MouseArea {
             anchors.fill: parent
             cursorShape: Qt.PointingHandCursor
-            onClicked: Qt.openUrlExternally("https://www.qt.io/")
+            onClicked: AboutPageData.toolkit_home_opened()
         }
         Accessible.role: Accessible.Link
         Accessible.name: "Qt's home page"
-        Accessible.onPressAction: Qt.openUrlExternally("https://www.qt.io/")
+        Accessible.onPressAction: AboutPageData.toolkit_home_opened()
     }
 }

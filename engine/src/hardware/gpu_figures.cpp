@@ -7,6 +7,7 @@
 #include "base/unicode.h"
 #include "sys/env.h"
 #include "sys/files.h"
+#include "sys/system.h"
 
 namespace {
 
@@ -125,7 +126,7 @@ NvidiaSession::~NvidiaSession() {
 
 NvidiaLoadEnv real_nvidia_load_env() {
     NvidiaLoadEnv env;
-    env.env_var = [](const char* name) { return ::env_var(name); };
+    env.system_folder = [] { return ::system_folder(); };
     env.file_readable = [](const std::string& path) { return file_stamp(path).ok(); };
     env.signature = check_file_signature;
     env.load = load_nvml_library;
@@ -137,8 +138,7 @@ std::optional<NvidiaSession> open_nvidia_session(const NvidiaLoadEnv& env, const
         return ascii_lower(card.name).find("nvidia") != std::string::npos;
     });
     if (!has_nvidia) return std::nullopt;
-    const std::string path =
-        join_path(join_path(env.env_var("SystemRoot").value_or("C:\\Windows"), "System32"), "nvml.dll");
+    const std::string path = join_path(env.system_folder(), "nvml.dll");
     if (!env.file_readable(path)) return std::nullopt;
     const auto signature = env.signature(path);
     if (!signature || !signature->trusted ||

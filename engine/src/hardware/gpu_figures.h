@@ -57,7 +57,8 @@ private:
 
 // What the one-time load reaches outside itself; the real one reads the PC.
 struct NvidiaLoadEnv {
-    std::function<std::optional<std::string>(const char* name)> env_var;
+    // Windows' system folder as Windows gives it: never from SystemRoot, which the user may set.
+    std::function<std::string()> system_folder;
     std::function<bool(const std::string& path)> file_readable;
     std::function<std::optional<FileSignature>(const std::string& path)> signature;
     std::function<std::unique_ptr<NvmlLibrary>(const std::string& path)> load;

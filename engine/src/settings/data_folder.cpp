@@ -10,7 +10,12 @@ std::string data_folder(const std::vector<std::string>& args) {
     return join_path(local && !local->empty() ? *local : temp_folder(), "Varnoke");
 }
 
-DataFolderHold::DataFolderHold(const std::string& folder) {
+DataFolderHold::DataFolderHold(const std::string& folder, std::optional<std::string> refusal) {
+    if (refusal) {
+        refuse_data_folder(folder);
+        refused_ = std::move(refusal);
+        return;
+    }
     const Result<void> held = hold_data_folder(folder);
     if (!held && under_linked_data_folder(folder)) refused_ = held.error().message;
 }

@@ -14,12 +14,13 @@ std::string data_folder(const std::vector<std::string>& args);
 // one from its start to its end, a console mode while it writes.
 class DataFolderHold {
 public:
-    explicit DataFolderHold(const std::string& folder);
+    // With a refusal, the folder is refused (refuse_data_folder) and that sentence shown instead.
+    explicit DataFolderHold(const std::string& folder, std::optional<std::string> refusal = std::nullopt);
     ~DataFolderHold();
     DataFolderHold(const DataFolderHold&) = delete;
     DataFolderHold& operator=(const DataFolderHold&) = delete;
 
-    // The sentence to show the user once when the folder is a link, and nothing is kept in it.
+    // The sentence to show the user once when the folder is refused, and nothing is kept in it.
     const std::optional<std::string>& refused() const { return refused_; }
 
 private:

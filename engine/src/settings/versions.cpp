@@ -5,6 +5,7 @@
 
 #include "base/text.h"
 #include "base/unicode.h"
+#include "settings/admin_options.h"
 
 namespace {
 
@@ -139,19 +140,8 @@ std::vector<std::string> restart_arguments(const std::vector<std::string>& argum
 
 std::vector<std::string> admin_restart_arguments(const std::vector<std::string>& arguments, std::string_view page,
                                                  std::optional<std::string_view> tab) {
-    std::vector<std::string> out;
-    bool page_dropped = false;
-    bool tab_dropped = !tab;
-    for (size_t i = 0; i < arguments.size(); ++i) {
-        const std::string& a = arguments[i];
-        if (a == "--no-admin") continue;
-        if ((a == "--page" && !page_dropped) || (a == "--tab" && !tab_dropped)) {
-            (a == "--page" ? page_dropped : tab_dropped) = true;
-            ++i;  // its value, when there is one
-            continue;
-        }
-        out.push_back(a);
-    }
+    std::vector<std::string> out = user_options(arguments, tab ? std::vector<std::string_view>{"--page", "--tab"}
+                                                               : std::vector<std::string_view>{"--page"});
     out.emplace_back("--page");
     out.emplace_back(page);
     if (tab) {

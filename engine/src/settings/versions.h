@@ -64,7 +64,7 @@ Feed classify_feed(std::string_view feed);
 std::vector<std::string> restart_arguments(const std::vector<std::string>& arguments);
 
 // The program's arguments for a restart with administrator rights that opens `page` (and its
-// `tab`): every "--no-admin" left out, the first "--page" with its value left out, with a tab
-// the first "--tab" with its value too, then "--page" page ["--tab" tab] at the end.
+// `tab`): the options a user gives (user_options) but "--page", and "--tab" with a tab, then
+// "--page" page ["--tab" tab] at the end.
 std::vector<std::string> admin_restart_arguments(const std::vector<std::string>& arguments, std::string_view page,
                                                  std::optional<std::string_view> tab);

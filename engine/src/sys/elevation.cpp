@@ -2,6 +2,12 @@
 
 #include "sys/env.h"
 
+AdminKind admin_kind_of(bool elevated, uint32_t elevation_type) {
+    if (!elevated) return AdminKind::None;
+    constexpr uint32_t elevation_type_full = 2;
+    return elevation_type == elevation_type_full ? AdminKind::Split : AdminKind::Whole;
+}
+
 AdminRestartResult restart_as_admin(const std::vector<std::string>& arguments) {
     const std::string program = program_file_path();
     if (program.empty()) return AdminRestartResult::Failed;

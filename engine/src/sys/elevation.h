@@ -9,6 +9,23 @@
 // The process token's elevation; false when the token cannot be read. Linux: effective uid 0.
 bool is_elevated();
 
+// How this process holds administrator rights: not at all; from the permission prompt, with the
+// user's own lower rights kept beside them (a split token); or whole, with no lower rights to
+// keep apart (prompts turned off, or the built-in Administrator).
+enum class AdminKind : uint8_t { None, Split, Whole };
+AdminKind admin_kind();
+
+// The kind from the token's elevation and its TokenElevationType (1 default, 2 full, 3 limited).
+AdminKind admin_kind_of(bool elevated, uint32_t elevation_type);
+
+// Whether the user's own lower rights (the split token's linked token) may make files in the
+// folder, or in the nearest folder above it that exists. True without a split token; false when
+// Windows cannot tell. Linux: true.
+bool user_may_write_folder(const std::string& folder);
+
+// The same for a key under HKEY_CURRENT_USER: setting values and making keys in it.
+bool user_may_write_user_key(const std::string& key);
+
 enum class AdminRestartResult : uint8_t { Started = 0, Declined = 1, Failed = 2 };
 
 // Starts program with administrator rights through the permission prompt, with the arguments

@@ -4,6 +4,12 @@
 
 bool is_elevated() { return geteuid() == 0; }
 
+AdminKind admin_kind() { return admin_kind_of(is_elevated(), 1); }
+
+bool user_may_write_folder(const std::string&) { return true; }
+
+bool user_may_write_user_key(const std::string&) { return true; }
+
 AdminRestartResult start_elevated(const std::string&, const std::vector<std::string>&) {
     return AdminRestartResult::Failed;
 }

@@ -6,6 +6,7 @@
 #include "sys/process_facts.h"
 #include "sys/win.h"
 
+#include <aclapi.h>
 #include <shellapi.h>
 
 bool is_elevated() {
@@ -16,6 +17,85 @@ bool is_elevated() {
     DWORD size = 0;
     if (!GetTokenInformation(token.get(), TokenElevation, &elevation, sizeof elevation, &size)) return false;
     return elevation.TokenIsElevated != 0;
+}
+
+namespace {
+
+// The process token, or null.
+UniqueHandle own_token() {
+    HANDLE raw = nullptr;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &raw)) return UniqueHandle();
+    return UniqueHandle(raw);
+}
+
+// Whether the user's own lower rights get `access` to what `name` names (a path, or a key as
+// "CURRENT_USER\..."), or to the nearest object above it that exists.
+bool user_may(SE_OBJECT_TYPE type, std::wstring name, DWORD access, GENERIC_MAPPING mapping) {
+    if (admin_kind() != AdminKind::Split) return true;
+    const UniqueHandle token = own_token();
+    TOKEN_LINKED_TOKEN linked{};
+    DWORD size = 0;
+    if (!token || !GetTokenInformation(token.get(), TokenLinkedToken, &linked, sizeof linked, &size) ||
+        !linked.LinkedToken)
+        return false;
+    const UniqueHandle lower(linked.LinkedToken);
+    HANDLE raw = nullptr;
+    if (!DuplicateToken(lower.get(), SecurityIdentification, &raw)) return false;
+    const UniqueHandle identity(raw);
+    constexpr SECURITY_INFORMATION parts =
+        OWNER_SECURITY_INFORMATION | GROUP_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION | LABEL_SECURITY_INFORMATION;
+    while (!name.empty()) {
+        PSECURITY_DESCRIPTOR descriptor = nullptr;
+        const DWORD read =
+            GetNamedSecurityInfoW(name.c_str(), type, parts, nullptr, nullptr, nullptr, nullptr, &descriptor);
+        if (read == ERROR_SUCCESS) {
+            DWORD wanted = access;
+            MapGenericMask(&wanted, &mapping);
+            PRIVILEGE_SET privileges{};
+            DWORD privileges_size = sizeof privileges;
+            DWORD granted = 0;
+            BOOL allowed = FALSE;
+            const BOOL checked = AccessCheck(descriptor, identity.get(), wanted, &mapping, &privileges,
+                                             &privileges_size, &granted, &allowed);
+            LocalFree(descriptor);
+            return checked && allowed;
+        }
+        if (read != ERROR_FILE_NOT_FOUND && read != ERROR_PATH_NOT_FOUND) return false;
+        // Missing: whoever may make things in the nearest existing parent may make it.
+        const size_t cut = name.find_last_of(L"\\/");
+        if (cut == std::wstring::npos) return false;
+        std::wstring parent = name.substr(0, cut);
+        if (parent.size() == 2 && parent[1] == L':') parent.push_back(L'\\');  // a drive's root
+        if (parent == name) return false;
+        name = std::move(parent);
+    }
+    return false;
+}
+
+}  // namespace
+
+AdminKind admin_kind() {
+    const UniqueHandle token = own_token();
+    if (!token) return AdminKind::None;
+    TOKEN_ELEVATION elevation{};
+    TOKEN_ELEVATION_TYPE type{};
+    DWORD size = 0;
+    if (!GetTokenInformation(token.get(), TokenElevation, &elevation, sizeof elevation, &size)) return AdminKind::None;
+    if (!GetTokenInformation(token.get(), TokenElevationType, &type, sizeof type, &size)) type = TokenElevationTypeDefault;
+    return admin_kind_of(elevation.TokenIsElevated != 0, static_cast<uint32_t>(type));
+}
+
+bool user_may_write_folder(const std::string& folder) {
+    GENERIC_MAPPING mapping{FILE_GENERIC_READ, FILE_GENERIC_WRITE, FILE_GENERIC_EXECUTE, FILE_ALL_ACCESS};
+    return user_may(SE_FILE_OBJECT, to_wide(folder), FILE_ADD_FILE | FILE_ADD_SUBDIRECTORY, mapping);
+}
+
+bool user_may_write_user_key(const std::string& key) {
+    std::string_view rest = key;
+    while (rest.starts_with('\\')) rest.remove_prefix(1);
+    while (rest.ends_with('\\')) rest.remove_suffix(1);
+    GENERIC_MAPPING mapping{KEY_READ, KEY_WRITE, KEY_EXECUTE, KEY_ALL_ACCESS};
+    return user_may(SE_REGISTRY_KEY, L"CURRENT_USER\\" + to_wide(rest), KEY_SET_VALUE | KEY_CREATE_SUB_KEY, mapping);
 }
 
 // ShellExecuteEx may hand the start to a shell extension, which needs COM on the calling thread.

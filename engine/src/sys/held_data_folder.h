@@ -32,6 +32,10 @@ std::string linked_data_folder_sentence(const std::string& folder);
 // nothing is then written, made or deleted under it for the rest of the run.
 Result<void> hold_data_folder(const std::string& folder);
 
+// Lets go of any held folder and refuses folder as hold_data_folder refuses a link: nothing is
+// written, made or deleted under it for the rest of the run.
+void refuse_data_folder(const std::string& folder);
+
 // Makes the folder name (one name, "history") in the held data folder when missing and holds it
 // as well; fails when it is a link, when no data folder is held, or when it cannot be made.
 Result<void> hold_data_subfolder(std::string_view name);

@@ -148,6 +148,14 @@ void release_data_folder() {
     held.refused = false;
 }
 
+void refuse_data_folder(const std::string& folder) {
+    release_data_folder();
+    HeldFolders& held = held_folders();
+    std::lock_guard hold(held.lock);
+    held.path = folder;
+    held.refused = true;
+}
+
 bool under_linked_data_folder(const std::string& path) {
     HeldFolders& held = held_folders();
     std::lock_guard hold(held.lock);

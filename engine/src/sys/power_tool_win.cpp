@@ -15,7 +15,7 @@ Error not_run(DWORD code) { return Error{"Windows' power settings tool did not r
 }  // namespace
 
 Result<std::string> run_power_requests_tool() {
-    const std::wstring tool = to_wide(windows_folder()) + L"\\System32\\powercfg.exe";
+    const std::wstring tool = to_wide(system_folder()) + L"\\powercfg.exe";
     std::wstring command = L"\"" + tool + L"\" /requests";
 
     SECURITY_ATTRIBUTES inherit{};

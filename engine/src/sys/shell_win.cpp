@@ -1,14 +1,13 @@
 #include "sys/shell.h"
 
-#include "sys/win.h"
+#include "sys/process_control.h"
+#include "sys/system.h"
 
-#include <shellapi.h>
-
-void shell_open(const std::string& path, bool select_in_folder) {
-    const ShellExecuteArgs args = shell_open_arguments(path, select_in_folder);
-    const std::wstring verb = to_wide(args.verb);
-    const std::wstring file = to_wide(args.file);
-    const std::wstring parameters = to_wide(args.parameters);
-    ShellExecuteW(nullptr, verb.c_str(), file.c_str(), args.parameters.empty() ? nullptr : parameters.c_str(), nullptr,
-                  SW_SHOWNORMAL);
+Result<uint32_t> shell_open(OpenKind kind, const std::string& target) {
+    const std::optional<OpenCommand> command = open_command(kind, target, windows_folder(), system_folder());
+    if (!command) return Error{"Varnoke does not open that.", 0};
+    // Not elevated, it starts with our rights, which are the user's.
+    const Result<uint32_t> started = start_helper_as_user(command->program, command->command_line, std::nullopt);
+    if (!started) return Error{"Windows could not open it with your own rights.", started.error().code};
+    return started;
 }

@@ -32,6 +32,9 @@ std::optional<MemoryStatus> read_memory_status();
 // The Windows folder ("C:\Windows"), which is also the answer when it cannot be read.
 std::string windows_folder();
 
+// Windows' system folder ("C:\Windows\System32"), which is also the answer when it cannot be read.
+std::string system_folder();
+
 // The number of logical processors as the system reports it (0 when it reports none).
 uint32_t processor_count();
 

@@ -22,6 +22,8 @@ std::optional<MemoryStatus> read_memory_status() {
 // Nothing on Linux lies in the Windows folder, so every process counts as an ordinary program.
 std::string windows_folder() { return "C:\\Windows"; }
 
+std::string system_folder() { return "C:\\Windows\\System32"; }
+
 uint32_t processor_count() {
     const long count = sysconf(_SC_NPROCESSORS_ONLN);
     return count > 0 ? static_cast<uint32_t>(count) : 0;

@@ -32,6 +32,13 @@ std::string windows_folder() {
     return "C:\\Windows";
 }
 
+std::string system_folder() {
+    wchar_t buffer[MAX_PATH] = {};
+    const UINT length = GetSystemDirectoryW(buffer, MAX_PATH);
+    if (length >= 1 && length < MAX_PATH) return from_wide(std::wstring_view(buffer, length));
+    return "C:\\Windows\\System32";
+}
+
 uint32_t processor_count() {
     // GetSystemInfo counts the calling thread's processor group only: at most 64 processors.
     if (const DWORD all = GetActiveProcessorCount(ALL_PROCESSOR_GROUPS); all != 0) return all;

@@ -200,7 +200,7 @@ struct FakeNvml {
 
     NvidiaLoadEnv env() {
         NvidiaLoadEnv e;
-        e.env_var = [](const char*) { return std::optional<std::string>("D:\\Win"); };
+        e.system_folder = [] { return std::string("D:\\Win\\System32"); };
         e.file_readable = [this](const std::string& path) {
             calls.push_back("metadata " + path);
             return true;
@@ -318,7 +318,7 @@ TEST(GpuFigures, NvidiaFiguresOfTheMatchingDevice) {
     EXPECT_EQ(f.memory_total, 8ull << 30);
     EXPECT_EQ(f.memory_used, 2ull << 30);
     EXPECT_EQ(f.driver_version, "551.23");
-    EXPECT_EQ(nvml.calls.front(), "metadata " + join_path(join_path("D:\\Win", "System32"), "nvml.dll"));
+    EXPECT_EQ(nvml.calls.front(), "metadata " + join_path("D:\\Win\\System32", "nvml.dll"));
 }
 
 TEST(GpuFigures, NvidiaLibraryLoadedOnceAndReleasedWithTheMonitor) {

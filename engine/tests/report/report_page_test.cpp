@@ -5,7 +5,6 @@
 #include <chrono>
 #include <future>
 
-#include "sys/shell.h"
 
 namespace {
 
@@ -82,9 +81,7 @@ TEST(ReportPage, SavedNoticeAndExplorer) {
     show_in_explorer(state, false, open);
     ASSERT_EQ(opened.size(), 2u);
     EXPECT_EQ(opened[0], (std::pair<std::string, bool>{"C:\\My Reports\\r.txt", true}));
-    EXPECT_EQ(shell_open_arguments(opened[0].first, true),
-              (ShellExecuteArgs{"open", "explorer.exe", "/select,\"C:\\My Reports\\r.txt\""}));
-    EXPECT_EQ(shell_open_arguments(opened[1].first, false), (ShellExecuteArgs{"open", "C:\\My Reports\\r.txt", ""}));
+    EXPECT_EQ(opened[1], (std::pair<std::string, bool>{"C:\\My Reports\\r.txt", false}));
 
     // A failed save tells why and forgets the file, so nothing opens any more.
     set_saved_notice(state, "D:\\r.txt", "The drive is full.");

@@ -4,7 +4,10 @@
 
 #include <cstdlib>
 
+#include "scratch_folder.h"
 #include "sys/env.h"
+#include "sys/files.h"
+#include "sys/held_data_folder.h"
 #include "utf8_paths.h"
 
 namespace {
@@ -30,4 +33,21 @@ TEST(DataFolder, UnderTempWhenLocalAppDataIsNotSet) {
     const std::string folder = data_folder({});
     EXPECT_EQ(folder, join_path(temp_folder(), "Varnoke"));
     EXPECT_FALSE(temp_folder().empty());
+}
+
+// A folder refused for the user's rights is neither made nor written, and the hold says why.
+TEST(DataFolder, ARefusedFolderKeepsNothing) {
+    ScratchFolder scratch;
+    const std::string folder = scratch.file("refused");
+    {
+        const DataFolderHold hold(folder, "nothing kept");
+        EXPECT_EQ(hold.refused(), "nothing kept");
+        EXPECT_FALSE(write_file_atomically(join_path(folder, "settings.txt"), "x").ok());
+        EXPECT_FALSE(create_folders(join_path(folder, "history")).ok());
+        EXPECT_FALSE(exists(folder));
+    }
+    // Let go, the same folder is held and written as any other.
+    const DataFolderHold hold(folder);
+    EXPECT_EQ(hold.refused(), std::nullopt);
+    EXPECT_TRUE(write_file_atomically(join_path(folder, "settings.txt"), "x").ok());
 }

@@ -126,11 +126,12 @@ TEST(Versions, AdminRestartArgumentsReplaceThePageAndTab) {
         Args out;
     };
     const Case cases[] = {
-        {{"--no-admin", "--data-dir", "D", "--no-admin"}, "system", "drives",
-         {"--data-dir", "D", "--page", "system", "--tab", "drives"}},
-        // Only the first "--page" and "--tab" go, each with its value.
+        // Only the options a user gives go on: no test option, no "--no-admin".
+        {{"--no-admin", "--data-dir", "D", "--no-admin", "--locked", "C:\\a b.db"}, "system", "drives",
+         {"--locked", "C:\\a b.db", "--page", "system", "--tab", "drives"}},
+        // Every "--page" and "--tab" goes, so that the page asked for is the one read.
         {{"--page", "monitor", "--tab", "now", "--page", "history"}, "system", "board",
-         {"--page", "history", "--page", "system", "--tab", "board"}},
+         {"--page", "system", "--tab", "board"}},
         {{"--nerd", "--page"}, "system", "summary", {"--nerd", "--page", "system", "--tab", "summary"}},
         {{"--select", "My App.exe", "--tab"}, "system", "memory",
          {"--select", "My App.exe", "--page", "system", "--tab", "memory"}},

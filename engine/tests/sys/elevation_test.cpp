@@ -22,6 +22,19 @@ TEST(Elevation, ArgumentsReachTheElevatedProgramUnchanged) {
     EXPECT_EQ(got, expected);
     EXPECT_EQ(start_elevated(folder.file("missing.exe"), {}), AdminRestartResult::Failed);
 }
+
+// Wine gives every program the full half of a split token, as the permission prompt does, and
+// its files and keys grant everyone everything: the user's own rights reach the test folders,
+// also those still to be made, so test options stay usable there. A drive that is not there is
+// reached by nobody.
+TEST(Elevation, WineRunsSplitAndTheUsersRightsReachItsFolders) {
+    EXPECT_EQ(admin_kind(), AdminKind::Split);
+    ScratchFolder folder;
+    EXPECT_TRUE(user_may_write_folder(folder.path()));
+    EXPECT_TRUE(user_may_write_folder(folder.file("not\\made\\yet")));
+    EXPECT_TRUE(user_may_write_user_key("Software\\VarnokeTest\\Not\\Made"));
+    EXPECT_FALSE(user_may_write_folder("Q:\\nowhere\\data"));
+}
 #else
 TEST(Elevation, LinuxNeverRestartsElevated) {
     EXPECT_EQ(restart_as_admin({"--page", "hardware"}), AdminRestartResult::Failed);

@@ -14,12 +14,12 @@ namespace {
 
 std::string beside_tests(const char* name) { return join_path(parent_folder(program_file_path()), name); }
 
-// A Windows folder whose System32 holds the stand-in as nvml.dll.
+// A system folder that holds the stand-in as nvml.dll.
 NvidiaLoadEnv env_with(const ScratchFolder& root, const char* stand_in) {
     std::filesystem::create_directories(fs_path(root.file("System32")));
     std::filesystem::copy_file(fs_path(beside_tests(stand_in)), fs_path(join_path(root.file("System32"), "nvml.dll")));
     NvidiaLoadEnv env = real_nvidia_load_env();
-    env.env_var = [folder = root.path()](const char*) { return std::optional<std::string>(folder); };
+    env.system_folder = [folder = root.file("System32")] { return folder; };
     env.signature = [](const std::string&) { return std::optional<FileSignature>({"NVIDIA Corporation", "", true}); };
     return env;
 }
@@ -55,6 +55,6 @@ TEST(NvidiaLibrary, ALibraryWithoutARequiredEntryPointIsNotUsed) {
     EXPECT_FALSE(open_nvidia_session(env_with(root, "fake_nvml_nocount.dll"), nvidia_card()));
     const ScratchFolder empty;
     NvidiaLoadEnv missing = real_nvidia_load_env();
-    missing.env_var = [folder = empty.path()](const char*) { return std::optional<std::string>(folder); };
+    missing.system_folder = [folder = empty.path()] { return folder; };
     EXPECT_FALSE(open_nvidia_session(missing, nvidia_card()));
 }

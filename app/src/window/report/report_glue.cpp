@@ -101,8 +101,10 @@ void save_report(ReportAccess view) {
 
 void open_saved_report(ReportAccess view, bool select_in_folder) {
     show_in_explorer(view.report, select_in_folder, [&view](const std::string& path, bool select) {
-        if (view.launch) view.launch(shell_open_arguments(path, select));
-        else shell_open(path, select);
+        // The report is read as text, whatever name it was saved under.
+        const OpenKind kind = select ? OpenKind::InFolder : OpenKind::Text;
+        if (view.launch) view.launch(kind, path);
+        else (void)shell_open(kind, path);
     });
 }
 

@@ -64,6 +64,7 @@ signals:
     // Callbacks the page raises; the app connects one handler to each.
     void show_licences(bool shown);
     void dismiss_promo();
+    void toolkit_home_opened();
 
 private:
     RecordListModel<LicenceSection> licences_{this};

@@ -1,6 +1,5 @@
 #include "window/settings/settings_glue.h"
 
-#include <QDesktopServices>
 #include <QUrl>
 #include <QtGlobal>
 
@@ -19,6 +18,7 @@
 #include "startup/start_with_windows.h"
 #include "sys/clock.h"
 #include "sys/localtime.h"
+#include "sys/shell.h"
 #include "sys/threads.h"
 #include "window/settings/about_page_data.h"
 #include "window/settings/settings_page_data.h"
@@ -80,10 +80,10 @@ SettingsState load_settings_state(const std::string& data_folder, const std::vec
     const bool installed = config.root.has_value() || (state.program_path && installed_root(*state.program_path));
     state.updates = initial_update_fields(config, installed, state.settings, unix_seconds_now());
     state.restart_args = restart_arguments(args);
-    state.open_folder = [](const std::string& folder) {
-        QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(folder)));
+    state.open_folder = [](const std::string& folder) { (void)shell_open(OpenKind::Folder, folder); };
+    state.open_link = [](const QUrl& address) {
+        (void)shell_open(OpenKind::WebAddress, address.toEncoded().toStdString());
     };
-    state.open_link = [](const QUrl& address) { QDesktopServices::openUrl(address); };
     return state;
 }
 
@@ -402,6 +402,11 @@ void connect_settings_pages(UiThread& ui, SettingsGlobals globals) {
     });
     QObject::connect(&d, &SettingsPageData::dismiss_promo, &d, [act] { act(dismiss_promo_everywhere); });
     QObject::connect(&a, &AboutPageData::dismiss_promo, &a, [act] { act(dismiss_promo_everywhere); });
+    QObject::connect(&a, &AboutPageData::toolkit_home_opened, &a, [act] {
+        act([](SettingsAccess v) {
+            if (v.prefs.open_link) v.prefs.open_link(QUrl(QStringLiteral("https://www.qt.io/")));
+        });
+    });
     QObject::connect(&a, &AboutPageData::show_licences, &a, [thread](bool shown) {
         if (thread->with_view([shown](SettingsAccess v) { fill_licence_list(v, shown); })) return;
         // Dropped: the flag goes back to what the list shows.

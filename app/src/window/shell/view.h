@@ -105,7 +105,7 @@ struct View {
     LockedReader locked_reader = system_locked_reader();
     ReportPageState report;
     std::shared_ptr<FileDialogs> file_dialogs;
-    std::function<void(const ShellExecuteArgs& args)> launch;
+    std::function<void(OpenKind kind, const std::string& target)> launch;
     TestRuns tests;       // the speed, memory, drive and stress tests
 
     ActionLog action_log;

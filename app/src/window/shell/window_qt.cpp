@@ -6,6 +6,7 @@
 
 #include "cards/cards.h"
 #include "console/start_options.h"
+#include "settings/admin_options.h"
 #include "settings/data_folder.h"
 #include "settings/instance.h"
 #include "settings/update_manager.h"
@@ -13,6 +14,7 @@
 #include "sys/elevation.h"
 #include "sys/env.h"
 #include "sys/files.h"
+#include "sys/held_data_folder.h"
 #include "sys/instance.h"
 #include "sys/process_control.h"
 #include "sys/trace.h"
@@ -56,14 +58,22 @@ std::optional<std::string> program_path_or_none() {
 
 }  // namespace
 
-int run_window(int argc, char** argv, const std::vector<std::string>& args) {
+int run_window(int argc, char** argv, const std::vector<std::string>& given) {
     if (const std::optional<std::string> found = display_missing_reason()) {
         std::fputs(no_display_text(*found).c_str(), stdout);
         return 3;
     }
     turn_off_missing_session_bus();
+    // Elevated from the user's own rights, the copy takes from its command line and environment
+    // only what those rights reach: any program of the user may have started it.
+    const AdminKind admin = admin_kind();
+    const UserRights rights = windows_user_rights();
+    const TakenArguments taken = taken_arguments(admin, given, rights);
+    const std::vector<std::string>& args = taken.args;
     const StartOptions options = read_start_options(args);
     const std::string folder = data_folder(args);
+    std::optional<std::string> folder_refusal = data_folder_refusal(admin, folder, rights);
+    if (folder_refusal) refuse_data_folder(folder);
 
     // One running copy per data folder: a later launch hands its request over and ends.
     const CopyStamp stamp = running_copy_stamp();
@@ -80,10 +90,11 @@ int run_window(int argc, char** argv, const std::vector<std::string>& args) {
     const StagedStart staged = put_staged_update_in_place(folder, args, program_path_or_none(), is_elevated());
     if (staged.updater_started) return 0;
     // Every ordinary launch asks for administrator rights; the elevated copy carries on.
-    if (asks_for_admin(options) && !is_elevated() && restart_as_admin(args) == AdminRestartResult::Started) return 0;
+    if (asks_for_admin(options) && !is_elevated() && restart_as_admin(user_options(args)) == AdminRestartResult::Started)
+        return 0;
     // Held from here to the end, so that no link swapped in sends this copy's writes elsewhere:
     // the claim's own writes (instance.txt, and the old open-request.txt going) come after.
-    const DataFolderHold data_hold(folder);
+    const DataFolderHold data_hold(folder, std::move(folder_refusal));
     std::unique_ptr<InstanceClaim> claim = claim_single_instance(launch);
     if (!claim) return 0;
 
@@ -132,9 +143,11 @@ int run_window(int argc, char** argv, const std::vector<std::string>& args) {
     view->memory_trim = make_memory_trim();
     life.ui.set_view(std::move(view));
     connect_pages(life.ui, globals);
-    if (data_hold.refused())
+    std::string refusals = refused_options_sentence(taken.refused);
+    if (data_hold.refused()) refusals = refusals.empty() ? *data_hold.refused() : *data_hold.refused() + " " + refusals;
+    if (!refusals.empty())
         life.ui.with_view([&](View& view) {
-            show_notice(ActingAccess(view), Notice{*data_hold.refused(), {}, tone_failed, {}, std::nullopt, true});
+            show_notice(ActingAccess(view), Notice{refusals, {}, tone_failed, {}, std::nullopt, true});
         });
     life.ui.with_view([window](View& view) { size_images_by_scale(view, window->devicePixelRatio(), icon_pixels); });
     // Started at sign-in, the window starts hidden and the sampler slow.

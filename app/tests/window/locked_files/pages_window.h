@@ -152,7 +152,7 @@ struct PagesWindow {
     UiThread ui;
     std::shared_ptr<GatedReader> gate = std::make_shared<GatedReader>();
     std::shared_ptr<FakeDialogs> dialogs = std::make_shared<FakeDialogs>();
-    std::vector<ShellExecuteArgs> launched;
+    std::vector<std::pair<OpenKind, std::string>> launched;
 
     explicit PagesWindow(const std::vector<std::string>& args = {}) {
         take_qt_warnings();
@@ -167,7 +167,7 @@ struct PagesWindow {
         view->report.span = view->start.report_span;
         view->locked_reader = gate->reader(gate);
         view->file_dialogs = dialogs;
-        view->launch = [this](const ShellExecuteArgs& a) { launched.push_back(a); };
+        view->launch = [this](OpenKind kind, const std::string& target) { launched.emplace_back(kind, target); };
         view->action_log = load_action_log(folder.file("actions.log"));
         ui.set_view(std::move(view));
         ui.open_posting();

@@ -72,8 +72,9 @@ TEST(ReportView, BuildSaveAndOpen) {
     w.click("TextButton", "Open it");
     w.click("TextButton", "Show in its folder");
     ASSERT_EQ(w.launched.size(), 2u);
-    EXPECT_EQ(w.launched[0], shell_open_arguments(path, false));
-    EXPECT_EQ(w.launched[1].parameters, "/select,\"" + path + "\"");
+    // Opened, the report is read as text; shown, it is selected in its folder.
+    EXPECT_EQ(w.launched[0], std::pair(OpenKind::Text, path));
+    EXPECT_EQ(w.launched[1], std::pair(OpenKind::InFolder, path));
 
     // A second save asks again and never writes over the first file: cancelled, nothing is
     // written; answered, the report goes to the new file and the notice names it.
@@ -88,7 +89,7 @@ TEST(ReportView, BuildSaveAndOpen) {
     EXPECT_EQ(read_all(path), first);
     w.click("TextButton", "Open it");
     ASSERT_EQ(w.launched.size(), 3u);
-    EXPECT_EQ(w.launched[2], shell_open_arguments(other, false));
+    EXPECT_EQ(w.launched[2], std::pair(OpenKind::Text, other));
 }
 
 // --report-to is written without asking; into a missing folder the page says why, without

@@ -770,6 +770,10 @@ TEST(AboutPage, TextsIconPrivacyAndLicences) {
     w.settle();
     EXPECT_TRUE(w.shown("AboutIconCell"));
 
+    // The toolkit's link goes through the app's one road for web addresses.
+    EXPECT_TRUE(w.press(QAccessible::Link, QStringLiteral("Qt's home page")));
+    EXPECT_EQ(w.links, QStringList{QStringLiteral("https://www.qt.io/")});
+
     // Both licence buttons write the flag before they call back.
     std::vector<bool> seen;
     QObject::connect(&w.about(), &AboutPageData::show_licences,

@@ -65,6 +65,7 @@ const Name contract_names[] = {
     {"AboutPageData", "version_text", "s", "", true},
     {"AboutPageData", "show_licences", "signal", "bool shown", false},
     {"AboutPageData", "dismiss_promo", "signal", "", false},
+    {"AboutPageData", "toolkit_home_opened", "signal", "", false},
     {"ReportPageData", "saved", "b", "", true},
     {"ReportPageData", "busy", "b", "", true},
     {"ReportPageData", "report_text", "s", "", true},

@@ -1,0 +1,117 @@
+#include "settings/admin_options.h"
+
+#include <algorithm>
+#include <array>
+#include <string_view>
+
+#include <fmt/format.h>
+
+#include "base/option_value.h"
+
+namespace {
+
+constexpr std::array<std::string_view, 6> user_flags = {"--again",       "--confirm", "--notices",
+                                                        "--show-hidden", "--nerd",    "--no-tray"};
+constexpr std::array<std::string_view, 21> user_valued = {
+    "--theme",   "--expand", "--select",      "--select-pid",  "--strip",      "--history-app", "--scrub",
+    "--nerd-tab", "--nerd-filter", "--point-window", "--search", "--page",     "--tab",         "--metric",
+    "--sort",    "--history-range", "--traffic-tab", "--traffic-app", "--pick-window", "--locked", "--report-span"};
+
+// Test options, and what the user's own rights must reach for a split copy to take them.
+enum class Reach { Never, Folder, FolderOfFile, UserKey };
+struct TestOption {
+    std::string_view word;
+    Reach reach;
+};
+constexpr std::array<TestOption, 10> test_options = {{
+    {"--update-feed", Reach::Never},
+    {"--speedtest-host", Reach::Never},
+    {"--data-dir", Reach::Folder},
+    {"--update-root", Reach::Folder},
+    {"--taskmgr-copy-folder", Reach::Folder},
+    {"--report-to", Reach::FolderOfFile},
+    {"--autostart-key", Reach::UserKey},
+    {"--explorer-root", Reach::UserKey},
+    {"--taskmgr-root", Reach::UserKey},
+    {"--startup-root", Reach::UserKey},
+}};
+
+template <size_t N>
+bool listed(const std::array<std::string_view, N>& words, std::string_view word) {
+    return std::find(words.begin(), words.end(), word) != words.end();
+}
+
+// The folder a file is written into, whichever separator its path uses; "." for a bare name.
+std::string folder_of(const std::string& file) {
+    const size_t cut = file.find_last_of("\\/");
+    return cut == std::string::npos ? std::string(".") : file.substr(0, cut);
+}
+
+bool reached(const TestOption& option, const std::string& value, const UserRights& rights) {
+    switch (option.reach) {
+        case Reach::Never: return false;
+        case Reach::Folder: return rights.may_write_folder(value);
+        case Reach::FolderOfFile: return rights.may_write_folder(folder_of(value));
+        case Reach::UserKey: return rights.may_write_key(value);
+    }
+    return false;
+}
+
+}  // namespace
+
+std::vector<std::string> user_options(const std::vector<std::string>& args,
+                                      const std::vector<std::string_view>& except) {
+    // The first occurrence of each option and the argument after it keep their places, so that
+    // every kept option reads as it did.
+    std::vector<bool> keep(args.size(), false);
+    std::vector<std::string_view> seen = except;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& word = args[i];
+        const bool flag = listed(user_flags, word);
+        if ((!flag && !listed(user_valued, word)) || std::find(seen.begin(), seen.end(), word) != seen.end()) continue;
+        seen.push_back(word);
+        if (flag) {
+            keep[i] = true;
+        } else if (i + 1 < args.size()) {
+            keep[i] = keep[i + 1] = true;
+        }
+    }
+    std::vector<std::string> out;
+    for (size_t i = 0; i < args.size(); ++i)
+        if (keep[i]) out.push_back(args[i]);
+    return out;
+}
+
+UserRights windows_user_rights() { return UserRights{user_may_write_folder, user_may_write_user_key}; }
+
+TakenArguments taken_arguments(AdminKind kind, const std::vector<std::string>& args, const UserRights& rights) {
+    TakenArguments taken{args, {}};
+    if (kind != AdminKind::Split) return taken;
+    for (const TestOption& option : test_options) {
+        const std::string* value = option_value(args, option.word);
+        if (!value || reached(option, *value, rights)) continue;
+        taken.refused.emplace_back(option.word);
+        for (std::string& word : taken.args)
+            if (word == option.word) word.clear();
+    }
+    return taken;
+}
+
+std::string refused_options_sentence(const std::vector<std::string>& refused) {
+    if (refused.empty()) return {};
+    std::string list;
+    for (size_t i = 0; i < refused.size(); ++i) {
+        if (i > 0) list += i + 1 == refused.size() ? " and " : ", ";
+        list += refused[i];
+    }
+    return fmt::format("Varnoke runs as administrator, so it left out {}: test options are taken only where your "
+                       "own rights reach, and never to talk to another server.",
+                       list);
+}
+
+std::optional<std::string> data_folder_refusal(AdminKind kind, const std::string& folder, const UserRights& rights) {
+    if (kind != AdminKind::Split || rights.may_write_folder(folder)) return std::nullopt;
+    return fmt::format("Varnoke runs as administrator and your own rights cannot change the folder {}, so it keeps "
+                       "nothing there this time.",
+                       folder);
+}

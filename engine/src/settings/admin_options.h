@@ -1,0 +1,47 @@
+#pragma once
+// What a copy with administrator rights takes from its command line and its environment. Any
+// program of the user can start the program with any arguments and any LOCALAPPDATA, and the
+// user then answers the usual permission prompt: so the restart as administrator passes on only
+// the options a user gives, and a copy elevated from the user's own lower rights takes a test
+// option only where those rights reach, and never one that makes it talk to another server.
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "sys/elevation.h"
+
+// The options a user gives (the page, tab, search, selection, the locked path and the like),
+// each with its value, in the order of their first occurrence; every other argument, and the
+// words in `except`, left out.
+std::vector<std::string> user_options(const std::vector<std::string>& args,
+                                      const std::vector<std::string_view>& except = {});
+
+// What the user's own lower rights reach, as Windows tells it.
+struct UserRights {
+    std::function<bool(const std::string& folder)> may_write_folder;
+    std::function<bool(const std::string& key)> may_write_key;  // under HKEY_CURRENT_USER
+};
+UserRights windows_user_rights();
+
+// The arguments a copy takes, and the test options it left out (each occurrence of such a word
+// is blanked, so that every other option reads as before).
+struct TakenArguments {
+    std::vector<std::string> args;
+    std::vector<std::string> refused;
+};
+
+// With a split token: --update-feed and --speedtest-host are refused; --data-dir, --update-root
+// and --taskmgr-copy-folder (folders), --report-to (the folder it is written into) and
+// --autostart-key, --explorer-root, --taskmgr-root and --startup-root (keys) only where the
+// user's own rights may write. Without one, everything is taken.
+TakenArguments taken_arguments(AdminKind kind, const std::vector<std::string>& args, const UserRights& rights);
+
+// The sentence that says which options were left out; empty when none.
+std::string refused_options_sentence(const std::vector<std::string>& refused);
+
+// With a split token, the sentence that says the data folder is one the user's own rights cannot
+// write, and that nothing is kept there; none when it is kept.
+std::optional<std::string> data_folder_refusal(AdminKind kind, const std::string& folder, const UserRights& rights);

@@ -1,0 +1,108 @@
+// What a copy with administrator rights takes from its command line: the restart passes on only
+// what a user gives, and a copy elevated from the user's own rights takes a test option only
+// where those rights reach.
+#include "settings/admin_options.h"
+
+#include <gtest/gtest.h>
+
+using Args = std::vector<std::string>;
+
+TEST(AdminOptions, TheRestartPassesOnOnlyWhatAUserGives) {
+    const struct {
+        Args in;
+        Args out;
+    } cases[] = {
+        {{"--page", "system", "--tab", "board", "--locked", "C:\\a b.db", "--nerd"},
+         {"--page", "system", "--tab", "board", "--locked", "C:\\a b.db", "--nerd"}},
+        // Test options go with their values, as do the words of the launch itself.
+        {{"--report-to", "C:\\ProgramData\\Microsoft\\Windows\\Start Menu\\Programs\\StartUp\\x.bat", "--data-dir",
+          "D:\\d", "--update-feed", "https://x.example/f", "--update-root", "R", "--taskmgr-root", "K",
+          "--taskmgr-copy-folder", "F", "--explorer-root", "E", "--autostart-key", "A", "--startup-root", "S",
+          "--speedtest-host", "h.example", "--no-admin", "--asked-admin", "--startup", "--select", "a"},
+         {"--select", "a"}},
+        // A value is taken as the reader takes it, whatever it looks like; later repeats go.
+        {{"--search", "--data-dir", "--search", "b"}, {"--search", "--data-dir"}},
+        {{"--page", "--search", "x"}, {"--page", "--search", "x"}},
+        // A valued option with nothing after it is absent.
+        {{"--notices", "--page"}, {"--notices"}},
+        {{"unknown", "", "--Page", "x"}, {}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(user_options(c.in), c.out) << ::testing::PrintToString(c.in);
+}
+
+TEST(AdminOptions, ASplitCopyTakesTestOptionsOnlyWhereTheUsersRightsReach) {
+    std::vector<std::string> asked;
+    const UserRights rights{[&](const std::string& folder) {
+                                asked.push_back("folder " + folder);
+                                return folder.starts_with("C:\\Users\\Ann");
+                            },
+                            [&](const std::string& key) {
+                                asked.push_back("key " + key);
+                                return !key.starts_with("Software\\Policies");
+                            }};
+    const struct {
+        AdminKind kind;
+        Args in;
+        Args out;
+        Args refused;
+        std::vector<std::string> asked;
+    } cases[] = {
+        // Without lower rights to keep apart, everything is taken and nothing asked.
+        {AdminKind::None, {"--data-dir", "C:\\Windows", "--update-feed", "f"}, {"--data-dir", "C:\\Windows", "--update-feed", "f"}, {}, {}},
+        {AdminKind::Whole, {"--speedtest-host", "h"}, {"--speedtest-host", "h"}, {}, {}},
+        // Another server is never taken.
+        {AdminKind::Split, {"--update-feed", "f", "--speedtest-host", "h", "--page", "x"}, {"", "f", "", "h", "--page", "x"},
+         {"--update-feed", "--speedtest-host"}, {}},
+        // Folders and keys the user's own rights may write are taken.
+        {AdminKind::Split, {"--data-dir", "C:\\Users\\Ann\\d", "--startup-root", "Software\\VarnokeTest"},
+         {"--data-dir", "C:\\Users\\Ann\\d", "--startup-root", "Software\\VarnokeTest"}, {},
+         {"folder C:\\Users\\Ann\\d", "key Software\\VarnokeTest"}},
+        // --report-to is judged by the folder it writes into; every occurrence of a refused word goes.
+        {AdminKind::Split,
+         {"--report-to", "C:\\ProgramData\\Start\\x.bat", "--report-to", "C:\\Users\\Ann\\r.txt", "--locked", "L"},
+         {"", "C:\\ProgramData\\Start\\x.bat", "", "C:\\Users\\Ann\\r.txt", "--locked", "L"}, {"--report-to"},
+         {"folder C:\\ProgramData\\Start"}},
+        {AdminKind::Split,
+         {"--update-root", "C:\\Program Files\\V", "--taskmgr-root", "Software\\Policies\\X", "--autostart-key",
+          "Software\\Policies\\Run", "--taskmgr-copy-folder", "C:\\Windows"},
+         {"", "C:\\Program Files\\V", "", "Software\\Policies\\X", "", "Software\\Policies\\Run", "", "C:\\Windows"},
+         {"--update-root", "--taskmgr-copy-folder", "--autostart-key", "--taskmgr-root"},
+         {"folder C:\\Program Files\\V", "folder C:\\Windows", "key Software\\Policies\\Run", "key Software\\Policies\\X"}},
+        // A word without a value is absent already: nothing to refuse.
+        {AdminKind::Split, {"--page", "x", "--data-dir"}, {"--page", "x", "--data-dir"}, {}, {}},
+    };
+    for (const auto& c : cases) {
+        asked.clear();
+        const TakenArguments taken = taken_arguments(c.kind, c.in, rights);
+        EXPECT_EQ(taken.args, c.out) << ::testing::PrintToString(c.in);
+        EXPECT_EQ(taken.refused, c.refused) << ::testing::PrintToString(c.in);
+        EXPECT_EQ(asked, c.asked) << ::testing::PrintToString(c.in);
+    }
+}
+
+TEST(AdminOptions, SentencesSayWhatWasLeftOut) {
+    EXPECT_EQ(refused_options_sentence({}), "");
+    EXPECT_EQ(refused_options_sentence({"--data-dir", "--report-to", "--update-feed"}),
+              "Varnoke runs as administrator, so it left out --data-dir, --report-to and --update-feed: test options "
+              "are taken only where your own rights reach, and never to talk to another server.");
+    const UserRights rights{[](const std::string& folder) { return folder != "C:\\Windows\\Varnoke"; },
+                            [](const std::string&) { return true; }};
+    // LOCALAPPDATA named a folder the user's own rights cannot change: nothing is kept there.
+    EXPECT_EQ(data_folder_refusal(AdminKind::Split, "C:\\Windows\\Varnoke", rights),
+              "Varnoke runs as administrator and your own rights cannot change the folder C:\\Windows\\Varnoke, so it "
+              "keeps nothing there this time.");
+    EXPECT_EQ(data_folder_refusal(AdminKind::Split, "C:\\Users\\Ann\\AppData\\Local\\Varnoke", rights), std::nullopt);
+    EXPECT_EQ(data_folder_refusal(AdminKind::Whole, "C:\\Windows\\Varnoke", rights), std::nullopt);
+}
+
+TEST(AdminOptions, KindFromWhatTheTokenSays) {
+    const struct {
+        bool elevated;
+        uint32_t type;
+        AdminKind kind;
+    } cases[] = {
+        {false, 1, AdminKind::None},  {false, 3, AdminKind::None},  {true, 2, AdminKind::Split},
+        {true, 1, AdminKind::Whole},  {true, 0, AdminKind::Whole},
+    };
+    for (const auto& c : cases) EXPECT_EQ(admin_kind_of(c.elevated, c.type), c.kind) << c.elevated << " " << c.type;
+}
