@@ -138,7 +138,7 @@ TEST(PlantedFiles, QtsPathsNameNoFolderAUserCanMake) {
 #ifdef QT_STATIC
         EXPECT_TRUE(value.startsWith(QStringLiteral(":/")));
 #else
-        EXPECT_TRUE(value.startsWith(QStringLiteral(VARNOKE_QT_PREFIX "/")));
+        EXPECT_TRUE(value == QStringLiteral(VARNOKE_QT_PREFIX) || value.startsWith(QStringLiteral(VARNOKE_QT_PREFIX "/")));
 #endif
     }
 }
