@@ -279,7 +279,9 @@ int main(int argc, char** argv) {
     if (!env_var("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     const std::vector<std::string> args = launch_arguments(program_arguments(argc, argv));
     choose_renderer(env_var("VARNOKE_RENDERER"));
+    keep_plugins_to_own_folders();
     WindowApplication app(argc, argv);
+    keep_plugins_to_own_folders();
     WindowApplication::setApplicationName(QStringLiteral("Varnoke"));
 
     UiGlobalsHolder globals;

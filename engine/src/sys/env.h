@@ -7,9 +7,18 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // The value of an environment variable, or none when it is not set.
 std::optional<std::string> env_var(const char* name);
+
+// The names of the process's environment variables (on Windows without the hidden ones whose
+// names start with "=").
+std::vector<std::string> env_var_names();
+
+// Removes the variable from the process's environment, where both the system's and the C
+// runtime's readers (which Qt uses) no longer see it.
+void remove_env_var(const char* name);
 
 // The user's temporary folder, without a trailing separator.
 std::string temp_folder();

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <unistd.h>
 
 #include "base/path_spelling.h"
 #include "base/text.h"
@@ -18,6 +19,18 @@ std::optional<std::string> env_var(const char* name) {
     if (!value) return std::nullopt;
     return std::string(value);
 }
+
+std::vector<std::string> env_var_names() {
+    std::vector<std::string> names;
+    for (char** entry = environ; entry && *entry; ++entry) {
+        const std::string_view line(*entry);
+        const size_t equals = line.find('=');
+        if (equals != std::string_view::npos && equals > 0) names.emplace_back(line.substr(0, equals));
+    }
+    return names;
+}
+
+void remove_env_var(const char* name) { unsetenv(name); }
 
 std::string temp_folder() {
     const char* tmp = std::getenv("TMPDIR");

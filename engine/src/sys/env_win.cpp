@@ -1,5 +1,7 @@
 #include "sys/env.h"
 
+#include <cstdlib>
+#include <cwchar>
 #include <vector>
 
 #include "base/path_spelling.h"
@@ -19,6 +21,26 @@ std::optional<std::string> env_var(const char* name) {
     DWORD got = GetEnvironmentVariableW(wname.c_str(), buffer.data(), size);
     if (got == 0 || got >= size) return std::nullopt;
     return from_wide(std::wstring_view(buffer.data(), got));
+}
+
+std::vector<std::string> env_var_names() {
+    std::vector<std::string> names;
+    wchar_t* block = GetEnvironmentStringsW();
+    if (!block) return names;
+    for (const wchar_t* entry = block; *entry; entry += std::wcslen(entry) + 1) {
+        const std::wstring_view line(entry);
+        const size_t equals = line.find(L'=', 1);
+        if (line.front() == L'=' || equals == std::wstring_view::npos) continue;
+        names.push_back(from_wide(line.substr(0, equals)));
+    }
+    FreeEnvironmentStringsW(block);
+    return names;
+}
+
+void remove_env_var(const char* name) {
+    // The C runtime keeps a copy of its own; an empty value removes the variable from that copy
+    // and from the process's block.
+    _wputenv_s(to_wide(name).c_str(), L"");
 }
 
 std::string temp_folder() {

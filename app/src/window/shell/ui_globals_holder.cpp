@@ -2,6 +2,7 @@
 
 #include <QAbstractNativeEventFilter>
 #include <QCoreApplication>
+#include <QLibraryInfo>
 #include <QQmlEngine>
 #include <QQuickWindow>
 
@@ -94,9 +95,19 @@ UiGlobalsHolder::~UiGlobalsHolder() {
 }
 
 void UiGlobalsHolder::attach_engine(QQmlEngine& engine) {
-    // Every QML file of module Varnoke, in whatever folder, through "import Varnoke": the
-    // module's qmldir lists them all.
-    engine.addImportPath(QStringLiteral("qrc:/"));
+    // QML comes from the program's own resources alone, never from its folder or one that a
+    // variable or a qt.conf names: every file of module Varnoke through "import Varnoke" (the
+    // module's qmldir at qrc:/Varnoke lists them all), and Qt's modules linked into the program.
+    // A shared Qt's modules are in its own installation, each with its plugin in its own folder
+    // ("."); a static one's plugins are linked in.
+    QStringList imports{QStringLiteral("qrc:/"), QStringLiteral("qrc:/qt/qml"), QStringLiteral("qrc:/qt-project.org/imports")};
+    QStringList plugins;
+#ifndef QT_STATIC
+    imports.append(QLibraryInfo::path(QLibraryInfo::QmlImportsPath));
+    plugins.append(QStringLiteral("."));
+#endif
+    engine.setImportPathList(imports);
+    engine.setPluginPathList(plugins);
     engine.setProperty(engine_property, QVariant::fromValue<QObject*>(this));
     engines_.append(&engine);
     engine.addImageProvider(QStringLiteral("charts"), new ChartImageProvider(chart_images_));

@@ -29,6 +29,7 @@
 #include "window/shell/app_life.h"
 #include "window/shell/tray_icon.h"
 #include "window/shell/ui_globals_holder.h"
+#include "window/shell/toolkit_inputs.h"
 #include "window/shell/window.h"
 #include "window/shell/window_setup.h"
 #include "window/system_info/system_info_glue.h"
@@ -104,7 +105,14 @@ int run_window(int argc, char** argv, const std::vector<std::string>& given) {
     // An installed copy groups its windows on the taskbar under the program's own id.
     if (const std::optional<std::string> program = program_path_or_none(); program && installed_root(*program))
         set_app_user_model_id(app_user_model_id);
-    WindowApplication app(argc, argv);
+    // What names folders or plugins for Qt does not reach a copy with administrator rights.
+    const bool elevated = is_elevated();
+    if (elevated) remove_toolkit_variables();
+    std::vector<char*> toolkit_argv = toolkit_arguments(argc, argv, elevated);
+    int toolkit_argc = static_cast<int>(toolkit_argv.size()) - 1;
+    keep_plugins_to_own_folders();
+    WindowApplication app(toolkit_argc, toolkit_argv.data());
+    keep_plugins_to_own_folders();
     WindowApplication::setApplicationName(QStringLiteral("Varnoke"));
     WindowApplication::setQuitOnLastWindowClosed(false);
     // The globals exist before Main.qml loads and outlive the engine that shows them.

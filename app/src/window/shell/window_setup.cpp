@@ -2,6 +2,10 @@
 #include "window/shell/navigation.h"
 #include "window/shell/window_setup.h"
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QLibraryInfo>
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
 #include <QQuickWindow>
@@ -15,6 +19,7 @@
 #include "settings/windows_theme.h"
 #include "sys/elevation.h"
 #include "sys/env.h"
+#include "sys/instance.h"
 #include "sys/theme.h"
 #include "window/acting/action_glue.h"
 #include "window/action_log/action_log_glue.h"
@@ -61,6 +66,26 @@ void choose_renderer(const std::optional<std::string>& renderer_variable) {
     } else {
         QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
     }
+}
+
+void keep_plugins_to_own_folders() {
+#ifdef QT_STATIC
+    const QStringList own;
+#else
+    const QStringList own{QLibraryInfo::path(QLibraryInfo::PluginsPath)};
+#endif
+    if (QCoreApplication::instance()) {
+        QCoreApplication::setLibraryPaths(own);
+        return;
+    }
+    // Set before the application object, the list is a change that Qt replays on the folders it
+    // finds then, where it removes only those it had found before: so here it finds the
+    // program's folder too, named for that moment in the variable it reads plugin folders from
+    // (which no copy keeps).
+    const QString folder = QFileInfo(QString::fromStdString(own_program_path())).absolutePath();
+    qputenv("QT_PLUGIN_PATH", QDir::toNativeSeparators(folder).toLocal8Bit());
+    QCoreApplication::setLibraryPaths(own);
+    qunsetenv("QT_PLUGIN_PATH");
 }
 
 QUrl main_window_url() { return QUrl(QStringLiteral("qrc:/Varnoke/Main.qml")); }

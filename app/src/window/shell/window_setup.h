@@ -26,6 +26,11 @@ class UiThread;
 // the software renderer otherwise; and the Basic controls style. Must run before any QML loads.
 void choose_renderer(const std::optional<std::string>& renderer_variable);
 
+// Keeps Qt's plugin search to the plugins linked in (a static Qt) or its own installation's
+// folder (a shared one), never the program's folder, which Qt adds itself when the application
+// object is made. Runs before the application object exists and again once it does.
+void keep_plugins_to_own_folders();
+
 // The address of the main window's QML.
 QUrl main_window_url();
 
