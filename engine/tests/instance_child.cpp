@@ -13,6 +13,7 @@
 #include "settings/instance.h"
 #include "sys/env.h"
 #include "sys/files.h"
+#include "sys/held_data_folder.h"
 
 int main(int argc, char** argv) {
     if (argc != 4) return 2;
@@ -22,6 +23,8 @@ int main(int argc, char** argv) {
     launch.stamp = {argv[2], parse_whole_number<uint64_t>(argv[3]).value_or(0)};
     launch.self = {own_process_id(), launch.stamp, own_program_path()};
     launch.started_at_sign_in = true;  // no requests of its own
+    // Held as the program holds it: the claim's lock lies inside the held folder.
+    if (!hold_data_folder(folder)) return 2;
     std::unique_ptr<InstanceClaim> claim = claim_single_instance(launch);
     if (!claim) return 3;
     remove_file(join_path(folder, open_request_file_name));

@@ -98,16 +98,18 @@ int run_window(int argc, char** argv, const std::vector<std::string>& args) {
     launch.asked_admin = options.asked_admin;
     launch.request = open_request_from_args(args);
     launch.show_older_copy_message = [] { show_information_message(older_copy_message); };
+    launch.show_running_elsewhere_message = [] { show_information_message(running_elsewhere_message); };
     if (!options.asked_admin && !early_instance_check(launch)) return 0;
     // The data folder is made by the first file written into it.
     const StagedStart staged = put_staged_update_in_place(folder, args, program_path_or_none());
     if (staged.updater_started) return 0;
     // Every ordinary launch asks for administrator rights; the elevated copy carries on.
     if (asks_for_admin(options) && !is_elevated() && restart_as_admin(args) == AdminRestartResult::Started) return 0;
+    // Held from here to the end, so that no link swapped in sends this copy's writes elsewhere;
+    // the claim's lock lies inside the held folder.
+    const DataFolderHold data_hold(folder);
     std::unique_ptr<InstanceClaim> claim = claim_single_instance(launch);
     if (!claim) return 0;
-    // Held from here to the end, so that no link swapped in sends this copy's writes elsewhere.
-    const DataFolderHold data_hold(folder);
 
     // Trace sessions left by a copy that died would keep the kernel busy: stop those no copy owns.
     stop_stale_trace_sessions();
