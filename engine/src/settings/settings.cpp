@@ -112,7 +112,8 @@ Result<void> save_settings(Settings& settings) {
     }
     // Another copy on the same data folder saves under the same lock.
     const Result<FreshRead> now = read_under_lock(path, largest_settings_file);
-    if (!now) return left_alone(now.error().message);
+    if (!now) return left_alone("another copy of Varnoke is saving it");
+    if (now->unread) return left_alone("it could not be read");
     Settings merged = settings;
     if (now->text && *now->text != settings.on_disk) {
         Settings base, theirs;

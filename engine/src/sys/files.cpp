@@ -204,8 +204,10 @@ size_t disk_room_for(size_t wanted) {
 
 Result<FreshRead> read_under_lock(const std::string& path, uint64_t largest) {
     Result<FileLock> lock = take_lock_file(sibling_with_extension(path, ".lock"), 20, std::chrono::milliseconds(50));
-    if (!lock) return Error{"another copy of Varnoke is saving it", lock.error().code};
+    if (!lock) return lock.error();
     Result<std::optional<std::string>> now = read_file_if_present(path, largest);
-    if (!now) return Error{"it could not be read", now.error().code};
-    return FreshRead{std::move(*lock), std::move(*now)};
+    FreshRead fresh{std::move(*lock), std::nullopt, std::nullopt};
+    if (now) fresh.text = std::move(*now);
+    else fresh.unread = now.error();
+    return fresh;
 }

@@ -188,11 +188,11 @@ Result<FileLock> take_lock_file(const std::string& path, int attempts, std::chro
 // it, so that a save merges what another copy wrote since its own read.
 struct FreshRead {
     FileLock lock;                    // held until the rewrite is done
-    std::optional<std::string> text;  // the file now; none when it is missing
+    std::optional<std::string> text;  // the file now; none when it is missing or unread
+    std::optional<Error> unread;      // why a file that is there (of at most largest bytes) could not be read
 };
-// Fails, with the reason as the error's message, when another copy holds the lock ("another
-// copy of Varnoke is saving it") or the file (of at most largest bytes) cannot be read ("it
-// could not be read"): the file is then left as it is.
+// Fails when another copy holds the lock, after about a second of tries. A file that could not
+// be read is left as it is by the caller.
 Result<FreshRead> read_under_lock(const std::string& path, uint64_t largest);
 
 // Tests stand in for a full disk with this: once set, the writes of this process's file layer
