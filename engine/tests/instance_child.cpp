@@ -14,6 +14,7 @@
 #include "sys/console.h"
 #include "sys/env.h"
 #include "sys/files.h"
+#include "sys/held_data_folder.h"
 #include "utf8_paths.h"
 
 int main(int argc, char** argv) {
@@ -25,6 +26,8 @@ int main(int argc, char** argv) {
     launch.stamp = {args[1], parse_whole_number<uint64_t>(args[2]).value_or(0)};
     launch.self = {own_process_id(), launch.stamp, own_program_path()};
     launch.started_at_sign_in = true;  // no requests of its own
+    // Held as the program holds it: the claim's lock lies inside the held folder.
+    if (!hold_data_folder(folder)) return 2;
     std::unique_ptr<InstanceClaim> claim = claim_single_instance(launch);
     if (!claim) return 3;
     remove_file(join_path(folder, open_request_file_name));

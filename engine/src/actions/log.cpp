@@ -122,9 +122,14 @@ uint64_t log_current_id(const ActionLog& log, uint64_t id) {
     return it != log.renumbered.end() ? it->second : id;
 }
 
-uint64_t log_append(ActionLog& log, LogEntry entry) {
+namespace {
+
+// Writes the entries kept in memory and, when there is one, the new entry; the new entry's id,
+// 0 without one.
+uint64_t save_with(ActionLog& log, std::optional<LogEntry> entry, uint32_t lock_wait_ms) {
     // 0 when no id is left: the entry is not kept.
     const auto add = [&]() -> uint64_t {
+        if (!entry) return 0;
         const std::optional<uint64_t> next = next_line_id(log.entries.empty() ? 0 : log.entries.back().id);
         if (!next) {
             log.not_saved = true;
@@ -132,10 +137,10 @@ uint64_t log_append(ActionLog& log, LogEntry entry) {
             return 0;
         }
         const uint64_t id = *next;
-        entry.id = id;
-        if (entry.undoes != 0) log.undone_by[entry.undoes] = id;
+        entry->id = id;
+        if (entry->undoes != 0) log.undone_by[entry->undoes] = id;
         log.own_ids.insert(id);
-        log.entries.push_back(std::move(entry));
+        log.entries.push_back(std::move(*entry));
         log_count_trim(log);
         return id;
     };
@@ -161,7 +166,7 @@ uint64_t log_append(ActionLog& log, LogEntry entry) {
         return keep_unsaved(made.error().message);
     }
     const std::string lock_path = sibling_with_extension(path, ".lock");
-    const int attempts = static_cast<int>(std::max<uint32_t>(1, log.lock_wait_ms / lock_retry_wait.count()));
+    const int attempts = static_cast<int>(std::max<uint32_t>(1, lock_wait_ms / lock_retry_wait.count()));
     const Result<FileLock> lock = take_lock_file(lock_path, attempts, lock_retry_wait);
     if (!lock) {
         log_reload(log);
@@ -183,7 +188,7 @@ uint64_t log_append(ActionLog& log, LogEntry entry) {
     // in the file; when they do not all fit, nothing moves and the new entry is not kept.
     const uint64_t file_largest = read && !read->entries.empty() ? read->entries.back().id : 0;
     const uint64_t memory_largest = log.entries.empty() ? 0 : log.entries.back().id;
-    if (largest_line_id - std::max(file_largest, memory_largest) < log.unsaved_ids.size() + 1) {
+    if (largest_line_id - std::max(file_largest, memory_largest) < log.unsaved_ids.size() + (entry ? 1 : 0)) {
         log.not_saved = true;
         log.save_error = "The log already holds the largest id an entry can have.";
         return 0;
@@ -228,12 +233,12 @@ uint64_t log_append(ActionLog& log, LogEntry entry) {
         log.own_ids.insert(kept.id);
         log.entries.push_back(std::move(kept));
     }
-    follow(entry.undoes);
+    if (entry) follow(entry->undoes);
     log_rebuild_index(log);
     std::vector<uint64_t> to_write;
     for (const auto& [old_id, new_id] : moved) to_write.push_back(new_id);
     const uint64_t id = add();
-    to_write.push_back(id);
+    if (entry) to_write.push_back(id);
 
     Result<void> written = Error{};
     const Result<FileStamp> stamp = file_stamp(path);
@@ -256,4 +261,14 @@ uint64_t log_append(ActionLog& log, LogEntry entry) {
     log.file_size = after ? std::optional<uint64_t>(after->size) : std::nullopt;
     log.file_time = after ? std::optional<uint64_t>(after->modified) : std::nullopt;
     return id;
+}
+
+}  // namespace
+
+uint64_t log_append(ActionLog& log, LogEntry entry) { return save_with(log, std::move(entry), log.lock_wait_ms); }
+
+bool log_save_unsaved(ActionLog& log, uint32_t lock_wait_ms) {
+    if (log.unsaved_ids.empty()) return true;
+    save_with(log, std::nullopt, lock_wait_ms);
+    return log.unsaved_ids.empty();
 }

@@ -30,6 +30,11 @@ ActionLog load_action_log(const std::string& path);
 // are written with the new one.
 uint64_t log_append(ActionLog& log, LogEntry entry);
 
+// Writes the entries kept in memory (unsaved_ids) as log_append does, without a new one, waiting
+// up to lock_wait_ms for the lock (one try at 0): an entry whose write found the lock held or the
+// disk full is not lost while nothing else is logged, nor at exit. True when none is left unsaved.
+bool log_save_unsaved(ActionLog& log, uint32_t lock_wait_ms);
+
 // The id an entry has now, from the id log_append gave it: an entry this run could not save at
 // once may have moved (more than once, and onto an id another of its entries was given).
 uint64_t log_current_id(const ActionLog& log, uint64_t id);

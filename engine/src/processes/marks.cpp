@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include <fmt/format.h>
+
 #include "base/text.h"
 #include "base/times.h"
 #include "base/unicode.h"
@@ -132,18 +134,23 @@ void trim_seen_marks(SeenMarks& marks, int64_t today) {
 
 Result<void> save_seen_marks(SeenMarks& marks, int64_t today) {
     if (!marks.dirty) return {};
-    if (marks.path && marks.unread) {
-        const Result<std::optional<std::string>> bytes = read_file_if_present(*marks.path, largest_seen_file);
-        if (!bytes) return bytes.error();
-        if (*bytes) take_in_marks(marks, parse_seen_marks(**bytes));
-        marks.unread = false;
-    }
-    trim_seen_marks(marks, today);
     if (!marks.path) {
+        trim_seen_marks(marks, today);
         marks.dirty = false;
         return {};
     }
     if (Result<void> made = create_folders(parent_folder(*marks.path)); !made) return made;
+    // Another copy of this data folder saves its marks too: under the file's lock, what it wrote
+    // since this copy's read is taken in, never written over.
+    const Result<FreshRead> now = read_under_lock(*marks.path, largest_seen_file);
+    if (!now)
+        return Error{fmt::format("Could not save {}: another copy of Varnoke is saving it, so it is left as it is.",
+                                 *marks.path),
+                     now.error().code};
+    if (now->unread) return *now->unread;
+    if (now->text) take_in_marks(marks, parse_seen_marks(*now->text));
+    marks.unread = false;
+    trim_seen_marks(marks, today);
     Result<void> written = write_file_atomically(*marks.path, seen_marks_text(marks));
     if (written) marks.dirty = false;
     return written;

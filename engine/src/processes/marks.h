@@ -69,9 +69,10 @@ void trim_seen_marks(SeenMarks& marks, int64_t today);
 
 // When the marks are dirty: drops the entries last seen more than 90 days before today and,
 // when the marks have a path, rewrites the file through a ".tmp" sibling (making its folder when
-// missing). Marks whose file could not be read first read it again and take its marks in; while
-// it still cannot be read nothing is written. A failure leaves the old file and the marks dirty,
-// so the next save tries again.
+// missing). The file is read again under its lock (seen.lock, as settings.txt's) and its marks
+// taken in first, so that another copy's marks stay; while it cannot be read or another copy
+// holds the lock, nothing is written. A failure leaves the old file and the marks dirty, so the
+// next save tries again.
 Result<void> save_seen_marks(SeenMarks& marks, int64_t today);
 
 // When the sampler offers the marks for saving: on its first pass, then once at least 60

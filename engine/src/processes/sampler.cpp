@@ -62,7 +62,9 @@ Bookkeeping sampler_bookkeeping(SamplerShared& shared, const Snapshot& snapshot,
     Bookkeeping result;
     result.new_today = mark_seen(shared.marks, snapshot.apps, today);
     result.growing = track_memory_growth(shared.growth, snapshot.apps, unix_now);
-    if (seen_save_due(state.seen_save, now_seconds, today)) save_seen_marks(shared.marks, today);
+    if (seen_save_due(state.seen_save, now_seconds, today))
+        if (const Result<void> saved = save_seen_marks(shared.marks, today); !saved)
+            result.seen_not_saved = saved.error().message;
     return result;
 }
 
@@ -167,6 +169,7 @@ void run_sampler(SamplerControl& control, SamplerShared& shared, const SamplerSo
             Bookkeeping done = sampler_bookkeeping(shared, message.snapshot, unix_now, today, sources.clock(), state);
             message.new_today = std::move(done.new_today);
             message.growing = std::move(done.growing);
+            message.seen_not_saved = std::move(done.seen_not_saved);
         }
         // Icons only while the window shows: nobody sees them otherwise.
         const uint32_t icon_size = control.icon_size.load();

@@ -48,6 +48,7 @@ struct SampleMessage {
     uint64_t unix_time = 0;  // and by the system clock
     bool not_first = false;  // false only for the first tick
     bool slow = false;       // the tick was slow (the window not shown)
+    std::optional<std::string> seen_not_saved;  // the sentence of a failed save of seen.txt
 };
 
 // Per app key: the lowest memory of each five-minute bucket (start, bytes), at most 7, and the
@@ -79,6 +80,7 @@ GrowingApps track_memory_growth(GrowthMap& growth, const std::vector<AppGroup>& 
 struct Bookkeeping {
     SeenKeySet new_today;
     GrowingApps growing;
+    std::optional<std::string> seen_not_saved;  // the error's sentence when the save failed
 };
 // One tick's bookkeeping, under the caller's hold of shared.lock: seen marks and new keys,
 // memory growth, and the seen.txt save at most once a minute and at once on a new day.

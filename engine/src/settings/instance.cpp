@@ -56,15 +56,24 @@ std::optional<CopyStamp> parse_take_over(std::string_view value) {
 
 }  // namespace
 
-InstanceNames instance_object_names(std::string_view folder) { return instance_names_of_spelling(full_path(folder)); }
+InstanceNames instance_object_names(std::string_view folder) {
+    return instance_names_of_spelling(full_path(folder), own_path_style());
+}
 
-InstanceNames instance_names_of_spelling(std::string_view folder) {
-    std::string path = lexical_path(valid_utf8(folder), PathStyle::Windows);
-    while (path.ends_with('\\')) path.pop_back();
+InstanceNames instance_names_of_spelling(std::string_view folder, PathStyle style) {
+    std::string path = lexical_path(valid_utf8(folder), style);
+    const char separator = style == PathStyle::Windows ? '\\' : '/';
+    while (path.ends_with(separator)) path.pop_back();
+    if (style == PathStyle::Windows) path = unicode_lower(path);
+    return *instance_names_of_hash(fmt::format("{:016x}", fnv1a_64(path)));
+}
+
+std::optional<InstanceNames> instance_names_of_hash(std::string_view hash) {
+    if (hash.size() != 16 || hash.find_first_not_of("0123456789abcdef") != std::string_view::npos) return std::nullopt;
     InstanceNames names;
-    names.hash = fmt::format("{:016x}", fnv1a_64(unicode_lower(path)));
-    names.mutex = fmt::format("Local\\{}-{}", "Varnoke", names.hash);
-    names.event = fmt::format("Local\\{}-{}-open", "Varnoke", names.hash);
+    names.hash = hash;
+    names.mutex = fmt::format("Local\\{}-{}", "Varnoke", hash);
+    names.event = fmt::format("Local\\{}-{}-open", "Varnoke", hash);
     return names;
 }
 
@@ -74,8 +83,10 @@ bool is_newer_copy(const CopyStamp& self, const CopyStamp& other) {
 }
 
 std::string instance_record_text(const InstanceRecord& record) {
-    return fmt::format("pid={}\nversion={}\nmodified={}\nexe={}\n", record.pid, record.stamp.version,
-                       record.stamp.modified, record.exe);
+    std::string text = fmt::format("pid={}\nversion={}\nmodified={}\nexe={}\n", record.pid, record.stamp.version,
+                                   record.stamp.modified, record.exe);
+    if (!record.names.empty()) text += fmt::format("names={}\n", record.names);
+    return text;
 }
 
 std::optional<InstanceRecord> parse_instance_record(std::string_view text) {
@@ -88,6 +99,7 @@ std::optional<InstanceRecord> parse_instance_record(std::string_view text) {
         else if (key == "exe") record.exe = parse_request_text(value).value_or("");
         else if (key == "version") record.stamp.version = parse_version_text(value);
         else if (key == "modified") record.stamp.modified = parse_whole_number<uint64_t>(value).value_or(0);
+        else if (key == "names" && instance_names_of_hash(value)) record.names = value;
     });
     if (!pid || record.stamp.version.empty()) return std::nullopt;
     record.pid = *pid;
@@ -203,23 +215,51 @@ Result<void> write_file_atomic(const std::string& folder, std::string_view name,
     return write_file_atomically(join_path(folder, name), text);
 }
 
-RunningInstance find_running_instance(const std::string& folder, double patience) {
+namespace {
+
+// The live record in instance.txt, looked for until patience seconds have passed.
+std::optional<InstanceRecord> live_record(const std::string& folder, double patience) {
     const double deadline = monotonic_seconds() + patience;
-    const InstanceNames names = instance_object_names(folder);
     for (;;) {
-        if (!instance_mutex_held(names.mutex)) return {};
         const std::optional<std::string> text = read_text_file_capped(folder, instance_file_name);
         const std::optional<InstanceRecord> record = text ? parse_instance_record(*text) : std::nullopt;
-        if (record && record_is_live(*record)) return {RunningInstance::Running, record};
-        if (monotonic_seconds() >= deadline) return {RunningInstance::NoRecord, std::nullopt};
+        if (record && record_is_live(*record)) return record;
+        if (monotonic_seconds() >= deadline) return std::nullopt;
         std::this_thread::sleep_for(retry_pause);
     }
+}
+
+// What the data folder's lock found.
+enum class FolderLock { Ours, HeldElsewhere, NotTaken };
+
+// Takes the lock for the claim; a lock that cannot be taken for any reason but another holder
+// (a read-only folder, a link in its place) leaves the objects alone to keep the one copy.
+FolderLock lock_data_folder(const std::string& folder, InstanceClaim& claim) {
+    Result<FileLock> lock = try_lock_file(join_path(folder, instance_lock_file_name));
+    if (lock) {
+        claim.keep_folder_lock(std::move(*lock));
+        return FolderLock::Ours;
+    }
+    return held_by_another(lock.error()) ? FolderLock::HeldElsewhere : FolderLock::NotTaken;
+}
+
+}  // namespace
+
+RunningInstance find_running_instance(const std::string& folder, double patience) {
+    const InstanceNames names = instance_object_names(folder);
+    if (!instance_mutex_held(names.mutex)) return {};
+    const std::optional<InstanceRecord> record = live_record(folder, patience);
+    if (!record) return {RunningInstance::NoRecord, std::nullopt};
+    return {RunningInstance::Running, record};
 }
 
 std::optional<uint32_t> write_open_request(const std::string& folder, const OpenRequest& request) {
     const std::string text = open_request_text(request);
     if (!text.empty()) write_file_atomic(folder, open_request_file_name, text);
-    return signal_instance_event(instance_object_names(folder).event);
+    const std::optional<std::string> record_text = read_text_file_capped(folder, instance_file_name);
+    const std::optional<InstanceRecord> record = record_text ? parse_instance_record(*record_text) : std::nullopt;
+    const std::optional<InstanceNames> listening = record ? instance_names_of_hash(record->names) : std::nullopt;
+    return signal_instance_event(listening ? listening->event : instance_object_names(folder).event);
 }
 
 bool early_instance_check(const InstanceLaunch& launch) {
@@ -243,27 +283,48 @@ std::unique_ptr<InstanceClaim> claim_single_instance(const InstanceLaunch& launc
     bool took_over = false;
     OpenRequest take_over;
     take_over.take_over = launch.stamp;
-    const RunningInstance running = find_running_instance(launch.folder);
-    if (running.kind == RunningInstance::Running && is_newer_copy(launch.stamp, running.record->stamp)) {
+    const auto ask_to_quit = [&] {
         const std::optional<uint32_t> failed = write_open_request(launch.folder, take_over);
-        if (failed && *failed != instance_error_file_not_found) {
-            show_message(launch);
-            return nullptr;
-        }
+        if (failed && *failed != instance_error_file_not_found) return false;
         waiting = 10.0;
         took_over = true;
+        return true;
+    };
+    const RunningInstance running = find_running_instance(launch.folder);
+    if (running.kind == RunningInstance::Running && is_newer_copy(launch.stamp, running.record->stamp) &&
+        !ask_to_quit()) {
+        show_message(launch);
+        return nullptr;
     }
     const InstanceNames names = instance_object_names(launch.folder);
-    const double deadline = monotonic_seconds() + waiting;
+    double deadline = monotonic_seconds() + waiting;
     double next_take_over = monotonic_seconds() + take_over_resend_pause;
+    // Set once the folder's lock turned out held by a copy of another spelling, with its record.
+    bool locked_elsewhere = false;
+    std::optional<InstanceRecord> elsewhere;
     for (;;) {
         ClaimResult claim = try_claim_instance(names.mutex, names.event);
-        if (claim.attempt == ClaimAttempt::Claimed) {
+        if (claim.attempt == ClaimAttempt::Claimed &&
+            lock_data_folder(launch.folder, *claim.claim) != FolderLock::HeldElsewhere) {
             // A request left by an ended copy goes now, before the record invites new ones; a
             // request sent after the record stays until the watcher reads it.
             remove_file(join_path(launch.folder, open_request_file_name));
-            write_file_atomic(launch.folder, instance_file_name, instance_record_text(launch.self));
+            InstanceRecord self = launch.self;
+            self.names = names.hash;
+            write_file_atomic(launch.folder, instance_file_name, instance_record_text(self));
             return std::move(claim.claim);
+        }
+        if (claim.attempt == ClaimAttempt::Claimed && !locked_elsewhere) {
+            // Another copy holds this folder: it is waited for only when this build takes over.
+            claim.claim.reset();
+            locked_elsewhere = true;
+            elsewhere = live_record(launch.folder, 2.0);
+            if (!elsewhere) break;
+            if (!took_over && is_newer_copy(launch.stamp, elsewhere->stamp)) {
+                if (!ask_to_quit()) break;
+                deadline = monotonic_seconds() + waiting;
+                next_take_over = monotonic_seconds() + take_over_resend_pause;
+            }
         }
         // An event that could not be made is not waited for; a mutex held elsewhere is.
         if (claim.attempt == ClaimAttempt::EventFailed || monotonic_seconds() >= deadline) break;
@@ -275,8 +336,11 @@ std::unique_ptr<InstanceClaim> claim_single_instance(const InstanceLaunch& launc
         }
         std::this_thread::sleep_for(retry_pause);
     }
-    if (took_over) show_message(launch);
-    else send_request(launch);
+    if (took_over || (locked_elsewhere && !elsewhere)) show_message(launch);
+    else if (!locked_elsewhere) send_request(launch);
+    else if (!launch.started_at_sign_in && write_open_request(launch.folder, launch.request) &&
+             launch.show_running_elsewhere_message)
+        launch.show_running_elsewhere_message();
     return nullptr;
 }
 

@@ -12,12 +12,16 @@
 #include <string_view>
 #include <vector>
 
+#include "base/path_spelling.h"
 #include "base/result.h"
 #include "base/ui_rows.h"
 #include "sys/instance.h"
 
 inline constexpr std::string_view instance_file_name = "instance.txt";
 inline constexpr std::string_view open_request_file_name = "open-request.txt";
+// The lock file inside the held data folder that the running copy holds for its whole run: the
+// folder's one copy, whatever spelling, link, mount or sign-in reached it.
+inline constexpr std::string_view instance_lock_file_name = "instance.lock";
 // Both files are read only up to this size; a larger file counts as unreadable.
 inline constexpr size_t instance_file_cap = 200'000;
 
@@ -30,9 +34,12 @@ struct InstanceNames {
 // The names of the folder's full_path (sys/env.h), so that a relative path, short names and
 // what instance_names_of_spelling sets aside name one copy too.
 InstanceNames instance_object_names(std::string_view folder);
-// The names of a path's text, the same for every spelling that differs only in letter case,
-// "/" against "\", doubled or trailing separators, "." or ".." (Windows' lexical_path).
-InstanceNames instance_names_of_spelling(std::string_view folder);
+// The names of a path's text, the same for every spelling that differs only in doubled or
+// trailing separators, "." or ".." (lexical_path in style); in Windows' style also in letter case
+// and "/" against "\". Linux names keep their case: "~/A" and "~/a" are two folders.
+InstanceNames instance_names_of_spelling(std::string_view folder, PathStyle style = PathStyle::Windows);
+// The names whose 16 hexadecimal digits are hash; none for any other text.
+std::optional<InstanceNames> instance_names_of_hash(std::string_view hash);
 
 // What a running copy says about its build.
 struct CopyStamp {
@@ -50,6 +57,7 @@ struct InstanceRecord {
     uint32_t pid = 0;
     CopyStamp stamp;
     std::string exe;  // the program's full path; empty when unknown
+    std::string names = {};  // the hash of the objects it listens on (InstanceNames); empty when unknown
     bool operator==(const InstanceRecord&) const = default;
 };
 std::string instance_record_text(const InstanceRecord& record);
@@ -97,8 +105,9 @@ struct RunningInstance {
 // when the mutex is held but no live record turned up within `patience` seconds.
 RunningInstance find_running_instance(const std::string& folder, double patience = 2.0);
 
-// Writes the request (when it says anything) and signals the running copy. The Windows error
-// code when the event could not be opened or set.
+// Writes the request (when it says anything) and signals the running copy, on the event its
+// instance.txt names (else this spelling's). The Windows error code when the event could not be
+// opened or set.
 std::optional<uint32_t> write_open_request(const std::string& folder, const OpenRequest& request);
 
 // A launch on the window road, as the single-instance checks see it.
@@ -110,6 +119,9 @@ struct InstanceLaunch {
     bool asked_admin = false;         // up to 10 s of waiting for the objects
     OpenRequest request;              // what this launch was asked for
     std::function<void()> show_older_copy_message;
+    // A copy holds the data folder's lock but its request could not be handed over (it listens
+    // in another sign-in, say).
+    std::function<void()> show_running_elsewhere_message;
 };
 
 // The early check: false when the launch ends here because a same-or-newer copy runs (the
@@ -117,8 +129,11 @@ struct InstanceLaunch {
 bool early_instance_check(const InstanceLaunch& launch);
 
 // The second check and the claim: a newer build asks a running older copy to quit and waits for
-// it up to 10 s, asking again each second. With the claim, instance.txt has been written; none means the launch ends here (its
-// request handed over, or the message shown).
+// it up to 10 s, asking again each second. The claim is the objects and the data folder's lock
+// (instance.lock, through the held data folder when one is held): a copy that reached the
+// folder by another spelling holds the lock, and is then handed the request as a copy of this
+// spelling is. With the claim, instance.txt has been written; none means the launch ends here
+// (its request handed over, or the message shown).
 std::unique_ptr<InstanceClaim> claim_single_instance(const InstanceLaunch& launch);
 
 // The running copy's side: reads and deletes open-request.txt, keeping a take-over only from a
@@ -137,6 +152,10 @@ void remove_instance_file_if_own(const std::string& folder, uint32_t pid);
 inline constexpr std::string_view older_copy_message =
     "An older Varnoke is already running. Quit it from its icon in the notification area (right-click, Quit), "
     "then open Varnoke again.";
+// The text when a copy holds the data folder but could not be reached.
+inline constexpr std::string_view running_elsewhere_message =
+    "Varnoke is already running with this data folder, under another sign-in on this PC or through another name for "
+    "the folder. Quit it from its icon in the notification area (right-click, Quit), then open Varnoke again.";
 
 // This build's stamp: its version and its program file's last-write time.
 CopyStamp running_copy_stamp();

@@ -118,16 +118,14 @@ Result<void> write_settings(Settings& settings, int lock_attempts) {
         if (!made) return made;
     }
     // Another copy on the same data folder saves under the same lock.
-    const Result<FileLock> lock =
-        take_lock_file(sibling_with_extension(path, ".lock"), lock_attempts, std::chrono::milliseconds(50));
-    if (!lock) return left_alone("another copy of Varnoke is saving it");
-    const Result<std::optional<std::string>> now = read_file_if_present(path, largest_settings_file);
-    if (!now) return left_alone("it could not be read");
+    const Result<FreshRead> now = read_under_lock(path, largest_settings_file, lock_attempts);
+    if (!now) return left_alone("another copy of Varnoke is saving it");
+    if (now->unread) return left_alone("it could not be read");
     Settings merged = settings;
-    if (*now && **now != settings.on_disk) {
+    if (now->text && *now->text != settings.on_disk) {
         Settings base, theirs;
         apply_settings_text(settings.on_disk, base);
-        apply_settings_text(**now, theirs);
+        apply_settings_text(*now->text, theirs);
         merged = merged_settings(settings, base, theirs);
     }
     merged.on_disk = settings_text(merged);

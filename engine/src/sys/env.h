@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/path_spelling.h"
+
 // The value of an environment variable, or none when it is not set.
 std::optional<std::string> env_var(const char* name);
 
@@ -25,6 +27,8 @@ std::string temp_folder();
 
 // The characters that separate a path's names: "\\/" on Windows, "/" elsewhere.
 std::string_view path_separators();
+// Whose rules this system's paths follow.
+PathStyle own_path_style();
 
 // The path's one spelling: made full against the current folder, then lexical_path in the
 // system's style (base/path_spelling.h); on Windows, short (8.3) names in the part that exists

@@ -46,6 +46,8 @@ std::string join_path(std::string_view folder, std::string_view name) {
     return path;
 }
 
+PathStyle own_path_style() { return PathStyle::Posix; }
+
 std::string_view path_separators() { return "/"; }
 
 std::string full_path(std::string_view path) {

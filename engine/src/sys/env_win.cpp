@@ -62,6 +62,8 @@ std::string join_path(std::string_view folder, std::string_view name) {
     return path;
 }
 
+PathStyle own_path_style() { return PathStyle::Windows; }
+
 std::string_view path_separators() { return "\\/"; }
 
 namespace {

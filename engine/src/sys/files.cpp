@@ -75,6 +75,25 @@ bool writer_gone(const WriterReading& writer, uint64_t modified) {
     return writer.started && *writer.started > modified && *writer.started - modified > start_time_slack;
 }
 
+namespace {
+
+// The name of a file without its extension (from its last dot; a leading dot is no extension).
+std::string_view name_stem(std::string_view name) {
+    const size_t dot = name.rfind('.');
+    return dot == std::string_view::npos || dot == 0 ? name : name.substr(0, dot);
+}
+
+// Whether a file that a sibling of stem may be the text of is in the folder: one named stem
+// itself (new_sibling_name's kind) or stem with an extension (writer_sibling_name's).
+bool file_of_stem_present(const std::vector<FolderEntry>& entries, std::string_view stem) {
+    return std::any_of(entries.begin(), entries.end(), [&](const FolderEntry& entry) {
+        return entry.valid_name && !entry.is_folder && !sibling_writer(entry.name) &&
+               (entry.name == stem || name_stem(entry.name) == stem);
+    });
+}
+
+}  // namespace
+
 void remove_stale_siblings(const std::string& folder, std::string_view stem) {
     const Result<std::vector<FolderEntry>> entries = list_folder_names(folder);
     if (!entries) return;
@@ -83,12 +102,47 @@ void remove_stale_siblings(const std::string& folder, std::string_view stem) {
         const std::optional<SiblingWriter> writer = entry.valid_name ? sibling_writer(entry.name) : std::nullopt;
         if (!writer || writer->process == own || entry.is_folder) continue;
         if (!stem.empty() && writer->stem != stem) continue;
+        if (!file_of_stem_present(*entries, writer->stem)) continue;
         const std::string path = join_path(folder, entry.name);
         // The stamp first: a writer that starts after this reading cannot have written it.
         const Result<FileStamp> stamp = file_stamp(path);
         if (!stamp || !writer_gone(read_writer(writer->process), stamp->modified)) continue;
         (void)remove_file(path);
     }
+}
+
+std::optional<std::string> sibling_to_put_back(std::string_view file_name, const std::vector<LeftSibling>& siblings) {
+    const LeftSibling* newest = nullptr;
+    for (const LeftSibling& sibling : siblings) {
+        const std::optional<SiblingWriter> writer = sibling_writer(sibling.name);
+        if (!writer || !sibling.writer_gone) continue;
+        if (writer->stem != file_name && writer->stem != name_stem(file_name)) continue;
+        if (!newest || sibling.modified > newest->modified) newest = &sibling;
+    }
+    if (!newest) return std::nullopt;
+    return newest->name;
+}
+
+void put_back_left_sibling(const std::string& path) {
+    // Nothing is renamed through a link.
+    if (path_kind(path) != PathKind::Missing || in_linked_folder(path)) return;
+    const std::string folder = parent_folder(path);
+    const Result<std::vector<FolderEntry>> entries = list_folder_names(folder);
+    if (!entries) return;
+    const size_t cut = path.find_last_of(path_separators());
+    const std::string_view file_name = std::string_view(path).substr(cut == std::string::npos ? 0 : cut + 1);
+    std::vector<LeftSibling> siblings;
+    for (const FolderEntry& entry : *entries) {
+        const std::optional<SiblingWriter> writer =
+            entry.valid_name && !entry.is_folder ? sibling_writer(entry.name) : std::nullopt;
+        if (!writer || writer->process == current_process_id()) continue;
+        // The stamp first: a writer that starts after this reading cannot have written it.
+        const Result<FileStamp> stamp = file_stamp(join_path(folder, entry.name));
+        if (!stamp) continue;
+        siblings.push_back({entry.name, stamp->modified, writer_gone(read_writer(writer->process), stamp->modified)});
+    }
+    if (const std::optional<std::string> chosen = sibling_to_put_back(file_name, siblings))
+        (void)rename_over(join_path(folder, *chosen), path);
 }
 
 std::string writer_sibling_name(std::string_view path, uint32_t process, uint64_t sequence) {
@@ -109,6 +163,7 @@ Result<std::string> read_file_at_most(const std::string& path, uint64_t largest)
 }
 
 Result<std::optional<std::string>> read_file_if_present(const std::string& path, uint64_t largest) {
+    put_back_left_sibling(path);
     Result<std::string> text = read_file_at_most(path, largest);
     if (text) return std::optional<std::string>(std::move(*text));
     // Missing by the read's own error, so that a file deleted meanwhile counts as missing and a
@@ -145,4 +200,15 @@ size_t disk_room_for(size_t wanted) {
     const size_t granted = static_cast<size_t>(std::min<uint64_t>(*disk_room, wanted));
     *disk_room -= granted;
     return granted;
+}
+
+Result<FreshRead> read_under_lock(const std::string& path, uint64_t largest, int lock_attempts) {
+    Result<FileLock> lock =
+        take_lock_file(sibling_with_extension(path, ".lock"), lock_attempts, std::chrono::milliseconds(50));
+    if (!lock) return lock.error();
+    Result<std::optional<std::string>> now = read_file_if_present(path, largest);
+    FreshRead fresh{std::move(*lock), std::nullopt, std::nullopt};
+    if (now) fresh.text = std::move(*now);
+    else fresh.unread = now.error();
+    return fresh;
 }

@@ -16,6 +16,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/result.h"
 #include "sys/reparse.h"
@@ -91,9 +92,25 @@ WriterReading read_writer(uint32_t process);
 bool writer_gone(const WriterReading& writer, uint64_t modified);
 
 // Deletes the siblings in folder whose writers are gone (every stem when stem is empty); never
-// this process's own, never one whose writer still runs, never anything but a plain file. The
-// program calls it at start on its folders.
+// this process's own, never one whose writer still runs, never anything but a plain file, and
+// never one that may hold the only copy of its file: while no file of its stem is in the folder
+// it stays for put_back_left_sibling. The program calls it at start on its folders.
 void remove_stale_siblings(const std::string& folder, std::string_view stem = {});
+
+// A sibling found in a file's folder, as sibling_to_put_back weighs it.
+struct LeftSibling {
+    std::string name;
+    uint64_t modified = 0;  // a Windows file time
+    bool writer_gone = false;
+};
+// The sibling that puts back the missing file file_name: the newest of its siblings (either
+// kind above) whose writer is gone. Windows' ReplaceFileW can take the old file away and then
+// fail to move the new one in, leaving the text only in the sibling. None when none is left.
+std::optional<std::string> sibling_to_put_back(std::string_view file_name, const std::vector<LeftSibling>& siblings);
+
+// When path is missing, renames the sibling that sibling_to_put_back picks into its place.
+// read_file_if_present calls it, so that every load of a file puts it back first.
+void put_back_left_sibling(const std::string& path);
 
 // The whole file, opened so that other processes may write, delete or rename over it meanwhile.
 Result<std::string> read_file_shared(const std::string& path);
@@ -157,10 +174,26 @@ private:
 // waiting, when another holder has it or when the name is not a plain file.
 Result<FileLock> try_lock_file(const std::string& path);
 
+// Whether try_lock_file failed because another holder has the lock (not for want of rights,
+// room or a plain file).
+bool held_by_another(const Error& error);
+
 // Tries the lock file up to attempts times, sleeping wait after each failed try; the last
 // try's error when none took it. Neither system offers a lock open that waits with a time limit
 // (a held Windows lock file is a sharing violation; flock waits without one), hence the tries.
 Result<FileLock> take_lock_file(const std::string& path, int attempts, std::chrono::milliseconds wait);
+
+// A file that more than one copy of the program rewrites whole (settings.txt, seen.txt): its
+// lock file (path with ".lock") taken, tried for about a second, and its text read afresh under
+// it, so that a save merges what another copy wrote since its own read.
+struct FreshRead {
+    FileLock lock;                    // held until the rewrite is done
+    std::optional<std::string> text;  // the file now; none when it is missing or unread
+    std::optional<Error> unread;      // why a file that is there (of at most largest bytes) could not be read
+};
+// Fails when another copy holds the lock, after lock_attempts tries 50 ms apart (about a second
+// by default). A file that could not be read is left as it is by the caller.
+Result<FreshRead> read_under_lock(const std::string& path, uint64_t largest, int lock_attempts = 20);
 
 // Tests stand in for a full disk with this: once set, the writes of this process's file layer
 // (rewrites and appends, here and in sys/folders.h) find room for that many more bytes in all,

@@ -152,6 +152,12 @@ Result<int> open_plain(const Place& place, const std::string& path, int flags) {
     return fd.take();
 }
 
+// Flushes the folder at (a descriptor, or AT_FDCWD) to disk: its names as they are now.
+bool sync_folder(int at) {
+    const Descriptor folder(::openat(at, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    return folder && ::fsync(folder.get()) == 0;
+}
+
 // The name's own facts in its folder; none when it is missing.
 Result<std::optional<NameReading>> reading_in_place(const Place& place, const std::string& path) {
     struct stat st {};
@@ -193,6 +199,11 @@ Result<void> finish_through(const Place& place, const std::string& path, const s
         drop_temp();
         return error;
     }
+    // The rename is on disk only once its folder is: until then a power cut can bring the old
+    // file back after the save was said to be done.
+    if (!sync_folder(place.at()))
+        return file_error("Could not save {}: its folder could not be written to disk, so a power cut may undo it.",
+                          path);
     return {};
 }
 
@@ -233,8 +244,15 @@ std::string writer_stem(const std::string& path) {
 
 // Linux lets a rename through whatever holds either file, so nothing is tried again.
 Result<void> rename_over(const std::string& from, const std::string& to, const std::function<void(uint32_t ms)>&) {
-    if (::rename(from.c_str(), to.c_str()) == 0) return {};
-    return Error{fmt::format("Could not rename {} to {}.", from, to), static_cast<uint32_t>(errno)};
+    if (::rename(from.c_str(), to.c_str()) != 0)
+        return Error{fmt::format("Could not rename {} to {}.", from, to), static_cast<uint32_t>(errno)};
+    const size_t cut = to.find_last_of('/');
+    const std::string folder = cut == std::string::npos ? std::string(".") : cut == 0 ? std::string("/") : to.substr(0, cut);
+    const Descriptor at(::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!at || !sync_folder(at.get()))
+        return Error{fmt::format("Could not rename {} to {}: the folder could not be written to disk.", from, to),
+                     static_cast<uint32_t>(errno)};
+    return {};
 }
 
 bool in_linked_folder(const std::string& path) {
@@ -294,17 +312,26 @@ Result<void> append_to_file(const std::string& path, std::string_view text) {
         if (::ftruncate(fd.get(), st.st_size) != 0) error.message += " Part of the text may have stayed in it.";
         return error;
     }
+    // A close that fails (the last chance for a write error) is cut back through a second
+    // descriptor of the same file: its name may lead elsewhere by now.
+    const Descriptor same(::fcntl(fd.get(), F_DUPFD_CLOEXEC, 0));
     if (!fd.close()) {
         Error error = file_error("Could not add to {}.", path);
-        if (::truncate(path.c_str(), st.st_size) != 0) error.message += " Part of the text may have stayed in it.";
+        if (!same || ::ftruncate(same.get(), st.st_size) != 0) error.message += " Part of the text may have stayed in it.";
         return error;
     }
     return {};
 }
 
 Result<FileStamp> file_stamp(const std::string& path) {
+    // Through the held data folder for a file under it, so that the stamp is of the file that
+    // is read, wherever the folder's name now leads.
+    Result<Place> place = open_place(path, true);
+    if (!place) return Error{fmt::format("Could not read the size of {}. {}", path, place.error().message),
+                             place.error().code};
     struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0) return file_error("Could not read the size of {}.", path);
+    if (::fstatat(place->at(), place->name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return file_error("Could not read the size of {}.", path);
     const uint64_t seconds = st.st_mtim.tv_sec > 0 ? static_cast<uint64_t>(st.st_mtim.tv_sec) : 0;
     return FileStamp{static_cast<uint64_t>(st.st_size),
                      unix_epoch_file_time + seconds * 10'000'000ULL + static_cast<uint64_t>(st.st_mtim.tv_nsec) / 100};
@@ -385,6 +412,8 @@ Result<FileLock> try_lock_file(const std::string& path) {
     lock.path_ = path;
     return lock;
 }
+
+bool held_by_another(const Error& error) { return error.code == EWOULDBLOCK; }
 
 WriterReading read_writer(uint32_t process) {
     WriterReading reading;

@@ -99,10 +99,23 @@ RenameTarget rename_target(const std::wstring& target) {
 // Another writer's rename of the same target, or a scanner that has opened either file,
 // refuses a rename for a while: it is tried again for about a second before the replace, which
 // is no step for writers at once (it moves the target aside first).
+//
+// A move waits until it is on disk (write-through), and a replaced file is flushed, so that a
+// power cut cannot bring the old file back after the save was said to be done.
+constexpr DWORD move_flags = MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH;
+
+// Flushes the file at target, with its name, to disk. The replace is done whatever this gives:
+// a program that holds the file without sharing writes keeps it from being flushed, not saved.
+void flush_named(const std::wstring& target) {
+    const UniqueHandle file(CreateFileW(target.c_str(), GENERIC_WRITE, share_all, nullptr, OPEN_EXISTING,
+                                        FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    if (file) FlushFileBuffers(file.get());
+}
+
 bool replace_file(const std::wstring& temp, const std::wstring& target,
                   const std::function<void(uint32_t ms)>& wait = {}) {
     for (size_t tries = 1;; ++tries) {
-        if (MoveFileExW(temp.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING)) return true;
+        if (MoveFileExW(temp.c_str(), target.c_str(), move_flags)) return true;
         const DWORD refused = GetLastError();
         const RefusedRename next = after_refused_rename(refused, rename_target(target), tries);
         if (next == RefusedRename::Replace) break;
@@ -115,11 +128,13 @@ bool replace_file(const std::wstring& temp, const std::wstring& target,
         else Sleep(ms);
     }
     if (ReplaceFileW(target.c_str(), temp.c_str(), nullptr,
-                     REPLACEFILE_IGNORE_MERGE_ERRORS | REPLACEFILE_IGNORE_ACL_ERRORS, nullptr, nullptr))
+                     REPLACEFILE_IGNORE_MERGE_ERRORS | REPLACEFILE_IGNORE_ACL_ERRORS, nullptr, nullptr)) {
+        flush_named(target);
         return true;
+    }
     const DWORD failed = GetLastError();
     if (failed == ERROR_UNABLE_TO_MOVE_REPLACEMENT || failed == ERROR_UNABLE_TO_MOVE_REPLACEMENT_2)
-        return MoveFileExW(temp.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING);
+        return MoveFileExW(temp.c_str(), target.c_str(), move_flags);
     return false;
 }
 
@@ -340,6 +355,8 @@ Result<FileLock> try_lock_file(const std::string& path) {
     lock.path_ = path;
     return lock;
 }
+
+bool held_by_another(const Error& error) { return error.code == ERROR_SHARING_VIOLATION; }
 
 WriterReading read_writer(uint32_t process) {
     WriterReading reading;

@@ -36,6 +36,14 @@ bool final_path_lies_at(std::string_view final_path, std::string_view folder_fin
     return true;
 }
 
+std::string moved_data_folder_sentence(const std::string& folder) {
+    return fmt::format(
+        "Varnoke's data folder is no longer at {}: it was moved, renamed or deleted while Varnoke runs. Varnoke keeps "
+        "its settings, rules, action log and history in the folder where it now is until you quit; the next start "
+        "uses {} again.",
+        folder, folder);
+}
+
 std::string linked_data_folder_sentence(const std::string& folder) {
     return fmt::format(
         "Varnoke keeps nothing in its data folder {}: it is a link to another place, and Varnoke does not write "

@@ -45,6 +45,14 @@ Result<void> hold_data_subfolder(std::string_view name);
 // made from the one above it (Linux) or checked to lie where its name says once made (Windows).
 Result<void> create_folders(const std::string& folder);
 
+// Whether a data folder is held and its path no longer leads to it: the folder was moved,
+// renamed or deleted while held (or another put in its place). The program goes on in the held
+// folder, wherever it now is.
+bool held_data_folder_moved();
+
+// The sentence that says the data folder no longer lies at its path.
+std::string moved_data_folder_sentence(const std::string& folder);
+
 // Lets go of the held folders (tests; a run holds them to its end).
 void release_data_folder();
 

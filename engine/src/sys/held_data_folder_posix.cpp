@@ -111,6 +111,15 @@ void refuse_data_folder(const std::string& folder) {
     held.refused = true;
 }
 
+bool held_data_folder_moved() {
+    HeldFolders& held = held_folders();
+    std::lock_guard hold(held.lock);
+    if (held.folder < 0) return false;
+    struct stat kept {}, named {};
+    if (::fstat(held.folder, &kept) != 0) return false;
+    return ::stat(held.path.c_str(), &named) != 0 || named.st_dev != kept.st_dev || named.st_ino != kept.st_ino;
+}
+
 bool under_linked_data_folder(const std::string& path) {
     HeldFolders& held = held_folders();
     std::lock_guard hold(held.lock);

@@ -156,6 +156,21 @@ void refuse_data_folder(const std::string& folder) {
     held.refused = true;
 }
 
+bool held_data_folder_moved() {
+    HeldFolders& held = held_folders();
+    std::lock_guard hold(held.lock);
+    if (held.handles.empty()) return false;
+    // The same folder has the same volume and file index, whichever path reached it.
+    const UniqueHandle named(CreateFileW(to_wide(held.path).c_str(), FILE_READ_ATTRIBUTES,
+                                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                         FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    BY_HANDLE_FILE_INFORMATION kept{}, now{};
+    if (!GetFileInformationByHandle(held.handles.front().get(), &kept)) return false;
+    return !named || !GetFileInformationByHandle(named.get(), &now) ||
+           now.dwVolumeSerialNumber != kept.dwVolumeSerialNumber || now.nFileIndexHigh != kept.nFileIndexHigh ||
+           now.nFileIndexLow != kept.nFileIndexLow;
+}
+
 bool under_linked_data_folder(const std::string& path) {
     HeldFolders& held = held_folders();
     std::lock_guard hold(held.lock);

@@ -10,12 +10,15 @@
 #include <string>
 #include <string_view>
 
+#include "sys/files.h"
+
 // Windows error codes the hand-over tells apart.
 inline constexpr uint32_t instance_error_file_not_found = 2;
 inline constexpr uint32_t instance_error_access_denied = 5;
 
 // The objects of a claimed single instance: while this lives, no other copy can claim the
-// same names. Closing releases the event first, then the mutex.
+// same names. Closing releases the data folder's lock (keep_folder_lock) first, then the event,
+// then the mutex.
 class InstanceClaim {
 public:
     struct Native;
@@ -30,8 +33,12 @@ public:
     // Ends a wait_for_signal on another thread, now or at its next call. Safe from any thread.
     void stop_waiting();
 
+    // Holds the data folder's lock file as long as the objects.
+    void keep_folder_lock(FileLock lock) { folder_lock_ = std::move(lock); }
+
 private:
     std::unique_ptr<Native> native_;
+    FileLock folder_lock_;  // after native_: released before the objects close
 };
 
 // What an attempt to claim found: both objects made; the mutex held elsewhere or not made;

@@ -296,6 +296,30 @@ TEST(LogStorage, ReloadTakesInAnotherWritersEntries) {
     EXPECT_EQ(log_append(window, plain("again")), 3u);
 }
 
+// An entry whose write found another writer's lock held is written once the lock is free,
+// without waiting for a new entry (the window tries at each sample and once more at exit).
+TEST(LogStorage, AnEntryKeptUnderAHeldLockIsSavedWithoutANewOne) {
+    ScratchFolder folder;
+    const std::string path = folder.file("actions.log");
+    ActionLog log = load_action_log(path);
+    log.lock_wait_ms = 0;
+    ASSERT_EQ(log_append(log, plain("one")), 1u);
+    EXPECT_TRUE(log_save_unsaved(log, 0));
+    {
+        Result<FileLock> held = try_lock_file(folder.file("actions.lock"));
+        ASSERT_TRUE(held);
+        EXPECT_EQ(log_append(log, plain("a rule fired")), 2u);
+        EXPECT_TRUE(log.not_saved);
+        EXPECT_FALSE(log_save_unsaved(log, 0));
+    }
+    EXPECT_TRUE(log_save_unsaved(log, 0));
+    EXPECT_FALSE(log.not_saved);
+    EXPECT_TRUE(log.unsaved_ids.empty());
+    const ActionLog back = load_action_log(path);
+    ASSERT_EQ(ids(back.entries), range(1, 2));
+    EXPECT_EQ(back.entries[1].text, "a rule fired");
+}
+
 TEST(LogStorage, ReloadKeepsThisProcesssOwnEntries) {
     ScratchFolder folder;
     const std::string path = folder.file("actions.log");

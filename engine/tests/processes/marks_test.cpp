@@ -7,6 +7,7 @@
 
 #include "full_disk.h"
 #include "scratch_folder.h"
+#include "sys/files.h"
 #include "unreadable_file.h"
 
 namespace {
@@ -271,6 +272,37 @@ TEST(Marks, AnUnreadableFileIsNeverOverwritten) {
     EXPECT_EQ(back.entries.at("app03"), (SeenDays{23, 100}));
     EXPECT_EQ(back.entries.at("app24"), (SeenDays{44, 90}));
     EXPECT_EQ(back.entries.at("new app"), (SeenDays{100, 100}));
+}
+
+// Two copies of one data folder each save their marks: a save takes in what the other wrote
+// since its own read, and while another copy holds the file's lock nothing is written.
+TEST(Marks, TwoCopiesSavesAreMergedUnderTheLock) {
+    const ScratchFolder folder;
+    const std::string path = folder.file("seen.txt");
+    SeenMarks first = load_seen_marks(path);
+    SeenMarks second = load_seen_marks(path);
+    mark_seen(first, {line("first's", 0, {}), line("both", 0, {})}, 100);
+    mark_seen(second, {line("second's", 0, {}), line("both", 0, {})}, 101);
+    ASSERT_TRUE(save_seen_marks(first, 100));
+    ASSERT_TRUE(save_seen_marks(second, 101));
+    const SeenMarks back = load_seen_marks(path);
+    EXPECT_EQ(back.since, 100);
+    EXPECT_EQ(back.entries.at("first's"), (SeenDays{100, 100}));
+    EXPECT_EQ(back.entries.at("second's"), (SeenDays{101, 101}));
+    EXPECT_EQ(back.entries.at("both"), (SeenDays{100, 101}));
+
+    Result<FileLock> held = try_lock_file(folder.file("seen.lock"));
+    ASSERT_TRUE(held);
+    const std::string before = read_bytes(path);
+    mark_seen(first, {line("later", 0, {})}, 102);
+    const Result<void> refused = save_seen_marks(first, 102);
+    ASSERT_FALSE(refused);
+    EXPECT_NE(refused.error().message.find("another copy of Varnoke is saving it"), std::string::npos);
+    EXPECT_EQ(read_bytes(path), before);
+    EXPECT_TRUE(first.dirty);
+    held->release();
+    ASSERT_TRUE(save_seen_marks(first, 102));
+    EXPECT_EQ(load_seen_marks(path).entries.size(), 4u);
 }
 
 TEST(Marks, MarksWithoutAPathAreOnlyTrimmed) {

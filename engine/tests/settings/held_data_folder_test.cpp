@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <set>
 
+#include "actions/log.h"
 #include "folder_link.h"
 #include "history/history_fixture.h"
 #include "history/upkeep.h"
@@ -248,4 +249,44 @@ TEST(HeldDataFolder, APlainFolderHeldIsUsedAsBefore) {
     EXPECT_FALSE(exists(old_file));  // aged out, deleted through its handle
     EXPECT_TRUE(remove_file(join_path(folder, "settings.txt")));
     EXPECT_FALSE(exists(join_path(folder, "settings.txt")));
+}
+
+// The data folder renamed while it is held (Linux lets it be; Windows refuses): the copy notices,
+// and the log's checks go to the held folder, where its reads go, never to what now lies at the
+// old path.
+TEST(HeldDataFolder, AMovedFolderIsNoticedAndTheLogFollowsIt) {
+    ScratchFolder scratch;
+    const std::string folder = scratch.file("Varnoke");
+    ReleaseAtEnd release;
+    ASSERT_TRUE(hold_data_folder(folder));
+    const std::string path = join_path(folder, "actions.log");
+    const auto entry = [](std::string text) {
+        LogEntry made;
+        made.when = 133'485'408'000'000'000ULL;
+        made.text = std::move(text);
+        return made;
+    };
+    ActionLog window = load_action_log(path);
+    ActionLog other = load_action_log(path);
+    ASSERT_EQ(log_append(window, entry("one")), 1u);
+    EXPECT_FALSE(held_data_folder_moved());
+
+    namespace fs = std::filesystem;
+    const std::string moved = scratch.file("moved");
+    std::error_code error;
+    fs::rename(fs_path(folder), fs_path(moved), error);
+    if (error) GTEST_SKIP() << "a held data folder cannot be renamed here";
+    EXPECT_TRUE(held_data_folder_moved());
+    // At the old path, a copy of the log with the held one's size and time.
+    ASSERT_TRUE(fs::create_directory(fs_path(folder)));
+    fs::copy_file(fs_path(join_path(moved, "actions.log")), fs_path(path));
+    fs::last_write_time(fs_path(path), fs::last_write_time(fs_path(join_path(moved, "actions.log"))));
+    const std::string planted = read_bytes(path);
+
+    // Another writer of this run adds to the held log; the window's reload finds it.
+    ASSERT_EQ(log_append(other, entry("two")), 2u);
+    EXPECT_TRUE(log_reload(window));
+    ASSERT_EQ(window.entries.size(), 2u);
+    EXPECT_EQ(window.entries[1].text, "two");
+    EXPECT_EQ(read_bytes(path), planted);
 }

@@ -26,6 +26,12 @@ TEST(InstanceNames, SameForEverySpellingOfOneFolder) {
     // Lower-casing follows Unicode, not only ASCII.
     EXPECT_EQ(instance_names_of_spelling("C:\\Daten\\\xC3\x84RGER").hash,
               instance_names_of_spelling("c:\\daten\\\xC3\xA4rger").hash);
+    // Linux paths keep their case and their backslashes.
+    const InstanceNames home = instance_names_of_spelling("/home/ann/.local/Varnoke", PathStyle::Posix);
+    for (const char* same : {"/home/ann/.local/Varnoke/", "//home/ann/./.local/Varnoke", "/home/bob/../ann/.local/Varnoke"})
+        EXPECT_EQ(instance_names_of_spelling(same, PathStyle::Posix).mutex, home.mutex) << same;
+    for (const char* other : {"/home/ann/.local/varnoke", "/HOME/ann/.local/Varnoke", "/home/ann/.local\\Varnoke"})
+        EXPECT_NE(instance_names_of_spelling(other, PathStyle::Posix).mutex, home.mutex) << other;
     // FNV-1a 64 of the empty text is its offset basis.
     EXPECT_EQ(instance_names_of_spelling("\\").hash, "cbf29ce484222325");
 }

@@ -73,7 +73,7 @@ TEST(OversizedFiles, AreLeftUnreadAndUntouched) {
              marks.dirty = true;
              const Result<void> saved = save_seen_marks(marks, 20002);
              EXPECT_FALSE(saved);
-             EXPECT_NE(saved.error().message.find("more than the 16.0 MB"), std::string::npos);
+             EXPECT_NE(saved.error().message.find("more than the 16.0 MB"), std::string::npos) << saved.error().message;
              return empty;
          }},
         {"settings.txt", "keep_days=7",

@@ -20,15 +20,18 @@
 
 namespace {
 
-std::optional<InstanceRecord> record_in(const ScratchFolder& folder) {
-    return parse_instance_record(read_bytes(folder.file("instance.txt")));
+std::optional<InstanceRecord> record_in(const std::string& folder) {
+    return parse_instance_record(read_bytes(join_path(folder, "instance.txt")));
 }
+std::optional<InstanceRecord> record_in(const ScratchFolder& folder) { return record_in(folder.path()); }
 
 // A running copy of build 1.0.0 with program-file time 100, once it has written instance.txt.
 class RunningCopy {
 public:
     explicit RunningCopy(const ScratchFolder& folder, const char* version = "1.0.0", const char* modified = "100")
-        : process_(helper_program(INSTANCE_CHILD), {helper_program(INSTANCE_CHILD), folder.path(), version, modified}) {
+        : RunningCopy(folder.path(), version, modified) {}
+    explicit RunningCopy(const std::string& folder, const char* version = "1.0.0", const char* modified = "100")
+        : process_(helper_program(INSTANCE_CHILD), {helper_program(INSTANCE_CHILD), folder, version, modified}) {
         EXPECT_NE(process_.pid(), 0u);
         EXPECT_TRUE(wait_until(
             [&] {
@@ -42,13 +45,16 @@ private:
     RunningChild process_;  // killed when the test ends early
 };
 
-InstanceLaunch launch_of(const ScratchFolder& folder, CopyStamp stamp, OpenRequest request = {}) {
+InstanceLaunch launch_of(const std::string& folder, CopyStamp stamp, OpenRequest request = {}) {
     InstanceLaunch launch;
-    launch.folder = folder.path();
+    launch.folder = folder;
     launch.stamp = stamp;
     launch.self = {own_process_id(), stamp, own_program_path()};
     launch.request = std::move(request);
     return launch;
+}
+InstanceLaunch launch_of(const ScratchFolder& folder, CopyStamp stamp, OpenRequest request = {}) {
+    return launch_of(folder.path(), stamp, std::move(request));
 }
 
 }  // namespace
@@ -201,6 +207,48 @@ TEST(SingleInstance, WatcherCoalescesSignalsAndStops) {
 }
 
 #ifndef _WIN32
+// The folder's own lock keeps one copy, not its spelling: a launch through a linked parent
+// folder hands its request to the copy running there, and a newer build takes over from it.
+TEST(SingleInstance, OneCopyPerFolderThroughALinkedParent) {
+    ScratchFolder scratch;
+    const std::string direct = join_path(scratch.file("x"), "Data");
+    const std::string linked = join_path(scratch.file("y"), "Data");
+    ASSERT_TRUE(create_folders(direct));
+    std::filesystem::create_directory_symlink(fs_path(scratch.file("x")), fs_path(scratch.file("y")));
+    ASSERT_NE(instance_object_names(linked).mutex, instance_object_names(direct).mutex);
+    RunningCopy copy(direct);
+    const std::string requests = join_path(direct, "requests.txt");
+
+    int messages = 0;
+    InstanceLaunch same = launch_of(linked, {"1.0.0", 100}, open_request_from_args({"--page", "rules"}));
+    same.show_older_copy_message = same.show_running_elsewhere_message = [&] { ++messages; };
+    EXPECT_EQ(claim_single_instance(same), nullptr);
+    EXPECT_TRUE(wait_until([&] { return read_bytes(requests) == "page=rules locked= take-over=0\n"; }))
+        << read_bytes(requests);
+    EXPECT_EQ(messages, 0);
+
+    std::unique_ptr<InstanceClaim> claim = claim_single_instance(launch_of(linked, {"1.0.0", 101}));
+    ASSERT_NE(claim, nullptr);
+    copy.wait();
+    EXPECT_EQ(read_bytes(requests), "page=rules locked= take-over=0\npage= locked= take-over=1\nended\n");
+    EXPECT_EQ(record_in(direct)->pid, own_process_id());
+}
+
+// Linux names keep their letter case: two folders that differ in it are two copies' folders.
+TEST(SingleInstance, FoldersDifferingInCaseAreTwoCopies) {
+    ScratchFolder scratch;
+    ASSERT_TRUE(create_folders(scratch.file("A")));
+    ASSERT_TRUE(create_folders(scratch.file("a")));
+    std::unique_ptr<InstanceClaim> upper = claim_single_instance(launch_of(scratch.file("A"), {"1.0.0", 1}));
+    ASSERT_NE(upper, nullptr);
+    int messages = 0;
+    InstanceLaunch lower = launch_of(scratch.file("a"), {"1.0.0", 1});
+    lower.show_older_copy_message = [&] { ++messages; };
+    EXPECT_TRUE(early_instance_check(lower));
+    EXPECT_NE(claim_single_instance(lower), nullptr);
+    EXPECT_EQ(messages, 0);
+}
+
 // The Linux stand-in's lock files do not pile up in the runtime folder: a copy removes its own
 // at exit, and those (with their sockets) of copies that are gone when it claims. A lock file a
 // copy holds stays.

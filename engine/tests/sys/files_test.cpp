@@ -429,6 +429,9 @@ TEST(Files, SiblingsOfKilledWritersGoAtTheNextSave) {
         folder.file("report.txt.0.tmp"),
     };
     for (const std::string& name : kept) write_bytes(name, "kept");
+    // The files are there, so that no sibling holds the only copy of its file's text.
+    write_bytes(folder.file("rules.txt"), "rules");
+    write_bytes(report, "old report");
 
     ASSERT_TRUE(write_file_atomically(path, "new"));
     EXPECT_FALSE(exists(left[0]));
@@ -442,4 +445,47 @@ TEST(Files, SiblingsOfKilledWritersGoAtTheNextSave) {
     remove_stale_siblings(folder.path());
     EXPECT_FALSE(exists(kept[2]));
     for (const std::string& name : {kept[0], kept[1], kept[3], kept[4]}) EXPECT_EQ(read_bytes(name), "kept") << name;
+}
+
+// The sibling that puts back a missing file: the newest whose writer is gone, of either kind of
+// sibling, never another file's or a running writer's.
+TEST(Files, SiblingToPutBackIsTheNewestOfAGoneWriter) {
+    const struct {
+        std::vector<LeftSibling> siblings;
+        std::optional<std::string> chosen;
+    } cases[] = {
+        {{}, std::nullopt},
+        {{{"seen.7-0.tmp", 10, true}}, "seen.7-0.tmp"},
+        {{{"seen.7-0.tmp", 10, false}}, std::nullopt},
+        {{{"seen.7-0.tmp", 10, true}, {"seen.8-3.tmp", 30, true}, {"seen.9-1.tmp", 20, true}}, "seen.8-3.tmp"},
+        {{{"seen.7-0.tmp", 10, true}, {"seen.8-3.tmp", 30, false}}, "seen.7-0.tmp"},
+        {{{"seen.txt.7-0.tmp", 10, true}}, "seen.txt.7-0.tmp"},
+        {{{"rules.7-0.tmp", 10, true}, {"seen.tmp", 40, true}, {"seen.txt", 50, true}}, std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(sibling_to_put_back("seen.txt", c.siblings), c.chosen);
+}
+
+// ReplaceFileW took the old file away and the move of the new one failed: at the next start
+// the sweep leaves the sibling and the load puts it in place, while a sibling beside a file
+// that is there still goes.
+TEST(Files, AMissingFileIsPutBackFromAGoneWritersSibling) {
+    ScratchFolder folder;
+    std::optional<RunningChild> killed(std::in_place, spinner_path(), std::vector<std::string>{spinner_path(), "60"});
+    ASSERT_NE(killed->pid(), 0u);
+    const uint32_t dead = killed->pid();
+    killed.reset();
+    const std::string settings = folder.file("settings.txt");
+    const std::string rules = folder.file("rules.txt");
+    write_bytes(writer_sibling_name(settings, dead, 4), "keep_days=9\n");
+    write_bytes(rules, "rules");
+    write_bytes(writer_sibling_name(rules, dead, 0), "older rules");
+
+    remove_stale_siblings(folder.path());
+    EXPECT_FALSE(exists(writer_sibling_name(rules, dead, 0)));
+    const Result<std::optional<std::string>> read = read_file_if_present(settings);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(*read, std::optional<std::string>("keep_days=9\n"));
+    EXPECT_EQ(read_bytes(settings), "keep_days=9\n");
+    EXPECT_FALSE(exists(writer_sibling_name(settings, dead, 4)));
+    EXPECT_EQ(read_file_if_present(rules).value(), std::optional<std::string>("rules"));
 }

@@ -38,7 +38,10 @@ void undo_from_log(ActionLogAccess view, int32_t entry_id) {
 }
 
 void reload_action_log(ActionLogAccess view) {
-    if (log_reload(view.action_log)) {
+    // Entries that a held lock or a full disk kept in memory go into the file once they can:
+    // one try each time, so that the window never waits here.
+    const bool saved = !view.action_log.unsaved_ids.empty() && log_save_unsaved(view.action_log, 0);
+    if (log_reload(view.action_log) || saved) {
         refresh_action_log(view);
         arm_pause_timer(view.acting);
     }

@@ -17,6 +17,7 @@
 #include "sys/drive_map.h"
 #include "sys/env.h"
 #include "sys/files.h"
+#include "sys/held_data_folder.h"
 #include "window/acting/action_glue.h"
 #include "window/action_log/action_log_glue.h"
 #include "window/disk_and_network/traffic_glue.h"
@@ -157,6 +158,17 @@ void apply_sample(View& view, SampleMessage&& message) {
     if (message.not_first) run_rules(view);
     refresh_tray(view, message.not_first);
     settings_sample_step(view);
+    // Once per run: the files are kept in the held folder, no longer where the user looks.
+    if (!view.data_folder_move_said && held_data_folder_moved()) {
+        view.data_folder_move_said = true;
+        show_notice(ActingAccess(view),
+                    Notice{moved_data_folder_sentence(view.data_folder), {}, tone_failed, {}, std::nullopt, true});
+    }
+    if (message.seen_not_saved && !view.seen_failure_said) {
+        view.seen_failure_said = true;
+        show_notice(ActingAccess(view), Notice{*message.seen_not_saved, "Varnoke tries again in a minute.", tone_failed,
+                                               {}, std::nullopt, true});
+    }
     // Also while hidden: a pause written by another copy gets its timer.
     reload_action_log(view);
     // Hidden or slow: nobody sees the pages, and their costly work stops. Their state is kept but
@@ -267,6 +279,8 @@ void shut_down(AppLife& life) {
         view.short_trace.reset();
     });
     life.ui.with_view(end_actions_at_exit);
+    // An entry still kept in memory (its write found the lock held) is not lost at exit.
+    life.ui.with_view([](View& view) { log_save_unsaved(view.action_log, exit_log_lock_wait_ms); });
     life.ui.close_posting();
     life.ui.with_view(close_for_exit);
     life.sampler_control->stop();

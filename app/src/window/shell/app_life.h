@@ -60,4 +60,7 @@ void close_for_exit(View& view);
 // closed. A sampler still in its tick then still uses `life`: the caller ends the process
 // (end_own_process_now) or, in tests, joins sampler_thread.
 inline constexpr double sampler_exit_wait_seconds = 0.5;
+// How long the exit waits for another writer's lock on actions.log to write the entries kept in
+// memory.
+inline constexpr uint32_t exit_log_lock_wait_ms = 2'000;
 void shut_down(AppLife& life);

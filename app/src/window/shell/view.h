@@ -153,4 +153,6 @@ struct View {
     std::optional<CounterReadings> counter_readings;
     bool sampling_slow = false;  // the last sample came at the slow pace or while hidden
     uint32_t samples_applied = 0;  // stops counting at its largest value
+    bool data_folder_move_said = false;  // the notice that the data folder moved was shown
+    bool seen_failure_said = false;      // the notice that seen.txt could not be saved was shown
 };

@@ -86,6 +86,7 @@ int run_window(int argc, char** argv, const std::vector<std::string>& given) {
     launch.asked_admin = options.asked_admin;
     launch.request = open_request_from_args(args);
     launch.show_older_copy_message = [] { show_information_message(older_copy_message); };
+    launch.show_running_elsewhere_message = [] { show_information_message(running_elsewhere_message); };
     if (!options.asked_admin && !early_instance_check(launch)) return 0;
     // The data folder is made by the first file written into it.
     const StagedStart staged = put_staged_update_in_place(folder, args, program_path_or_none(), is_elevated());
@@ -94,7 +95,8 @@ int run_window(int argc, char** argv, const std::vector<std::string>& given) {
     if (asks_for_admin(options) && !is_elevated() && restart_as_admin(user_options(args)) == AdminRestartResult::Started)
         return 0;
     // Held from here to the end, so that no link swapped in sends this copy's writes elsewhere:
-    // the claim's own writes (instance.txt, and the old open-request.txt going) come after.
+    // the claim's lock lies inside the held folder, and its writes (instance.txt, and the old
+    // open-request.txt going) come after.
     const DataFolderHold data_hold(folder, std::move(folder_refusal));
     std::unique_ptr<InstanceClaim> claim = claim_single_instance(launch);
     if (!claim) return 0;
