@@ -168,15 +168,10 @@ std::vector<Rule> rules_by_id(std::string_view text) {
 
 std::vector<Rule> parse_rules_text(std::string_view text) {
     std::vector<Rule> rules;
-    size_t start = 0;
-    while (start < text.size()) {
-        const size_t lf = text.find('\n', start);
-        std::string_view line = text.substr(start, lf == std::string_view::npos ? std::string_view::npos : lf - start);
-        start = lf == std::string_view::npos ? text.size() : lf + 1;
-        while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.remove_suffix(1);
-        if (line.empty() || line.front() == '#') continue;
+    for_each_line(text, [&](std::string_view line) {
+        if (line.empty() || line.front() == '#') return;
         if (std::optional<Rule> rule = parse_rule_line(line)) rules.push_back(std::move(*rule));
-    }
+    });
     return rules;
 }
 

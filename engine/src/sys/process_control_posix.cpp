@@ -275,8 +275,11 @@ Result<uint32_t> start_process(const std::string& path, const std::string& comma
     return *started;
 }
 
-Result<uint32_t> start_hidden_process(const std::string& path, const std::string& command_line,
-                                      const std::optional<std::string>& folder, bool) {
+namespace {
+
+// Starts the program as our child, in folder when one is given.
+Result<pid_t> spawn_child(const std::string& path, const std::string& command_line,
+                          const std::optional<std::string>& folder) {
     std::vector<std::string> args = start_arguments(path, command_line);
     const std::vector<char*> argv = argv_of(args);
     posix_spawn_file_actions_t actions;
@@ -286,14 +289,26 @@ Result<uint32_t> start_hidden_process(const std::string& path, const std::string
     const int error = posix_spawn(&pid, path.c_str(), &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     if (error != 0) return Error{"The program could not be started.", static_cast<uint32_t>(error)};
+    return pid;
+}
 
-    // Our own helper stays our child, for its caller to wait for: collect it when it ends, so
-    // that it does not stay behind as a zombie.
+// Collects the child when it ends, so that it does not stay behind as a zombie.
+void collect_when_ended(pid_t pid) {
     std::thread([pid] {
         while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
         }
     }).detach();
-    return static_cast<uint32_t>(pid);
+}
+
+}  // namespace
+
+Result<uint32_t> start_hidden_process(const std::string& path, const std::string& command_line,
+                                      const std::optional<std::string>& folder, bool) {
+    const Result<pid_t> pid = spawn_child(path, command_line, folder);
+    if (!pid) return pid.error();
+    // Our own helper stays our child, for its caller to wait for.
+    collect_when_ended(*pid);
+    return static_cast<uint32_t>(*pid);
 }
 
 Result<uint32_t> start_helper_as_user(const std::string& path, const std::string& command_line,
@@ -303,15 +318,9 @@ Result<uint32_t> start_helper_as_user(const std::string& path, const std::string
 
 Result<uint32_t> run_helper_as_user(const std::string& path, const std::string& command_line,
                                     const std::optional<std::string>& folder, uint32_t timeout_ms) {
-    std::vector<std::string> args = start_arguments(path, command_line);
-    const std::vector<char*> argv = argv_of(args);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    if (folder) posix_spawn_file_actions_addchdir_np(&actions, folder->c_str());
-    pid_t pid = 0;
-    const int error = posix_spawn(&pid, path.c_str(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (error != 0) return Error{"The program could not be started.", static_cast<uint32_t>(error)};
+    const Result<pid_t> spawned = spawn_child(path, command_line, folder);
+    if (!spawned) return spawned.error();
+    const pid_t pid = *spawned;
     for (uint32_t waited = 0;; waited += 20) {
         int status = 0;
         const pid_t ended = waitpid(pid, &status, WNOHANG);
@@ -321,11 +330,7 @@ Result<uint32_t> run_helper_as_user(const std::string& path, const std::string& 
         }
         if (ended < 0 && errno != EINTR) return Error{"The helper could not be waited for.", static_cast<uint32_t>(errno)};
         if (waited >= timeout_ms) {
-            // Collected once it ends, so that it does not stay behind as a zombie.
-            std::thread([pid] {
-                while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
-                }
-            }).detach();
+            collect_when_ended(pid);
             return Error{"The helper did not end in time.", ETIMEDOUT};
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
