@@ -47,8 +47,6 @@ std::optional<LogEntry> log_find_entry(const std::vector<LogEntry>& entries, uin
 
 // The entry that undid the entry with this id, while it is still in the log.
 std::optional<LogEntry> log_undone_by(const ActionLog& log, uint64_t id);
-// Whether no entry undoes the entry id.
-inline bool entry_not_undone(const ActionLog& log, uint64_t id) { return !log_undone_by(log, id).has_value(); }
 
 // Ids, ascending, of the timed pauses whose until is not after now and that nothing undid.
 std::vector<uint64_t> log_due_entries(const ActionLog& log, uint64_t now);

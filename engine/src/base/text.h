@@ -5,7 +5,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 // The parts joined by separator; a separator follows only a non-empty start, so leading
@@ -38,10 +37,4 @@ std::optional<T> parse_whole_number(std::string_view text) {
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
     return value;
-}
-
-// The text the map holds for key, or the empty text.
-inline std::string text_by_key(const std::unordered_map<uint32_t, std::string>& map, uint32_t key) {
-    const auto found = map.find(key);
-    return found == map.end() ? std::string() : found->second;
 }

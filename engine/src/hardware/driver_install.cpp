@@ -27,8 +27,6 @@ bool host_character(char c) {
 
 }  // namespace
 
-std::string driver_release_address() { return fmt::format("https://{}{}", driver_release_host, driver_release_path); }
-
 std::optional<HttpsAddress> split_https_url(std::string_view address) {
     constexpr std::string_view scheme = "https://";
     if (address.size() < scheme.size() || !address.starts_with(scheme)) return std::nullopt;

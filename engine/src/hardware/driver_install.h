@@ -26,9 +26,6 @@ constexpr const char* driver_release_host = "github.com";
 constexpr const char* driver_release_path = "/tervalk/PawnIO.Setup/releases/latest/download/PawnIO_setup.exe";
 constexpr uint64_t largest_installer_bytes = 64ull * 1024 * 1024;
 
-// The full release address.
-std::string driver_release_address();
-
 struct HttpsAddress {
     std::string host;  // ASCII lower case
     std::string path;  // begins with "/"

@@ -4,6 +4,11 @@
 
 namespace {
 
+// The Super I/O chips read, by identifier without its revision bits.
+struct SuperIoChip {
+    uint16_t id;
+    const char* name;
+};
 constexpr SuperIoChip chip_table[] = {
     {0xC560, "Nuvoton NCT6779D"}, {0xC800, "Nuvoton NCT6791D"}, {0xC910, "Nuvoton NCT6792D"},
     {0xD120, "Nuvoton NCT6793D"}, {0xD350, "Nuvoton NCT6795D"}, {0xD420, "Nuvoton NCT6796D"},
@@ -138,7 +143,6 @@ CpuIdentity cpu_identity_from(std::string_view maker, uint32_t leaf1_eax) {
     return identity;
 }
 
-std::span<const SuperIoChip> superio_chips() { return chip_table; }
 
 std::optional<int> superio_chip_kind(uint16_t id) {
     for (size_t kind = 0; kind < std::size(chip_table); ++kind)

@@ -96,12 +96,6 @@ ProcessorReading read_processor(ProcessorSession& session, std::chrono::steady_c
 // Reads the chip into the cache when it can, and gives the sample's board lists.
 BoardLists read_board(DriverState& state);
 
-// The Super I/O chip table.
-struct SuperIoChip {
-    uint16_t id;
-    const char* name;
-};
-std::span<const SuperIoChip> superio_chips();
 // The chip kind of an identifier (its low three bits are the revision), or none.
 std::optional<int> superio_chip_kind(uint16_t id);
 // Whether a voltage of the named channel lies in its plausible window.

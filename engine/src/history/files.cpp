@@ -300,32 +300,6 @@ void write_history_record(std::string& buffer, uint8_t tag, std::string_view pay
     buffer += static_cast<char>(check >> 8);
 }
 
-std::optional<uint64_t> read_history_varint_long(std::string_view& in) {
-    uint64_t value = 0;
-    for (size_t i = 0; i < 10; ++i) {
-        if (i >= in.size()) return std::nullopt;
-        const auto byte = static_cast<unsigned char>(in[i]);
-        // Bits above bit 63 (in the tenth byte) are dropped.
-        value |= static_cast<uint64_t>(byte & 0x7F) << (7 * i);
-        if (!(byte & 0x80)) {
-            in.remove_prefix(i + 1);
-            return value;
-        }
-    }
-    return std::nullopt;  // a tenth byte with its high bit set
-}
-
-std::optional<std::string_view> read_history_string(std::string_view& in) {
-    std::string_view rest = in;
-    const std::optional<uint64_t> length = read_history_varint(rest);
-    if (!length || *length > rest.size()) return std::nullopt;
-    const std::string_view text = rest.substr(0, static_cast<size_t>(*length));
-    if (!is_valid_utf8(text)) return std::nullopt;
-    rest.remove_prefix(text.size());
-    in = rest;
-    return text;
-}
-
 HistoryFileReader::HistoryFileReader(std::string_view bytes) : bytes_(bytes) {
     if (bytes.size() < history_header_size || bytes.substr(0, 4) != magic) return;
     number_ = read_le64(bytes.substr(8, 8));

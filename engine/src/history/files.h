@@ -58,29 +58,6 @@ void put_history_string(std::string& payload, std::string_view text);
 // Appends one framed record: tag, length varint, payload, check.
 void write_history_record(std::string& buffer, uint8_t tag, std::string_view payload);
 
-// ---- Reading ----
-
-// Each consumes one field from the front of `in`; none when it is cut off or invalid (then `in`
-// is left where it failed).
-std::optional<uint64_t> read_history_varint_long(std::string_view& in);
-inline std::optional<uint64_t> read_history_varint(std::string_view& in) {
-    // Most fields fit one byte.
-    if (!in.empty() && static_cast<unsigned char>(in[0]) < 0x80) {
-        const auto value = static_cast<unsigned char>(in[0]);
-        in.remove_prefix(1);
-        return value;
-    }
-    return read_history_varint_long(in);
-}
-inline std::optional<uint32_t> read_history_u32(std::string_view& in) {
-    std::string_view rest = in;
-    const std::optional<uint64_t> value = read_history_varint(rest);
-    if (!value || *value > 0xFFFF'FFFFu) return std::nullopt;
-    in = rest;
-    return static_cast<uint32_t>(*value);
-}
-std::optional<std::string_view> read_history_string(std::string_view& in);
-
 // One app entry of a sample record, scaled back.
 struct HistoryEntry {
     uint32_t id = 0;

@@ -67,7 +67,7 @@ public:
     }
 
 private:
-    // Byte by byte, with the same rules as read_history_varint_long. Out of line, and apart from
+    // Byte by byte: at most ten bytes, bits above bit 63 dropped. Out of line, and apart from
     // the cursor: a call that took the cursor's address would keep the cursor in memory rather
     // than in registers for the whole payload, and each field would wait on the last one's store.
     struct LongField {

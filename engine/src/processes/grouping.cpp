@@ -10,6 +10,7 @@
 
 #include "base/unicode.h"
 #include "processes/naming.h"
+#include "processes/services.h"
 
 namespace {
 
@@ -203,7 +204,7 @@ private:
         if (windows == 1) return {s.window_titles.front(), "Open window."};
         if (windows > 1) return {s.window_titles.front(), fmt::format("{} open windows.", windows)};
 
-        const bool host = ascii_iequals(s.name, "svchost.exe");
+        const bool host = is_service_host(s.name);
         if (!s.services.empty() && (host || !find_card(cards_, s.name))) {
             const std::vector<std::string> bases = service_base_names(s.services);
             if (!bases.empty()) {
@@ -345,7 +346,7 @@ std::string windows_prefix(std::string_view windows_dir) {
 
 WindowsRole windows_role(const ProcessSample& sample, std::string_view windows_prefix) {
     WindowsRole role = WindowsRole::Other;
-    if (ascii_iequals(sample.name, "svchost.exe")) {
+    if (is_service_host(sample.name)) {
         role = WindowsRole::ServiceHost;
     } else if (std::any_of(system_process_names.begin(), system_process_names.end(),
                            [&](std::string_view part) { return ascii_iequals(sample.name, part); })) {

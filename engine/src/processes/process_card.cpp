@@ -4,6 +4,7 @@
 
 #include "base/unicode.h"
 #include "processes/naming.h"
+#include "processes/services.h"
 
 namespace {
 
@@ -89,7 +90,7 @@ ProcessCard process_card(const AppGroup& line, const ProcessInfo& process, const
     const Card* card = find_card(cards, facts.name);
     const SubProcessRole role =
         facts.command_line ? browser_process_role(facts.name, *facts.command_line) : SubProcessRole::None;
-    const bool svchost = ascii_iequals(facts.name, "svchost.exe");
+    const bool svchost = is_service_host(facts.name);
     const bool special = is_special_line(line);
     const bool same_file = line.facts && ascii_iequals(line.facts->name, facts.name);
 

@@ -7,6 +7,7 @@
 #include <map>
 
 #include "base/unicode.h"
+#include "processes/services.h"
 
 namespace {
 
@@ -156,7 +157,7 @@ std::string start_source_text(const std::vector<AncestorEntry>& entries, bool pa
     if (parent.pid == own_pid) return "Varnoke (Start again).";
     const std::string parent_name = unicode_lower(parent.file_name);
     if (parent_name == "system" || parent_name == "smss.exe" || parent_name == "wininit.exe") return "Windows, at boot.";
-    if (parent_name == "svchost.exe") {
+    if (is_service_host(parent.file_name)) {
         if (hosts_service(parent, "Task Scheduler")) return "A scheduled task.";
         if (hosts_service(parent, "DCOM Server Process Launcher"))
             return "Windows, when another program asked for it (COM).";

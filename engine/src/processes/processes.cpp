@@ -7,6 +7,7 @@
 
 #include "base/numbers.h"
 #include "base/unicode.h"
+#include "processes/services.h"
 #include "sys/process_facts.h"
 
 namespace {
@@ -140,7 +141,7 @@ ProcessCacheUpdate update_process_cache(ProcessCache& cache, VersionCache& versi
         }
         // New, or the pid now belongs to a newer process: the older entry goes.
         ProcessEntry entry = new_entry(r, versions, source, cards, timing.pass);
-        if (ascii_iequals(entry.facts->name, "svchost.exe")) update.service_host_started = true;
+        if (is_service_host(entry.facts->name)) update.service_host_started = true;
         cache.insert_or_assign(r.pid, std::move(entry));
     }
     std::erase_if(cache, [&](const auto& item) { return item.second.seen_pass != timing.pass; });

@@ -153,13 +153,6 @@ Result<std::string_view> payload_file_bytes(std::string_view image, const Payloa
     return bytes;
 }
 
-std::string setup_index_text(const SetupPayload& payload) {
-    std::string index = fmt::format("{}\nversion {}\n", index_header, payload.version);
-    for (const PayloadFile& f : payload.files)
-        index += fmt::format("file {} {} {} {}\n", f.name, f.offset, f.size, f.sha256);
-    return index + fmt::format("{}{:010}\n", last_line_start, index.size());
-}
-
 SetupAction setup_action(bool program_present, const std::optional<std::string>& registered_version,
                          const std::optional<std::string>& program_version, std::string_view setup_version) {
     if (!program_present) return SetupAction::Install;

@@ -67,9 +67,6 @@ Result<SetupPayload> parse_setup_payload(std::string_view image);
 // The bytes of one listed file, once their size and SHA-256 match the index.
 Result<std::string_view> payload_file_bytes(std::string_view image, const PayloadFile& file);
 
-// The index text for these files (the release step writes the same with CMake).
-std::string setup_index_text(const SetupPayload& payload);
-
 // ---- What a setup run does ----
 
 enum class SetupAction : uint8_t {

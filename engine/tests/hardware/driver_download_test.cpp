@@ -46,7 +46,7 @@ std::optional<DriverInstallOutcome> outcome_of(const InstallerDownload& d) {
 }  // namespace
 
 TEST(DriverDownloadAddress, FinalAddressChecks) {
-    EXPECT_EQ(installer_address({}), driver_release_address());
+    EXPECT_EQ(split_https_url(installer_address({})), (HttpsAddress{driver_release_host, driver_release_path}));
     EXPECT_EQ(installer_address({"localhost", 8443, "/a"}), "https://localhost:8443/a");
     const std::string asked = "https://localhost:8443/a";
     const struct {

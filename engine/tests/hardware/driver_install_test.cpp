@@ -19,7 +19,6 @@ TEST(DriverInstall, SplitHttpsUrl) {
         {"https://gith\xC3\xBC" "b.com/", std::nullopt},
     };
     for (const auto& c : cases) EXPECT_EQ(split_https_url(c.address), c.split) << c.address;
-    EXPECT_EQ(split_https_url(driver_release_address())->path, driver_release_path);
 }
 
 TEST(DriverInstall, AcceptedHosts) {

@@ -78,20 +78,17 @@ TEST(HistoryFiles, Varints) {
         {"\xE5\x8E\x26\x99", 624'485, 1},
         {"\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\x01", UINT64_MAX, 0},
         {"\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\x7F", UINT64_MAX, 0},                  // bits above 63 dropped
-        {std::string("\x80\x80\x80\x80\x80\x80\x80\x80\x80\x80\x00", 11), std::nullopt, 11},  // tenth byte continues
-        {"\x80", std::nullopt, 1},                                                     // cut off
+        {std::string("\x80\x80\x80\x80\x80\x80\x80\x80\x80\x80\x00", 11), std::nullopt, 0},  // tenth byte continues
+        {"\x80", std::nullopt, 0},                                                     // cut off
         {"", std::nullopt, 0},
     };
     for (const Case& c : cases) {
-        std::string_view in = c.bytes;
-        EXPECT_EQ(read_history_varint(in), c.value) << testing::PrintToString(c.bytes);
-        EXPECT_EQ(in.size(), c.left) << testing::PrintToString(c.bytes);
-        // The decoders' cursor reads the same, and a field it refuses ends the payload for good.
+        // A field the cursor refuses ends the payload for good.
         HistoryFieldCursor cursor(c.bytes);
         const uint64_t value = cursor.varint();
         EXPECT_EQ(cursor.ok(), c.value.has_value()) << testing::PrintToString(c.bytes);
         EXPECT_EQ(value, c.value.value_or(0)) << testing::PrintToString(c.bytes);
-        EXPECT_EQ(cursor.left(), c.value ? c.left : 0) << testing::PrintToString(c.bytes);
+        EXPECT_EQ(cursor.left(), c.left) << testing::PrintToString(c.bytes);
         if (!c.value) {
             EXPECT_EQ(cursor.varint(), 0u) << testing::PrintToString(c.bytes);
         }
@@ -100,18 +97,21 @@ TEST(HistoryFiles, Varints) {
     EXPECT_EQ(varint(128), std::string("\x80\x01"));
     for (const uint64_t value : {uint64_t{0}, uint64_t{300}, uint64_t{1} << 35, UINT64_MAX}) {
         const std::string bytes = varint(value);
-        std::string_view in = bytes;
-        EXPECT_EQ(read_history_varint(in), value);
+        HistoryFieldCursor cursor(bytes);
+        EXPECT_EQ(cursor.varint(), value);
+        EXPECT_TRUE(cursor.ok() && cursor.empty());
     }
 }
 
 TEST(HistoryFiles, U32AndText) {
-    std::string in_range = varint(4'294'967'295);
-    std::string_view in = in_range;
-    EXPECT_EQ(read_history_u32(in), 4'294'967'295u);
-    std::string too_big = varint(4'294'967'296);
-    in = too_big;
-    EXPECT_EQ(read_history_u32(in), std::nullopt);
+    const std::string largest = varint(4'294'967'295);
+    HistoryFieldCursor in_range(largest);
+    EXPECT_EQ(in_range.u32(), 4'294'967'295u);
+    EXPECT_TRUE(in_range.ok());
+    const std::string one_more = varint(4'294'967'296);
+    HistoryFieldCursor too_big(one_more);
+    too_big.u32();
+    EXPECT_FALSE(too_big.ok());
 
     struct Case {
         std::string bytes;
@@ -127,9 +127,9 @@ TEST(HistoryFiles, U32AndText) {
         {"\x80", std::nullopt},
     };
     for (const Case& c : cases) {
-        std::string_view rest = c.bytes;
-        const auto text = read_history_string(rest);
-        EXPECT_EQ(text ? std::optional<std::string>(std::string(*text)) : std::nullopt, c.text)
+        HistoryFieldCursor cursor(c.bytes);
+        const std::string_view text = cursor.text(false);
+        EXPECT_EQ(cursor.ok() ? std::optional<std::string>(std::string(text)) : std::nullopt, c.text)
             << testing::PrintToString(c.bytes);
     }
     std::string payload;

@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include "history/record_decoding.h"
 #include "history_fixture.h"
 #include "history_points.h"
 
@@ -60,12 +61,10 @@ std::vector<uint64_t> times_of(const LoadedHistory& loaded) {
 std::vector<size_t> record_ends(std::string_view bytes, std::vector<bool>& is_sample) {
     std::vector<size_t> ends;
     size_t at = history_header_size;
-    while (at < bytes.size()) {
-        std::string_view rest = bytes.substr(at + 1);
-        const size_t before = rest.size();
-        const uint64_t length = *read_history_varint(rest);
-        is_sample.push_back(bytes[at] == history_tag_sample);
-        at += 1 + (before - rest.size()) + length + 2;
+    HistoryFrame frame;
+    while (at < bytes.size() && read_history_frame(bytes, at, frame)) {
+        is_sample.push_back(frame.tag == history_tag_sample);
+        at += frame.size;
         ends.push_back(at);
     }
     return ends;

@@ -1,5 +1,6 @@
 #include "settings/installation.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -44,6 +45,14 @@ void set_certificate_table(std::string& image, uint32_t offset, uint32_t size) {
     put_u32(image, at + 4, size);
 }
 
+// The index text as the release step writes it after the files.
+std::string index_text(const SetupPayload& payload) {
+    std::string index = fmt::format("varnoke-setup 1\nversion {}\n", payload.version);
+    for (const PayloadFile& f : payload.files)
+        index += fmt::format("file {} {} {} {}\n", f.name, f.offset, f.size, f.sha256);
+    return index + fmt::format("varnoke-setup-index {:010}\n", index.size());
+}
+
 // A setup as the release step makes it: the program, the two files and their index; signed
 // means NUL padding and a certificate table after it, as the signer adds them.
 std::string setup_image(bool signed_file, const std::string& index_override = {}) {
@@ -54,7 +63,7 @@ std::string setup_image(bool signed_file, const std::string& index_override = {}
         payload.files.push_back({name, image.size(), bytes.size(), sha256_hex(bytes)});
         image += bytes;
     }
-    image += index_override.empty() ? setup_index_text(payload) : index_override;
+    image += index_override.empty() ? index_text(payload) : index_override;
     if (signed_file) {
         image += std::string(5, '\0');
         set_certificate_table(image, static_cast<uint32_t>(image.size()), 16);

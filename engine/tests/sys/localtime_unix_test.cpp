@@ -1,9 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <unordered_map>
-
-#include "actions/log.h"
-#include "base/text.h"
 #include "sys/localtime.h"
 
 TEST(UnixToLocalTime, EpochAndOutOfRange) {
@@ -15,23 +11,4 @@ TEST(UnixToLocalTime, EpochAndOutOfRange) {
     EXPECT_EQ(unix_to_local_time(1'700'000'000), filetime_to_local_time(133'444'736'000'000'000ULL));
     EXPECT_EQ(unix_to_local_time(UINT64_MAX), std::nullopt);
     EXPECT_EQ(unix_to_local_time(UINT64_MAX / 10'000'000), std::nullopt);
-}
-
-TEST(SmallLookUps, TextByKeyAndEntryNotUndone) {
-    const std::unordered_map<uint32_t, std::string> names = {{7, "Audio"}};
-    EXPECT_EQ(text_by_key(names, 7), "Audio");
-    EXPECT_EQ(text_by_key(names, 8), "");
-    EXPECT_EQ(text_by_key({}, 7), "");
-
-    ActionLog log;
-    LogEntry paused;
-    paused.text = "Paused Notes";
-    const uint64_t first = log_append(log, paused);
-    EXPECT_TRUE(entry_not_undone(log, first));
-    LogEntry resumed;
-    resumed.text = "Resumed Notes";
-    resumed.undoes = first;
-    const uint64_t second = log_append(log, resumed);
-    EXPECT_FALSE(entry_not_undone(log, first));
-    EXPECT_TRUE(entry_not_undone(log, second));
 }

@@ -21,6 +21,7 @@
 #include "accessibility_tree.h"
 #include "acting/action_window.h"
 #include "actions/action_log_page.h"
+#include "actions/log_memory.h"
 #include "actions/pauses.h"
 #include "child_process.h"
 #include "qt_test_support.h"
@@ -544,7 +545,9 @@ TEST(ActionView, ARulesPauseEndsByItself) {
     EXPECT_TRUE(ticks_on(ticks));
     const LogEntry resumed = w.view().action_log.entries.back();
     EXPECT_EQ(resumed.note, pause_over_note);
-    EXPECT_FALSE(entry_not_undone(w.view().action_log, paused.id));
+    const std::optional<LogEntry> undone_by = log_undone_by(w.view().action_log, paused.id);
+    ASSERT_TRUE(undone_by.has_value());
+    EXPECT_EQ(undone_by->id, resumed.id);
     EXPECT_FALSE(armed.has_value());
 
     // A timed pause that another copy wrote (the --act command) arms it at the next sample.
