@@ -1,8 +1,8 @@
 import QtQuick
 import Varnoke
 
-// A tool page's heading block: the title, then a description (wrapped, never cut off) and a
-// small second line, each left out while empty. The host places it and lays its page out below it.
+// A tool page's heading block: the title, then a one-line description and a small second line,
+// each left out while empty. The host places it and lays its page out below it.
 Column {
     id: header
     objectName: "PageHeader"
@@ -29,7 +29,7 @@ Column {
         sourceComponent: Text {
             objectName: "pageDescription"
             verticalAlignment: Text.AlignVCenter
-            wrapMode: Text.Wrap
+            elide: Text.ElideRight
             text: header.description
             textFormat: Text.PlainText
             font.family: ThemeData.text_font

@@ -2,6 +2,8 @@
 
 #include "base/option_value.h"
 #include "sys/env.h"
+#include "sys/files.h"
+#include "sys/folders.h"
 #include "sys/held_data_folder.h"
 
 std::string data_folder(const std::vector<std::string>& args) {
@@ -16,8 +18,13 @@ DataFolderHold::DataFolderHold(const std::string& folder, std::optional<std::str
         refused_ = std::move(refusal);
         return;
     }
+    folder_ = folder;
+    made_ = path_kind(folder) == PathKind::Missing;
     const Result<void> held = hold_data_folder(folder);
     if (!held && under_linked_data_folder(folder)) refused_ = held.error().message;
 }
 
-DataFolderHold::~DataFolderHold() { release_data_folder(); }
+DataFolderHold::~DataFolderHold() {
+    release_data_folder();
+    if (made_) (void)remove_empty_folder(folder_);
+}

@@ -11,7 +11,8 @@
 std::string data_folder(const std::vector<std::string>& args);
 
 // Holds the data folder while it lives (sys/held_data_folder.h), making it when missing: a run holds
-// one from its start to its end, a console mode while it writes.
+// one from its start to its end, a console mode while it writes. A folder it made is removed again
+// when nothing was written into it, so a launch that hands over and ends leaves none behind.
 class DataFolderHold {
 public:
     // With a refusal, the folder is refused (refuse_data_folder) and that sentence shown instead.
@@ -24,5 +25,7 @@ public:
     const std::optional<std::string>& refused() const { return refused_; }
 
 private:
+    std::string folder_;
+    bool made_ = false;
     std::optional<std::string> refused_;
 };

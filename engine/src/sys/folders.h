@@ -26,6 +26,9 @@ Result<void> append_creating(const std::string& path, std::string_view bytes, Ap
 // removed itself, never followed; success when nothing is left at folder.
 Result<void> remove_folder_tree(const std::string& folder);
 
+// Deletes a folder only when it is empty, as one step (a link in its place is never followed).
+Result<void> remove_empty_folder(const std::string& folder);
+
 // Makes a folder that only the current user can open, besides SYSTEM and administrators
 // (Windows: a protected list of full access for the user, SYSTEM and the Administrators group,
 // inherited by what is made inside; Linux: mode 0700). Other programs of the user can still

@@ -54,6 +54,11 @@ Result<void> delete_file(const std::string& path) {
     return {};
 }
 
+Result<void> remove_empty_folder(const std::string& folder) {
+    if (::rmdir(folder.c_str()) != 0) return errno_error(fmt::format("Could not delete the folder {}.", folder));
+    return {};
+}
+
 Result<void> append_creating(const std::string& path, std::string_view bytes, AppendTo to) {
     // Never through a link, in the file's place or the folder's.
     if (in_linked_folder(path))

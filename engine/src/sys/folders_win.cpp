@@ -36,6 +36,11 @@ Result<void> delete_file(const std::string& path) {
     return {};
 }
 
+Result<void> remove_empty_folder(const std::string& folder) {
+    if (!RemoveDirectoryW(to_wide(folder).c_str())) return last_error(fmt::format("Could not delete the folder {}.", folder));
+    return {};
+}
+
 Result<void> append_creating(const std::string& path, std::string_view bytes, AppendTo to) {
     // Writing rights, not appending ones alone, so that a write that breaks off can be cut back;
     // the one writer of the file starts at the end it finds.

@@ -298,11 +298,14 @@ void settings_sample_step(SettingsAccess view) {
     if (reread_settings(view.prefs.settings, view.prefs.settings_seen)) refresh_settings_and_about(view);
     // History is pruned with the days kept now, also when a save or a read brought in another
     // copy's choice.
+    // The recorder is not waited for: while its thread holds it (writing, or a slow disk), the
+    // next sample looks again, so the window never stalls behind history work.
     if (view.history_recorder) {
         bool stale = false;
         {
-            std::lock_guard hold(view.history_recorder->lock);
-            stale = view.history_recorder->recorder.keep_days != clamp_keep_days(view.prefs.settings.keep_days);
+            std::unique_lock hold(view.history_recorder->lock, std::try_to_lock);
+            stale = hold.owns_lock() &&
+                    view.history_recorder->recorder.keep_days != clamp_keep_days(view.prefs.settings.keep_days);
         }
         if (stale) view.shell.refresh(Refresh::HistoryKeepDays);
     }

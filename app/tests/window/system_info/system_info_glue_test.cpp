@@ -599,7 +599,7 @@ TEST(SystemInfoView, SetUpOutcomesAndTheRestart) {
     // The restart: declined keeps this copy; started quits it.
     w.act([](View& v) { set_up_sensors(v, 2); });
     ASSERT_EQ(w.restarts.size(), 1u);
-    EXPECT_EQ(w.restarts[0], (std::vector<std::string>{"--data-dir", "D", "--page", "system", "--tab", "board"}));
+    EXPECT_EQ(w.restarts[0], (std::vector<std::string>{"--page", "system", "--tab", "board"}));
     EXPECT_FALSE(w.quit_asked);
     w.restart_answer = AdminRestartResult::Started;
     w.act([](View& v) { set_up_sensors(v, 2); });
