@@ -10,6 +10,7 @@
 #include "console/console_modes.h"
 #include "hardware/driver_library.h"
 #include "hardware/part_sections.h"
+#include "utf8_paths.h"
 
 namespace {
 
@@ -27,7 +28,7 @@ std::vector<std::string> mode_cells(const std::string& readme) {
 }
 
 std::string readme_text() {
-    std::ifstream file(VARNOKE_SOURCE_DIR "/README.md");
+    std::ifstream file = open_for_reading(VARNOKE_SOURCE_DIR "/README.md");
     return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
 }
 

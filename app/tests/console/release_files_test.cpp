@@ -281,7 +281,7 @@ TEST(ReleaseFiles, WithinTheirSizes) {
         const char* name;
         uintmax_t most;
     } budgets[] = {{"varnoke.exe", uintmax_t{38} << 20}, {"varnoke-updater.exe", uintmax_t{3} << 20}};
-    for (const auto& b : budgets) EXPECT_LE(std::filesystem::file_size(release_file(b.name)), b.most) << b.name;
+    for (const auto& b : budgets) EXPECT_LE(std::filesystem::file_size(fs_path(release_file(b.name))), b.most) << b.name;
 }
 
 // The released program runs a console mode as the tested one does, and names its version: the
