@@ -20,12 +20,6 @@ inline std::filesystem::path fs_path(std::string_view utf8) {
     return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
 }
 
-// A std::filesystem path back as UTF-8.
-inline std::string utf8_path(const std::filesystem::path& path) {
-    const std::u8string text = path.u8string();
-    return std::string(text.begin(), text.end());
-}
-
 inline std::ifstream open_for_reading(std::string_view utf8, std::ios::openmode mode = std::ios::binary) {
     return std::ifstream(fs_path(utf8), mode | std::ios::in);
 }
