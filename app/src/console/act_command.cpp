@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "actions/action_checks.h"
+#include "actions/action_log_page.h"
 #include "actions/pauses.h"
 #include "base/option_value.h"
 #include "base/text.h"
@@ -90,6 +91,8 @@ uint32_t list_log(const ConsoleOut& out, const ActionLog& log) {
         say(out, printable(log.read_error));
         return 1;
     }
+    if (const std::string unreadable = action_log_unreadable_sentence(log); !unreadable.empty())
+        say(out, printable(unreadable));
     if (log.entries.empty()) {
         say(out, "Nothing yet.");
         return 0;

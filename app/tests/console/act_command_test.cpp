@@ -161,6 +161,22 @@ TEST(ActCommand, AnOversizedLogIsSaidNotListedAsEmpty) {
                             "is.\n");
 }
 
+// Lines of the log that give no entry are counted, with the file named, before the entries.
+TEST(ActCommand, UnreadableLogLinesAreSaid) {
+    ScratchFolder folder;
+    const std::string log = folder.file("actions.log");
+    write_bytes(log, "id=1\twhen=134417919787206890\taction=end\tname=Notes\ttext=Ended Notes.\n"
+                     "id=2\twhen=oops\ttext=Ended Paint.\n"
+                     "id=3\ttext=" + std::string(largest_line_field + 1, 'x') + "\n");
+    const ActRun run = act(folder, {"--log"});
+    EXPECT_EQ(run.code, 0u);
+    EXPECT_TRUE(run.text.starts_with("Varnoke action log: " + log + "\n2 lines of " + log +
+                                     " could not be read as actions (damaged, or with a part longer than Varnoke "
+                                     "reads). Varnoke leaves them in the file as they are.\n#1   "))
+        << run.text;
+    EXPECT_NE(run.text.find("Ended Notes."), std::string::npos) << run.text;
+}
+
 // Through a data folder that is a link, --log and --act say so, and --act says why its action
 // was not logged without calling the folder a file.
 TEST(ActCommand, ALinkedDataFolderIsSaid) {

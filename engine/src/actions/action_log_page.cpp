@@ -96,16 +96,31 @@ std::string shown_note(const LogEntry& entry) {
 
 }  // namespace
 
+std::string action_log_unreadable_sentence(const ActionLog& log) {
+    const size_t lines = log.unreadable_lines.size();
+    if (lines == 0) return "";
+    const std::string path = log.path.value_or("actions.log");
+    return fmt::format("{} could not be read as {} (damaged, or with a part longer than Varnoke reads). Varnoke "
+                       "leaves {} in the file as {}.",
+                       lines == 1 ? "A line of " + path : fmt::format("{} lines of {}", lines, path),
+                       lines == 1 ? "an action" : "actions", lines == 1 ? "it" : "them",
+                       lines == 1 ? "it is" : "they are");
+}
+
 std::string action_log_note(const ActionLog& log) {
     if (!log.read_error.empty())
         return fmt::format("Everything Varnoke did, newest first. {} What Varnoke does now is kept only until it "
                            "closes.",
                            log.read_error);
-    if (log.not_saved)
-        return "Everything Varnoke did, newest first. It could not be saved on this PC, so it lasts until Varnoke "
-               "closes.";
-    return fmt::format("Everything Varnoke did, newest first. Kept on this PC, the last {} actions.",
-                       action_log_kept_entries);
+    std::string note =
+        log.not_saved
+            ? "Everything Varnoke did, newest first. It could not be saved on this PC, so it lasts until Varnoke "
+              "closes."
+            : fmt::format("Everything Varnoke did, newest first. Kept on this PC, the last {} actions.",
+                          action_log_kept_entries);
+    if (const std::string unreadable = action_log_unreadable_sentence(log); !unreadable.empty())
+        note += " " + unreadable;
+    return note;
 }
 
 std::string action_log_empty(const ActionLog& log) {

@@ -18,7 +18,12 @@ inline constexpr std::string_view action_log_empty_text =
     "Nothing yet. When Varnoke ends, pauses or changes a program, it shows here, with a way to undo it where there "
     "is one.";
 
-// The line under the page's title: the kept count, or why the log could not be read or saved.
+// How many lines of the file could not be read as entries and that they are left in it, in a
+// sentence naming the file; empty when every line read.
+std::string action_log_unreadable_sentence(const ActionLog& log);
+
+// The line under the page's title: the kept count, or why the log could not be read or saved;
+// then the unreadable lines' sentence.
 std::string action_log_note(const ActionLog& log);
 
 // The text of an empty page: that nothing happened yet, or that the file could not be read.

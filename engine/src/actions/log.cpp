@@ -15,9 +15,6 @@ namespace {
 constexpr auto lock_retry_wait = std::chrono::milliseconds(20);
 constexpr uint64_t most_entries_to_append = 598;
 constexpr uint64_t largest_file_to_append = 524'288;
-// Appends stop at largest_file_to_append and a rewrite trims to 393,216 bytes (log_size_trim),
-// so the program's own file stays well under this; parsing takes many times a file's size in memory.
-constexpr uint64_t largest_log_to_read = 4 << 20;
 
 std::vector<uint64_t> ids_of(const std::vector<LogEntry>& entries) {
     std::vector<uint64_t> ids;
@@ -26,9 +23,11 @@ std::vector<uint64_t> ids_of(const std::vector<LogEntry>& entries) {
     return ids;
 }
 
-// The file as read now: its entries, its size in bytes read, and its last-write time.
+// The file as read now: its entries, its lines that give none, its size in bytes read, and its
+// last-write time.
 struct FileRead {
     std::vector<LogEntry> entries;
+    std::vector<UnreadableLogLine> unreadable;
     uint64_t size = 0;
     uint64_t time = 0;
 };
@@ -41,13 +40,16 @@ Result<FileRead> read_log_file(const std::string& path) {
     if (!stamp) return stamp.error();
     const Result<std::string> text = read_file_at_most(path, largest_log_to_read);
     if (!text) return text.error();
-    return FileRead{parse_log_text(*text), text->size(), stamp->modified};
+    LogText read = read_log_text(*text);
+    return FileRead{std::move(read.entries), std::move(read.unreadable), text->size(), stamp->modified};
 }
 
 // Takes in what the file holds: the file's version of every entry, except this process's own
-// entries, which stay as they are in memory. True when the ids changed.
+// entries, which stay as they are in memory. True when the ids or the unreadable lines changed.
 bool merge_file(ActionLog& log, FileRead read) {
     const std::vector<uint64_t> before = ids_of(log.entries);
+    const bool same_unreadable = read.unreadable == log.unreadable_lines;
+    log.unreadable_lines = std::move(read.unreadable);
     const uint64_t count_read = read.entries.size();
     std::erase_if(read.entries, [&](const LogEntry& entry) { return log.own_ids.count(entry.id) != 0; });
     std::erase_if(log.entries, [&](const LogEntry& entry) { return log_entry_with_id(read.entries, entry.id) != nullptr; });
@@ -61,22 +63,22 @@ bool merge_file(ActionLog& log, FileRead read) {
     log.file_time = read.time;
     log_rebuild_index(log);
     log_count_trim(log);
-    return ids_of(log.entries) != before;
+    return ids_of(log.entries) != before || !same_unreadable;
 }
 
-// The whole file from memory. An id that the file (as read under the lock) already holds keeps
-// the file's line: when this process could not save an entry, another may since have written
-// the same id, and that entry must not be lost.
+// The whole file from memory, with the lines of the file that give no entry back in their places.
+// An id that the file (as read under the lock) already holds keeps the file's line: when this
+// process could not save an entry, another may since have written the same id, and that entry
+// must not be lost.
 Result<void> rewrite_file(ActionLog& log, const std::string& path, const std::vector<LogEntry>& on_disk) {
     log_size_trim(log);
-    std::string text(log_header);
-    text += '\n';
+    std::vector<LogEntry> lines;
+    lines.reserve(log.entries.size());
     for (const LogEntry& entry : log.entries) {
         const LogEntry* saved = log_entry_with_id(on_disk, entry.id);
-        text += write_log_line(saved ? *saved : entry);
-        text += '\n';
+        lines.push_back(saved ? *saved : entry);
     }
-    Result<void> written = write_file_atomically(path, text);
+    Result<void> written = write_file_atomically(path, log_file_text(lines, log.unreadable_lines));
     if (written) log.file_entries = log.entries.size();
     return written;
 }
@@ -94,6 +96,7 @@ ActionLog load_action_log(const std::string& path) {
     log.path = path;
     if (Result<FileRead> read = read_log_file(path)) {
         log.entries = std::move(read->entries);
+        log.unreadable_lines = std::move(read->unreadable);
         log.file_entries = log.entries.size();
         log.file_size = read->size;
         log.file_time = read->time;
@@ -214,6 +217,9 @@ uint64_t save_with(ActionLog& log, std::optional<LogEntry> entry, uint32_t lock_
         if (!on_disk.empty()) highest = std::max(highest, on_disk.back().id);
         merge_file(log, std::move(*read));
         if (!log.entries.empty()) highest = std::max(highest, log.entries.back().id);
+    } else {
+        // A file deleted meanwhile took its unreadable lines with it.
+        log.unreadable_lines.clear();
     }
     // A new id may be the old id of another entry that moves now: every reference is mapped
     // once, never through a chain of moves.

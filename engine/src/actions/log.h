@@ -27,7 +27,9 @@ ActionLog load_action_log(const std::string& path);
 // not kept, not_saved is set and 0 is returned. A line is only written under the lock, with an
 // id taken from the file as read under that lock: entries kept in memory get the next free ids
 // after the file's highest then (their references follow, and renumbered records the move), and
-// are written with the new one.
+// are written with the new one. A file written whole keeps the lines of the file as read under
+// the lock that give no entry, in their places; they count for no entry, neither towards the 500
+// kept nor towards the 599 after which the file is written whole.
 uint64_t log_append(ActionLog& log, LogEntry entry);
 
 // Writes the entries kept in memory (unsaved_ids) as log_append does, without a new one, waiting
@@ -40,6 +42,6 @@ bool log_save_unsaved(ActionLog& log, uint32_t lock_wait_ms);
 uint64_t log_current_id(const ActionLog& log, uint64_t id);
 
 // Re-reads the file when its size or last-write time changed since this process last saw it;
-// true when the set of ids changed or the file could be read where it could not, or the other
-// way round (read_error). This process's own entries stay as they are in memory.
+// true when the set of ids or of unreadable lines changed, or the file could be read where it
+// could not, or the other way round (read_error). This process's own entries stay as they are in memory.
 bool log_reload(ActionLog& log);

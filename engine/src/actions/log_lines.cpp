@@ -306,19 +306,50 @@ std::optional<LogEntry> parse_log_line(std::string_view line) {
     return entry;
 }
 
-std::vector<LogEntry> parse_log_text(std::string_view raw) {
-    const std::string text = valid_utf8(raw);
-    std::vector<LogEntry> entries;
+LogText read_log_text(std::string_view raw) {
+    LogText read;
+    uint64_t largest = 0;
     size_t start = 0;
-    while (start < text.size()) {
-        const size_t lf = std::min(text.find('\n', start), text.size());
-        if (auto entry = parse_log_line(std::string_view(text).substr(start, lf - start)))
-            entries.push_back(std::move(*entry));
+    // Lines end at LF, which no UTF-8 sequence holds: each line is made valid on its own, as the
+    // whole text would be, and an unreadable one keeps its bytes.
+    while (start < raw.size()) {
+        const size_t lf = std::min(raw.find('\n', start), raw.size());
+        std::string_view line = raw.substr(start, lf - start);
         start = lf + 1;
+        while (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        if (line.empty() || line.front() == '#') continue;
+        if (std::optional<LogEntry> entry = parse_log_line(valid_utf8(line))) {
+            largest = std::max(largest, entry->id);
+            read.entries.push_back(std::move(*entry));
+        } else {
+            read.unreadable.push_back({largest, std::string(line)});
+        }
     }
-    std::stable_sort(entries.begin(), entries.end(), [](const LogEntry& a, const LogEntry& b) { return a.id < b.id; });
-    const auto duplicates = std::unique(entries.begin(), entries.end(),
+    std::stable_sort(read.entries.begin(), read.entries.end(),
+                     [](const LogEntry& a, const LogEntry& b) { return a.id < b.id; });
+    const auto duplicates = std::unique(read.entries.begin(), read.entries.end(),
                                         [](const LogEntry& a, const LogEntry& b) { return a.id == b.id; });
-    entries.erase(duplicates, entries.end());
-    return entries;
+    read.entries.erase(duplicates, read.entries.end());
+    return read;
+}
+
+std::vector<LogEntry> parse_log_text(std::string_view raw) { return read_log_text(raw).entries; }
+
+std::string log_file_text(const std::vector<LogEntry>& entries, const std::vector<UnreadableLogLine>& unreadable) {
+    std::string text(log_header);
+    text += '\n';
+    size_t kept = 0;
+    const auto put_back_before = [&](uint64_t id) {
+        for (; kept < unreadable.size() && unreadable[kept].after < id; ++kept) {
+            text += unreadable[kept].text;
+            text += '\n';
+        }
+    };
+    for (const LogEntry& entry : entries) {
+        put_back_before(entry.id);
+        text += write_log_line(entry);
+        text += '\n';
+    }
+    put_back_before(UINT64_MAX);
+    return text;
 }

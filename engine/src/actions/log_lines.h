@@ -137,6 +137,28 @@ std::string write_log_line(const LogEntry& entry);
 // text. A bad action name or undo kind only loses that part.
 std::optional<LogEntry> parse_log_line(std::string_view line);
 
-// Every entry of a file's text (invalid UTF-8 becomes U+FFFD), sorted by id; of lines with the
-// same id, the one nearer the top wins.
+// A line of a file that gives no entry although it is neither blank nor a comment (damaged, or
+// with a field longer than largest_line_field), kept as it is: a rewrite puts it back where it
+// was among the entries.
+struct UnreadableLogLine {
+    uint64_t after = 0;  // the largest id of the lines above it that give an entry; 0 = none
+    std::string text;    // the line's bytes as read, without its line end
+
+    bool operator==(const UnreadableLogLine&) const = default;
+};
+
+// A file's text read back: every entry (invalid UTF-8 becomes U+FFFD), sorted by id, of lines
+// with the same id the one nearer the top; and the unreadable lines, in file order.
+struct LogText {
+    std::vector<LogEntry> entries;
+    std::vector<UnreadableLogLine> unreadable;
+};
+LogText read_log_text(std::string_view text);
+
+// The entries of read_log_text.
 std::vector<LogEntry> parse_log_text(std::string_view text);
+
+// A whole file: the header, then the entries' lines in the order given, each unreadable line put
+// back before the first entry whose id is above its `after` (after the last entry when none is),
+// every line ended by LF.
+std::string log_file_text(const std::vector<LogEntry>& entries, const std::vector<UnreadableLogLine>& unreadable);

@@ -27,6 +27,7 @@ struct ActionLog {
     bool not_saved = false;                  // the last append could not be written to the file
     std::string save_error;                  // then why, in sentences naming the file; else empty
     std::string read_error;                  // why the file could not be read at its last reading, naming it; else empty
+    std::vector<UnreadableLogLine> unreadable_lines;  // the file's lines that give no entry, kept when it is written
     uint32_t lock_wait_ms = 1'000;           // how long an append waits for another writer's lock
 };
 

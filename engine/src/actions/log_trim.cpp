@@ -1,6 +1,7 @@
 // The action log's trims (see log_trim.h).
 #include "actions/log_trim.h"
 
+#include <algorithm>
 #include <set>
 #include <vector>
 
@@ -58,10 +59,13 @@ void log_count_trim(ActionLog& log) {
 void log_size_trim(ActionLog& log) {
     uint64_t total = 0;
     for (const LogEntry& entry : log.entries) total += write_log_line(entry).size() + 1;
+    uint64_t kept = log_header.size() + 1;
+    for (const UnreadableLogLine& line : log.unreadable_lines) kept += line.text.size() + 1;
+    const uint64_t budget = std::min(rewrite_budget, largest_log_to_read > kept ? largest_log_to_read - kept : 0);
     std::vector<bool> remove(log.entries.size(), false);
     // Removing an entry changes no other entry's standing, so one pass from the oldest is
     // the same as looking for the oldest removable entry again after each removal.
-    for (size_t i = 0; i + 1 < log.entries.size() && total > rewrite_budget; ++i) {
+    for (size_t i = 0; i + 1 < log.entries.size() && total > budget; ++i) {
         if (in_effect(log, log.entries[i])) continue;
         remove[i] = true;
         total -= write_log_line(log.entries[i]).size() + 1;

@@ -247,10 +247,11 @@ HistoryKind history_range_kind(HistoryRange range) {
 
 LoadedHistory load_history(const std::string& folder, HistoryKind kind, uint64_t from, uint64_t to) {
     LoadedHistory loaded;
-    std::optional<HistoryListing> listing = list_history_folder_names(folder);
+    std::optional<HistoryListing> listing = list_history_folder(folder);
     if (!listing) return loaded;
     std::vector<NumberedPath> files;
-    while (std::optional<NumberedPath> file = next_history_file_of_kind(*listing, kind)) files.push_back(std::move(*file));
+    while (std::optional<NumberedPath> file = next_history_file_of_kind(*listing, kind, to))
+        files.push_back(std::move(*file));
     std::stable_sort(files.begin(), files.end(),
                      [](const NumberedPath& a, const NumberedPath& b) { return a.number < b.number; });
 
@@ -276,14 +277,12 @@ LoadedHistory load_history(const std::string& folder, HistoryKind kind, uint64_t
     return loaded;
 }
 
-std::optional<uint64_t> earliest_history(const std::string& folder) {
-    const std::optional<HistoryListing> listing = list_history_folder_names(folder);
+std::optional<uint64_t> earliest_history(const std::string& folder, uint64_t now) {
+    std::optional<HistoryListing> listing = list_history_folder(folder);
     if (!listing) return std::nullopt;
     std::optional<uint64_t> earliest;
-    for (const FolderEntry& entry : listing->entries) {
-        const std::optional<uint64_t> number = history_file_number(entry);
-        if (number && (!earliest || *number < *earliest)) earliest = number;
-    }
+    while (const std::optional<HistoryFile> file = next_history_file_taken(*listing, now))
+        if (!earliest || file->number < *earliest) earliest = file->number;
     return earliest;
 }
 
@@ -299,6 +298,6 @@ HistoryLoadResult history_load_unlocked_part(const std::string& folder, HistoryR
     result.to = now;
     result.range = range;
     result.history = std::make_shared<const LoadedHistory>(load_history(folder, history_range_kind(range), result.from, now));
-    result.earliest = earliest_history(folder);
+    result.earliest = earliest_history(folder, now);
     return result;
 }

@@ -79,11 +79,13 @@ struct LoadedHistory {
     LoadedHistory& operator=(const LoadedHistory&) = delete;
 };
 
+// Reads the files of kind that can hold part of [from, to], of those taken against to as now
+// (next_history_file_taken).
 LoadedHistory load_history(const std::string& folder, HistoryKind kind, uint64_t from, uint64_t to);
 
-// The smallest number among all history files of any kind in folder; none when there are none
-// or the folder cannot be listed.
-std::optional<uint64_t> earliest_history(const std::string& folder);
+// The smallest number among the history files of any kind in folder that loading takes (not
+// left out against now, Unix seconds); none when there are none or the folder cannot be listed.
+std::optional<uint64_t> earliest_history(const std::string& folder, uint64_t now);
 
 // What the "history" worker hands to the UI thread.
 struct HistoryLoadResult {

@@ -15,12 +15,6 @@ std::optional<HistoryListing> list_history_folder(const std::string& folder) {
     return HistoryListing{folder, std::move(*entries), 0};
 }
 
-std::optional<HistoryListing> list_history_folder_names(const std::string& folder) {
-    Result<std::vector<FolderEntry>> entries = list_folder_names(folder);
-    if (!entries) return std::nullopt;
-    return HistoryListing{folder, std::move(*entries), 0};
-}
-
 std::optional<HistoryFile> next_history_file(HistoryListing& listing) {
     while (listing.next < listing.entries.size()) {
         const FolderEntry& entry = listing.entries[listing.next++];
@@ -32,18 +26,21 @@ std::optional<HistoryFile> next_history_file(HistoryListing& listing) {
     return std::nullopt;
 }
 
-std::optional<NumberedPath> next_history_file_of_kind(HistoryListing& listing, HistoryKind kind) {
+std::optional<HistoryFile> next_history_file_taken(HistoryListing& listing, uint64_t now,
+                                                   std::vector<std::string>* left_out) {
     while (std::optional<HistoryFile> file = next_history_file(listing)) {
-        if (file->kind == kind) return NumberedPath{file->number, std::move(file->path)};
+        std::optional<std::string> why = history_file_left_out(*file, now);
+        if (!why) return file;
+        if (left_out) left_out->push_back(std::move(*why));
     }
     return std::nullopt;
 }
 
-std::optional<uint64_t> history_file_number(const FolderEntry& entry) {
-    if (!entry.valid_name || entry.is_folder) return std::nullopt;
-    const std::optional<HistoryFileName> name = parse_history_file_name(entry.name);
-    if (!name) return std::nullopt;
-    return name->number;
+std::optional<NumberedPath> next_history_file_of_kind(HistoryListing& listing, HistoryKind kind, uint64_t now) {
+    while (std::optional<HistoryFile> file = next_history_file_taken(listing, now)) {
+        if (file->kind == kind) return NumberedPath{file->number, std::move(file->path)};
+    }
+    return std::nullopt;
 }
 
 void sort_history_files(std::vector<HistoryFile>& files) {
@@ -78,11 +75,7 @@ PruneResult prune_history_folder(const std::string& folder, uint32_t keep_days, 
     std::optional<HistoryListing> listing = list_history_folder(folder);
     if (!listing) return result;
     std::vector<HistoryFile> files;
-    while (std::optional<HistoryFile> file = next_history_file(*listing)) {
-        if (std::optional<std::string> why = history_file_left_out(*file, now)) {
-            result.left_out.push_back(std::move(*why));
-            continue;
-        }
+    while (std::optional<HistoryFile> file = next_history_file_taken(*listing, now, &result.left_out)) {
         // A failed deletion is tried again at the next prune; the file stops counting now.
         if (file->number < now && now - file->number > history_age_limit(file->kind, keep_days)) {
             (void)delete_file(file->path);

@@ -26,23 +26,24 @@ struct HistoryListing {
     size_t next = 0;
 };
 
-// The listing of folder; none when it cannot be listed.
+// The listing of folder, with sizes; none when it cannot be listed.
 std::optional<HistoryListing> list_history_folder(const std::string& folder);
-// The same with every size left 0 (cheaper where sizes cost a call per file).
-std::optional<HistoryListing> list_history_folder_names(const std::string& folder);
 
 // Advances to the next entry that is a history file (valid Unicode name, not a folder).
 std::optional<HistoryFile> next_history_file(HistoryListing& listing);
+
+// Advances to the next history file that loading and pruning take: every one but those left out
+// (history_file_left_out, against now in Unix seconds), whose sentences go to left_out when it
+// is given. Whatever reads or counts the folder's history goes by this one choice.
+std::optional<HistoryFile> next_history_file_taken(HistoryListing& listing, uint64_t now,
+                                                   std::vector<std::string>* left_out = nullptr);
 
 struct NumberedPath {
     uint64_t number = 0;
     std::string path;
 };
 // The same, keeping only files of one kind.
-std::optional<NumberedPath> next_history_file_of_kind(HistoryListing& listing, HistoryKind kind);
-
-// The number of an entry whose name is a history file name of any kind.
-std::optional<uint64_t> history_file_number(const FolderEntry& entry);
+std::optional<NumberedPath> next_history_file_of_kind(HistoryListing& listing, HistoryKind kind, uint64_t now);
 
 // Stable sort by number, smallest first.
 void sort_history_files(std::vector<HistoryFile>& files);

@@ -52,24 +52,37 @@ TEST(ActionLogPage, NoteSaysWhetherTheLogIsKept) {
     struct Case {
         bool not_saved;
         std::string read_error;
+        size_t unreadable;  // lines of the file that give no entry
         std::string note;
         std::string empty;
     };
     const std::string nothing_yet(action_log_empty_text);
     const Case cases[] = {
-        {false, "", "Everything Varnoke did, newest first. Kept on this PC, the last 500 actions.", nothing_yet},
-        {true, "",
+        {false, "", 0, "Everything Varnoke did, newest first. Kept on this PC, the last 500 actions.", nothing_yet},
+        {true, "", 0,
          "Everything Varnoke did, newest first. It could not be saved on this PC, so it lasts until Varnoke closes.",
          nothing_yet},
-        {true, "Could not read /d/actions.log: it holds 5.0 MB, more than the 4.0 MB Varnoke reads of such a file.",
+        {true, "Could not read /d/actions.log: it holds 5.0 MB, more than the 4.0 MB Varnoke reads of such a file.", 2,
          "Everything Varnoke did, newest first. Could not read /d/actions.log: it holds 5.0 MB, more than the 4.0 MB "
          "Varnoke reads of such a file. What Varnoke does now is kept only until it closes.",
          "Nothing to show: the action log could not be read."},
+        {false, "", 1,
+         "Everything Varnoke did, newest first. Kept on this PC, the last 500 actions. A line of /d/actions.log could "
+         "not be read as an action (damaged, or with a part longer than Varnoke reads). Varnoke leaves it in the file "
+         "as it is.",
+         nothing_yet},
+        {true, "", 3,
+         "Everything Varnoke did, newest first. It could not be saved on this PC, so it lasts until Varnoke closes. 3 "
+         "lines of /d/actions.log could not be read as actions (damaged, or with a part longer than Varnoke reads). "
+         "Varnoke leaves them in the file as they are.",
+         nothing_yet},
     };
     for (const Case& c : cases) {
         ActionLog log;
+        log.path = "/d/actions.log";
         log.not_saved = c.not_saved;
         log.read_error = c.read_error;
+        log.unreadable_lines.resize(c.unreadable, UnreadableLogLine{0, "damaged"});
         EXPECT_EQ(action_log_note(log), c.note);
         EXPECT_EQ(action_log_empty(log), c.empty);
     }

@@ -8,7 +8,9 @@
 
 #include <fmt/format.h>
 
+#include "actions/fake_action_ops.h"
 #include "actions/log.h"
+#include "actions/undo.h"
 #include "full_disk.h"
 #include "processes/grouping.h"
 #include "scratch_folder.h"
@@ -175,6 +177,103 @@ TEST(LogStorage, AFileOverTheSizeLimitIsRewritten) {
         EXPECT_EQ(read_bytes(path), after + write_log_line(log.entries.back()) + "\n") << c.size;
         EXPECT_EQ(ids(log.entries), c.rewritten ? range(3, 6) : range(1, 6)) << c.size;
     }
+}
+
+// Lines that give no entry (a damaged one, one with a field longer than Varnoke reads) stay in
+// the file byte for byte, in their places among the entries, whenever it is written whole: by
+// an undo's entry once such a line took the file past the size appends stop at, and by the cut
+// to 500 entries. They count for no entry: 598 entries and two such lines are still appended to.
+TEST(LogStorage, UnreadableLinesSurviveEveryRewriteInPlace) {
+    const std::string damaged = "id=7x\twhen=1\ttext=Ended Notes.";  // a bad number
+    struct Case {
+        const char* name;
+        uint64_t entries;
+        size_t long_field;          // the over-long line's field
+        uint64_t damaged_after;     // the entry each line follows in the fixture
+        uint64_t long_after;
+        bool undo;                  // undo entry 1 (a pause) rather than log a plain entry
+        bool rewritten;
+        std::vector<uint64_t> ids;  // in the file afterwards
+        std::string before_damaged, before_long;  // how the lines before them begin afterwards
+    };
+    const Case cases[] = {
+        {"an undo past the append size", 3, 600'000, 1, 2, true, true, range(1, 4), "id=1\t", "id=2\t"},
+        {"the cut to 500", 599, largest_line_field + 1, 300, 50, false, true, range(101, 600), "id=300\t",
+         std::string(log_header)},
+        {"598 entries appended to", 598, largest_line_field + 1, 300, 50, false, false, range(1, 599), "id=300\t",
+         "id=50\t"},
+    };
+    const ProcessId notes{4242, 1};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchFolder folder;
+        const std::string path = folder.file("actions.log");
+        const std::string over_long = "id=9\ttext=" + std::string(c.long_field, 'x');
+        std::string before = std::string(log_header) + "\n";
+        for (uint64_t id = 1; id <= c.entries; ++id) {
+            LogEntry entry = id == 1 && c.undo ? timed_pause(0, notes) : plain(fmt::format("entry {}", id));
+            before += write_log_line(with_id(id, entry)) + "\n";
+            if (id == c.damaged_after) before += damaged + "\r\n";
+            if (id == c.long_after) before += over_long + "\n";
+        }
+        write_bytes(path, before);
+
+        ActionLog log = load_action_log(path);
+        EXPECT_EQ(log.file_entries, c.entries);
+        ASSERT_EQ(log.unreadable_lines.size(), 2u);
+        if (c.undo) {
+            auto fake = std::make_shared<FakeSystem>();
+            ActionContext context{log};
+            context.own_pid = 1;
+            context.ops = fake_ops(fake);
+            ASSERT_TRUE(undo_entry(context, 1, std::nullopt, false));
+            EXPECT_EQ(log.entries.back().undoes, 1u);
+        } else {
+            log_append(log, plain("the newest"));
+        }
+        EXPECT_FALSE(log.not_saved) << log.save_error;
+
+        const std::string after = read_bytes(path);
+        if (!c.rewritten) {
+            EXPECT_EQ(after, before + write_log_line(log.entries.back()) + "\n");
+            continue;
+        }
+        EXPECT_EQ(ids(parse_log_text(after)), c.ids);
+        ASSERT_TRUE(after.ends_with('\n'));
+        std::vector<std::string> lines;
+        for (size_t start = 0; start < after.size();) {
+            const size_t lf = after.find('\n', start);
+            lines.push_back(after.substr(start, lf - start));
+            start = lf + 1;
+        }
+        for (const auto& [line, before_it] : {std::pair{damaged, c.before_damaged},
+                                              std::pair{over_long, c.before_long}}) {
+            const auto at = std::find(lines.begin(), lines.end(), line);
+            ASSERT_NE(at, lines.end()) << line.substr(0, 40);
+            ASSERT_NE(at, lines.begin());
+            EXPECT_EQ(std::count(lines.begin(), lines.end(), line), 1);
+            EXPECT_TRUE(at[-1].starts_with(before_it)) << at[-1].substr(0, 40);
+        }
+        EXPECT_EQ(lines.size(), c.ids.size() + 3);  // the header, the entries and the two kept lines
+        std::vector<std::string> kept;
+        for (const UnreadableLogLine& line : load_action_log(path).unreadable_lines) kept.push_back(line.text);
+        std::sort(kept.begin(), kept.end());
+        EXPECT_EQ(kept, (std::vector<std::string>{damaged, over_long}));
+    }
+}
+
+// A file the user deleted takes its unreadable lines with it: they are not written back.
+TEST(LogStorage, ADeletedFilesUnreadableLinesStayGone) {
+    ScratchFolder folder;
+    const std::string path = folder.file("actions.log");
+    write_bytes(path, file_of(2, [](uint64_t id) { return plain(fmt::format("entry {}", id)); }) + "damaged\n");
+    ActionLog log = load_action_log(path);
+    ASSERT_EQ(log.unreadable_lines.size(), 1u);
+    std::filesystem::remove(fs_path(path));
+    log_append(log, plain("entry 3"));
+    EXPECT_TRUE(log.unreadable_lines.empty());
+    EXPECT_EQ(read_bytes(path).find("damaged"), std::string::npos);
+    EXPECT_EQ(ids(parse_log_text(read_bytes(path))), range(1, 3));
 }
 
 // A crash between writing actions.tmp and the rename loses nothing.

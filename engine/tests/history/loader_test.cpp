@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "history/record_decoding.h"
+#include "history/upkeep.h"
 #include "history_fixture.h"
 #include "history_points.h"
 
@@ -78,7 +79,7 @@ TEST(HistoryLoader, MissingOrEmptyFolder) {
         const LoadedHistory loaded = load_history(folder, HistoryKind::Fine, 0, UINT64_MAX);
         EXPECT_TRUE(loaded.apps.empty());
         EXPECT_TRUE(loaded.points.empty());
-        EXPECT_EQ(earliest_history(folder), std::nullopt);
+        EXPECT_EQ(earliest_history(folder, 4'000), std::nullopt);
     }
 }
 
@@ -104,7 +105,42 @@ TEST(HistoryLoader, ChoosesTheFilesThatCanHoldTheRange) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(times_of(load_history(folder, HistoryKind::Fine, c.from, c.to)), c.times) << c.from << ".." << c.to;
-    EXPECT_EQ(earliest_history(folder), 500u);
+    EXPECT_EQ(earliest_history(folder, 4'000), 500u);
+}
+
+// A history file that loading leaves out (larger than any Varnoke writes, or dated in the future)
+// gives neither points nor the earliest time the header shows: that is the oldest file read.
+TEST(HistoryLoader, FilesLeftOutGiveNoEarliestTime) {
+    const uint64_t now = 1'800'000'000;
+    const uint64_t day = 86'400;
+    const std::vector<uint64_t> read = {now - 3 * day, now - day};
+    struct Case {
+        const char* name;
+        uint64_t number;
+        uint64_t size;  // the file's size, padded out past its records; 0 leaves it as written
+        bool with_others;  // the files numbered `read` are there too
+    };
+    const Case cases[] = {
+        {"an oversized older file", now - 5 * day, largest_history_file + 1, true},
+        {"an oversized file alone", now - 5 * day, largest_history_file + 1, false},
+        {"a file dated in the future alone", now + 3 * day, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchFolder scratch;
+        const std::string folder = scratch.path();
+        if (c.with_others)
+            for (const uint64_t number : read)
+                write_history_file(folder, HistoryKind::Five, number, definition(0, "a", "A") + loaded_sample(0, {0}));
+        write_history_file(folder, HistoryKind::Five, c.number, definition(0, "b", "B") + loaded_sample(0, {0}));
+        if (c.size != 0)
+            std::filesystem::resize_file(fs_path(join_path(folder, history_file_name(HistoryKind::Five, c.number))), c.size);
+
+        const HistoryLoadResult result = history_load_unlocked_part(folder, HistoryRange::Week, 7 * day, now);
+        ASSERT_NE(result.history, nullptr);
+        EXPECT_EQ(times_of(*result.history), c.with_others ? read : std::vector<uint64_t>{});
+        EXPECT_EQ(result.earliest, c.with_others ? std::optional<uint64_t>(read[0]) : std::nullopt);
+    }
 }
 
 TEST(HistoryLoader, OneAppPerKeyNamedByTheNewestFile) {

@@ -169,7 +169,7 @@ TEST(HistoryUpkeep, ListingAndSorting) {
     std::optional<HistoryListing> listing = list_history_folder(f);
     ASSERT_TRUE(listing);
     std::vector<NumberedPath> fine;
-    while (auto file = next_history_file_of_kind(*listing, HistoryKind::Fine)) fine.push_back(*file);
+    while (auto file = next_history_file_of_kind(*listing, HistoryKind::Fine, now)) fine.push_back(*file);
     ASSERT_EQ(fine.size(), 2u);
 
     listing = list_history_folder(f);
@@ -180,18 +180,6 @@ TEST(HistoryUpkeep, ListingAndSorting) {
     EXPECT_EQ(all[0].number, 10u);
     EXPECT_EQ(all[2].kind, HistoryKind::Minute);
     EXPECT_EQ(all[2].size, 100u);
-
-    // Without sizes: the same files, the folder still left out.
-    listing = list_history_folder_names(f);
-    ASSERT_TRUE(listing);
-    std::vector<HistoryFile> named;
-    while (auto file = next_history_file(*listing)) named.push_back(*file);
-    sort_history_files(named);
-    ASSERT_EQ(named.size(), 3u);
-    for (size_t i = 0; i < named.size(); ++i) {
-        EXPECT_EQ(named[i].path, all[i].path);
-        EXPECT_EQ(named[i].size, 0u);
-    }
 
     std::vector<HistoryFile> equal(25);
     for (size_t i = 0; i < equal.size(); ++i) {
@@ -205,8 +193,4 @@ TEST(HistoryUpkeep, ListingAndSorting) {
             EXPECT_LT(equal[i - 1].size, equal[i].size);  // stable
         }
     }
-
-    EXPECT_EQ(history_file_number(FolderEntry{"five-42.vnh", true, false, 0}), 42u);
-    EXPECT_EQ(history_file_number(FolderEntry{"five-42.vnh", false, false, 0}), std::nullopt);
-    EXPECT_EQ(history_file_number(FolderEntry{"five-42.txt", true, false, 0}), std::nullopt);
 }

@@ -382,6 +382,27 @@ TEST(ActionView, AnOversizedLogIsNamedOnThePage) {
     EXPECT_TRUE(take_qt_warnings().isEmpty()) << take_qt_warnings().join('\n').toStdString();
 }
 
+// Lines of actions.log that give no entry are counted on the page, with the file named, and the
+// entries that read still show.
+TEST(ActionView, UnreadableLogLinesAreSaidOnThePage) {
+    take_qt_warnings();
+    ActionWindow w;
+    w.show_page(4);
+    write_bytes(w.log_path(), "id=3\twhen=134417919787206890\taction=end\tname=Elsewhere\ttext=Ended Elsewhere.\n"
+                              "id=4\twhen=134417919787206890\ttext=\n");
+    w.feed(sample_snapshot({}));
+    const QString note = w.main().action_log_note();
+    EXPECT_EQ(note.toStdString(), "Everything Varnoke did, newest first. Kept on this PC, the last 500 actions. A line "
+                                  "of " + w.log_path() + " could not be read as an action (damaged, or with a part "
+                                  "longer than Varnoke reads). Varnoke leaves it in the file as it is.");
+    QQuickItem* header = w.item("PageHeader");
+    ASSERT_NE(header, nullptr);
+    EXPECT_EQ(header->property("description").toString(), note);
+    ASSERT_EQ(w.log_rows().size(), 2u);
+    EXPECT_EQ(w.log_rows()[1].text, "Ended Elsewhere.");
+    EXPECT_TRUE(take_qt_warnings().isEmpty()) << take_qt_warnings().join('\n').toStdString();
+}
+
 TEST(ActionView, ActionMenuFollowsItsOwnLine) {
     ActionWindow w;
     QQmlComponent component(&w.engine);

@@ -17,6 +17,7 @@
 
 #include <cmath>
 #include <ctime>
+#include <filesystem>
 #include <functional>
 #include <set>
 
@@ -24,8 +25,10 @@
 #include "component_host.h"
 #include "base/times.h"
 #include "full_disk.h"
+#include "history/upkeep.h"
 #include "qt_test_support.h"
 #include "sample_lines.h"
+#include "scratch_folder.h"
 #include "scripted_history.h"
 #include "sys/clock.h"
 #include "window/shared/chart_inputs.h"
@@ -742,5 +745,26 @@ TEST(HistoryView, AFullDiskIsToldOnThePage) {
     ASSERT_NE(w.item("HistoryHeader"), nullptr);
     EXPECT_EQ(w.item("HistoryHeader")->property("text").toString(), header);
     EXPECT_TRUE(QDir(QString::fromStdString(w.folder() + "/history")).entryList(QDir::Files).isEmpty());
+    EXPECT_EQ(take_qt_warnings(), QStringList());
+}
+
+// A history file larger than any Varnoke writes, older than the history recorded, does not move
+// the date the header gives: that stays the oldest file the loader reads.
+TEST(HistoryView, TheHeaderDatesHistoryFromFilesThatAreRead) {
+    take_qt_warnings();
+    HistoryWindow w(true);
+    ASSERT_TRUE(w.wait_for_load());
+    const std::string header = w.main().history_header().toStdString();
+    const size_t kept = header.find(" is kept on this PC");
+    ASSERT_TRUE(header.starts_with("History from ") && kept != std::string::npos) << header;
+
+    const std::string oversized =
+        join_path(w.folder() + "/history", history_file_name(HistoryKind::Five, scripted_unix_now() - 2 * 86'400));
+    write_bytes(oversized, "");
+    std::filesystem::resize_file(fs_path(oversized), largest_history_file + 1);
+    emit w.main().history_span_chosen(1);
+    ASSERT_TRUE(w.wait_for_load());
+    EXPECT_TRUE(w.main().history_header().toStdString().starts_with(header.substr(0, kept)))
+        << w.main().history_header().toStdString();
     EXPECT_EQ(take_qt_warnings(), QStringList());
 }
