@@ -1,5 +1,6 @@
 // The Linux stand-ins' /proc text parsers, fed any text: a stat line's name is a piece of the
-// line and statm's anonymous bytes are whole pages.
+// line, a cmdline's arguments end with one that is not empty and statm's anonymous bytes are
+// whole pages.
 #include "sys/procfs.h"
 
 #include "fuzz_check.h"
@@ -11,6 +12,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         fuzz_check(proc_recheck(stat->start_ticks, stat->comm, *stat) == ProcRecheck::nothing,
                    "a process read twice alike is the same process");
     }
+    const std::vector<std::string> args = proc_cmdline_arguments(text);
+    fuzz_check(args.empty() || !args.back().empty(), "no empty argument ends the list");
+    size_t joined = 0;
+    for (const std::string& arg : args) joined += arg.size() + 1;
+    fuzz_check(joined <= text.size() + 1, "the arguments are pieces of the text");
     (void)proc_field(text, "VmRSS");
     (void)login_session_id(text);
     if (const std::optional<uint64_t> anonymous = statm_anonymous_bytes(text, 4096))

@@ -5,6 +5,8 @@
 
 #include <fmt/format.h>
 
+#include "base/sizes.h"
+
 void record_sensor_readings(SensorHistory& history, const std::vector<SensorReading>& readings) {
     history.order.clear();
     for (const SensorReading& reading : readings) {
@@ -78,16 +80,6 @@ std::string percent_value(double share) {
     return fmt::format("{:.0f}%", percent > 0 ? percent : 0.0);
 }
 
-std::string rate_text(double x) {
-    const double a = x > 0 ? x : 0;
-    const double k = a / 1024;
-    if (k < 0.5) return "0 KB/s";
-    if (k < 999.5) return fmt::format("{:.0f} KB/s", k);
-    const double m = a / 1048576.0;
-    if (m < 99.95) return fmt::format("{:.1f} MB/s", m);
-    return fmt::format("{:.0f} MB/s", m);
-}
-
 }  // namespace
 
 std::vector<float> ring_series(const SensorRing& ring) {
@@ -135,7 +127,7 @@ std::string format_sensor_value(SensorUnit unit, double x) {
             if (g >= 1) return fmt::format("{:.1f} GB", g);
             return fmt::format("{:.0f} MB", x / 1048576.0);
         }
-        case SensorUnit::BytesPerSecond: return rate_text(x);
+        case SensorUnit::BytesPerSecond: return format_kb_mb(x);
     }
     return {};
 }
@@ -150,7 +142,7 @@ std::string short_sensor_value(SensorUnit unit, double x) {
         case SensorUnit::Megahertz: return x < 1000 ? fmt::format("{:.0f}", x) : trim_decimals(x / 1000, 2);
         case SensorUnit::Bytes:
             return x < 1073741824.0 ? fmt::format("{:.0f} MB", x / 1048576.0) : trim_decimals(x / 1073741824.0, 1);
-        case SensorUnit::BytesPerSecond: return rate_text(x);
+        case SensorUnit::BytesPerSecond: return format_kb_mb(x);
     }
     return {};
 }

@@ -19,13 +19,6 @@ float newest(const std::vector<float>& ring) { return ring.empty() ? 0.0f : ring
 
 uint32_t packed(PaintColour c) { return c.red | (uint32_t{c.green} << 8) | (uint32_t{c.blue} << 16); }
 
-std::string disk_rate_text(double bytes_per_second) {
-    const double mb = std::max(bytes_per_second, 0.0) / mib;
-    if (!(mb >= 0.05)) return "0 MB/s";
-    if (mb < 99.95) return fmt::format("{:.1f} MB/s", mb);
-    return fmt::format("{:.0f} MB/s", mb);
-}
-
 std::string share_text(double share) {
     const double p = std::max(share, 0.0) * 100;
     if (!(p >= 0.05)) return "0%";
@@ -60,7 +53,7 @@ ChartCardRow tile_texts(const LiveCharts& charts, const Snapshot& snapshot, int 
             break;
         }
         case 2: {
-            tile.value = charts.disk.empty() ? "0 MB/s" : disk_rate_text(charts.disk.back());
+            tile.value = format_mb(newest(charts.disk));
             const double rate = std::max(snapshot.io_per_sec, 0.0);
             if (!(rate / mib >= 0.05)) {
                 tile.detail = "Quiet";
@@ -108,7 +101,7 @@ int32_t pixel_length(float length, float scale) {
 
 std::string legend_figure(ChartMetric metric, float value) {
     switch (metric) {
-        case ChartMetric::Disk: return disk_rate_text(value);
+        case ChartMetric::Disk: return format_mb(value);
         case ChartMetric::Network: return format_kb_mb(value);
         default: return share_text(value);
     }

@@ -5,8 +5,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
-
 #include "base/text.h"
 #include "sys/procfs.h"
 
@@ -55,15 +53,9 @@ std::optional<std::string> process_image_path(const ProcessHandle& process) {
 
 std::optional<std::string> process_command_line(const ProcessHandle& process) {
     const auto text = read_proc_file(pidfd_of(process), "cmdline");
-    if (!text || text->empty() || text->size() > 0x100000) return std::nullopt;
-    // The arguments, each ended by a NUL.
-    std::vector<std::string> args;
-    size_t start = 0;
-    while (start < text->size()) {
-        const size_t end = std::min(text->find('\0', start), text->size());
-        args.emplace_back(*text, start, end - start);
-        start = end + 1;
-    }
+    if (!text || text->size() > 0x100000) return std::nullopt;
+    const std::vector<std::string> args = proc_cmdline_arguments(*text);
+    if (args.empty()) return std::nullopt;
     return quote_command_line(args);
 }
 

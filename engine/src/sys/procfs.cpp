@@ -145,6 +145,18 @@ bool comm_is_partial(std::string_view comm) {
     return comm.size() == comm_cut || comm.starts_with(memory_file_comm);
 }
 
+std::vector<std::string> proc_cmdline_arguments(std::string_view cmdline) {
+    std::vector<std::string> args;
+    size_t start = 0;
+    while (start < cmdline.size()) {
+        const size_t end = std::min(cmdline.find('\0', start), cmdline.size());
+        args.emplace_back(cmdline.substr(start, end - start));
+        start = end + 1;
+    }
+    while (!args.empty() && args.back().empty()) args.pop_back();
+    return args;
+}
+
 std::optional<std::string> proc_image_name(std::string_view comm, const std::optional<std::string>& exe_path,
                                            std::string_view cmdline) {
     const auto file_name = [](std::string_view path) { return path.substr(path.rfind('/') + 1); };

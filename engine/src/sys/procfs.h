@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // The fields of /proc/[pid]/stat (or a task's stat) that the stand-ins read.
 struct ProcStat {
@@ -104,6 +105,11 @@ bool comm_is_partial(std::string_view comm);
 // with comm or when comm names a memory file; else comm, unless it names a memory file.
 std::optional<std::string> proc_image_name(std::string_view comm, const std::optional<std::string>& exe_path,
                                            std::string_view cmdline);
+
+// The arguments of a cmdline file, each ended by a NUL. The empty ones at the end are left out:
+// a program that writes its own title over its arguments (Wine's do) leaves the rest of that
+// room as NULs, which would read as a run of empty arguments.
+std::vector<std::string> proc_cmdline_arguments(std::string_view cmdline);
 
 // ---- Linux tree only ----
 

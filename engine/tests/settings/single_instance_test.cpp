@@ -13,6 +13,7 @@
 #include "child_process.h"
 #include "scratch_folder.h"
 #include "settings/instance.h"
+#include "sys/held_data_folder.h"
 #include "sys/clock.h"
 #include "sys/env.h"
 #include "sys/files.h"

@@ -4,7 +4,12 @@
 
 #include "child_process.h"
 #include "processes/naming.h"
+#include "scratch_folder.h"
 #include "wait_until.h"
+
+#ifndef _WIN32
+#include <fcntl.h>
+#endif
 
 TEST(ProcessFacts, CommandLineQuotingAsWindowsSplitsIt) {
     struct Case {
@@ -56,6 +61,34 @@ TEST(ProcessFacts, CommandLineTextNotWrittenYetIsNotKnown) {
     };
     for (const Case& c : cases) EXPECT_EQ(command_line_text(c.units), c.line) << c.units.size();
 }
+
+#ifndef _WIN32
+// The Linux stand-in's reader over a /proc folder of its own: a program that wrote its title over
+// its arguments leaves NULs after them, which are no arguments of its own.
+TEST(ProcessFacts, CommandLineOfAProcFolder) {
+    struct Case {
+        std::string_view cmdline;
+        std::optional<std::string> line;
+    };
+    using namespace std::string_view_literals;
+    const Case cases[] = {
+        {"/usr/bin/app\0-x\0"sv, "/usr/bin/app -x"},
+        {"C:\\windows\\system32\\notepad.exe\0note.txt\0\0\0\0\0\0\0\0"sv,
+         "C:\\windows\\system32\\notepad.exe note.txt"},
+        {"app\0\0two words\0\0\0"sv, "app \"\" \"two words\""},  // an empty argument inside stays
+        {"app\0-x"sv, "app -x"},                                      // no NUL after the last
+        {"\0\0\0\0"sv, std::nullopt},
+        {""sv, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        ScratchFolder proc;
+        write_bytes(proc.file("cmdline"), c.cmdline);
+        const ProcessHandle process(open(proc.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        ASSERT_TRUE(process);
+        EXPECT_EQ(process_command_line(process), c.line) << c.line.value_or("none");
+    }
+}
+#endif
 
 // An ended child tells the code it exited with, and reading it does not take the child's end
 // from its own waiter; a running one reads as still active (259).
