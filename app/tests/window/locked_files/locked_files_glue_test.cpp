@@ -70,12 +70,9 @@ TEST(LockedFilesView, TypedPathShowAndEnd) {
     for (const AccessibleNode& node : tree)
         EXPECT_FALSE(node.role == QAccessible::StaticText && node.object_name.startsWith("Holder") && node.name.isEmpty())
             << node.object_name.toStdString();
-    // Its buttons say which program they act on.
-    for (const QString label : {"End it", "Show"}) {
-        const AccessibleNode* button = find_accessible(tree, QAccessible::Button, label);
-        ASSERT_NE(button, nullptr) << label.toStdString();
-        EXPECT_EQ(button->description, "Spinner") << label.toStdString();
-    }
+    // Its buttons say in their names which program they act on.
+    for (const QString label : {"End it", "Show"})
+        EXPECT_NE(find_accessible(tree, QAccessible::Button, label + ": Spinner"), nullptr) << label.toStdString();
     for (const QString label : {"End it", "Show"})
         EXPECT_EQ(PagesWindow::button(row, label)->mapToItem(row, QPointF(0, 0)).y(), 15) << label.toStdString();
 
@@ -141,6 +138,10 @@ TEST(LockedFilesView, FolderHoldersProgressAndStop) {
     EXPECT_EQ(holds.removeAll("Holds b.txt."), 1) << holds.join(" | ").toStdString();
     EXPECT_TRUE(holds.removeAll("Holds a.txt and the folder itself.") + holds.removeAll("Holds the folder itself and a.txt.") == 1)
         << holds.join(" | ").toStdString();
+    // A screen reader's list of buttons tells the two rows' buttons apart.
+    const std::vector<AccessibleNode> tree = accessible_tree(*w.window);
+    EXPECT_EQ(repeated_control_names(tree), QStringList{}) << accessible_lines(tree).toStdString();
+    EXPECT_NE(find_accessible(tree, QAccessible::Button, "End it: Second"), nullptr);
 
     const std::string big = w.folder.file("big");
     ASSERT_TRUE(QDir().mkpath(QString::fromStdString(big)));
