@@ -116,8 +116,11 @@ TEST(LockedFilesView, FolderHoldersProgressAndStop) {
     // The first works in the folder too: that is named as the folder itself.
     auto first = holding_child_in(shared + "/a.txt", shared);
     auto second = holding_child(shared + "/b.txt");
+    // The second's name is its program's file name: the line under it does not say it again.
+    ProcessInfo second_member = child_member(second->pid(), "second");
+    second_member.facts = std::make_shared<ProcessFacts>(ProcessFacts{"Second", {}, {}, {}, {}, false});
     w.feed(sample_snapshot({sample_line("first", "First", AppKind::Apps, {child_member(first->pid(), "first")}),
-                            sample_line("second", "Second", AppKind::Apps, {child_member(second->pid(), "second")})}));
+                            sample_line("second", "Second", AppKind::Apps, {second_member})}));
     ASSERT_TRUE(eventually([&] {
         return QFileInfo(QString("/proc/%1/fd/3").arg(first->pid())).exists() &&
                QFileInfo(QString("/proc/%1/fd/3").arg(second->pid())).exists();
@@ -135,6 +138,11 @@ TEST(LockedFilesView, FolderHoldersProgressAndStop) {
         holds << line->property("text").toString();
     }
     ASSERT_EQ(holds.size(), 2);
+    for (QQuickItem* row : w.rows()) {
+        if (w.item("HolderName", {}, row)->property("text").toString() == "Second") {
+            EXPECT_EQ(w.item("HolderRole", {}, row)->property("text").toString(), "");
+        }
+    }
     EXPECT_EQ(holds.removeAll("Holds b.txt."), 1) << holds.join(" | ").toStdString();
     EXPECT_TRUE(holds.removeAll("Holds a.txt and the folder itself.") + holds.removeAll("Holds the folder itself and a.txt.") == 1)
         << holds.join(" | ").toStdString();
