@@ -87,6 +87,20 @@ const AccessibleNode* find_accessible(const std::vector<AccessibleNode>& nodes, 
     return nullptr;
 }
 
+QStringList repeated_control_names(const std::vector<AccessibleNode>& nodes) {
+    QStringList seen, repeated;
+    for (const AccessibleNode& node : nodes) {
+        if (node.states.contains("invisible")) continue;
+        if (node.role != QAccessible::Button && node.role != QAccessible::CheckBox) continue;
+        if (seen.contains(node.name)) {
+            if (!repeated.contains(node.name)) repeated << node.name;
+        } else {
+            seen << node.name;
+        }
+    }
+    return repeated;
+}
+
 bool do_accessible_default_action(QQuickWindow& window, QAccessible::Role role, const QString& name) {
     QAccessible::setActive(true);
     QAccessibleInterface* element = find_element(QAccessible::queryAccessibleInterface(&window), role, name);

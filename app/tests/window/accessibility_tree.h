@@ -37,6 +37,10 @@ QString accessible_lines(const std::vector<AccessibleNode>& nodes);
 const AccessibleNode* find_accessible(const std::vector<AccessibleNode>& nodes, QAccessible::Role role,
                                       const QString& name);
 
+// The names that more than one shown button or switch carries, each once: a screen reader's
+// list of controls cannot tell such controls apart.
+QStringList repeated_control_names(const std::vector<AccessibleNode>& nodes);
+
 // Runs the default action of the first element with that role and name, as a screen reader
 // does: toggle for a checkable element, press otherwise, the other one when only it is offered.
 // False when there is no such element or it offers neither action.

@@ -152,6 +152,7 @@ Item {
                         y: Math.max(0, line.height - 50) / 2
                         height: 30
                         label: log_item.row.undo_label
+                        acts_on: log_item.row.time + ", " + log_item.row.text
                         onClicked: log_item.undo_clicked()
                     }
                 }

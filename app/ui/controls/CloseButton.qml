@@ -1,10 +1,12 @@
 import QtQuick
 import Varnoke
 
-// A square button with the close glyph.
+// A square button with the close glyph; acts_on names what it closes when it stands on
+// every row.
 Rectangle {
     id: button
     objectName: "CloseButton"
+    property string acts_on: ""
     signal clicked()
     width: 26
     height: 26
@@ -21,6 +23,6 @@ Rectangle {
     MouseArea { id: area; anchors.fill: parent; hoverEnabled: true; cursorShape: Qt.PointingHandCursor; onClicked: button.clicked() }
     FocusRingArea { anchors.fill: parent; ring_radius: 4; onActivated: button.clicked() }
     Accessible.role: Accessible.Button
-    Accessible.name: "Close"
+    Accessible.name: acts_on === "" ? "Close" : "Close: " + acts_on
     Accessible.onPressAction: clicked()
 }

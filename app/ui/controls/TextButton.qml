@@ -9,6 +9,9 @@ Rectangle {
     objectName: "TextButton"
     property string label
     property bool primary: false
+    // What the button acts on, for a button repeated on every row: a screen reader reads it
+    // after the label, so that the row's buttons do not all sound the same.
+    property string acts_on: ""
     signal clicked()
     implicitWidth: Math.ceil(caption.implicitWidth) + 26
     implicitHeight: 30
@@ -44,6 +47,6 @@ Rectangle {
     }
     FocusRingArea { anchors.fill: parent; ring_radius: 4; onActivated: button.clicked() }
     Accessible.role: Accessible.Button
-    Accessible.name: label
+    Accessible.name: acts_on === "" ? label : label + ": " + acts_on
     Accessible.onPressAction: clicked()
 }

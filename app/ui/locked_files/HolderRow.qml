@@ -87,8 +87,7 @@ Item {
                 required property var modelData
                 label: modelData.label
                 primary: modelData.suggested
-                // Read after the label: the program the button acts on.
-                Accessible.description: row.name
+                acts_on: row.name
                 onClicked: row.act(row.pid, modelData.code)
             }
         }

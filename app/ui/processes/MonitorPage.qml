@@ -231,8 +231,21 @@ Item {
             y: 90
             width: parent.width
             height: parent.height - 90
+            // The cursor's outline is for keyboard users: focus that a click gives keeps it
+            // hidden until a key moves the cursor; focus by Tab shows it at once.
+            property bool outline_shown: false
+            property bool pointer_focus: false
+            function take_focus_by_pointer() {
+                pointer_focus = true
+                list.forceActiveFocus(Qt.MouseFocusReason)
+                pointer_focus = false
+                outline_shown = false
+            }
             // Gaining focus, also by Tab, puts the cursor on a line.
-            onActiveFocusChanged: if (activeFocus) MainWindow.list_key_pressed("")
+            onActiveFocusChanged: {
+                outline_shown = activeFocus && !pointer_focus
+                if (activeFocus) MainWindow.list_key_pressed("")
+            }
             StandardScrollView {
                 id: list_scroll
                 focus: true
@@ -245,7 +258,9 @@ Item {
                     keys[Qt.Key_Right] = "\uf703"; keys[Qt.Key_Left] = "\uf702"; keys[Qt.Key_Delete] = "\u007f"
                     keys[Qt.Key_Space] = " "; keys[Qt.Key_Return] = "\n"; keys[Qt.Key_Enter] = "\n"
                     const text = keys[event.key]
-                    if (text !== undefined) event.accepted = MainWindow.list_key_pressed(text)
+                    if (text === undefined) return
+                    list_area.outline_shown = true
+                    event.accepted = MainWindow.list_key_pressed(text)
                 }
                 ListView {
                     id: list
@@ -264,7 +279,8 @@ Item {
                         width: list.width
                         r: model
                         name_column_width: page.name_column_width
-                        list_has_focus: list_area.activeFocus
+                        list_has_focus: list_area.activeFocus && list_area.outline_shown
+                        onPointer_pressed: list_area.take_focus_by_pointer()
                         nerd_out: page.nerd_out
                         onDetail_placed: (height) => page.scroll_detail_into_view(index, height)
                     }

@@ -11,6 +11,7 @@ Item {
     property bool nerd_out: false
     // The entry carrying the detail card tells the list when it moves or changes height.
     signal detail_placed(real height)
+    signal pointer_pressed()
     height: r.kind === 3 ? card.height + 12 : 38
     function report_place() { if (r.kind === 3) detail_placed(height) }
     onYChanged: report_place()
@@ -31,6 +32,7 @@ Item {
         nerd_out: entry.nerd_out
         onSelect_line: MainWindow.line_selected(entry.r.key, entry.r.pid)
         onToggle_group: MainWindow.group_toggled(entry.r.key)
+        onPointer_pressed: entry.pointer_pressed()
         onRequest_action: (key, pid, code) => MainWindow.detail_tab_opened(key, pid, code)
     }
     Loader {

@@ -11,6 +11,8 @@ Item {
     property bool nerd_out: false
     signal select_line()
     signal toggle_group()
+    // A press on the row: the list takes keyboard focus, so the arrow keys work after a click.
+    signal pointer_pressed()
     signal request_action(string key, int pid, int code)
     readonly property bool line: r.kind === 1
     // The room the count pill and the state chips take after the name, spacing included.
@@ -210,7 +212,7 @@ Item {
         hoverEnabled: true
         acceptedButtons: Qt.LeftButton | Qt.RightButton
         onPressed: (mouse) => {
-            row.forceActiveFocus()
+            row.pointer_pressed()
             if (mouse.button === Qt.RightButton) row.open_menu(mouse.x, mouse.y)
         }
         onClicked: (mouse) => { if (mouse.button === Qt.LeftButton) row.select_line() }

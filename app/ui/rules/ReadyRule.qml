@@ -33,6 +33,7 @@ Item {
         y: 6
         height: 30
         label: "Turn on"
+        acts_on: ready.text
         onClicked: ready.suggestion_added(ready.index)
     }
 }

@@ -25,6 +25,9 @@ Item {
     signal delete_clicked()
     signal switched(bool on)
 
+    // The rule in words, for screen readers: every row has a switch and a remove button.
+    readonly property string sentence_text: "When " + who + " uses more than " + amount + " of " + resource
+        + " for " + minutes + ", " + act + "."
     readonly property real text_x: 28 + 38 + 14
     readonly property real text_width: Math.max(width - text_x - 14 - 26 - 22, 0)
     implicitWidth: text_x + sentence.implicitWidth + 14 + 26 + 22
@@ -42,7 +45,7 @@ Item {
     ToggleSwitch {
         x: 28
         y: 13
-        label: "This rule"
+        label: "This rule: " + row.sentence_text
         checked: row.on
         // The flip is reported; the switch then follows the rule as the app keeps it.
         onToggled: (on) => {
@@ -126,6 +129,7 @@ Item {
         }
     }
     CloseButton {
+        acts_on: row.sentence_text
         x: row.width - 22 - 26
         y: 10
         onClicked: row.delete_clicked()

@@ -241,7 +241,10 @@ StandardScrollView {
                             {title: "Install new versions by themselves",
                              description: "In use after the next start; never restarts by itself."},
                             {title: "Tell me about new versions", description: "\"Update\" shows beside the name."},
-                            {title: "Never look", description: "Only when you press the button below."}
+                            // A copy that cannot update itself has no button to press.
+                            {title: "Never look",
+                             description: SettingsPageData.updates_available ? "Only when you press the button below."
+                                                                             : "Varnoke does not look for new versions."}
                         ]
                         OptionCard {
                             width: update_rows.width

@@ -40,7 +40,10 @@ LockedHolderRow holder_row(const LockedPageState& state, const LockedResult& res
     } else {
         row.name = holder.app_name.empty() ? "A program Windows does not name" : holder.app_name;
     }
-    row.role = holder_detail_text(holder_kind_text(holder.app_type), found.process ? holder_file_name(found) : "");
+    // A name that is the program's file name already (no window title or description to show
+    // instead) is not said twice.
+    const std::string file_name = found.process ? holder_file_name(found) : std::string();
+    row.role = holder_detail_text(holder_kind_text(holder.app_type), file_name == row.name ? "" : file_name);
     if (result.is_folder) row.holds = held_paths_text(holder.paths, result.path);
     if (found.line && hooks.icon_for) row.icon = hooks.icon_for(*found.line);
     row.has_icon = !row.icon.empty();

@@ -16,6 +16,15 @@ uint32_t report_span_minutes(int32_t span) {
     return 30;
 }
 
+std::string saved_report_folder(const ReportPageState& state) {
+    if (!state.saved_path) return {};
+    const std::string& path = *state.saved_path;
+    const size_t cut = path.find_last_of("\\/");
+    if (cut == std::string::npos) return {};
+    if (cut == 0 || path[cut - 1] == ':') return path.substr(0, cut + 1);
+    return path.substr(0, cut);
+}
+
 std::string suggested_report_name(const LocalTime& time) {
     return fmt::format("Varnoke report {:04}-{:02}-{:02} {:02}{:02}.txt", time.year, time.month, time.day, time.hour,
                        time.minute);

@@ -36,6 +36,10 @@ ReportPageValues report_page_values(const ReportPageState& state);
 // 120 for span 1, 1,440 for span 2, otherwise 30.
 uint32_t report_span_minutes(int32_t span);
 
+// The folder the last report of this run was saved in, where the save dialog opens next; empty
+// before one was saved. A drive's root keeps its separator ("C:\\").
+std::string saved_report_folder(const ReportPageState& state);
+
 // The name the save dialog suggests: "Varnoke report 2024-03-05 0907.txt".
 std::string suggested_report_name(const LocalTime& time);
 

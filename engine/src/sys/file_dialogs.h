@@ -16,22 +16,25 @@ struct PreparedDialog {
     bool created = false;   // the dialog was made and took its options
     bool titled = false;    // it took its title
     bool typed = false;     // it took its file type and default extension (save only)
-    bool in_folder = false;  // it took the Documents folder as its folder (save only)
+    bool in_folder = false;  // it took a folder to open in (save only)
+    std::string folder;      // that folder
     uint32_t options = 0;
     std::string file_name;  // the name it suggests (save only)
 };
 
 // The pick dialog ("Choose a file to check" or "Choose a folder to check") and the save dialog
-// ("Save the report", one type "Text file" *.txt, suffix "txt", the suggested name, Documents),
+// ("Save the report", one type "Text file" *.txt, suffix "txt", the suggested name, opening in
+// start_folder when one is given and can be opened, else in Documents),
 // prepared and read back, never shown. Sets up COM on the calling thread for the call.
 PreparedDialog prepare_pick_dialog_for_check(bool folder);
-PreparedDialog prepare_save_dialog_for_check(const std::string& suggested_name);
+PreparedDialog prepare_save_dialog_for_check(const std::string& suggested_name, const std::string& start_folder = {});
 
 // Shows the dialog owned by `owner` (a window handle; 0 for none) and gives the chosen item's
 // file-system path: none for a cancel, an item without one or any failure. Blocks until the
 // user answers: call on a thread of its own, which gets its own COM apartment for the call.
 std::optional<std::string> pick_path_dialog(uintptr_t owner, bool folder);
-std::optional<std::string> save_path_dialog(uintptr_t owner, const std::string& suggested_name);
+std::optional<std::string> save_path_dialog(uintptr_t owner, const std::string& suggested_name,
+                                            const std::string& start_folder);
 
 // The user's Documents folder; none when Windows does not give it.
 std::optional<std::string> documents_folder();

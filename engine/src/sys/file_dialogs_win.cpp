@@ -29,17 +29,24 @@ void prepare_pick(IFileOpenDialog* dialog, bool folder, PreparedDialog& out) {
     out.titled = SUCCEEDED(dialog->SetTitle(folder ? L"Choose a folder to check" : L"Choose a file to check"));
 }
 
-void prepare_save(IFileSaveDialog* dialog, const std::string& suggested_name, PreparedDialog& out) {
+// Opens in start_folder when it is given and still there, else in Documents.
+void prepare_save(IFileSaveDialog* dialog, const std::string& suggested_name, const std::string& start_folder,
+                  PreparedDialog& out) {
     out.created = true;
     const COMDLG_FILTERSPEC types[] = {{L"Text file", L"*.txt"}};
     out.typed = SUCCEEDED(dialog->SetFileTypes(1, types)) && SUCCEEDED(dialog->SetDefaultExtension(L"txt"));
     dialog->SetFileName(to_wide(suggested_name).c_str());
     out.titled = SUCCEEDED(dialog->SetTitle(L"Save the report"));
-    if (const std::optional<std::string> documents = documents_folder()) {
+    for (const std::optional<std::string>& path :
+         {start_folder.empty() ? std::nullopt : std::optional<std::string>(start_folder), documents_folder()}) {
         Com<IShellItem> folder;
-        if (SUCCEEDED(SHCreateItemFromParsingName(to_wide(*documents).c_str(), nullptr, IID_IShellItem,
-                                                  reinterpret_cast<void**>(folder.out()))))
-            out.in_folder = SUCCEEDED(dialog->SetFolder(folder.get()));
+        if (path && SUCCEEDED(SHCreateItemFromParsingName(to_wide(*path).c_str(), nullptr, IID_IShellItem,
+                                                          reinterpret_cast<void**>(folder.out()))) &&
+            SUCCEEDED(dialog->SetFolder(folder.get()))) {
+            out.in_folder = true;
+            out.folder = *path;
+            return;
+        }
     }
 }
 
@@ -77,14 +84,14 @@ PreparedDialog prepare_pick_dialog_for_check(bool folder) {
     return out;
 }
 
-PreparedDialog prepare_save_dialog_for_check(const std::string& suggested_name) {
+PreparedDialog prepare_save_dialog_for_check(const std::string& suggested_name, const std::string& start_folder) {
     const ComApartment apartment;
     PreparedDialog out;
     Com<IFileSaveDialog> dialog;
     if (FAILED(CoCreateInstance(CLSID_FileSaveDialog, nullptr, CLSCTX_INPROC_SERVER, IID_IFileSaveDialog,
                                 reinterpret_cast<void**>(dialog.out()))))
         return out;
-    prepare_save(dialog.get(), suggested_name, out);
+    prepare_save(dialog.get(), suggested_name, start_folder, out);
     read_back(dialog.get(), out);
     return out;
 }
@@ -104,7 +111,8 @@ std::optional<std::string> pick_path_dialog(uintptr_t owner, bool folder) {
     return path;
 }
 
-std::optional<std::string> save_path_dialog(uintptr_t owner, const std::string& suggested_name) {
+std::optional<std::string> save_path_dialog(uintptr_t owner, const std::string& suggested_name,
+                                            const std::string& start_folder) {
     const ComApartment apartment;
     std::optional<std::string> path;
     {
@@ -113,7 +121,7 @@ std::optional<std::string> save_path_dialog(uintptr_t owner, const std::string& 
                                     reinterpret_cast<void**>(dialog.out()))))
             return std::nullopt;
         PreparedDialog prepared;
-        prepare_save(dialog.get(), suggested_name, prepared);
+        prepare_save(dialog.get(), suggested_name, start_folder, prepared);
         path = show_and_take(dialog.get(), owner);
     }
     return path;

@@ -21,7 +21,12 @@ TEST(FileDialogs, SaveDialogTakesNameTypeAndDocuments) {
     EXPECT_TRUE(d.titled);
     EXPECT_TRUE(d.typed);
     EXPECT_TRUE(d.in_folder);
+    EXPECT_EQ(d.folder, documents_folder());
     EXPECT_EQ(d.file_name, "Varnoke report 2024-03-05 0907.txt");
+    // Where the last report went, while that folder is there; else Documents again.
+    const std::string windows = "C:\\windows";
+    EXPECT_EQ(prepare_save_dialog_for_check("a.txt", windows).folder, windows);
+    EXPECT_EQ(prepare_save_dialog_for_check("a.txt", "C:\\no such folder").folder, documents_folder());
 }
 
 TEST(FileDialogs, DocumentsAndShellItemPaths) {

@@ -119,3 +119,23 @@ TEST(ReportPage, SuggestedName) {
     };
     for (const auto& c : cases) EXPECT_EQ(suggested_report_name(c.time), c.name);
 }
+
+TEST(ReportPage, TheFolderTheLastReportWentTo) {
+    const struct {
+        std::optional<std::string> saved;
+        const char* folder;
+    } cases[] = {
+        {std::nullopt, ""},
+        {"C:\\Users\\Ann\\Documents\\r.txt", "C:\\Users\\Ann\\Documents"},
+        {"C:\\r.txt", "C:\\"},
+        {"\\\\server\\share\\r.txt", "\\\\server\\share"},
+        {"/home/ann/r.txt", "/home/ann"},
+        {"/r.txt", "/"},
+        {"r.txt", ""},
+    };
+    for (const auto& c : cases) {
+        ReportPageState state;
+        state.saved_path = c.saved;
+        EXPECT_EQ(saved_report_folder(state), c.folder) << c.saved.value_or("(none)");
+    }
+}

@@ -92,7 +92,8 @@ void save_report(ReportAccess view) {
     std::string text = view.report.report_text;
     if (view.start.report_to) return start_save(view, *view.start.report_to, std::move(text));
     if (!view.file_dialogs) return;
-    view.file_dialogs->save(suggested_report_name(local_now()),
+    // The next report goes where the last one of this run went, unless the user picks again.
+    view.file_dialogs->save(suggested_report_name(local_now()), saved_report_folder(view.report),
                             [gate = view.workers, text = std::move(text)](std::optional<std::string> path) {
                                 if (!path) return;
                                 post_through(gate, [path = *path, text](View& later) { start_save(later, path, text); });

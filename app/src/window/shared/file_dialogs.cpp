@@ -40,14 +40,15 @@ public:
         if (folder) dialog->setOption(QFileDialog::ShowDirsOnly);
         open_dialog(dialog, std::move(answer));
     }
-    void save(const std::string& suggested_name, DialogAnswer answer) override {
+    void save(const std::string& suggested_name, const std::string& start_folder, DialogAnswer answer) override {
         auto* dialog = new QFileDialog(nullptr, QStringLiteral("Save the report"));
         dialog->setObjectName(QStringLiteral("SaveDialog"));
         dialog->setAcceptMode(QFileDialog::AcceptSave);
         dialog->setFileMode(QFileDialog::AnyFile);
         dialog->setNameFilter(QStringLiteral("Text file (*.txt)"));
         dialog->setDefaultSuffix(QStringLiteral("txt"));
-        dialog->setDirectory(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
+        dialog->setDirectory(start_folder.empty() ? QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)
+                                                  : QString::fromStdString(start_folder));
         dialog->selectFile(QString::fromStdString(suggested_name));
         open_dialog(dialog, std::move(answer));
     }
@@ -63,8 +64,9 @@ public:
     void pick(bool folder, DialogAnswer answer) override {
         show([folder](uintptr_t owner) { return pick_path_dialog(owner, folder); }, std::move(answer));
     }
-    void save(const std::string& suggested_name, DialogAnswer answer) override {
-        show([suggested_name](uintptr_t owner) { return save_path_dialog(owner, suggested_name); }, std::move(answer));
+    void save(const std::string& suggested_name, const std::string& start_folder, DialogAnswer answer) override {
+        show([suggested_name, start_folder](uintptr_t owner) { return save_path_dialog(owner, suggested_name, start_folder); },
+             std::move(answer));
     }
 
 private:

@@ -17,8 +17,9 @@ public:
     virtual ~FileDialogs() = default;
     // "Choose a file to check" or "Choose a folder to check": an existing file or folder.
     virtual void pick(bool folder, DialogAnswer answer) = 0;
-    // "Save the report": a text file, suggested_name in the Documents folder.
-    virtual void save(const std::string& suggested_name, DialogAnswer answer) = 0;
+    // "Save the report": a text file, suggested_name in start_folder, or in the Documents folder
+    // when start_folder is empty.
+    virtual void save(const std::string& suggested_name, const std::string& start_folder, DialogAnswer answer) = 0;
 };
 
 #ifndef _WIN32

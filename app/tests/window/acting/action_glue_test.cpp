@@ -334,7 +334,9 @@ TEST(ActionView, AnotherCopysEntryShowsAfterReload) {
     }
 
     const std::vector<AccessibleNode> nodes = accessible_tree(*w.window);
-    EXPECT_NE(find_accessible(nodes, QAccessible::Button, "Start again"), nullptr);
+    // The undo button says which entry it undoes.
+    const QString start_again = "Start again: " + QString::fromStdString(w.log_rows()[1].time) + ", Ended Elsewhere.";
+    EXPECT_NE(find_accessible(nodes, QAccessible::Button, start_again), nullptr) << accessible_lines(nodes).toStdString();
     EXPECT_NE(find_accessible(nodes, QAccessible::StaticText, "Today"), nullptr);
     EXPECT_NE(find_accessible(nodes, QAccessible::StaticText, "Ended Elsewhere."), nullptr);
     EXPECT_NE(find_accessible(nodes, QAccessible::Button, "Action log"), nullptr);

@@ -70,12 +70,9 @@ TEST(LockedFilesView, TypedPathShowAndEnd) {
     for (const AccessibleNode& node : tree)
         EXPECT_FALSE(node.role == QAccessible::StaticText && node.object_name.startsWith("Holder") && node.name.isEmpty())
             << node.object_name.toStdString();
-    // Its buttons say which program they act on.
-    for (const QString label : {"End it", "Show"}) {
-        const AccessibleNode* button = find_accessible(tree, QAccessible::Button, label);
-        ASSERT_NE(button, nullptr) << label.toStdString();
-        EXPECT_EQ(button->description, "Spinner") << label.toStdString();
-    }
+    // Its buttons say in their names which program they act on.
+    for (const QString label : {"End it", "Show"})
+        EXPECT_NE(find_accessible(tree, QAccessible::Button, label + ": Spinner"), nullptr) << label.toStdString();
     for (const QString label : {"End it", "Show"})
         EXPECT_EQ(PagesWindow::button(row, label)->mapToItem(row, QPointF(0, 0)).y(), 15) << label.toStdString();
 
@@ -119,8 +116,11 @@ TEST(LockedFilesView, FolderHoldersProgressAndStop) {
     // The first works in the folder too: that is named as the folder itself.
     auto first = holding_child_in(shared + "/a.txt", shared);
     auto second = holding_child(shared + "/b.txt");
+    // The second's name is its program's file name: the line under it does not say it again.
+    ProcessInfo second_member = child_member(second->pid(), "second");
+    second_member.facts = std::make_shared<ProcessFacts>(ProcessFacts{"Second", {}, {}, {}, {}, false});
     w.feed(sample_snapshot({sample_line("first", "First", AppKind::Apps, {child_member(first->pid(), "first")}),
-                            sample_line("second", "Second", AppKind::Apps, {child_member(second->pid(), "second")})}));
+                            sample_line("second", "Second", AppKind::Apps, {second_member})}));
     ASSERT_TRUE(eventually([&] {
         return QFileInfo(QString("/proc/%1/fd/3").arg(first->pid())).exists() &&
                QFileInfo(QString("/proc/%1/fd/3").arg(second->pid())).exists();
@@ -138,9 +138,18 @@ TEST(LockedFilesView, FolderHoldersProgressAndStop) {
         holds << line->property("text").toString();
     }
     ASSERT_EQ(holds.size(), 2);
+    for (QQuickItem* row : w.rows()) {
+        if (w.item("HolderName", {}, row)->property("text").toString() == "Second") {
+            EXPECT_EQ(w.item("HolderRole", {}, row)->property("text").toString(), "");
+        }
+    }
     EXPECT_EQ(holds.removeAll("Holds b.txt."), 1) << holds.join(" | ").toStdString();
     EXPECT_TRUE(holds.removeAll("Holds a.txt and the folder itself.") + holds.removeAll("Holds the folder itself and a.txt.") == 1)
         << holds.join(" | ").toStdString();
+    // A screen reader's list of buttons tells the two rows' buttons apart.
+    const std::vector<AccessibleNode> tree = accessible_tree(*w.window);
+    EXPECT_EQ(repeated_control_names(tree), QStringList{}) << accessible_lines(tree).toStdString();
+    EXPECT_NE(find_accessible(tree, QAccessible::Button, "End it: Second"), nullptr);
 
     const std::string big = w.folder.file("big");
     ASSERT_TRUE(QDir().mkpath(QString::fromStdString(big)));

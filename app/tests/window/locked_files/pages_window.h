@@ -128,12 +128,14 @@ struct GatedReader {
 struct FakeDialogs : FileDialogs {
     std::vector<std::optional<std::string>> answers;  // taken in order
     std::vector<std::string> asked;                  // "pick file", "pick folder", "save <name>"
+    std::vector<std::string> save_folders;           // where each save dialog opens; empty: Documents
     void pick(bool folder, DialogAnswer answer) override {
         asked.push_back(folder ? "pick folder" : "pick file");
         answer(next());
     }
-    void save(const std::string& name, DialogAnswer answer) override {
+    void save(const std::string& name, const std::string& start_folder, DialogAnswer answer) override {
         asked.push_back("save " + name);
+        save_folders.push_back(start_folder);
         answer(next());
     }
     std::optional<std::string> next() {

@@ -424,14 +424,32 @@ TEST(ProcessView, RowTextsFiguresAndOutline) {
     EXPECT_EQ(square->property("color").value<QColor>(), QColor("#222C37"));
     EXPECT_EQ(background->property("color").value<QColor>(), QColor("#1A222B"));
 
-    // The focused line's keyboard outline is white in the dark scheme, black in the light one.
+    // A click gives the list keyboard focus, for the arrow keys, but draws no outline.
     w.click(row, QPointF(400, 19));
-    row = w.item("ProcessListRow", {}, w.entry(index_of(w.rows(), "app01")));
-    background = w.item("rowBackground", {}, row);
-    ASSERT_NE(background, nullptr);
+    const auto border_of = [&](const std::string& key) -> QObject* {
+        QQuickItem* at = w.item("rowBackground", {}, w.item("ProcessListRow", {}, w.entry(index_of(w.rows(), key))));
+        return at ? at->property("border").value<QObject*>() : nullptr;
+    };
     ASSERT_TRUE(w.rows()[static_cast<size_t>(index_of(w.rows(), "app01"))].current);
-    QObject* border = background->property("border").value<QObject*>();
+    ASSERT_NE(border_of("app01"), nullptr);
+    EXPECT_EQ(border_of("app01")->property("width").toDouble(), 0);
+    // An arrow key then moves the cursor and outlines its line.
+    QTest::keyClick(w.window, Qt::Key_Down);
+    w.settle();
+    ASSERT_TRUE(w.rows()[static_cast<size_t>(index_of(w.rows(), "app02"))].current);
+    EXPECT_EQ(border_of("app02")->property("width").toDouble(), 2);
+    // A new click hides it again; focus that Tab brings shows it at once.
+    w.click(w.item("ProcessListRow", {}, w.entry(index_of(w.rows(), "app01"))), QPointF(400, 19));
+    EXPECT_EQ(border_of("app01")->property("width").toDouble(), 0);
+    w.item("SortableColumnHeader", "GPU")->findChild<QQuickItem*>("FocusRingArea")->forceActiveFocus(Qt::TabFocusReason);
+    QTest::keyClick(w.window, Qt::Key_Tab);
+    w.settle();
+    const auto cursor = std::find_if(w.rows().begin(), w.rows().end(), [](const ProcessRow& r) { return r.current; });
+    ASSERT_NE(cursor, w.rows().end());
+    QObject* border = border_of(cursor->key);
+    ASSERT_NE(border, nullptr);
     EXPECT_EQ(border->property("width").toDouble(), 2);
+    // The keyboard outline is white in the dark scheme, black in the light one.
     EXPECT_EQ(border->property("color").value<QColor>(), QColor("#FFFFFF"));
     w.holder.color_scheme_data().set_color_scheme(0);
     w.settle();

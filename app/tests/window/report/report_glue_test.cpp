@@ -85,6 +85,9 @@ TEST(ReportView, BuildSaveAndOpen) {
     w.click("SaveReportButton");
     ASSERT_TRUE(eventually([&] { return w.text_of("SavedNotice") == QString::fromStdString("Saved as " + other); }));
     EXPECT_EQ(w.dialogs->asked.size(), 4u);
+    // Once a report is saved, the dialog opens where it went.
+    const std::string saved_in = path.substr(0, path.find_last_of("\\/"));
+    EXPECT_EQ(w.dialogs->save_folders, (std::vector<std::string>{"", "", saved_in, saved_in}));
     EXPECT_EQ(read_all(other), first);
     EXPECT_EQ(read_all(path), first);
     w.click("TextButton", "Open it");

@@ -476,7 +476,8 @@ TEST(RulesPage, AScreenReaderFindsEveryPart) {
     const std::vector<Expected> expected = {
         {QAccessible::StaticText, "YOUR RULES", {"readonly"}},
         {QAccessible::Button, "New rule", {}},
-        {QAccessible::CheckBox, "This rule", {"checkable", "checked"}},
+        {QAccessible::CheckBox, "This rule: When Sync uses more than half of the processor for 5 minutes, end it.",
+         {"checkable", "checked"}},
         {QAccessible::StaticText, "When", {"readonly"}},
         {QAccessible::StaticText, "uses more than", {"readonly"}},
         {QAccessible::ComboBox, "Sync", {}},
@@ -484,7 +485,7 @@ TEST(RulesPage, AScreenReaderFindsEveryPart) {
         {QAccessible::ComboBox, "the processor", {}},
         {QAccessible::ComboBox, "5 minutes", {}},
         {QAccessible::ComboBox, "end it", {}},
-        {QAccessible::Button, "Close", {}},
+        {QAccessible::Button, "Close: When Sync uses more than half of the processor for 5 minutes, end it.", {}},
         {QAccessible::StaticText, "Waiting for your answer below. Until then it does nothing.", {"readonly"}},
         {QAccessible::StaticText,
          "This rule ends Sync each time it fires, at once and without asking. Unsaved work in it is lost. Varnoke "
@@ -495,7 +496,7 @@ TEST(RulesPage, AScreenReaderFindsEveryPart) {
         {QAccessible::StaticText, "READY-MADE", {"readonly"}},
         {QAccessible::StaticText, "When any program uses more than half of the processor for 5 minutes, tell me.",
          {"readonly"}},
-        {QAccessible::Button, "Turn on", {}},
+        {QAccessible::Button, "Turn on: When any program uses more than half of the processor for 5 minutes, tell me.", {}},
         {QAccessible::StaticText, footer, {"readonly"}},
     };
     std::vector<AccessibleNode> nodes = accessible_tree(*w.window);

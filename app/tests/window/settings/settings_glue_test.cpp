@@ -612,12 +612,31 @@ TEST(UpdatePrompt, ReleaseNotesLinkOpensOnlyHttps) {
     EXPECT_TRUE(take_qt_warnings().isEmpty());
 }
 
+namespace {
+
+// What the "Never look" card says: the button below it only where there is one.
+QString never_look_description(QQuickWindow& window) {
+    const std::function<QQuickItem*(QQuickItem*)> find = [&](QQuickItem* from) -> QQuickItem* {
+        for (QQuickItem* child : from->childItems()) {
+            if (child->objectName() == QLatin1String("OptionCard") && child->property("title").toString() == "Never look")
+                return child;
+            if (QQuickItem* found = find(child)) return found;
+        }
+        return nullptr;
+    };
+    QQuickItem* card = find(window.contentItem());
+    return card ? card->property("description").toString() : QStringLiteral("(no card)");
+}
+
+}  // namespace
+
 TEST(UpdateSection, WithoutAnInstallationThereIsNothingToLookFor) {
     SettingsWindow w;
     w.show_page(10);
     EXPECT_EQ(w.settings().update_status(), "Updates work in the installed Varnoke.");
     EXPECT_FALSE(w.shown("LookNowButton"));
     EXPECT_FALSE(w.shown("UpdatePrivacyNote"));
+    EXPECT_EQ(never_look_description(*w.window), "Varnoke does not look for new versions.");
 }
 
 // A package downloaded by an earlier run, at the next start of an installed copy: it waits
@@ -697,6 +716,8 @@ TEST(UpdateSection, FolderFeedOfferLaterLookAndInstall) {
     w.show_page(10);
     SettingsPageData& s = w.settings();
     EXPECT_TRUE(w.shown("UpdatePrivacyNote"));
+    EXPECT_TRUE(w.shown("LookNowButton"));
+    EXPECT_EQ(never_look_description(*w.window), "Only when you press the button below.");
 
     w.ui.with_view([](View& view) {
         start_update_check(view.prefs.updates, view.prefs.update_env, false);

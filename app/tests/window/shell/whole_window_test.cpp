@@ -386,6 +386,9 @@ TEST(WholeWindow, EveryAnnouncedElementOfEveryPageHasAName) {
                 }
                 // The sidebar's pages at least.
                 EXPECT_GE(pressable, 10);
+                // A button or switch on every row of a list says which row it acts on. The
+                // sidebar's "Nerd out" and the Settings page's switch are one setting.
+                EXPECT_EQ(repeated_control_names(tree), page.page == 10 ? QStringList{"Nerd out"} : QStringList{});
                 EXPECT_NE(find_accessible(tree, QAccessible::PageTabList, "Pages"), nullptr);
                 if (page.page == 0) {
                     EXPECT_NE(find_accessible(tree, QAccessible::List, "Programs"), nullptr);
