@@ -248,11 +248,14 @@ HistoryKind history_range_kind(HistoryRange range) {
 LoadedHistory load_history(const std::string& folder, HistoryKind kind, uint64_t from, uint64_t to,
                            std::string_view open_period) {
     LoadedHistory loaded;
+    // A folder not made yet has no files, but the open period may already hold ticks.
     std::optional<HistoryListing> listing = list_history_folder(folder);
-    if (!listing) return loaded;
     std::vector<NumberedPath> files;
-    while (std::optional<NumberedPath> file = next_history_file_of_kind(*listing, kind, to))
+    while (listing) {
+        std::optional<NumberedPath> file = next_history_file_of_kind(*listing, kind, to);
+        if (!file) break;
         files.push_back(std::move(*file));
+    }
     std::stable_sort(files.begin(), files.end(),
                      [](const NumberedPath& a, const NumberedPath& b) { return a.number < b.number; });
 
