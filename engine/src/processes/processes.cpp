@@ -16,6 +16,7 @@ void store_figures(ProcessEntry& entry, const ProcessReading& r, uint64_t pass) 
     entry.cpu_time = r.cpu_time;
     entry.io_bytes = r.io_bytes;
     entry.write_bytes = r.write_bytes;
+    entry.io_known = r.io_known;
     entry.private_bytes = r.private_bytes;
     entry.parent_pid = r.parent_pid;
     entry.suspended = r.suspended;
@@ -29,8 +30,12 @@ void store_figures(ProcessEntry& entry, const ProcessReading& r, uint64_t pass) 
 void update_entry(ProcessEntry& entry, const ProcessReading& r, const PassTiming& timing) {
     if (timing.elapsed_valid) {
         entry.cpu_share = processor_share(counter_delta(r.cpu_time, entry.cpu_time), timing.elapsed, timing.cpu_count);
-        entry.io_bytes_per_sec = per_second(counter_delta(r.io_bytes, entry.io_bytes), timing.elapsed);
-        entry.write_bytes_per_sec = per_second(counter_delta(r.write_bytes, entry.write_bytes), timing.elapsed);
+        // Counters read after a pass that could not read them would give the whole life's bytes
+        // as one pass's.
+        const bool io_rates = entry.io_known && r.io_known;
+        entry.io_bytes_per_sec = io_rates ? per_second(counter_delta(r.io_bytes, entry.io_bytes), timing.elapsed) : 0;
+        entry.write_bytes_per_sec =
+            io_rates ? per_second(counter_delta(r.write_bytes, entry.write_bytes), timing.elapsed) : 0;
     }
     store_figures(entry, r, timing.pass);
 }

@@ -41,6 +41,7 @@ struct ProcessEntry {
     uint64_t cpu_time = 0;     // kernel + user at the last pass, 100 ns units
     uint64_t io_bytes = 0;     // read + written bytes at the last pass
     uint64_t write_bytes = 0;  // written bytes at the last pass
+    bool io_known = false;     // the two above were read at the last pass
     uint64_t seen_pass = 0;    // the last pass that listed the process
     uint64_t private_bytes = 0;
     double io_bytes_per_sec = 0;

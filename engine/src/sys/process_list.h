@@ -20,6 +20,7 @@ struct ProcessReading {
     uint64_t cpu_time = 0;            // kernel + user time, 100 ns units
     uint64_t io_bytes = 0;            // bytes read + written, all I/O
     uint64_t write_bytes = 0;         // bytes written, all I/O
+    bool io_known = true;             // false when this pass could not read the two above
     uint64_t private_bytes = 0;       // private working set
     uint32_t pid = 0;
     uint32_t parent_pid = 0;

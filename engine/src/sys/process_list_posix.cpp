@@ -194,6 +194,7 @@ struct KnownProcess {
     uint64_t private_bytes = 0;
     uint64_t io_bytes = 0;
     uint64_t write_bytes = 0;
+    bool io_known = false;
     uint32_t handles = 0;
     // Held open: a kernel thread's run tally, whose reading shows it still runs; the stat line;
     // the fd folder, which costs the kernel no buffer; the memory of a process idle, read every
@@ -327,6 +328,7 @@ ProcessReading known_reading(const KnownProcess& known, uint32_t pid, int32_t ni
     p.private_bytes = known.private_bytes;
     p.io_bytes = known.io_bytes;
     p.write_bytes = known.write_bytes;
+    p.io_known = known.io_known;
     p.handles = known.handles;
     return p;
 }
@@ -493,7 +495,8 @@ ProcessList read_process_list(ProcessListBuffer& buffer, std::optional<uint32_t>
         KnownProcess& known = *listed[i];
         ProcessReading& p = list.processes[i];
         known.io_bytes = known.write_bytes = 0;
-        if (memory.read(known.io, proc.fd(), proc_path(path, p.pid, "io"), stale[i].hold_io)) {
+        known.io_known = memory.read(known.io, proc.fd(), proc_path(path, p.pid, "io"), stale[i].hold_io);
+        if (known.io_known) {
             const uint64_t read_bytes = proc_field(memory.text, "rchar").value_or(0);
             known.write_bytes = proc_field(memory.text, "wchar").value_or(0);
             known.io_bytes = read_bytes + known.write_bytes;
@@ -501,6 +504,7 @@ ProcessList read_process_list(ProcessListBuffer& buffer, std::optional<uint32_t>
         }
         p.io_bytes = known.io_bytes;
         p.write_bytes = known.write_bytes;
+        p.io_known = known.io_known;
     }
     const uint32_t own_pid = static_cast<uint32_t>(getpid());
     for (size_t i = 0; i < listed.size(); ++i) {

@@ -236,6 +236,19 @@ TEST(Processes, RatesFollowTheConventions) {
     e = pass(5, 1.0, 1'000 + 50'000'000, 10, 5);  // more than the PC has: clamped
     EXPECT_FLOAT_EQ(e->cpu_share, 1.0f);
     EXPECT_EQ(facts.opens, 1);
+
+    // A pass that could not read the byte counters gives no byte rate, nor does the next, whose
+    // counters would otherwise count the process's whole life as one pass's.
+    r.io_known = false;
+    e = pass(6, 1.0, 1'000 + 51'000'000, 0, 0);
+    EXPECT_EQ(e->io_bytes_per_sec, 0.0);
+    r.io_known = true;
+    e = pass(7, 1.0, 1'000 + 52'000'000, 8'000'000'000, 4'000'000'000);
+    EXPECT_EQ(e->io_bytes_per_sec, 0.0);
+    EXPECT_EQ(e->write_bytes_per_sec, 0.0);
+    e = pass(8, 1.0, 1'000 + 53'000'000, 8'000'001'000, 4'000'000'500);
+    EXPECT_DOUBLE_EQ(e->io_bytes_per_sec, 1000.0);
+    EXPECT_DOUBLE_EQ(e->write_bytes_per_sec, 500.0);
 }
 
 TEST(Processes, ReusedPidReplacesTheEntry) {
