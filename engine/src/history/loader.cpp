@@ -245,17 +245,13 @@ HistoryKind history_range_kind(HistoryRange range) {
     return HistoryKind::Fine;
 }
 
-LoadedHistory load_history(const std::string& folder, HistoryKind kind, uint64_t from, uint64_t to,
-                           std::string_view open_period) {
+LoadedHistory load_history(const std::string& folder, HistoryKind kind, uint64_t from, uint64_t to) {
     LoadedHistory loaded;
-    // A folder not made yet has no files, but the open period may already hold ticks.
     std::optional<HistoryListing> listing = list_history_folder(folder);
+    if (!listing) return loaded;
     std::vector<NumberedPath> files;
-    while (listing) {
-        std::optional<NumberedPath> file = next_history_file_of_kind(*listing, kind, to);
-        if (!file) break;
+    while (std::optional<NumberedPath> file = next_history_file_of_kind(*listing, kind, to))
         files.push_back(std::move(*file));
-    }
     std::stable_sort(files.begin(), files.end(),
                      [](const NumberedPath& a, const NumberedPath& b) { return a.number < b.number; });
 
@@ -274,8 +270,6 @@ LoadedHistory load_history(const std::string& folder, HistoryKind kind, uint64_t
             loaded.points.reserve(loaded.points.size() + last.points * (files.size() - i));
         last = read_file_into(*bytes, apps, ids, loaded, last, in_order);
     }
-    const std::optional<uint64_t> open_start = HistoryFileReader(open_period).number();
-    if (open_start && *open_start <= to) read_file_into(open_period, apps, ids, loaded, last, in_order);
     if (!in_order) {
         std::stable_sort(loaded.points.begin(), loaded.points.end(),
                          [](const HistoryPoint& a, const HistoryPoint& b) { return a.time < b.time; });
@@ -292,19 +286,18 @@ std::optional<uint64_t> earliest_history(const std::string& folder, uint64_t now
     return earliest;
 }
 
-HistoryToRead history_load_locked_part(HistoryRecorder& recorder, HistoryKind kind) {
+std::string history_load_locked_part(HistoryRecorder& recorder) {
     flush_history(recorder);
-    return {recorder.folder, open_period_file(recorder.writers[static_cast<size_t>(kind)])};
+    return recorder.folder;
 }
 
-HistoryLoadResult history_load_unlocked_part(const HistoryToRead& to_read, HistoryRange range, uint64_t span,
+HistoryLoadResult history_load_unlocked_part(const std::string& folder, HistoryRange range, uint64_t span,
                                              uint64_t now) {
     HistoryLoadResult result;
     result.from = now > span ? now - span : 0;
     result.to = now;
     result.range = range;
-    result.history = std::make_shared<const LoadedHistory>(
-        load_history(to_read.folder, history_range_kind(range), result.from, now, to_read.open_period));
-    result.earliest = earliest_history(to_read.folder, now);
+    result.history = std::make_shared<const LoadedHistory>(load_history(folder, history_range_kind(range), result.from, now));
+    result.earliest = earliest_history(folder, now);
     return result;
 }

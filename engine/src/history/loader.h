@@ -1,6 +1,6 @@
 #pragma once
-// The history loader: reads the files of one kind that can hold a time range, and the period the
-// recorder still has open, and decodes them into the apps met and one point per recorded period. Never fails: what cannot be read is left
+// The history loader: reads the files of one kind that can hold a time range and decodes them
+// into the apps met and one point per recorded period. Never fails: what cannot be read is left
 // out, without a message.
 
 #include <cstdint>
@@ -8,7 +8,6 @@
 #include <optional>
 #include <span>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "history/files.h"
@@ -81,11 +80,8 @@ struct LoadedHistory {
 };
 
 // Reads the files of kind that can hold part of [from, to], of those taken against to as now
-// (next_history_file_taken). open_period: the recorder's still open period of the kind
-// (open_period_file), read after the files as the newest point, so that every kind reaches up to
-// the same tick.
-LoadedHistory load_history(const std::string& folder, HistoryKind kind, uint64_t from, uint64_t to,
-                           std::string_view open_period = {});
+// (next_history_file_taken).
+LoadedHistory load_history(const std::string& folder, HistoryKind kind, uint64_t from, uint64_t to);
 
 // The smallest number among the history files of any kind in folder that loading takes (not
 // left out against now, Unix seconds); none when there are none or the folder cannot be listed.
@@ -100,15 +96,8 @@ struct HistoryLoadResult {
     HistoryRange range = HistoryRange::Hour;
 };
 
-// What a load of one kind reads: the folder, and the recorder's open period of that kind.
-struct HistoryToRead {
-    std::string folder;
-    std::string open_period;
-};
-
-// The load job in its two halves. Under the caller's lock: flush the recorder and take what a
-// load of the kind reads. Then, without the lock: load the span before now (Unix seconds) and
-// find the earliest.
-HistoryToRead history_load_locked_part(HistoryRecorder& recorder, HistoryKind kind);
-HistoryLoadResult history_load_unlocked_part(const HistoryToRead& to_read, HistoryRange range, uint64_t span,
+// The load job in its two halves. Under the caller's lock: flush the recorder and give the folder
+// path. Then, without the lock: load the span before now (Unix seconds) and find the earliest.
+std::string history_load_locked_part(HistoryRecorder& recorder);
+HistoryLoadResult history_load_unlocked_part(const std::string& folder, HistoryRange range, uint64_t span,
                                              uint64_t now);

@@ -144,9 +144,64 @@ void add_tick_to_period(PeriodTotals& period, const HistorySample& sample) {
     }
 }
 
-// The period's app definitions and sample record, added to the buffer of the writer's current
-// file with the writer's per-file tables.
-void append_period_records(HistoryWriter& writer, const PeriodTotals& period) {
+}  // namespace
+
+HistoryRecorder make_history_recorder(std::string folder, uint64_t keep_days) {
+    HistoryRecorder recorder;
+    recorder.folder = std::move(folder);
+    for (int i = 0; i < history_kind_count; ++i) {
+        recorder.writers[i].folder = recorder.folder;
+        recorder.writers[i].kind = static_cast<HistoryKind>(i);
+    }
+    recorder.keep_days = clamp_keep_days(keep_days);
+    recorder.monotonic = monotonic_seconds;
+    return recorder;
+}
+
+void add_history_tick(HistoryRecorder& recorder, const HistorySample& sample, uint64_t now) {
+    const double began = recorder.monotonic();
+    for (HistoryWriter& writer : recorder.writers) {
+        const uint64_t start = now - now % history_period_length(writer.kind);
+        if (writer.open_period && writer.open_period->start != start) record_history_sample(writer, recorder.stats);
+        if (!writer.open_period) {
+            writer.open_period.emplace();
+            writer.open_period->start = start;
+            writer.open_period->memory_total = sample.memory_total;
+        }
+        add_tick_to_period(*writer.open_period, sample);
+    }
+
+    const double flush_check = recorder.monotonic();
+    if (!recorder.last_flush || flush_check - *recorder.last_flush >= 60) {
+        for (HistoryWriter& writer : recorder.writers) flush_history_file(writer, recorder.stats);
+        recorder.last_flush = recorder.monotonic();
+    }
+
+    if (!recorder.last_prune || now < *recorder.last_prune || now - *recorder.last_prune >= 600) {
+        recorder.last_prune = now;
+        prune_history(recorder, now);
+    }
+    recorder.stats.time_spent += std::max(0.0, recorder.monotonic() - began);
+}
+
+void prune_history(HistoryRecorder& recorder, uint64_t now) {
+    PruneResult pruned = prune_history_folder(recorder.folder, recorder.keep_days, now);
+    recorder.stats.folder_size = pruned.size;
+    recorder.stats.left_out = std::move(pruned.left_out);
+}
+
+void record_history_sample(HistoryWriter& writer, HistoryStats& stats) {
+    if (!writer.open_period) return;
+    const PeriodTotals period = std::move(*writer.open_period);
+    writer.open_period.reset();
+    if (!(period.weight > 0)) return;
+
+    const uint64_t span = history_file_span(writer.kind);
+    if (!writer.current || period.start >= saturating_add(writer.current->number, span) ||
+        period.start < writer.last_period_start)
+        start_history_file(writer, stats, period.start);
+    writer.last_period_start = period.start;
+
     const double n = std::max(period.weight, 1.0);
     std::string payload;
     std::vector<uint32_t> present;
@@ -221,78 +276,6 @@ void append_period_records(HistoryWriter& writer, const PeriodTotals& period) {
     for (const AppAverage& app : listed) writer.last_listed_memory[app.id] = static_cast<double>(app.memory);
     for (const uint32_t id : ended) writer.last_listed_memory.erase(id);
     writer.previous_ids = std::move(present);
-}
-
-}  // namespace
-
-HistoryRecorder make_history_recorder(std::string folder, uint64_t keep_days) {
-    HistoryRecorder recorder;
-    recorder.folder = std::move(folder);
-    for (int i = 0; i < history_kind_count; ++i) {
-        recorder.writers[i].folder = recorder.folder;
-        recorder.writers[i].kind = static_cast<HistoryKind>(i);
-    }
-    recorder.keep_days = clamp_keep_days(keep_days);
-    recorder.monotonic = monotonic_seconds;
-    return recorder;
-}
-
-void add_history_tick(HistoryRecorder& recorder, const HistorySample& sample, uint64_t now) {
-    const double began = recorder.monotonic();
-    for (HistoryWriter& writer : recorder.writers) {
-        const uint64_t start = now - now % history_period_length(writer.kind);
-        if (writer.open_period && writer.open_period->start != start) record_history_sample(writer, recorder.stats);
-        if (!writer.open_period) {
-            writer.open_period.emplace();
-            writer.open_period->start = start;
-            writer.open_period->memory_total = sample.memory_total;
-        }
-        add_tick_to_period(*writer.open_period, sample);
-    }
-
-    const double flush_check = recorder.monotonic();
-    if (!recorder.last_flush || flush_check - *recorder.last_flush >= 60) {
-        for (HistoryWriter& writer : recorder.writers) flush_history_file(writer, recorder.stats);
-        recorder.last_flush = recorder.monotonic();
-    }
-
-    if (!recorder.last_prune || now < *recorder.last_prune || now - *recorder.last_prune >= 600) {
-        recorder.last_prune = now;
-        prune_history(recorder, now);
-    }
-    recorder.stats.time_spent += std::max(0.0, recorder.monotonic() - began);
-}
-
-void prune_history(HistoryRecorder& recorder, uint64_t now) {
-    PruneResult pruned = prune_history_folder(recorder.folder, recorder.keep_days, now);
-    recorder.stats.folder_size = pruned.size;
-    recorder.stats.left_out = std::move(pruned.left_out);
-}
-
-void record_history_sample(HistoryWriter& writer, HistoryStats& stats) {
-    if (!writer.open_period) return;
-    const PeriodTotals period = std::move(*writer.open_period);
-    writer.open_period.reset();
-    if (!(period.weight > 0)) return;
-
-    const uint64_t span = history_file_span(writer.kind);
-    if (!writer.current || period.start >= saturating_add(writer.current->number, span) ||
-        period.start < writer.last_period_start)
-        start_history_file(writer, stats, period.start);
-    writer.last_period_start = period.start;
-
-    append_period_records(writer, period);
-}
-
-std::string open_period_file(const HistoryWriter& writer) {
-    if (!writer.open_period || !(writer.open_period->weight > 0)) return {};
-    const uint64_t start = writer.open_period->start;
-    HistoryWriter alone;
-    alone.kind = writer.kind;
-    alone.current = HistoryCurrentFile{{}, start, false, true};
-    alone.buffer = history_file_header(writer.kind, start);
-    append_period_records(alone, *writer.open_period);
-    return std::move(alone.buffer);
 }
 
 void flush_history_file(HistoryWriter& writer, HistoryStats& stats) {

@@ -138,11 +138,6 @@ void add_history_tick(HistoryRecorder& recorder, const HistorySample& sample, ui
 // Closes the writer's open period into its buffer, starting a new file first when needed.
 void record_history_sample(HistoryWriter& writer, HistoryStats& stats);
 
-// The writer's open period as it stands, closed into a file of its own: the header numbered with
-// the period's start, its apps' definitions and its sample record; empty when no period with
-// seconds in it is open. The writer is left as it was.
-std::string open_period_file(const HistoryWriter& writer);
-
 // Appends the writer's buffer to its current file. A failed append leaves the file as it was;
 // a file it never wrote to stays the writer's, so that a full disk does not leave a file per try.
 void flush_history_file(HistoryWriter& writer, HistoryStats& stats);

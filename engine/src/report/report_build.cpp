@@ -31,16 +31,17 @@ std::optional<MemoryFigures> counter_memory_figures(std::optional<uint64_t> comp
     return read_memory_figures(&*counters, compressed);
 }
 
-// The recorder's buffered records written out, then its folder and open period read; an unusable
-// recorder gives an empty history.
+// The recorder's buffered records written out, then its folder read; an unusable recorder gives
+// an empty history.
 LoadedHistory recorded_history(SharedHistoryRecorder& shared, HistoryKind kind, uint64_t start, uint64_t now) {
-    HistoryToRead to_read;
+    std::string folder;
     {
         const std::lock_guard held(shared.lock);
         if (!shared.usable) return {};
-        to_read = history_load_locked_part(shared.recorder, kind);
+        flush_history(shared.recorder);
+        folder = shared.recorder.folder;
     }
-    return load_history(to_read.folder, kind, start, now, to_read.open_period);
+    return load_history(folder, kind, start, now);
 }
 
 }  // namespace

@@ -10,7 +10,6 @@
 #include <gtest/gtest.h>
 
 #include "history/record_decoding.h"
-#include "history/span_figures.h"
 #include "history/upkeep.h"
 #include "history_fixture.h"
 #include "history_points.h"
@@ -137,7 +136,7 @@ TEST(HistoryLoader, FilesLeftOutGiveNoEarliestTime) {
         if (c.size != 0)
             std::filesystem::resize_file(fs_path(join_path(folder, history_file_name(HistoryKind::Five, c.number))), c.size);
 
-        const HistoryLoadResult result = history_load_unlocked_part(HistoryToRead{folder, {}}, HistoryRange::Week, 7 * day, now);
+        const HistoryLoadResult result = history_load_unlocked_part(folder, HistoryRange::Week, 7 * day, now);
         ASSERT_NE(result.history, nullptr);
         EXPECT_EQ(times_of(*result.history), c.with_others ? read : std::vector<uint64_t>{});
         EXPECT_EQ(result.earliest, c.with_others ? std::optional<uint64_t>(read[0]) : std::nullopt);
@@ -190,68 +189,17 @@ TEST(HistoryLoader, LoadJobHalves) {
     RecorderRig rig;
     rig.ticks(history_t0, history_t0 + 20, 1, pc_sample({app_sample("a", 0.5f)}));
     add_history_tick(rig.recorder, pc_sample(), history_t0 + 20);  // closes a period, not yet flushed
-    const HistoryToRead to_read = history_load_locked_part(rig.recorder, HistoryKind::Fine);
-    EXPECT_EQ(to_read.folder, rig.folder);
+    const std::string folder = history_load_locked_part(rig.recorder);
+    EXPECT_EQ(folder, rig.folder);
     const uint64_t now = history_t0 + 21;
-    const HistoryLoadResult result = history_load_unlocked_part(to_read, HistoryRange::Hour, 3'600, now);
+    const HistoryLoadResult result = history_load_unlocked_part(folder, HistoryRange::Hour, 3'600, now);
     EXPECT_EQ(result.from, now - 3'600);
     EXPECT_EQ(result.to, now);
     EXPECT_EQ(result.range, HistoryRange::Hour);
     EXPECT_EQ(result.earliest, history_t0);
     ASSERT_NE(result.history, nullptr);
-    // The four closed periods and the one the last tick opened.
-    EXPECT_EQ(times_of(*result.history),
-              (std::vector<uint64_t>{history_t0, history_t0 + 5, history_t0 + 10, history_t0 + 15, history_t0 + 20}));
-    EXPECT_EQ(history_load_unlocked_part(to_read, HistoryRange::Day, 86'400, 10).from, 0u);
-}
-
-// Every range reads the ticks recorded so far, the newest still in periods that have not closed:
-// the same ticks give the same average whichever kind of file holds them.
-TEST(HistoryLoader, EveryRangeAveragesTheSameTicks) {
-    struct Case {
-        const char* what;
-        uint64_t first;    // seconds after a five-minute boundary
-        uint64_t seconds;  // recorded
-        uint64_t step;     // between ticks
-        uint64_t change;   // seconds in, the processor goes from 0.9 to 0.4
-    };
-    const Case cases[] = {
-        {"a quarter hour of hidden-window ticks, quieter for the last five minutes", 123, 900, 10, 600},
-        {"two minutes of fast ticks, quieter for the last half minute", 7, 120, 1, 90},
-        {"under five seconds", 2, 3, 1, 1},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        RecorderRig rig;
-        const uint64_t start = history_t0 + c.first;
-        double weighted = 0, seconds = 0;
-        for (uint64_t t = start; t < start + c.seconds; t += c.step) {
-            HistorySample s = pc_sample({app_sample("a", 0.1f)}, static_cast<uint32_t>(c.step));
-            s.cpu = t - start < c.change ? 0.9f : 0.4f;
-            rig.tick(t, s);
-            weighted += static_cast<double>(s.cpu) * c.step;
-            seconds += static_cast<double>(c.step);
-        }
-        const uint64_t now = start + c.seconds;
-        for (const HistoryRange range : {HistoryRange::Hour, HistoryRange::Day, HistoryRange::Week, HistoryRange::KeptDays}) {
-            SCOPED_TRACE(static_cast<int>(range));
-            const HistoryToRead to_read = history_load_locked_part(rig.recorder, history_range_kind(range));
-            const HistoryLoadResult result = history_load_unlocked_part(to_read, range, history_range_span(range, 7), now);
-            const LoadedHistory& loaded = *result.history;
-            double covered = 0;
-            for (const HistoryPoint& p : loaded.points) covered += p.seconds;
-            EXPECT_EQ(covered, seconds);
-            const std::optional<double> average = span_average(
-                loaded, result.from, result.to, [](const HistoryPoint& p) { return std::optional<double>(p.cpu); });
-            ASSERT_TRUE(average);
-            EXPECT_NEAR(*average, weighted / seconds, 1e-4);
-            ASSERT_FALSE(loaded.points.empty());
-            const HistoryPoint& newest = loaded.points.back();
-            ASSERT_EQ(newest.apps.size(), 1u);
-            EXPECT_EQ(loaded.apps[newest.apps[0].app].key, "a");
-            EXPECT_FLOAT_EQ(newest.apps[0].cpu, 0.1f);
-        }
-    }
+    EXPECT_EQ(result.history->points.size(), 4u);
+    EXPECT_EQ(history_load_unlocked_part(folder, HistoryRange::Day, 86'400, 10).from, 0u);
 }
 
 TEST(HistoryLoader, RangeSpansAndKinds) {

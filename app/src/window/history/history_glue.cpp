@@ -140,13 +140,13 @@ void start_history_loader(HistoryAccess view) {
     const HistoryRange range = view.history.span;
     const uint64_t span = history_range_span(range, view.settings.keep_days);
     Result<NamedThread> thread = start_named_thread("history", default_thread_stack, [shared, gate, range, span] {
-        HistoryToRead to_read;
+        std::string folder;
         {
             std::lock_guard hold(shared->lock);
             if (!shared->usable) return;
-            to_read = history_load_locked_part(shared->recorder, history_range_kind(range));
+            folder = history_load_locked_part(shared->recorder);
         }
-        HistoryLoadResult result = history_load_unlocked_part(to_read, range, span, unix_seconds_now());
+        HistoryLoadResult result = history_load_unlocked_part(folder, range, span, unix_seconds_now());
         std::lock_guard hold(gate->lock);
         if (!gate->ui) return;
         gate->ui->post_to_ui([result = std::move(result)](HistoryAccess view) mutable {
