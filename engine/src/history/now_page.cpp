@@ -6,7 +6,6 @@
 
 #include <fmt/format.h>
 
-#include "base/load_steps.h"
 #include "base/numbers.h"
 #include "base/sizes.h"
 
@@ -28,9 +27,12 @@ std::string share_text(double share) {
 }
 
 std::string processor_caption(float load_percent) {
-    static constexpr const char* captions[] = {"Nearly idle",       "Lightly used",  "A quarter in use",
-                                               "About half in use", "Mostly in use", "Fully in use"};
-    return captions[processor_step(load_percent)];
+    if (load_percent < 8) return "Nearly idle";
+    if (load_percent < 20) return "Lightly used";
+    if (load_percent < 38) return "A quarter in use";
+    if (load_percent < 62) return "About half in use";
+    if (load_percent < 85) return "Mostly in use";
+    return "Fully in use";
 }
 
 bool gpu_hidden_use(const Snapshot& snapshot, bool elevated) { return snapshot.gpu_refused > 0 && !elevated; }
@@ -143,9 +145,11 @@ NowTiles now_tiles(const LiveCharts& charts, const Snapshot& snapshot, ChartMetr
 }
 
 BusyIndicator busy_indicator(const LiveCharts& charts, const Snapshot& snapshot) {
-    static constexpr const char* words[] = {"Calm", "Busy", "Very busy"};
-    const int level = busy_level(processor_step(recent_processor_load(charts) * 100.0f), memory_fraction(snapshot));
-    BusyIndicator busy{words[level - 1], level};
+    const float e = recent_processor_load(charts), f = memory_fraction(snapshot);
+    BusyIndicator busy;
+    if (e >= 0.85f || f >= 0.95f) busy = {"Very busy", 3};
+    else if (f >= 0.85f || e >= 0.5f) busy = {"Busy", 2};
+    else busy = {"Calm", 1};
     if (charts.cpu.empty()) busy.caption.clear();
     return busy;
 }

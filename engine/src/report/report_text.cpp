@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <limits>
 
-#include "base/load_steps.h"
 #include "base/numbers.h"
 #include "base/sizes.h"
 #include "base/text.h"
@@ -241,10 +240,12 @@ void write_programs(std::string& out, const LoadedHistory& history, const std::v
 }
 
 std::string_view processor_phrase(double p) {
-    static constexpr std::string_view phrases[] = {
-        "The processor is nearly idle", "The processor is lightly used", "About a quarter of the processor is in use",
-        "About half of the processor is in use", "Most of the processor is in use", "The processor is flat out"};
-    return phrases[processor_step(p)];
+    if (p < 8) return "The processor is nearly idle";
+    if (p < 20) return "The processor is lightly used";
+    if (p < 38) return "About a quarter of the processor is in use";
+    if (p < 62) return "About half of the processor is in use";
+    if (p < 85) return "Most of the processor is in use";
+    return "The processor is flat out";
 }
 
 std::string_view memory_phrase(double q) {

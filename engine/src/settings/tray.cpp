@@ -5,7 +5,6 @@
 
 #include <fmt/format.h>
 
-#include "base/load_steps.h"
 #include "base/sizes.h"
 #include "base/text.h"
 #include "base/wide.h"
@@ -77,10 +76,12 @@ std::string tray_tooltip(const TrayTooltipFacts& f) {
 std::string load_sentence_text(bool has_rates, float processor_share, uint64_t memory_used, uint64_t memory_total) {
     if (!has_rates) return "Reading what is running.";
     const float p = std::isnan(processor_share) ? 0.0f : processor_share * 100.0f;
-    static constexpr const char* phrases[] = {
-        "The processor is nearly idle", "The processor is lightly used", "About a quarter of the processor is in use",
-        "About half of the processor is in use", "Most of the processor is in use", "The processor is flat out"};
-    const char* processor = phrases[processor_step(p)];
+    const char* processor = p < 8    ? "The processor is nearly idle"
+                            : p < 20 ? "The processor is lightly used"
+                            : p < 38 ? "About a quarter of the processor is in use"
+                            : p < 62 ? "About half of the processor is in use"
+                            : p < 85 ? "Most of the processor is in use"
+                                     : "The processor is flat out";
     // Without a memory total the sentence names the processor alone.
     if (memory_total == 0) return fmt::format("{}.", processor);
     const double m = static_cast<double>(memory_used) / static_cast<double>(memory_total) * 100;

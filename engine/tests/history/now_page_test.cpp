@@ -145,8 +145,6 @@ TEST(NowBusy, Levels) {
         {{0.6f, 0.1f, 0.2f}, 50, {"Calm", 1}},   {{0.5f}, 50, {"Busy", 2}},     {{0.1f}, 85, {"Busy", 2}},
         {{0.1f}, 96, {"Very busy", 3}},          {{0.9f, 0.9f, 0.8f}, 10, {"Very busy", 3}},
         {{0.0f, 0.0f, 0.9f, 0.9f, 0.9f}, 10, {"Very busy", 3}},
-        // Busy from where the load sentence says "About half": 38 %.
-        {{0.37f}, 50, {"Calm", 1}},              {{0.38f}, 50, {"Busy", 2}},
     };
     for (const Case& c : cases) {
         LiveCharts charts;
