@@ -350,6 +350,9 @@ std::string log_file_text(const std::vector<LogEntry>& entries, const std::vecto
         text += write_log_line(entry);
         text += '\n';
     }
-    put_back_before(UINT64_MAX);
+    for (; kept < unreadable.size(); ++kept) {  // those after the last entry, whatever its id
+        text += unreadable[kept].text;
+        text += '\n';
+    }
     return text;
 }
