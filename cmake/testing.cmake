@@ -1,16 +1,14 @@
 # varnoke_add_test(<target> SOURCES ... LIBS ... [NO_GTEST_MAIN] [NEEDS_DISPLAY]
 #                  [ALONE_IN_SHARDS <gtest filter>] [WINE_SHARDS <n>])
 # Sets <target>_TESTS in the caller to the ctest entries it added.
-# Linux: each GoogleTest case is its own ctest entry, so ctest -j spreads them; with
-# VARNOKE_TEST_SHARDS set, each binary runs in that many shards instead.
+# Linux: each binary runs whole in VARNOKE_TEST_SHARDS parts (GoogleTest's shards), which
+# ctest -j spreads; a process per case would cost more than most cases.
 # Windows: the whole binary is one ctest entry run under Wine (each Wine start costs about
 # a second) in a prefix that a fixture creates once per ctest run; with WINE_SHARDS in that many
 # parts (GoogleTest's shards), so that no entry's time limit depends on how many cases the binary
 # holds. A part, and a binary that runs on a display of its own (NEEDS_DISPLAY,
 # cmake/with-display), has a copy of the prefix to itself (varnoke_own_wine_prefix), so they all
 # run side by side.
-include(GoogleTest)
-
 if(VARNOKE_WINDOWS)
   set(VARNOKE_WINEPREFIX "${CMAKE_BINARY_DIR}/wineprefix")
   add_test(NAME wine_prefix COMMAND "${CMAKE_SOURCE_DIR}/cmake/wine-prefix" "${VARNOKE_WINEPREFIX}")
@@ -87,11 +85,9 @@ function(varnoke_add_test target)
     set_property(TEST ${tests} APPEND PROPERTY FIXTURES_REQUIRED wine https_server speed_server)
     set_tests_properties(${tests} PROPERTIES TIMEOUT 600)
     set(${target}_TESTS ${tests} PARENT_SCOPE)
-  elseif(VARNOKE_TEST_SHARDS GREATER 0)
-    # Sanitizer tree: starting one instrumented process per case costs more than the cases, so
-    # the binary runs whole, in shards. Cases matching ALONE_IN_SHARDS (whose timing the
-    # sanitizers' slowdown upsets when other tests share the cores) run in an entry of their
-    # own with nothing beside it.
+  else()
+    # Cases matching ALONE_IN_SHARDS (whose timing the sanitizers' slowdown upsets when other
+    # tests share the cores) run in an entry of their own with nothing beside it.
     set(rest "")
     if(ARG_ALONE_IN_SHARDS)
       set(rest "--gtest_filter=-${ARG_ALONE_IN_SHARDS}")
@@ -102,10 +98,7 @@ function(varnoke_add_test target)
     foreach(shard RANGE ${last})
       add_test(NAME ${target}_shard${shard} COMMAND ${target} ${rest})
       set_tests_properties(${target}_shard${shard} PROPERTIES ENVIRONMENT
-        "GTEST_TOTAL_SHARDS=${VARNOKE_TEST_SHARDS};GTEST_SHARD_INDEX=${shard}")
+        "GTEST_TOTAL_SHARDS=${VARNOKE_TEST_SHARDS};GTEST_SHARD_INDEX=${shard};QT_QPA_PLATFORM=offscreen")
     endforeach()
-  else()
-    gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60
-      PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
   endif()
 endfunction()

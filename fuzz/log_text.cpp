@@ -11,7 +11,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         fuzz_check(read.entries[i - 1].id < read.entries[i].id, "entries are sorted by id, one per id");
     for (size_t i = 1; i < read.unreadable.size(); ++i)
         fuzz_check(read.unreadable[i - 1].after <= read.unreadable[i].after, "unreadable lines keep the file's order");
-    fuzz_check(parse_log_text(fuzz_text(data, size)) == read.entries, "the entries are those of read_log_text");
     const LogText again = read_log_text(log_file_text(read.entries, read.unreadable));
     fuzz_check(again.entries == read.entries, "the written file reads back the same entries");
     fuzz_check(again.unreadable == read.unreadable, "its unreadable lines come back unchanged, in their places");

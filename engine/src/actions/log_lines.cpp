@@ -333,8 +333,6 @@ LogText read_log_text(std::string_view raw) {
     return read;
 }
 
-std::vector<LogEntry> parse_log_text(std::string_view raw) { return read_log_text(raw).entries; }
-
 std::string log_file_text(const std::vector<LogEntry>& entries, const std::vector<UnreadableLogLine>& unreadable) {
     std::string text(log_header);
     text += '\n';

@@ -155,9 +155,6 @@ struct LogText {
 };
 LogText read_log_text(std::string_view text);
 
-// The entries of read_log_text.
-std::vector<LogEntry> parse_log_text(std::string_view text);
-
 // A whole file: the header, then the entries' lines in the order given, each unreadable line put
 // back before the first entry whose id is above its `after` (after the last entry when none is),
 // every line ended by LF.

@@ -131,7 +131,7 @@ TEST(LogStorage, A599EntryFileIsRewrittenTo500UnderTheHeader) {
 
     const std::string text = read_bytes(path);
     EXPECT_EQ(text.substr(0, log_header.size() + 1), std::string(log_header) + "\n");
-    EXPECT_EQ(ids(parse_log_text(text)), range(101, 600));
+    EXPECT_EQ(ids(read_log_text(text).entries), range(101, 600));
     EXPECT_EQ(read_bytes(folder.file("actions.tmp")), "left by a crash");
 }
 
@@ -238,7 +238,7 @@ TEST(LogStorage, UnreadableLinesSurviveEveryRewriteInPlace) {
             EXPECT_EQ(after, before + write_log_line(log.entries.back()) + "\n");
             continue;
         }
-        EXPECT_EQ(ids(parse_log_text(after)), c.ids);
+        EXPECT_EQ(ids(read_log_text(after).entries), c.ids);
         ASSERT_TRUE(after.ends_with('\n'));
         std::vector<std::string> lines;
         for (size_t start = 0; start < after.size();) {
@@ -273,7 +273,7 @@ TEST(LogStorage, ADeletedFilesUnreadableLinesStayGone) {
     log_append(log, plain("entry 3"));
     EXPECT_TRUE(log.unreadable_lines.empty());
     EXPECT_EQ(read_bytes(path).find("damaged"), std::string::npos);
-    EXPECT_EQ(ids(parse_log_text(read_bytes(path))), range(1, 3));
+    EXPECT_EQ(ids(read_log_text(read_bytes(path)).entries), range(1, 3));
 }
 
 // A crash between writing actions.tmp and the rename loses nothing.
@@ -460,7 +460,7 @@ TEST(LogStorage, AppendReadsTheFileUnderTheLockEvenWhenItLooksUnchanged) {
     fs::last_write_time(fs_path(path), written);
     EXPECT_FALSE(log_reload(log));  // looks unchanged
     EXPECT_EQ(log_append(log, plain("next")), 8u);
-    EXPECT_EQ(ids(parse_log_text(read_bytes(path))), (std::vector<uint64_t>{7, 8}));
+    EXPECT_EQ(ids(read_log_text(read_bytes(path)).entries), (std::vector<uint64_t>{7, 8}));
 }
 
 // While another holder keeps the lock, nothing is written; the entry lives in memory only.
@@ -545,7 +545,7 @@ TEST(LogStorage, ARewriteMovesAnUnsavedEntryPastAnotherProcesssEntry) {
 
     EXPECT_EQ(log_append(window, pause("window, saved")), 602u);
     EXPECT_FALSE(window.not_saved);
-    const std::vector<LogEntry> in_file = parse_log_text(read_bytes(path));
+    const std::vector<LogEntry> in_file = read_log_text(read_bytes(path)).entries;
     ASSERT_EQ(in_file.size(), 602u);
     EXPECT_EQ(in_file[599].text, "console");
     EXPECT_EQ(in_file[600].text, "window, not saved");
@@ -577,7 +577,7 @@ TEST(LogStorage, AnUnsavedEntryKeepsItsUndoAcrossAnotherProcesssAppend) {
     const uint64_t resumed = log_append(first, undo);
     EXPECT_FALSE(first.not_saved);
 
-    const std::vector<LogEntry> in_file = parse_log_text(read_bytes(path));
+    const std::vector<LogEntry> in_file = read_log_text(read_bytes(path)).entries;
     EXPECT_EQ(texts(in_file), (std::vector<std::string>{"one", "third's action", "first's pause", "first's resume"}));
     EXPECT_EQ(ids(in_file), range(1, 4));
     EXPECT_EQ(in_file[3].id, resumed);
@@ -613,7 +613,7 @@ TEST(LogStorage, EntriesMovedOntoEachOthersIdsKeepTheirOwnIds) {
     log_append(first, undo);
     EXPECT_FALSE(first.not_saved);
 
-    const std::vector<LogEntry> in_file = parse_log_text(read_bytes(path));
+    const std::vector<LogEntry> in_file = read_log_text(read_bytes(path)).entries;
     EXPECT_EQ(texts(in_file), (std::vector<std::string>{"other", "a", "b", "undoes a"}));
     EXPECT_EQ(ids(in_file), range(1, 4));
     EXPECT_EQ(log_current_id(first, a), 2u);
@@ -643,7 +643,7 @@ TEST(LogStorage, AnUnsavedEntryOutlastsTheTrimWhileOthersWrite) {
     EXPECT_EQ(log_append(window, plain("window, saved")), 503u);
     EXPECT_FALSE(window.not_saved);
     EXPECT_TRUE(window.unsaved_ids.empty());
-    const std::vector<LogEntry> in_file = parse_log_text(read_bytes(path));
+    const std::vector<LogEntry> in_file = read_log_text(read_bytes(path)).entries;
     ASSERT_EQ(in_file.size(), 503u);
     EXPECT_EQ(in_file[500].text, "other #501");
     EXPECT_EQ(in_file[501].text, "window, not saved");
@@ -662,7 +662,7 @@ TEST(LogStorage, IdsNeverWrapRound) {
     EXPECT_EQ(ids(log.entries), (std::vector<uint64_t>{5}));
     EXPECT_EQ(log_append(log, plain("six")), 6u);
     EXPECT_FALSE(log.not_saved);
-    EXPECT_EQ(texts(parse_log_text(read_bytes(path))), (std::vector<std::string>{"five", "six"}));
+    EXPECT_EQ(texts(read_log_text(read_bytes(path)).entries), (std::vector<std::string>{"five", "six"}));
 
     // The file another process left: its largest id is the largest an entry can have.
     write_bytes(path, "id=18446744073709551613\ttext=near the top\n");
@@ -688,7 +688,7 @@ TEST(LogStorage, IdsNeverWrapRound) {
     write_bytes(path, "id=18446744073709551613\ttext=another's\n");
     EXPECT_EQ(log_append(window, plain("no room for both")), 0u);
     EXPECT_TRUE(window.not_saved);
-    EXPECT_EQ(texts(parse_log_text(read_bytes(path))), (std::vector<std::string>{"another's"}));
+    EXPECT_EQ(texts(read_log_text(read_bytes(path)).entries), (std::vector<std::string>{"another's"}));
     EXPECT_EQ(window.unsaved_ids, (std::set<uint64_t>{18446744073709551613u}));
 
     ActionLog memory_only;

@@ -300,10 +300,10 @@ TEST(LogFormat, ParseTextSortsAndKeepsTheFirstLineOfAnId) {
         "\n"
         "id=5\ttext=five, second\n"
         "id=9\ttext=bad \xff\xfe bytes";  // no LF at the end
-    const std::vector<LogEntry> entries = parse_log_text(text);
+    const std::vector<LogEntry> entries = read_log_text(text).entries;
     ASSERT_EQ(entries.size(), 3u);
     EXPECT_EQ(entries[0].id, 2u);
     EXPECT_EQ(entries[1].text, "five, first");
     EXPECT_EQ(entries[2].text, "bad \xEF\xBF\xBD\xEF\xBF\xBD bytes");
-    EXPECT_TRUE(parse_log_text("").empty());
+    EXPECT_TRUE(read_log_text("").entries.empty());
 }
