@@ -54,6 +54,10 @@ bool fio_write_file(const std::string& file) {
 std::optional<double> fio_rate(const std::string& file, const DriveTestKind& kind, bool write) {
     const char* pattern = kind.random ? (write ? "randwrite" : "randread") : (write ? "write" : "read");
     std::vector<std::string> job = fio_job(file, pattern, kind.block_bytes, kind.in_flight);
+    // The test draws each random offset afresh over the whole file, so some blocks come again
+    // within a row (those a cache below the disk may still hold); fio, keeping its map, would
+    // read every block once before any a second time.
+    if (kind.random) job.push_back("--norandommap");
     job.push_back("--time_based");
     job.push_back(fmt::format("--runtime={}", static_cast<int>(row_seconds)));
     const std::optional<ToolRun> run = run_fio(job);
