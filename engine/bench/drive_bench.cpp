@@ -76,6 +76,14 @@ std::optional<double> fio_rate(const std::string& file, const DriveTestKind& kin
     }
 }
 
+// The median of the rounds that have a figure; none when no round has.
+std::optional<double> median_of(const std::vector<std::optional<double>>& rounds) {
+    std::vector<double> present;
+    for (const std::optional<double>& figure : rounds)
+        if (figure) present.push_back(*figure);
+    return present.empty() ? std::nullopt : std::optional(median(present));
+}
+
 std::string rate_text(std::optional<double> rate) { return rate ? fmt::format("{:.0f} MB/s", *rate / 1e6) : "-"; }
 
 }  // namespace
@@ -83,19 +91,25 @@ std::string rate_text(std::optional<double> rate) { return rate ? fmt::format("{
 void drive_bench(int rounds) {
     const std::string folder = env_var("VARNOKE_BENCH_DRIVE_FOLDER").value_or(temp_folder());
     const std::string fio_file = join_path(folder, "varnoke-bench-fio.tmp");
-    // [pass][row]: every round's figure of the test and of fio.
-    std::vector<double> test[2][4], fio[2][4];
+    // [pass][row][round]: the test's and fio's figures.
+    std::vector<std::optional<double>> test[2][4], fio[2][4];
+    for (int pass = 0; pass < 2; ++pass)
+        for (size_t row = 0; row < 4; ++row) {
+            test[pass][row].resize(static_cast<size_t>(rounds));
+            fio[pass][row].resize(static_cast<size_t>(rounds));
+        }
     bool fio_ran = false;
+    int round = 0;
     const auto run_fio_row = [&](size_t pass, size_t row) {
         if (const std::optional<double> rate = fio_rate(fio_file, drive_test_kinds[row], pass == 1)) {
-            fio[pass][row].push_back(*rate);
+            fio[pass][row][static_cast<size_t>(round)] = rate;
             fio_ran = true;
         }
     };
     // fio runs each row right beside the test's same row, so that the two meet the disk (and the
     // other work on this machine) in the same state: a whole run of one after the other puts
     // half a minute between them. fio goes first in even rounds and second in odd ones.
-    for (int round = 0; round < rounds; ++round) {
+    for (; round < rounds; ++round) {
         const bool fio_first = round % 2 == 0;
         std::optional<bool> fio_file_ready;
         std::optional<std::pair<size_t, size_t>> fio_due;  // the row fio runs next when it goes second
@@ -122,34 +136,33 @@ void drive_bench(int rounds) {
         }
         if (fio_due) run_fio_row(fio_due->first, fio_due->second);
         for (size_t row = 0; row < 4; ++row) {
-            if (outcome.reads[row]) test[0][row].push_back(*outcome.reads[row]);
-            if (outcome.writes[row]) test[1][row].push_back(*outcome.writes[row]);
+            test[0][row][static_cast<size_t>(round)] = outcome.reads[row];
+            test[1][row][static_cast<size_t>(round)] = outcome.writes[row];
         }
     }
     std::error_code error;
     std::filesystem::remove(fio_file, error);
 
     fmt::print("\nDrive test in {} (1 GiB, {:.0f} s a row), against fio --direct=1 --ioengine=libaio on a file it "
-               "wrote the same way, both in small pages{}, row by row alternating (medians of {}):\n",
+               "wrote the same way, both in small pages{}, row by row alternating ({} rounds; medians, and the "
+               "median of each round's test/fio, which the disk's drift between rounds leaves alone):\n",
                folder, row_seconds, fio_ran ? "" : " (not installed)", rounds);
     for (int pass = 0; pass < 2; ++pass) {
         for (size_t row = 0; row < 4; ++row) {
             const DriveTestKind& kind = drive_test_kinds[row];
-            const std::optional<double> ours = test[pass][row].empty() ? std::nullopt : std::optional(median(test[pass][row]));
-            const std::optional<double> theirs = fio[pass][row].empty() ? std::nullopt : std::optional(median(fio[pass][row]));
-            std::optional<double> ratio;
-            if (ours && theirs && *theirs > 0) ratio = *ours / *theirs;
-            if (rounds > 1) {
-                std::string each;
-                for (size_t i = 0; i < test[pass][row].size(); ++i) {
-                    each += fmt::format(" {:.0f}", test[pass][row][i] / 1e6);
-                    if (i < fio[pass][row].size()) each += fmt::format("/{:.0f}", fio[pass][row][i] / 1e6);
-                }
-                fmt::print("  {} {}, each round's test/fio MB/s:{}\n", kind.name, pass == 0 ? "read" : "write", each);
+            std::string each;
+            std::vector<double> ratios;
+            for (size_t i = 0; i < static_cast<size_t>(rounds); ++i) {
+                const std::optional<double> ours = test[pass][row][i], theirs = fio[pass][row][i];
+                each += fmt::format(" {}/{}", ours ? fmt::format("{:.0f}", *ours / 1e6) : "-",
+                                    theirs ? fmt::format("{:.0f}", *theirs / 1e6) : "-");
+                if (ours && theirs && *theirs > 0) ratios.push_back(*ours / *theirs);
             }
+            fmt::print("  {} {}, each round's test/fio MB/s:{}\n", kind.name, pass == 0 ? "read" : "write", each);
             speed_goal(fmt::format("drive {} {}", kind.name, pass == 0 ? "read" : "write"),
-                       fmt::format("{} against fio's {}", rate_text(ours), rate_text(theirs)), ratio, GoalSide::AtLeast,
-                       0.9);
+                       fmt::format("{} against fio's {}", rate_text(median_of(test[pass][row])),
+                                   rate_text(median_of(fio[pass][row]))),
+                       ratios.empty() ? std::nullopt : std::optional(median(ratios)), GoalSide::AtLeast, 0.9);
         }
     }
 }
