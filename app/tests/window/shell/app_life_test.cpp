@@ -556,7 +556,8 @@ TEST(AppLife, HistoryWorkThatBlocksLeavesTheWindowItsSample) {
     View& view = *owned;
     view.history_recorder = open_history_recorder(folder.path(), 7);
     // The recorder's clock stands in for the slow disk: its first reading, in the first
-    // recorded tick, waits until released (or 20 s).
+    // recorded tick, waits until the test releases it, or for two minutes, a bound only a fault
+    // reaches (a window that waited on the recording would then go on, and the check fail).
     std::mutex gate;
     std::condition_variable opened;
     bool released = false;
@@ -567,15 +568,16 @@ TEST(AppLife, HistoryWorkThatBlocksLeavesTheWindowItsSample) {
             armed = false;
             blocking = true;
             std::unique_lock hold(gate);
-            opened.wait_for(hold, std::chrono::seconds(20), [&] { return released; });
+            opened.wait_for(hold, std::chrono::minutes(2), [&] { return released; });
             blocking = false;
         }
         return monotonic_seconds();
     };
-    bool applied_while_blocked = false;
+    // The second tick is the first one recorded. Its sample is posted before it is recorded, so
+    // the window may have it before the recording blocks, or while it blocks, not after.
+    bool second_applied = false;
     view.sample_applied = [&] {
-        // The second tick is the first one recorded.
-        if (blocking && view.latest && view.latest->apps.front().key == "app2") applied_while_blocked = true;
+        if (view.latest && view.latest->apps.front().key == "app2") second_applied = true;
     };
     life.ui.set_view(std::move(owned));
     life.ui.open_posting();
@@ -588,7 +590,7 @@ TEST(AppLife, HistoryWorkThatBlocksLeavesTheWindowItsSample) {
         return snapshot;
     };
     ASSERT_TRUE(start_sampler(life, sources).ok());
-    EXPECT_TRUE(spin_until([&] { return applied_while_blocked; }));
+    EXPECT_TRUE(spin_until([&] { return second_applied && blocking; }));
     {
         std::lock_guard hold(gate);
         released = true;
