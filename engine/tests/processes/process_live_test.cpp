@@ -341,8 +341,9 @@ TEST(LiveProcesses, OpenFilesAndAnonymousMemoryOfThisProcess) {
     munmap(memory, block);
     ASSERT_TRUE(after);
     EXPECT_EQ(after->handles, before->handles + 40);
-    EXPECT_GE(after->private_bytes, before->private_bytes + block);
-    // The list's own reading may move the figure by a few pages.
+    // The rest of the test program (the cases before this one in the same run) may give back a
+    // few pages meanwhile, and the list's own reading may move the figure by a few more.
+    EXPECT_GE(after->private_bytes + (1u << 20), before->private_bytes + block);
     EXPECT_GE(after->private_bytes + (1u << 20), std::min(status_before, status_after));
     EXPECT_LE(after->private_bytes, std::max(status_before, status_after) + (1u << 20));
 }
