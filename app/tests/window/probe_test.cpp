@@ -35,6 +35,12 @@ ProbeRun run_probe(const QString& folder, const QStringList& args, int samples =
                    bool all_pages = false) {
     QProcess probe;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+#ifndef _WIN32
+    // A run without --data-dir keeps its default data folder to itself, not one shared with the
+    // other runs under the temporary folder and left behind.
+    const QTemporaryDir local_app_data;
+    environment.insert(QStringLiteral("LOCALAPPDATA"), local_app_data.path());
+#endif
     environment.remove(QStringLiteral("VARNOKE_PROBE_PAGES"));
     if (all_pages) environment.insert(QStringLiteral("VARNOKE_PROBE_PAGES"), QStringLiteral("all"));
     environment.remove(QStringLiteral("VARNOKE_PROBE_DIR"));
@@ -292,21 +298,25 @@ TEST(Probe, ShowsTheStartupPageEmptyState) {
     }
 }
 
+// The cursor stands at a scripted moment, 14 minutes back: the sampler records into the same
+// history, and once a recorded minute closes (soon, on a slow machine) the newest point is the real
+// apps', not the scripted ones. The files are written once the history's load has arrived.
 TEST(Probe, ShowsTheHistoryViewFromTheDataFolder) {
     QTemporaryDir folder;
     QTemporaryDir data;
     write_scripted_history(data.path().toStdString());
     const ProbeRun run = run_probe(folder.path(),
                                    {"--page", "monitor", "--tab", "history", "--data-dir", data.path(), "--history-range",
-                                    "day", "--history-app", "Text Editor", "--scrub", "0.995", "--metric", "memory"},
-                                   2);
+                                    "day", "--history-app", "Text Editor", "--scrub", "0.99", "--metric", "memory"},
+                                   1);
     ASSERT_EQ(run.exit_code, 0) << run.error.toStdString();
     const QStringList lines = QString::fromUtf8(read_file_bytes(folder.filePath("accessible.txt"))).split(QLatin1Char('\n'));
     for (const char* line : {"tab\tHistory\t\tselectable,selected", "tab\t24 hours\t\tselectable,selected",
-                             "list item\tText Editor\t\tselectable,selected", "button\tShow the whole PC\t\t"})
+                             "list item\tText Editor\t\tselectable,selected", "list item\tBackup Tool\t\tselectable",
+                             "button\tShow the whole PC\t\t"})
         EXPECT_TRUE(lines.contains(QString::fromLatin1(line)))
             << line << "\nThe list items shown:\n" << lines.filter(QStringLiteral("list item\t")).join('\n').toStdString();
-    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const QString& l) { return l.startsWith("text\tRunning now\t"); }));
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const QString& l) { return l.startsWith("text\tRunning at "); }));
     const auto tile = std::find_if(lines.begin(), lines.end(), [](const QString& l) { return l.startsWith("tab\tMemory, "); });
     ASSERT_NE(tile, lines.end());
     EXPECT_TRUE(tile->endsWith(QStringLiteral("\tselectable,selected"))) << tile->toStdString();

@@ -2,6 +2,7 @@
 // warning (QML errors and binding loops included) recorded so a test can fail on it.
 
 #include <QApplication>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include "qt_test_support.h"
@@ -23,6 +24,12 @@ QStringList take_qt_warnings() {
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+#ifndef _WIN32
+    // What Qt keeps for the user (the file dialog's last folders) goes to a folder of the run's own,
+    // for the windows and programs the tests start too, not into the user's home.
+    const QTemporaryDir config;
+    qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
+#endif
     choose_renderer(std::nullopt);
     qInstallMessageHandler(record_message);
     QApplication app(argc, argv);
