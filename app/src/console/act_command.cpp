@@ -97,7 +97,8 @@ uint32_t list_log(const ConsoleOut& out, const ActionLog& log) {
         say(out, "Nothing yet.");
         return 0;
     }
-    const Snapshot snapshot = one_snapshot();
+    Snapshot snapshot = one_snapshot();
+    take_logged_pauses(snapshot, log);
     std::set<ProcessId> running, suspended;
     for (const AppGroup& line : snapshot.apps) {
         for (const ProcessInfo& process : line.members) {
@@ -203,7 +204,8 @@ uint32_t act_command(const ConsoleOut& out, ActionContext& context, const std::v
 
     const std::shared_ptr<const CardLibrary> cards = load_card_library();
     Collector collector = collector_new(cards);
-    const Snapshot snapshot = take_snapshot(collector);
+    Snapshot snapshot = take_snapshot(collector);
+    take_logged_pauses(snapshot, context.log);
     context.snapshot = &snapshot;
     context.cards = cards.get();
     const AppGroup* line = nullptr;
