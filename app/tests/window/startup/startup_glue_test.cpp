@@ -862,11 +862,12 @@ TEST(StartupView, AServiceSwitchedTwiceKeepsItsNameAndOneUndo) {
         view.startup_ops.system = system;
     }));
     w.open_startup();
+    const StartupRow* row = w.entry("Tidy Service");
+    ASSERT_NE(row, nullptr);
+    const QString id = QString::fromStdString(row->id);
     for (const bool on : {false, true}) {
         const size_t logged = w.view().action_log.entries.size();
-        const StartupRow* row = w.entry("Tidy Service");
-        ASSERT_NE(row, nullptr) << on;
-        emit w.data().switch_entry(QString::fromStdString(row->id), on);
+        emit w.data().switch_entry(id, on);
         ASSERT_TRUE(eventually([&] {
             w.settle();
             // Logged, and the list read again after it.
