@@ -65,8 +65,9 @@ std::string when_text(uint64_t when) {
 }
 
 std::string entry_label(const ActionLog& log, const LogEntry& entry, const std::set<ProcessId>& running,
-                        const std::set<ProcessId>& suspended) {
+                        const std::set<ProcessId>& suspended, const std::set<uint64_t>& superseded) {
     if (log_undone_by(log, entry.id)) return "  [undone]";
+    if (superseded.count(entry.id)) return "";
     const std::optional<std::string_view> verb = undo_verb(entry.undo);
     if (!verb) return "";
     const std::string undo = fmt::format("  [undo: {}]", *verb);
@@ -97,7 +98,8 @@ uint32_t list_log(const ConsoleOut& out, const ActionLog& log) {
         say(out, "Nothing yet.");
         return 0;
     }
-    const Snapshot snapshot = one_snapshot();
+    Snapshot snapshot = one_snapshot();
+    take_logged_pauses(snapshot, log);
     std::set<ProcessId> running, suspended;
     for (const AppGroup& line : snapshot.apps) {
         for (const ProcessInfo& process : line.members) {
@@ -105,12 +107,13 @@ uint32_t list_log(const ConsoleOut& out, const ActionLog& log) {
             if (process.suspended) suspended.insert({process.pid, process.start_time});
         }
     }
+    const std::set<uint64_t> superseded = superseded_changes(log);
     for (auto it = log.entries.rbegin(); it != log.entries.rend(); ++it) {
         const LogEntry& entry = *it;
         const std::string action = entry.action ? action_name(entry.action->kind, entry.action->number) : "";
         say(out, fmt::format("{:<4} {}  {:<16} {}  {}{}", fmt::format("#{}", entry.id), when_text(entry.when), action,
                              printable(entry.name), printable(entry.text),
-                             entry_label(log, entry, running, suspended)));
+                             entry_label(log, entry, running, suspended, superseded)));
         if (!entry.pids.empty()) {
             std::vector<uint32_t> pids;
             for (const ProcessId& id : entry.pids) pids.push_back(id.pid);
@@ -203,7 +206,8 @@ uint32_t act_command(const ConsoleOut& out, ActionContext& context, const std::v
 
     const std::shared_ptr<const CardLibrary> cards = load_card_library();
     Collector collector = collector_new(cards);
-    const Snapshot snapshot = take_snapshot(collector);
+    Snapshot snapshot = take_snapshot(collector);
+    take_logged_pauses(snapshot, context.log);
     context.snapshot = &snapshot;
     context.cards = cards.get();
     const AppGroup* line = nullptr;

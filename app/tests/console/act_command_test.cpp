@@ -20,8 +20,8 @@
 
 namespace {
 
-// Wine reads every thread's state as running, so its process list shows no program as paused
-// and offers no resume.
+// Wine reads no thread's state, so only a pause the log holds shows there as paused: a program
+// paused without a log entry is offered no resume.
 bool lists_paused_programs() {
 #ifdef _WIN32
     return GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") == nullptr;
@@ -252,10 +252,15 @@ TEST(ActCommand, PauseListUndoAndUndoAgain) {
     EXPECT_TRUE(has_line(paused.text, "Logged as #1 in " + folder.file("actions.log"))) << paused.text;
     EXPECT_TRUE(has_line(paused.text, "Undo: Resume (varnoke.exe --act undo --entry 1)")) << paused.text;
 
+    // The logged pause is taken as the child's state also where that cannot be read (Wine).
     const ActRun listed = act(folder, {"--log"});
     EXPECT_EQ(listed.code, 0u);
     EXPECT_NE(listed.text.find("\n#1   "), std::string::npos) << listed.text;
+    EXPECT_NE(listed.text.find("  [undo: Resume]\n"), std::string::npos) << listed.text;
     EXPECT_TRUE(has_line(listed.text, "       processes " + pid)) << listed.text;
+    const ActRun twice = act(folder, {"--act", "pause", "--pid", pid});
+    EXPECT_EQ(twice.code, 3u) << twice.text;
+    EXPECT_TRUE(has_line(twice.text, "Not offered: It is already paused.")) << twice.text;
 
     const ActRun undone = act(folder, {"--act", "undo", "--entry", "1"});
     EXPECT_EQ(undone.code, 0u) << undone.text;

@@ -138,7 +138,7 @@ void run_action_now(ActionContext& context, ActionState& state, std::string_view
 
     const ActionSummary summary = act_and_log(context, kind, value, process_in_app_label(*line, member),
                                               target_exe_name(*line, member), ids, restart, std::nullopt);
-    state.last = LastOutcome{std::string(key), pid, summary.note, summary.failed};
+    state.last = LastOutcome{std::string(key), pid, summary.note, summary.failed, summary.id};
     if ((kind == ActionKind::End || kind == ActionKind::EndTree) && summary.done > 0)
         state.notice = action_notice(summary);
     if (context.wake_sampler) context.wake_sampler();

@@ -94,6 +94,16 @@ ActionFacts action_facts(const AppGroup& line, const ProcessInfo* member, const 
     return facts;
 }
 
+void take_logged_pauses(Snapshot& snapshot, const ActionLog& log) {
+    std::optional<std::set<ProcessId>> logged;  // read once, when a process needs it
+    for (AppGroup& line : snapshot.apps)
+        for (ProcessInfo& p : line.members) {
+            if (p.suspended_known) continue;
+            if (!logged) logged = log_held_processes(log, ActionKind::Pause);
+            p.suspended = logged->count(identity_of(p)) != 0;
+        }
+}
+
 std::optional<std::string> refusal(ActionKind kind, const ActionFacts& facts) {
     if (facts.is_self) return "This is Varnoke. Close its window to end it.";
     if (facts.whole_line && facts.gathered_line)

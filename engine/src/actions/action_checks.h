@@ -39,6 +39,10 @@ struct ActionFacts {
 ActionFacts action_facts(const AppGroup& line, const ProcessInfo* member, const Snapshot& snapshot,
                          const ActionLog& log, uint32_t own_pid, EndVerdict verdict);
 
+// Where a process's state could not be read (suspended_known false), whether it is paused is
+// what the log says: a pause nothing undid reached it. Processes whose state reads keep it.
+void take_logged_pauses(Snapshot& snapshot, const ActionLog& log);
+
 // The sentence that refuses the action, or none when it is allowed.
 std::optional<std::string> refusal(ActionKind kind, const ActionFacts& facts);
 

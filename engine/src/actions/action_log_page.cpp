@@ -128,10 +128,21 @@ std::string action_log_empty(const ActionLog& log) {
     return std::string(action_log_empty_text);
 }
 
-std::vector<ActionLogRow> action_log_rows(const ActionLog& log, const Snapshot* latest, const LocalClock& clock) {
+std::set<uint64_t> superseded_changes(const ActionLog& log) {
+    std::set<uint64_t> superseded;
+    std::set<std::pair<std::string, std::string>> changed_later;  // (what, target), newest first
+    for (auto it = log.entries.rbegin(); it != log.entries.rend(); ++it)
+        if (const auto* change = std::get_if<UndoChange>(&it->undo))
+            if (!changed_later.emplace(change->what, change->target).second) superseded.insert(it->id);
+    return superseded;
+}
+
+std::vector<ActionLogRow> action_log_rows(const ActionLog& log, const Snapshot* latest, const LocalClock& clock,
+                                          const std::function<bool(const LogEntry&)>& undo_refused) {
     const RunningSets sets = running_sets(latest);
     std::vector<ActionLogRow> rows;
     std::optional<LocalTime> day;
+    const std::set<uint64_t> superseded = superseded_changes(log);
     for (auto it = log.entries.rbegin(); it != log.entries.rend(); ++it) {
         const LogEntry& entry = *it;
         const std::optional<LocalTime> time = entry_time(entry.when, clock);
@@ -143,7 +154,8 @@ std::vector<ActionLogRow> action_log_rows(const ActionLog& log, const Snapshot* 
             rows.push_back(std::move(heading));
             day = time;
         }
-        const UndoOffer offer = undo_offer(log, entry, sets, clock);
+        UndoOffer offer = undo_offer(log, entry, sets, clock);
+        if (superseded.count(entry.id) || (undo_refused && undo_refused(entry))) offer.label.clear();
         ActionLogRow row;
         row.note = shown_note(entry);
         row.status = offer.status;

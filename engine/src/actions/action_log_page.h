@@ -3,6 +3,8 @@
 // newest first under a heading for each local day, each with its time, its status and the verb
 // of its undo button where an undo is still possible.
 
+#include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -29,6 +31,12 @@ std::string action_log_note(const ActionLog& log);
 // The text of an empty page: that nothing happened yet, or that the file could not be read.
 std::string action_log_empty(const ActionLog& log);
 
+// The ids of the startup and window changes that a later entry changed again: putting one back
+// would undo that later change too, so they offer no undo.
+std::set<uint64_t> superseded_changes(const ActionLog& log);
+
 // The page's rows. `latest` (may be null) says which of the entries' processes still run and
-// which are paused; the clock words the days and times.
-std::vector<ActionLogRow> action_log_rows(const ActionLog& log, const Snapshot* latest, const LocalClock& clock);
+// which are paused; the clock words the days and times. A superseded change offers no undo, nor
+// does an entry whose undo this run would refuse (undo_refused, may be empty).
+std::vector<ActionLogRow> action_log_rows(const ActionLog& log, const Snapshot* latest, const LocalClock& clock,
+                                          const std::function<bool(const LogEntry&)>& undo_refused = {});

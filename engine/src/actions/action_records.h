@@ -102,8 +102,15 @@ struct LastOutcome {
     uint32_t pid = 0;
     std::string text;
     bool failed = false;  // a failure or a refusal
+    uint64_t entry = 0;   // the log entry it tells of, as log_append gave it; 0: none
     bool operator==(const LastOutcome&) const = default;
 };
+
+// Whether the outcome still says how things stand: not once its entry was undone (a timed pause
+// that ended is undone too).
+inline bool outcome_stands(const LastOutcome& outcome, const ActionLog& log) {
+    return outcome.entry == 0 || !log_undone_by(log, log_current_id(log, outcome.entry));
+}
 
 // Another program that the safe stop's target waits for.
 struct SafeStopBlocker {

@@ -61,7 +61,8 @@ std::optional<LogEntry> log_in_effect_for(const ActionLog& log, ActionKind kind,
 
 std::set<ProcessId> log_held_processes(const ActionLog& log, ActionKind kind) {
     std::set<ProcessId> held;
-    if (kind != ActionKind::LimitCores && kind != ActionKind::RestoreCores && kind != ActionKind::LowerPriority)
+    if (kind != ActionKind::Pause && kind != ActionKind::LimitCores && kind != ActionKind::RestoreCores &&
+        kind != ActionKind::LowerPriority)
         return held;
     for (const LogEntry& entry : log.entries)
         if (entry.action && entry.action->kind == kind && has_undo(entry.undo) &&

@@ -57,8 +57,8 @@ std::vector<uint64_t> log_due_entries(const ActionLog& log, uint64_t now);
 std::optional<LogEntry> log_in_effect_for(const ActionLog& log, ActionKind kind,
                                           const std::function<bool(const ProcessId&)>& test);
 
-// The processes named by entries of kind (LimitCores, RestoreCores or LowerPriority) that have
-// undo data and whose id is not a key of undone_by.
+// The processes named by entries of kind (Pause, LimitCores, RestoreCores or LowerPriority) that
+// have undo data and whose id is not a key of undone_by.
 std::set<ProcessId> log_held_processes(const ActionLog& log, ActionKind kind);
 
 struct AppGroup;

@@ -61,6 +61,15 @@ std::vector<Candidate> candidates_of(const Rule& rule, const Snapshot& latest) {
     return candidates;
 }
 
+// The latest firing the rule keeps (from rules.txt) for a candidate: by the candidate's name for a
+// rule on any program; a rule on one app or on the PC has one candidate only.
+std::optional<uint64_t> kept_firing_time(const Rule& rule, const std::string& name) {
+    std::optional<uint64_t> latest;
+    for (const RuleFiring& firing : rule.fired)
+        if (rule.who.kind != RuleWho::Any || firing.name == name) latest = std::max(latest.value_or(0), firing.time);
+    return latest;
+}
+
 std::string quoted_rule(std::string_view sentence) { return fmt::format("From the rule \u201c{}\u201d", sentence); }
 
 bool wants_trace(const Rule& rule, const RuleContext& context) {
@@ -282,7 +291,11 @@ RuleEvaluation evaluate_rules(RuleEngine& engine, RuleStore& store, ActionLog& l
                 continue;
             }
             const uint64_t since = held == engine.held_since.end() ? now : held->second.since;
-            const auto last = engine.last_fired.find(key);
+            // Firings of an earlier run count as this run's; one in the future (a clock set back) as now.
+            auto last = engine.last_fired.find(key);
+            if (last == engine.last_fired.end())
+                if (const std::optional<uint64_t> kept = kept_firing_time(rule, candidate.name))
+                    last = engine.last_fired.emplace(key, std::min(*kept, now)).first;
             if (now - since < uint64_t{rule.minutes} * 60 ||
                 (last != engine.last_fired.end() && now - last->second < guard_seconds)) {
                 held_since.emplace(key, HeldSince{since, now});

@@ -48,7 +48,8 @@ struct HeldSince {
 struct RuleEngine {
     std::optional<uint64_t> last_rule_check;           // Unix seconds of the previous evaluation
     std::map<RuleTargetKey, HeldSince> held_since;     // dropped when the rule fires for that key
-    std::map<RuleTargetKey, uint64_t> last_fired;      // when each rule last fired for each candidate
+    std::map<RuleTargetKey, uint64_t> last_fired;      // when each rule last fired for each candidate; a
+                                                       // candidate first met takes it from the rule's kept firings
     std::vector<HeldRuleAction> held;                  // in the order they were taken
 };
 

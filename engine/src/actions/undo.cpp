@@ -137,7 +137,7 @@ void undo_from_ui(ActionContext& context, ActionState& state, std::string_view k
     }
     const std::optional<ActionSummary> summary = undo_entry(context, entry->id, std::nullopt, false);
     if (!summary) return;
-    state.last = LastOutcome{std::string(key), pid, summary->note, summary->failed};
+    state.last = LastOutcome{std::string(key), pid, summary->note, summary->failed, summary->id};
     if (context.wake_sampler) context.wake_sampler();
 }
 

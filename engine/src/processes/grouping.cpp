@@ -247,6 +247,7 @@ private:
         m.handles = s.handles;
         m.session_id = s.session_id;
         m.suspended = s.suspended;
+        m.suspended_known = s.suspended_known;
         m.priority_class = s.priority_class;
         return m;
     }

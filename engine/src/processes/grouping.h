@@ -42,7 +42,10 @@ struct ProcessInfo {
     uint32_t threads = 0;
     uint32_t handles = 0;
     uint32_t session_id = 0;
+    // Whether it counts as paused; where its state could not be read (suspended_known false),
+    // as the action log says (take_logged_pauses).
     bool suspended = false;
+    bool suspended_known = true;
     PriorityClass priority_class = PriorityClass::Normal;
 };
 

@@ -60,5 +60,6 @@ struct ProcessSample {
     uint32_t session_id = 0;
     bool critical = false;
     bool suspended = false;
+    bool suspended_known = true;
     PriorityClass priority_class = PriorityClass::Normal;
 };

@@ -20,6 +20,7 @@ void store_figures(ProcessEntry& entry, const ProcessReading& r, uint64_t pass) 
     entry.private_bytes = r.private_bytes;
     entry.parent_pid = r.parent_pid;
     entry.suspended = r.suspended;
+    entry.suspended_known = r.suspended_known;
     entry.priority_class = priority_class_from_base(r.base_priority);
     entry.threads = r.threads;
     entry.handles = r.handles;
@@ -166,6 +167,7 @@ ProcessSample process_sample(const ProcessEntry& entry) {
     s.handles = entry.handles;
     s.session_id = entry.session_id;
     s.suspended = entry.suspended;
+    s.suspended_known = entry.suspended_known;
     s.priority_class = entry.priority_class;
     return s;
 }

@@ -52,6 +52,7 @@ struct ProcessEntry {
     uint32_t parent_pid = 0;
     float cpu_share = 0;  // of the whole PC's processor time, 0..1
     bool suspended = false;
+    bool suspended_known = true;  // as the reading's
     PriorityClass priority_class = PriorityClass::Normal;
 };
 

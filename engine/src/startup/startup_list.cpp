@@ -122,7 +122,7 @@ void read_services(std::vector<StartupItem>& items, const StartupSystem& system,
         Result<ServiceConfigReading> config = system.service_config(name);
         if (!config) continue;
         config->name = name;
-        items.push_back(service_item(*config, name, system));
+        items.push_back(service_item(*config, config->display_name.empty() ? name : config->display_name, system));
     }
 }
 

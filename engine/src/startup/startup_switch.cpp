@@ -152,6 +152,14 @@ LogEntry startup_change_entry(const StartupItem& item, const StartupTarget& targ
     return entry;
 }
 
+bool startup_undo_refused(const ActionLog& log, uint64_t entry_id, const UndoChange& undo, bool admin) {
+    if (!admin || undo.what != "startup" || log.own_ids.contains(entry_id)) return false;
+    const std::optional<StartupTarget> target = parse_startup_id(undo.target);
+    if (!target) return false;
+    const auto* approved = std::get_if<ApprovedTarget>(&*target);
+    return !approved || approved->root == RegistryRoot::LocalMachine;
+}
+
 bool undo_startup_change(ActionLog& log, uint64_t entry_id, const UndoChange& undo, const StartupKeys& keys,
                          bool admin, uint64_t now, const StartupSystem& system) {
     const std::optional<StartupTarget> target = parse_startup_id(undo.target);
@@ -166,9 +174,7 @@ bool undo_startup_change(ActionLog& log, uint64_t entry_id, const UndoChange& un
         entry.name = changed->name;
         entry.image = changed->image;
     }
-    const auto* approved = std::get_if<ApprovedTarget>(&*target);
-    const bool machine_wide = !approved || approved->root == RegistryRoot::LocalMachine;
-    if (admin && machine_wide && !log.own_ids.contains(entry_id)) {
+    if (startup_undo_refused(log, entry_id, undo, admin)) {
         entry.text = fmt::format("Did not put back {} from the action log.", entry.name);
         entry.note =
             "Varnoke made this change before it last started. With administrator rights it puts back only "

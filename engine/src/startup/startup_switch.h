@@ -49,6 +49,10 @@ std::string startup_failure_note(uint32_t error, bool admin);
 LogEntry startup_change_entry(const StartupItem& item, const StartupTarget& target, bool on,
                               const StartupSwitchResult& result, bool admin);
 
+// Whether this run refuses to put back the entry's startup change: with administrator rights it
+// puts back only its own changes to a task, a service or an HKLM value.
+bool startup_undo_refused(const ActionLog& log, uint64_t entry_id, const UndoChange& undo, bool admin);
+
 // Puts back the change of log entry `entry_id` from its undo data, appending the entry that
 // says how it went. False, with nothing written and no entry, when the undo data does not read
 // or the target lies outside the test key; false with a refusal entry when the program runs as

@@ -11,6 +11,7 @@
 
 namespace {
 
+constexpr uint32_t thread_initialized = 0;
 constexpr uint32_t thread_waiting = 5;
 constexpr uint32_t wait_suspended = 5;
 
@@ -115,10 +116,15 @@ ProcessList parse_process_list(std::span<const std::byte> data, std::optional<ui
             p.base_priority = r.base_priority;
             if (threads_fit) {
                 p.suspended = true;
-                for (uint32_t i = 0; i < r.number_of_threads && p.suspended; ++i) {
+                bool any_state = false;
+                for (uint32_t i = 0; i < r.number_of_threads; ++i) {
                     const auto t = thread_at(i);
-                    p.suspended = t.thread_state == thread_waiting && t.wait_reason == wait_suspended;
+                    p.suspended = p.suspended && t.thread_state == thread_waiting && t.wait_reason == wait_suspended;
+                    any_state = any_state || t.thread_state != thread_initialized;
                 }
+                p.suspended_known = any_state;
+            } else {
+                p.suspended_known = r.number_of_threads == 0;
             }
             list.processes.push_back(std::move(p));
 

@@ -29,6 +29,9 @@ struct ProcessReading {
     uint32_t session_id = 0;
     int32_t base_priority = 0;
     bool suspended = false;  // every thread is suspended
+    // False when the threads' states could not be read: their records do not fit, or every one
+    // reads as just made (Wine reads no thread's state), so suspended says nothing.
+    bool suspended_known = true;
 };
 
 // One thread of the process chosen for the expert detail.

@@ -82,8 +82,9 @@ struct ServiceConfigReading {
 // Every Win32 service with its configuration, in the order Windows lists them; a service whose
 // configuration cannot be read is left out.
 std::vector<ServiceConfigReading> list_service_configs();
-// One service's configuration: code 5 when the service manager or the configuration refuses,
-// the open's own code when the service does not open.
+// One service's configuration, with the display name the list of services gives (empty when
+// Windows gives none): code 5 when the service manager or the configuration refuses, the open's
+// own code when the service does not open.
 Result<ServiceConfigReading> read_service_config(const std::string& name);
 // Changes only a service's start type.
 uint32_t write_service_start_type(const std::string& name, uint32_t start_type);

@@ -7,6 +7,7 @@
 #include <taskschd.h>
 
 #include <algorithm>
+#include <array>
 #include <cwchar>
 
 #include "sys/com_win.h"
@@ -379,7 +380,11 @@ Result<ServiceConfigReading> read_service_config(const std::string& name) {
     std::optional<ServiceConfigReading> config = service_start_config(service.get());
     if (!config) return Error{"The service's configuration could not be read.", ERROR_ACCESS_DENIED};
     config->name = name;
-    config->display_name = name;
+    // The name the service list shows, whatever the service's state: the list's own source.
+    std::array<wchar_t, 257> display{};
+    DWORD units = static_cast<DWORD>(display.size());
+    if (GetServiceDisplayNameW(manager.get(), to_wide(name).c_str(), display.data(), &units))
+        config->display_name = from_wide(std::wstring_view(display.data(), wcsnlen(display.data(), display.size())));
     return std::move(*config);
 }
 

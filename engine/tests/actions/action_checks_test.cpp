@@ -444,3 +444,57 @@ TEST(ActionFactsOf, ReadFromTheSnapshotAndTheLog) {
     EXPECT_TRUE(gathered.gathered_line);
     EXPECT_FALSE(gathered.all_idle);
 }
+
+// A process's paused state: as read where it can be read, else what the log says of it.
+TEST(LoggedPauses, StandForTheStateOnlyWhereItCannotBeRead) {
+    const auto pause_entry = [](uint64_t id, uint64_t until) {
+        LogEntry entry;
+        entry.id = id;
+        entry.action = LogAction{ActionKind::Pause, 0};
+        entry.pids = {{10, 100}};
+        entry.text = "Paused Notes.";
+        entry.until = until;
+        entry.undo = UndoResume{};
+        return entry;
+    };
+    LogEntry resumed;
+    resumed.id = 9;
+    resumed.action = LogAction{ActionKind::Resume, 0};
+    resumed.text = "Resumed Notes.";
+    resumed.undoes = 1;
+    LogEntry failed = pause_entry(1, 0);
+    failed.undo = UndoNone{};
+    LogEntry other = pause_entry(1, 0);
+    other.pids = {{10, 999}};  // an earlier process with the same pid
+
+    struct Case {
+        const char* what;
+        bool suspended;
+        bool known;
+        std::vector<LogEntry> log;
+        bool paused;
+    };
+    const Case cases[] = {
+        {"read as paused, nothing logged", true, true, {}, true},
+        {"read as running, a pause logged", false, true, {pause_entry(1, 0)}, false},
+        {"unread, nothing logged", false, false, {}, false},
+        {"unread, a pause logged", false, false, {pause_entry(1, 0)}, true},
+        {"unread, a timed pause logged", false, false, {pause_entry(1, 5)}, true},
+        {"unread, the pause undone", false, false, {pause_entry(1, 0), resumed}, false},
+        {"unread, a pause that reached nothing", false, false, {failed}, false},
+        {"unread, a pause of another process", false, false, {other}, false},
+    };
+    for (const Case& c : cases) {
+        Snapshot snapshot;
+        AppGroup line;
+        line.members = {member(10, 100, 1, "Notes")};
+        line.members[0].suspended = c.suspended;
+        line.members[0].suspended_known = c.known;
+        snapshot.apps = {line};
+        ActionLog log;
+        log.entries = c.log;
+        log_rebuild_index(log);
+        take_logged_pauses(snapshot, log);
+        EXPECT_EQ(snapshot.apps[0].members[0].suspended, c.paused) << c.what;
+    }
+}

@@ -211,3 +211,30 @@ TEST(ActionLogPage, NoteThatRepeatsTheOutcomeIsLeftOut) {
         EXPECT_EQ(rows[1].has_error, c.error != 0 ? 1 : 0) << c.name;
     }
 }
+
+// A startup entry or window changed again later: only the newest change offers its undo, which
+// puts back what the user last did; an undo the caller says it would refuse is not offered.
+TEST(ActionLogPage, AChangeMadeAgainOrRefusedOffersNoUndo) {
+    const ProcessId window_owner{11, 110};
+    const Snapshot latest = running({member(11, 110, false)});
+    const auto change = [](uint64_t id, UndoChange undo) {
+        LogEntry e = entry(id, at(2026, 3, 10, 9, 0));
+        e.undo = std::move(undo);
+        return e;
+    };
+    ActionLog log;
+    log.entries = {change(1, {ChangeKind::On, "startup", "service|a", "b"}),
+                   change(2, {ChangeKind::On, "startup", "service|b", "b"}),
+                   change(3, {ChangeKind::Off, "startup", "service|a", "b"}),
+                   change(4, {ChangeKind::Unpin, "window", "5|11", ""}),
+                   change(5, {ChangeKind::Unpin, "window", "5|11", ""}),
+                   change(6, {ChangeKind::On, "startup", "service|c", "b"})};
+    for (LogEntry& e : log.entries)
+        if (e.id >= 4 && e.id <= 5) e.pids = {window_owner};
+    EXPECT_EQ(superseded_changes(log), (std::set<uint64_t>{1, 4}));
+    const auto refuses_c = [](const LogEntry& e) { return std::get<UndoChange>(e.undo).target == "service|c"; };
+    std::vector<std::string> labels;
+    for (const ActionLogRow& row : action_log_rows(log, &latest, clock_now, refuses_c))
+        if (row.is_entry) labels.push_back(std::to_string(row.id) + " " + row.undo_label);
+    EXPECT_EQ(labels, (std::vector<std::string>{"6 ", "5 Unpin", "4 ", "3 Turn off again", "2 Turn back on", "1 "}));
+}

@@ -949,7 +949,8 @@ TEST(LogQueries, HeldProcesses) {
     const ActionLog log = query_log();
     EXPECT_EQ(log_held_processes(log, ActionKind::LowerPriority), std::set<ProcessId>{paint});
     EXPECT_EQ(log_held_processes(log, ActionKind::LimitCores), (std::set<ProcessId>{notes, paint}));
-    EXPECT_TRUE(log_held_processes(log, ActionKind::Pause).empty());
+    EXPECT_EQ(log_held_processes(log, ActionKind::Pause), (std::set<ProcessId>{notes, paint}));  // 1, 6 and 7
+    EXPECT_TRUE(log_held_processes(log, ActionKind::End).empty());
 }
 
 // Once the undoing entry is trimmed away, the queries count the entry as not undone again,

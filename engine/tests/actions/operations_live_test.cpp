@@ -16,9 +16,12 @@
 #include "sys/procfs.h"
 #endif
 
+#include "actions/action_checks.h"
+#include "actions/action_log_page.h"
 #include "base/unicode.h"
 #include "child_process.h"
 #include "scratch_folder.h"
+#include "processes/snapshot.h"
 #include "sys/elevation.h"
 #include "sys/process_control.h"
 #include "sys/system.h"
@@ -263,3 +266,57 @@ TEST(LiveOperations, StartAgainLeavesNoChildOfOurs) {
     }
 }
 #endif
+
+// A child paused and logged counts as paused in a real snapshot: as its state reads, or under
+// Wine, whose process list reads no thread's state, as the log says. The Action log offers its
+// Resume until the pause is undone.
+TEST(LiveOperations, AChildPausedAndLoggedCountsAsPausedUntilUndone) {
+    const ScratchFolder folder;
+    const std::string ticks = folder.file("ticks.txt");
+    RunningChild child(spinner_path(), {spinner_path(), "60", "--append", ticks});
+    ASSERT_NE(child.pid(), 0u);
+    ASSERT_TRUE(ticking_file_grows_past(ticks, 0));
+    const ProcessId id = started_identity(child.pid());
+
+    ActionLog log;
+    const ProcessOpResult paused = apply_process_op(ActionKind::Pause, 0, {id}, std::nullopt, current_process_id());
+    ASSERT_EQ(paused.done, std::vector<ProcessId>{id});
+    LogEntry pause;
+    pause.action = LogAction{ActionKind::Pause, 0};
+    pause.pids = paused.done;
+    pause.text = "Paused Spinner.";
+    pause.undo = paused.undo;
+    const uint64_t pause_id = log_append(log, pause);
+    ASSERT_TRUE(ticking_file_stops_growing(ticks));
+
+    Collector collector = new_collector_with_cards();
+    Snapshot snapshot;
+    const auto counts_as_paused = [&] {
+        snapshot = take_snapshot(collector);
+        take_logged_pauses(snapshot, log);
+        for (const AppGroup& line : snapshot.apps)
+            for (const ProcessInfo& member : line.members)
+                if (member.pid == id.pid && member.start_time == id.start_time) return member.suspended;
+        ADD_FAILURE() << "the child is not in the snapshot";
+        return false;
+    };
+    const auto undo_label = [&] {
+        for (const ActionLogRow& row : action_log_rows(log, &snapshot, LocalClock{}))
+            if (row.id == static_cast<int32_t>(pause_id)) return row.undo_label;
+        return std::string("no row");
+    };
+    EXPECT_TRUE(counts_as_paused());
+    EXPECT_EQ(undo_label(), "Resume");
+
+    ASSERT_EQ(apply_process_op(ActionKind::Resume, 0, {id}, std::nullopt, current_process_id()).done,
+              std::vector<ProcessId>{id});
+    LogEntry resume;
+    resume.action = LogAction{ActionKind::Resume, 0};
+    resume.pids = {id};
+    resume.text = "Resumed Spinner.";
+    resume.undoes = pause_id;
+    log_append(log, resume);
+    ASSERT_TRUE(ticking_file_grows_past(ticks, ticking_file_size(ticks)));
+    EXPECT_FALSE(counts_as_paused());
+    EXPECT_EQ(undo_label(), "");
+}

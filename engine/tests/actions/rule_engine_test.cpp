@@ -257,8 +257,8 @@ TEST(RuleEngine, TellingLogsSavesAndKeepsFiveFirings) {
     for (uint64_t t = 1; t <= 5; ++t) five.fired.push_back({t, "The PC"});
     plain.add(five);
     plain.snapshot.io_per_sec = 60 * 1048576.0;
-    EXPECT_TRUE(plain.sample_until(1000, 1060).traces.empty());
-    const std::vector<RuleFiring> expected = {{2, "The PC"}, {3, "The PC"}, {4, "The PC"}, {5, "The PC"}, {1060, "The PC"}};
+    EXPECT_TRUE(plain.sample_until(3000, 3060).traces.empty());
+    const std::vector<RuleFiring> expected = {{2, "The PC"}, {3, "The PC"}, {4, "The PC"}, {5, "The PC"}, {3060, "The PC"}};
     EXPECT_EQ(plain.store.rules[0].fired, expected);
 }
 

@@ -277,7 +277,7 @@ TEST(StartupList, ListsEveryPlace) {
     EXPECT_TRUE(items[12].windows_own);  // a service without a program file
     EXPECT_TRUE(items[12].delayed);
     EXPECT_FALSE(items[13].windows_own);
-    EXPECT_EQ(items[14].name, "Manual");  // an extra name: listed, off
+    EXPECT_EQ(items[14].name, "Manual One");  // an extra name: listed, off, named as when it was on
     EXPECT_FALSE(items[14].on);
 
     // One version read per distinct file that has a folder part.

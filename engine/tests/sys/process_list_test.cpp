@@ -148,18 +148,25 @@ TEST(ProcessList, SuspendedOnlyWhenEveryThreadIsSuspended) {
         const char* what;
         std::vector<FixtureThread> threads;
         bool suspended;
+        bool known;
     };
+    // Wine gives every thread the state 0 (just made) with no wait reason: nothing can be read.
+    constexpr FixtureThread unread{0, 0};
     const Case cases[] = {
-        {"one suspended thread", {suspended}, true},
-        {"all suspended", {suspended, suspended, suspended}, true},
-        {"one running among suspended", {suspended, running, suspended}, false},
-        {"waiting for another reason", {suspended, waiting}, false},
-        {"no threads", {}, false},
+        {"one suspended thread", {suspended}, true, true},
+        {"all suspended", {suspended, suspended, suspended}, true, true},
+        {"one running among suspended", {suspended, running, suspended}, false, true},
+        {"waiting for another reason", {suspended, waiting}, false, true},
+        {"no threads", {}, false, true},
+        {"every state unread", {unread, unread}, false, false},
+        {"one thread read", {unread, running}, false, true},
     };
     for (const Case& c : cases) {
         // A second record after it, so the thread array's end is the next record's start.
         const ListFixture list({process(100, u"a.exe", c.threads), process(200, u"b.exe", {running})});
-        EXPECT_EQ(parse_process_list(list.bytes(), std::nullopt).processes.at(0).suspended, c.suspended) << c.what;
+        const ProcessReading read = parse_process_list(list.bytes(), std::nullopt).processes.at(0);
+        EXPECT_EQ(read.suspended, c.suspended) << c.what;
+        EXPECT_EQ(read.suspended_known, c.known) << c.what;
     }
 }
 
@@ -171,6 +178,7 @@ TEST(ProcessList, ThreadsThatDoNotFitTheRecordCountAsNotSuspended) {
     const ProcessList parsed = parse_process_list(list.bytes(), 100);
     ASSERT_EQ(parsed.processes.size(), 2u);
     EXPECT_FALSE(parsed.processes[0].suspended);
+    EXPECT_FALSE(parsed.processes[0].suspended_known);
     EXPECT_TRUE(parsed.processes[1].suspended);
     ASSERT_TRUE(parsed.detail);
     EXPECT_TRUE(parsed.detail->threads.empty());

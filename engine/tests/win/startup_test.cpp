@@ -272,3 +272,16 @@ TEST_F(StartupScratch, StartWithWindowsFollowsWindowsSwitch) {
     EXPECT_EQ(set_start_with_windows("C:\\V\\varnoke.exe", key, false), (StartWithWindows{false, ""}));
     EXPECT_FALSE(start_with_windows_on(key));
 }
+
+// A service read by its name carries the display name the list of services gives it, so an
+// entry names a service alike whether it starts with Windows or not.
+TEST(StartupServices, OneReadByNameHasTheListsDisplayName) {
+    size_t named_apart = 0;
+    for (const ServiceConfigReading& listed : list_service_configs()) {
+        const Result<ServiceConfigReading> read = read_service_config(listed.name);
+        ASSERT_TRUE(read) << listed.name << ": " << read.error().message;
+        EXPECT_EQ(read->display_name, listed.display_name) << listed.name;
+        if (listed.display_name != listed.name) ++named_apart;
+    }
+    EXPECT_GT(named_apart, 0u);
+}

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "actions/action_log_page.h"
+#include "startup/startup_switch.h"
 #include "sys/localtime.h"
 #include "window/shared/glue_basics.h"
 #include "window/shared/main_window.h"
@@ -29,8 +30,12 @@ void build_action_log_page(ActionLogAccess view) {
     if (!window) return;
     window->set_action_log_note(qtext(action_log_note(view.action_log)));
     window->set_action_log_empty_text(qtext(action_log_empty(view.action_log)));
-    window->action_log_rows().rewrite(
-        action_log_rows(view.action_log, view.latest ? &*view.latest : nullptr, system_local_clock()));
+    const auto undo_refused = [&](const LogEntry& entry) {
+        const auto* change = std::get_if<UndoChange>(&entry.undo);
+        return change && startup_undo_refused(view.action_log, entry.id, *change, view.acting.elevated);
+    };
+    window->action_log_rows().rewrite(action_log_rows(view.action_log, view.latest ? &*view.latest : nullptr,
+                                                      system_local_clock(), undo_refused));
 }
 
 void undo_from_log(ActionLogAccess view, int32_t entry_id) {

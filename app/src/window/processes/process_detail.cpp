@@ -321,6 +321,7 @@ std::optional<DetailModel> process_detail_model(ProcessListState& state, const D
     }
     panel.notes = join_blank(notes);
     panel.state_notes = state_notes(in, processes);
+    if (state.last_outcome && in.log && !outcome_stands(*state.last_outcome, *in.log)) state.last_outcome.reset();
     if (state.last_outcome && state.last_outcome->key == line->key && state.last_outcome->pid == selected_pid) {
         panel.outcome = state.last_outcome->text;
         panel.outcome_kind = state.last_outcome->failed ? 2 : 1;

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 
+#include "actions/action_checks.h"
 #include "activity/rule_trace.h"
 #include "activity/short_trace.h"
 #include "base/times.h"
@@ -153,6 +154,7 @@ void apply_sample(View& view, SampleMessage&& message) {
     }
     view.new_today = std::move(message.new_today);
     view.growing = std::move(message.growing);
+    take_logged_pauses(message.snapshot, view.action_log);
     view.latest = std::move(message.snapshot);
     view.latest_has_rates = message.not_first;
     if (message.not_first) run_rules(view);

@@ -42,13 +42,12 @@
 
 namespace {
 
-// Whether the process list, as the sampler reads it, says every thread of the process is
-// suspended.
-bool listed_suspended(uint32_t pid) {
+// The process as the sampler's process list reads it.
+ProcessReading listed_process(uint32_t pid) {
     ProcessListBuffer buffer;
     for (const ProcessReading& process : read_process_list(buffer, std::nullopt).processes)
-        if (process.pid == pid) return process.suspended;
-    return false;
+        if (process.pid == pid) return process;
+    return {};
 }
 
 // A spinner started with "--append <file>" adds a line to the file every few milliseconds while
@@ -87,18 +86,18 @@ bool ticks_stopped(const std::string& ticks) {
 }
 
 // The child as the sampler would list it: its real identity, file and command line, and
-// whether it is suspended. Wine's process list reads every thread's state as 0, so there a
-// child the test has seen stop is listed as Windows lists it; elsewhere the list must agree.
+// whether it is suspended. Where the list reads that, it must agree with what the test saw;
+// Wine's list reads no thread's state, and the window goes by its log.
 ProcessInfo child_member(uint32_t pid, bool seen_stopped = false) {
     const ProcessId id = started_identity(pid);
     ProcessInfo member = sample_process("Spinner", pid);
     member.start_time = id.start_time;
-#ifdef _WIN32
-    member.suspended = listed_suspended(pid) || seen_stopped;
-#else
-    member.suspended = listed_suspended(pid);
-    EXPECT_EQ(member.suspended, seen_stopped);
-#endif
+    const ProcessReading listed = listed_process(pid);
+    member.suspended = listed.suspended;
+    member.suspended_known = listed.suspended_known;
+    if (member.suspended_known) {
+        EXPECT_EQ(member.suspended, seen_stopped);
+    }
     auto facts = std::make_shared<ProcessFacts>();
     const ProcessHandle process = open_process_for_query(pid);
     facts->name = "spinner";
@@ -149,8 +148,13 @@ TEST(ActionView, PauseUndoEndAndStartAgain) {
     ASSERT_NE(w.item("DetailOutcome"), nullptr);
     EXPECT_FALSE(w.item("DetailOutcome")->property("text").toString().isEmpty());
 
-    // The Action log lists it with its undo; the undo lets the child run again.
+    // Once a sample lists it paused (under Wine, whose list reads no state, as the log says), the
+    // card offers Resume instead of Pause.
     w.feed(child_sample(child.pid(), true));
+    EXPECT_NE(w.item("ChipButton", "Resume"), nullptr);
+    EXPECT_EQ(w.item("ChipButton", "Pause"), nullptr);
+
+    // The Action log lists it with its undo; the undo lets the child run again.
     w.show_page(4);
     ASSERT_EQ(w.log_rows().size(), 2u);
     EXPECT_EQ(w.log_rows()[0].text, "Today");
@@ -168,9 +172,16 @@ TEST(ActionView, PauseUndoEndAndStartAgain) {
     EXPECT_EQ(w.view().action_log.entries.size(), 2u);
     EXPECT_TRUE(ticks_on(ticks));
 
-    // End it: the notice offers "Start again", which starts a new copy.
+    // Back on its card the pause's result line is gone with the pause, and Pause is offered.
     w.show_page(0);
     w.feed(child_sample(child.pid()));
+    const QQuickItem* outcome = w.item("DetailOutcome");
+    EXPECT_TRUE(!outcome || outcome->property("text").toString().isEmpty())
+        << outcome->property("text").toString().toStdString();
+    EXPECT_NE(w.item("ChipButton", "Pause"), nullptr);
+    EXPECT_EQ(w.item("ChipButton", "Resume"), nullptr);
+
+    // End it: the notice offers "Start again", which starts a new copy.
     w.click("ChipButton", "End");
     w.click("ChipButton", "End it");
     EXPECT_NE(child.wait(), -1);

@@ -254,3 +254,55 @@ TEST(RulesView, ARuleMadeAfterARemovedOneStartsAfresh) {
     ASSERT_EQ(view.rules.rules[0].fired.size(), 1u);
     EXPECT_EQ(view.rules.rules[0].fired[0].time, static_cast<uint64_t>(made + 60));
 }
+
+// After a restart a rule waits its 30 minutes from the firings rules.txt keeps, as from a firing
+// of this run: the program started with the file, Sync busy from the first sample, samples ten
+// seconds apart. A firing time later than now (a clock set back) counts as now.
+TEST(RulesView, ARuleWaitsFromTheFiringsKeptInItsFile) {
+    constexpr int64_t start = 1'700'000'000;
+    struct Case {
+        const char* label;
+        RuleWho who;
+        std::vector<RuleFiring> kept;
+        int64_t fires_at;  // seconds after the start
+    };
+    const RuleWho any{RuleWho::Any, "", ""};
+    const RuleWho sync_only{RuleWho::App, "sync", "Sync"};
+    const std::vector<Case> cases = {
+        {"never fired", any, {}, 60},
+        {"fired a minute before", any, {{start - 60, "Sync"}}, 1740},
+        {"fired half an hour before", any, {{start - 1800, "Sync"}}, 60},
+        {"latest of several", any, {{start - 1000, "Sync"}, {start - 3000, "Sync"}}, 800},
+        {"fired for another program", any, {{start - 60, "Notes"}}, 60},
+        {"fired for its one app", sync_only, {{start - 600, "Sync"}}, 1200},
+        {"fired in the future", any, {{start + 7200, "Sync"}}, 1800},
+    };
+    for (const Case& c : cases) {
+        ScratchFolder folder;
+        Rule rule = starting_rule(c.who);
+        rule.id = 1;
+        rule.minutes = 1;
+        rule.on = true;
+        rule.fired = c.kept;
+        const std::string path = folder.file("rules.txt");
+        ASSERT_TRUE(write_file_atomically(path, rules_text({rule}))) << c.label;
+
+        UiGlobalsHolder globals;
+        View view;
+        view.globals = &globals;
+        view.rules = load_rules(path);
+        int64_t second = start;
+        view.action_ops = fake_ops(std::make_shared<FakeSystem>());
+        view.action_ops.now = [&second] { return unix_seconds_to_file_time(second); };
+        const size_t kept = c.kept.size();
+        for (; view.rules.rules[0].fired.size() == kept && second < start + 4000; second += 10) {
+            SampleMessage message;
+            message.not_first = true;
+            message.snapshot.cpu_count = 8;
+            message.snapshot.apps = {sample_line("sync", "Sync", AppKind::Apps, {sample_process("Sync", 40, 0.9f)})};
+            apply_sample(view, std::move(message));
+        }
+        ASSERT_EQ(view.rules.rules[0].fired.size(), kept + 1) << c.label;
+        EXPECT_EQ(view.rules.rules[0].fired.back().time, static_cast<uint64_t>(start + c.fires_at)) << c.label;
+    }
+}

@@ -18,7 +18,9 @@
 #include "component_host.h"
 #include "qt_test_support.h"
 #include "scratch_folder.h"
+#include "startup/startup_list.h"
 #include "startup/startup_page.h"
+#include "startup/startup_switch.h"
 #include "window/acting/action_glue.h"
 #include "window/action_log/action_log_glue.h"
 #include "window/processes/process_list_glue.h"
@@ -809,4 +811,90 @@ TEST(StartupView, LoaderExtractsEachNewIconOnce) {
         for (const StartupIcon& icon : load.icons) kept.push_back(icon.key);
         EXPECT_EQ(kept, c.kept);
     }
+}
+
+// A service turned off and on again from the page, over the real listing and switch on a fake
+// service manager: both entries name it as the service list does, the older change (undone by
+// the newer one) offers no undo, and after a restart as administrator neither does the newer
+// one, which that run would refuse to put back.
+TEST(StartupView, AServiceSwitchedTwiceKeepsItsNameAndOneUndo) {
+    struct Service {
+        std::mutex lock;
+        uint32_t start_type = 2;
+    };
+    const auto service = std::make_shared<Service>();
+    StartupSystem system;
+    system.registry_values = [](RegistryRoot, const std::string&) { return std::vector<RegistryValueReading>{}; };
+    system.approved_value = [](RegistryRoot, const std::string&, const std::string&) {
+        return std::optional<std::vector<uint8_t>>{};
+    };
+    system.folder_entries = [](const std::string&) { return std::vector<FolderEntryReading>{}; };
+    system.shortcut = [](const std::string&) { return std::optional<ShortcutReading>{}; };
+    system.tasks = [](size_t) { return std::vector<TaskReading>{}; };
+    system.version_strings = [](const std::string&) { return VersionStrings{}; };
+    system.expand = [](const std::string& text) { return std::optional<std::string>(text); };
+    system.env = [](const char*) { return std::optional<std::string>{}; };
+    system.windows_folder = [] { return std::string("C:\\Windows\\"); };
+    const auto config = [service](const std::string& name) {
+        std::lock_guard hold(service->lock);
+        return ServiceConfigReading{name, "Tidy Service", "C:\\Tools\\tidyd.exe", service->start_type, false};
+    };
+    system.services = [config] { return std::vector<ServiceConfigReading>{config("tidyd")}; };
+    system.service_config = [config](const std::string& name) -> Result<ServiceConfigReading> {
+        if (name != "tidyd") return Error{"gone", 1060};
+        return config(name);
+    };
+    system.set_service_start_type = [service](const std::string&, uint32_t type) {
+        std::lock_guard hold(service->lock);
+        service->start_type = type;
+        return 0u;
+    };
+    system.set_service_delayed = [](const std::string&, bool) { return 0u; };
+
+    StartupWindow w(true, true);
+    ASSERT_TRUE(w.ui.with_view([&](View& view) {
+        view.startup_ops.list = [system](const StartupKeys& keys, const std::vector<std::string>& extra) {
+            return list_startup_items(keys, extra, system);
+        };
+        view.startup_ops.change = [system](const StartupTarget& target, bool on, uint64_t stamp) {
+            return switch_startup_item(target, on, stamp, system);
+        };
+        view.startup_ops.system = system;
+    }));
+    w.open_startup();
+    const StartupRow* row = w.entry("Tidy Service");
+    ASSERT_NE(row, nullptr);
+    const QString id = QString::fromStdString(row->id);
+    for (const bool on : {false, true}) {
+        const size_t logged = w.view().action_log.entries.size();
+        emit w.data().switch_entry(id, on);
+        ASSERT_TRUE(eventually([&] {
+            w.settle();
+            // Logged, and the list read again after it.
+            return w.view().action_log.entries.size() == logged + 1 && w.view().startup.switching.empty() &&
+                   !w.view().startup.loading && w.view().startup.read_at.has_value();
+        }));
+    }
+    const std::vector<LogEntry>& entries = w.view().action_log.entries;
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[0].text, "Set Tidy Service to start only when needed.");
+    EXPECT_EQ(entries[1].text, "Set Tidy Service to start with Windows again.");
+    EXPECT_EQ(entries[1].name, "Tidy Service");
+
+    w.show_page(4);
+    const auto undo_labels = [&] {
+        std::vector<std::string> labels;
+        for (const ActionLogRow& row : w.main().action_log_rows().rows())
+            if (row.is_entry) labels.push_back(row.undo_label);
+        return labels;
+    };
+    EXPECT_EQ(undo_labels(), (std::vector<std::string>{"Turn off again", ""}));
+
+    // Started again as administrator: the changes are an earlier run's.
+    ASSERT_TRUE(w.ui.with_view([](View& view) {
+        view.action_log.own_ids.clear();
+        refresh_action_log(view);
+    }));
+    w.settle();
+    EXPECT_EQ(undo_labels(), (std::vector<std::string>{"", ""}));
 }
