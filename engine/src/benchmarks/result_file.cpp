@@ -57,9 +57,11 @@ Result<FileLock> lock_result_file(const std::string& path) {
     if (!folder.empty()) {
         if (Result<void> made = create_folders(folder); !made) return made.error();
     }
-    Result<FileLock> lock =
-        take_lock_file(sibling_with_extension(path, ".lock"), 100, std::chrono::milliseconds(20));
-    if (!lock) return Error{"another copy of Varnoke was saving a result to the same file", 0};
+    const std::string lock_path = sibling_with_extension(path, ".lock");
+    Result<FileLock> lock = take_lock_file(lock_path, 100, std::chrono::milliseconds(20));
+    if (!lock && held_by_another(lock.error()))
+        return Error{"another copy of Varnoke was saving a result to the same file", 0};
+    if (!lock) return Error{"Could not save " + path + ": " + lock_refusal_reason(lock_path, lock.error()), 0};
     return std::move(*lock);
 }
 

@@ -119,7 +119,7 @@ Result<void> write_settings(Settings& settings, int lock_attempts) {
     }
     // Another copy on the same data folder saves under the same lock.
     const Result<FreshRead> now = read_under_lock(path, largest_settings_file, lock_attempts);
-    if (!now) return left_alone("another copy of Varnoke is saving it");
+    if (!now) return left_alone(lock_refusal_reason(sibling_with_extension(path, ".lock"), now.error()));
     if (now->unread) return left_alone("it could not be read");
     Settings merged = settings;
     if (now->text && *now->text != settings.on_disk) {

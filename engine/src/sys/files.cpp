@@ -11,6 +11,7 @@
 #include "base/text.h"
 #include "base/unicode.h"
 #include "sys/env.h"
+#include "sys/error_text.h"
 #include "sys/folder_list.h"
 #include "sys/reparse.h"
 #include "sys/system.h"
@@ -171,6 +172,16 @@ Result<std::optional<std::string>> read_file_if_present(const std::string& path,
     // 3 ERROR_PATH_NOT_FOUND (ESRCH, which opening a file never gives).
     if (text.error().code == 2 || text.error().code == 3) return std::optional<std::string>();
     return text.error();
+}
+
+std::string lock_refusal_reason(const std::string& lock_path, const Error& error) {
+    if (held_by_another(error)) return "another copy of Varnoke is saving it";
+    if (path_kind(lock_path) == PathKind::Folder)
+        return fmt::format("its lock file {} is a folder, not a file", lock_path);
+    std::string why = error.code != 0 ? system_error_text(error.code) : error.message;
+    while (!why.empty() && (why.back() == '.' || why.back() == ' ' || why.back() == '\n' || why.back() == '\r'))
+        why.pop_back();
+    return fmt::format("its lock file {} could not be taken ({})", lock_path, why);
 }
 
 Result<FileLock> take_lock_file(const std::string& path, int attempts, std::chrono::milliseconds wait) {

@@ -178,6 +178,11 @@ Result<FileLock> try_lock_file(const std::string& path);
 // room or a plain file).
 bool held_by_another(const Error& error);
 
+// Why a save could not take the lock file at lock_path, as a clause for "Could not save {}: ...":
+// another copy saving the file when one holds the lock, else the lock's own reason (a folder in
+// its place, the system's words for a folder that takes no file).
+std::string lock_refusal_reason(const std::string& lock_path, const Error& error);
+
 // Tries the lock file up to attempts times, sleeping wait after each failed try; the last
 // try's error when none took it. Neither system offers a lock open that waits with a time limit
 // (a held Windows lock file is a sharing violation; flock waits without one), hence the tries.
