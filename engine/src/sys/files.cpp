@@ -1,6 +1,7 @@
 #include "sys/files.h"
 
 #include <algorithm>
+#include <atomic>
 #include <mutex>
 #include <thread>
 #include <utility>
@@ -197,8 +198,13 @@ namespace {
 
 std::mutex disk_room_lock;
 std::optional<uint64_t> disk_room;
+std::atomic<bool> close_failure{false};
 
 }  // namespace
+
+void set_close_failure_for_tests() { close_failure = true; }
+
+bool close_fails_for_tests() { return close_failure.exchange(false); }
 
 void set_disk_room_for_tests(std::optional<uint64_t> bytes) {
     std::lock_guard hold(disk_room_lock);
