@@ -39,14 +39,18 @@ std::vector<std::string> split_lines(std::string_view rest) {
 
 }  // namespace
 
-std::vector<std::string> read_result_lines(const std::string& path) {
-    const Result<std::string> text = read_file_shared(path);
-    if (!text) return {};
-    return split_lines(*text);
+std::vector<std::string> read_result_lines(const std::string& path, std::string* unread) {
+    const Result<std::optional<std::string>> text = read_file_if_present(path, largest_result_file);
+    if (!text) {
+        if (unread) *unread = text.error().message;
+        return {};
+    }
+    if (!*text) return {};
+    return split_lines(**text);
 }
 
 Result<std::vector<std::string>> read_result_lines_to_append(const std::string& path) {
-    const Result<std::optional<std::string>> text = read_file_if_present(path);
+    const Result<std::optional<std::string>> text = read_file_if_present(path, largest_result_file);
     if (!text) return text.error();
     if (!*text) return std::vector<std::string>{};
     return split_lines(**text);
