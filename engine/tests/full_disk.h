@@ -14,3 +14,13 @@ public:
     FullDisk& operator=(const FullDisk&) = delete;
     ~FullDisk() { set_disk_room_for_tests(std::nullopt); }
 };
+
+// While it lives, the next close after an append fails as on a disk that says it is full only
+// then (a network share).
+class FullDiskAtClose {
+public:
+    FullDiskAtClose() { set_close_failure_for_tests(); }
+    FullDiskAtClose(const FullDiskAtClose&) = delete;
+    FullDiskAtClose& operator=(const FullDiskAtClose&) = delete;
+    ~FullDiskAtClose() { (void)close_fails_for_tests(); }
+};

@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "actions/log_wording.h"
+#include "base/numbers.h"
 #include "base/times.h"
 #include "base/unicode.h"
 #include "processes/row_order.h"
@@ -202,7 +203,11 @@ RulesPageModel rules_page_model(const RuleStore& store, const Snapshot* latest, 
     if (choices != stored) stored = std::move(choices);
 
     RulesPageModel model;
-    for (const Rule& rule : store.rules) model.rows.push_back(rule_row(rule, clock));
+    const size_t shown = std::min(store.rules.size(), most_rules_shown);
+    // The newest, so that a rule just made is among them.
+    model.rows.reserve(shown);
+    for (size_t i = store.rules.size() - shown; i < store.rules.size(); ++i)
+        model.rows.push_back(rule_row(store.rules[i], clock));
     for (RuleSuggestion& suggestion : rule_suggestion_rows(store.rules))
         model.suggestions.push_back(std::move(suggestion.sentence));
     for (const RuleWho& who : stored) model.targets.push_back(rule_who_text(who));
@@ -220,6 +225,13 @@ RulesPageModel rules_page_model(const RuleStore& store, const Snapshot* latest, 
                                  lines == 1 ? "A line of " + store.path : fmt::format("{} lines of {}", lines, store.path),
                                  lines == 1 ? "a rule" : "rules", lines == 1 ? "it" : "them",
                                  lines == 1 ? "it is" : "they are");
+    if (shown < store.rules.size()) {
+        if (!model.note.empty()) model.note += " ";
+        model.note += fmt::format("The page shows the newest {} of your {} rules. The other {} stay in {} as they "
+                                  "are, and still act.",
+                                  shown, thousands_text(store.rules.size()), thousands_text(store.rules.size() - shown),
+                                  store.path);
+    }
     return model;
 }
 

@@ -62,8 +62,13 @@ std::string rule_state_line(const Rule& rule, const LocalClock& clock);
 
 RuleRow rule_row(const Rule& rule, const LocalClock& clock);
 
-// What the Rules page shows: one row per rule, the ready-made sentences, the editor's program
-// choices in words, and a note when the rules could not be saved.
+// The rules the Rules page builds rows for: each row is a whole editor, and a file may hold
+// thousands. The rest stay in the file and still act.
+inline constexpr size_t most_rules_shown = 100;
+
+// What the Rules page shows: one row per rule (the newest most_rules_shown), the ready-made
+// sentences, the editor's program choices in words, and a note when the rules could not be
+// saved, or are not all shown.
 struct RulesPageModel {
     std::vector<RuleRow> rows;
     std::vector<std::string> suggestions;

@@ -370,10 +370,11 @@ std::vector<std::pair<uint64_t, uint64_t>> save_merged_rules(RuleStore& store) {
     if (!folder.empty())
         if (const Result<void> made = create_folders(folder); !made) return failed(made.error());
     // Another copy of the program on the same folder saves under the same lock.
-    const Result<FileLock> lock =
-        take_lock_file(sibling_with_extension(store.path, ".lock"), 20, std::chrono::milliseconds(50));
+    const std::string lock_path = sibling_with_extension(store.path, ".lock");
+    const Result<FileLock> lock = take_lock_file(lock_path, 20, std::chrono::milliseconds(50));
     if (!lock)
-        return failed(Error{fmt::format("Could not save {}: another copy of Varnoke is saving it.", store.path)});
+        return failed(
+            Error{fmt::format("Could not save {}: {}.", store.path, lock_refusal_reason(lock_path, lock.error()))});
     const Result<std::optional<std::string>> bytes = read_file_if_present(store.path, largest_rules_file);
     if (!bytes) return failed(Error{data_file_failure(store.path, bytes.error())});
     // A file deleted meanwhile (its header calls that safe) is written again whole.

@@ -29,9 +29,9 @@ const std::array<DriveTestKind, 4> drive_test_kinds = {{
     {"RND4K Q1T1", "SMALL, ONE AT A TIME", 4'096, 1, true},
 }};
 
-std::vector<DriveResult> read_drive_results(const std::string& path) {
+std::vector<DriveResult> read_drive_results(const std::string& path, std::string* unread) {
     std::vector<DriveResult> results;
-    for (const std::string& line : read_result_lines(path)) {
+    for (const std::string& line : read_result_lines(path, unread)) {
         if (std::optional<DriveResult> result = parse_drive_line(line)) results.push_back(std::move(*result));
     }
     keep_last_results(results);

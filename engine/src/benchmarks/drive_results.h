@@ -34,7 +34,9 @@ struct DriveResult {
     bool operator==(const DriveResult&) const = default;
 };
 
-std::vector<DriveResult> read_drive_results(const std::string& path);
+// The file's results, the last ten; none when it is missing or unreadable (why in unread, as
+// read_result_lines gives it).
+std::vector<DriveResult> read_drive_results(const std::string& path, std::string* unread = nullptr);
 
 // "{time} volume={} model={} r={},{},{},{} w={},{},{},{}"; none without a time or any speed.
 std::optional<DriveResult> parse_drive_line(std::string_view line);

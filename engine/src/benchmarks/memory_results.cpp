@@ -6,9 +6,9 @@
 #include "base/unicode.h"
 #include "benchmarks/result_file.h"
 
-std::vector<MemoryResult> read_memory_results(const std::string& path) {
+std::vector<MemoryResult> read_memory_results(const std::string& path, std::string* unread) {
     std::vector<MemoryResult> results;
-    for (const std::string& line : read_result_lines(path)) {
+    for (const std::string& line : read_result_lines(path, unread)) {
         if (std::optional<MemoryResult> result = parse_memory_line(line)) results.push_back(std::move(*result));
     }
     keep_last_results(results);

@@ -20,8 +20,9 @@ struct MemoryResult {
     bool operator==(const MemoryResult&) const = default;
 };
 
-// The results of the file, the last ten; none when it is missing or unreadable.
-std::vector<MemoryResult> read_memory_results(const std::string& path);
+// The results of the file, the last ten; none when it is missing or unreadable (why in
+// unread, as read_result_lines gives it).
+std::vector<MemoryResult> read_memory_results(const std::string& path, std::string* unread = nullptr);
 
 // "{time} read= write= copy= threads= peak= kind= mts= channels= guessed=1"; none for a line
 // without a time or without any rate.

@@ -39,14 +39,18 @@ std::vector<std::string> split_lines(std::string_view rest) {
 
 }  // namespace
 
-std::vector<std::string> read_result_lines(const std::string& path) {
-    const Result<std::string> text = read_file_shared(path);
-    if (!text) return {};
-    return split_lines(*text);
+std::vector<std::string> read_result_lines(const std::string& path, std::string* unread) {
+    const Result<std::optional<std::string>> text = read_file_if_present(path, largest_result_file);
+    if (!text) {
+        if (unread) *unread = text.error().message;
+        return {};
+    }
+    if (!*text) return {};
+    return split_lines(**text);
 }
 
 Result<std::vector<std::string>> read_result_lines_to_append(const std::string& path) {
-    const Result<std::optional<std::string>> text = read_file_if_present(path);
+    const Result<std::optional<std::string>> text = read_file_if_present(path, largest_result_file);
     if (!text) return text.error();
     if (!*text) return std::vector<std::string>{};
     return split_lines(**text);
@@ -57,9 +61,11 @@ Result<FileLock> lock_result_file(const std::string& path) {
     if (!folder.empty()) {
         if (Result<void> made = create_folders(folder); !made) return made.error();
     }
-    Result<FileLock> lock =
-        take_lock_file(sibling_with_extension(path, ".lock"), 100, std::chrono::milliseconds(20));
-    if (!lock) return Error{"another copy of Varnoke was saving a result to the same file", 0};
+    const std::string lock_path = sibling_with_extension(path, ".lock");
+    Result<FileLock> lock = take_lock_file(lock_path, 100, std::chrono::milliseconds(20));
+    if (!lock && held_by_another(lock.error()))
+        return Error{"another copy of Varnoke was saving a result to the same file", 0};
+    if (!lock) return Error{"Could not save " + path + ": " + lock_refusal_reason(lock_path, lock.error()), 0};
     return std::move(*lock);
 }
 

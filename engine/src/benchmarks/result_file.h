@@ -11,10 +11,13 @@
 #include "sys/files.h"
 
 constexpr size_t kept_test_results = 10;
+// Ten results take a few kilobytes: a larger file is none that Varnoke wrote, and is not read.
+constexpr uint64_t largest_result_file = 1 << 20;
 
 // The file's lines without their line ends, the last empty one left out; none when the file is
-// missing or unreadable.
-std::vector<std::string> read_result_lines(const std::string& path);
+// missing or unreadable (larger than largest_result_file, say), and then why in unread, naming
+// the file, when it is given.
+std::vector<std::string> read_result_lines(const std::string& path, std::string* unread = nullptr);
 
 // Creates the file's folder when missing and writes each line followed by "\n", replacing the
 // file whole. The old file stays as it was when writing fails.

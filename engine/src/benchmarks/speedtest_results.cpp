@@ -135,7 +135,9 @@ std::string format_speed_line(const SpeedResult& r) {
     return line;
 }
 
-std::vector<SpeedResult> read_speed_results(const std::string& path) { return results_of(read_result_lines(path)); }
+std::vector<SpeedResult> read_speed_results(const std::string& path, std::string* unread) {
+    return results_of(read_result_lines(path, unread));
+}
 
 Result<std::vector<SpeedResult>> append_speed_result(const std::string& path, const SpeedResult& result) {
     return append_test_result(

@@ -41,8 +41,9 @@ std::optional<SpeedResult> parse_speed_line(std::string_view line);
 // The result's line, without its line end.
 std::string format_speed_line(const SpeedResult& result);
 
-// The file's results, oldest first, at most ten; none for a missing or unreadable file.
-std::vector<SpeedResult> read_speed_results(const std::string& path);
+// The file's results, oldest first, at most ten; none for a missing or unreadable file
+// (why in unread, as read_result_lines gives it).
+std::vector<SpeedResult> read_speed_results(const std::string& path, std::string* unread = nullptr);
 
 // Adds the result and rewrites the file through a ".tmp" sibling; gives the kept list. A file
 // that exists but cannot be read is left alone and its read error given.

@@ -87,9 +87,9 @@ std::string format_stress_line(const StressResult& result) {
     return line;
 }
 
-std::vector<StressResult> parse_stress_log(const std::string& path) {
+std::vector<StressResult> parse_stress_log(const std::string& path, std::string* unread) {
     std::vector<StressResult> results;
-    for (const std::string& line : read_result_lines(path)) {
+    for (const std::string& line : read_result_lines(path, unread)) {
         if (std::optional<StressResult> result = parse_stress_line(line)) results.push_back(std::move(*result));
     }
     keep_last_results(results);

@@ -31,8 +31,9 @@ struct StressResult {
 std::optional<StressResult> parse_stress_line(std::string_view line);
 std::string format_stress_line(const StressResult& result);
 
-// The file's results, the last ten; none when it is missing or unreadable.
-std::vector<StressResult> parse_stress_log(const std::string& path);
+// The file's results, the last ten; none when it is missing or unreadable (why in
+// unread, as read_result_lines gives it).
+std::vector<StressResult> parse_stress_log(const std::string& path, std::string* unread = nullptr);
 
 // What the app follows while a stress test runs: the current readings and, from 5 s in, the
 // highest temperature and power and every clock sample.

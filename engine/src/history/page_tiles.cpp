@@ -26,6 +26,7 @@ std::string history_header_text(const HistoryStats& stats, std::optional<uint64_
         first = fmt::format("History from {} is kept on this PC, {}.", format_day_and_time(*earliest, clock),
                             format_bytes(stats.folder_size));
     for (const std::string& left_out : stats.left_out) first += " " + left_out;
+    if (!stats.clock_jump.empty()) first += " " + stats.clock_jump;
     if (stats.last_write_failed) {
         std::string line = fmt::format("{} Varnoke could not write to its history folder last time it tried.", first);
         if (std::string why = stats.last_write_error; !why.empty()) {

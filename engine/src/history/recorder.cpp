@@ -4,6 +4,8 @@
 #include <cmath>
 #include <limits>
 
+#include <fmt/format.h>
+
 #include "base/numbers.h"
 #include "base/unicode.h"
 #include "history/upkeep.h"
@@ -158,8 +160,42 @@ HistoryRecorder make_history_recorder(std::string folder, uint64_t keep_days) {
     return recorder;
 }
 
+std::string clock_jump_text(uint64_t seconds) {
+    const uint64_t days = seconds / 86'400;
+    return fmt::format("The PC's clock jumped {} {} ahead while Varnoke recorded: the history from before the jump "
+                       "is kept, and recording goes on from the new time.",
+                       days, days == 1 ? "day" : "days");
+}
+
+namespace {
+
+// Follows the system clock against the time that passed since the previous tick.
+void follow_clock(HistoryRecorder& recorder, uint64_t now, double monotonic) {
+    if (recorder.last_tick) {
+        const auto [wall, steady] = *recorder.last_tick;
+        const double shift = (static_cast<double>(now) - static_cast<double>(wall)) - std::max(0.0, monotonic - steady);
+        if (shift > static_cast<double>(clock_jump_seconds)) {
+            const auto jump = static_cast<uint64_t>(shift);
+            recorder.clock_ahead = saturating_add(recorder.clock_ahead, jump);
+            recorder.stats.clock_jump = clock_jump_text(jump);
+            for (HistoryWriter& writer : recorder.writers) {
+                record_history_sample(writer, recorder.stats);
+                flush_history_file(writer, recorder.stats);
+                reset_history_writer(writer);
+            }
+        } else if (shift < -60) {
+            // Set back (beyond a correction of the clock's drift): what a jump took off is given back.
+            recorder.clock_ahead -= std::min(recorder.clock_ahead, static_cast<uint64_t>(-shift));
+        }
+    }
+    recorder.last_tick = std::pair(now, monotonic);
+}
+
+}  // namespace
+
 void add_history_tick(HistoryRecorder& recorder, const HistorySample& sample, uint64_t now) {
     const double began = recorder.monotonic();
+    follow_clock(recorder, now, began);
     for (HistoryWriter& writer : recorder.writers) {
         const uint64_t start = now - now % history_period_length(writer.kind);
         if (writer.open_period && writer.open_period->start != start) record_history_sample(writer, recorder.stats);
@@ -185,7 +221,8 @@ void add_history_tick(HistoryRecorder& recorder, const HistorySample& sample, ui
 }
 
 void prune_history(HistoryRecorder& recorder, uint64_t now) {
-    PruneResult pruned = prune_history_folder(recorder.folder, recorder.keep_days, now);
+    const uint64_t recorded = now - std::min(now, recorder.clock_ahead);
+    PruneResult pruned = prune_history_folder(recorder.folder, recorder.keep_days, now, recorded);
     recorder.stats.folder_size = pruned.size;
     recorder.stats.left_out = std::move(pruned.left_out);
 }

@@ -48,6 +48,7 @@ struct HistoryStats {
     bool last_write_failed = false;
     std::string last_write_error;  // why it failed: the system's text, empty when it did not
     std::vector<std::string> left_out;  // the last prune's sentences on files it left out
+    std::string clock_jump = {};  // the sentence on the clock's last jump ahead in this run; empty when none
 };
 
 struct AppTotals {
@@ -107,6 +108,11 @@ struct HistoryRecorder {
     HistoryStats stats;
     std::optional<uint64_t> last_prune;
     std::optional<double> last_flush;  // monotonic seconds
+    // The previous tick's Unix and monotonic times, and how far the system clock jumped ahead
+    // of the time that passed since this run began (less what it went back since): history ages
+    // by the time it recorded, not by a clock set weeks ahead.
+    std::optional<std::pair<uint64_t, double>> last_tick;
+    uint64_t clock_ahead = 0;
     uint32_t keep_days = 7;
     // The monotonic clock (seconds); tests replace it.
     std::function<double()> monotonic;
@@ -132,7 +138,15 @@ struct SharedHistoryRecorder {
 // A recorder writing into folder (created on the first write).
 HistoryRecorder make_history_recorder(std::string folder, uint64_t keep_days);
 
-// The per-tick step; now is the tick's Unix time from the system clock.
+// A system clock that moves more than this (seconds) ahead of the time that passed between two
+// ticks jumped.
+inline constexpr uint64_t clock_jump_seconds = 86'400;
+
+// The sentence on a jump of the clock by that many seconds.
+std::string clock_jump_text(uint64_t seconds);
+
+// The per-tick step; now is the tick's Unix time from the system clock. A clock that jumped
+// ahead closes the periods open before the jump and starts new files; no file ages by the jump.
 void add_history_tick(HistoryRecorder& recorder, const HistorySample& sample, uint64_t now);
 
 // Closes the writer's open period into its buffer, starting a new file first when needed.

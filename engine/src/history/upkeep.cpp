@@ -70,14 +70,16 @@ std::optional<std::string> history_file_left_out(const HistoryFile& file, uint64
     return std::nullopt;
 }
 
-PruneResult prune_history_folder(const std::string& folder, uint32_t keep_days, uint64_t now) {
+PruneResult prune_history_folder(const std::string& folder, uint32_t keep_days, uint64_t now,
+                                 std::optional<uint64_t> recorded) {
+    const uint64_t aged_at = recorded.value_or(now);
     PruneResult result;
     std::optional<HistoryListing> listing = list_history_folder(folder);
     if (!listing) return result;
     std::vector<HistoryFile> files;
     while (std::optional<HistoryFile> file = next_history_file_taken(*listing, now, &result.left_out)) {
         // A failed deletion is tried again at the next prune; the file stops counting now.
-        if (file->number < now && now - file->number > history_age_limit(file->kind, keep_days)) {
+        if (file->number < aged_at && aged_at - file->number > history_age_limit(file->kind, keep_days)) {
             (void)delete_file(file->path);
             continue;
         }

@@ -71,10 +71,12 @@ struct PruneResult {
     std::vector<std::string> left_out;  // a sentence for each file left out
 };
 
-// Deletes the files of folder that aged out, then the oldest ones while the folder is above its
+// Deletes the files of folder that aged out by recorded (the time the history has reached, in
+// Unix seconds; now unless the clock jumped), then the oldest ones while the folder is above its
 // cap; gives the size left (0 when the folder cannot be listed). Files left out
-// (history_file_left_out) are neither counted nor deleted. now is Unix seconds.
-PruneResult prune_history_folder(const std::string& folder, uint32_t keep_days, uint64_t now);
+// (history_file_left_out, against now in Unix seconds) are neither counted nor deleted.
+PruneResult prune_history_folder(const std::string& folder, uint32_t keep_days, uint64_t now,
+                                 std::optional<uint64_t> recorded = std::nullopt);
 
 // The total size of the folder's history files as they are now; 0 when it cannot be listed.
 uint64_t history_folder_size(const std::string& folder);

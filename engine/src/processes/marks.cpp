@@ -144,8 +144,8 @@ Result<void> save_seen_marks(SeenMarks& marks, int64_t today) {
     // since this copy's read is taken in, never written over.
     const Result<FreshRead> now = read_under_lock(*marks.path, largest_seen_file);
     if (!now)
-        return Error{fmt::format("Could not save {}: another copy of Varnoke is saving it, so it is left as it is.",
-                                 *marks.path),
+        return Error{fmt::format("Could not save {}: {}, so it is left as it is.", *marks.path,
+                                 lock_refusal_reason(sibling_with_extension(*marks.path, ".lock"), now.error())),
                      now.error().code};
     if (now->unread) return *now->unread;
     if (now->text) take_in_marks(marks, parse_seen_marks(*now->text));

@@ -202,6 +202,20 @@ void show_message(const InstanceLaunch& launch) {
     if (!launch.started_at_sign_in && launch.show_older_copy_message) launch.show_older_copy_message();
 }
 
+void show_running_elsewhere(const InstanceLaunch& launch) {
+    if (!launch.started_at_sign_in && launch.show_running_elsewhere_message) launch.show_running_elsewhere_message();
+}
+
+// Hands the request to the copy listening on this spelling's objects, without a record to say
+// which: the request file goes only into a folder that is there (a folder that moved is not made
+// again). The error code when no copy took the signal.
+std::optional<uint32_t> signal_by_spelling(const InstanceLaunch& launch) {
+    const std::string text = open_request_text(launch.request);
+    if (!text.empty() && path_kind(launch.folder) == PathKind::Folder)
+        (void)write_file_atomically(join_path(launch.folder, open_request_file_name), text);
+    return signal_instance_event(instance_object_names(launch.folder).event);
+}
+
 }  // namespace
 
 std::optional<std::string> read_text_file_capped(const std::string& folder, std::string_view name) {
@@ -231,16 +245,22 @@ std::optional<InstanceRecord> live_record(const std::string& folder, double pati
 
 // What the data folder's lock found.
 enum class FolderLock { Ours, HeldElsewhere, NotTaken };
+struct FolderLockFound {
+    FolderLock kind = FolderLock::Ours;
+    std::string why;  // with NotTaken: the lock's own reason
+};
 
 // Takes the lock for the claim; a lock that cannot be taken for any reason but another holder
-// (a read-only folder, a link in its place) leaves the objects alone to keep the one copy.
-FolderLock lock_data_folder(const std::string& folder, InstanceClaim& claim) {
-    Result<FileLock> lock = try_lock_file(join_path(folder, instance_lock_file_name));
+// (a read-only folder, a folder in its place) leaves the objects alone to keep the one copy.
+FolderLockFound lock_data_folder(const std::string& folder, InstanceClaim& claim) {
+    const std::string path = join_path(folder, instance_lock_file_name);
+    Result<FileLock> lock = try_lock_file(path);
     if (lock) {
         claim.keep_folder_lock(std::move(*lock));
-        return FolderLock::Ours;
+        return {};
     }
-    return held_by_another(lock.error()) ? FolderLock::HeldElsewhere : FolderLock::NotTaken;
+    if (held_by_another(lock.error())) return {FolderLock::HeldElsewhere, {}};
+    return {FolderLock::NotTaken, lock_refusal_reason(path, lock.error())};
 }
 
 }  // namespace
@@ -272,7 +292,10 @@ bool early_instance_check(const InstanceLaunch& launch) {
         send_request(launch);
         return false;
     case RunningInstance::NoRecord:
-        show_message(launch);
+        // A copy whose instance.txt could not be written, or whose folder moved away from this
+        // name, still listens on the objects of the name it started with; only one that takes no
+        // signal (a build from before instance.txt) is told about.
+        if (!launch.started_at_sign_in && signal_by_spelling(launch)) show_message(launch);
         return false;
     }
     return false;
@@ -304,8 +327,23 @@ std::unique_ptr<InstanceClaim> claim_single_instance(const InstanceLaunch& launc
     std::optional<InstanceRecord> elsewhere;
     for (;;) {
         ClaimResult claim = try_claim_instance(names.mutex, names.event);
-        if (claim.attempt == ClaimAttempt::Claimed &&
-            lock_data_folder(launch.folder, *claim.claim) != FolderLock::HeldElsewhere) {
+        const FolderLockFound lock = claim.attempt == ClaimAttempt::Claimed
+                                         ? lock_data_folder(launch.folder, *claim.claim)
+                                         : FolderLockFound{};
+        // Without the folder's lock only the record tells of a copy there by another spelling:
+        // this copy does not start beside it, and says why.
+        std::optional<InstanceRecord> there;
+        if (lock.kind == FolderLock::NotTaken) there = live_record(launch.folder, 0);
+        if (there && there->pid != launch.self.pid) {
+            claim.claim.reset();
+            if (!launch.started_at_sign_in) {
+                (void)write_open_request(launch.folder, launch.request);
+                if (launch.show_unshared_folder_message)
+                    launch.show_unshared_folder_message(unshared_folder_message(lock.why));
+            }
+            return nullptr;
+        }
+        if (claim.attempt == ClaimAttempt::Claimed && lock.kind != FolderLock::HeldElsewhere) {
             // A request left by an ended copy goes now, before the record invites new ones; a
             // request sent after the record stays until the watcher reads it.
             remove_file(join_path(launch.folder, open_request_file_name));
@@ -336,11 +374,12 @@ std::unique_ptr<InstanceClaim> claim_single_instance(const InstanceLaunch& launc
         }
         std::this_thread::sleep_for(retry_pause);
     }
-    if (took_over || (locked_elsewhere && !elsewhere)) show_message(launch);
+    if (took_over) show_message(launch);
     else if (!locked_elsewhere) send_request(launch);
-    else if (!launch.started_at_sign_in && write_open_request(launch.folder, launch.request) &&
-             launch.show_running_elsewhere_message)
-        launch.show_running_elsewhere_message();
+    // The folder's holder keeps no record to reach it by (its instance.txt could not be written).
+    else if (!elsewhere) show_running_elsewhere(launch);
+    else if (!launch.started_at_sign_in && write_open_request(launch.folder, launch.request))
+        show_running_elsewhere(launch);
     return nullptr;
 }
 
@@ -361,6 +400,12 @@ void remove_instance_file_if_own(const std::string& folder, uint32_t pid) {
     const std::optional<std::string> text = read_text_file_capped(folder, instance_file_name);
     const std::optional<InstanceRecord> record = text ? parse_instance_record(*text) : std::nullopt;
     if (record && record->pid == pid) remove_file(join_path(folder, instance_file_name));
+}
+
+std::string unshared_folder_message(std::string_view why) {
+    return fmt::format("Varnoke is already running with this data folder, and a second copy cannot start beside it: "
+                       "{}. Use the copy that runs, from its icon in the notification area.",
+                       why);
 }
 
 CopyStamp running_copy_stamp() {

@@ -122,18 +122,24 @@ struct InstanceLaunch {
     // A copy holds the data folder's lock but its request could not be handed over (it listens
     // in another sign-in, say).
     std::function<void()> show_running_elsewhere_message;
+    // The folder's lock could not be taken (a folder in its place) while its record names
+    // another running copy: the text of unshared_folder_message.
+    std::function<void(const std::string& text)> show_unshared_folder_message;
 };
 
 // The early check: false when the launch ends here because a same-or-newer copy runs (the
-// request has been handed over) or an older copy keeps no record (the message was shown).
+// request has been handed over), or a copy that keeps no record holds this spelling's objects
+// (the request is handed over through them; the message is shown when no copy takes it).
 bool early_instance_check(const InstanceLaunch& launch);
 
 // The second check and the claim: a newer build asks a running older copy to quit and waits for
 // it up to 10 s, asking again each second. The claim is the objects and the data folder's lock
 // (instance.lock, through the held data folder when one is held): a copy that reached the
 // folder by another spelling holds the lock, and is then handed the request as a copy of this
-// spelling is. With the claim, instance.txt has been written; none means the launch ends here
-// (its request handed over, or the message shown).
+// spelling is. A lock that cannot be taken (a folder in its place) while instance.txt names
+// another live copy ends the launch too: its request handed over, and why said. With the claim,
+// instance.txt has been written; none means the launch ends here (its request handed over, or
+// the message shown).
 std::unique_ptr<InstanceClaim> claim_single_instance(const InstanceLaunch& launch);
 
 // The running copy's side: reads and deletes open-request.txt, keeping a take-over only from a
@@ -156,6 +162,10 @@ inline constexpr std::string_view older_copy_message =
 inline constexpr std::string_view running_elsewhere_message =
     "Varnoke is already running with this data folder, under another sign-in on this PC or through another name for "
     "the folder. Quit it from its icon in the notification area (right-click, Quit), then open Varnoke again.";
+
+// The text when the data folder's lock cannot be taken (why: lock_refusal_reason) and a copy runs
+// on the folder.
+std::string unshared_folder_message(std::string_view why);
 
 // This build's stamp: its version and its program file's last-write time.
 CopyStamp running_copy_stamp();

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <chrono>
 
 #include "base/text.h"
@@ -105,7 +106,8 @@ Settings merged_settings(const Settings& ours, const Settings& base, const Setti
 
 namespace {
 
-Result<void> write_settings(Settings& settings, int lock_attempts) {
+// write_failed is set when the file's rewrite itself failed (a full disk), not a step before it.
+Result<void> write_settings(Settings& settings, int lock_attempts, bool& write_failed) {
     if (!settings.path) return {};
     const std::string& path = *settings.path;
     const auto left_alone = [&](std::string_view why) {
@@ -119,7 +121,7 @@ Result<void> write_settings(Settings& settings, int lock_attempts) {
     }
     // Another copy on the same data folder saves under the same lock.
     const Result<FreshRead> now = read_under_lock(path, largest_settings_file, lock_attempts);
-    if (!now) return left_alone("another copy of Varnoke is saving it");
+    if (!now) return left_alone(lock_refusal_reason(sibling_with_extension(path, ".lock"), now.error()));
     if (now->unread) return left_alone("it could not be read");
     Settings merged = settings;
     if (now->text && *now->text != settings.on_disk) {
@@ -129,21 +131,26 @@ Result<void> write_settings(Settings& settings, int lock_attempts) {
         merged = merged_settings(settings, base, theirs);
     }
     merged.on_disk = settings_text(merged);
-    if (Result<void> written = write_file_atomically(path, merged.on_disk); !written) return written;
+    // A file that already says it all (another copy saved the same) is not written again.
+    if (!now->text || *now->text != merged.on_disk) {
+        if (Result<void> written = write_file_atomically(path, merged.on_disk); !written) {
+            write_failed = true;
+            return written;
+        }
+    }
     settings = std::move(merged);
     return {};
 }
 
-}  // namespace
-
-Result<void> save_settings(Settings& settings, int lock_attempts) {
-    Result<void> saved = write_settings(settings, lock_attempts);
+Result<void> save_settings_noting(Settings& settings, int lock_attempts, bool& write_failed) {
+    Result<void> saved = write_settings(settings, lock_attempts, write_failed);
     settings.unsaved = !saved;
     settings.save_error = saved ? std::string() : saved.error().message;
     return saved;
 }
 
-void retry_settings_save(Settings& settings, int lock_attempts) {
+// retry_settings_save, noting whether a rewrite was tried and failed.
+void retry_settings_save_noting(Settings& settings, int lock_attempts, bool& write_failed) {
     if (!settings.unsaved || !settings.path) return;
     if (settings.unread) {
         const Result<std::optional<std::string>> bytes = read_file_if_present(*settings.path, largest_settings_file);
@@ -156,7 +163,32 @@ void retry_settings_save(Settings& settings, int lock_attempts) {
         merged.on_disk = *bytes ? **bytes : std::string();
         settings = std::move(merged);
     }
-    (void)save_settings(settings, lock_attempts);
+    (void)save_settings_noting(settings, lock_attempts, write_failed);
+}
+
+}  // namespace
+
+Result<void> save_settings(Settings& settings, int lock_attempts) {
+    bool write_failed = false;
+    return save_settings_noting(settings, lock_attempts, write_failed);
+}
+
+void retry_settings_save(Settings& settings, int lock_attempts) {
+    bool write_failed = false;
+    retry_settings_save_noting(settings, lock_attempts, write_failed);
+}
+
+void retry_settings_save_paced(Settings& settings, SaveRetryPace& pace, double now) {
+    if (!settings.unsaved) pace = {};
+    if (!settings.unsaved || now < pace.next_try) return;
+    bool write_failed = false;
+    retry_settings_save_noting(settings, 1, write_failed);
+    if (!write_failed) {
+        pace = {};
+        return;
+    }
+    pace.pause = std::clamp(pace.pause * 2, 1.0, 64.0);
+    pace.next_try = now + pace.pause;
 }
 
 bool reread_settings(Settings& settings, std::optional<FileStamp>& seen) {

@@ -64,6 +64,18 @@ Result<void> save_settings(Settings& settings, int lock_attempts = 20);
 // waits.
 void retry_settings_save(Settings& settings, int lock_attempts = 1);
 
+// When a save that keeps failing to write is tried again, so that a full disk does not cost a
+// rewrite each second: a second after the failed write, then each pause twice the last, up to
+// about a minute. A try that wrote nothing (another copy's lock, a file still unread) keeps the
+// pace of every sample.
+struct SaveRetryPace {
+    double next_try = 0;  // monotonic seconds
+    double pause = 0;
+};
+// retry_settings_save (with one try at the lock) when pace says a try is due at now (monotonic
+// seconds); pace then follows how it went.
+void retry_settings_save_paced(Settings& settings, SaveRetryPace& pace, double now);
+
 // Takes in what another copy saved since this copy last read or wrote the file: the file's
 // settings, with the ones this copy changed and could not save yet kept over them. seen is the
 // file's stamp as last looked at here: the file is read only when that changed, or while the

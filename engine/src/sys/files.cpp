@@ -1,6 +1,7 @@
 #include "sys/files.h"
 
 #include <algorithm>
+#include <atomic>
 #include <mutex>
 #include <thread>
 #include <utility>
@@ -11,6 +12,7 @@
 #include "base/text.h"
 #include "base/unicode.h"
 #include "sys/env.h"
+#include "sys/error_text.h"
 #include "sys/folder_list.h"
 #include "sys/reparse.h"
 #include "sys/system.h"
@@ -173,6 +175,16 @@ Result<std::optional<std::string>> read_file_if_present(const std::string& path,
     return text.error();
 }
 
+std::string lock_refusal_reason(const std::string& lock_path, const Error& error) {
+    if (held_by_another(error)) return "another copy of Varnoke is saving it";
+    if (path_kind(lock_path) == PathKind::Folder)
+        return fmt::format("its lock file {} is a folder, not a file", lock_path);
+    std::string why = error.code != 0 ? system_error_text(error.code) : error.message;
+    while (!why.empty() && (why.back() == '.' || why.back() == ' ' || why.back() == '\n' || why.back() == '\r'))
+        why.pop_back();
+    return fmt::format("its lock file {} could not be taken ({})", lock_path, why);
+}
+
 Result<FileLock> take_lock_file(const std::string& path, int attempts, std::chrono::milliseconds wait) {
     Result<FileLock> lock = try_lock_file(path);
     for (int attempt = 1; attempt < attempts && !lock; ++attempt) {
@@ -186,8 +198,13 @@ namespace {
 
 std::mutex disk_room_lock;
 std::optional<uint64_t> disk_room;
+std::atomic<bool> close_failure{false};
 
 }  // namespace
+
+void set_close_failure_for_tests() { close_failure = true; }
+
+bool close_fails_for_tests() { return close_failure.exchange(false); }
 
 void set_disk_room_for_tests(std::optional<uint64_t> bytes) {
     std::lock_guard hold(disk_room_lock);

@@ -178,6 +178,11 @@ Result<FileLock> try_lock_file(const std::string& path);
 // room or a plain file).
 bool held_by_another(const Error& error);
 
+// Why a save could not take the lock file at lock_path, as a clause for "Could not save {}: ...":
+// another copy saving the file when one holds the lock, else the lock's own reason (a folder in
+// its place, the system's words for a folder that takes no file).
+std::string lock_refusal_reason(const std::string& lock_path, const Error& error);
+
 // Tries the lock file up to attempts times, sleeping wait after each failed try; the last
 // try's error when none took it. Neither system offers a lock open that waits with a time limit
 // (a held Windows lock file is a sharing violation; flock waits without one), hence the tries.
@@ -199,6 +204,11 @@ Result<FreshRead> read_under_lock(const std::string& path, uint64_t largest, int
 // (rewrites and appends, here and in sys/folders.h) find room for that many more bytes in all,
 // then fail as on a full disk. None lifts the limit.
 void set_disk_room_for_tests(std::optional<uint64_t> bytes);
+// Tests stand in for a disk that says it is full only when a file is closed (a network share
+// does): once set, the next close after an append on Linux fails as on a full disk.
+void set_close_failure_for_tests();
+// Whether this close is the one that fails; true once per set_close_failure_for_tests.
+bool close_fails_for_tests();
 // How much of a write of wanted bytes the disk takes now: all of it unless a test's room runs
 // short; 0 when the room is gone. Counts the bytes it grants off that room.
 size_t disk_room_for(size_t wanted);

@@ -315,7 +315,12 @@ Result<void> append_to_file(const std::string& path, std::string_view text) {
     // A close that fails (the last chance for a write error) is cut back through a second
     // descriptor of the same file: its name may lead elsewhere by now.
     const Descriptor same(::fcntl(fd.get(), F_DUPFD_CLOEXEC, 0));
-    if (!fd.close()) {
+    bool closed = fd.close();
+    if (closed && close_fails_for_tests()) {
+        closed = false;
+        errno = ENOSPC;
+    }
+    if (!closed) {
         Error error = file_error("Could not add to {}.", path);
         if (!same || ::ftruncate(same.get(), st.st_size) != 0) error.message += " Part of the text may have stayed in it.";
         return error;

@@ -86,15 +86,11 @@ Result<void> append_creating(const std::string& path, std::string_view bytes, Ap
                      static_cast<uint32_t>(ELOOP)};
     }
     // A write that breaks off (a full disk) is taken back whole: the file is cut to its old
-    // length, or removed when this call made it.
-    const auto undo = [&](Error error, bool open) {
-        bool undone = false;
-        if (created) {
-            undone = ::unlinkat(at.folder, at.name.c_str(), 0) == 0;
-        } else {
-            undone = open ? ::ftruncate(fd, st.st_size) == 0 : ::truncate(path.c_str(), st.st_size) == 0;
-        }
-        if (open) ::close(fd);
+    // length through a descriptor of the file written (its name may lead elsewhere by now), or
+    // removed from the held folder when this call made it.
+    const auto undo = [&](Error error, int written) {
+        const bool undone = created ? ::unlinkat(at.folder, at.name.c_str(), 0) == 0
+                                    : written >= 0 && ::ftruncate(written, st.st_size) == 0;
         if (!undone) error.message += " Part of the bytes may have stayed in it.";
         return error;
     };
@@ -104,11 +100,25 @@ Result<void> append_creating(const std::string& path, std::string_view bytes, Ap
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
             if (n == 0) errno = ENOSPC;
-            return undo(errno_error(fmt::format("Could not add to {}.", path)), true);
+            Error error = undo(errno_error(fmt::format("Could not add to {}.", path)), fd);
+            ::close(fd);
+            return error;
         }
         bytes.remove_prefix(static_cast<size_t>(n));
     }
-    if (::close(fd) != 0) return undo(errno_error(fmt::format("Could not add to {}.", path)), false);
+    // A close that fails is the last word of a write: the cut goes through a second descriptor.
+    const int same = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    bool close_failed = ::close(fd) != 0;
+    if (!close_failed && close_fails_for_tests()) {
+        close_failed = true;
+        errno = ENOSPC;
+    }
+    if (close_failed) {
+        Error error = undo(errno_error(fmt::format("Could not add to {}.", path)), same);
+        if (same >= 0) ::close(same);
+        return error;
+    }
+    if (same >= 0) ::close(same);
     return {};
 }
 

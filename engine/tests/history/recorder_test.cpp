@@ -166,6 +166,35 @@ TEST(HistoryRecorder, ClockSetBackStartsNewFiles) {
     EXPECT_EQ(fine.points.front().time, back);  // sorted by time across the files
 }
 
+// The clock set forty days ahead while recording: no file ages by the jump, new files start at
+// the new time, and the recorder says once that the clock jumped. Time that then passes ages
+// the history as before.
+TEST(HistoryRecorder, AClockJumpAheadKeepsTheHistory) {
+    RecorderRig rig;
+    rig.ticks(history_t0, history_t0 + 900, 1, pc_sample());
+    flush_history(rig.recorder);
+    const std::vector<std::string> before = history_names(rig.folder);
+    ASSERT_EQ(before.size(), 4u);  // two ten-minute files, a two-hour one, a day's
+
+    const uint64_t ahead = history_t0 + 900 + 40 * 86'400;
+    rig.ticks(ahead, ahead + 1'200, 1, pc_sample());  // two prunes at the new time
+    flush_history(rig.recorder);
+    const std::vector<std::string> after = history_names(rig.folder);
+    for (const std::string& name : before)
+        EXPECT_NE(std::find(after.begin(), after.end(), name), after.end()) << name;
+    EXPECT_NE(std::find(after.begin(), after.end(), history_file_name(HistoryKind::Fine, ahead)), after.end());
+    EXPECT_EQ(rig.recorder.stats.clock_jump, clock_jump_text(40 * 86'400));
+    EXPECT_EQ(clock_jump_text(40 * 86'400),
+              "The PC's clock jumped 40 days ahead while Varnoke recorded: the history from before the jump is kept, "
+              "and recording goes on from the new time.");
+
+    // A week and a day later the five-minute file of before the jump has aged out.
+    rig.clock += 8 * 86'400;
+    rig.tick(ahead + 1'200 + 8 * 86'400, pc_sample());
+    EXPECT_FALSE(exists(join_path(rig.folder, history_file_name(HistoryKind::Five, history_t0))));
+    EXPECT_EQ(rig.recorder.stats.clock_jump, clock_jump_text(40 * 86'400));
+}
+
 TEST(HistoryRecorder, TakenNameGetsTheNextNumber) {
     RecorderRig rig;
     std::filesystem::create_directories(fs_path(rig.folder));

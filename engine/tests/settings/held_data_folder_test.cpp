@@ -7,6 +7,7 @@
 
 #include "actions/log.h"
 #include "folder_link.h"
+#include "full_disk.h"
 #include "history/history_fixture.h"
 #include "history/upkeep.h"
 #include "scratch_folder.h"
@@ -289,4 +290,33 @@ TEST(HeldDataFolder, AMovedFolderIsNoticedAndTheLogFollowsIt) {
     ASSERT_EQ(window.entries.size(), 2u);
     EXPECT_EQ(window.entries[1].text, "two");
     EXPECT_EQ(read_bytes(path), planted);
+}
+
+// An append to a history file whose close says the disk is full is cut back in the file it
+// wrote, in the held folder wherever it now lies: the file at the old path is left alone.
+TEST(HeldDataFolder, AHistoryAppendIsCutBackInTheHeldFolder) {
+    ScratchFolder scratch;
+    const std::string folder = scratch.file("Varnoke");
+    ReleaseAtEnd release;
+    ASSERT_TRUE(hold_data_folder(folder));
+    ASSERT_TRUE(hold_data_subfolder("history"));
+    const std::string name = join_path("history", history_file_name(HistoryKind::Fine, 1));
+    ASSERT_TRUE(append_creating(join_path(folder, name), "old"));
+
+    namespace fs = std::filesystem;
+    const std::string moved = scratch.file("moved");
+    std::error_code error;
+    fs::rename(fs_path(folder), fs_path(moved), error);
+    if (error) GTEST_SKIP() << "a held data folder cannot be renamed here";
+    ASSERT_TRUE(fs::create_directories(fs_path(join_path(folder, "history"))));
+    write_bytes(join_path(folder, name), "another file");
+
+    {
+        FullDiskAtClose full;
+        const Result<void> added = append_creating(join_path(folder, name), "more");
+        ASSERT_FALSE(added);
+        EXPECT_EQ(added.error().message.find("Part of the bytes"), std::string::npos) << added.error().message;
+    }
+    EXPECT_EQ(read_bytes(join_path(moved, name)), "old");
+    EXPECT_EQ(read_bytes(join_path(folder, name)), "another file");
 }

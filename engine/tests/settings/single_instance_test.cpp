@@ -159,8 +159,10 @@ TEST(SingleInstance, RecordOfAnEndedCopyIsStale) {
 
 TEST(SingleInstance, StaleRecordWithTheObjectsHeldIsNoRecord) {
     ScratchFolder folder;
-    // A copy holds the objects but keeps no live record: a build from before the protocol, or a
-    // record whose pid now belongs to another program.
+    // A copy holds the objects but keeps no live record: its instance.txt could not be written,
+    // or the record's pid now belongs to another program. It is signalled on this spelling's
+    // event; only a copy that does not take the signal (a build from before the protocol) gets
+    // the older-copy message.
     const InstanceNames names = instance_object_names(folder.path());
     ClaimResult held = try_claim_instance(names.mutex, names.event);
     ASSERT_EQ(held.attempt, ClaimAttempt::Claimed);
@@ -173,13 +175,47 @@ TEST(SingleInstance, StaleRecordWithTheObjectsHeldIsNoRecord) {
     const double started = monotonic_seconds();
     EXPECT_FALSE(early_instance_check(launch));
     EXPECT_GE(monotonic_seconds() - started, 2.0);
-    EXPECT_EQ(messages, 1);
+    EXPECT_EQ(messages, 0);
+    if (messages == 0) {
+        EXPECT_TRUE(held.claim->wait_for_signal());
+    }
 
     launch.started_at_sign_in = true;
     EXPECT_FALSE(early_instance_check(launch));
-    EXPECT_EQ(messages, 1);
+    EXPECT_EQ(messages, 0);
     // And the claim itself does not wait for objects another copy holds.
     EXPECT_EQ(try_claim_instance(names.mutex, names.event).attempt, ClaimAttempt::Taken);
+}
+
+// A running copy whose instance.txt could not be written (a full disk), and one whose folder
+// moved away from the name it started with, still come forward for a later launch of that name.
+TEST(SingleInstance, ACopyWithoutARecordIsReachedThroughItsSpelling) {
+    ScratchFolder scratch;
+    const std::string folder = scratch.file("Varnoke");
+    ASSERT_TRUE(create_folders(folder));
+    RunningCopy copy(folder);
+    ASSERT_TRUE(remove_file(join_path(folder, "instance.txt")));
+    int messages = 0;
+    InstanceLaunch launch = launch_of(folder, {"1.0.0", 100}, open_request_from_args({"--page", "rules"}));
+    launch.show_older_copy_message = launch.show_running_elsewhere_message = [&] { ++messages; };
+    EXPECT_FALSE(early_instance_check(launch));
+    const std::string requests = join_path(folder, "requests.txt");
+    EXPECT_TRUE(wait_until([&] { return read_bytes(requests) == "page=rules locked= take-over=0\n"; }))
+        << read_bytes(requests);
+    EXPECT_EQ(messages, 0);
+
+#ifndef _WIN32
+    // Moved (Linux lets a held folder be renamed): an empty folder has the old name now.
+    std::error_code error;
+    std::filesystem::rename(fs_path(folder), fs_path(scratch.file("moved")), error);
+    ASSERT_FALSE(error);
+    ASSERT_TRUE(create_folders(folder));
+    launch.request = {};
+    EXPECT_FALSE(early_instance_check(launch));
+    EXPECT_TRUE(wait_until([&] { return read_bytes(requests) == "page= locked= take-over=0\n"; }))
+        << read_bytes(requests);
+    EXPECT_EQ(messages, 0);
+#endif
 }
 
 TEST(SingleInstance, WatcherCoalescesSignalsAndStops) {
@@ -233,6 +269,32 @@ TEST(SingleInstance, OneCopyPerFolderThroughALinkedParent) {
     copy.wait();
     EXPECT_EQ(read_bytes(requests), "page=rules locked= take-over=0\npage= locked= take-over=1\nended\n");
     EXPECT_EQ(record_in(direct)->pid, own_process_id());
+}
+
+// A folder in the place of the data folder's lock: the first copy runs; a second, reaching the
+// folder by another name, finds the first's record, hands its request over and does not start,
+// saying why once.
+TEST(SingleInstance, ALockThatIsNotAFileKeepsASecondCopyOut) {
+    ScratchFolder scratch;
+    const std::string direct = join_path(scratch.file("x"), "Data");
+    const std::string linked = join_path(scratch.file("y"), "Data");
+    ASSERT_TRUE(create_folders(join_path(direct, "instance.lock")));
+    std::filesystem::create_directory_symlink(fs_path(scratch.file("x")), fs_path(scratch.file("y")));
+    RunningCopy copy(direct);
+
+    std::vector<std::string> said;
+    int messages = 0;
+    InstanceLaunch second = launch_of(linked, {"1.0.0", 100}, open_request_from_args({"--page", "rules"}));
+    second.show_older_copy_message = second.show_running_elsewhere_message = [&] { ++messages; };
+    second.show_unshared_folder_message = [&](const std::string& text) { said.push_back(text); };
+    EXPECT_EQ(claim_single_instance(second), nullptr);
+    ASSERT_EQ(said.size(), 1u);
+    EXPECT_EQ(said[0], unshared_folder_message("its lock file " + join_path(linked, "instance.lock") +
+                                               " is a folder, not a file"));
+    EXPECT_EQ(messages, 0);
+    const std::string requests = join_path(direct, "requests.txt");
+    EXPECT_TRUE(wait_until([&] { return read_bytes(requests) == "page=rules locked= take-over=0\n"; }))
+        << read_bytes(requests);
 }
 
 // Linux names keep their letter case: two folders that differ in it are two copies' folders.

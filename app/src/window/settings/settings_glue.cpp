@@ -289,9 +289,9 @@ void settings_sample_step(SettingsAccess view) {
     const uint64_t generation = f.generation;
     const bool running = f.step_running;
     update_schedule_step(view.prefs.updates, view.prefs.settings, view.prefs.update_env, unix_seconds_now());
-    // A setting that could not be saved is tried again with every sample until it is.
+    // A setting that could not be saved is tried again with the samples until it is.
     if (view.prefs.settings.unsaved) {
-        retry_settings_save(view.prefs.settings);
+        retry_settings_save_paced(view.prefs.settings, view.prefs.save_pace, view.prefs.monotonic());
         if (!view.prefs.settings.unsaved) refresh_settings_page(view);
     }
     // Another copy on this data folder may have changed a setting.

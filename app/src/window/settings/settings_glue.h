@@ -11,6 +11,7 @@
 #include "settings/settings.h"
 #include "settings/switches.h"
 #include "settings/updates.h"
+#include "sys/clock.h"
 
 class AboutPageData;
 class MainWindow;
@@ -33,6 +34,8 @@ struct SettingsState {
     UpdateEnv update_env;                      // set by connect_settings_pages
     std::shared_ptr<UpdateWorkers> workers;    // the "updates" steps in flight
     std::optional<FileStamp> settings_seen;  // settings.txt's stamp as last looked at (reread_settings)
+    SaveRetryPace save_pace;                 // of the samples' tries of a save that failed
+    std::function<double()> monotonic = monotonic_seconds;  // tests set the clock of those tries
     std::string start_refusal;             // Windows' refusal of the last start-with-Windows change
     std::vector<std::string> restart_args;  // what a restart after an update is given
     // Opens a local folder in the file manager; tests record the call instead.

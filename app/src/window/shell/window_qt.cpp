@@ -43,6 +43,10 @@ std::string no_display_text(const std::string& found) {
            "others.\n";
 }
 
+// The exit code of a window launch that another copy of the data folder keeps from starting, and
+// of one without a display: as a console mode's refusal.
+constexpr int refused_launch_code = 3;
+
 int fatal(const char* what) {
     std::fputs("Varnoke could not start: ", stderr);
     std::fputs(what, stderr);
@@ -62,7 +66,7 @@ std::optional<std::string> program_path_or_none() {
 int run_window(int argc, char** argv, const std::vector<std::string>& given) {
     if (const std::optional<std::string> found = display_missing_reason()) {
         std::fputs(no_display_text(*found).c_str(), stdout);
-        return 3;
+        return refused_launch_code;
     }
     turn_off_missing_session_bus();
     // Elevated from the user's own rights, the copy takes from its command line and environment
@@ -85,9 +89,21 @@ int run_window(int argc, char** argv, const std::vector<std::string>& given) {
     launch.started_at_sign_in = options.started_at_sign_in;
     launch.asked_admin = options.asked_admin;
     launch.request = open_request_from_args(args);
-    launch.show_older_copy_message = [] { show_information_message(older_copy_message); };
-    launch.show_running_elsewhere_message = [] { show_information_message(running_elsewhere_message); };
-    if (!options.asked_admin && !early_instance_check(launch)) return 0;
+    // A launch that another copy keeps from starting says why and ends with refused_launch_code.
+    bool refused = false;
+    launch.show_older_copy_message = [&refused] {
+        refused = true;
+        show_information_message(older_copy_message);
+    };
+    launch.show_running_elsewhere_message = [&refused] {
+        refused = true;
+        show_information_message(running_elsewhere_message);
+    };
+    launch.show_unshared_folder_message = [&refused](const std::string& text) {
+        refused = true;
+        show_information_message(text);
+    };
+    if (!options.asked_admin && !early_instance_check(launch)) return refused ? refused_launch_code : 0;
     // The data folder is made by the first file written into it.
     const StagedStart staged = put_staged_update_in_place(folder, args, program_path_or_none(), is_elevated());
     if (staged.updater_started) return 0;
@@ -99,7 +115,7 @@ int run_window(int argc, char** argv, const std::vector<std::string>& given) {
     // open-request.txt going) come after.
     const DataFolderHold data_hold(folder, std::move(folder_refusal));
     std::unique_ptr<InstanceClaim> claim = claim_single_instance(launch);
-    if (!claim) return 0;
+    if (!claim) return refused ? refused_launch_code : 0;
 
     // Trace sessions left by a copy that died would keep the kernel busy: stop those no copy owns.
     stop_stale_trace_sessions();

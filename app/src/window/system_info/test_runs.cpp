@@ -220,10 +220,12 @@ std::string drive_results_path(const TestRuns& runs) { return join_path(runs.dat
 std::string stress_results_path(const TestRuns& runs) { return join_path(runs.data_folder, "stresstests.txt"); }
 
 void load_test_results(TestRuns& runs) {
-    if (!runs.speed.loaded) runs.speed.results = read_speed_results(speed_results_path(runs));
-    if (!runs.memory.loaded) runs.memory.results = read_memory_results(memory_results_path(runs));
-    if (!runs.drive.loaded) runs.drive.results = read_drive_results(drive_results_path(runs));
-    if (!runs.stress.loaded) runs.stress.results = parse_stress_log(stress_results_path(runs));
+    // A file that cannot be read (one far larger than ten results, say) is named on its panel.
+    if (!runs.speed.loaded) runs.speed.results = read_speed_results(speed_results_path(runs), &runs.speed.notice);
+    if (!runs.memory.loaded)
+        runs.memory.results = read_memory_results(memory_results_path(runs), &runs.memory.notice);
+    if (!runs.drive.loaded) runs.drive.results = read_drive_results(drive_results_path(runs), &runs.drive.notice);
+    if (!runs.stress.loaded) runs.stress.results = parse_stress_log(stress_results_path(runs), &runs.stress.notice);
     runs.speed.loaded = runs.memory.loaded = runs.drive.loaded = runs.stress.loaded = true;
 }
 

@@ -15,6 +15,7 @@
 #include <memory>
 
 #include "accessibility_tree.h"
+#include "actions/rule_wording.h"
 #include "base/times.h"
 #include "child_process.h"
 #include "component_host.h"
@@ -453,6 +454,40 @@ TEST(RulesPage, AnUnreadableRulesFileIsToldAndLeftAlone) {
         }
         EXPECT_TRUE(take_qt_warnings().isEmpty()) << take_qt_warnings().join('\n').toStdString();
     }
+}
+
+// A file of far more rules than a page of editors can hold: the page builds rows for the newest
+// hundred and says where the rest are, leaving the file as it is; a rule made then shows.
+TEST(RulesPage, ManyRulesBuildAHundredRows) {
+    take_qt_warnings();
+    RulesWindow w;
+    const std::string path = w.view().rules.path;
+    {
+        RuleStore many = load_rules(path);
+        for (uint64_t id = 1; id <= 300; ++id) {
+            Rule rule = starting_rule(RuleWho{});
+            rule.id = id;
+            many.rules.push_back(rule);
+        }
+        many.last_id = 300;
+        save_rules(many);
+        ASSERT_FALSE(many.not_saved) << many.save_error;
+    }
+    const std::string text = read_bytes(path);
+    ASSERT_TRUE(w.ui.with_view([&](View& view) { view.rules = load_rules(path); }));
+    w.show_page(3);
+    EXPECT_EQ(w.items("RuleEditorRow").size(), most_rules_shown);
+    EXPECT_EQ(w.main().rules_note(),
+              QString::fromStdString("The page shows the newest 100 of your 300 rules. The other 200 stay in " + path +
+                                     " as they are, and still act."));
+    EXPECT_EQ(read_bytes(path), text);
+
+    w.press(w.item("TextButton", "New rule"));
+    EXPECT_EQ(w.items("RuleEditorRow").size(), most_rules_shown);
+    EXPECT_TRUE(w.main().rules_note().startsWith(QStringLiteral("The page shows the newest 100 of your 301 rules.")))
+        << w.main().rules_note().toStdString();
+    EXPECT_EQ(w.view().rules.rules.size(), 301u);
+    EXPECT_TRUE(take_qt_warnings().isEmpty()) << take_qt_warnings().join('\n').toStdString();
 }
 
 TEST(RulesPage, AScreenReaderFindsEveryPart) {

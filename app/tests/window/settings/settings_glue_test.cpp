@@ -20,6 +20,7 @@
 #include "accessibility_tree.h"
 #include "base/program_version.h"
 #include "component_host.h"
+#include "full_disk.h"
 #include "qt_test_support.h"
 #include "settings/instance.h"
 #include "settings/update_manager.h"
@@ -332,6 +333,35 @@ TEST(SettingsPage, HandlersStoreAndShowWhatHolds) {
     EXPECT_TRUE(w.press(QAccessible::CheckBox, QStringLiteral("Keep recording when closed")));
     EXPECT_TRUE(w.settings_text().contains(QStringLiteral("keep_running=0\n")));
     EXPECT_FALSE(w.main().keep_running_checked());
+    EXPECT_TRUE(take_qt_warnings().isEmpty());
+}
+
+// On a full disk the samples try the save again a second after the failed write, then at
+// pauses twice as long each time, not with every sample; the first try after room came back
+// saves the choice.
+TEST(SettingsPage, ASaveThatCannotBeWrittenIsTriedAgainAtLongerPauses) {
+    take_qt_warnings();
+    SettingsWindow w;
+    w.show_page(10);
+    double clock = 1000;
+    w.ui.with_view([&](View& view) { view.prefs.monotonic = [&clock] { return clock; }; });
+    ASSERT_TRUE(create_folders(w.folder()).ok());
+    {
+        FullDisk full;
+        EXPECT_TRUE(w.press(QAccessible::PageTab, QStringLiteral("14 days")));
+        EXPECT_NE(w.settings().settings_note(), QString());
+        w.ui.with_view(settings_sample_step);  // fails: the next try a second on
+        clock = 1001;
+        w.ui.with_view(settings_sample_step);  // fails again: two seconds on
+    }
+    clock = 1002.9;
+    w.ui.with_view(settings_sample_step);
+    EXPECT_FALSE(w.settings_text().contains(QStringLiteral("keep_days=14")));
+    clock = 1003;
+    w.ui.with_view(settings_sample_step);
+    w.settle();
+    EXPECT_TRUE(w.settings_text().contains(QStringLiteral("keep_days=14\n")));
+    EXPECT_EQ(w.settings().settings_note(), QString());
     EXPECT_TRUE(take_qt_warnings().isEmpty());
 }
 

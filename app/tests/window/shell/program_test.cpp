@@ -150,6 +150,32 @@ TEST(Program, WithoutADisplayItSaysSo) {
     }
 }
 
+// A folder in the place of the data folder's lock: a second launch, reaching the folder through
+// a linked parent while the first copy runs, says why once and exits with the refusal's code.
+TEST(Program, ASecondCopyKeptOutSaysWhyAndExitsWithThree) {
+    ScratchFolder folder;
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(folder.file("data/instance.lock"))));
+    QProcess first;
+    start(first, VARNOKE_PROGRAM, folder);
+    const auto first_pid = static_cast<uint32_t>(first.processId());
+    ASSERT_TRUE(wait_until([&] { return record_in(folder) && record_in(folder)->pid == first_pid; },
+                           std::chrono::seconds(120)));
+    ASSERT_TRUE(QFile::link(QString::fromStdString(folder.path()), QString::fromStdString(folder.file("linked"))));
+
+    QProcess second;
+    second.start(VARNOKE_PROGRAM, QStringList{"--data-dir", QString::fromStdString(folder.file("linked/data"))});
+    ASSERT_TRUE(second.waitForStarted(120'000));
+    ASSERT_TRUE(second.waitForFinished(120'000));
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.exitCode(), 3);
+    const std::string lock = folder.file("linked/data/instance.lock");
+    EXPECT_EQ(second.readAllStandardError().toStdString(),
+              unshared_folder_message("its lock file " + lock + " is a folder, not a file") + "\n");
+    EXPECT_EQ(first.state(), QProcess::Running);
+    first.kill();
+    first.waitForFinished(120'000);
+}
+
 // With no session bus the window on an X display starts none: the bus library's launcher (a
 // stand-in here that notes each start) is never run, so nothing is left running after the
 // program ends.

@@ -18,7 +18,9 @@
 #include <functional>
 
 #include "accessibility_tree.h"
+#include "base/sizes.h"
 #include "benchmarks/memory_results.h"
+#include "benchmarks/result_file.h"
 #include "component_host.h"
 #include "qt_test_support.h"
 #include "scratch_folder.h"
@@ -195,6 +197,29 @@ TEST(TestPanels, EarlierBlocksTakeTwentyFourPixelsARow) {
         EXPECT_TRUE(w.wait_until([&] { return block->height() == 37 + 24 * earlier; })) << block->height();
         EXPECT_EQ(take_qt_warnings(), QStringList());
     }
+}
+
+// A results file far larger than ten results is not read: its panel names it and shows none,
+// and a new result is not written over it.
+TEST(TestPanels, AnOversizedResultsFileIsNamedAndLeftAlone) {
+    PanelWindow w;
+    const std::string path = w.folder.file("memorytests.txt");
+    const std::string blank(2 << 20, '\n');
+    write_bytes(path, blank);
+    QQuickItem* panel = w.bench("memory");
+    ASSERT_NE(panel, nullptr);
+    const QString said = QString::fromStdString(
+        "Could not read " + path + ": it holds " + format_bytes(blank.size()) + ", more than the " +
+        format_bytes(largest_result_file) + " Varnoke reads of such a file. It is left as it is.");
+    EXPECT_TRUE(w.wait_until([&] { return PanelWindow::text_of(PanelWindow::shown(panel, "BenchNotice")) == said; }))
+        << PanelWindow::text_of(PanelWindow::shown(panel, "BenchNotice")).toStdString();
+    EXPECT_EQ(PanelWindow::shown(panel, "BenchHistoryList"), nullptr);
+
+    ASSERT_TRUE(w.press("Measure memory speed"));
+    ASSERT_TRUE(w.wait_until([&] { return !w.memory().running; }));
+    EXPECT_TRUE(PanelWindow::text_of(PanelWindow::shown(panel, "BenchNotice")).contains(QString::fromStdString(path)));
+    EXPECT_EQ(read_bytes(path), blank);
+    EXPECT_EQ(take_qt_warnings(), QStringList());
 }
 
 TEST(TestPanels, ADriveStartRightAfterAStopRunsOnceTheOldWorkerHasEnded) {
