@@ -4,6 +4,7 @@
 #include "sys/env.h"
 #include "sys/files.h"
 #include "sys/process_facts.h"
+#include "sys/user_token_win.h"
 #include "sys/win.h"
 
 #include <aclapi.h>
@@ -28,20 +29,42 @@ UniqueHandle own_token() {
     return UniqueHandle(raw);
 }
 
-// Whether the user's own lower rights get `access` to what `name` names (a path, or a key as
-// "CURRENT_USER\..."), or to the nearest object above it that exists.
-bool user_may(SE_OBJECT_TYPE type, std::wstring name, DWORD access, GENERIC_MAPPING mapping) {
-    if (admin_kind() != AdminKind::Split) return true;
+}  // namespace
+
+UniqueHandle user_identity_token() {
     const UniqueHandle token = own_token();
     TOKEN_LINKED_TOKEN linked{};
     DWORD size = 0;
     if (!token || !GetTokenInformation(token.get(), TokenLinkedToken, &linked, sizeof linked, &size) ||
         !linked.LinkedToken)
-        return false;
+        return UniqueHandle();
     const UniqueHandle lower(linked.LinkedToken);
     HANDLE raw = nullptr;
-    if (!DuplicateToken(lower.get(), SecurityIdentification, &raw)) return false;
-    const UniqueHandle identity(raw);
+    if (!DuplicateToken(lower.get(), SecurityIdentification, &raw)) return UniqueHandle();
+    return UniqueHandle(raw);
+}
+
+std::optional<DWORD> access_granted(PSECURITY_DESCRIPTOR descriptor, HANDLE identity, DWORD access,
+                                    GENERIC_MAPPING mapping) {
+    DWORD wanted = access;
+    MapGenericMask(&wanted, &mapping);
+    PRIVILEGE_SET privileges{};
+    DWORD privileges_size = sizeof privileges;
+    DWORD granted = 0;
+    BOOL allowed = FALSE;
+    if (!AccessCheck(descriptor, identity, wanted, &mapping, &privileges, &privileges_size, &granted, &allowed))
+        return std::nullopt;
+    return allowed ? granted : 0;
+}
+
+namespace {
+
+// Whether the user's own lower rights get `access` to what `name` names (a path, or a key as
+// "CURRENT_USER\..."), or to the nearest object above it that exists.
+bool user_may(SE_OBJECT_TYPE type, std::wstring name, DWORD access, GENERIC_MAPPING mapping) {
+    if (admin_kind() != AdminKind::Split) return true;
+    const UniqueHandle identity = user_identity_token();
+    if (!identity) return false;
     constexpr SECURITY_INFORMATION parts =
         OWNER_SECURITY_INFORMATION | GROUP_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION | LABEL_SECURITY_INFORMATION;
     while (!name.empty()) {
@@ -49,16 +72,9 @@ bool user_may(SE_OBJECT_TYPE type, std::wstring name, DWORD access, GENERIC_MAPP
         const DWORD read =
             GetNamedSecurityInfoW(name.c_str(), type, parts, nullptr, nullptr, nullptr, nullptr, &descriptor);
         if (read == ERROR_SUCCESS) {
-            DWORD wanted = access;
-            MapGenericMask(&wanted, &mapping);
-            PRIVILEGE_SET privileges{};
-            DWORD privileges_size = sizeof privileges;
-            DWORD granted = 0;
-            BOOL allowed = FALSE;
-            const BOOL checked = AccessCheck(descriptor, identity.get(), wanted, &mapping, &privileges,
-                                             &privileges_size, &granted, &allowed);
+            const std::optional<DWORD> granted = access_granted(descriptor, identity.get(), access, mapping);
             LocalFree(descriptor);
-            return checked && allowed;
+            return granted.value_or(0) != 0;
         }
         if (read != ERROR_FILE_NOT_FOUND && read != ERROR_PATH_NOT_FOUND) return false;
         // Missing: whoever may make things in the nearest existing parent may make it.
