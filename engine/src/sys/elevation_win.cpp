@@ -131,12 +131,39 @@ AdminRestartResult start_elevated(const std::string& program, const std::vector<
     return GetLastError() == ERROR_CANCELLED ? AdminRestartResult::Declined : AdminRestartResult::Failed;
 }
 
+namespace {
+
+// Elevated already: the file itself, started directly. The verb "runas" would be looked up in
+// the classes of the registry, which merge the user's own (HKCU\Software\Classes).
+ElevatedRun run_directly_and_wait(const std::wstring& file, const std::wstring& parameters,
+                                  const std::wstring& folder) {
+    std::wstring line = L"\"" + file + L"\"";
+    if (!parameters.empty()) line += L" " + parameters;
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESHOWWINDOW;
+    startup.wShowWindow = SW_SHOWNORMAL;
+    PROCESS_INFORMATION info{};
+    if (!CreateProcessW(file.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                        folder.empty() ? nullptr : folder.c_str(), &startup, &info))
+        return ElevatedRun{ElevatedRun::Kind::Failed, GetLastError()};
+    CloseHandle(info.hThread);
+    const UniqueHandle process(info.hProcess);
+    WaitForSingleObject(process.get(), INFINITE);
+    DWORD exit_code = 0;
+    if (!GetExitCodeProcess(process.get(), &exit_code)) exit_code = 0;
+    return ElevatedRun{ElevatedRun::Kind::Ran, 0, exit_code};
+}
+
+}  // namespace
+
 ElevatedRun run_elevated_and_wait(const std::string& file, const std::vector<std::string>& arguments,
                                   void* owner_window) {
-    const ComApartment com;
     const std::wstring wide = to_wide(file);
     const std::wstring parameters = to_wide(quote_arguments(arguments));
     const std::wstring folder = to_wide(parent_folder(file));  // its working folder: its own
+    if (is_elevated()) return run_directly_and_wait(wide, parameters, folder);
+    const ComApartment com;
     SHELLEXECUTEINFOW info{};
     info.cbSize = sizeof info;
     info.fMask = SEE_MASK_NOCLOSEPROCESS;
