@@ -43,9 +43,8 @@ struct ActionOps {
     // Open the process by identity and set its priority class or its affinity mask.
     std::function<std::optional<ControlFailure>(const ProcessId&, uint32_t)> set_priority;
     std::function<std::optional<ControlFailure>(const ProcessId&, uint64_t)> set_cores;
-    std::function<Result<uint32_t>(const std::string& path, const std::string& command_line,
-                                   const std::optional<std::string>& folder, bool as_user)>
-        start;
+    // Start the program of a Start undo again in the folder (start_again).
+    std::function<StartAgainOutcome(const UndoStart&, const std::optional<std::string>& folder, bool this_run)> start;
     std::function<PathKind(const std::string&)> path_kind;
     std::function<std::vector<ProcessId>(const std::vector<ProcessId>&)> still_running;
     std::function<CloseRequestResult(const std::vector<ProcessId>&, uint32_t own_pid)> ask_to_close;

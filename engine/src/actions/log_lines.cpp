@@ -79,6 +79,21 @@ std::string undo_list_text(const std::vector<std::pair<ProcessId, T>>& items) {
     return text;
 }
 
+// The "volume:id-high:id-low:size:written" of a file field; none unless it is five numbers.
+std::optional<FileIdentity> parse_file_identity(std::string_view text) {
+    uint64_t numbers[5] = {};
+    size_t start = 0;
+    for (size_t i = 0; i < 5; ++i) {
+        const size_t colon = i < 4 ? text.find(':', start) : text.size();
+        if (colon == std::string_view::npos) return std::nullopt;
+        const auto parsed = parse_whole_number<uint64_t>(text.substr(start, colon - start));
+        if (!parsed) return std::nullopt;
+        numbers[i] = *parsed;
+        start = colon + 1;
+    }
+    return FileIdentity{numbers[0], numbers[1], numbers[2], numbers[3], numbers[4]};
+}
+
 // The action of an "action" field; absent when the name or its number is bad. Only a pause and
 // a core limit carry a number: another action's number is read as none, as it is written.
 std::optional<LogAction> parse_action_value(std::string_view value) {
@@ -193,6 +208,9 @@ std::string write_log_line(const LogEntry& entry) {
         field("cmd", start->cmd);
         if (start->folder) field("folder", *start->folder);
         if (start->admin) field("admin", "1");
+        if (start->file)
+            field("file", fmt::format("{}:{}:{}:{}:{}", start->file->volume, start->file->id_high, start->file->id_low,
+                                      start->file->size, start->file->written));
     } else if (const auto* change = std::get_if<UndoChange>(&entry.undo)) {
         field("undo", "change");
         field("change", change_names[static_cast<size_t>(change->change)]);
@@ -211,6 +229,7 @@ std::optional<LogEntry> parse_log_line(std::string_view line) {
     std::map<std::string, std::string, std::less<>> texts;  // keys read as plain texts
     std::optional<std::string> folder;
     bool admin = false;
+    std::optional<FileIdentity> file;
 
     size_t start = 0;
     for (;;) {
@@ -268,6 +287,8 @@ std::optional<LogEntry> parse_log_line(std::string_view line) {
             entry.text = std::move(value);
         } else if (key == "note") {
             entry.note = std::move(value);
+        } else if (key == "file") {
+            file = parse_file_identity(value);
         } else if (key == "path" || key == "cmd" || key == "what" || key == "target" || key == "before" ||
                    key == "change" || key == "undo-data" || key == "undo") {
             texts[std::string(key)] = std::move(value);
@@ -293,7 +314,7 @@ std::optional<LogEntry> parse_log_line(std::string_view line) {
     } else if (undo == "resume") {
         entry.undo = UndoResume{};
     } else if (undo == "start") {
-        UndoStart start_undo{text_of("path"), text_of("cmd"), folder, admin};
+        UndoStart start_undo{text_of("path"), text_of("cmd"), folder, admin, file};
         if (!start_undo.path.empty() && !start_undo.cmd.empty()) entry.undo = std::move(start_undo);
     } else if (undo == "change") {
         const std::string change = text_of("change");

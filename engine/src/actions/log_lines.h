@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/process_id.h"
+#include "sys/program_file.h"
 
 // The kinds of process action; the values are stored.
 enum class ActionKind : uint32_t {
@@ -66,6 +67,9 @@ struct UndoStart {
     std::string cmd;                    // the full command line
     std::optional<std::string> folder;  // the working folder; may be present and empty
     bool admin = false;                 // start it elevated
+    // The program file that was ended; none: not noted (lines of older versions), which gives
+    // it no administrator rights.
+    std::optional<FileIdentity> file = std::nullopt;
     bool operator==(const UndoStart&) const = default;
 };
 // Switches a startup entry or a window back. what names the code that undoes it ("startup",

@@ -9,6 +9,7 @@
 #include "base/unicode.h"
 #include "processes/naming.h"
 #include "processes/program_windows.h"
+#include "sys/elevation.h"
 
 namespace {
 
@@ -132,7 +133,8 @@ ProcessOpResult apply_process_op(ActionKind kind, uint32_t value, const std::vec
         case ActionKind::End:
         case ActionKind::EndTree:
             if (restart && contains(result.done, *restart_target))
-                result.undo = UndoStart{restart->path, restart->command_line, restart->folder, restart->elevated};
+                result.undo =
+                    UndoStart{restart->path, restart->command_line, restart->folder, restart->elevated, restart->file};
             break;
         case ActionKind::Pause:
             if (!result.done.empty()) result.undo = UndoResume{};
@@ -156,15 +158,60 @@ std::optional<RestartFacts> process_token_facts(uint32_t pid, uint64_t start_tim
     auto command_line = process_command_line(opened.handle);
     if (!command_line) return std::nullopt;
 
-    RestartFacts facts{std::move(*path), std::move(*command_line), std::nullopt, process_is_elevated(opened.handle)};
+    RestartFacts facts{std::move(*path), std::move(*command_line), std::nullopt, process_is_elevated(opened.handle),
+                       std::nullopt};
+    facts.file = read_file_identity(facts.path);
     const CheckedProcess reader = open_process_checked(pid, start_time, process_query_information | process_vm_read);
     if (reader) facts.folder = read_process_parameters(reader.handle);
     return facts;
 }
 
-Result<uint32_t> start_again(const std::string& path, const std::string& command_line,
-                             const std::optional<std::string>& folder, bool as_user) {
-    return start_process(path, command_line, folder, as_user);
+RestartPlan restart_plan(const RestartReadings& readings) {
+    if (!readings.elevated)
+        return {readings.shell ? RestartRoad::ShellRights : RestartRoad::OwnRightsOwnChild, AdminWithheld::None};
+    const auto shell_rights = [&](AdminWithheld why) {
+        return RestartPlan{readings.shell ? RestartRoad::ShellRights : RestartRoad::NoShell, why};
+    };
+    if (!readings.admin) return shell_rights(AdminWithheld::None);
+    if (!readings.this_run) return shell_rights(AdminWithheld::NotThisRun);
+    // Without a split token every program of the user has these rights already.
+    if (readings.rights_apart) {
+        if (!readings.ended || !readings.held) return shell_rights(AdminWithheld::FileUnknown);
+        if (readings.held->identity != *readings.ended) return shell_rights(AdminWithheld::FileReplaced);
+        if (readings.held->user_may_change) return shell_rights(AdminWithheld::UserMayChange);
+    }
+    return {readings.shell ? RestartRoad::OwnRightsUnderShell : RestartRoad::OwnRightsOwnChild, AdminWithheld::None};
+}
+
+StartAgainOutcome start_again(const UndoStart& start, const std::optional<std::string>& folder, bool this_run) {
+    RestartReadings readings;
+    readings.elevated = is_elevated();
+    readings.rights_apart = admin_kind() == AdminKind::Split;
+    readings.admin = start.admin;
+    readings.this_run = this_run;
+    readings.ended = start.file;
+    std::optional<HeldProgramFile> held;
+    if (readings.elevated && readings.rights_apart && start.admin && this_run) held = HeldProgramFile::hold(start.path);
+    if (held) readings.held = held->reading();
+    readings.shell = desktop_shell_runs();
+    const RestartPlan plan = restart_plan(readings);
+
+    // With our rights, the held file itself, whatever a link on its path names now.
+    const std::string& own_file = held ? held->reading().final_path : start.path;
+    const auto outcome = [&](Result<uint32_t> started) { return StartAgainOutcome{std::move(started), plan.withheld}; };
+    switch (plan.road) {
+        case RestartRoad::ShellRights: return outcome(start_under_shell(start.path, start.cmd, folder, false));
+        case RestartRoad::OwnRightsUnderShell: {
+            // Where Windows refuses to start it under the shell, it is started as ours rather than not at all.
+            Result<uint32_t> started = start_under_shell(own_file, start.cmd, folder, true);
+            if (!started) started = start_process(own_file, start.cmd, folder, false);
+            return outcome(std::move(started));
+        }
+        case RestartRoad::OwnRightsOwnChild: return outcome(start_process(own_file, start.cmd, folder, false));
+        case RestartRoad::NoShell: break;
+    }
+    constexpr uint32_t access_denied = 5;
+    return outcome(Error{"No desktop shell runs to start the program under.", access_denied});
 }
 
 std::vector<CloseCandidate> windows_to_close(const std::vector<WindowReading>& windows,

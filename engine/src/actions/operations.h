@@ -15,6 +15,7 @@
 #include "base/result.h"
 #include "processes/grouping.h"
 #include "sys/process_control.h"
+#include "sys/program_file.h"
 #include "sys/winlist.h"
 
 // One process that an operation did not reach.
@@ -39,6 +40,7 @@ struct RestartFacts {
     std::string command_line;
     std::optional<std::string> folder;
     bool elevated = false;
+    std::optional<FileIdentity> file = std::nullopt;  // which file its program file is; none when unreadable
     bool operator==(const RestartFacts&) const = default;
 };
 
@@ -60,13 +62,52 @@ std::vector<ProcessId> still_running(const std::vector<ProcessId>& ids);
 ProcessOpResult apply_process_op(ActionKind kind, uint32_t value, const std::vector<ProcessId>& targets,
                                  std::optional<ProcessId> restart_target, uint32_t own_pid);
 
-// The program file, command line, folder and elevation of a running process.
+// The program file (and which file it is), command line, folder and elevation of a running
+// process.
 std::optional<RestartFacts> process_token_facts(uint32_t pid, uint64_t start_time);
 
-// Starts the program again, as a child of the shell when as_user is set. error().code is
-// Windows' code.
-Result<uint32_t> start_again(const std::string& path, const std::string& command_line,
-                             const std::optional<std::string>& folder, bool as_user);
+// ---- Start again ----
+
+// Why a program that ran elevated starts again without administrator rights: another run of
+// this program ended it; its file was not noted or cannot be checked; its file is not the one
+// ended; the user's own rights may change its file or folder.
+enum class AdminWithheld : uint8_t { None, NotThisRun, FileUnknown, FileReplaced, UserMayChange };
+
+// How it starts: as the desktop shell's child with the shell's rights or with this program's
+// own, as this program's child with its own rights, or not at all (it must get the shell's
+// rights and no shell runs).
+enum class RestartRoad : uint8_t { ShellRights, OwnRightsUnderShell, OwnRightsOwnChild, NoShell };
+
+// What decides it.
+struct RestartReadings {
+    bool elevated = false;      // this program runs with administrator rights
+    bool rights_apart = false;  // with a split token, whose user's own rights are lower
+    bool admin = false;         // the ended program ran elevated
+    bool this_run = false;      // this run of the program ended it
+    std::optional<FileIdentity> ended = std::nullopt;       // its program file when ended
+    std::optional<HeldProgramReading> held = std::nullopt;  // the file at its path now, held; none: not held
+    bool shell = false;                      // the desktop shell runs
+};
+
+struct RestartPlan {
+    RestartRoad road = RestartRoad::ShellRights;
+    AdminWithheld withheld = AdminWithheld::None;
+    bool operator==(const RestartPlan&) const = default;
+};
+
+// Administrator rights go only to the file that was ended, where the user's own rights can
+// change neither it nor its folder; everything else gets the shell's rights. Not elevated, a
+// program starts under the shell when one runs, else as this program's child.
+RestartPlan restart_plan(const RestartReadings& readings);
+
+struct StartAgainOutcome {
+    Result<uint32_t> started;  // the new pid; error().code is Windows' code
+    AdminWithheld withheld = AdminWithheld::None;
+};
+
+// Starts the program of a Start undo again in folder, by restart_plan over what it reads now;
+// with administrator rights it starts the held file by its own path and keeps it held meanwhile.
+StartAgainOutcome start_again(const UndoStart& start, const std::optional<std::string>& folder, bool this_run);
 
 // Posts a close to every program window of the targets that still run (never this program's).
 CloseRequestResult ask_windows_to_close(const std::vector<ProcessId>& targets, uint32_t own_pid);

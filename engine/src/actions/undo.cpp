@@ -24,21 +24,8 @@ ProcessOpResult restore_each(const std::vector<std::pair<ProcessId, T>>& before,
     return result;
 }
 
-struct StartOutcome {
-    ProcessOpResult result;
-    bool withheld = false;  // administrator rights were withheld
-};
-
-StartOutcome start_entry_again(ActionContext& context, const LogEntry& entry, const UndoStart& start) {
-    StartOutcome outcome;
-    const bool own = context.log.own_ids.count(entry.id) != 0;
-    const bool admin = start.admin && (!context.elevated || own);
-    outcome.withheld = context.elevated && start.admin && !own;
-
-    if (context.ops.path_kind(start.path) != PathKind::File) {
-        outcome.result.failed.push_back({ProcessId{}, FailureKind::Failed, error_file_not_found});
-        return outcome;
-    }
+StartAgainOutcome start_entry_again(ActionContext& context, const LogEntry& entry, const UndoStart& start) {
+    if (context.ops.path_kind(start.path) != PathKind::File) return {Error{{}, error_file_not_found}, AdminWithheld::None};
     std::optional<std::string> folder;
     if (start.folder && context.ops.path_kind(*start.folder) == PathKind::Folder) {
         folder = start.folder;
@@ -46,10 +33,26 @@ StartOutcome start_entry_again(ActionContext& context, const LogEntry& entry, co
                !parent.empty() && context.ops.path_kind(parent) == PathKind::Folder) {
         folder = parent;
     }
-    const Result<uint32_t> started = context.ops.start(start.path, start.cmd, folder, context.elevated && !admin);
-    if (started) outcome.result.done.push_back({*started, 0});
-    else outcome.result.failed.push_back({ProcessId{}, FailureKind::Failed, started.error().code});
-    return outcome;
+    return context.ops.start(start, folder, context.log.own_ids.count(entry.id) != 0);
+}
+
+// Why administrator rights were withheld; empty when they were not.
+std::string withheld_note(AdminWithheld withheld) {
+    switch (withheld) {
+        case AdminWithheld::None: break;
+        case AdminWithheld::NotThisRun:
+            return "Started without administrator rights: Varnoke gives its rights only to what it ended since it "
+                   "last started.";
+        case AdminWithheld::FileUnknown:
+            return "Started without administrator rights: Varnoke could not make sure that its program file is the "
+                   "one it ended.";
+        case AdminWithheld::FileReplaced:
+            return "Started without administrator rights: its program file is not the one Varnoke ended.";
+        case AdminWithheld::UserMayChange:
+            return "Started without administrator rights: your own rights can change its program file or the folder "
+                   "it is in.";
+    }
+    return {};
 }
 
 std::string start_failure_note(uint32_t code) {
@@ -68,7 +71,7 @@ std::optional<ActionSummary> undo_entry(ActionContext& context, uint64_t id, con
 
     ActionKind kind = ActionKind::Resume;
     ProcessOpResult result;
-    bool withheld = false;
+    AdminWithheld withheld = AdminWithheld::None;
     if (std::holds_alternative<UndoResume>(entry.undo)) {
         result = context.ops.apply(ActionKind::Resume, 0, entry.pids, std::nullopt, context.own_pid);
     } else if (const auto* priority = std::get_if<UndoPriority>(&entry.undo)) {
@@ -82,8 +85,9 @@ std::optional<ActionSummary> undo_entry(ActionContext& context, uint64_t id, con
         });
     } else if (const auto* start = std::get_if<UndoStart>(&entry.undo)) {
         kind = ActionKind::StartAgain;
-        StartOutcome outcome = start_entry_again(context, entry, *start);
-        result = std::move(outcome.result);
+        const StartAgainOutcome outcome = start_entry_again(context, entry, *start);
+        if (outcome.started) result.done.push_back({*outcome.started, 0});
+        else result.failed.push_back({ProcessId{}, FailureKind::Failed, outcome.started.error().code});
         withheld = outcome.withheld;
     } else {
         return std::nullopt;
@@ -95,9 +99,7 @@ std::optional<ActionSummary> undo_entry(ActionContext& context, uint64_t id, con
     std::string text;
     if (done && note) text = *note;
     else if (kind == ActionKind::StartAgain && !done) text = start_failure_note(result.failed.front().code);
-    else if (kind == ActionKind::StartAgain && withheld)
-        text = "Started without administrator rights: Varnoke gives its rights only to what it ended since it last "
-               "started.";
+    else if (kind == ActionKind::StartAgain && withheld != AdminWithheld::None) text = withheld_note(withheld);
     else text = action_outcome_text(kind, 0, result, context.elevated);
 
     uint32_t error = 0;

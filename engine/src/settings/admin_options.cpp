@@ -10,10 +10,11 @@
 
 namespace {
 
-constexpr std::array<std::string_view, 6> user_flags = {"--again",       "--confirm", "--notices",
-                                                        "--show-hidden", "--nerd",    "--no-tray"};
-constexpr std::array<std::string_view, 21> user_valued = {
-    "--theme",   "--expand", "--select",      "--select-pid",  "--strip",      "--history-app", "--scrub",
+// The page and view options. An action armed at start (--strip, --again, --confirm) never goes
+// on: the prompt would give it administrator rights that nobody asked for.
+constexpr std::array<std::string_view, 4> user_flags = {"--notices", "--show-hidden", "--nerd", "--no-tray"};
+constexpr std::array<std::string_view, 20> user_valued = {
+    "--theme",   "--expand", "--select",      "--select-pid",  "--history-app", "--scrub",
     "--nerd-tab", "--nerd-filter", "--point-window", "--search", "--page",     "--tab",         "--metric",
     "--sort",    "--history-range", "--traffic-tab", "--traffic-app", "--pick-window", "--locked", "--report-span"};
 

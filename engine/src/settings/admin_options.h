@@ -14,8 +14,8 @@
 #include "sys/elevation.h"
 
 // The options a user gives (the page, tab, search, selection, the locked path and the like),
-// each with its value, in the order of their first occurrence; every other argument, and the
-// words in `except`, left out.
+// each with its value, in the order of their first occurrence; every other argument, an action
+// armed at start, and the words in `except`, left out.
 std::vector<std::string> user_options(const std::vector<std::string>& args,
                                       const std::vector<std::string_view>& except = {});
 

@@ -116,6 +116,7 @@ void close_installed_copy(const InstallPlaces& places, uint32_t bound_ms) {
     if (!inside_folder(copy.exe, places.root)) return;
     OpenRequest quit;
     quit.quit = true;
+    quit.from = own_process_id();
     (void)write_open_request(places.data_folder, quit);
     if (wait_for_process_end(copy.pid, bound_ms)) return;
     const CheckedProcess process = open_process_checked(copy.pid, 0, process_terminate | process_synchronize);

@@ -17,6 +17,7 @@
 #include "sys/env.h"
 #include "sys/files.h"
 #include "sys/held_data_folder.h"
+#include "sys/token_rights.h"
 
 namespace {
 
@@ -113,6 +114,7 @@ std::string open_request_text(const OpenRequest& request) {
     if (request.take_over)
         text += fmt::format("take-over={} {}\n", request.take_over->version, request.take_over->modified);
     if (request.quit) text += "quit=yes\n";
+    if (request.from) text += fmt::format("from={}\n", *request.from);
     return text;
 }
 
@@ -123,6 +125,7 @@ OpenRequest parse_open_request(std::string_view text) {
         else if (key == "locked") request.locked = parse_request_text(value);
         else if (key == "take-over") request.take_over = parse_take_over(value);
         else if (key == "quit") request.quit = value == "yes";
+        else if (key == "from") request.from = parse_whole_number<uint32_t>(value);
     });
     return request;
 }
@@ -306,6 +309,7 @@ std::unique_ptr<InstanceClaim> claim_single_instance(const InstanceLaunch& launc
     bool took_over = false;
     OpenRequest take_over;
     take_over.take_over = launch.stamp;
+    take_over.from = launch.self.pid;
     const auto ask_to_quit = [&] {
         const std::optional<uint32_t> failed = write_open_request(launch.folder, take_over);
         if (failed && *failed != instance_error_file_not_found) return false;
@@ -383,12 +387,30 @@ std::unique_ptr<InstanceClaim> claim_single_instance(const InstanceLaunch& launc
     return nullptr;
 }
 
+OpenRequest request_to_take(OpenRequest request, const CopyStamp& self, AdminKind admin,
+                            const std::function<bool(uint32_t pid)>& has_our_rights) {
+    if (request.take_over && !is_newer_copy(*request.take_over, self)) request.take_over.reset();
+    const bool asks_to_end = request.take_over || request.quit;
+    if (admin == AdminKind::Split && asks_to_end && !(request.from && has_our_rights(*request.from))) {
+        request.take_over.reset();
+        request.quit = false;
+    }
+    return request;
+}
+
+bool process_has_our_rights(uint32_t pid) {
+    const uint32_t own = own_process_id();
+    if (pid == own) return false;
+    const Result<TokenRights> theirs = process_token_rights({pid, 0});
+    const Result<TokenRights> ours = process_token_rights({own, 0});
+    return theirs && ours && *theirs == *ours;
+}
+
 OpenRequest take_open_request(const std::string& folder, const CopyStamp& self) {
     const std::optional<std::string> text = read_text_file_capped(folder, open_request_file_name);
-    OpenRequest request = text ? parse_open_request(*text) : OpenRequest{};
+    const OpenRequest request = text ? parse_open_request(*text) : OpenRequest{};
     remove_file(join_path(folder, open_request_file_name));
-    if (request.take_over && !is_newer_copy(*request.take_over, self)) request.take_over.reset();
-    return request;
+    return request_to_take(request, self, admin_kind(), process_has_our_rights);
 }
 
 void run_instance_watcher(InstanceClaim& claim, const std::string& folder, const CopyStamp& self,

@@ -15,6 +15,7 @@
 #include "base/path_spelling.h"
 #include "base/result.h"
 #include "base/ui_rows.h"
+#include "sys/elevation.h"
 #include "sys/instance.h"
 
 inline constexpr std::string_view instance_file_name = "instance.txt";
@@ -70,9 +71,11 @@ struct OpenRequest {
     std::optional<std::string> locked;     // a path for the Locked files page
     std::optional<CopyStamp> take_over;    // a newer build asks this copy to quit
     bool quit = false;                     // the uninstaller or the setup asks this copy to quit
+    std::optional<uint32_t> from = std::nullopt;  // the process that asks to quit or take over
     bool operator==(const OpenRequest&) const = default;
 };
-// The lines of the present items, in the order page, locked, take-over, quit; empty when none is.
+// The lines of the present items, in the order page, locked, take-over, quit, from; empty when
+// none is.
 std::string open_request_text(const OpenRequest& request);
 OpenRequest parse_open_request(std::string_view text);
 
@@ -142,8 +145,18 @@ bool early_instance_check(const InstanceLaunch& launch);
 // the message shown).
 std::unique_ptr<InstanceClaim> claim_single_instance(const InstanceLaunch& launch);
 
-// The running copy's side: reads and deletes open-request.txt, keeping a take-over only from a
-// newer build than `self`. A missing or unreadable file gives an empty request.
+// What a running copy takes of a request: a take-over only from a newer build than `self`. With
+// administrator rights elevated from the user's own (a split token), a quit or take-over only
+// when the process it names has this copy's user and rights (has_our_rights), since any program
+// of the user may write a request into the user's data folder.
+OpenRequest request_to_take(OpenRequest request, const CopyStamp& self, AdminKind admin,
+                            const std::function<bool(uint32_t pid)>& has_our_rights);
+
+// Whether the process with this pid, not this one, runs as this one's user with its rights.
+bool process_has_our_rights(uint32_t pid);
+
+// The running copy's side: reads and deletes open-request.txt and takes what request_to_take
+// keeps of it. A missing or unreadable file gives an empty request.
 OpenRequest take_open_request(const std::string& folder, const CopyStamp& self);
 
 // The "instance" thread's body: for each signal, takes the request and hands it to `post`.

@@ -46,6 +46,7 @@ struct ElevatedRun {
 
 // Runs the file with administrator rights and the arguments (quoted as start_elevated does) in
 // its own folder (owner_window owns the prompt; may be null) and waits, without a time limit,
-// until it ended. An elevated program is not asked again. Linux: Failed with ERROR_NOT_SUPPORTED.
+// until it ended. An elevated program starts the file directly, with no verb looked up and no
+// prompt. Linux: Failed with ERROR_NOT_SUPPORTED.
 ElevatedRun run_elevated_and_wait(const std::string& file, const std::vector<std::string>& arguments,
                                   void* owner_window);

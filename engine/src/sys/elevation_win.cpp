@@ -4,6 +4,7 @@
 #include "sys/env.h"
 #include "sys/files.h"
 #include "sys/process_facts.h"
+#include "sys/user_token_win.h"
 #include "sys/win.h"
 
 #include <aclapi.h>
@@ -28,20 +29,42 @@ UniqueHandle own_token() {
     return UniqueHandle(raw);
 }
 
-// Whether the user's own lower rights get `access` to what `name` names (a path, or a key as
-// "CURRENT_USER\..."), or to the nearest object above it that exists.
-bool user_may(SE_OBJECT_TYPE type, std::wstring name, DWORD access, GENERIC_MAPPING mapping) {
-    if (admin_kind() != AdminKind::Split) return true;
+}  // namespace
+
+UniqueHandle user_identity_token() {
     const UniqueHandle token = own_token();
     TOKEN_LINKED_TOKEN linked{};
     DWORD size = 0;
     if (!token || !GetTokenInformation(token.get(), TokenLinkedToken, &linked, sizeof linked, &size) ||
         !linked.LinkedToken)
-        return false;
+        return UniqueHandle();
     const UniqueHandle lower(linked.LinkedToken);
     HANDLE raw = nullptr;
-    if (!DuplicateToken(lower.get(), SecurityIdentification, &raw)) return false;
-    const UniqueHandle identity(raw);
+    if (!DuplicateToken(lower.get(), SecurityIdentification, &raw)) return UniqueHandle();
+    return UniqueHandle(raw);
+}
+
+std::optional<DWORD> access_granted(PSECURITY_DESCRIPTOR descriptor, HANDLE identity, DWORD access,
+                                    GENERIC_MAPPING mapping) {
+    DWORD wanted = access;
+    MapGenericMask(&wanted, &mapping);
+    PRIVILEGE_SET privileges{};
+    DWORD privileges_size = sizeof privileges;
+    DWORD granted = 0;
+    BOOL allowed = FALSE;
+    if (!AccessCheck(descriptor, identity, wanted, &mapping, &privileges, &privileges_size, &granted, &allowed))
+        return std::nullopt;
+    return allowed ? granted : 0;
+}
+
+namespace {
+
+// Whether the user's own lower rights get `access` to what `name` names (a path, or a key as
+// "CURRENT_USER\..."), or to the nearest object above it that exists.
+bool user_may(SE_OBJECT_TYPE type, std::wstring name, DWORD access, GENERIC_MAPPING mapping) {
+    if (admin_kind() != AdminKind::Split) return true;
+    const UniqueHandle identity = user_identity_token();
+    if (!identity) return false;
     constexpr SECURITY_INFORMATION parts =
         OWNER_SECURITY_INFORMATION | GROUP_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION | LABEL_SECURITY_INFORMATION;
     while (!name.empty()) {
@@ -49,16 +72,9 @@ bool user_may(SE_OBJECT_TYPE type, std::wstring name, DWORD access, GENERIC_MAPP
         const DWORD read =
             GetNamedSecurityInfoW(name.c_str(), type, parts, nullptr, nullptr, nullptr, nullptr, &descriptor);
         if (read == ERROR_SUCCESS) {
-            DWORD wanted = access;
-            MapGenericMask(&wanted, &mapping);
-            PRIVILEGE_SET privileges{};
-            DWORD privileges_size = sizeof privileges;
-            DWORD granted = 0;
-            BOOL allowed = FALSE;
-            const BOOL checked = AccessCheck(descriptor, identity.get(), wanted, &mapping, &privileges,
-                                             &privileges_size, &granted, &allowed);
+            const std::optional<DWORD> granted = access_granted(descriptor, identity.get(), access, mapping);
             LocalFree(descriptor);
-            return checked && allowed;
+            return granted.value_or(0) != 0;
         }
         if (read != ERROR_FILE_NOT_FOUND && read != ERROR_PATH_NOT_FOUND) return false;
         // Missing: whoever may make things in the nearest existing parent may make it.
@@ -115,12 +131,39 @@ AdminRestartResult start_elevated(const std::string& program, const std::vector<
     return GetLastError() == ERROR_CANCELLED ? AdminRestartResult::Declined : AdminRestartResult::Failed;
 }
 
+namespace {
+
+// Elevated already: the file itself, started directly. The verb "runas" would be looked up in
+// the classes of the registry, which merge the user's own (HKCU\Software\Classes).
+ElevatedRun run_directly_and_wait(const std::wstring& file, const std::wstring& parameters,
+                                  const std::wstring& folder) {
+    std::wstring line = L"\"" + file + L"\"";
+    if (!parameters.empty()) line += L" " + parameters;
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESHOWWINDOW;
+    startup.wShowWindow = SW_SHOWNORMAL;
+    PROCESS_INFORMATION info{};
+    if (!CreateProcessW(file.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                        folder.empty() ? nullptr : folder.c_str(), &startup, &info))
+        return ElevatedRun{ElevatedRun::Kind::Failed, GetLastError()};
+    CloseHandle(info.hThread);
+    const UniqueHandle process(info.hProcess);
+    WaitForSingleObject(process.get(), INFINITE);
+    DWORD exit_code = 0;
+    if (!GetExitCodeProcess(process.get(), &exit_code)) exit_code = 0;
+    return ElevatedRun{ElevatedRun::Kind::Ran, 0, exit_code};
+}
+
+}  // namespace
+
 ElevatedRun run_elevated_and_wait(const std::string& file, const std::vector<std::string>& arguments,
                                   void* owner_window) {
-    const ComApartment com;
     const std::wstring wide = to_wide(file);
     const std::wstring parameters = to_wide(quote_arguments(arguments));
     const std::wstring folder = to_wide(parent_folder(file));  // its working folder: its own
+    if (is_elevated()) return run_directly_and_wait(wide, parameters, folder);
+    const ComApartment com;
     SHELLEXECUTEINFOW info{};
     info.cbSize = sizeof info;
     info.fMask = SEE_MASK_NOCLOSEPROCESS;

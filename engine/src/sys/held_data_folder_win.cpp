@@ -25,18 +25,6 @@ HeldFolders& held_folders() {
     return folders;
 }
 
-// The path Windows gives for an open handle ("\\?\C:\..."); none when it gives none.
-std::optional<std::string> final_path_of(HANDLE handle) {
-    std::wstring buffer(MAX_PATH, L'\0');
-    for (;;) {
-        const DWORD got = GetFinalPathNameByHandleW(handle, buffer.data(), static_cast<DWORD>(buffer.size()),
-                                                    FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
-        if (got == 0) return std::nullopt;
-        if (got < buffer.size()) return from_wide(std::wstring_view(buffer.data(), got));
-        buffer.assign(got, L'\0');
-    }
-}
-
 // A held folder: its handle, and whether it is a link.
 struct OpenedFolder {
     UniqueHandle handle;

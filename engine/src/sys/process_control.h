@@ -101,6 +101,16 @@ std::optional<std::string> read_process_parameters(const ProcessHandle& process)
 Result<uint32_t> start_process(const std::string& path, const std::string& command_line,
                                const std::optional<std::string>& folder, bool as_user);
 
+// Whether the desktop shell runs (Windows' shell window and its process). Linux: true, as
+// start_under_shell always starts a program that is not ours there.
+bool desktop_shell_runs();
+
+// Starts a program as start_process does, as a child of the desktop shell so that it is not
+// listed under this program: with the shell's rights, or with this program's own (own_rights).
+// No shell gives Windows' access denied (5). Linux: as start_process.
+Result<uint32_t> start_under_shell(const std::string& path, const std::string& command_line,
+                                   const std::optional<std::string>& folder, bool own_rights);
+
 // Starts a program with no console window (the setup's hooks, the updater); otherwise as
 // start_process (as a child of the desktop shell with as_user, whatever the shell's rights). On
 // Linux it stays our child, for its caller to wait for, as_user or not.

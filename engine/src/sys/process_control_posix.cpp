@@ -275,6 +275,14 @@ Result<uint32_t> start_process(const std::string& path, const std::string& comma
     return *started;
 }
 
+// Every program started here is handed to init, as Windows hands it to the shell.
+bool desktop_shell_runs() { return true; }
+
+Result<uint32_t> start_under_shell(const std::string& path, const std::string& command_line,
+                                   const std::optional<std::string>& folder, bool) {
+    return start_process(path, command_line, folder, false);
+}
+
 namespace {
 
 // Starts the program as our child, in folder when one is given.

@@ -193,10 +193,11 @@ DesktopShell find_desktop_shell() {
     return {std::move(process), 0};
 }
 
-// CreateProcessW as a child of parent, which gives it the parent's token, not ours; keep as
-// create_process's.
+// CreateProcessW as a child of parent, which gives it the parent's token, not ours; with a
+// token, CreateProcessAsUserW with that token instead. keep as create_process's.
 Result<uint32_t> create_child_of(HANDLE parent, const std::string& path, const std::string& command_line,
-                                 const std::optional<std::string>& folder, DWORD flags, UniqueHandle* keep = nullptr) {
+                                 const std::optional<std::string>& folder, DWORD flags, UniqueHandle* keep = nullptr,
+                                 HANDLE token = nullptr) {
     const std::wstring application = to_wide(path);
     std::wstring line = to_wide(command_line);  // CreateProcessW may write into it
     const std::wstring directory = folder ? to_wide(*folder) : std::wstring();
@@ -213,9 +214,13 @@ Result<uint32_t> create_child_of(HANDLE parent, const std::string& path, const s
             STARTUPINFOEXW startup{};
             startup.StartupInfo.cb = sizeof startup;
             startup.lpAttributeList = list;
-            return CreateProcessW(application.c_str(), line.data(), nullptr, nullptr, FALSE,
-                                  EXTENDED_STARTUPINFO_PRESENT | flags, nullptr,
-                                  folder ? directory.c_str() : nullptr, &startup.StartupInfo, &info) != FALSE;
+            const DWORD extended = EXTENDED_STARTUPINFO_PRESENT | flags;
+            const wchar_t* in = folder ? directory.c_str() : nullptr;
+            if (token)
+                return CreateProcessAsUserW(token, application.c_str(), line.data(), nullptr, nullptr, FALSE, extended,
+                                            nullptr, in, &startup.StartupInfo, &info) != FALSE;
+            return CreateProcessW(application.c_str(), line.data(), nullptr, nullptr, FALSE, extended, nullptr, in,
+                                  &startup.StartupInfo, &info) != FALSE;
         }();
     const DWORD code = GetLastError();
     DeleteProcThreadAttributeList(list);
@@ -234,7 +239,31 @@ Result<uint32_t> start_with_flags(const std::string& path, const std::string& co
     return create_child_of(shell.process.get(), path, command_line, folder, flags);
 }
 
+// A primary token with this process's own rights, to start a program with them.
+UniqueHandle own_primary_token() {
+    HANDLE own = nullptr;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_DUPLICATE | TOKEN_QUERY | TOKEN_ASSIGN_PRIMARY, &own))
+        return UniqueHandle();
+    const UniqueHandle owner(own);
+    HANDLE primary = nullptr;
+    if (!DuplicateTokenEx(own, TOKEN_ALL_ACCESS, nullptr, SecurityImpersonation, TokenPrimary, &primary))
+        return UniqueHandle();
+    return UniqueHandle(primary);
+}
+
 }  // namespace
+
+bool desktop_shell_runs() { return static_cast<bool>(find_desktop_shell().process); }
+
+Result<uint32_t> start_under_shell(const std::string& path, const std::string& command_line,
+                                   const std::optional<std::string>& folder, bool own_rights) {
+    const DesktopShell shell = find_desktop_shell();
+    if (!shell.process) return start_error(shell.failure);
+    if (!own_rights) return create_child_of(shell.process.get(), path, command_line, folder, CREATE_NEW_CONSOLE);
+    const UniqueHandle token = own_primary_token();
+    if (!token) return start_error(GetLastError());
+    return create_child_of(shell.process.get(), path, command_line, folder, CREATE_NEW_CONSOLE, nullptr, token.get());
+}
 
 // A console program gets a console without a window: what it writes and its exit code stay as
 // they are, and nothing flashes on the user's screen.

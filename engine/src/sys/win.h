@@ -3,6 +3,7 @@
 
 #include <windows.h>
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -53,6 +54,18 @@ public:
 private:
     HANDLE h_ = nullptr;
 };
+
+// The path Windows gives for an open handle ("\\?\C:\..."); none when it gives none.
+inline std::optional<std::string> final_path_of(HANDLE handle) {
+    std::wstring buffer(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD got = GetFinalPathNameByHandleW(handle, buffer.data(), static_cast<DWORD>(buffer.size()),
+                                                    FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+        if (got == 0) return std::nullopt;
+        if (got < buffer.size()) return from_wide(std::wstring_view(buffer.data(), got));
+        buffer.assign(got, L'\0');
+    }
+}
 
 // Owns one open registry key.
 class UniqueKey {

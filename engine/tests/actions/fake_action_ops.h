@@ -20,7 +20,7 @@ struct FakeSystem {
     struct Started {
         std::string path;
         std::optional<std::string> folder;
-        bool as_user = false;
+        RestartRoad road = RestartRoad::ShellRights;
         bool operator==(const Started&) const = default;
     };
     std::vector<Applied> applied;
@@ -30,6 +30,8 @@ struct FakeSystem {
     UndoData undo;                         // the undo data an apply gives
     std::vector<std::string> files, folders;
     Result<uint32_t> start_result = 4242u;
+    // What a start again reads of the system; the call gives admin, this_run and ended.
+    RestartReadings restart{.shell = true};
     CloseRequestResult close{1, 1, false};
     uint64_t now = 133'000'000'000'000'000;
     double monotonic = 100.0;
@@ -63,10 +65,14 @@ inline ActionOps fake_ops(const std::shared_ptr<FakeSystem>& fake) {
     };
     ops.set_priority = [set](const ProcessId& id, uint32_t) { return set(id); };
     ops.set_cores = [set](const ProcessId& id, uint64_t) { return set(id); };
-    ops.start = [fake](const std::string& path, const std::string&, const std::optional<std::string>& folder,
-                       bool as_user) {
-        fake->started.push_back({path, folder, as_user});
-        return fake->start_result;
+    ops.start = [fake](const UndoStart& start, const std::optional<std::string>& folder, bool this_run) {
+        RestartReadings readings = fake->restart;
+        readings.admin = start.admin;
+        readings.this_run = this_run;
+        readings.ended = start.file;
+        const RestartPlan plan = restart_plan(readings);
+        fake->started.push_back({start.path, folder, plan.road});
+        return StartAgainOutcome{fake->start_result, plan.withheld};
     };
     ops.path_kind = [fake](const std::string& path) {
         for (const std::string& f : fake->files)

@@ -158,6 +158,12 @@ TEST(LogFormat, RoundTrip) {
         cases.push_back(e);
     }
     {
+        LogEntry e = base_entry();
+        e.undo = UndoStart{"C:\\notes.exe", "notes.exe", std::nullopt, true,
+                           FileIdentity{0xFFFF'FFFF'FFFF'FFFFULL, 1, 0, 65'536, 133'000'000'000'000'000}};
+        cases.push_back(e);
+    }
+    {
         // A startup change: no action, the three texts as the startup code wrote them.
         LogEntry e = base_entry();
         e.action.reset();
@@ -275,6 +281,15 @@ TEST(LogFormat, ParseFieldDetails) {
     e = parse_log_line("id=3\ttext=t\tundo=start\tpath=p\tcmd=c\tadmin=yes");
     ASSERT_TRUE(e);
     EXPECT_EQ(e->undo, UndoData(UndoStart{"p", "c", std::nullopt, false}));
+    // A file identity is five numbers; anything else, like a line without one, leaves it unknown.
+    for (const char* file : {"1:2:3:4", "1:2:3:4:5:6", "1:2:x:4:5", "1::3:4:5", ""}) {
+        e = parse_log_line(std::string("id=3\ttext=t\tundo=start\tpath=p\tcmd=c\tadmin=1\tfile=") + file);
+        ASSERT_TRUE(e) << file;
+        EXPECT_EQ(e->undo, UndoData(UndoStart{"p", "c", std::nullopt, true})) << file;
+    }
+    e = parse_log_line("id=3\ttext=t\tundo=start\tpath=p\tcmd=c\tadmin=1\tfile=1:2:3:4:5");
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->undo, UndoData(UndoStart{"p", "c", std::nullopt, true, FileIdentity{1, 2, 3, 4, 5}}));
     e = parse_log_line("id=3\ttext=t\tundo=cores");
     ASSERT_TRUE(e);
     EXPECT_EQ(e->undo, UndoData(UndoCores{}));

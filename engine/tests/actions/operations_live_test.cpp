@@ -216,7 +216,14 @@ TEST(LiveOperations, StartAgainStartsAPlainProgram) {
     const ScratchFolder folder;
     const std::string ticks = folder.file("ticks.txt");
     const std::vector<std::string> args = {spinner_path(), "60", "--append", ticks};
-    const auto launched = start_again(spinner_path(), quote_command_line(args), folder.path(), false);
+    const UndoStart start{spinner_path(), quote_command_line(args), std::nullopt, false};
+#ifdef _WIN32
+    // Wine runs every program elevated and no desktop shell runs here, so a start again would
+    // be refused: the display tests start it under a shell.
+    const Result<uint32_t> launched = start_process(start.path, start.cmd, folder.path(), false);
+#else
+    const Result<uint32_t> launched = start_again(start, folder.path(), true).started;
+#endif
     ASSERT_TRUE(launched.ok()) << launched.error().message << " " << launched.error().code;
     const ProcessId id = started_identity(*launched);
     // Not our child to kill by other means: it is ended through the operation under test.
@@ -224,6 +231,8 @@ TEST(LiveOperations, StartAgainStartsAPlainProgram) {
     const auto facts = process_token_facts(id.pid, id.start_time);
     ASSERT_TRUE(facts.has_value());
     EXPECT_EQ(facts->command_line, quote_command_line(args));
+    ASSERT_TRUE(facts->file.has_value());
+    EXPECT_EQ(facts->file, read_file_identity(spinner_path()));
     ASSERT_TRUE(facts->folder.has_value());
     EXPECT_TRUE(ascii_iequals(std::filesystem::path(fs_path(*facts->folder)).filename().string(),
                               std::filesystem::path(fs_path(folder.path())).filename().string()));
@@ -231,26 +240,32 @@ TEST(LiveOperations, StartAgainStartsAPlainProgram) {
               std::vector<ProcessId>{id});
     EXPECT_TRUE(wait_until([&] { return still_running({id}).empty(); }));
 
-    // A file that is not there: Windows' "file not found".
-    const auto missing = start_again(folder.file("missing.exe"), "missing.exe", std::nullopt, false);
+#ifndef _WIN32
+    // A file that is not there: "file not found".
+    const Result<uint32_t> missing =
+        start_again(UndoStart{folder.file("missing.exe"), "missing.exe", std::nullopt, true}, std::nullopt, true).started;
     ASSERT_FALSE(missing.ok());
     EXPECT_EQ(missing.error().code, 2u);
+#endif
 }
 
 #ifdef _WIN32
 TEST(LiveOperations, StartAgainAsTheUserNeedsAShell) {
     if (GetShellWindow()) GTEST_SKIP() << "a desktop shell runs here";
-    const auto started = start_again(spinner_path(), quote_command_line({spinner_path(), "1"}), std::nullopt, true);
+    const UndoStart start{spinner_path(), quote_command_line({spinner_path(), "1"}), std::nullopt, false};
+    const Result<uint32_t> started = start_again(start, std::nullopt, true).started;
     ASSERT_FALSE(started.ok());
     EXPECT_EQ(started.error().code, 5u);
 }
 #else
-// Linux has no desktop shell to hand it to: with or without as_user, the program started again
-// runs in a session of its own and its parent is not us, so it is neither listed nor ended with us.
+// Linux has no desktop shell to hand it to: whatever rights it ran with, the program started
+// again runs in a session of its own and its parent is not us, so it is neither listed nor ended
+// with us.
 TEST(LiveOperations, StartAgainLeavesNoChildOfOurs) {
-    for (const bool as_user : {false, true}) {
-        SCOPED_TRACE(as_user ? "as the user" : "plain");
-        const auto launched = start_again(spinner_path(), quote_command_line({spinner_path(), "60"}), std::nullopt, as_user);
+    for (const bool admin : {false, true}) {
+        SCOPED_TRACE(admin ? "elevated" : "plain");
+        const UndoStart start{spinner_path(), quote_command_line({spinner_path(), "60"}), std::nullopt, admin};
+        const Result<uint32_t> launched = start_again(start, std::nullopt, true).started;
         ASSERT_TRUE(launched.ok()) << launched.error().message << " " << launched.error().code;
         const ProcessId id = started_identity(*launched);
         std::ifstream file("/proc/" + std::to_string(*launched) + "/stat");

@@ -262,3 +262,43 @@ TEST(OperationRules, WindowsToClose) {
     EXPECT_TRUE(windows_to_close(windows, {}).empty());
     EXPECT_TRUE(windows_to_close(windows, {900}).empty());  // the frame stands for its content's process
 }
+
+// Start again: administrator rights only for the file that was ended, where the user's own
+// rights change neither it nor its folder; the desktop shell is the parent whenever it runs.
+TEST(RestartPlan, RightsAndParent) {
+    using R = RestartRoad;
+    using W = AdminWithheld;
+    const FileIdentity ended{7, 0, 99, 1000, 5};
+    const HeldProgramReading same{ended, "C:\\Apps\\a.exe", false};
+    const HeldProgramReading replaced{{7, 0, 100, 1000, 5}, "C:\\Apps\\a.exe", false};
+    const HeldProgramReading rewritten{{7, 0, 99, 1000, 6}, "C:\\Apps\\a.exe", false};
+    const HeldProgramReading other_volume{{8, 0, 99, 1000, 5}, "C:\\Apps\\a.exe", false};
+    const HeldProgramReading writable{ended, "C:\\Users\\u\\Downloads\\a.exe", true};
+    struct Case {
+        const char* name;
+        RestartReadings readings;
+        RestartPlan plan;
+    };
+    const auto elevated = [&](std::optional<HeldProgramReading> held, bool shell = true) {
+        return RestartReadings{true, true, true, true, ended, std::move(held), shell};
+    };
+    const Case cases[] = {
+        {"the same file", elevated(same), {R::OwnRightsUnderShell, W::None}},
+        {"the same file, no shell", elevated(same, false), {R::OwnRightsOwnChild, W::None}},
+        {"replaced", elevated(replaced), {R::ShellRights, W::FileReplaced}},
+        {"written since", elevated(rewritten), {R::ShellRights, W::FileReplaced}},
+        {"another volume", elevated(other_volume), {R::ShellRights, W::FileReplaced}},
+        {"file or folder writable", elevated(writable), {R::ShellRights, W::UserMayChange}},
+        {"writable, no shell", elevated(writable, false), {R::NoShell, W::UserMayChange}},
+        {"not held", elevated(std::nullopt), {R::ShellRights, W::FileUnknown}},
+        {"not noted at End", {true, true, true, true, std::nullopt, same, true}, {R::ShellRights, W::FileUnknown}},
+        {"another run ended it", {true, true, true, false, ended, same, true}, {R::ShellRights, W::NotThisRun}},
+        {"it ran without rights", {true, true, false, true, ended, same, true}, {R::ShellRights, W::None}},
+        {"it ran without rights, no shell", {true, true, false, true, ended, same, false}, {R::NoShell, W::None}},
+        // Without a split token the user's programs hold these rights already.
+        {"no split token", {true, false, true, true, std::nullopt, std::nullopt, true}, {R::OwnRightsUnderShell, W::None}},
+        {"not elevated", {false, false, true, true, ended, same, true}, {R::ShellRights, W::None}},
+        {"not elevated, no shell", {false, false, false, true, ended, same, false}, {R::OwnRightsOwnChild, W::None}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(restart_plan(c.readings), c.plan) << c.name;
+}

@@ -102,50 +102,72 @@ TEST(UndoEntry, ACoreMaskOfZeroFails) {
 }
 
 TEST(UndoEntry, StartAgain) {
+    using R = RestartRoad;
+    const FileIdentity ended_file{7, 0, 99, 1000, 5};
+    const HeldProgramReading same{ended_file, program, false};
+    const HeldProgramReading replaced{{7, 0, 100, 1000, 5}, program, false};
+    const HeldProgramReading writable{ended_file, program, true};
     struct Case {
         const char* name;
         bool file_there;
         std::optional<std::string> folder;
         bool folder_there;
         bool elevated;
+        bool apart;  // a split token
         bool admin;
         bool own;
+        std::optional<HeldProgramReading> held;
         Result<uint32_t> start;
         std::optional<FakeSystem::Started> started;
         std::string note;
         uint32_t error;
         bool undone;
     };
-    const std::string withheld =
+    const std::string not_ours =
         "Started without administrator rights: Varnoke gives its rights only to what it ended since it last started.";
     const Case cases[] = {
-        {"plain", true, "C:\\Work", true, false, false, false, 4242u,
-         FakeSystem::Started{program, "C:\\Work", false}, "Started again.", 0, true},
-        {"missing file", false, std::nullopt, false, false, false, false, 4242u, std::nullopt,
+        {"plain", true, "C:\\Work", true, false, false, false, false, std::nullopt, 4242u,
+         FakeSystem::Started{program, "C:\\Work", R::ShellRights}, "Started again.", 0, true},
+        {"missing file", false, std::nullopt, false, false, false, false, false, std::nullopt, 4242u, std::nullopt,
          "The program file is not there any more.", 2, false},
-        {"missing folder: the program's own", true, "C:\\Gone", false, false, false, false, 4242u,
-         FakeSystem::Started{program, program_folder, false}, "Started again.", 0, true},
-        {"elevated, not ours: as the user", true, std::nullopt, false, true, true, false, 4242u,
-         FakeSystem::Started{program, program_folder, true}, withheld, 0, true},
-        {"elevated, ours: with the rights", true, std::nullopt, false, true, true, true, 4242u,
-         FakeSystem::Started{program, program_folder, false}, "Started again.", 0, true},
-        {"elevated, a program without rights: as the user", true, std::nullopt, false, true, false, false, 4242u,
-         FakeSystem::Started{program, program_folder, true}, "Started again.", 0, true},
-        {"needs rights", true, std::nullopt, false, false, true, false, Error{"no", 740},
-         FakeSystem::Started{program, program_folder, false}, "Windows needs administrator rights to start it.", 740,
-         false},
-        {"other failure", true, std::nullopt, false, false, false, false, Error{"no", 5},
-         FakeSystem::Started{program, program_folder, false}, "Windows could not start it.", 5, false},
+        {"missing folder: the program's own", true, "C:\\Gone", false, false, false, false, false, std::nullopt, 4242u,
+         FakeSystem::Started{program, program_folder, R::ShellRights}, "Started again.", 0, true},
+        {"elevated, not ours: as the user", true, std::nullopt, false, true, true, true, false, same, 4242u,
+         FakeSystem::Started{program, program_folder, R::ShellRights}, not_ours, 0, true},
+        {"elevated, ours, the same file: with the rights", true, std::nullopt, false, true, true, true, true, same,
+         4242u, FakeSystem::Started{program, program_folder, R::OwnRightsUnderShell}, "Started again.", 0, true},
+        {"elevated, ours, replaced: as the user", true, std::nullopt, false, true, true, true, true, replaced, 4242u,
+         FakeSystem::Started{program, program_folder, R::ShellRights},
+         "Started without administrator rights: its program file is not the one Varnoke ended.", 0, true},
+        {"elevated, ours, the user may change it: as the user", true, std::nullopt, false, true, true, true, true,
+         writable, 4242u, FakeSystem::Started{program, program_folder, R::ShellRights},
+         "Started without administrator rights: your own rights can change its program file or the folder it is in.",
+         0, true},
+        {"elevated, ours, not held: as the user", true, std::nullopt, false, true, true, true, true, std::nullopt,
+         4242u, FakeSystem::Started{program, program_folder, R::ShellRights},
+         "Started without administrator rights: Varnoke could not make sure that its program file is the one it "
+         "ended.",
+         0, true},
+        {"elevated, a program without rights: as the user", true, std::nullopt, false, true, true, false, false, same,
+         4242u, FakeSystem::Started{program, program_folder, R::ShellRights}, "Started again.", 0, true},
+        {"needs rights", true, std::nullopt, false, false, false, true, false, std::nullopt, Error{"no", 740},
+         FakeSystem::Started{program, program_folder, R::ShellRights},
+         "Windows needs administrator rights to start it.", 740, false},
+        {"other failure", true, std::nullopt, false, false, false, false, false, std::nullopt, Error{"no", 5},
+         FakeSystem::Started{program, program_folder, R::ShellRights}, "Windows could not start it.", 5, false},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.name);
         UndoWorld world;
-        world.context.elevated = test.elevated;
+        world.fake->restart.elevated = test.elevated;
+        world.fake->restart.rights_apart = test.apart;
+        world.fake->restart.held = test.held;
         if (test.file_there) world.fake->files = {program};
         world.fake->folders = {program_folder};
         if (test.folder_there) world.fake->folders.push_back(*test.folder);
         world.fake->start_result = test.start;
-        const uint64_t ended = world.logged(K::End, {a}, UndoStart{program, "editor.exe -x", test.folder, test.admin});
+        const uint64_t ended =
+            world.logged(K::End, {a}, UndoStart{program, "editor.exe -x", test.folder, test.admin, ended_file});
         if (test.own) world.log.own_ids.insert(ended);
         const std::optional<ActionSummary> summary = undo_entry(world.context, ended, std::nullopt, false);
         ASSERT_TRUE(summary);

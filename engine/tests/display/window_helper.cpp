@@ -5,6 +5,7 @@
 //   closable <title>        one window; closing it ends the program
 //   console <file>          writes "window" or "none" into file: whether its console has a window
 //   parent <file>           as console, then a space and the pid of the process that started it
+//   parent-stays <file>     as parent, then runs until it is ended
 //   shell                   a window made the desktop's shell window (SetShellWindow), as
 //                           Windows' shell has; Wine's desktop has none
 // It runs until it is ended (console: until it has written).
@@ -110,14 +111,15 @@ int main(int argc, char** argv) {
         ShowWindow(make(L"Helper maximised", WS_OVERLAPPEDWINDOW, 0, 20, 20, 300, 200), SW_SHOWMAXIMIZED);
         return pump();
     }
-    if ((mode == "console" || mode == "parent") && argc == 3) {
+    if ((mode == "console" || mode == "parent" || mode == "parent-stays") && argc == 3) {
         HANDLE file = CreateFileW(wide_argument(2).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
         if (file == INVALID_HANDLE_VALUE) return 1;
         std::string text = GetConsoleWindow() ? "window" : "none";
-        if (mode == "parent") text += " " + std::to_string(parent_pid());
+        if (mode != "console") text += " " + std::to_string(parent_pid());
         DWORD written = 0;
         WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
         CloseHandle(file);
+        if (mode == "parent-stays") Sleep(INFINITE);
         return 0;
     }
     return 2;

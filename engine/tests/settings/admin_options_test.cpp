@@ -20,6 +20,9 @@ TEST(AdminOptions, TheRestartPassesOnOnlyWhatAUserGives) {
           "--taskmgr-copy-folder", "F", "--explorer-root", "E", "--autostart-key", "A", "--startup-root", "S",
           "--speedtest-host", "h.example", "--no-admin", "--asked-admin", "--startup", "--select", "a"},
          {"--select", "a"}},
+        // A chosen process goes on, an action armed on it does not.
+        {{"--strip", "end", "--select-pid", "4242", "--again", "--confirm", "--page", "processes"},
+         {"--select-pid", "4242", "--page", "processes"}},
         // A value is taken as the reader takes it, whatever it looks like; later repeats go.
         {{"--search", "--data-dir", "--search", "b"}, {"--search", "--data-dir"}},
         {{"--page", "--search", "x"}, {"--page", "--search", "x"}},

@@ -103,11 +103,41 @@ TEST(InstanceRecord, ParsingRules) {
 }
 
 TEST(OpenRequest, WrittenTextReadsBack) {
-    const OpenRequest full{"rules", "D:\\Work\\report.docx", CopyStamp{"1.2.0", 55}, true};
-    EXPECT_EQ(open_request_text(full), "page=rules\nlocked=D:\\Work\\report.docx\ntake-over=1.2.0 55\nquit=yes\n");
+    const OpenRequest full{"rules", "D:\\Work\\report.docx", CopyStamp{"1.2.0", 55}, true, 4242};
+    EXPECT_EQ(open_request_text(full),
+              "page=rules\nlocked=D:\\Work\\report.docx\ntake-over=1.2.0 55\nquit=yes\nfrom=4242\n");
     EXPECT_EQ(parse_open_request(open_request_text(full)), full);
     EXPECT_EQ(open_request_text(OpenRequest{}), "");
     EXPECT_EQ(parse_open_request(""), OpenRequest{});
+}
+
+// A copy elevated from the user's own rights takes a quit or take-over from the user's data
+// folder, where any program of the user may write one, only when the process that asks has its
+// user and rights; it opens the page asked for all the same.
+TEST(OpenRequest, WhatARunningCopyTakes) {
+    const CopyStamp self{"1.1.0", 50};
+    const auto ours = [](uint32_t pid) { return pid == 7; };
+    const OpenRequest asked{"rules", "C:\\a.txt", CopyStamp{"1.2.0", 1}, true, 7};
+    OpenRequest other = asked;
+    other.from = 8;
+    OpenRequest unnamed = asked;
+    unnamed.from.reset();
+    const OpenRequest page_only{"rules", "C:\\a.txt", {}, false, 8};
+    const OpenRequest older{"rules", {}, CopyStamp{"1.1.0", 49}, false, 7};
+    const struct {
+        const char* name;
+        OpenRequest request;
+        AdminKind admin;
+        OpenRequest taken;
+    } cases[] = {
+        {"not elevated", other, AdminKind::None, other},
+        {"elevated with no lower rights", unnamed, AdminKind::Whole, unnamed},
+        {"split, from a process with its rights", asked, AdminKind::Split, asked},
+        {"split, from another process", other, AdminKind::Split, page_only},
+        {"split, from nobody named", unnamed, AdminKind::Split, {"rules", "C:\\a.txt", {}, false, {}}},
+        {"an older build's take-over", older, AdminKind::None, {"rules", {}, {}, false, 7}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(request_to_take(c.request, self, c.admin, ours), c.taken) << c.name;
 }
 
 TEST(OpenRequest, ParsingRules) {
@@ -134,6 +164,8 @@ TEST(OpenRequest, ParsingRules) {
         {"quit=yes\n", {{}, {}, {}, true}},
         {"quit=no\n", {}},
         {"quit=YES\n", {}},
+        {"from=17\n", {{}, {}, {}, false, 17}},
+        {"from=x\n", {}},
     };
     for (const auto& c : cases) EXPECT_EQ(parse_open_request(c.text), c.expected) << c.text;
 }

@@ -355,17 +355,16 @@ TEST(ActionView, AnotherCopysEntryShowsAfterReload) {
 
     // Its "Start again" asks for administrator rights, but the entry comes from another copy:
     // even an elevated window starts it as the user.
-    std::vector<bool> as_user;
+    std::vector<bool> this_run;
     w.with_view([&](View& view) {
         view.elevated = true;
-        view.action_ops.start = [&](const std::string&, const std::string&, const std::optional<std::string>&,
-                                    bool user) -> Result<uint32_t> {
-            as_user.push_back(user);
-            return 4242u;
+        view.action_ops.start = [&](const UndoStart&, const std::optional<std::string>&, bool ours) {
+            this_run.push_back(ours);
+            return StartAgainOutcome{4242u, AdminWithheld::NotThisRun};
         };
     });
     w.click("ActionLogUndoButton", "Start again");
-    EXPECT_EQ(as_user, std::vector<bool>{true});
+    EXPECT_EQ(this_run, std::vector<bool>{false});
 }
 
 // An actions.log grown past the size Varnoke reads: the page names it with why in full, never

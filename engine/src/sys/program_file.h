@@ -1,0 +1,70 @@
+#pragma once
+// A program file as Windows knows it apart from its path: which file it is (so that another file
+// put at the same path later is told apart), and the file held open while it is started, with
+// what the user's own lower rights could change of it.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+// What tells one file from another put at its path: the volume, the file's id on it, its size
+// and its last write (file time). Linux: the device, the inode, the size and the last write.
+struct FileIdentity {
+    uint64_t volume = 0;
+    uint64_t id_high = 0;
+    uint64_t id_low = 0;
+    uint64_t size = 0;
+    uint64_t written = 0;
+    bool operator==(const FileIdentity&) const = default;
+};
+
+// The identity of the file at path, following links as starting it would; none when it cannot
+// be read.
+std::optional<FileIdentity> read_file_identity(const std::string& path);
+
+// The file held, as read through the handle that holds it.
+struct HeldProgramReading {
+    FileIdentity identity;
+    std::string final_path;  // the path of the held file itself, with no link in it
+    // The user's own lower rights (a split token's linked token) may write the file or change
+    // its security, or add, delete or rename files in its folder (a library beside a program is
+    // loaded by it). True when Windows cannot tell; false without a split token.
+    bool user_may_change = true;
+    bool operator==(const HeldProgramReading&) const = default;
+};
+
+// A program file held open for reading without write or delete sharing: while held nobody may
+// change, rename or replace it, nor rename a folder above it, and Windows can still start it.
+class HeldProgramFile {
+public:
+    HeldProgramFile() = default;
+    HeldProgramFile(HeldProgramFile&& other) noexcept;
+    HeldProgramFile& operator=(HeldProgramFile&& other) noexcept;
+    HeldProgramFile(const HeldProgramFile&) = delete;
+    HeldProgramFile& operator=(const HeldProgramFile&) = delete;
+    ~HeldProgramFile() { close(); }
+
+    // None when the file cannot be opened so (missing, or open for writing elsewhere) or read.
+    static std::optional<HeldProgramFile> hold(const std::string& path);
+
+    const HeldProgramReading& reading() const { return reading_; }
+    void close();
+
+private:
+    intptr_t handle_ = -1;  // a HANDLE on Windows, a descriptor elsewhere
+    HeldProgramReading reading_;
+};
+
+// ---- Plain rules over what was read (both trees) ----
+
+// Windows' rights that change a file or what a folder holds.
+constexpr uint32_t right_write_data = 0x0002;      // FILE_WRITE_DATA, FILE_ADD_FILE on a folder
+constexpr uint32_t right_append_data = 0x0004;     // FILE_APPEND_DATA, FILE_ADD_SUBDIRECTORY
+constexpr uint32_t right_delete_child = 0x0040;    // FILE_DELETE_CHILD
+constexpr uint32_t right_write_dac = 0x00040000;   // WRITE_DAC
+constexpr uint32_t right_write_owner = 0x00080000;  // WRITE_OWNER
+
+// Whether the rights the user's own lower rights get to the program file and to its folder
+// (none: Windows could not tell) let them change what starts: write the file or its security,
+// or add, delete or rename files in the folder or change its security.
+bool user_may_change_program(std::optional<uint32_t> file_granted, std::optional<uint32_t> folder_granted);

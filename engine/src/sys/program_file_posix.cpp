@@ -1,0 +1,44 @@
+#include "sys/program_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+
+namespace {
+
+FileIdentity identity_of(const struct stat& info) {
+    const uint64_t written = static_cast<uint64_t>(info.st_mtim.tv_sec) * 1'000'000'000u +
+                             static_cast<uint64_t>(info.st_mtim.tv_nsec);
+    return {static_cast<uint64_t>(info.st_dev), 0, static_cast<uint64_t>(info.st_ino),
+            static_cast<uint64_t>(info.st_size), written};
+}
+
+}  // namespace
+
+std::optional<FileIdentity> read_file_identity(const std::string& path) {
+    struct stat info {};
+    if (stat(path.c_str(), &info) != 0) return std::nullopt;
+    return identity_of(info);
+}
+
+void HeldProgramFile::close() {
+    if (handle_ != -1) ::close(static_cast<int>(handle_));
+    handle_ = -1;
+}
+
+// Linux has no share modes and keeps no lower rights apart: the file is merely open.
+std::optional<HeldProgramFile> HeldProgramFile::hold(const std::string& path) {
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    HeldProgramFile held;
+    held.handle_ = fd;
+    struct stat info {};
+    char target[4096];
+    const std::string link = "/proc/self/fd/" + std::to_string(fd);
+    const ssize_t length = readlink(link.c_str(), target, sizeof target);
+    if (fstat(fd, &info) != 0 || length <= 0 || static_cast<size_t>(length) >= sizeof target) return std::nullopt;
+    held.reading_ = {identity_of(info), std::string(target, static_cast<size_t>(length)), false};
+    return held;
+}
