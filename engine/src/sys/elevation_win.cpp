@@ -2,7 +2,6 @@
 
 #include "sys/com_win.h"
 #include "sys/env.h"
-#include "sys/files.h"
 #include "sys/process_facts.h"
 #include "sys/win.h"
 
@@ -28,38 +27,49 @@ UniqueHandle own_token() {
     return UniqueHandle(raw);
 }
 
-// Whether the user's own lower rights get `access` to what `name` names (a path, or a key as
-// "CURRENT_USER\..."), or to the nearest object above it that exists.
-bool user_may(SE_OBJECT_TYPE type, std::wstring name, DWORD access, GENERIC_MAPPING mapping) {
-    if (admin_kind() != AdminKind::Split) return true;
+// An identification token of the user's own lower rights (the split token's linked one), or null.
+UniqueHandle lower_identity() {
     const UniqueHandle token = own_token();
     TOKEN_LINKED_TOKEN linked{};
     DWORD size = 0;
     if (!token || !GetTokenInformation(token.get(), TokenLinkedToken, &linked, sizeof linked, &size) ||
         !linked.LinkedToken)
-        return false;
+        return UniqueHandle();
     const UniqueHandle lower(linked.LinkedToken);
     HANDLE raw = nullptr;
-    if (!DuplicateToken(lower.get(), SecurityIdentification, &raw)) return false;
-    const UniqueHandle identity(raw);
-    constexpr SECURITY_INFORMATION parts =
-        OWNER_SECURITY_INFORMATION | GROUP_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION | LABEL_SECURITY_INFORMATION;
+    if (!DuplicateToken(lower.get(), SecurityIdentification, &raw)) return UniqueHandle();
+    return UniqueHandle(raw);
+}
+
+constexpr SECURITY_INFORMATION security_parts =
+    OWNER_SECURITY_INFORMATION | GROUP_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION | LABEL_SECURITY_INFORMATION;
+const GENERIC_MAPPING file_mapping{FILE_GENERIC_READ, FILE_GENERIC_WRITE, FILE_GENERIC_EXECUTE, FILE_ALL_ACCESS};
+
+// Whether the descriptor (freed here) grants identity `access`.
+bool access_granted(PSECURITY_DESCRIPTOR descriptor, HANDLE identity, DWORD access, GENERIC_MAPPING mapping) {
+    DWORD wanted = access;
+    MapGenericMask(&wanted, &mapping);
+    PRIVILEGE_SET privileges{};
+    DWORD privileges_size = sizeof privileges;
+    DWORD given = 0;
+    BOOL allowed = FALSE;
+    const BOOL checked =
+        AccessCheck(descriptor, identity, wanted, &mapping, &privileges, &privileges_size, &given, &allowed);
+    LocalFree(descriptor);
+    return checked && allowed;
+}
+
+// Whether the user's own lower rights get `access` to what `name` names (a path, or a key as
+// "CURRENT_USER\..."), or to the nearest object above it that exists.
+bool user_may(SE_OBJECT_TYPE type, std::wstring name, DWORD access, GENERIC_MAPPING mapping) {
+    if (admin_kind() != AdminKind::Split) return true;
+    const UniqueHandle identity = lower_identity();
+    if (!identity) return false;
     while (!name.empty()) {
         PSECURITY_DESCRIPTOR descriptor = nullptr;
         const DWORD read =
-            GetNamedSecurityInfoW(name.c_str(), type, parts, nullptr, nullptr, nullptr, nullptr, &descriptor);
-        if (read == ERROR_SUCCESS) {
-            DWORD wanted = access;
-            MapGenericMask(&wanted, &mapping);
-            PRIVILEGE_SET privileges{};
-            DWORD privileges_size = sizeof privileges;
-            DWORD granted = 0;
-            BOOL allowed = FALSE;
-            const BOOL checked = AccessCheck(descriptor, identity.get(), wanted, &mapping, &privileges,
-                                             &privileges_size, &granted, &allowed);
-            LocalFree(descriptor);
-            return checked && allowed;
-        }
+            GetNamedSecurityInfoW(name.c_str(), type, security_parts, nullptr, nullptr, nullptr, nullptr, &descriptor);
+        if (read == ERROR_SUCCESS) return access_granted(descriptor, identity.get(), access, mapping);
         if (read != ERROR_FILE_NOT_FOUND && read != ERROR_PATH_NOT_FOUND) return false;
         // Missing: whoever may make things in the nearest existing parent may make it.
         const size_t cut = name.find_last_of(L"\\/");
@@ -86,8 +96,18 @@ AdminKind admin_kind() {
 }
 
 bool user_may_write_folder(const std::string& folder) {
-    GENERIC_MAPPING mapping{FILE_GENERIC_READ, FILE_GENERIC_WRITE, FILE_GENERIC_EXECUTE, FILE_ALL_ACCESS};
-    return user_may(SE_FILE_OBJECT, to_wide(folder), FILE_ADD_FILE | FILE_ADD_SUBDIRECTORY, mapping);
+    return user_may(SE_FILE_OBJECT, to_wide(folder), FILE_ADD_FILE | FILE_ADD_SUBDIRECTORY, file_mapping);
+}
+
+bool user_may_on_handle(void* handle, UserWrite what) {
+    if (admin_kind() != AdminKind::Split) return true;
+    const UniqueHandle identity = lower_identity();
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (!identity || GetSecurityInfo(static_cast<HANDLE>(handle), SE_FILE_OBJECT, security_parts, nullptr, nullptr,
+                                     nullptr, nullptr, &descriptor) != ERROR_SUCCESS)
+        return false;
+    return access_granted(descriptor, identity.get(), what == UserWrite::AddFile ? FILE_ADD_FILE : FILE_WRITE_DATA,
+                   file_mapping);
 }
 
 bool user_may_write_user_key(const std::string& key) {
