@@ -19,6 +19,7 @@
 #include "console/startup_modes.h"
 #include "console/trace_test.h"
 #include "console/windows_list.h"
+#include "settings/admin_options.h"
 #include "sys/console.h"
 #include "sys/elevation.h"
 
@@ -90,4 +91,14 @@ int run_console_mode(const ConsoleLaunch& launch, const std::vector<std::string>
     std::fflush(stdout);
     restore_console_output();
     return code;
+}
+
+int refuse_console_road(const std::vector<std::string>& refused) {
+    attach_parent_console();
+    prepare_console_output();
+    const std::string text = refused_road_sentence(refused);
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    std::fflush(stdout);
+    restore_console_output();
+    return 2;
 }

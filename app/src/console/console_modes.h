@@ -38,3 +38,6 @@ std::optional<ConsoleLaunch> find_console_mode(const std::vector<std::string>& a
 // Attaches to the parent's console, runs the mode and gives its exit code: 0 done, 1 the
 // service failed, 2 missing or malformed arguments (also a mode that this build lacks).
 int run_console_mode(const ConsoleLaunch& launch, const std::vector<std::string>& args);
+
+// Attaches to the parent's console, prints refused_road_sentence and gives exit code 2.
+int refuse_console_road(const std::vector<std::string>& refused);

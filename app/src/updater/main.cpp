@@ -140,8 +140,10 @@ int uninstall(const std::vector<std::string>& args) {
     return 0;
 }
 
-int restore_task_manager_step(const std::vector<std::string>& args) {
-    return restore_task_manager(shell_roots(args), installed_program(parent_folder(program_file_path()))) ? 0 : 1;
+// Run through the permission prompt, which any program of the user can ask for with any
+// arguments: it takes no roots or folders from them, only the machine's own.
+int restore_task_manager_step() {
+    return restore_task_manager(ShellRoots{}, installed_program(parent_folder(program_file_path()))) ? 0 : 1;
 }
 
 int remove_rest(const std::vector<std::string>& args) {
@@ -160,7 +162,7 @@ int main(int argc, char** argv) {
     const std::vector<std::string> args = program_arguments(argc, argv);
     if (!args.empty() && args.front() == "--uninstall") return uninstall(args);
     if (!args.empty() && args.front() == "--remove-installation") return remove_rest(args);
-    if (!args.empty() && args.front() == "--restore-task-manager") return restore_task_manager_step(args);
+    if (!args.empty() && args.front() == "--restore-task-manager") return restore_task_manager_step();
     if (!args.empty() && args.front() == "--download") return download(args);
     const std::optional<UpdaterArguments> a = parse_updater_command(args);
     return a ? update(*a) : 2;

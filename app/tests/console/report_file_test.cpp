@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #ifdef _WIN32
-#include <windows.h>
+#include "sys/win.h"
 #endif
 
 #include "actions/log.h"
@@ -177,6 +177,25 @@ TEST(ReportFile, Failures) {
 }
 
 #ifdef _WIN32
+// Wine runs every program as the permission prompt's administrator: the report is written only
+// where the user's own rights reach, as the opened file reads at the moment of saving, and a
+// file of two names there is left as it is, with its other name.
+TEST(ReportFile, AnElevatedCopyLeavesAFileOfTwoNames) {
+    const DataFolder data;
+    write_bytes(data.folder.file("other.txt"), "kept");
+    ASSERT_TRUE(CreateHardLinkW(to_wide(data.folder.file("report.txt")).c_str(),
+                                to_wide(data.folder.file("other.txt")).c_str(), nullptr));
+    const ReportFileOutcome linked = report_run(data.args({"--report-file", data.folder.file("report.txt")}));
+    EXPECT_EQ(linked.code, 1);
+    EXPECT_EQ(read_bytes(data.folder.file("report.txt")), "kept");
+    EXPECT_EQ(read_bytes(data.folder.file("other.txt")), "kept");
+    // Once the second name is gone, the file is replaced.
+    ASSERT_TRUE(DeleteFileW(to_wide(data.folder.file("other.txt")).c_str()));
+    const ReportFileOutcome saved = report_run(data.args({"--report-file", data.folder.file("report.txt")}));
+    EXPECT_EQ(saved.code, 0) << saved.text;
+    EXPECT_TRUE(read_bytes(data.folder.file("report.txt")).starts_with("\xEF\xBB\xBF")) << saved.text;
+}
+
 // A Run value under a test key shows as its row, with Windows' own entries counted after it.
 TEST(ReportFile, RunValueUnderTestKey) {
     const wchar_t* root = L"Software\\VarnokeConsoleTest\\Report";

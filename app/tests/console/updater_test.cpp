@@ -117,8 +117,8 @@ TEST(Updater, PutsASignedPackageInPlaceAfterTheProgramEndsAndRestartsIt) {
 }
 
 // The uninstaller of an installation whose value makes Ctrl+Shift+Esc open Varnoke gives Task
-// Manager back through its elevated step (Wine starts it at once, as administrator) before it
-// removes the program; the value, the copy and its folder go, then the installation.
+// Manager back before it removes the program (a test key is the user's own, so without the
+// elevated step); the value, the copy and its folder go, then the installation.
 TEST(Updater, UninstallGivesTaskManagerBackFirst) {
     const std::string key_base = "Software\\VarnokeConsoleTest\\UninstallTaskmgr";
     RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\VarnokeConsoleTest\\UninstallTaskmgr");
@@ -147,15 +147,23 @@ TEST(Updater, UninstallGivesTaskManagerBackFirst) {
     RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\VarnokeConsoleTest\\UninstallTaskmgr");
 }
 
-// The elevated step alone: it takes back only a value of ours; another tool's stays and it says
-// so only when the value is ours still.
-TEST(Updater, RestoreTaskManagerStepLeavesAForeignValue) {
+// The elevated step takes no roots or folders from its command line, which any program of the
+// user can write when it asks for the permission prompt: a value of ours under the key it names,
+// and the copy in the folder it names, stay.
+TEST(Updater, RestoreTaskManagerStepTakesNoRootsFromItsCommandLine) {
     const std::string key_base = "Software\\VarnokeConsoleTest\\RestoreTaskmgr";
     RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\VarnokeConsoleTest\\RestoreTaskmgr");
-    const ShellRoots roots = shell_roots({"--taskmgr-root", key_base});
-    ASSERT_TRUE(reg_write_text(RegistryRoot::CurrentUser, roots.taskmgr_key, "Debugger", "\"C:\\Tools\\px.exe\"").ok());
-    EXPECT_EQ(run_updater({"--restore-task-manager", "--taskmgr-root", key_base}), 0);
-    EXPECT_EQ(reg_read_text(RegistryRoot::CurrentUser, roots.taskmgr_key, "Debugger"), "\"C:\\Tools\\px.exe\"");
+    const ScratchFolder folder;
+    const std::vector<std::string> root_options = {"--taskmgr-root", key_base, "--taskmgr-copy-folder", folder.path()};
+    const ShellRoots roots = shell_roots(root_options);
+    const std::string copy = folder.file("varnoke.exe");
+    write_bytes(copy, "MZ copy");
+    ASSERT_TRUE(reg_write_text(RegistryRoot::CurrentUser, roots.taskmgr_key, "Debugger", "\"" + copy + "\"").ok());
+    std::vector<std::string> args = {"--restore-task-manager"};
+    args.insert(args.end(), root_options.begin(), root_options.end());
+    EXPECT_EQ(run_updater(args), 0);
+    EXPECT_EQ(reg_read_text(RegistryRoot::CurrentUser, roots.taskmgr_key, "Debugger"), "\"" + copy + "\"");
+    EXPECT_EQ(read_bytes(copy), "MZ copy");
     RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\VarnokeConsoleTest\\RestoreTaskmgr");
 }
 #endif

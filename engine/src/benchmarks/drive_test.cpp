@@ -124,6 +124,12 @@ DriveOutcome run_drive_test(const std::string& volume, const std::atomic<bool>& 
     Result<DriveFile> opened = DriveFile::create(join_path(folder, drive_test_file_name), refusal);
     if (!opened) {
         if (refusal == DriveFileRefusal::AccessDenied) return failure("Windows did not let Varnoke write there");
+        if (refusal == DriveFileRefusal::Link)
+            return failure(fmt::format("{} is a link to another place, so Varnoke makes no test file there", folder));
+        if (refusal == DriveFileRefusal::BeyondUser)
+            return failure(fmt::format("Varnoke runs as administrator and makes its test file only where your own "
+                                       "rights may write, which {} is not",
+                                       folder));
         return failure(fmt::format("the test file could not be made (Windows error {})", opened.error().code));
     }
     DriveFile& file = *opened;

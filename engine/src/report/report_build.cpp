@@ -112,7 +112,7 @@ Result<void> join_crlf(const std::string& path, std::string_view text) {
         if (c == '\n') bytes += '\r';
         bytes += c;
     }
-    return write_file_through_new_sibling(path, bytes);
+    return write_file_within_user_rights(path, bytes);
 }
 
 std::string windows_save_error_sentence(uint32_t windows_error) {

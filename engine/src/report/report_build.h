@@ -55,7 +55,8 @@ size_t report_line_count(std::string_view text);
 
 // Writes the report as users send it: a UTF-8 byte-order mark, every LF written as CR LF. The
 // file is replaced whole through a sibling made for this write, so a failed write leaves an
-// earlier file as it was and no other file is touched.
+// earlier file as it was and no other file is touched; an elevated copy writes only where the
+// user's own rights reach, checked as it writes (write_file_within_user_rights).
 Result<void> join_crlf(const std::string& path, std::string_view text);
 
 // The sentence the window shows for a failed save, from the code of join_crlf's error.

@@ -18,19 +18,22 @@ constexpr std::array<std::string_view, 20> user_valued = {
     "--nerd-tab", "--nerd-filter", "--point-window", "--search", "--page",     "--tab",         "--metric",
     "--sort",    "--history-range", "--traffic-tab", "--traffic-app", "--pick-window", "--locked", "--report-span"};
 
-// Test options, and what the user's own rights must reach for a split copy to take them.
+// Test options and the console modes' places, and what the user's own rights must reach for a
+// split copy to take them.
 enum class Reach { Never, Folder, FolderOfFile, UserKey };
 struct TestOption {
     std::string_view word;
     Reach reach;
 };
-constexpr std::array<TestOption, 10> test_options = {{
+constexpr std::array<TestOption, 12> test_options = {{
     {"--update-feed", Reach::Never},
     {"--speedtest-host", Reach::Never},
     {"--data-dir", Reach::Folder},
     {"--update-root", Reach::Folder},
     {"--taskmgr-copy-folder", Reach::Folder},
     {"--report-to", Reach::FolderOfFile},
+    {"--report-file", Reach::FolderOfFile},
+    {"--sensors-download-test", Reach::Folder},
     {"--autostart-key", Reach::UserKey},
     {"--explorer-root", Reach::UserKey},
     {"--taskmgr-root", Reach::UserKey},
@@ -56,6 +59,16 @@ bool reached(const TestOption& option, const std::string& value, const UserRight
         case Reach::UserKey: return rights.may_write_key(value);
     }
     return false;
+}
+
+// "a, b and c".
+std::string word_list(const std::vector<std::string>& words) {
+    std::string list;
+    for (size_t i = 0; i < words.size(); ++i) {
+        if (i > 0) list += i + 1 == words.size() ? " and " : ", ";
+        list += words[i];
+    }
+    return list;
 }
 
 }  // namespace
@@ -100,18 +113,23 @@ TakenArguments taken_arguments(AdminKind kind, const std::vector<std::string>& a
 
 std::string refused_options_sentence(const std::vector<std::string>& refused) {
     if (refused.empty()) return {};
-    std::string list;
-    for (size_t i = 0; i < refused.size(); ++i) {
-        if (i > 0) list += i + 1 == refused.size() ? " and " : ", ";
-        list += refused[i];
-    }
     return fmt::format("Varnoke runs as administrator, so it left out {}: test options are taken only where your "
                        "own rights reach, and never to talk to another server.",
-                       list);
+                       word_list(refused));
+}
+
+std::string refused_road_sentence(const std::vector<std::string>& refused) {
+    return fmt::format("Varnoke runs as administrator, so it did nothing: it takes {} only where your own rights "
+                       "reach, and never to talk to another server.\n",
+                       word_list(refused));
 }
 
 std::optional<std::string> data_folder_refusal(AdminKind kind, const std::string& folder, const UserRights& rights) {
     if (kind != AdminKind::Split || rights.may_write_folder(folder)) return std::nullopt;
+    return beyond_user_folder_sentence(folder);
+}
+
+std::string beyond_user_folder_sentence(const std::string& folder) {
     return fmt::format("Varnoke runs as administrator and your own rights cannot change the folder {}, so it keeps "
                        "nothing there this time.",
                        folder);

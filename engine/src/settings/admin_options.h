@@ -33,15 +33,24 @@ struct TakenArguments {
     std::vector<std::string> refused;
 };
 
-// With a split token: --update-feed and --speedtest-host are refused; --data-dir, --update-root
-// and --taskmgr-copy-folder (folders), --report-to (the folder it is written into) and
-// --autostart-key, --explorer-root, --taskmgr-root and --startup-root (keys) only where the
-// user's own rights may write. Without one, everything is taken.
+// With a split token: --update-feed and --speedtest-host are refused; --data-dir, --update-root,
+// --taskmgr-copy-folder and --sensors-download-test (folders), --report-to and --report-file (the
+// folder each is written into) and --autostart-key, --explorer-root, --taskmgr-root and
+// --startup-root (keys) only where the user's own rights may write. Without one, everything is
+// taken. The program applies it before every road (window, console modes, hooks).
 TakenArguments taken_arguments(AdminKind kind, const std::vector<std::string>& args, const UserRights& rights);
 
 // The sentence that says which options were left out; empty when none.
 std::string refused_options_sentence(const std::vector<std::string>& refused);
 
+// The line a console mode or hook prints instead of running when options were left out: a road
+// that names a place of its own does not run elsewhere.
+std::string refused_road_sentence(const std::vector<std::string>& refused);
+
 // With a split token, the sentence that says the data folder is one the user's own rights cannot
 // write, and that nothing is kept there; none when it is kept.
 std::optional<std::string> data_folder_refusal(AdminKind kind, const std::string& folder, const UserRights& rights);
+
+// The sentence that says the data folder is one the user's own rights cannot write, and that
+// nothing is kept there.
+std::string beyond_user_folder_sentence(const std::string& folder);

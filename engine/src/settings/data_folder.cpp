@@ -1,6 +1,7 @@
 #include "settings/data_folder.h"
 
 #include "base/option_value.h"
+#include "settings/admin_options.h"
 #include "sys/env.h"
 #include "sys/files.h"
 #include "sys/folders.h"
@@ -22,6 +23,11 @@ DataFolderHold::DataFolderHold(const std::string& folder, std::optional<std::str
     made_ = path_kind(folder) == PathKind::Missing;
     const Result<void> held = hold_data_folder(folder);
     if (!held && under_linked_data_folder(folder)) refused_ = held.error().message;
+    // Checked again on the held folder itself: its path may have led elsewhere before the hold.
+    if (held && !held_data_folder_user_may_add()) {
+        refuse_data_folder(folder);
+        refused_ = beyond_user_folder_sentence(folder);
+    }
 }
 
 DataFolderHold::~DataFolderHold() {

@@ -253,10 +253,14 @@ bool restore_task_manager(const ShellRoots& roots, const std::string& program) {
 Result<void> give_back_task_manager(const std::string& updater, const ShellRoots& roots, const std::string& program,
                                     const std::function<void()>& before_prompt) {
     if (!taskmgr_debugger_is_ours(roots, program)) return {};
+    // A key of the user's (a test's) is the user's own to change; the elevated step takes no
+    // roots from its command line, which any program of the user could write.
+    if (!roots.machine) {
+        if (restore_task_manager(roots, program)) return {};
+        return Error{taskmgr_left_message(TaskmgrRemoval::Failed, roots, 0), 0};
+    }
     if (before_prompt) before_prompt();
-    std::vector<std::string> step = {"--restore-task-manager"};
-    for (std::string& option : taskmgr_root_arguments(roots)) step.push_back(std::move(option));
-    const ElevatedRun run = run_elevated_and_wait(updater, step, nullptr);
+    const ElevatedRun run = run_elevated_and_wait(updater, {"--restore-task-manager"}, nullptr);
     const TaskmgrRemoval removal = taskmgr_removal(run.kind, taskmgr_debugger_is_ours(roots, program));
     if (removal == TaskmgrRemoval::Removed) return {};
     return Error{taskmgr_left_message(removal, roots, run.error), run.error};

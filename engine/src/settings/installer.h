@@ -40,8 +40,9 @@ Result<void> uninstall_program(const InstallPlaces& places);
 
 // The uninstall's first step, before anything is removed. Only an administrator can take back
 // the machine-wide Task Manager value, so when it is ours the updater runs again through
-// Windows' permission prompt ("--restore-task-manager" and the roots' options) and the value is
-// read back; before_prompt runs first (the uninstaller says why the prompt comes). An error, with
+// Windows' permission prompt ("--restore-task-manager" alone) and the value is read back;
+// before_prompt runs first (the uninstaller says why the prompt comes). A value under a key of
+// the user's is taken back here, with no prompt. An error, with
 // the sentence for the user, while the value stays ours: the uninstall then removes nothing, so
 // Ctrl+Shift+Esc never leads to a removed program.
 Result<void> give_back_task_manager(const std::string& updater, const ShellRoots& roots, const std::string& program,

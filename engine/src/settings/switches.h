@@ -29,9 +29,6 @@ struct ShellRoots {
 // HKEY_CURRENT_USER; with it "--taskmgr-copy-folder") and "--autostart-key" applied.
 ShellRoots shell_roots(const std::vector<std::string>& args);
 
-// The options that give another process the same Task Manager roots; none for the machine's.
-std::vector<std::string> taskmgr_root_arguments(const ShellRoots& roots);
-
 // The Task Manager copy: Windows starts whatever the machine-wide Debugger value names, for every
 // user, administrators too, so the value names a copy of the program in a folder that only
 // administrators can change, never the user's own program file.

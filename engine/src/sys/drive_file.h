@@ -39,7 +39,9 @@ struct DriveCompletionQueue {
     }
 };
 
-enum class DriveFileRefusal : uint8_t { None, AccessDenied, Other };
+// AccessDenied: Windows refused the folder; Link: the folder or the file is a link, or the file
+// was reached elsewhere; BeyondUser: an elevated copy, the folder lies beyond the user's own rights.
+enum class DriveFileRefusal : uint8_t { None, AccessDenied, Other, Link, BeyondUser };
 
 class DriveFile {
 public:
@@ -49,7 +51,10 @@ public:
     DriveFile& operator=(DriveFile&&) noexcept;
     ~DriveFile();  // cancels what is in flight, waits for it, and closes (deleting the file)
 
-    // Creates the file anew. A refusal says whether the folder may not be written.
+    // Creates the file anew. A refusal says whether the folder may not be written. The folder
+    // (which TEMP, the user's to set, may name) is held while the file is made, and refused when
+    // it is a link; an elevated copy makes the file only where the user's own rights may add one,
+    // as that folder's own security says, never over a name already there (Windows).
     static Result<DriveFile> create(const std::string& path, DriveFileRefusal& refusal);
 
     // Starts one read or write in a free slot. A request refused later, when the system takes

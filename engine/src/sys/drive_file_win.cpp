@@ -2,6 +2,10 @@
 
 #include <array>
 
+#include "sys/elevation.h"
+#include "sys/env.h"
+#include "sys/held_data_folder.h"
+#include "sys/reparse.h"
 #include "sys/win.h"
 
 struct DriveFile::Native {
@@ -59,11 +63,27 @@ DriveFile& DriveFile::operator=(DriveFile&&) noexcept = default;
 DriveFile::~DriveFile() = default;
 
 Result<DriveFile> DriveFile::create(const std::string& path, DriveFileRefusal& refusal) {
-    refusal = DriveFileRefusal::None;
+    refusal = DriveFileRefusal::Other;
+    const std::string folder_path = parent_folder(path);
+    Result<HeldFolder> folder = HeldFolder::hold(folder_path);
+    if (!folder) {
+        const uint32_t code = folder.error().code;
+        if (code == ERROR_CANT_ACCESS_FILE) refusal = DriveFileRefusal::Link;
+        if (code == ERROR_ACCESS_DENIED) refusal = DriveFileRefusal::AccessDenied;
+        return Error{"The test file could not be made.", code};
+    }
+    PlaceReading place;
+    place.user_may_add = user_may_on_handle(reinterpret_cast<HANDLE>(folder->handle()), UserWrite::AddFile);
+    if (place_verdict(place) != PlaceVerdict::Use) {
+        refusal = DriveFileRefusal::BeyondUser;
+        return Error{"The test file could not be made.", ERROR_ACCESS_DENIED};
+    }
     auto native = std::make_unique<Native>();
-    native->file = CreateFileW(to_wide(path).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+    // Elevated, only a name nobody made: an existing one (a link included) is left as it is.
+    native->file = CreateFileW(to_wide(path).c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr,
+                               is_elevated() ? CREATE_NEW : CREATE_ALWAYS,
                                FILE_FLAG_NO_BUFFERING | FILE_FLAG_OVERLAPPED | FILE_FLAG_DELETE_ON_CLOSE |
-                                   FILE_ATTRIBUTE_TEMPORARY,
+                                   FILE_FLAG_OPEN_REPARSE_POINT | FILE_ATTRIBUTE_TEMPORARY,
                                nullptr);
     if (native->file == INVALID_HANDLE_VALUE) {
         const DWORD code = GetLastError();
@@ -71,8 +91,17 @@ Result<DriveFile> DriveFile::create(const std::string& path, DriveFileRefusal& r
                                                                              : DriveFileRefusal::Other;
         return Error{"The test file could not be made.", code};
     }
+    // A folder above swapped for a link put the file elsewhere: it goes as it closes.
+    const size_t cut = path.find_last_of("\\/");
+    const std::string_view name = std::string_view(path).substr(cut == std::string::npos ? 0 : cut + 1);
+    if (!handle_names_plain_file(native->file) ||
+        !opened_in_folder(native->file, reinterpret_cast<HANDLE>(folder->handle()), name)) {
+        refusal = DriveFileRefusal::Link;
+        return Error{"The test file could not be made.", ERROR_CANT_ACCESS_FILE};
+    }
     native->port = CreateIoCompletionPort(native->file, nullptr, 0, 1);
     if (!native->port) return Error{"The test could not be set up.", GetLastError()};
+    refusal = DriveFileRefusal::None;
     return DriveFile(std::move(native));
 }
 

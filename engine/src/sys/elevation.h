@@ -3,8 +3,11 @@
 // permission prompt.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "sys/reparse.h"
 
 // The process token's elevation; false when the token cannot be read. Linux: effective uid 0.
 bool is_elevated();
@@ -25,6 +28,29 @@ bool user_may_write_folder(const std::string& folder);
 
 // The same for a key under HKEY_CURRENT_USER: setting values and making keys in it.
 bool user_may_write_user_key(const std::string& key);
+
+// What a copy reads, at the moment it writes, of a place its command line or environment named:
+// the folder and any file at the name, each opened without following a link, and what the
+// user's own rights may do there by each one's own security (always, without a split token).
+struct PlaceReading {
+    bool folder_link = false;
+    bool user_may_add = false;        // a file to the folder
+    std::optional<NameReading> file;  // the file at the name; none when there is none
+    bool file_in_folder = false;      // its final path is the folder's followed by its name
+    bool user_may_write = false;      // that file
+};
+enum class PlaceVerdict : uint8_t { Use, Link, BeyondUser };
+// A link, a file of several names or one reached elsewhere is Link; an existing file is judged by
+// its own security, else the folder by its own.
+PlaceVerdict place_verdict(const PlaceReading& reading);
+
+#ifdef _WIN32
+// Whether the user's own lower rights may add a file to the folder, or write the file, that an
+// open handle (a HANDLE with READ_CONTROL) stands for, by its own security; true without a split
+// token, false when Windows cannot tell.
+enum class UserWrite : uint8_t { AddFile, WriteFile };
+bool user_may_on_handle(void* handle, UserWrite what);
+#endif
 
 enum class AdminRestartResult : uint8_t { Started = 0, Declined = 1, Failed = 2 };
 

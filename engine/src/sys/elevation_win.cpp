@@ -2,7 +2,6 @@
 
 #include "sys/com_win.h"
 #include "sys/env.h"
-#include "sys/files.h"
 #include "sys/process_facts.h"
 #include "sys/user_token_win.h"
 #include "sys/win.h"
@@ -59,18 +58,20 @@ std::optional<DWORD> access_granted(PSECURITY_DESCRIPTOR descriptor, HANDLE iden
 
 namespace {
 
+constexpr SECURITY_INFORMATION security_parts =
+    OWNER_SECURITY_INFORMATION | GROUP_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION | LABEL_SECURITY_INFORMATION;
+const GENERIC_MAPPING file_mapping{FILE_GENERIC_READ, FILE_GENERIC_WRITE, FILE_GENERIC_EXECUTE, FILE_ALL_ACCESS};
+
 // Whether the user's own lower rights get `access` to what `name` names (a path, or a key as
 // "CURRENT_USER\..."), or to the nearest object above it that exists.
 bool user_may(SE_OBJECT_TYPE type, std::wstring name, DWORD access, GENERIC_MAPPING mapping) {
     if (admin_kind() != AdminKind::Split) return true;
     const UniqueHandle identity = user_identity_token();
     if (!identity) return false;
-    constexpr SECURITY_INFORMATION parts =
-        OWNER_SECURITY_INFORMATION | GROUP_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION | LABEL_SECURITY_INFORMATION;
     while (!name.empty()) {
         PSECURITY_DESCRIPTOR descriptor = nullptr;
         const DWORD read =
-            GetNamedSecurityInfoW(name.c_str(), type, parts, nullptr, nullptr, nullptr, nullptr, &descriptor);
+            GetNamedSecurityInfoW(name.c_str(), type, security_parts, nullptr, nullptr, nullptr, nullptr, &descriptor);
         if (read == ERROR_SUCCESS) {
             const std::optional<DWORD> granted = access_granted(descriptor, identity.get(), access, mapping);
             LocalFree(descriptor);
@@ -102,8 +103,20 @@ AdminKind admin_kind() {
 }
 
 bool user_may_write_folder(const std::string& folder) {
-    GENERIC_MAPPING mapping{FILE_GENERIC_READ, FILE_GENERIC_WRITE, FILE_GENERIC_EXECUTE, FILE_ALL_ACCESS};
-    return user_may(SE_FILE_OBJECT, to_wide(folder), FILE_ADD_FILE | FILE_ADD_SUBDIRECTORY, mapping);
+    return user_may(SE_FILE_OBJECT, to_wide(folder), FILE_ADD_FILE | FILE_ADD_SUBDIRECTORY, file_mapping);
+}
+
+bool user_may_on_handle(void* handle, UserWrite what) {
+    if (admin_kind() != AdminKind::Split) return true;
+    const UniqueHandle identity = user_identity_token();
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (!identity || GetSecurityInfo(static_cast<HANDLE>(handle), SE_FILE_OBJECT, security_parts, nullptr, nullptr,
+                                     nullptr, nullptr, &descriptor) != ERROR_SUCCESS)
+        return false;
+    const std::optional<DWORD> granted = access_granted(
+        descriptor, identity.get(), what == UserWrite::AddFile ? FILE_ADD_FILE : FILE_WRITE_DATA, file_mapping);
+    LocalFree(descriptor);
+    return granted.value_or(0) != 0;
 }
 
 bool user_may_write_user_key(const std::string& key) {

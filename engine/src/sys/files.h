@@ -66,6 +66,14 @@ std::string writer_sibling_name(std::string_view path, uint32_t process, uint64_
 // the user's: links there are the user's own and are followed. Siblings of this name left by
 // writers that are gone are removed first.
 Result<void> write_file_through_new_sibling(const std::string& path, std::string_view bytes);
+// As write_file_through_new_sibling, for a copy with administrator rights beside the user's own
+// (a split token; otherwise it is that call): the folder is held and refused when a link, the
+// file at path, when there is one, is refused when a link or of several names, and the user's
+// own rights must reach it as its own security says (the file's when it exists, else the
+// folder's), read at this moment from the opened objects; the new sibling is checked to lie in
+// the held folder and renamed over path through that folder's handle (Windows; elsewhere the
+// call above).
+Result<void> write_file_within_user_rights(const std::string& path, std::string_view bytes);
 // The name of that sibling at one attempt for this process, and how many names are tried.
 std::string new_sibling_name(std::string_view path, int attempt);
 constexpr int new_sibling_attempts = 100;

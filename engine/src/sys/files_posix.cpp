@@ -274,6 +274,10 @@ Result<void> write_file_through_new_sibling(const std::string& path, std::string
         path.substr(path.find_last_of('/') + 1), false);
 }
 
+Result<void> write_file_within_user_rights(const std::string& path, std::string_view bytes) {
+    return write_file_through_new_sibling(path, bytes);
+}
+
 Result<std::string> read_file_shared(const std::string& path) {
     Result<Place> place = open_place(path);
     if (!place) return place.error();

@@ -2,13 +2,19 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstddef>
+#include <cstring>
+#include <vector>
 
 #include <fmt/format.h>
 
+#include "sys/elevation.h"
 #include "sys/env.h"
 #include "sys/held_data_folder.h"
 #include "sys/reparse.h"
 #include "sys/win.h"
+
+#include <winternl.h>
 
 namespace {
 
@@ -244,6 +250,100 @@ Result<void> write_file_through_new_sibling(const std::string& path, std::string
     return write_through_own_sibling(
         path, bytes, [&](int attempt) { return new_sibling_name(path, attempt); },
         cut == std::string::npos ? path : path.substr(cut + 1), false);
+}
+
+namespace {
+
+using NtSetInformationFileFn = LONG(NTAPI*)(HANDLE, IO_STATUS_BLOCK*, void*, ULONG, FILE_INFORMATION_CLASS);
+using RtlNtStatusToDosErrorFn = ULONG(NTAPI*)(LONG);
+
+// Renames the open file (opened with DELETE) to name in the folder of folder_handle, through
+// that handle: no path is looked up again on the way. An existing file of that name is replaced.
+// The native call takes the name as given; FILE_RENAME_INFORMATION has FILE_RENAME_INFO's layout.
+bool rename_into(HANDLE file, HANDLE folder_handle, const std::string& name) {
+    static const auto set = find_function<NtSetInformationFileFn>(L"ntdll.dll", "NtSetInformationFile");
+    static const auto error_of = find_function<RtlNtStatusToDosErrorFn>(L"ntdll.dll", "RtlNtStatusToDosError");
+    if (!set || !error_of) {
+        SetLastError(ERROR_NOT_SUPPORTED);
+        return false;
+    }
+    const std::wstring wide = to_wide(name);
+    std::vector<std::byte> buffer(sizeof(FILE_RENAME_INFO) + wide.size() * sizeof(wchar_t));
+    auto* info = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
+    info->ReplaceIfExists = TRUE;
+    info->RootDirectory = folder_handle;
+    info->FileNameLength = static_cast<DWORD>(wide.size() * sizeof(wchar_t));
+    std::memcpy(info->FileName, wide.data(), info->FileNameLength);
+    IO_STATUS_BLOCK status{};
+    const LONG result = set(file, &status, info, static_cast<ULONG>(buffer.size()), FileRenameInformation);
+    if (result >= 0) return true;
+    SetLastError(error_of(result));
+    return false;
+}
+
+// What the place reads as now, through the held folder and the file at name opened without
+// following it; an error when the file is there but cannot be read.
+Result<PlaceReading> read_place(HANDLE held, const std::string& path, const std::string& name) {
+    PlaceReading place;
+    place.user_may_add = user_may_on_handle(held, UserWrite::AddFile);
+    const UniqueHandle existing(CreateFileW(to_wide(path).c_str(), READ_CONTROL | FILE_READ_ATTRIBUTES, share_all,
+                                            nullptr, OPEN_EXISTING,
+                                            FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (!existing) {
+        if (GetLastError() != ERROR_FILE_NOT_FOUND) return file_error("Could not save {}.", path);
+        return place;
+    }
+    place.file = handle_name_reading(existing.get());
+    place.file_in_folder = opened_in_folder(existing.get(), held, name);
+    place.user_may_write = user_may_on_handle(existing.get(), UserWrite::WriteFile);
+    return place;
+}
+
+}  // namespace
+
+Result<void> write_file_within_user_rights(const std::string& path, std::string_view bytes) {
+    if (admin_kind() != AdminKind::Split) return write_file_through_new_sibling(path, bytes);
+    const std::string folder_path = parent_folder(path);
+    const size_t cut = path.find_last_of("\\/");
+    const std::string name = cut == std::string::npos ? path : path.substr(cut + 1);
+    // Held without delete sharing to the end, so that it is not renamed away meanwhile.
+    Result<HeldFolder> folder = HeldFolder::hold(folder_path);
+    if (!folder && folder.error().code == ERROR_CANT_ACCESS_FILE) return link_error("Could not save", path);
+    if (!folder) return Error{fmt::format("Could not save {}: {}", path, folder.error().message), folder.error().code};
+    const auto held = reinterpret_cast<HANDLE>(folder->handle());
+    const Result<PlaceReading> place = read_place(held, path, name);
+    if (!place) return place.error();
+    const PlaceVerdict verdict = place_verdict(*place);
+    if (verdict == PlaceVerdict::Link) return link_error("Could not save", path);
+    if (verdict == PlaceVerdict::BeyondUser)
+        return Error{fmt::format("Could not save {}: Varnoke runs as administrator, and your own rights cannot write "
+                                 "there.",
+                                 path),
+                     ERROR_ACCESS_DENIED};
+    remove_stale_siblings(folder_path, name);
+    for (int attempt = 0;; ++attempt) {
+        const std::string temp = new_sibling_name(path, attempt);
+        // CREATE_NEW fails on any name already there, a link included.
+        UniqueHandle file(CreateFileW(to_wide(temp).c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
+                                      FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+        if (!file) {
+            const DWORD refused = GetLastError();
+            if ((refused != ERROR_FILE_EXISTS && refused != ERROR_ALREADY_EXISTS) || attempt + 1 == new_sibling_attempts)
+                return file_error("Could not save {}: the file {} could not be made.", path, temp);
+            continue;
+        }
+        // A folder above swapped for a link after the hold put the new file elsewhere: it goes.
+        if (!opened_in_folder(file.get(), held, temp.substr(cut == std::string::npos ? 0 : cut + 1))) {
+            delete_by_handle(file.get());
+            return link_error("Could not save", path);
+        }
+        if (!write_all(file.get(), bytes) || !FlushFileBuffers(file.get()) || !rename_into(file.get(), held, name)) {
+            Error error = file_error("Could not save {}.", path);
+            delete_by_handle(file.get());
+            return error;
+        }
+        return {};
+    }
 }
 
 Result<std::string> read_file_shared(const std::string& path) {

@@ -45,6 +45,10 @@ Result<void> hold_data_subfolder(std::string_view name);
 // made from the one above it (Linux) or checked to lie where its name says once made (Windows).
 Result<void> create_folders(const std::string& folder);
 
+// Whether the user's own lower rights may add a file to the held data folder, as its own security
+// says now, read through the hold; true without a split token or a held folder (Linux: true).
+bool held_data_folder_user_may_add();
+
 // Whether a data folder is held and its path no longer leads to it: the folder was moved,
 // renamed or deleted while held (or another put in its place). The program goes on in the held
 // folder, wherever it now is.
@@ -68,6 +72,9 @@ bool link_below_data_folder(const std::string& path);
 // folder: its final path is the held folder's own, as it is now, followed by the rest of path.
 // True for any other path.
 bool opened_in_place(void* handle, const std::string& path);
+// Whether the open handle lies under name (one name, or names joined by separators) in the folder
+// that folder_handle stands for, wherever that folder now is.
+bool opened_in_folder(void* handle, void* folder_handle, std::string_view name);
 // Deletes the file of an open handle (one with DELETE access) through the handle itself, so that
 // no name is looked up again: it goes when its last handle closes.
 bool delete_by_handle(void* handle);

@@ -111,6 +111,8 @@ void refuse_data_folder(const std::string& folder) {
     held.refused = true;
 }
 
+bool held_data_folder_user_may_add() { return true; }
+
 bool held_data_folder_moved() {
     HeldFolders& held = held_folders();
     std::lock_guard hold(held.lock);

@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include "sys/elevation.h"
 #include "sys/env.h"
 #include "sys/win.h"
 
@@ -36,7 +37,8 @@ struct OpenedFolder {
 // holds it with delete access, it is opened shared, and the checks by handle stand alone.
 Result<OpenedFolder> open_folder_itself(const std::string& folder) {
     const std::wstring wide = to_wide(folder);
-    constexpr DWORD access = FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | SYNCHRONIZE;
+    // READ_CONTROL: the folder's own security can be read through the hold.
+    constexpr DWORD access = FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | READ_CONTROL | SYNCHRONIZE;
     constexpr DWORD flags = FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT;
     OpenedFolder opened;
     opened.handle = UniqueHandle(
@@ -144,6 +146,12 @@ void refuse_data_folder(const std::string& folder) {
     held.refused = true;
 }
 
+bool held_data_folder_user_may_add() {
+    HeldFolders& held = held_folders();
+    std::lock_guard hold(held.lock);
+    return held.handles.empty() || user_may_on_handle(held.handles.front().get(), UserWrite::AddFile);
+}
+
 bool held_data_folder_moved() {
     HeldFolders& held = held_folders();
     std::lock_guard hold(held.lock);
@@ -197,6 +205,12 @@ bool opened_in_place(void* handle, const std::string& path) {
     }
     const std::optional<std::string> final_path = final_path_of(static_cast<HANDLE>(handle));
     return final_path && folder_final && final_path_lies_at(*final_path, *folder_final, *rest);
+}
+
+bool opened_in_folder(void* handle, void* folder_handle, std::string_view name) {
+    const std::optional<std::string> folder_final = final_path_of(static_cast<HANDLE>(folder_handle));
+    const std::optional<std::string> final_path = final_path_of(static_cast<HANDLE>(handle));
+    return final_path && folder_final && final_path_lies_at(*final_path, *folder_final, name);
 }
 
 bool delete_by_handle(void* handle) {

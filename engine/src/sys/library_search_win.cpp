@@ -7,8 +7,27 @@
 
 namespace {
 
+// Windows' libraries that the window process comes to load by name through Windows' own
+// components (theming, the frame, security reads, the shell's dialogs), none of them a KnownDLL on
+// Windows 10 or 11: loaded here from System32 by full path, so that a later load by name finds
+// the module loaded and never looks beside the program.
+constexpr const wchar_t* preloaded_libraries[] = {L"uxtheme.dll", L"dwmapi.dll", L"ntmarta.dll", L"propsys.dll"};
+
 void NTAPI search_system32_only(PVOID, DWORD reason, PVOID) {
-    if (reason == DLL_PROCESS_ATTACH) SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32);
+    if (reason != DLL_PROCESS_ATTACH) return;
+    SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32);
+    // Before the C runtime: the path is put together by hand.
+    wchar_t path[MAX_PATH];
+    const UINT folder = GetSystemDirectoryW(path, MAX_PATH);
+    if (folder == 0 || folder + 1 >= MAX_PATH) return;
+    path[folder] = L'\\';
+    for (const wchar_t* name : preloaded_libraries) {
+        UINT at = folder + 1;
+        for (const wchar_t* c = name; *c != L'\0' && at + 1 < MAX_PATH; ++c) path[at++] = *c;
+        path[at] = L'\0';
+        // A library this Windows lacks is simply not there.
+        (void)LoadLibraryExW(path, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+    }
 }
 
 }  // namespace

@@ -43,6 +43,9 @@ bool is_link_name(uint32_t attributes, uint32_t reparse_tag);
 bool name_is_link(const std::string& path);
 
 #ifdef _WIN32
+// What the name an open handle (opened without following a reparse point) stands for reads as;
+// one that Windows would not tell, or whose reparse tag cannot be read, reads as a link.
+NameReading handle_name_reading(void* handle);
 // Whether the name an open handle (a HANDLE, opened without following a reparse point) stands
 // for is a plain file (plain_file), with the reparse point's tag read where there is one; false
 // when Windows would not tell. A tag that cannot be read counts as a link's.

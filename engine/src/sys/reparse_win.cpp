@@ -16,15 +16,18 @@ bool name_is_link(const std::string& path) {
     return is_link_name(tag.FileAttributes, tag.ReparseTag);
 }
 
-bool handle_names_plain_file(void* handle) {
+NameReading handle_name_reading(void* handle) {
     BY_HANDLE_FILE_INFORMATION info{};
-    if (!GetFileInformationByHandle(static_cast<HANDLE>(handle), &info)) return false;
+    if (!GetFileInformationByHandle(static_cast<HANDLE>(handle), &info))
+        return NameReading{file_attribute_reparse_point, 1, reparse_tag_symlink};
     FILE_ATTRIBUTE_TAG_INFO tag{info.dwFileAttributes, reparse_tag_symlink};
     if ((info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) &&
         !GetFileInformationByHandleEx(static_cast<HANDLE>(handle), FileAttributeTagInfo, &tag, sizeof tag))
         tag.ReparseTag = reparse_tag_symlink;
-    return plain_file(NameReading{info.dwFileAttributes, info.nNumberOfLinks, tag.ReparseTag});
+    return NameReading{info.dwFileAttributes, info.nNumberOfLinks, tag.ReparseTag};
 }
+
+bool handle_names_plain_file(void* handle) { return plain_file(handle_name_reading(handle)); }
 
 void HeldFolder::close() {
     if (handle_ != -1) CloseHandle(reinterpret_cast<HANDLE>(handle_));
@@ -36,7 +39,8 @@ Result<HeldFolder> HeldFolder::hold(const std::string& folder) {
     if (name.back() == ':') name += '\\';  // "C:" alone names the drive's current folder
     // Listing rights, so that the sharing below binds: an open for attributes alone is not
     // checked against other handles' sharing, nor they against it.
-    UniqueHandle handle(CreateFileW(to_wide(name).c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES,
+    // READ_CONTROL: the folder's own security can be read through the hold.
+    UniqueHandle handle(CreateFileW(to_wide(name).c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | READ_CONTROL,
                                     FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                                     FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
     if (!handle) {

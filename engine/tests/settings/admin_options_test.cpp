@@ -71,6 +71,14 @@ TEST(AdminOptions, ASplitCopyTakesTestOptionsOnlyWhereTheUsersRightsReach) {
          {"", "C:\\Program Files\\V", "", "Software\\Policies\\X", "", "Software\\Policies\\Run", "", "C:\\Windows"},
          {"--update-root", "--taskmgr-copy-folder", "--autostart-key", "--taskmgr-root"},
          {"folder C:\\Program Files\\V", "folder C:\\Windows", "key Software\\Policies\\Run", "key Software\\Policies\\X"}},
+        // The console modes' own places: the report's folder, the download test's folder.
+        {AdminKind::Split,
+         {"--report-file", "C:\\ProgramData\\Start\\x.cmd", "--sensors-download-test", "C:\\Users\\Ann\\t"},
+         {"", "C:\\ProgramData\\Start\\x.cmd", "--sensors-download-test", "C:\\Users\\Ann\\t"},
+         {"--report-file"},
+         {"folder C:\\ProgramData\\Start", "folder C:\\Users\\Ann\\t"}},
+        {AdminKind::Split, {"--sensors-download-test", "C:\\Windows"}, {"", "C:\\Windows"}, {"--sensors-download-test"},
+         {"folder C:\\Windows"}},
         // A word without a value is absent already: nothing to refuse.
         {AdminKind::Split, {"--page", "x", "--data-dir"}, {"--page", "x", "--data-dir"}, {}, {}},
     };
@@ -88,6 +96,9 @@ TEST(AdminOptions, SentencesSayWhatWasLeftOut) {
     EXPECT_EQ(refused_options_sentence({"--data-dir", "--report-to", "--update-feed"}),
               "Varnoke runs as administrator, so it left out --data-dir, --report-to and --update-feed: test options "
               "are taken only where your own rights reach, and never to talk to another server.");
+    EXPECT_EQ(refused_road_sentence({"--report-file"}),
+              "Varnoke runs as administrator, so it did nothing: it takes --report-file only where your own rights "
+              "reach, and never to talk to another server.\n");
     const UserRights rights{[](const std::string& folder) { return folder != "C:\\Windows\\Varnoke"; },
                             [](const std::string&) { return true; }};
     // LOCALAPPDATA named a folder the user's own rights cannot change: nothing is kept there.

@@ -8,7 +8,12 @@
 #include <vector>
 
 #include "scratch_folder.h"
+#include "sys/elevation.h"
 #include "sys/memory_block.h"
+
+#ifdef _WIN32
+#include "sys/win.h"
+#endif
 
 namespace {
 
@@ -85,3 +90,24 @@ TEST(DriveFile, AReadThatFindsPartOfItsBytesDoesNotCountAsDone) {
     }
     EXPECT_EQ(opened->in_flight(), 0u);
 }
+
+#ifdef _WIN32
+// Wine runs every program elevated: the test file is made only under a name nobody made, so a
+// file already there, or a second name of another file, is neither emptied nor deleted.
+TEST(DriveFile, AnElevatedCopyLeavesANameAlreadyThere) {
+    ASSERT_TRUE(is_elevated());
+    const ScratchFolder folder;
+    write_bytes(folder.file("kept.txt"), "kept");
+    write_bytes(folder.file("plain.tmp"), "plain");
+    ASSERT_TRUE(CreateHardLinkW(to_wide(folder.file("linked.tmp")).c_str(), to_wide(folder.file("kept.txt")).c_str(),
+                                nullptr));
+    for (const char* name : {"plain.tmp", "linked.tmp"}) {
+        DriveFileRefusal refusal = DriveFileRefusal::None;
+        EXPECT_FALSE(DriveFile::create(folder.file(name), refusal)) << name;
+        EXPECT_EQ(refusal, DriveFileRefusal::Other) << name;
+    }
+    EXPECT_EQ(read_bytes(folder.file("plain.tmp")), "plain");
+    EXPECT_EQ(read_bytes(folder.file("kept.txt")), "kept");
+    EXPECT_EQ(read_bytes(folder.file("linked.tmp")), "kept");
+}
+#endif

@@ -8,6 +8,34 @@
 #include "scratch_folder.h"
 #include "wait_until.h"
 
+// A place a copy writes where its command line or environment pointed, as Windows reads it at
+// that moment: links and second names go, else the file's own security, or the folder's.
+TEST(Elevation, PlacesAreJudgedByWhatTheOpenedObjectsSay) {
+    const NameReading plain{0x20, 1, 0};
+    const NameReading second_name{0x20, 2, 0};
+    const NameReading junction{file_attribute_folder | file_attribute_reparse_point, 1, reparse_tag_mount_point};
+    const NameReading symlink{file_attribute_reparse_point, 1, reparse_tag_symlink};
+    const NameReading placeholder{file_attribute_reparse_point | 0x20, 1, 0x9000701A};  // a synced file
+    const struct {
+        const char* what;
+        PlaceReading reading;
+        PlaceVerdict verdict;
+    } cases[] = {
+        {"new file, folder the user may add to", {false, true, std::nullopt, false, false}, PlaceVerdict::Use},
+        {"new file, folder beyond the user", {false, false, std::nullopt, false, false}, PlaceVerdict::BeyondUser},
+        {"folder is a link", {true, true, std::nullopt, false, false}, PlaceVerdict::Link},
+        // The user may add files but not replace this one (an administrator's, in ProgramData).
+        {"file beyond the user", {false, true, plain, true, false}, PlaceVerdict::BeyondUser},
+        {"file the user may write", {false, false, plain, true, true}, PlaceVerdict::Use},
+        {"synced placeholder the user may write", {false, true, placeholder, true, true}, PlaceVerdict::Use},
+        {"file of two names", {false, true, second_name, true, true}, PlaceVerdict::Link},
+        {"file is a symbolic link", {false, true, symlink, true, true}, PlaceVerdict::Link},
+        {"a junction at the name", {false, true, junction, true, true}, PlaceVerdict::Link},
+        {"file reached elsewhere", {false, true, plain, false, true}, PlaceVerdict::Link},
+    };
+    for (const auto& c : cases) EXPECT_EQ(place_verdict(c.reading), c.verdict) << c.what;
+}
+
 #ifdef _WIN32
 TEST(Elevation, ArgumentsReachTheElevatedProgramUnchanged) {
     EXPECT_TRUE(is_elevated());

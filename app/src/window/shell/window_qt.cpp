@@ -63,17 +63,16 @@ std::optional<std::string> program_path_or_none() {
 
 }  // namespace
 
-int run_window(int argc, char** argv, const std::vector<std::string>& given) {
+int run_window(int argc, char** argv, const TakenArguments& taken) {
     if (const std::optional<std::string> found = display_missing_reason()) {
         std::fputs(no_display_text(*found).c_str(), stdout);
         return refused_launch_code;
     }
     turn_off_missing_session_bus();
-    // Elevated from the user's own rights, the copy takes from its command line and environment
-    // only what those rights reach: any program of the user may have started it.
+    // Elevated from the user's own rights, the copy takes from its environment only what those
+    // rights reach, as from its command line: any program of the user may have started it.
     const AdminKind admin = admin_kind();
     const UserRights rights = windows_user_rights();
-    const TakenArguments taken = taken_arguments(admin, given, rights);
     const std::vector<std::string>& args = taken.args;
     const StartOptions options = read_start_options(args);
     const std::string folder = data_folder(args);
