@@ -243,3 +243,12 @@ private:
     bool ended_ = false;
 #endif
 };
+
+#ifdef VARNOKE_SPINNER
+// The pid of a spinner that was killed and waited for: a writer that is gone (0 when none
+// started). Until the system gives the pid to another process, none has it.
+inline uint32_t ended_process_id() {
+    RunningChild killed(spinner_path(), {spinner_path(), "60"});
+    return killed.pid();
+}
+#endif

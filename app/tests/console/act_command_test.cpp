@@ -161,20 +161,90 @@ TEST(ActCommand, AnOversizedLogIsSaidNotListedAsEmpty) {
                             "is.\n");
 }
 
-// Lines of the log that give no entry are counted, with the file named, before the entries.
+// Lines of the log that give no entry are counted, with the file named, before the entries: a
+// second line of an id among them, which the next entry's rewrite keeps as it is.
 TEST(ActCommand, UnreadableLogLinesAreSaid) {
     ScratchFolder folder;
     const std::string log = folder.file("actions.log");
+    const std::string again = "id=1\twhen=134417919787206890\taction=end\tname=Paint\ttext=Ended Paint.";
     write_bytes(log, "id=1\twhen=134417919787206890\taction=end\tname=Notes\ttext=Ended Notes.\n"
-                     "id=2\twhen=oops\ttext=Ended Paint.\n"
-                     "id=3\ttext=" + std::string(largest_line_field + 1, 'x') + "\n");
+                     "id=2\twhen=oops\ttext=Ended Paint.\n" + again + "\n"
+                     "id=3\ttext=" + std::string(largest_line_field + 1, 'x') + "\n" +
+                     std::string(600'000, '#') + "\n");  // past the size appends stop at
     const ActRun run = act(folder, {"--log"});
     EXPECT_EQ(run.code, 0u);
-    EXPECT_TRUE(run.text.starts_with("Varnoke action log: " + log + "\n2 lines of " + log +
-                                     " could not be read as actions (damaged, or with a part longer than Varnoke "
-                                     "reads). Varnoke leaves them in the file as they are.\n#1   "))
+    EXPECT_TRUE(run.text.starts_with("Varnoke action log: " + log + "\n3 lines of " + log +
+                                     " could not be read as actions (damaged, with the number of a line above it, "
+                                     "or with a part longer than Varnoke reads). Varnoke leaves them in the file as "
+                                     "they are.\n#1   "))
         << run.text;
     EXPECT_NE(run.text.find("Ended Notes."), std::string::npos) << run.text;
+    EXPECT_EQ(run.text.find("Ended Paint."), std::string::npos) << run.text;
+
+    RunningChild child(spinner_path(), {spinner_path(), "60"});
+    ASSERT_NE(child.pid(), 0u);
+    started_identity(child.pid());
+    const ActRun paused = act(folder, {"--act", "pause", "--pid", std::to_string(child.pid())});
+    EXPECT_TRUE(has_line(paused.text, "Logged as #2 in " + log)) << paused.text;
+    EXPECT_TRUE(has_line(read_bytes(log), again));
+    EXPECT_NE(act(folder, {"--log"}).text.find("\n3 lines of " + log), std::string::npos);
+}
+
+// A folder that holds the log only in the sibling of a writer that was killed before it could
+// put the file in place, beside actions.lock: --log lists its entries and --act follows them.
+TEST(ActCommand, ALogLeftOnlyInAGoneWritersSiblingIsPutBack) {
+    ScratchFolder folder;
+    const std::string log = folder.file("actions.log");
+    const uint32_t dead = ended_process_id();
+    ASSERT_NE(dead, 0u);
+    write_bytes(writer_sibling_name(log, dead, 0),
+                "id=1\twhen=134417919787206890\taction=end\tname=Notes\ttext=Ended Notes.\n"
+                "id=2\twhen=134417919787206890\taction=end\tname=Paint\ttext=Ended Paint.\n");
+    write_bytes(folder.file("actions.lock"), "");
+
+    const ActRun listed = act(folder, {"--log"});
+    EXPECT_EQ(listed.code, 0u) << listed.text;
+    EXPECT_NE(listed.text.find("\n#2   "), std::string::npos) << listed.text;
+    EXPECT_NE(listed.text.find("\n#1   "), std::string::npos) << listed.text;
+
+    RunningChild child(spinner_path(), {spinner_path(), "60"});
+    ASSERT_NE(child.pid(), 0u);
+    started_identity(child.pid());
+    const ActRun paused = act(folder, {"--act", "pause", "--pid", std::to_string(child.pid())});
+    EXPECT_EQ(paused.code, 0u) << paused.text;
+    EXPECT_TRUE(has_line(paused.text, "Logged as #3 in " + log)) << paused.text;
+    EXPECT_NE(read_bytes(log).find("Ended Notes."), std::string::npos);
+}
+
+// A log just under the size Varnoke reads, mostly lines that give no entry: an action whose
+// entry would take it past that size is done and said as not logged (exit 6), and the log
+// still reads as it was.
+TEST(ActCommand, AnEntryThatWouldTakeTheLogPastWhatIsReadIsNotLogged) {
+    ScratchFolder folder;
+    const std::string log = folder.file("actions.log");
+    std::string text = "id=1\ttext=x\n";
+    const std::string damaged = "id=x\ttext=" + std::string(100'000, 'd') + "\n";
+    while (text.size() + damaged.size() < (4 << 20)) text += damaged;
+    text += std::string((4 << 20) - text.size() - 20, 'd') + "\n";
+    write_bytes(log, text);
+
+    RunningChild child(spinner_path(), {spinner_path(), "60"});
+    ASSERT_NE(child.pid(), 0u);
+    started_identity(child.pid());
+    const ActRun paused = act(folder, {"--act", "pause", "--pid", std::to_string(child.pid())});
+    EXPECT_EQ(paused.code, 6u) << paused.text;
+    EXPECT_NE(paused.text.find("\nResult: Paused "), std::string::npos) << paused.text;
+    EXPECT_TRUE(has_line(paused.text, "Not logged: the log file could not be written. Could not save " + log +
+                                          ": it would hold 4.0 MB, more than the 4.0 MB Varnoke reads of it. It is "
+                                          "left as it is."))
+        << paused.text;
+    EXPECT_TRUE(has_line(paused.text, "To undo it by hand: varnoke.exe --act resume --pid " +
+                                          std::to_string(child.pid()) + "."))
+        << paused.text;
+    EXPECT_EQ(read_bytes(log), text);
+    const ActRun listed = act(folder, {"--log"});
+    EXPECT_EQ(listed.code, 0u) << listed.text.substr(0, 300);
+    EXPECT_NE(listed.text.find("\n#1   "), std::string::npos) << listed.text.substr(0, 300);
 }
 
 // Through a data folder that is a link, --log and --act say so, and --act says why its action

@@ -100,7 +100,7 @@ std::string action_log_unreadable_sentence(const ActionLog& log) {
     const size_t lines = log.unreadable_lines.size();
     if (lines == 0) return "";
     const std::string path = log.path.value_or("actions.log");
-    return fmt::format("{} could not be read as {} (damaged, or with a part longer than Varnoke reads). Varnoke "
+    return fmt::format("{} could not be read as {} (damaged, with the number of a line above it, or with a part longer than Varnoke reads). Varnoke "
                        "leaves {} in the file as {}.",
                        lines == 1 ? "A line of " + path : fmt::format("{} lines of {}", lines, path),
                        lines == 1 ? "an action" : "actions", lines == 1 ? "it" : "them",

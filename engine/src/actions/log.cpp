@@ -32,8 +32,10 @@ struct FileRead {
     uint64_t time = 0;
 };
 
-// The error when the file is missing or cannot be read.
+// The error when the file is missing or cannot be read. A missing file is put back first from
+// the sibling a writer that is gone left (put_back_left_sibling), as every data file is.
 Result<FileRead> read_log_file(const std::string& path) {
+    put_back_left_sibling(path);
     // The stamp is taken first: if the file changes while it is read, the next reload sees a
     // newer stamp and reads again.
     const Result<FileStamp> stamp = file_stamp(path);
@@ -69,8 +71,9 @@ bool merge_file(ActionLog& log, FileRead read) {
 // The whole file from memory, with the lines of the file that give no entry back in their places.
 // An id that the file (as read under the lock) already holds keeps the file's line: when this
 // process could not save an entry, another may since have written the same id, and that entry
-// must not be lost.
+// must not be lost. The entries the size trim took stay in memory when nothing is written.
 Result<void> rewrite_file(ActionLog& log, const std::string& path, const std::vector<LogEntry>& on_disk) {
+    std::vector<LogEntry> untrimmed = log.entries;
     log_size_trim(log);
     std::vector<LogEntry> lines;
     lines.reserve(log.entries.size());
@@ -78,8 +81,9 @@ Result<void> rewrite_file(ActionLog& log, const std::string& path, const std::ve
         const LogEntry* saved = log_entry_with_id(on_disk, entry.id);
         lines.push_back(saved ? *saved : entry);
     }
-    Result<void> written = write_file_atomically(path, log_file_text(lines, log.unreadable_lines));
+    Result<void> written = write_file_within(path, log_file_text(lines, log.unreadable_lines), largest_log_to_read);
     if (written) log.file_entries = log.entries.size();
+    else log.entries = std::move(untrimmed);
     return written;
 }
 
@@ -178,6 +182,7 @@ uint64_t save_with(ActionLog& log, std::optional<LogEntry> entry, uint32_t lock_
 
     // Under the lock the file is always read again: a size and time that look unchanged can
     // hide a rewrite (coarse file times), and the new id must follow every id in the file.
+    put_back_left_sibling(path);
     const bool exists = file_stamp(path).ok();
     std::optional<FileRead> read;
     if (exists) {
@@ -248,12 +253,14 @@ uint64_t save_with(ActionLog& log, std::optional<LogEntry> entry, uint32_t lock_
 
     Result<void> written = Error{};
     const Result<FileStamp> stamp = file_stamp(path);
-    const bool append =
-        stamp && log.file_entries + to_write.size() <= most_entries_to_append + 1 && stamp->size <= largest_file_to_append;
+    std::string lines;
+    for (const uint64_t new_id : to_write)
+        if (const LogEntry* added = log_entry_with_id(log.entries, new_id)) lines += write_log_line(*added) + "\n";
+    // The line end an unfinished last line gets counts too.
+    const bool append = stamp && log.file_entries + to_write.size() <= most_entries_to_append + 1 &&
+                        stamp->size <= largest_file_to_append &&
+                        stamp->size + lines.size() + 1 <= largest_log_to_read;
     if (append) {
-        std::string lines;
-        for (const uint64_t new_id : to_write)
-            if (const LogEntry* added = log_entry_with_id(log.entries, new_id)) lines += write_log_line(*added) + "\n";
         written = append_to_file(path, lines);
         if (written) log.file_entries += to_write.size();
     } else {

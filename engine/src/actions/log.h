@@ -22,7 +22,8 @@ std::string data_file_failure(const std::string& path, const Error& error);
 ActionLog load_action_log(const std::string& path);
 
 // Gives the entry the next id, adds it and writes it; returns the id. When the file cannot be
-// written, or its lock cannot be had within lock_wait_ms, the entry stays in memory and
+// written, or its lock cannot be had within lock_wait_ms, or the file would grow past
+// largest_log_to_read (what the program reads of it), the entry stays in memory and
 // not_saved and save_error are set. When no id is left (the log or the file holds largest_line_id), the entry is
 // not kept, not_saved is set and 0 is returned. A line is only written under the lock, with an
 // id taken from the file as read under that lock: entries kept in memory get the next free ids

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 
 #include <fmt/format.h>
 
@@ -218,6 +219,7 @@ std::string write_log_line(const LogEntry& entry) {
         field("target", change->target);
         field("before", change->before);
     }
+    for (const auto& [key, value] : entry.other_fields) field(key, value);
     return line;
 }
 
@@ -292,6 +294,10 @@ std::optional<LogEntry> parse_log_line(std::string_view line) {
         } else if (key == "path" || key == "cmd" || key == "what" || key == "target" || key == "before" ||
                    key == "change" || key == "undo-data" || key == "undo") {
             texts[std::string(key)] = std::move(value);
+        } else {
+            // Written back as it was read, so a key must not end the line.
+            if (key.find_first_of("\r\n") != std::string_view::npos) return std::nullopt;
+            entry.other_fields.emplace_back(key, std::move(value));
         }
         if (tab == std::string_view::npos) break;
         start = tab + 1;
@@ -330,6 +336,7 @@ std::optional<LogEntry> parse_log_line(std::string_view line) {
 LogText read_log_text(std::string_view raw) {
     LogText read;
     uint64_t largest = 0;
+    std::set<uint64_t> ids;
     size_t start = 0;
     // Lines end at LF, which no UTF-8 sequence holds: each line is made valid on its own, as the
     // whole text would be, and an unreadable one keeps its bytes.
@@ -339,18 +346,16 @@ LogText read_log_text(std::string_view raw) {
         start = lf + 1;
         while (!line.empty() && line.back() == '\r') line.remove_suffix(1);
         if (line.empty() || line.front() == '#') continue;
-        if (std::optional<LogEntry> entry = parse_log_line(valid_utf8(line))) {
+        // A line whose id a line above it has is kept as it is, not dropped at the next rewrite.
+        std::optional<LogEntry> entry = parse_log_line(valid_utf8(line));
+        if (entry && ids.insert(entry->id).second) {
             largest = std::max(largest, entry->id);
             read.entries.push_back(std::move(*entry));
         } else {
             read.unreadable.push_back({largest, std::string(line)});
         }
     }
-    std::stable_sort(read.entries.begin(), read.entries.end(),
-                     [](const LogEntry& a, const LogEntry& b) { return a.id < b.id; });
-    const auto duplicates = std::unique(read.entries.begin(), read.entries.end(),
-                                        [](const LogEntry& a, const LogEntry& b) { return a.id == b.id; });
-    read.entries.erase(duplicates, read.entries.end());
+    std::sort(read.entries.begin(), read.entries.end(), [](const LogEntry& a, const LogEntry& b) { return a.id < b.id; });
     return read;
 }
 

@@ -101,6 +101,9 @@ struct LogEntry {
     uint32_t error = 0;               // Windows error code of a failure; 0 = none
     uint64_t rule = 0;                // the rule that caused it; 0 = none
     UndoData undo;
+    // The line's fields of keys this program does not know, key and value (unescaped), in line
+    // order: written back after the known ones, so that a rewrite keeps them.
+    std::vector<std::pair<std::string, std::string>> other_fields;
 
     bool operator==(const LogEntry&) const = default;
 };
@@ -138,12 +141,13 @@ std::string write_log_line(const LogEntry& entry);
 
 // One line back into an entry, or nothing when the line is skipped: a header or comment, a
 // field without "=" or longer than largest_line_field, a bad number or identity list, no id or one past largest_line_id, or no
-// text. A bad action name or undo kind only loses that part.
+// text, or a key holding a line end. A bad action name or undo kind only loses that part. A field
+// of an unknown key is kept in other_fields.
 std::optional<LogEntry> parse_log_line(std::string_view line);
 
-// A line of a file that gives no entry although it is neither blank nor a comment (damaged, or
-// with a field longer than largest_line_field), kept as it is: a rewrite puts it back where it
-// was among the entries.
+// A line of a file that gives no entry although it is neither blank nor a comment (damaged, with
+// a field longer than largest_line_field, or with the id of a line above it), kept as it is: a
+// rewrite puts it back where it was among the entries.
 struct UnreadableLogLine {
     uint64_t after = 0;  // the largest id of the lines above it that give an entry; 0 = none
     std::string text;    // the line's bytes as read, without its line end
@@ -152,7 +156,8 @@ struct UnreadableLogLine {
 };
 
 // A file's text read back: every entry (invalid UTF-8 becomes U+FFFD), sorted by id, of lines
-// with the same id the one nearer the top; and the unreadable lines, in file order.
+// with the same id the one nearer the top; and the unreadable lines, in file order, the lower
+// lines of a repeated id among them.
 struct LogText {
     std::vector<LogEntry> entries;
     std::vector<UnreadableLogLine> unreadable;

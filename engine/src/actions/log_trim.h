@@ -18,6 +18,7 @@ void log_count_trim(ActionLog& log);
 
 // Before a rewrite: removes the oldest entries not in effect while their lines (each with its LF)
 // add up to more than 393,216 bytes, or while the whole file, its unreadable lines kept, would
-// be more than largest_log_to_read, so that it can still be read; never the newest entry.
+// be more than largest_log_to_read, so that it can still be read; never the newest entry (a
+// file still too large then is not written).
 // The unreadable lines count for no entry of the 500.
 void log_size_trim(ActionLog& log);

@@ -257,6 +257,12 @@ std::optional<double> rule_measure(RuleResource resource, const Snapshot& latest
 RuleEvaluation evaluate_rules(RuleEngine& engine, RuleStore& store, ActionLog& log, const Snapshot& latest,
                               const RuleContext& context) {
     RuleEvaluation result;
+    // A change that could not be saved, and a file that could not be read, are tried again at
+    // each sample, without waiting for another copy's lock. A rule that moved to another id
+    // starts afresh there.
+    const RulesRetry retried = retry_rules_save(store);
+    for (const uint64_t moved : retried.moved) forget_removed_rule(engine, moved);
+    result.changed = retried.changed;
     // Another copy of the program on this folder may have changed the rules since.
     for (const RuleChange& change : reread_rules(store)) {
         if (change.kind == RuleChange::Removed) {

@@ -71,12 +71,13 @@ struct RuleTraceRequest {
 struct RuleEvaluation {
     std::vector<RuleNotice> notices;
     std::vector<RuleTraceRequest> traces;
-    bool changed = false;  // a rule fired or an action was put back
+    bool changed = false;  // a rule fired, an action was put back, or the rules were saved or read in
 };
 
-// One evaluation over the latest snapshot (a sample with rates): the rules read again when
-// another copy saved them (reread_rules; what that changed or removed starts afresh, its held
-// actions let go), holds, firings, telling and acting, then the put-back of held actions.
+// One evaluation over the latest snapshot (a sample with rates): a failed save or read of the
+// rules tried again (retry_rules_save, one try of the lock), the rules read again when another
+// copy saved them (reread_rules; what that changed or removed starts afresh, its held actions
+// let go), holds, firings, telling and acting, then the put-back of held actions.
 RuleEvaluation evaluate_rules(RuleEngine& engine, RuleStore& store, ActionLog& log, const Snapshot& latest,
                               const RuleContext& context);
 

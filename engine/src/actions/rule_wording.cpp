@@ -180,7 +180,7 @@ std::string rule_state_line(const Rule& rule, const LocalClock& clock) {
 RuleRow rule_row(const Rule& rule, const LocalClock& clock) {
     RuleRow row;
     row.waiting = rule.act == RuleAct::End && !rule.end_confirmed;
-    row.id = static_cast<int32_t>(static_cast<uint32_t>(rule.id));
+    row.id = static_cast<int32_t>(std::min(rule.id, largest_rule_id));
     row.on = rule.on;
     row.act = act_phrase(rule.act);
     if (rule.who.kind == RuleWho::App) {
@@ -220,8 +220,9 @@ RulesPageModel rules_page_model(const RuleStore& store, const Snapshot* latest, 
         model.note = "Your rules could not be saved on this PC, so recent changes last only until Varnoke closes. " +
                      store.save_error;
     else if (const size_t lines = store.unreadable_lines.size(); lines != 0)
-        model.note = fmt::format("{} could not be read as {} (damaged, or with a part longer than Varnoke "
-                                 "reads). Varnoke leaves {} in the file as {}.",
+        model.note = fmt::format("{} could not be read as {} (damaged, with the number of a line above it or a "
+                                 "number over 2147483647, or with a part longer than Varnoke reads). Varnoke "
+                                 "leaves {} in the file as {}.",
                                  lines == 1 ? "A line of " + store.path : fmt::format("{} lines of {}", lines, store.path),
                                  lines == 1 ? "a rule" : "rules", lines == 1 ? "it" : "them",
                                  lines == 1 ? "it is" : "they are");

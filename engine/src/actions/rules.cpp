@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 
 #include <fmt/format.h>
 
@@ -88,6 +89,10 @@ std::optional<Rule> parse_rule_line(std::string_view line) {
             const std::optional<uint64_t> time = parse_whole_number<uint64_t>(std::string_view(value).substr(0, colon));
             if (!time) return std::nullopt;
             rule.fired.push_back({*time, value.substr(colon + 1)});
+        } else {
+            // Written back as it was read, so a key must not end the line.
+            if (name_part.find_first_of("\r\n") != std::string_view::npos) return std::nullopt;
+            rule.other_fields.emplace_back(name_part, std::move(value));
         }
         if (tab == std::string_view::npos) break;
         start = tab + 1;
@@ -101,7 +106,7 @@ std::optional<Rule> parse_rule_line(std::string_view line) {
         rule.who.key = std::move(key);
         rule.who.name = std::move(name);
     }
-    if (rule.id == 0 || rule.id > largest_line_id || rule.amount > 2 || !valid_minutes(rule.minutes))
+    if (rule.id == 0 || rule.id > largest_rule_id || rule.amount > 2 || !valid_minutes(rule.minutes))
         return std::nullopt;
     tell_unless_app(rule);
     return rule;
@@ -128,14 +133,10 @@ std::optional<uint64_t> last_id_of_line(std::string_view line) {
     return parse_whole_number<uint64_t>(line.substr(last_rule_id_key.size() + 1));
 }
 
-// The lines of the text that are neither blank, a comment, the last-id line nor a rule.
-std::vector<std::string> unreadable_rule_lines(std::string_view text) {
-    std::vector<std::string> lines;
-    for_each_line(text, [&](std::string_view line) {
-        if (line.empty() || line.front() == '#' || last_id_of_line(line)) return;
-        if (!parse_rule_line(line)) lines.emplace_back(line);
-    });
-    return lines;
+// The id after largest, or none past largest_rule_id.
+std::optional<uint64_t> next_rule_id(uint64_t largest) {
+    if (largest >= largest_rule_id) return std::nullopt;
+    return largest + 1;
 }
 
 Rule* find_rule(RuleStore& store, uint64_t id) {
@@ -154,17 +155,30 @@ std::optional<RulesFileSeen> seen_file(const Result<FileStamp>& stamp, std::stri
     return RulesFileSeen{*stamp, std::hash<std::string_view>{}(bytes), false};
 }
 
-// The text's rules sorted by id, the first line of each id kept.
-std::vector<Rule> rules_by_id(std::string_view text) {
-    std::vector<Rule> rules = parse_rules_text(valid_utf8(text));
-    std::stable_sort(rules.begin(), rules.end(), [](const Rule& a, const Rule& b) { return a.id < b.id; });
-    const auto last =
-        std::unique(rules.begin(), rules.end(), [](const Rule& a, const Rule& b) { return a.id == b.id; });
-    rules.erase(last, rules.end());
-    return rules;
-}
-
 }  // namespace
+
+RulesRead read_rules_text(std::string_view text) {
+    RulesRead read;
+    std::set<uint64_t> ids;
+    // Lines end at LF, which no UTF-8 sequence holds: each line is made valid on its own, as the
+    // whole text would be, and an unreadable one keeps its bytes.
+    for_each_line(text, [&](std::string_view line) {
+        if (line.empty() || line.front() == '#') return;
+        if (const std::optional<uint64_t> id = last_id_of_line(line)) {
+            if (*id <= largest_line_id) read.last_id = std::max(read.last_id, *id);
+            return;
+        }
+        std::optional<Rule> rule = parse_rule_line(valid_utf8(line));
+        if (rule && ids.insert(rule->id).second) {
+            read.last_id = std::max(read.last_id, rule->id);
+            read.rules.push_back(std::move(*rule));
+        } else {
+            read.unreadable.emplace_back(line);
+        }
+    });
+    std::sort(read.rules.begin(), read.rules.end(), [](const Rule& a, const Rule& b) { return a.id < b.id; });
+    return read;
+}
 
 std::vector<Rule> parse_rules_text(std::string_view text) {
     std::vector<Rule> rules;
@@ -175,15 +189,7 @@ std::vector<Rule> parse_rules_text(std::string_view text) {
     return rules;
 }
 
-uint64_t last_rule_id(std::string_view text) {
-    uint64_t last = 0;
-    for_each_line(text, [&](std::string_view line) {
-        const std::optional<uint64_t> id = last_id_of_line(line);
-        if (id && *id <= largest_line_id) last = std::max(last, *id);
-    });
-    for (const Rule& rule : parse_rules_text(text)) last = std::max(last, rule.id);
-    return last;
-}
+uint64_t last_rule_id(std::string_view text) { return read_rules_text(text).last_id; }
 
 RuleStore load_rules(const std::string& path) {
     RuleStore store;
@@ -191,13 +197,17 @@ RuleStore load_rules(const std::string& path) {
     const Result<FileStamp> stamp = file_stamp(path);
     const Result<std::optional<std::string>> bytes = read_file_if_present(path, largest_rules_file);
     store.unread = !bytes;
-    if (!bytes) store.read_error = data_file_failure(path, bytes.error());
+    if (!bytes) {
+        store.read_error = data_file_failure(path, bytes.error());
+        if (stamp) store.unread_stamp = *stamp;
+    }
     if (!bytes || !*bytes) return store;
     store.seen = seen_file(stamp, **bytes);
-    store.unreadable_lines = unreadable_rule_lines(valid_utf8(**bytes));
-    store.rules = rules_by_id(**bytes);
+    RulesRead read = read_rules_text(**bytes);
+    store.unreadable_lines = std::move(read.unreadable);
+    store.rules = std::move(read.rules);
     store.on_disk = store.rules;
-    store.last_id = last_rule_id(**bytes);
+    store.last_id = read.last_id;
     return store;
 }
 
@@ -217,6 +227,7 @@ std::string write_rule_line(const Rule& rule) {
     }
     if (rule.end_confirmed) field("end-confirmed", "1");
     for (const RuleFiring& firing : rule.fired) field("fired", fmt::format("{}:{}", firing.time, firing.name));
+    for (const auto& [key, value] : rule.other_fields) field(key, value);
     return line;
 }
 
@@ -261,6 +272,7 @@ Rule merge_rule_fields(Rule file, const Rule& before, const Rule& mine) {
     take(file.act, before.act, mine.act);
     take(file.on, before.on, mine.on);
     take(file.end_confirmed, before.end_confirmed, mine.end_confirmed);
+    take(file.other_fields, before.other_fields, mine.other_fields);
     add_new_firings(file.fired, before.fired, mine.fired);
     normalize_rule(file);
     return file;
@@ -302,7 +314,7 @@ std::vector<Rule> merge_rules(const std::vector<Rule>& on_disk, const std::vecto
         }
         // Added here under an id the file gave meanwhile (to a rule kept or since removed):
         // this one moves to the next id.
-        const std::optional<uint64_t> id = next_line_id(std::max(last_id, rule.id));
+        const std::optional<uint64_t> id = next_rule_id(std::max(last_id, rule.id));
         if (!id) continue;
         last_id = *id;
         renumbered.emplace_back(rule.id, *id);
@@ -328,11 +340,11 @@ std::vector<RuleChange> reread_rules(RuleStore& store) {
         store.seen->settled = file_time_now() > stamp->modified + file_time_step;
         return {};
     }
-    std::vector<Rule> file = rules_by_id(**bytes);
+    RulesRead read = read_rules_text(**bytes);
+    std::vector<Rule> file = std::move(read.rules);
     uint64_t last_id = store.last_id;
     std::vector<std::pair<uint64_t, uint64_t>> renumbered;
-    std::vector<Rule> merged =
-        merge_rules(store.on_disk, store.rules, file, last_rule_id(**bytes), last_id, renumbered);
+    std::vector<Rule> merged = merge_rules(store.on_disk, store.rules, file, read.last_id, last_id, renumbered);
     for (const auto& [from, to] : renumbered)
         if (store.fresh_ids.erase(from)) store.fresh_ids.insert(to);
 
@@ -348,7 +360,7 @@ std::vector<RuleChange> reread_rules(RuleStore& store) {
     store.rules = std::move(merged);
     store.on_disk = std::move(file);
     store.seen = seen_file(stamp, **bytes);
-    store.unreadable_lines = unreadable_rule_lines(valid_utf8(**bytes));
+    store.unreadable_lines = std::move(read.unreadable);
     store.last_id = last_id;
     return changes;
 }
@@ -356,7 +368,7 @@ std::vector<RuleChange> reread_rules(RuleStore& store) {
 namespace {
 
 // save_rules, giving the ids of this store's additions that the merge moved.
-std::vector<std::pair<uint64_t, uint64_t>> save_merged_rules(RuleStore& store) {
+std::vector<std::pair<uint64_t, uint64_t>> save_merged_rules(RuleStore& store, int lock_attempts = 20) {
     std::vector<std::pair<uint64_t, uint64_t>> renumbered;
     store.not_saved = true;
     const auto failed = [&](const Error& error) {
@@ -371,7 +383,7 @@ std::vector<std::pair<uint64_t, uint64_t>> save_merged_rules(RuleStore& store) {
         if (const Result<void> made = create_folders(folder); !made) return failed(made.error());
     // Another copy of the program on the same folder saves under the same lock.
     const std::string lock_path = sibling_with_extension(store.path, ".lock");
-    const Result<FileLock> lock = take_lock_file(lock_path, 20, std::chrono::milliseconds(50));
+    const Result<FileLock> lock = take_lock_file(lock_path, lock_attempts, std::chrono::milliseconds(50));
     if (!lock)
         return failed(
             Error{fmt::format("Could not save {}: {}.", store.path, lock_refusal_reason(lock_path, lock.error()))});
@@ -382,11 +394,12 @@ std::vector<std::pair<uint64_t, uint64_t>> save_merged_rules(RuleStore& store) {
     std::vector<Rule> merged = store.rules;
     std::vector<std::string> unreadable;
     if (*bytes) {
-        merged = merge_rules(store.on_disk, store.rules, rules_by_id(**bytes), last_rule_id(**bytes), last_id, renumbered);
-        unreadable = unreadable_rule_lines(valid_utf8(**bytes));
+        RulesRead read = read_rules_text(**bytes);
+        merged = merge_rules(store.on_disk, store.rules, read.rules, read.last_id, last_id, renumbered);
+        unreadable = std::move(read.unreadable);
     }
     const std::string text = rules_text(merged, last_id, unreadable);
-    if (const Result<void> written = write_file_atomically(store.path, text); !written)
+    if (const Result<void> written = write_file_within(store.path, text, largest_rules_file); !written)
         return failed(Error{data_file_failure(store.path, written.error())});
     // Taken under the lock: no other copy's save can come between the write and this.
     store.seen = seen_file(file_stamp(store.path), text);
@@ -404,7 +417,45 @@ std::vector<std::pair<uint64_t, uint64_t>> save_merged_rules(RuleStore& store) {
 
 }  // namespace
 
-void save_rules(RuleStore& store) { (void)save_merged_rules(store); }
+void save_rules(RuleStore& store, int lock_attempts) { (void)save_merged_rules(store, lock_attempts); }
+
+RulesRetry retry_rules_save(RuleStore& store, int lock_attempts) {
+    RulesRetry retry;
+    if (store.path.empty()) return retry;
+    if (store.unread) {
+        const Result<FileStamp> stamp = file_stamp(store.path);
+        const std::optional<FileStamp> now = stamp ? std::optional<FileStamp>(*stamp) : std::nullopt;
+        if (now == store.unread_stamp && !store.not_saved) return retry;
+        store.unread_stamp = now;
+        const Result<std::optional<std::string>> bytes = read_file_if_present(store.path, largest_rules_file);
+        if (!bytes) {
+            store.read_error = data_file_failure(store.path, bytes.error());
+            return retry;
+        }
+        // Every rule of this store was made while the file could not be read: none is the file's.
+        RulesRead read = *bytes ? read_rules_text(**bytes) : RulesRead{};
+        uint64_t last_id = store.last_id;
+        std::vector<std::pair<uint64_t, uint64_t>> renumbered;
+        store.rules = merge_rules({}, store.rules, read.rules, read.last_id, last_id, renumbered);
+        for (const auto& [from, to] : renumbered) {
+            retry.moved.push_back(from);
+            if (store.fresh_ids.erase(from)) store.fresh_ids.insert(to);
+        }
+        store.on_disk = std::move(read.rules);
+        store.unreadable_lines = std::move(read.unreadable);
+        store.last_id = last_id;
+        store.seen = *bytes ? seen_file(stamp, **bytes) : std::nullopt;
+        store.unread = false;
+        store.read_error.clear();
+        store.unread_stamp.reset();
+        retry.changed = true;
+    }
+    if (store.not_saved) {
+        for (const auto& [from, to] : save_merged_rules(store, lock_attempts)) retry.moved.push_back(from);
+        retry.changed = retry.changed || !store.not_saved;
+    }
+    return retry;
+}
 
 void normalize_rule(Rule& rule) {
     if (rule.resource == RuleResource::Network) {
@@ -424,7 +475,7 @@ void normalize_rule(Rule& rule) {
 uint64_t add_rule(RuleStore& store, Rule rule) {
     uint64_t largest = store.last_id;
     for (const Rule& r : store.rules) largest = std::max(largest, r.id);
-    const std::optional<uint64_t> id = next_line_id(largest);
+    const std::optional<uint64_t> id = next_rule_id(largest);
     store.full = !id;
     if (!id) return 0;
     rule.id = *id;

@@ -52,6 +52,9 @@ struct Rule {
     bool on = false;
     bool end_confirmed = false;     // the user answered "Keep it" to an end rule's question
     std::vector<RuleFiring> fired;  // oldest first; a firing keeps at most five
+    // The line's fields of keys this program does not know, key and value (unescaped), in line
+    // order: written back after the known ones, so that a save keeps them.
+    std::vector<std::pair<std::string, std::string>> other_fields;
 
     bool operator==(const Rule&) const = default;
 };
@@ -75,9 +78,11 @@ struct RuleStore {
     std::set<uint64_t> fresh_ids;    // rules added, switched, answered or edited since this start
     bool not_saved = false;          // the last save failed; the rules live only in memory
     std::string save_error;          // then why, naming the file
-    bool unread = false;             // the file exists but could not be read: it is never written
+    bool unread = false;             // the file exists but could not be read: not written until it is
     std::string read_error;          // then why, naming the file
-    std::vector<std::string> unreadable_lines;  // the file's lines that make no rule, kept when it is written
+    std::optional<FileStamp> unread_stamp;  // then its stamp at that read (none: none could be had)
+    // The file's lines that make no rule (read_rules_text), byte for byte, kept when it is written.
+    std::vector<std::string> unreadable_lines;
     bool full = false;               // the last add found no id left for a new rule
 };
 
@@ -92,12 +97,27 @@ inline constexpr std::string_view rules_header =
 // rule is never given again; a file without it (or an older program) goes by its rules' ids.
 inline constexpr std::string_view last_rule_id_key = "last-id";
 
+// The largest id a rule has: the window carries a rule's id as a 32-bit number. A line with a
+// larger id makes no rule, and a last-id at or past it leaves no id for a new rule.
+inline constexpr uint64_t largest_rule_id = INT32_MAX;
+
 // The rules of the text's valid lines, in file order; a line that fails any check is skipped
 // whole. Lines may end in LF or CR LF.
 std::vector<Rule> parse_rules_text(std::string_view text);
 
 // The highest id the text gives: its last-id line or its largest rule id, whichever is higher.
 uint64_t last_rule_id(std::string_view text);
+
+// A file's text read: its rules sorted by id (invalid UTF-8 becomes U+FFFD), of lines with the
+// same id the one nearer the top; the lines that are neither blank, a comment, the last-id line
+// nor such a rule (damaged, with an id past largest_rule_id or one a line above has, or with a
+// field longer than largest_line_field), byte for byte in file order; and last_rule_id.
+struct RulesRead {
+    std::vector<Rule> rules;
+    std::vector<std::string> unreadable;
+    uint64_t last_id = 0;
+};
+RulesRead read_rules_text(std::string_view text);
 
 // The store of the file at path: its rules sorted by id, the first line of each id kept; an
 // unreadable or missing file gives no rules (unread set for one that exists). Never writes.
@@ -137,13 +157,27 @@ struct RuleChange {
 std::vector<RuleChange> reread_rules(RuleStore& store);
 
 // Under the lock file rules.lock beside it, which another copy saves under too: reads the file
-// again (through its bound), keeps its lines that make no rule (damaged, or with a field longer
-// than largest_line_field) as they are after the rules, merges this store's changes into it (merge_rules; the store then holds the merged rules;
+// again (through its bound), keeps its lines that make no rule as they are after the rules,
+// merges this store's changes into it (merge_rules; the store then holds the merged rules;
 // a missing file takes the store's rules whole) and writes the whole file through a ".tmp"
 // sibling and a rename. Sets not_saved on failure (the file stays as it was: also while the lock
-// stays taken, or the file cannot be read) and clears it on success. A file that could not be
-// read at load is left alone: the store is then not saved.
-void save_rules(RuleStore& store);
+// stays taken through lock_attempts tries 50 ms apart, the file cannot be read, or the text
+// would be longer than the program reads of it) and clears it on success. A file that could not
+// be read is left alone: the store is then not saved.
+void save_rules(RuleStore& store, int lock_attempts = 20);
+
+// What retry_rules_save did.
+struct RulesRetry {
+    bool changed = false;                          // the file was read in, or the store saved
+    std::vector<uint64_t> moved;                   // ids of rules made here that took other ids
+};
+
+// While the store waits: a file that could not be read is read again once its stamp changed,
+// or while a change made here waits to be saved (a file another program held open unshared
+// keeps its stamp); once it reads, its rules are taken in with the rules made here meanwhile
+// over them (one whose id the file has takes the next id). Then a save that failed is tried
+// again, with lock_attempts tries of the lock. Does nothing while nothing waits.
+RulesRetry retry_rules_save(RuleStore& store, int lock_attempts = 1);
 
 // Brings a rule into normal form: a network rule watches the PC and tells; a rule on any
 // program or the PC tells; end_confirmed only on an end rule for an app; amount at most 2;

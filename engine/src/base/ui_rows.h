@@ -385,7 +385,7 @@ struct TrafficRow {
 // One rule on the Rules page.
 struct RuleRow {
     bool waiting = false;              // an end rule not yet confirmed
-    int32_t id = 0;                    // the rule's id, low 32 bits
+    int32_t id = 0;                    // the rule's id (at most largest_rule_id)
     bool on = false;
     std::string act;
     std::vector<std::string> acts;

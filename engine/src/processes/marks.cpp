@@ -151,7 +151,7 @@ Result<void> save_seen_marks(SeenMarks& marks, int64_t today) {
     if (now->text) take_in_marks(marks, parse_seen_marks(*now->text));
     marks.unread = false;
     trim_seen_marks(marks, today);
-    Result<void> written = write_file_atomically(*marks.path, seen_marks_text(marks));
+    Result<void> written = write_file_within(*marks.path, seen_marks_text(marks), largest_seen_file);
     if (written) marks.dirty = false;
     return written;
 }

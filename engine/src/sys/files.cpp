@@ -86,11 +86,14 @@ std::string_view name_stem(std::string_view name) {
 }
 
 // Whether a file that a sibling of stem may be the text of is in the folder: one named stem
-// itself (new_sibling_name's kind) or stem with an extension (writer_sibling_name's).
+// itself (new_sibling_name's kind) or stem with an extension (writer_sibling_name's). A lock
+// file ("actions.lock" beside "actions.log") holds no text, so it never counts as the file.
 bool file_of_stem_present(const std::vector<FolderEntry>& entries, std::string_view stem) {
     return std::any_of(entries.begin(), entries.end(), [&](const FolderEntry& entry) {
-        return entry.valid_name && !entry.is_folder && !sibling_writer(entry.name) &&
-               (entry.name == stem || name_stem(entry.name) == stem);
+        if (!entry.valid_name || entry.is_folder || sibling_writer(entry.name)) return false;
+        if (entry.name == stem) return true;
+        const std::string_view name = entry.name;
+        return name_stem(name) == stem && !ascii_iequals(name.substr(stem.size()), ".lock");
     });
 }
 
@@ -149,6 +152,15 @@ void put_back_left_sibling(const std::string& path) {
 
 std::string writer_sibling_name(std::string_view path, uint32_t process, uint64_t sequence) {
     return sibling_with_extension(path, fmt::format(".{}-{}.tmp", process, sequence));
+}
+
+Result<void> write_file_within(const std::string& path, std::string_view bytes, uint64_t largest) {
+    if (bytes.size() > largest)
+        return Error{fmt::format("Could not save {}: it would hold {}, more than the {} Varnoke reads of it. It is "
+                                 "left as it is.",
+                                 path, format_bytes(bytes.size()), format_bytes(largest)),
+                     0};
+    return write_file_atomically(path, bytes);
 }
 
 Result<std::string> read_file_at_most(const std::string& path, uint64_t largest) {

@@ -56,6 +56,9 @@ bool in_linked_folder(const std::string& path);
 // each put a whole file in place, the later one staying. Siblings of this file left by writers
 // that are gone are removed first. A path that is not a plain file is never replaced.
 Result<void> write_file_atomically(const std::string& path, std::string_view bytes);
+// As write_file_atomically, for a file that the program reads only up to largest bytes: a
+// longer text is not written, since no later read could take it; the error says so.
+Result<void> write_file_within(const std::string& path, std::string_view bytes, uint64_t largest);
 // The sibling of one such write: path's extension replaced by ".{process}-{sequence}.tmp"
 // ("seen.txt" gives "seen.4120-0.tmp"), sequence counting this process's writes.
 std::string writer_sibling_name(std::string_view path, uint32_t process, uint64_t sequence);

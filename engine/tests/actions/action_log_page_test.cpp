@@ -68,13 +68,13 @@ TEST(ActionLogPage, NoteSaysWhetherTheLogIsKept) {
          "Nothing to show: the action log could not be read."},
         {false, "", 1,
          "Everything Varnoke did, newest first. Kept on this PC, the last 500 actions. A line of /d/actions.log could "
-         "not be read as an action (damaged, or with a part longer than Varnoke reads). Varnoke leaves it in the file "
-         "as it is.",
+         "not be read as an action (damaged, with the number of a line above it, or with a part longer than Varnoke "
+         "reads). Varnoke leaves it in the file as it is.",
          nothing_yet},
         {true, "", 3,
          "Everything Varnoke did, newest first. It could not be saved on this PC, so it lasts until Varnoke closes. 3 "
-         "lines of /d/actions.log could not be read as actions (damaged, or with a part longer than Varnoke reads). "
-         "Varnoke leaves them in the file as they are.",
+         "lines of /d/actions.log could not be read as actions (damaged, with the number of a line above it, or with "
+         "a part longer than Varnoke reads). Varnoke leaves them in the file as they are.",
          nothing_yet},
     };
     for (const Case& c : cases) {

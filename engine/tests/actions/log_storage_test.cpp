@@ -11,6 +11,7 @@
 #include "actions/fake_action_ops.h"
 #include "actions/log.h"
 #include "actions/undo.h"
+#include "child_process.h"
 #include "full_disk.h"
 #include "processes/grouping.h"
 #include "scratch_folder.h"
@@ -695,6 +696,84 @@ TEST(LogStorage, IdsNeverWrapRound) {
     memory_only.entries.push_back(with_id(18446744073709551614u, plain("top")));
     EXPECT_EQ(log_append(memory_only, plain("past the top")), 0u);
     EXPECT_EQ(memory_only.entries.size(), 1u);
+}
+
+// A writer killed between taking the old file away and putting its new one in place leaves the
+// log only in its sibling, beside actions.lock: the load puts the sibling back, and the next
+// entry follows its entries.
+TEST(LogStorage, ALogLeftOnlyInAGoneWritersSiblingIsPutBack) {
+    ScratchFolder folder;
+    const std::string path = folder.file("actions.log");
+    const uint32_t dead = ended_process_id();
+    ASSERT_NE(dead, 0u);
+    const std::string text = file_of(3, [](uint64_t id) { return plain(fmt::format("entry {}", id)); });
+    write_bytes(writer_sibling_name(path, dead, 0), text);
+    write_bytes(folder.file("actions.lock"), "");
+
+    remove_stale_siblings(folder.path());  // as at start
+    ActionLog log = load_action_log(path);
+    EXPECT_EQ(ids(log.entries), range(1, 3));
+    EXPECT_TRUE(log.read_error.empty()) << log.read_error;
+    EXPECT_EQ(read_bytes(path), text);
+    EXPECT_FALSE(exists(writer_sibling_name(path, dead, 0)));
+    EXPECT_EQ(log_append(log, plain("entry 4")), 4u);
+    EXPECT_FALSE(log.not_saved) << log.save_error;
+    EXPECT_EQ(ids(load_action_log(path).entries), range(1, 4));
+}
+
+// The second line of an id and the fields of keys Varnoke does not know are kept through a
+// rewrite: the line in its place, the fields on their entry's line.
+TEST(LogStorage, ARepeatedIdAndUnknownFieldsSurviveARewrite) {
+    ScratchFolder folder;
+    const std::string path = folder.file("actions.log");
+    const std::string again = "id=2\twhen=1\ttext=another two";
+    std::string text = file_of(3, [](uint64_t id) { return plain(fmt::format("entry {}", id)); });
+    text.insert(text.find("\n", text.find("id=1\t")), "\tcolour=a\\tb");
+    text += again + "\n" + std::string(600'000, '#') + "\n";  // past the size appends stop at
+    write_bytes(path, text);
+
+    ActionLog log = load_action_log(path);
+    EXPECT_EQ(ids(log.entries), range(1, 3));
+    EXPECT_EQ(log.entries[1].text, "entry 2");
+    EXPECT_EQ(log.unreadable_lines, (std::vector<UnreadableLogLine>{{3, again}}));
+    EXPECT_EQ(log.entries[0].other_fields, (std::vector<std::pair<std::string, std::string>>{{"colour", "a\tb"}}));
+    log_append(log, plain("entry 4"));
+    ASSERT_FALSE(log.not_saved) << log.save_error;
+
+    const std::string after = read_bytes(path);
+    EXPECT_LT(after.size(), 600'000u);  // written whole
+    EXPECT_NE(after.find("\tnote=\tcolour=a\\tb\n"), std::string::npos) << after;
+    EXPECT_NE(after.find("entry 3\tnote=\n" + again + "\nid=4\t"), std::string::npos) << after;
+    const ActionLog reread = load_action_log(path);
+    EXPECT_EQ(reread.unreadable_lines, log.unreadable_lines);
+    EXPECT_EQ(reread.entries, log.entries);
+}
+
+// A rewrite whose file would be larger than Varnoke reads of it writes nothing: the file stays
+// readable as it was, the new entry stays in memory with the entries the trim would have taken,
+// and not_saved says why.
+TEST(LogStorage, ARewriteNeverWritesMoreThanIsRead) {
+    ScratchFolder folder;
+    const std::string path = folder.file("actions.log");
+    std::string text = file_of(1, [](uint64_t) { return plain("entry 1"); });
+    const std::string damaged = "id=x\ttext=" + std::string(100'000, 'd') + "\n";
+    while (text.size() + damaged.size() < largest_log_to_read) text += damaged;
+    text += std::string(largest_log_to_read - text.size() - 20, 'd') + "\n";
+    ASSERT_EQ(text.size(), largest_log_to_read - 19);
+    write_bytes(path, text);
+
+    ActionLog log = load_action_log(path);
+    ASSERT_TRUE(log.read_error.empty());
+    // Longer than entry 1 by more than the room left: without entry 1 the file is still too large.
+    EXPECT_EQ(log_append(log, plain(std::string(200, 't'))), 2u);
+    EXPECT_TRUE(log.not_saved);
+    EXPECT_EQ(log.save_error, "Could not save " + path +
+                                  ": it would hold 4.0 MB, more than the 4.0 MB Varnoke reads of it. It is left as it "
+                                  "is.");
+    EXPECT_EQ(read_bytes(path), text);
+    EXPECT_EQ(ids(log.entries), range(1, 2));
+    EXPECT_EQ(log.unsaved_ids, (std::set<uint64_t>{2}));
+    EXPECT_EQ(ids(load_action_log(path).entries), range(1, 1));
 }
 
 TEST(LogTrim, CountTrimRemovesTheOldestEntries) {

@@ -315,10 +315,14 @@ TEST(LogFormat, ParseTextSortsAndKeepsTheFirstLineOfAnId) {
         "\n"
         "id=5\ttext=five, second\n"
         "id=9\ttext=bad \xff\xfe bytes";  // no LF at the end
-    const std::vector<LogEntry> entries = read_log_text(text).entries;
+    const LogText read = read_log_text(text);
+    const std::vector<LogEntry>& entries = read.entries;
     ASSERT_EQ(entries.size(), 3u);
     EXPECT_EQ(entries[0].id, 2u);
     EXPECT_EQ(entries[1].text, "five, first");
     EXPECT_EQ(entries[2].text, "bad \xEF\xBF\xBD\xEF\xBF\xBD bytes");
+    // The later line of id 5 is kept as it is, where it stood, not dropped.
+    EXPECT_EQ(read.unreadable,
+              (std::vector<UnreadableLogLine>{{5, "garbage line"}, {5, "id=5\ttext=five, second"}}));
     EXPECT_TRUE(read_log_text("").entries.empty());
 }

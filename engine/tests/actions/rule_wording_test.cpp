@@ -177,7 +177,7 @@ TEST(RuleWording, PageModel) {
     const LocalClock clock = utc_clock({2026, 3, 10});
     RuleStore store;
     Rule end = rule_of(RuleWho{RuleWho::App, "k", "Editor"}, RuleResource::Disk, 0, 60, RuleAct::End);
-    end.id = (uint64_t{1} << 32) + 7;
+    end.id = largest_rule_id;  // the largest id a file gives the window whole
     store.rules = {end, default_rule_suggestions()[0]};
     store.rules[1].id = 9;
 
@@ -188,7 +188,7 @@ TEST(RuleWording, PageModel) {
 
     RuleRow row;
     row.waiting = true;
-    row.id = 7;
+    row.id = 2147483647;
     row.on = true;
     row.act = "end it";
     row.acts = {"tell me", "lower its priority", "limit its cores", "pause it", "end it"};

@@ -3,10 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 
 #include "actions/rule_wording.h"
 #include "base/when_text.h"
+#include "full_disk.h"
 #include "scratch_folder.h"
 #include "sys/files.h"
 #include "sys/localtime.h"
@@ -58,8 +60,8 @@ TEST(RulesFile, ReadsEachLineOrSkipsItWhole) {
         {"a bad resource word", "id=4\twho=any\tresource=Processor", false},
         {"a bad act word", "id=4\twho=any\tact=stop", false},
         {"an id past 64 bits", "id=18446744073709551616\twho=any", false},
-        {"an id no id can follow", "id=18446744073709551615\twho=any", false},
-        {"the largest id kept", "id=18446744073709551614\twho=any", true},
+        {"an id past what the window carries", "id=2147483648\twho=any", false},
+        {"the largest id kept", "id=2147483647\twho=any", true},
         {"minutes past 32 bits", "id=4\twho=any\tminutes=4294967301", false},
         {"a minus sign", "id=-4\twho=any", false},
         {"a fired time that is no number", base + "\tfired=soon:Editor", false},
@@ -211,6 +213,94 @@ TEST(RulesFile, AnUnreadableFileIsNeverOverwritten) {
     EXPECT_FALSE(fresh.not_saved);
 }
 
+// A change a full disk kept from the file is saved at the next try once there is room, and
+// until then the store says so; a try finds nothing to do once it is saved.
+TEST(RulesFile, AChangeNotSavedIsSavedOnceItCan) {
+    ScratchFolder folder;
+    RuleStore store;
+    store.path = folder.file("rules.txt");
+    add_rule(store, app_rule(0, "k", "Editor", RuleAct::Tell));
+    const std::string before = read_bytes(store.path);
+    {
+        FullDisk full;
+        EXPECT_TRUE(set_rule_on(store, 1, false));
+        EXPECT_TRUE(store.not_saved);
+        EXPECT_FALSE(retry_rules_save(store).changed);
+        EXPECT_TRUE(store.not_saved);
+    }
+    EXPECT_EQ(read_bytes(store.path), before);
+    EXPECT_TRUE(retry_rules_save(store).changed);
+    EXPECT_FALSE(store.not_saved);
+    EXPECT_FALSE(load_rules(store.path).rules.at(0).on);
+    EXPECT_FALSE(retry_rules_save(store).changed);
+}
+
+// A file that could not be read is read again once it can be: once its stamp changed (a file
+// cut back under the size Varnoke reads), or while a rule made meanwhile waits to be saved (a
+// file held open changes no stamp). Its rules are taken in, a rule made meanwhile under an id
+// the file has takes the next, and the file is saved whole.
+TEST(RulesFile, AnUnreadableFileIsReadAgainOnceItCanBe) {
+    ScratchFolder folder;
+    RuleStore saved;
+    saved.path = folder.file("rules.txt");
+    add_rule(saved, app_rule(0, "k", "Editor", RuleAct::Tell));
+    add_rule(saved, app_rule(0, "j", "Player", RuleAct::Pause));
+    const std::string text = read_bytes(saved.path);
+
+    {
+        UnreadableFile unreadable(saved.path);
+        RuleStore store = load_rules(saved.path);
+        ASSERT_TRUE(store.unread);
+        EXPECT_EQ(add_rule(store, app_rule(0, "n", "New", RuleAct::Tell)), 1u);
+        EXPECT_FALSE(retry_rules_save(store).changed);
+        EXPECT_TRUE(store.unread);
+        EXPECT_TRUE(unreadable.restore());
+        const RulesRetry retried = retry_rules_save(store);
+        EXPECT_TRUE(retried.changed);
+        EXPECT_EQ(retried.moved, std::vector<uint64_t>{1});
+        EXPECT_FALSE(store.unread);
+        EXPECT_FALSE(store.not_saved) << store.save_error;
+        EXPECT_TRUE(store.read_error.empty());
+        EXPECT_TRUE(is_fresh_rule(store, 3));
+        const RuleStore reread = load_rules(saved.path);
+        EXPECT_EQ(ids_of(reread.rules), (std::vector<uint64_t>{1, 2, 3}));
+        EXPECT_EQ(reread.rules.at(2).who.key, "n");
+        EXPECT_EQ(reread.rules, store.rules);
+    }
+
+    // Over the size read at start: nothing waits, and the file is read once it is cut back.
+    write_bytes(saved.path, text);
+    std::filesystem::resize_file(fs_path(saved.path), 20 << 20);
+    RuleStore store = load_rules(saved.path);
+    ASSERT_TRUE(store.unread);
+    EXPECT_FALSE(retry_rules_save(store).changed);
+    write_bytes(saved.path, text);
+    EXPECT_TRUE(retry_rules_save(store).changed);
+    EXPECT_FALSE(store.unread);
+    EXPECT_EQ(store.rules, saved.rules);
+    EXPECT_EQ(read_bytes(saved.path), text);
+}
+
+// A save whose text would be longer than Varnoke reads of the file writes nothing and says so:
+// the file stays readable, the change in memory.
+TEST(RulesFile, NoSaveWritesMoreThanIsRead) {
+    ScratchFolder folder;
+    const std::string path = folder.file("rules.txt");
+    const std::string damaged = "id=0\twho=" + std::string(100'000, 'd') + "\n";
+    std::string text;
+    while (text.size() + damaged.size() < (16 << 20)) text += damaged;
+    write_bytes(path, text);
+    RuleStore store = load_rules(path);
+    ASSERT_FALSE(store.unread);
+    add_rule(store, app_rule(0, "k", std::string(100'000, 'n'), RuleAct::Tell));
+    EXPECT_TRUE(store.not_saved);
+    EXPECT_TRUE(store.save_error.starts_with("Could not save " + path + ": it would hold 16."));
+    EXPECT_TRUE(store.save_error.ends_with(" more than the 16.0 MB Varnoke reads of it. It is left as it is."))
+        << store.save_error;
+    EXPECT_EQ(read_bytes(path), text);
+    EXPECT_EQ(store.rules.size(), 1u);
+}
+
 // Two copies on one folder, each with the rules it read: what one adds, switches or removes
 // survives the other's saves, and rules both add under one id are both kept. While another
 // holds the lock nothing is written and the store says it could not save.
@@ -309,33 +399,41 @@ TEST(RulesFile, AnIdGivenAndRemovedByAnotherCopyIsNotTakenAgain) {
     EXPECT_EQ(ids_of(load_rules(first.path).rules), (std::vector<uint64_t>{1, 3}));
 }
 
-// A line that makes no rule, damaged or with a field past the longest read, is left out, said on
-// the page and kept in the file as it is when the rules are saved.
+// A line that makes no rule (damaged, with a field past the longest read, an id past what the
+// window carries, or the id of a line above it) is left out, said on the page and kept in the
+// file byte for byte when the rules are saved; a field of a key Varnoke does not know stays
+// with its rule.
 TEST(RulesFile, LinesThatMakeNoRuleAreKeptAndSaid) {
     ScratchFolder folder;
     const std::string path = folder.file("rules.txt");
-    const std::string rule = "id=1\twho=any\tamount=1\tresource=processor\tminutes=5\tact=tell\ton=1";
-    const std::string damaged = "id=2\twho=nobody";
+    const std::string rule = "id=1\twho=any\tamount=1\tresource=processor\tminutes=5\tact=tell\ton=1\tcolour=a\\tb";
+    const std::string damaged = "id=2\twho=nobody\tname=\xff\xfe";
     const std::string at_bound = "id=3\twho=app\tkey=k\tname=" + std::string(largest_line_field - 5, 'n');
     const std::string past_bound = "id=4\twho=app\tkey=k\tname=" + std::string(largest_line_field - 4, 'n');
-    write_bytes(path, std::string(header) + rule + "\n" + damaged + "\r\n" + at_bound + "\n" + past_bound + "\n");
+    const std::string same_id = "id=3\twho=pc\tamount=2";
+    const std::string past_window = "id=2147483648\twho=pc";
+    write_bytes(path, std::string(header) + rule + "\n" + damaged + "\r\n" + at_bound + "\n" + past_bound + "\n" +
+                          same_id + "\n" + past_window + "\n");
 
     RuleStore store = load_rules(path);
     EXPECT_EQ(ids_of(store.rules), (std::vector<uint64_t>{1, 3}));
-    EXPECT_EQ(store.unreadable_lines, (std::vector<std::string>{damaged, past_bound}));
+    EXPECT_EQ(store.rules[0].other_fields, (std::vector<std::pair<std::string, std::string>>{{"colour", "a\tb"}}));
+    const std::vector<std::string> kept = {damaged, past_bound, same_id, past_window};
+    EXPECT_EQ(store.unreadable_lines, kept);
     RuleProgramChoices choices;
     EXPECT_EQ(rules_page_model(store, nullptr, 0, choices, system_local_clock()).note,
-              "2 lines of " + path +
-                  " could not be read as rules (damaged, or with a part longer than Varnoke reads). Varnoke leaves "
-                  "them in the file as they are.");
+              "4 lines of " + path +
+                  " could not be read as rules (damaged, with the number of a line above it or a number over "
+                  "2147483647, or with a part longer than Varnoke reads). Varnoke leaves them in the file as they "
+                  "are.");
 
     EXPECT_TRUE(set_rule_on(store, 1, false));
     ASSERT_FALSE(store.not_saved);
     const std::string saved = read_bytes(path);
-    EXPECT_NE(saved.find("\n" + damaged + "\n"), std::string::npos);
-    EXPECT_NE(saved.find("\n" + past_bound + "\n"), std::string::npos);
+    for (const std::string& line : kept) EXPECT_NE(saved.find("\n" + line + "\n"), std::string::npos) << line;
+    EXPECT_NE(saved.find("\ton=0\tcolour=a\\tb\n"), std::string::npos) << saved.substr(0, 300);
     EXPECT_EQ(load_rules(path).rules, store.rules);
-    EXPECT_EQ(load_rules(path).unreadable_lines, store.unreadable_lines);
+    EXPECT_EQ(load_rules(path).unreadable_lines, kept);
 }
 
 TEST(RuleNormalForm, MendsWhatReadingDrops) {
@@ -425,11 +523,11 @@ TEST(RuleStoreOperations, IdsAreNeverGivenTwice) {
 TEST(RuleStoreOperations, NoIdPastTheLargestOne) {
     ScratchFolder folder;
     const std::string path = folder.file("rules.txt");
-    write_bytes(path, "id=18446744073709551613\twho=any\tamount=1\tresource=processor\tminutes=5\tact=tell\ton=1\n");
+    write_bytes(path, "id=2147483646\twho=any\tamount=1\tresource=processor\tminutes=5\tact=tell\ton=1\n");
     RuleStore store = load_rules(path);
-    EXPECT_EQ(add_rule(store, Rule{}), 18446744073709551614u);
+    EXPECT_EQ(add_rule(store, Rule{}), 2147483647u);
     EXPECT_FALSE(store.not_saved);
-    EXPECT_EQ(ids_of(load_rules(path).rules), (std::vector<uint64_t>{18446744073709551613u, 18446744073709551614u}));
+    EXPECT_EQ(ids_of(load_rules(path).rules), (std::vector<uint64_t>{2147483646u, 2147483647u}));
 
     const std::string before = read_bytes(path);
     EXPECT_EQ(add_rule(store, Rule{}), 0u);
@@ -442,7 +540,7 @@ TEST(RuleStoreOperations, NoIdPastTheLargestOne) {
               "twice.");
 
     // Removing the rule frees no number.
-    remove_rule(store, 18446744073709551614u);
+    remove_rule(store, 2147483647u);
     EXPECT_EQ(add_rule(store, Rule{}), 0u);
     EXPECT_TRUE(store.full);
 }

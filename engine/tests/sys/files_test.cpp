@@ -447,6 +447,24 @@ TEST(Files, SiblingsOfKilledWritersGoAtTheNextSave) {
     for (const std::string& name : {kept[0], kept[1], kept[3], kept[4]}) EXPECT_EQ(read_bytes(name), "kept") << name;
 }
 
+// A lock file beside a sibling is no copy of the file, whatever the case of its extension: the
+// sweep leaves the sibling, which alone holds the text, for the put-back.
+TEST(Files, ALockFileNeverCountsAsTheFile) {
+    ScratchFolder folder;
+    const uint32_t dead = ended_process_id();
+    ASSERT_NE(dead, 0u);
+    const std::string path = folder.file("actions.log");
+    const std::string left = writer_sibling_name(path, dead, 0);
+    write_bytes(left, "entries");
+    write_bytes(folder.file("actions.lock"), "");
+    write_bytes(folder.file("actions.LOCK"), "");
+
+    remove_stale_siblings(folder.path());
+    EXPECT_EQ(read_bytes(left), "entries");
+    EXPECT_EQ(read_file_if_present(path).value(), std::optional<std::string>("entries"));
+    EXPECT_FALSE(exists(left));
+}
+
 // The sibling that puts back a missing file: the newest whose writer is gone, of either kind of
 // sibling, never another file's or a running writer's.
 TEST(Files, SiblingToPutBackIsTheNewestOfAGoneWriter) {

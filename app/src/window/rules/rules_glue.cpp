@@ -77,6 +77,8 @@ void make_rule_for_app(RulesAccess view, const std::string& key, const std::stri
     add_rule(view.rules, starting_rule(RuleWho{RuleWho::App, key, name}));
 }
 
+void save_rules_at_exit(RulesAccess view) { (void)retry_rules_save(view.rules, 20); }
+
 void connect_rules_page(UiThread& ui, MainWindow& window) {
     UiThread* thread = &ui;
     // A callback that finds the View busy is dropped: the page still shows what is stored.

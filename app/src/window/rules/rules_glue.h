@@ -50,6 +50,10 @@ void keep_shown_rule_targets(RulesAccess view);
 // "Make a rule" on an app's card: a new rule watching that app; the caller then shows the page.
 void make_rule_for_app(RulesAccess view, const std::string& key, const std::string& name);
 
+// At shutdown: a change no sample could save, or made while the file could not be read, gets
+// one more try, with the whole wait for another copy's lock.
+void save_rules_at_exit(RulesAccess view);
+
 // Connects the Rules page's callbacks; each is dropped when the View is busy. Writes the page's
 // fixed texts.
 void connect_rules_page(UiThread& ui, MainWindow& window);

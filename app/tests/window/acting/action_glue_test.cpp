@@ -405,8 +405,8 @@ TEST(ActionView, UnreadableLogLinesAreSaidOnThePage) {
     w.feed(sample_snapshot({}));
     const QString note = w.main().action_log_note();
     EXPECT_EQ(note.toStdString(), "Everything Varnoke did, newest first. Kept on this PC, the last 500 actions. A line "
-                                  "of " + w.log_path() + " could not be read as an action (damaged, or with a part "
-                                  "longer than Varnoke reads). Varnoke leaves it in the file as it is.");
+                                  "of " + w.log_path() + " could not be read as an action (damaged, with the number "
+                                  "of a line above it, or with a part longer than Varnoke reads). Varnoke leaves it in the file as it is.");
     QQuickItem* header = w.item("PageHeader");
     ASSERT_NE(header, nullptr);
     EXPECT_EQ(header->property("description").toString(), note);

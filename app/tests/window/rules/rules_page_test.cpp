@@ -452,6 +452,18 @@ TEST(RulesPage, AnUnreadableRulesFileIsToldAndLeftAlone) {
         if (before) {
             EXPECT_EQ(file_stamp(path).value(), before.value());
         }
+
+        // Once the file can be read, the next sample takes in its rule under the one made
+        // meanwhile, which takes the next id, and saves both.
+        std::filesystem::remove(fs_path(path));
+        write_bytes(path, "id=1\twho=any\tamount=2\tresource=memory\tminutes=5\tact=tell\ton=1\n");
+        w.feed(sample_snapshot({}));
+        EXPECT_EQ(w.main().rules_note(), QString());
+        EXPECT_EQ(w.items("RuleEditorRow").size(), 2u);
+        const RuleStore saved = load_rules(path);
+        ASSERT_EQ(saved.rules.size(), 2u);
+        EXPECT_EQ(saved.rules[0].resource, RuleResource::Memory);
+        EXPECT_EQ(saved.rules[1].id, 2u);
         EXPECT_TRUE(take_qt_warnings().isEmpty()) << take_qt_warnings().join('\n').toStdString();
     }
 }
@@ -487,6 +499,36 @@ TEST(RulesPage, ManyRulesBuildAHundredRows) {
     EXPECT_TRUE(w.main().rules_note().startsWith(QStringLiteral("The page shows the newest 100 of your 301 rules.")))
         << w.main().rules_note().toStdString();
     EXPECT_EQ(w.view().rules.rules.size(), 301u);
+    EXPECT_TRUE(take_qt_warnings().isEmpty()) << take_qt_warnings().join('\n').toStdString();
+}
+
+// A change a full disk kept from the file: the page says it lasts only until Varnoke closes, the
+// next sample with room saves it and the note goes; one still unsaved at exit is saved then.
+TEST(RulesPage, AChangeNotSavedIsSavedAtTheNextSampleOrAtExit) {
+    take_qt_warnings();
+    RulesWindow w;
+    const std::string path = w.view().rules.path;
+    w.show_page(3);
+    {
+        FullDisk full;
+        w.press(w.item("TextButton", "New rule"));
+        EXPECT_TRUE(w.main().rules_note().startsWith("Your rules could not be saved"));
+        w.feed(sample_snapshot({}));
+        EXPECT_TRUE(w.main().rules_note().startsWith("Your rules could not be saved"));
+    }
+    EXPECT_TRUE(load_rules(path).rules.empty());
+    w.feed(sample_snapshot({}));
+    EXPECT_EQ(w.main().rules_note(), QString());
+    EXPECT_EQ(load_rules(path).rules.size(), 1u);
+
+    {
+        FullDisk full;
+        w.press(w.item("ToggleSwitch"), "activate");
+        EXPECT_TRUE(w.main().rules_note().startsWith("Your rules could not be saved"));
+    }
+    EXPECT_TRUE(load_rules(path).rules.at(0).on);
+    w.ui.with_view(save_rules_at_exit);  // as at exit
+    EXPECT_FALSE(load_rules(path).rules.at(0).on);
     EXPECT_TRUE(take_qt_warnings().isEmpty()) << take_qt_warnings().join('\n').toStdString();
 }
 
