@@ -15,6 +15,7 @@
 #include "processes/process_details.h"
 #include "sys/elevation.h"
 #include "sys/process_control.h"
+#include "console/arguments.h"
 #include "console/dump.h"
 
 std::optional<uint32_t> process_check_pid(const std::vector<std::string>& args) {
@@ -82,7 +83,7 @@ bool hosts_services(const Snapshot& snapshot, uint32_t pid) {
 
 int run_process_check(const std::vector<std::string>& args) {
     const std::optional<uint32_t> pid = process_check_pid(args);
-    if (!pid) return 2;
+    if (!pid) return refuse_with_usage("--nerd-check <pid> [--handles]");
 
     Collector collector = new_collector_with_cards();
     collector.details_wanted = true;
