@@ -149,8 +149,14 @@ TEST(ActionView, PauseUndoEndAndStartAgain) {
     ASSERT_NE(w.item("DetailOutcome"), nullptr);
     EXPECT_FALSE(w.item("DetailOutcome")->property("text").toString().isEmpty());
 
-    // The Action log lists it with its undo; the undo lets the child run again.
+    // Listed as paused, the card says once that it resumes by itself: in the note with its time.
     w.feed(child_sample(child.pid(), true));
+    const QString card = w.item("DetailObservations")->property("text").toString() + "\n" +
+                         w.item("DetailOutcome")->property("text").toString();
+    EXPECT_EQ(card.count("It resumes by itself."), 1) << card.toStdString();
+    EXPECT_TRUE(card.contains("Paused for 5 minutes.")) << card.toStdString();
+
+    // The Action log lists it with its undo; the undo lets the child run again.
     w.show_page(4);
     ASSERT_EQ(w.log_rows().size(), 2u);
     EXPECT_EQ(w.log_rows()[0].text, "Today");
@@ -269,6 +275,20 @@ TEST(ActionView, NoticeTimerReplacementAndSafeStopDismiss) {
     EXPECT_EQ(w.item("NoticeMessage")->property("text").toString(), "Second");
     EXPECT_EQ(w.item("NoticeDetail")->property("text").toString(), "Why");
     EXPECT_EQ(w.item("NoticeButton"), nullptr);
+
+    // While the pointer is on it, the timer does not hide it but runs again; once the pointer
+    // has left, the timer hides it.
+    const QPoint on_bar = bar->mapToScene(QPointF(bar->width() / 2, bar->height() / 2)).toPoint();
+    QTest::mouseMove(w.window, on_bar);
+    ASSERT_TRUE(eventually([&] { return w.main().notice_hovered(); }));
+    w.notice_timer_runs = 0;  // it fired: a single shot has stopped
+    w.with_view(notice_timer_fired);
+    w.settle();
+    EXPECT_TRUE(w.main().safe_stop_waiting());
+    EXPECT_EQ(w.item("NoticeBar"), bar);
+    EXPECT_EQ(w.notice_timer_runs, 1);
+    QTest::mouseMove(w.window, QPoint(on_bar.x(), 5));
+    ASSERT_TRUE(eventually([&] { return !w.main().notice_hovered(); }));
 
     // Twelve seconds later the timer fires and hides it; a persistent one stays.
     w.with_view(notice_timer_fired);

@@ -328,6 +328,7 @@ const Name contract_names[] = {
     {"MainWindow", "traffic_view", "i", "", true},
     {"MainWindow", "traffic_scroll_y", "r", "", true},
     {"MainWindow", "settings_scroll_y", "r", "", true},
+    {"MainWindow", "notice_hovered", "b", "", true},
     {"MainWindow", "page_changed", "signal", "int page", false},
     {"MainWindow", "toggle_nerd_out", "signal", "", false},
     {"MainWindow", "search_changed", "signal", "string text", false},
