@@ -124,6 +124,7 @@ const Name contract_names[] = {
     {"LockedFilesPageData", "holders", "list:LockedHolderRow", "", false},
     {"LockedFilesPageData", "status_text", "s", "", true},
     {"LockedFilesPageData", "dragging", "b", "", true},
+    {"LockedFilesPageData", "example_path", "s", "", true},
     {"LockedFilesPageData", "holder_action", "signal", "int pid,int action", false},
     {"LockedFilesPageData", "look_up_path", "signal", "string path", false},
     {"LockedFilesPageData", "pick_path", "signal", "bool folder", false},
