@@ -423,7 +423,7 @@ void apply_expert_start_options(ExpertAccess view, const StartOptions& start) {
     if (start.nerd_filter)
         if (ExpertViewData* data = live_data(view)) data->set_filter_text(QString::fromStdString(*start.nerd_filter));
     if (start.point_window && view.list_windows) {
-        for (const WindowInfo& window : view.list_windows()) {
+        for (const WindowInfo& window : view.list_windows().value_or(std::vector<WindowInfo>{})) {
             if (window.title.find(*start.point_window) == std::string::npos) continue;
             const PickedWindowChoice choice = identify_picked_window(
                 view.expert, view.latest ? &*view.latest : nullptr, window.hwnd, window.pid, view.own_pid,

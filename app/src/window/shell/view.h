@@ -127,7 +127,8 @@ struct View {
     ActionTimers action_timers;
     WindowsPageState windows_page;
     WindowOperations window_ops;
-    std::function<std::vector<WindowInfo>()> list_windows;
+    // The top-level windows; none where the system has no Windows desktop to list (Linux).
+    std::function<std::optional<std::vector<WindowInfo>>()> list_windows;
     // The Startup page: its list and state, the keys it reads and changes (a test key in test
     // mode), and what its workers and undo call.
     StartupPageState startup;
