@@ -14,6 +14,7 @@
 #include "expert/process_pane.h"
 #include "processes/process_details.h"
 #include "sys/elevation.h"
+#include "sys/env.h"
 #include "sys/process_control.h"
 #include "console/arguments.h"
 #include "console/dump.h"
@@ -35,7 +36,7 @@ std::optional<std::string> process_check_text(const Snapshot& snapshot, uint32_t
                 family += fmt::format("{} {}", chain.entries[i].file_name, chain.entries[i].pid);
             }
             const std::string started =
-                start_source_text(chain.entries, chain.parent_ended, chain.missing_parent, own_pid);
+                start_source_text(chain.entries, chain.parent_ended, chain.missing_parent, own_pid, own_system());
             return printable(fmt::format("{} ({}), process {}, part of {}", m.name, m.facts ? m.facts->name : "",
                                          pid, line.name)) +
                    "\n" + printable("Started by: " + started) + "\n" + printable("Family: " + family) + "\n";
