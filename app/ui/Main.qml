@@ -225,6 +225,8 @@ Window {
                     detail: MainWindow.safe_stop_detail
                     level: MainWindow.safe_stop_style
                     buttons: MainWindow.safe_stop_choices
+                    onPointedChanged: MainWindow.notice_hovered = pointed
+                    Component.onDestruction: MainWindow.notice_hovered = false
                     onClosed: MainWindow.safe_stop_dismissed()
                     onButton_clicked: (code) => MainWindow.safe_stop_choice(code)
                 }

@@ -129,7 +129,7 @@ uint32_t undo_command(const ConsoleOut& out, ActionContext& context, const std::
     const std::string* value = option_value(args, "--entry");
     const std::optional<uint64_t> id = value ? parse_whole_number<uint64_t>(*value) : std::nullopt;
     if (!id) {
-        say(out, "--act undo needs --entry <number>. `varnoke.exe --log` lists the numbers.");
+        say(out, fmt::format("--act undo needs --entry <number>. `{} --log` lists the numbers.", program_command()));
         return 2;
     }
     const std::optional<LogEntry> entry = log_find_entry(context.log.entries, *id);
@@ -244,12 +244,6 @@ uint32_t act_command(const ConsoleOut& out, ActionContext& context, const std::v
         say(out, fmt::format("Not offered: {}", *refused));
         return 3;
     }
-    if (has_flag(args, "--dry-run")) {
-        say(out, "Dry run: nothing was done.");
-        return 0;
-    }
-    if (*kind == ActionKind::Pause && option_value(args, "--minutes"))
-        say(out, "A timed pause needs the window open to end it. From here it lasts until resumed.");
     uint32_t value = 0;
     if (*kind == ActionKind::LimitCores) {
         const std::string* cores_value = option_value(args, "--cores");
@@ -261,6 +255,13 @@ uint32_t act_command(const ConsoleOut& out, ActionContext& context, const std::v
         }
         value = *cores;
     }
+    // A dry run refuses what the run would refuse, and stops before anything is done.
+    if (has_flag(args, "--dry-run")) {
+        say(out, "Dry run: nothing was done.");
+        return 0;
+    }
+    if (*kind == ActionKind::Pause && option_value(args, "--minutes"))
+        say(out, "A timed pause needs the window open to end it. From here it lasts until resumed.");
 
     const std::vector<const ProcessInfo*> processes = target_processes(*line, member);
     const ActionDescriptionInput input{card.if_ended, reached.size(), facts.cores, lowest_priority(processes),
@@ -336,7 +337,7 @@ std::string undo_by_hand(const ActionLog& log, const ActionSummary& summary) {
     const auto add = [&](const std::string& step) { steps += (steps.empty() ? "" : "; ") + step; };
     if (std::holds_alternative<UndoResume>(summary.undo)) {
         if (const std::optional<LogEntry> entry = log_find_entry(log.entries, summary.id))
-            for (const ProcessId& id : entry->pids) add(fmt::format("varnoke.exe --act resume --pid {}", id.pid));
+            for (const ProcessId& id : entry->pids) add(fmt::format("{} --act resume --pid {}", program_command(), id.pid));
     } else if (const auto* priority = std::get_if<UndoPriority>(&summary.undo)) {
         for (const auto& [id, before] : priority->before)
             add(fmt::format("set the priority of process {} back to {}", id.pid, priority_class_title(before)));
@@ -392,8 +393,24 @@ std::optional<std::string_view> undo_verb(const UndoData& undo) {
     return std::nullopt;
 }
 
+namespace {
+
+std::string result_text(const ActionSummary& summary) {
+    // The note's first sentence may be the headline's own first word ("Paused crunchy." and
+    // "Paused. It stays paused ..."): on one line it is said once.
+    std::string_view note = summary.note;
+    const size_t stop = note.find('.');
+    if (stop != std::string_view::npos && stop > 0 && summary.text.starts_with(std::string(note.substr(0, stop)) + " ")) {
+        note.remove_prefix(stop + 1);
+        while (note.starts_with(' ')) note.remove_prefix(1);
+    }
+    return note.empty() ? summary.text : fmt::format("{} {}", summary.text, note);
+}
+
+}  // namespace
+
 uint32_t print_outcome(const ConsoleOut& out, const ActionLog& log, const ActionSummary& summary) {
-    say(out, fmt::format("Result: {} {}", printable(summary.text), printable(summary.note)));
+    say(out, fmt::format("Result: {}", printable(result_text(summary))));
     if (summary.id == 0)
         say(out, "Not logged: the log already holds the largest id an entry can have, so this action cannot be "
                  "undone from it.");
@@ -407,7 +424,7 @@ uint32_t print_outcome(const ConsoleOut& out, const ActionLog& log, const Action
     else say(out, fmt::format("Logged as #{} in {}", summary.id, printable(*log.path)));
     const std::optional<std::string_view> verb = undo_verb(summary.undo);
     if (verb && summary.id != 0 && !log.not_saved)
-        say(out, fmt::format("Undo: {} (varnoke.exe --act undo --entry {})", *verb, summary.id));
+        say(out, fmt::format("Undo: {} ({} --act undo --entry {})", *verb, program_command(), summary.id));
     if (summary.done == 0) return 1;
     // Done, but nothing in the log can undo it.
     if (summary.id == 0 || log.not_saved) return 6;

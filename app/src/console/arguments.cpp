@@ -1,6 +1,9 @@
 #include "console/arguments.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
+#include <cstdio>
 
 #include "base/unicode.h"
 
@@ -19,4 +22,19 @@ std::vector<std::string> launch_arguments(std::vector<std::string> args) {
 
 bool has_flag(const std::vector<std::string>& args, std::string_view word) {
     return std::find(args.begin(), args.end(), word) != args.end();
+}
+
+std::string_view program_command() {
+#ifdef _WIN32
+    return "varnoke.exe";
+#else
+    return "varnoke";
+#endif
+}
+
+int refuse_with_usage(std::string_view usage) {
+    const std::string line = fmt::format("Usage: {} {}\n", program_command(), usage);
+    std::fwrite(line.data(), 1, line.size(), stderr);
+    std::fflush(stderr);
+    return 2;
 }

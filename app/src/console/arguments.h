@@ -15,3 +15,10 @@ bool is_task_manager_launch(std::string_view first_argument);
 std::vector<std::string> launch_arguments(std::vector<std::string> args);
 
 bool has_flag(const std::vector<std::string>& args, std::string_view word);
+
+// This program's name as typed in a console: "varnoke.exe" on Windows, "varnoke" on Linux.
+std::string_view program_command();
+
+// A console mode's refusal of a missing or wrong argument: "Usage: <program> <usage>" and a line
+// feed on standard error (standard output keeps what the mode prints), and the exit code 2.
+int refuse_with_usage(std::string_view usage);

@@ -149,6 +149,9 @@ std::string dump_text(const Snapshot& snapshot, const CardLibrary& cards, double
 }
 
 int run_dump(const std::vector<std::string>& args) {
+    // It takes --check alone: any other word is a mistake that the listing would hide.
+    if (std::any_of(args.begin(), args.end(), [](const std::string& arg) { return arg != "--dump" && arg != "--check"; }))
+        return refuse_with_usage("--dump [--check]");
     const std::shared_ptr<const CardLibrary> cards = load_card_library();
     Collector collector = collector_new(cards);
 

@@ -14,7 +14,8 @@
 #include "processes/snapshot.h"
 
 // Takes two samples a second apart and prints the second; with "--check", the signature of
-// each program file under its app line. Gives 0, or 1 when standard output fails.
+// each program file under its app line. Gives 0, 1 when standard output fails, or 2 (with the
+// usage) for any other argument.
 int run_dump(const std::vector<std::string>& args);
 
 // One signature check of "--check" and the milliseconds it took.

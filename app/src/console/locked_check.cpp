@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "base/option_value.h"
+#include "console/arguments.h"
 #include "console/dump.h"
 #include "sys/process_list.h"
 #include "sys/system.h"
@@ -26,7 +27,7 @@ std::string locked_check_text(const LockedResult& result, const std::unordered_m
 
 int run_locked_check(const std::vector<std::string>& args) {
     const std::string* path = option_value(args, "--locked-check");
-    if (!path) return 2;
+    if (!path) return refuse_with_usage("--locked-check <path>");
     const LockedResult result = find_locked_files(*path, current_process_id(), always_continue);
     // Holders found only by the per-file query come without a name; the process list gives it.
     std::unordered_map<uint32_t, std::string> names;

@@ -14,7 +14,9 @@
 #include "expert/process_pane.h"
 #include "processes/process_details.h"
 #include "sys/elevation.h"
+#include "sys/env.h"
 #include "sys/process_control.h"
+#include "console/arguments.h"
 #include "console/dump.h"
 
 std::optional<uint32_t> process_check_pid(const std::vector<std::string>& args) {
@@ -34,7 +36,7 @@ std::optional<std::string> process_check_text(const Snapshot& snapshot, uint32_t
                 family += fmt::format("{} {}", chain.entries[i].file_name, chain.entries[i].pid);
             }
             const std::string started =
-                start_source_text(chain.entries, chain.parent_ended, chain.missing_parent, own_pid);
+                start_source_text(chain.entries, chain.parent_ended, chain.missing_parent, own_pid, own_system());
             return printable(fmt::format("{} ({}), process {}, part of {}", m.name, m.facts ? m.facts->name : "",
                                          pid, line.name)) +
                    "\n" + printable("Started by: " + started) + "\n" + printable("Family: " + family) + "\n";
@@ -82,7 +84,7 @@ bool hosts_services(const Snapshot& snapshot, uint32_t pid) {
 
 int run_process_check(const std::vector<std::string>& args) {
     const std::optional<uint32_t> pid = process_check_pid(args);
-    if (!pid) return 2;
+    if (!pid) return refuse_with_usage("--nerd-check <pid> [--handles]");
 
     Collector collector = new_collector_with_cards();
     collector.details_wanted = true;

@@ -17,18 +17,19 @@
 #include "sys/env.h"
 #include "sys/error_text.h"
 
-uint32_t report_minutes(const std::vector<std::string>& args) {
+std::optional<uint32_t> report_minutes(const std::vector<std::string>& args) {
     const std::string* value = option_value(args, "--minutes");
-    const std::optional<uint32_t> minutes = value ? parse_whole_number<uint32_t>(*value) : std::nullopt;
-    if (!minutes) return 30;
+    if (!value) return 30;
+    const std::optional<uint32_t> minutes = parse_whole_number<uint32_t>(*value);
+    if (!minutes) return std::nullopt;
     return std::clamp<uint32_t>(*minutes, 5, 1440);
 }
 
 ReportFileOutcome report_file(const std::vector<std::string>& args, const std::function<Snapshot()>& sample,
                               const ReportSources& sources) {
     const std::string* path = option_value(args, "--report-file");
-    if (!path) return {"", 2};
-    const uint32_t minutes = report_minutes(args);
+    const std::optional<uint32_t> minutes = report_minutes(args);
+    if (!path || !minutes) return {"", 2};
     const std::string folder = data_folder(args);
 
     ReportRequest request;
@@ -38,7 +39,7 @@ ReportFileOutcome report_file(const std::vector<std::string>& args, const std::f
     request.startup_keys = startup_console_keys(args);
     request.expert = has_flag(args, "--nerd");
 
-    const std::string text = build_report(minutes, std::move(request), sources);
+    const std::string text = build_report(*minutes, std::move(request), sources);
     const Result<void> saved = join_crlf(*path, text);
     if (!saved.ok()) return {fmt::format("Could not save it: {}\n", system_error_text(saved.error().code)), 1};
     return {fmt::format("Saved the report as {} ({} lines).\n", printable(*path), report_line_count(text)), 0};
@@ -52,6 +53,7 @@ int run_report_file(const std::vector<std::string>& args) {
         return take_snapshot(collector);
     };
     const ReportFileOutcome outcome = report_file(args, sample);
+    if (outcome.code == 2) return refuse_with_usage("--report-file <file> [--minutes <n>] [--nerd]");
     const bool written = std::fwrite(outcome.text.data(), 1, outcome.text.size(), stdout) == outcome.text.size();
     return written && std::fflush(stdout) == 0 ? outcome.code : 1;
 }

@@ -4,19 +4,20 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "processes/snapshot.h"
 #include "report/report_build.h"
 
-// --minutes: 5 to 1,440; missing, empty or not a 32-bit decimal number (one leading "+"
-// allowed) reads as 30.
-uint32_t report_minutes(const std::vector<std::string>& args);
+// --minutes: 5 to 1,440, 30 when it is not given (or is the last argument); none when its value
+// is empty or not a 32-bit decimal number (one leading "+" allowed), which the mode refuses.
+std::optional<uint32_t> report_minutes(const std::vector<std::string>& args);
 
 struct ReportFileOutcome {
     std::string text;
-    int code = 0;  // 0 saved, 1 not saved, 2 no file named
+    int code = 0;  // 0 saved, 1 not saved, 2 no file named or minutes that are not a number
 };
 
 // The mode's work, with the sample taken by `sample`. `sources` as build_report reads them.

@@ -76,12 +76,15 @@ std::string sensors_table_text(const std::vector<SensorRow>& rows) {
 int run_sensors(const std::vector<std::string>&) {
     const bool elevated = is_elevated();
     print(fmt::format("Administrator rights: {}\n", elevated ? "yes" : "no"));
-    if (const auto folder = find_pawnio_library())
+    // Without the driver's modules nothing of the driver is read, installed or not: that is said
+    // once, and the driver's state is not.
+    const bool modules = driver_modules_built_in();
+    if (!modules)
+        print(fmt::format("{}\n", no_sensor_modules_text));
+    else if (const auto folder = find_pawnio_library())
         print_library_state(*folder);
     else
         print("Sensor driver: PawnIO is not installed.\n");
-    // Without the driver's modules nothing of it would be read, installed or not.
-    if (!driver_modules_built_in()) print(fmt::format("  {}\n", no_sensor_modules_text));
     const CpuIdentity cpu = cpu_vendor_family();
     print(fmt::format("Processor: {}, family {:X}h\n", vendor_word(cpu.vendor), cpu.family));
 
@@ -96,11 +99,11 @@ int run_sensors(const std::vector<std::string>&) {
         record_sensor_readings(history, sensor_readings(*last, inventory));
     }
     if (last) {
-        print(sensors_driver_line(last->driver, last->cpu_module, last->superio));
-        if (monitor.driver.driver && monitor.driver.driver->version)
+        if (modules) print(sensors_driver_line(last->driver, last->cpu_module, last->superio));
+        if (modules && monitor.driver.driver && monitor.driver.driver->version)
             print(fmt::format("PawnIOLib version: {}\n", *monitor.driver.driver->version));
-        const SensorOverview overview = build_sensor_overview(*last, inventory, history, DriverInstallState{}, elevated,
-                                                               driver_modules_built_in(), false);
+        const SensorOverview overview =
+            build_sensor_overview(*last, inventory, history, DriverInstallState{}, elevated, modules, false);
         print(fmt::format("\n{} {}\n", overview.headline, overview.sentence));
     }
     print(sensors_table_text(collect_sensor_rows(history)));

@@ -6,6 +6,7 @@
 
 #include "base/option_value.h"
 #include "base/unicode.h"
+#include "console/arguments.h"
 #include "startup/startup_list.h"
 #include "startup/startup_page.h"
 #include "startup/startup_switch.h"
@@ -74,5 +75,8 @@ int run_startup_list(const std::vector<std::string>& args) {
 
 int run_startup_turn(const std::vector<std::string>& args) {
     const StartupTurnOutcome outcome = startup_turn(args, is_elevated(), file_time_now());
+    // A missing or malformed argument has no sentence of its own.
+    if (outcome.code == 2 && outcome.text.empty())
+        return refuse_with_usage("--startup-turn on|off --id <id> --startup-root <key>");
     return print(outcome.text, outcome.code);
 }

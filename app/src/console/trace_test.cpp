@@ -11,6 +11,7 @@
 #include "base/option_value.h"
 #include "base/sizes.h"
 #include "base/text.h"
+#include "console/arguments.h"
 #include "console/dump.h"
 #include "sys/system.h"
 
@@ -82,7 +83,7 @@ TraceTestSystem system_trace_test() {
 
 int run_trace_test(const std::vector<std::string>& args, const TraceTestSystem& system) {
     const auto options = parse_trace_test_options(args);
-    if (!options) return 2;
+    if (!options) return refuse_with_usage("--trace-test [--pid <n>] [--seconds <n>]");
     const std::string name = trace_session_name("Varnoke trace", system.own_pid);
     TraceOptions trace;
     if (options->pid) trace.pids = std::vector<uint32_t>{*options->pid};

@@ -59,6 +59,13 @@ bool link_data_folder_for_act(const std::string& target, const std::string& link
 #endif
 }
 
+// The program as a user types it in this system's console.
+#ifdef _WIN32
+const std::string typed = "varnoke.exe";
+#else
+const std::string typed = "varnoke";
+#endif
+
 bool has_line(const std::string& text, const std::string& line) {
     return ("\n" + text).find("\n" + line + "\n") != std::string::npos;
 }
@@ -110,7 +117,7 @@ TEST(ConsoleSafeStop, TheDeadlineLooksOnceMore) {
          {"Editor is still running after 0 seconds.", "Not ended. Add --yes to end it after the wait.",
           "Result: Asked Editor to close. It was still running. Left as it was."}},
         {"still running, --yes", 1, -1, true, {1, 1, false}, 0,
-         {"Editor is still running after 1 seconds.", "Result: Ended Editor. Ended."}},
+         {"Editor is still running after 1 seconds.", "Result: Ended Editor."}},
         {"nothing asked", 10, -1, false, {0, 0, false}, 1,
          {"Asked 0 windows to close (0 found).", "Nothing was asked, so nothing will close."}},
     };
@@ -288,9 +295,9 @@ TEST(ActCommand, WrongCommandsExitWithTwo) {
         {{"--act", "end", "--pid", "4294967296"}, "--act end needs --pid <process id>."},
         {{"--act", "end", "--pid", "-5"}, "--act end needs --pid <process id>."},
         {{"--act", "pause", "--pid"}, "--act pause needs --pid <process id>."},
-        {{"--act", "undo"}, "--act undo needs --entry <number>. `varnoke.exe --log` lists the numbers."},
-        {{"--act", "undo", "--entry", "abc"}, "--act undo needs --entry <number>. `varnoke.exe --log` lists the numbers."},
-        {{"--act", "undo", "--entry", "-3"}, "--act undo needs --entry <number>. `varnoke.exe --log` lists the numbers."},
+        {{"--act", "undo"}, "--act undo needs --entry <number>. `" + typed + " --log` lists the numbers."},
+        {{"--act", "undo", "--entry", "abc"}, "--act undo needs --entry <number>. `" + typed + " --log` lists the numbers."},
+        {{"--act", "undo", "--entry", "-3"}, "--act undo needs --entry <number>. `" + typed + " --log` lists the numbers."},
     };
     for (const auto& [args, line] : cases) {
         const ActRun run = act(folder, args);
@@ -319,8 +326,12 @@ TEST(ActCommand, PauseListUndoAndUndoAgain) {
     EXPECT_EQ(paused.code, 0u) << paused.text;
     EXPECT_TRUE(has_line(paused.text, "A timed pause needs the window open to end it. From here it lasts until resumed."));
     EXPECT_NE(paused.text.find("\nResult: Paused "), std::string::npos) << paused.text;
+    // The headline's word is not said again by the note.
+    EXPECT_NE(paused.text.find(". It stays paused until you resume it, even if Varnoke closes.\n"), std::string::npos)
+        << paused.text;
+    EXPECT_EQ(paused.text.find(". Paused."), std::string::npos) << paused.text;
     EXPECT_TRUE(has_line(paused.text, "Logged as #1 in " + folder.file("actions.log"))) << paused.text;
-    EXPECT_TRUE(has_line(paused.text, "Undo: Resume (varnoke.exe --act undo --entry 1)")) << paused.text;
+    EXPECT_TRUE(has_line(paused.text, "Undo: Resume (" + typed + " --act undo --entry 1)")) << paused.text;
 
     // The logged pause is taken as the child's state also where that cannot be read (Wine).
     const ActRun listed = act(folder, {"--log"});
@@ -364,7 +375,7 @@ TEST(ActCommand, AnActionTheLogCouldNotTakeGivesTheUndoByHand) {
     EXPECT_TRUE(has_line(unsaved.text, "Not logged: the log file could not be written. Could not take the lock file " +
                                            folder.file("actions.lock") + ": another process holds it."))
         << unsaved.text;
-    EXPECT_TRUE(has_line(unsaved.text, "To undo it by hand: varnoke.exe --act resume --pid " + first_pid + "."))
+    EXPECT_TRUE(has_line(unsaved.text, "To undo it by hand: " + typed + " --act resume --pid " + first_pid + "."))
         << unsaved.text;
     EXPECT_EQ(unsaved.text.find("Logged as"), std::string::npos) << unsaved.text;
     EXPECT_EQ(unsaved.text.find("--entry"), std::string::npos) << unsaved.text;
@@ -372,7 +383,7 @@ TEST(ActCommand, AnActionTheLogCouldNotTakeGivesTheUndoByHand) {
 
     const ActRun saved = act(folder, {"--act", "pause", "--pid", std::to_string(second.pid())});
     EXPECT_TRUE(has_line(saved.text, "Logged as #1 in " + log)) << saved.text;
-    EXPECT_TRUE(has_line(saved.text, "Undo: Resume (varnoke.exe --act undo --entry 1)")) << saved.text;
+    EXPECT_TRUE(has_line(saved.text, "Undo: Resume (" + typed + " --act undo --entry 1)")) << saved.text;
 
     if (!lists_paused_programs()) return;
     const ActRun by_hand = act(folder, {"--act", "resume", "--pid", first_pid});
@@ -398,7 +409,7 @@ TEST(ActCommand, LogIdsAtTheTopOfTheirRange) {
     const ActRun paused = act(folder, {"--act", "pause", "--pid", std::to_string(first.pid()), "--minutes", "5"});
     EXPECT_EQ(paused.code, 0u) << paused.text;
     EXPECT_TRUE(has_line(paused.text, "Logged as #1 in " + log)) << paused.text;
-    EXPECT_TRUE(has_line(paused.text, "Undo: Resume (varnoke.exe --act undo --entry 1)")) << paused.text;
+    EXPECT_TRUE(has_line(paused.text, "Undo: Resume (" + typed + " --act undo --entry 1)")) << paused.text;
     EXPECT_NE(act(folder, {"--log"}).text.find("\n#1   "), std::string::npos);
 
     write_bytes(log, "id=18446744073709551614\twhen=134417919787206890\taction=end\tname=x\ttext=y\n");
@@ -426,10 +437,20 @@ TEST(ActCommand, NoSuchProcessAndLimitCoresChoices) {
     if (std::thread::hardware_concurrency() < 2) GTEST_SKIP() << "one core: limit-cores is refused";
     RunningChild child(spinner_path(), {spinner_path(), "60"});
     started_identity(child.pid());
-    const ActRun limit = act(folder, {"--act", "limit-cores", "--pid", std::to_string(child.pid())});
-    EXPECT_EQ(limit.code, 2u) << limit.text;
-    EXPECT_NE(limit.text.find("--act limit-cores needs --cores <n>, fewer than "), std::string::npos) << limit.text;
-    EXPECT_NE(limit.text.find(". The card offers "), std::string::npos);
+    // A dry run refuses what the run would refuse.
+    const std::vector<std::string> wrong_cores[] = {{}, {"--cores", "0"}, {"--cores", "0", "--dry-run"}, {"--dry-run"}};
+    for (const std::vector<std::string>& more : wrong_cores) {
+        std::vector<std::string> args{"--act", "limit-cores", "--pid", std::to_string(child.pid())};
+        args.insert(args.end(), more.begin(), more.end());
+        const ActRun limit = act(folder, args);
+        EXPECT_EQ(limit.code, 2u) << limit.text;
+        EXPECT_NE(limit.text.find("--act limit-cores needs --cores <n>, fewer than "), std::string::npos) << limit.text;
+        EXPECT_NE(limit.text.find(". The card offers "), std::string::npos);
+        EXPECT_EQ(limit.text.find("Dry run"), std::string::npos) << limit.text;
+    }
+    const ActRun dry = act(folder, {"--act", "limit-cores", "--pid", std::to_string(child.pid()), "--cores", "1", "--dry-run"});
+    EXPECT_EQ(dry.code, 0u) << dry.text;
+    EXPECT_TRUE(has_line(dry.text, "Dry run: nothing was done.")) << dry.text;
 }
 
 // A program whose card says to leave it running is ended only with --yes.

@@ -1,9 +1,17 @@
 #include "console/dump.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
 
 #include "base/numbers.h"
 #include "base/sizes.h"
+#include "child_process.h"
+#include "scratch_folder.h"
+#include "sys/env.h"
+#include "sys/process_control.h"
 
 namespace {
 
@@ -251,4 +259,34 @@ TEST(Dump, SignatureLinesWithCheck) {
     asked.clear();
     EXPECT_EQ(dump_text(s, cards(), 0, 0, {}).find("signature:"), std::string::npos);
     EXPECT_TRUE(asked.empty());
+}
+
+// Two copies of one program in two folders, each an app line of its own (started as the program
+// starts them, as nobody's child), tell their lines apart by folder and file, joined as the
+// system joins them ("one/spinner" on Linux).
+TEST(Dump, CopiesInTwoFoldersAreToldApartByTheirFolder) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows starts them as children of the test, in its line; its paths' separator was the joint "
+                    "already";
+#endif
+    ScratchFolder folder;
+    const std::string file = fs_path(spinner_path()).filename().string();
+    std::vector<uint32_t> copies;
+    for (const char* name : {"one", "two"}) {
+        const std::string copy = join_path(folder.file(name), file);
+        std::filesystem::create_directories(fs_path(folder.file(name)));
+        std::filesystem::copy_file(fs_path(spinner_path()), fs_path(copy));
+        const Result<uint32_t> started = start_process(copy, quote_command_line({copy, "60"}), std::nullopt, false);
+        ASSERT_TRUE(started.ok()) << started.error().message;
+        copies.push_back(*started);
+        started_identity(*started);
+    }
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(run_dump({"--dump"}), 0);
+    const std::string text = testing::internal::GetCapturedStdout();
+    for (const char* name : {"one", "two"})
+        EXPECT_NE(text.find(fmt::format("({}/{})", name, file)), std::string::npos) << text;
+    for (const uint32_t pid : copies)
+        if (const CheckedProcess copy = open_process_checked(pid, 0, process_terminate))
+            (void)terminate_process(copy.handle, 1);
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "processes/process_details.h"
+#include "sys/process_control.h"
 #include "sys/system.h"
 
 TEST(ProcessCheck, ProcessIds) {
@@ -115,3 +116,25 @@ TEST(ProcessCheck, HandlesOnlyWhenAsked) {
     EXPECT_EQ(without.find("\nHandles: "), std::string::npos);
     EXPECT_NE(with.find("\nHandles: "), std::string::npos) << with;
 }
+
+#ifndef _WIN32
+// On Linux the first process started at boot; one that Varnoke started a moment ago (it hands
+// what it starts to process 1) is never said to have started with the system.
+TEST(ProcessCheck, WhoStartedItIsTrueOnLinux) {
+    const auto started_by = [](uint32_t pid) {
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(run_process_check({"--nerd-check", std::to_string(pid)}), 0);
+        const std::string text = testing::internal::GetCapturedStdout();
+        const size_t at = text.find("\nStarted by: ");
+        return at == std::string::npos ? text : text.substr(at + 1, text.find('\n', at + 1) - at - 1);
+    };
+    EXPECT_EQ(started_by(1), "Started by: Linux itself, at boot.");
+    const Result<uint32_t> started = start_process(VARNOKE_SPINNER, std::string(VARNOKE_SPINNER) + " 60", std::nullopt, false);
+    ASSERT_TRUE(started.ok()) << started.error().message;
+    const std::string line = started_by(*started);
+    EXPECT_TRUE(line.starts_with("Started by: ")) << line;
+    EXPECT_EQ(line.find("boot"), std::string::npos) << line;
+    if (const CheckedProcess spinner = open_process_checked(*started, 0, process_terminate))
+        (void)terminate_process(spinner.handle, 1);
+}
+#endif

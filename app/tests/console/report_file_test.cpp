@@ -120,18 +120,19 @@ TEST(ReportFile, ThePathIsPrintedWithoutControlCharacters) {
 #endif
 
 TEST(ReportFile, Minutes) {
-    const std::pair<std::vector<std::string>, uint32_t> cases[] = {
+    // A value that is not a number is refused (none), never read as the default.
+    const std::pair<std::vector<std::string>, std::optional<uint32_t>> cases[] = {
         {{}, 30},
         {{"--minutes", "2"}, 5},
         {{"--minutes", "5000"}, 1440},
-        {{"--minutes", "x"}, 30},
-        {{"--minutes", ""}, 30},
+        {{"--minutes", "x"}, std::nullopt},
+        {{"--minutes", ""}, std::nullopt},
         {{"--minutes", "+120"}, 120},
-        {{"--minutes", "-60"}, 30},
-        {{"--minutes", "+-60"}, 30},
-        {{"--minutes", "++60"}, 30},
-        {{"--minutes", "4294967296"}, 30},
-        {{"--minutes", "60 "}, 30},
+        {{"--minutes", "-60"}, std::nullopt},
+        {{"--minutes", "+-60"}, std::nullopt},
+        {{"--minutes", "++60"}, std::nullopt},
+        {{"--minutes", "4294967296"}, std::nullopt},
+        {{"--minutes", "60 "}, std::nullopt},
         {{"--minutes"}, 30},
     };
     for (const auto& [args, minutes] : cases) EXPECT_EQ(report_minutes(args), minutes) << ::testing::PrintToString(args);

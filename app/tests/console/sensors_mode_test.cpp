@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "hardware/driver_library.h"
+#include "hardware/part_sections.h"
+
 TEST(SensorsMode, DriverLineKeepsAReasonOnOneLine) {
     EXPECT_EQ(sensors_driver_line({DriverStatus::Kind::NotInstalled, ""}, {}, {}),
               "Driver: NotInstalled; processor module: NotTried; board chip: NotTried\n");
@@ -15,4 +18,21 @@ TEST(SensorsMode, TableColumns) {
     EXPECT_EQ(text,
               "\nPart             Reading                                   Now     Lowest    Average    Highest  Read from\n"
               "Memory           In use                                    39%        38%        39%        40%  Windows counters\n");
+}
+
+// A copy built without the driver's modules says once that it cannot read processor or board
+// sensors, and names no driver state.
+TEST(SensorsMode, ACopyWithoutTheModulesSaysItOnce) {
+    if (driver_modules_built_in()) GTEST_SKIP() << "this build carries the sensor driver's modules";
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(run_sensors({"--sensors"}), 0);
+    const std::string text = testing::internal::GetCapturedStdout();
+    size_t said = 0;
+    for (size_t at = text.find(no_sensor_modules_text); at != std::string::npos;
+         at = text.find(no_sensor_modules_text, at + 1))
+        ++said;
+    EXPECT_EQ(said, 1u) << text;
+    EXPECT_EQ(text.find("PawnIO"), std::string::npos) << text;
+    EXPECT_EQ(text.find("Driver: "), std::string::npos) << text;
+    EXPECT_NE(text.find("\nProcessor: "), std::string::npos) << text;
 }

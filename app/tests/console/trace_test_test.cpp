@@ -139,6 +139,8 @@ TEST(TraceTest, ThisSystemCannotTrace) {
     // Wine starts the session, then refuses to open it to an elevated process.
     EXPECT_EQ(text, "Windows would not start watching which files and how much network each app uses (error 5).\n");
 #else
-    EXPECT_EQ(text, "Windows would not start watching which files and how much network each app uses (error 50).\n");
+    // Linux has no event tracing: it says so instead of giving Windows' error.
+    EXPECT_EQ(text, "Varnoke watches which files and how much network each app uses through Windows' event tracing, "
+                    "which this system does not have.\n");
 #endif
 }

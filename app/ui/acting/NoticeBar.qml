@@ -2,16 +2,21 @@ import QtQuick
 import Varnoke
 
 // The strip over the bottom of the content area that tells what just happened and offers the
-// next steps. The window creates it while a notice is shown; a new notice reuses it.
-Item {
+// next steps. The window creates it while a notice is shown; a new notice reuses it. It takes no
+// clicks itself; it only tells whether the pointer is on it, its buttons included.
+MouseArea {
     id: bar
     objectName: "NoticeBar"
+    hoverEnabled: true
+    acceptedButtons: Qt.NoButton
     property string message
     property string detail
     property int level: 1
     property var buttons
     signal closed()
     signal button_clicked(int code)
+    // The pointer is on the bar.
+    readonly property bool pointed: containsMouse
 
     readonly property bool dark: ColorSchemeData.dark
     readonly property real inner_height: Math.max(14, texts.implicitHeight, choices.count > 0 ? 30 : 26)

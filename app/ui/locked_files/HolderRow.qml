@@ -46,6 +46,8 @@ Item {
         }
         Text {
             objectName: "HolderRole"
+            // A program of no known kind and without a description has no line: the column closes up.
+            visible: text !== ""
             width: text_column.width
             elide: Text.ElideRight
             text: row.role
@@ -55,8 +57,6 @@ Item {
             color: row.dark ? "#AAB4C0" : "#465260"
             Accessible.role: Accessible.StaticText
             Accessible.name: text
-            // A program of no known kind and without a description has no line to read.
-            Accessible.ignored: text === ""
         }
         Loader {
             active: row.holds !== ""

@@ -102,7 +102,7 @@ Item {
                         x: 11
                         height: 32
                         verticalAlignment: Text.AlignVCenter
-                        text: "C:\\Users\\You\\Documents\\Report.docx"
+                        text: LockedFilesPageData.example_path
                         textFormat: Text.PlainText
                         font.family: ThemeData.text_font
                         font.pixelSize: 13

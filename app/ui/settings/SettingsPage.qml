@@ -43,8 +43,16 @@ StandardScrollView {
         contentHeight: column.implicitHeight + 24
         clip: true
         boundsBehavior: Flickable.StopAtBounds
-        contentY: MainWindow.settings_scroll_y
+        // The kept position is taken at the start and whenever the app moves it. No binding: each
+        // write back would set contentY again, which stops the wheel's scroll after its first step.
+        Component.onCompleted: contentY = MainWindow.settings_scroll_y
         onContentYChanged: if (MainWindow.settings_scroll_y !== contentY) MainWindow.settings_scroll_y = contentY
+        Connections {
+            target: MainWindow
+            function onSettings_scroll_yChanged() {
+                if (Math.abs(flick.contentY - MainWindow.settings_scroll_y) > 0.5) flick.contentY = MainWindow.settings_scroll_y
+            }
+        }
 
         Column {
             id: column

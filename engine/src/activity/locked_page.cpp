@@ -151,3 +151,7 @@ void locked_lookup_worker(const std::string& path, const StopFlag& stop, uint32_
         reader);
     post.result(std::move(result));
 }
+
+std::string_view example_locked_path(PathStyle style) {
+    return style == PathStyle::Windows ? "C:\\Users\\You\\Documents\\Report.docx" : "/home/you/Documents/Report.docx";
+}

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "activity/locked_files.h"
+#include "base/path_spelling.h"
 #include "base/ui_rows.h"
 #include "processes/snapshot.h"
 
@@ -83,6 +84,10 @@ bool locked_lookup_progress(const StopFlag& stop, uint64_t done, uint64_t total,
 // The body of the worker thread "locked".
 void locked_lookup_worker(const std::string& path, const StopFlag& stop, uint32_t own_pid, const LockedPoster& post,
                           const LockedReader& reader = system_locked_reader());
+
+// The path the empty field shows as an example: a document in the user's folder, spelt as the
+// system spells paths.
+std::string_view example_locked_path(PathStyle style);
 
 // The detail line of a holder: "{kind}. {file name}", "{kind}." or the file name alone.
 std::string holder_detail_text(std::string_view kind, std::string_view file_name);

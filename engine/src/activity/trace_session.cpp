@@ -95,6 +95,7 @@ TraceStart start_trace_session(const std::string& name, const TraceOptions& opti
 }
 
 TraceStart start_trace_session(const std::string& name, const TraceOptions& options) {
+    if (!event_tracing_present()) return TraceError{TraceErrorKind::Absent, 0};
     return start_trace_session(name, options, system_trace_calls(), is_elevated());
 }
 
@@ -103,6 +104,9 @@ bool stop_trace_session(const std::string& name, const TraceCalls& calls) { retu
 bool stop_trace_session(const std::string& name) { return stop_trace_session(name, system_trace_calls()); }
 
 std::string trace_error_text(const TraceError& error, std::string_view watched) {
+    if (error.kind == TraceErrorKind::Absent)
+        return fmt::format("Varnoke watches {} through Windows' event tracing, which this system does not have.",
+                           watched);
     if (error.kind == TraceErrorKind::NeedsAdmin)
         return fmt::format(
             "Windows shows {} only to administrators. Varnoke is running without administrator rights.", watched);

@@ -21,6 +21,7 @@ struct TraceOptions {
 enum class TraceErrorKind : uint8_t {
     NeedsAdmin = 0,
     Failed = 1,
+    Absent = 2,  // the system has no event tracing (Linux)
 };
 
 struct TraceError {
@@ -65,8 +66,10 @@ TraceStart start_trace_session(const std::string& name, const TraceOptions& opti
 bool stop_trace_session(const std::string& name, const TraceCalls& calls);
 bool stop_trace_session(const std::string& name);
 
-// "Windows would not start watching {} (error {})." or "Windows shows {} only to
-// administrators. Varnoke is running without administrator rights."
+// "Windows would not start watching {} (error {}).", "Windows shows {} only to
+// administrators. Varnoke is running without administrator rights." or, where the system has no
+// event tracing, "Varnoke watches {} through Windows' event tracing, which this system does not
+// have."
 std::string trace_error_text(const TraceError& error, std::string_view watched);
 
 // "Varnoke trace 1234".

@@ -102,7 +102,7 @@ void drain(TrafficPageState& state, const TrafficPageEnv& env) {
 }
 
 std::string note_for(const TrafficPageState& state, int32_t shown, const std::string& app_name) {
-    const std::string error = trace_error_text({TraceErrorKind::Failed, state.error_code}, "this");
+    const std::string error = trace_error_text(state.error, "this");
     switch (state.tab) {
         case TrafficTab::Files:
             if (shown == 0)
@@ -198,6 +198,11 @@ void ensure_traffic_trace(TrafficPageState& state, const TrafficPageEnv& env) {
         state.data_view = current_view(state);
         return;
     }
+    if (!env.tracing_present) {
+        state.status = TrafficTraceStatus::Failed;
+        state.error = {TraceErrorKind::Absent, 0};
+        return;
+    }
     if (!env.elevated) {
         state.status = TrafficTraceStatus::NeedsAdmin;
         return;
@@ -206,7 +211,7 @@ void ensure_traffic_trace(TrafficPageState& state, const TrafficPageEnv& env) {
                                            {wanted->pids, wanted->files, wanted->network});
     if (const auto* error = std::get_if<TraceError>(&started)) {
         state.status = error->kind == TraceErrorKind::NeedsAdmin ? TrafficTraceStatus::NeedsAdmin : TrafficTraceStatus::Failed;
-        state.error_code = error->code;
+        state.error = *error;
         return;
     }
     state.session.reset();
@@ -274,7 +279,7 @@ std::optional<TrafficPage> build_traffic_page(TrafficPageState& state, const Tra
     TrafficPage page;
     TrafficPageInput input;
     input.trace_state = shown;
-    input.trace_error = state.error_code;
+    input.trace_error = state.error;
     input.snapshot = env.snapshot;
     input.watch_since = state.since_text;
     input.trace_totals = &state.accumulated;

@@ -46,7 +46,7 @@ struct TrafficPageState {
     std::optional<TraceWanted> wanted;
     std::optional<TrafficDataView> data_view;
     TrafficTraceStatus status = TrafficTraceStatus::Running;
-    uint32_t error_code = 0;  // with Failed
+    TraceError error;  // with Failed
     std::string since_text;
     std::optional<double> last_drain;
     TraceCounts accumulated;
@@ -71,6 +71,7 @@ struct TrafficPageEnv {
     bool page_shown = false;
     bool window_visible = true;
     bool elevated = false;
+    bool tracing_present = true;  // the system has event tracing (not Linux)
     uint32_t own_pid = 0;
     const Snapshot* snapshot = nullptr;
     std::function<double()> now;                 // monotonic seconds

@@ -61,7 +61,7 @@ std::vector<TrafficListRow> file_rows(const AppGroup& line, const TrafficPageInp
     if (input.trace_state == 3) return rows;
     if (input.trace_state != 2) {
         const TraceError error = input.trace_state % 2 == 0 ? TraceError{TraceErrorKind::NeedsAdmin, 5}
-                                                            : TraceError{TraceErrorKind::Failed, input.trace_error};
+                                                            : input.trace_error;
         rows.push_back(note_row(trace_error_text(error, files_watched)));
         return rows;
     }

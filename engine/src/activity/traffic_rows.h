@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "activity/trace_counts.h"
+#include "activity/trace_session.h"
 #include "base/socket_address.h"
 #include "base/ui_rows.h"
 #include "cards/cards.h"
@@ -49,7 +50,7 @@ struct TrafficPageInput {
     // 2 running; 3 nothing watched; another even value needs administrator rights; another odd
     // value could not start (with trace_error).
     int32_t trace_state = 3;
-    uint32_t trace_error = 0;
+    TraceError trace_error;
     const Snapshot* snapshot = nullptr;
     std::string watch_since;
     const TraceCounts* trace_totals = nullptr;

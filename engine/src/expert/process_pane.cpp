@@ -11,6 +11,7 @@
 #include "base/unicode.h"
 #include "processes/process_details.h"
 #include "processes/search.h"
+#include "sys/env.h"
 
 namespace {
 
@@ -360,7 +361,7 @@ void build_process_facts(const ProcessPaneInput& input, ExpertTable& table) {
         fact("Parent", fmt::format("{}, which has ended", p.parent_pid));
     else
         fact("Parent", "None");
-    fact("Started by", start_source_text(chain.entries, chain.parent_ended, chain.missing_parent, input.own_pid));
+    fact("Started by", start_source_text(chain.entries, chain.parent_ended, chain.missing_parent, input.own_pid, own_system()));
     if (chain.entries.size() >= 2) {
         std::vector<std::string> family;
         for (const AncestorEntry& e : chain.entries) family.push_back(fmt::format("{} {}", e.file_name, e.pid));

@@ -10,6 +10,7 @@
 #include "expert/ports_pane.h"
 #include "expert/process_pane.h"
 #include "expert/timeline_pane.h"
+#include "sys/env.h"
 #include "expert/whole_pc.h"
 
 std::vector<ExpertStartupRow> expert_startup_rows(const std::vector<StartupItem>& items) {
@@ -72,7 +73,8 @@ PaneBuild process_pane_model(ProcessPaneState& pane, const ExpertState& state, c
                              const std::optional<ProcessSelection>& selection, uint32_t own_pid, uint64_t search_filters,
                              const LocalClock& clock, const ProcessPaneAccess& access) {
     follow_selection(pane, selection, sample, access.shown, access.start_read);
-    if (!pane.shown) return {whole_pc_card(sample, state, own_pid, search_filters), {}};
+    if (!pane.shown)
+        return {whole_pc_card(sample, state, own_pid, search_filters, own_system() == OwnSystem::Windows), {}};
 
     const uint32_t pid = pane.shown->pid;
     const std::string tab = chosen_expert_tab(state, page_monitor, "Process");

@@ -39,7 +39,8 @@ std::string after_question(std::string_view question) {
 
 }  // namespace
 
-ExpertTable whole_pc_card(const Snapshot& sample, const ExpertState& state, uint32_t own_pid, uint64_t search_filters) {
+ExpertTable whole_pc_card(const Snapshot& sample, const ExpertState& state, uint32_t own_pid, uint64_t search_filters,
+                          bool repairs) {
     ExpertTable table;
     table.title = "This PC";
     if (state.frozen) table.lead = "The list is frozen.";
@@ -56,9 +57,11 @@ ExpertTable whole_pc_card(const Snapshot& sample, const ExpertState& state, uint
     fact("Point at a window",
          "Press the button, drag onto any window and let go: its program's card opens with End ready.");
     fact("Freeze the list", "Stops the lines moving while you read. Figures stay as they were until you unfreeze.");
-    for (uint8_t tool = 0; tool < 3; ++tool) fact(std::string(repair_label(tool)), after_question(repair_question(tool)));
+    if (!repairs) fact("Repairs", no_repairs_text);
+    for (uint8_t tool = 0; repairs && tool < 3; ++tool)
+        fact(std::string(repair_label(tool)), after_question(repair_question(tool)));
 
-    if (state.pending_tool) {
+    if (repairs && state.pending_tool) {
         const uint8_t tool = *state.pending_tool;
         table.summary = repair_question(tool);
         table.buttons = {{std::string(repair_label(tool)), action_go_ahead, true}, {"Cancel", action_cancel, false}};
@@ -66,7 +69,7 @@ ExpertTable whole_pc_card(const Snapshot& sample, const ExpertState& state, uint
     }
     table.summary = state.notice;
     table.buttons = {{state.frozen ? "Unfreeze the list" : "Freeze the list", action_freeze, state.frozen.has_value()}};
-    for (uint8_t tool = 0; tool < 3; ++tool)
+    for (uint8_t tool = 0; repairs && tool < 3; ++tool)
         table.buttons.push_back({std::string(repair_label(tool)), action_ask_repair + tool, false});
     table.idle = true;
     return table;

@@ -22,7 +22,15 @@ std::string_view repair_label(uint8_t tool);
 
 // The PC's totals, the search filters, the picker, freezing and the three repairs with their
 // confirmation. `search_filters` is the number of resource filters in the parsed search box.
-ExpertTable whole_pc_card(const Snapshot& sample, const ExpertState& state, uint32_t own_pid, uint64_t search_filters);
+// Without `repairs` (the system has no Explorer, audio service or graphics driver of Windows'
+// to mend) no repair is offered, and one fact says why.
+ExpertTable whole_pc_card(const Snapshot& sample, const ExpertState& state, uint32_t own_pid, uint64_t search_filters,
+                          bool repairs);
+
+// The fact that stands for the repairs where the system has none of them.
+constexpr const char* no_repairs_text =
+    "Restarting Explorer or the audio service and resetting the graphics driver mend parts of Windows, which this "
+    "system does not have.";
 
 // What the window picker's answer leads to. With `line_key` set, the caller switches to page 0,
 // expands the line when `expand` says so and selects it (with `pid`, or the line alone when 0)

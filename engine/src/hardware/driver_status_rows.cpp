@@ -2,9 +2,18 @@
 
 #include <fmt/format.h>
 
+#include "hardware/part_sections.h"
+
 std::vector<std::pair<std::string, std::string>> driver_status_rows(const std::optional<HardwareSample>& sample,
-                                                                    const std::optional<std::string>& version) {
+                                                                    const std::optional<std::string>& version,
+                                                                    bool modules) {
     std::vector<std::pair<std::string, std::string>> rows;
+    if (!modules) {
+        std::string text = no_sensor_modules_text;
+        text.pop_back();  // the pane ends each row with its own full stop
+        rows.emplace_back("Sensors", std::move(text));
+        return rows;
+    }
     if (!sample) {
         rows.emplace_back("Sensor driver", "Not looked for yet");
         return rows;

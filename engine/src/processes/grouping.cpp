@@ -324,13 +324,15 @@ void tell_apart_duplicate_names(std::vector<AppGroup>& lines) {
         std::string suffix = file;
         if (per_name_and_file[{lower_names[i], unicode_lower(file)}] > 1 && line.image_path) {
             // The last folder of the path: without its file name and trailing separators.
+            // Joined by the path's own separator: a Linux path says "app/varnoke", not "app\varnoke".
             std::string_view folder = *line.image_path;
             const size_t separator = folder.find_last_of("\\/");
+            const char joint = separator == std::string_view::npos ? '\\' : folder[separator];
             folder = separator == std::string_view::npos ? std::string_view() : folder.substr(0, separator);
             while (!folder.empty() && (folder.back() == '\\' || folder.back() == '/')) folder.remove_suffix(1);
             const size_t before = folder.find_last_of("\\/");
             if (before != std::string_view::npos) folder.remove_prefix(before + 1);
-            if (!folder.empty()) suffix = std::string(folder) + "\\" + file;
+            if (!folder.empty()) suffix = std::string(folder) + joint + file;
         }
         if (!suffix.empty()) line.name += " (" + suffix + ")";
     }

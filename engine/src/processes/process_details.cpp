@@ -142,13 +142,18 @@ AncestorChain ancestor_chain(const std::vector<AppGroup>& lines, uint32_t pid) {
 }
 
 std::string start_source_text(const std::vector<AncestorEntry>& entries, bool parent_ended, uint32_t missing_parent,
-                              uint32_t own_pid) {
+                              uint32_t own_pid, OwnSystem system) {
     if (entries.empty()) return {};
     const AncestorEntry& self = entries[0];
     const std::string self_name = unicode_lower(self.file_name);
     if (self_name == "system" || self_name == "registry" || self_name == "secure system" ||
         self_name == "memory compression" || self.pid == 4)
         return "Windows itself, at boot.";
+    if (system == OwnSystem::Linux && entries.size() == 1) {
+        if (self.pid == 1) return "Linux itself, at boot.";
+        if (parent_ended && missing_parent > 1) return fmt::format("Process {}, which has ended.", missing_parent);
+        return "The system's first process (process 1), or a program that has ended since.";
+    }
     if (entries.size() == 1) {
         if (parent_ended && missing_parent > 4) return fmt::format("Process {}, which has ended.", missing_parent);
         return "Windows, at boot.";

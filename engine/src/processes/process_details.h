@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "sys/env.h"
+
 #include "processes/grouping.h"
 
 // One process in the chain of parents.
@@ -34,9 +36,11 @@ struct NameCount {
 // twice, stopping at a parent that started after its child (a reused pid).
 AncestorChain ancestor_chain(const std::vector<AppGroup>& lines, uint32_t pid);
 
-// One sentence on who started the first process of the chain ("A scheduled task.").
+// One sentence on who started the first process of the chain ("A scheduled task."). On Linux,
+// whose stand-in gives the children of process 1 no parent (a process handed to it when the one
+// that started it ended among them), a process without one was not started at boot.
 std::string start_source_text(const std::vector<AncestorEntry>& entries, bool parent_ended, uint32_t missing_parent,
-                              uint32_t own_pid);
+                              uint32_t own_pid, OwnSystem system);
 
 // An exit code in words ("It crashed: it divided by zero (0xC0000094, integer divide by zero).").
 std::string exit_reason_text(int32_t code);

@@ -207,7 +207,9 @@ std::optional<WindowsPage> windows_page_rows(WindowsPageState& state, const Snap
         }
     }
 
-    page.counts_text = counts_sentence(counts[on_screen_group], counts[minimised_group], counts[off_screen_group]);
+    page.counts_text = state.no_desktop ? no_desktop_counts_text
+                                        : counts_sentence(counts[on_screen_group], counts[minimised_group],
+                                                          counts[off_screen_group]);
     page.hidden_label = fmt::format("Show hidden windows ({})", counts[hidden_group]);
     page.show_hidden = state.show_hidden;
 

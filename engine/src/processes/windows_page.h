@@ -28,7 +28,11 @@ struct WindowsPageState {
     std::optional<WindowActionNotice> last_result;
     std::optional<std::string> pending_find;  // select the first window whose title holds this
     bool show_hidden = false;
+    bool no_desktop = false;  // the system has no Windows desktop to list (Linux)
 };
+
+// The counts line where the system has no Windows desktop.
+constexpr const char* no_desktop_counts_text = "Varnoke reads the windows of a Windows desktop, and this system has none.";
 
 // What the page shows. The detail fields are absent when no window is selected: only the
 // detail row shows them, so the page keeps what it had.

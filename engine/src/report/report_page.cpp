@@ -67,6 +67,16 @@ void set_saved_notice(ReportPageState& state, const std::optional<std::string>& 
     }
 }
 
+void set_open_notice(ReportPageState& state, const Result<uint32_t>& opened) {
+    if (!state.saved_path) return;
+    state.notice = fmt::format("Saved as {}", *state.saved_path);
+    if (opened.ok()) return;
+    std::string why = opened.error().message;
+    while (why.ends_with('.')) why.pop_back();
+    if (opened.error().code != 0) why += fmt::format(" (error {})", opened.error().code);
+    state.notice += fmt::format(". It did not open: {}.", why);
+}
+
 void show_in_explorer(const ReportPageState& state, bool select_in_folder, const ShellOpen& open) {
     if (state.saved_path) open(*state.saved_path, select_in_folder);
 }

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "base/result.h"
 #include "base/times.h"
 #include "report/report_build.h"
 
@@ -67,6 +68,10 @@ bool finish_report_build(ReportPageState& state, ReportResult result);
 // error the notice tells it and the saved file is forgotten.
 void set_saved_notice(ReportPageState& state, const std::optional<std::string>& path,
                       const std::optional<std::string>& error);
+
+// After an open of the saved file: the notice says where it was saved and, when the open failed,
+// why ("Saved as {}. It did not open: {} (error {}).").
+void set_open_notice(ReportPageState& state, const Result<uint32_t>& opened);
 
 // Opens the saved file, or shows it selected in its folder; nothing without a saved file.
 using ShellOpen = std::function<void(const std::string& path, bool select_in_folder)>;

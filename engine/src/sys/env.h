@@ -30,6 +30,11 @@ std::string_view path_separators();
 // Whose rules this system's paths follow.
 PathStyle own_path_style();
 
+// The system the program runs on: Windows, or Linux, where the stand-ins give Linux's own
+// figures and the texts that state a fact say Linux's.
+enum class OwnSystem : uint8_t { Windows, Linux };
+OwnSystem own_system();
+
 // The path's one spelling: made full against the current folder, then lexical_path in the
 // system's style (base/path_spelling.h); on Windows, short (8.3) names in the part that exists
 // become long ones. Only names are read, never a link's target. An empty path stays empty.

@@ -48,6 +48,8 @@ std::string join_path(std::string_view folder, std::string_view name) {
 
 PathStyle own_path_style() { return PathStyle::Posix; }
 
+OwnSystem own_system() { return OwnSystem::Linux; }
+
 std::string_view path_separators() { return "/"; }
 
 std::string full_path(std::string_view path) {

@@ -64,6 +64,8 @@ std::string join_path(std::string_view folder, std::string_view name) {
 
 PathStyle own_path_style() { return PathStyle::Windows; }
 
+OwnSystem own_system() { return OwnSystem::Windows; }
+
 std::string_view path_separators() { return "\\/"; }
 
 namespace {

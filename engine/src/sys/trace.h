@@ -70,6 +70,9 @@ struct TraceCalls {
 
 TraceCalls system_trace_calls();
 
+// Whether the system has event tracing at all: Windows does, Linux not.
+bool event_tracing_present();
+
 // TdhGetEventInformation for an event of an opened session (only on its consumer thread):
 // Windows' code; `size` is the buffer's size going in and the size needed coming out.
 uint32_t describe_trace_event(const TraceEventRecord& record, std::byte* buffer, uint32_t& size);

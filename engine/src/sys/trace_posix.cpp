@@ -16,6 +16,8 @@ TraceCalls system_trace_calls() {
     return calls;
 }
 
+bool event_tracing_present() { return false; }
+
 uint32_t describe_trace_event(const TraceEventRecord&, std::byte*, uint32_t&) { return error_not_supported; }
 
 std::optional<std::vector<std::string>> running_trace_session_names() { return std::nullopt; }

@@ -55,6 +55,8 @@ void WINAPI deliver_event(EVENT_RECORD* event) {
 
 }  // namespace
 
+bool event_tracing_present() { return true; }
+
 TraceCalls system_trace_calls() {
     TraceCalls calls;
     calls.start = [](const std::string& name, TraceHandle& handle) -> uint32_t {

@@ -200,13 +200,15 @@ TEST(TraceSessionStart, ErrorTexts) {
     EXPECT_EQ(trace_session_name("Varnoke trace", 1234), "Varnoke trace 1234");
 }
 
-TEST(TraceSessionStart, ThisSystemRefusesAsWindowsWithoutTheFeature) {
+TEST(TraceSessionStart, ThisSystemRefusesOrHasNoTracing) {
     const TraceStart started = start_trace_session("Varnoke trace test", {std::nullopt, true, true});
     ASSERT_TRUE(std::holds_alternative<TraceError>(started));
 #ifdef _WIN32
     // Wine: StartTraceW pretends, OpenTraceW refuses an elevated process.
     EXPECT_EQ(std::get<TraceError>(started).code, 5u);
 #else
-    EXPECT_EQ(std::get<TraceError>(started), (TraceError{TraceErrorKind::Failed, 50}));
+    EXPECT_EQ(std::get<TraceError>(started), (TraceError{TraceErrorKind::Absent, 0}));
+    EXPECT_EQ(trace_error_text(std::get<TraceError>(started), "this"),
+              "Varnoke watches this through Windows' event tracing, which this system does not have.");
 #endif
 }

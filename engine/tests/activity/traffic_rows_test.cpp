@@ -117,7 +117,7 @@ TEST(TrafficRows, PickedLineWithItsFiles) {
              "Busy"}},
         {1, {"Quiet", "Windows would not start watching which files an app reads and writes (error 1450).", "Busy"}},
     };
-    input.trace_error = 1450;
+    input.trace_error = {TraceErrorKind::Failed, 1450};
     for (const auto& [state, expected] : states) {
         input.trace_state = state;
         EXPECT_EQ(names(build_traffic_rows(input)), expected) << state;

@@ -45,7 +45,7 @@ std::string pc_value(const ExpertTable& t, const std::string& label) {
 TEST(WholePcCard, FactsButtonsAndTheRepairQuestion) {
     const Snapshot s = pc_sample();
     ExpertState state;
-    ExpertTable t = whole_pc_card(s, state, 77, 0);
+    ExpertTable t = whole_pc_card(s, state, 77, 0, true);
     EXPECT_EQ(t.title, "This PC");
     EXPECT_EQ(t.lead, "");
     ASSERT_EQ(t.facts.size(), 12u);
@@ -64,24 +64,36 @@ TEST(WholePcCard, FactsButtonsAndTheRepairQuestion) {
                                                  {"Restart Explorer", 10, false},
                                                  {"Restart audio", 11, false},
                                                  {"Reset graphics driver", 12, false}}));
-    EXPECT_EQ(whole_pc_card(s, state, 77, 2).facts[5].value, "2");
+    EXPECT_EQ(whole_pc_card(s, state, 77, 2, true).facts[5].value, "2");
 
     state.frozen = s;
     state.notice = "Explorer restarted.";
-    t = whole_pc_card(s, state, 77, 0);
+    t = whole_pc_card(s, state, 77, 0, true);
     EXPECT_EQ(t.lead, "The list is frozen.");
     EXPECT_EQ(t.buttons[0], (RowAction{"Unfreeze the list", 1, true}));
     EXPECT_EQ(t.summary, "Explorer restarted.");
 
     // Pressing a repair only asks; Cancel brings the four buttons back.
     expert_action(state, 12, &s, false, nullptr);
-    t = whole_pc_card(s, state, 77, 0);
+    t = whole_pc_card(s, state, 77, 0, true);
     EXPECT_FALSE(t.idle);
     EXPECT_EQ(t.summary, repair_question(2));
     EXPECT_EQ(t.buttons, (std::vector<RowAction>{{"Reset graphics driver", 20, true}, {"Cancel", 21, false}}));
     expert_action(state, 21, &s, false, nullptr);
-    EXPECT_EQ(whole_pc_card(s, state, 77, 0).buttons.size(), 4u);
-    EXPECT_EQ(whole_pc_card(s, state, 77, 0), whole_pc_card(s, state, 77, 0));
+    EXPECT_EQ(whole_pc_card(s, state, 77, 0, true).buttons.size(), 4u);
+    EXPECT_EQ(whole_pc_card(s, state, 77, 0, true), whole_pc_card(s, state, 77, 0, true));
+}
+
+// A system without Windows' parts to mend offers no repair, even one asked for, and says why.
+TEST(WholePcCard, NoRepairsWhereTheSystemHasNone) {
+    const Snapshot s = pc_sample();
+    ExpertState state;
+    state.pending_tool = 0;
+    const ExpertTable t = whole_pc_card(s, state, 77, 0, false);
+    EXPECT_TRUE(t.idle);
+    EXPECT_EQ(t.buttons, (std::vector<RowAction>{{"Freeze the list", 1, false}}));
+    EXPECT_EQ(pc_value(t, "Repairs"), no_repairs_text);
+    EXPECT_EQ(pc_value(t, "Restart Explorer"), "(missing)");
 }
 
 TEST(WholePcCard, PickedWindows) {

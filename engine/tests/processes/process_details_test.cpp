@@ -39,9 +39,9 @@ std::vector<uint32_t> pids(const AncestorChain& chain) {
     return out;
 }
 
-std::string source_of(const std::vector<Proc>& procs, uint32_t pid, uint32_t own_pid = 9999) {
+std::string source_of(const std::vector<Proc>& procs, uint32_t pid, OwnSystem system = OwnSystem::Windows) {
     const AncestorChain chain = ancestor_chain(lines_of(procs), pid);
-    return start_source_text(chain.entries, chain.parent_ended, chain.missing_parent, own_pid);
+    return start_source_text(chain.entries, chain.parent_ended, chain.missing_parent, 9999, system);
 }
 
 }  // namespace
@@ -142,7 +142,25 @@ TEST(ProcessDetails, StartSource) {
         {2500, "Varnoke (Start again)."},
     };
     for (const Case& c : cases) EXPECT_EQ(source_of(procs, c.pid), c.text) << c.pid;
-    EXPECT_EQ(start_source_text({}, true, 500, 9999), "");
+    EXPECT_EQ(start_source_text({}, true, 500, 9999, OwnSystem::Windows), "");
+}
+
+// Linux's stand-in gives the children of process 1 no parent: nothing says they started at boot.
+TEST(ProcessDetails, StartSourceOnLinux) {
+    const std::vector<Proc> procs = {
+        {1, 0, 1, "systemd", "systemd"},
+        {300, 0, 90, "daemon", "Daemon"},           // started by process 1, or handed to it
+        {400, 350, 95, "orphan", "Orphan"},         // its parent is gone and not yet replaced
+        {500, 300, 99, "worker", "Worker"},
+    };
+    const std::pair<uint32_t, const char*> cases[] = {
+        {1, "Linux itself, at boot."},
+        {300, "The system's first process (process 1), or a program that has ended since."},
+        {400, "Process 350, which has ended."},
+        {500, "Daemon (process 300)."},
+    };
+    for (const auto& [pid, text] : cases) EXPECT_EQ(source_of(procs, pid, OwnSystem::Linux), text) << pid;
+    EXPECT_EQ(source_of(procs, 300, OwnSystem::Windows), "Windows, at boot.");
 }
 
 TEST(ProcessDetails, ExitReasons) {

@@ -230,6 +230,11 @@ void undo_logged_action(ActingAccess view, uint64_t id) {
 
 void notice_timer_fired(ActingAccess view) {
     if (!view.actions.notice || view.actions.notice->persistent || view.actions.wait) return;
+    // A click on its button never lands on a bar hiding under the pointer: it waits another round.
+    if (const MainWindow* window = live_window(view); window && window->notice_hovered()) {
+        if (view.action_timers.notice) view.action_timers.notice(true);
+        return;
+    }
     hide_notice(view);
 }
 

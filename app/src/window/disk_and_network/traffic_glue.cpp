@@ -69,6 +69,7 @@ TrafficPageEnv traffic_env(TrafficAccess view) {
     env.snapshot = view.latest ? &*view.latest : nullptr;
     env.now = [] { return monotonic_seconds(); };
     env.local_time = local_clock_text;
+    env.tracing_present = view.traffic.sources.tracing_present;
     env.start_session = view.traffic.sources.start_session;
     env.read_connections = view.traffic.sources.read_connections;
     env.start_count_worker = [gate = view.workers, read = view.traffic.sources.read_data_usage] {
@@ -197,6 +198,7 @@ void show_tab(TrafficAccess view) {
 
 TrafficSources system_traffic_sources() {
     TrafficSources sources;
+    sources.tracing_present = event_tracing_present();
     sources.start_session = [](const std::string& name, const TraceOptions& options) {
         return start_trace_session(name, options);
     };

@@ -21,6 +21,7 @@
 #include "expert/repairs.h"
 #include "expert/view_model.h"
 #include "expert/whole_pc.h"
+#include "hardware/driver_library.h"
 #include "hardware/driver_status_rows.h"
 #include "hardware/part_lines.h"
 #include "processes/sampler.h"
@@ -235,7 +236,7 @@ void write_panel_height(const ExpertAccess& view) {
 // hardware reader, and the internet speed test's last run (its sub-tab offered on the Network part).
 HardwarePaneInput expert_hardware_input(const ExpertAccess& view) {
     HardwarePaneInput hardware;
-    hardware.driver_lines = driver_status_rows(view.hardware_sample, view.monitor_text);
+    hardware.driver_lines = driver_status_rows(view.hardware_sample, view.monitor_text, driver_modules_built_in());
     hardware.sensor_rows = collect_sensor_rows(view.sensor_history);
     hardware.speed_result = view.speed_last_run ? &*view.speed_last_run : nullptr;
     hardware.speed_tab = view.shown_part == part_key(PartKind::Network);
@@ -423,7 +424,7 @@ void apply_expert_start_options(ExpertAccess view, const StartOptions& start) {
     if (start.nerd_filter)
         if (ExpertViewData* data = live_data(view)) data->set_filter_text(QString::fromStdString(*start.nerd_filter));
     if (start.point_window && view.list_windows) {
-        for (const WindowInfo& window : view.list_windows()) {
+        for (const WindowInfo& window : view.list_windows().value_or(std::vector<WindowInfo>{})) {
             if (window.title.find(*start.point_window) == std::string::npos) continue;
             const PickedWindowChoice choice = identify_picked_window(
                 view.expert, view.latest ? &*view.latest : nullptr, window.hwnd, window.pid, view.own_pid,

@@ -60,7 +60,7 @@ struct ExpertAccess {
     const bool& window_hidden;
     const bool& sampling_slow;
     const std::string& data_folder;
-    const std::function<std::vector<WindowInfo>()>& list_windows;
+    const std::function<std::optional<std::vector<WindowInfo>>()>& list_windows;
     ExpertState& expert;
     ProcessPaneState& expert_pane;
     ProcessHandle& shown_process;

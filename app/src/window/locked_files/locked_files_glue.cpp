@@ -7,6 +7,7 @@
 #include <QUrl>
 
 #include "base/unicode.h"
+#include "sys/env.h"
 #include "sys/threads.h"
 #include "window/locked_files/locked_files_page_data.h"
 #include "window/shared/file_dialogs.h"
@@ -123,6 +124,8 @@ void locked_file_dropped(LockedFilesAccess view, const std::string& path) {
 
 void connect_locked_page(UiThread& ui, LockedFilesPageData& data) {
     UiThread* thread = &ui;
+    const std::string_view example = example_locked_path(own_path_style());
+    data.set_example_path(QString::fromUtf8(example.data(), static_cast<qsizetype>(example.size())));
     QObject::connect(&data, &LockedFilesPageData::look_up_path, &data, [thread](const QString& path) {
         thread->with_view([&](View& view) { look_up_locked_path(view, path.toStdString()); });
     });

@@ -22,6 +22,8 @@ class LockedFilesPageData : public UiGlobal {
     Q_PROPERTY(QAbstractListModel* holders READ holders_model CONSTANT)
     Q_PROPERTY(QString status_text READ status_text WRITE set_status_text NOTIFY status_textChanged)
     Q_PROPERTY(bool dragging READ dragging WRITE set_dragging NOTIFY draggingChanged)
+    // The path the empty field shows as an example, spelt as this system spells paths.
+    Q_PROPERTY(QString example_path READ example_path WRITE set_example_path NOTIFY example_pathChanged)
 
 public:
     using UiGlobal::UiGlobal;
@@ -42,6 +44,10 @@ public:
     }
     RecordListModel<LockedHolderRow>& holders() { return holders_; }
     QAbstractListModel* holders_model() { return &holders_; }
+    const QString& example_path() const { return example_path_; }
+    void set_example_path(const QString& value) {
+        if (store(example_path_, value)) emit example_pathChanged();
+    }
     const QString& status_text() const { return status_text_; }
     void set_status_text(const QString& value) {
         if (store(status_text_, value)) emit status_textChanged();
@@ -56,6 +62,7 @@ signals:
     void picker_openChanged();
     void pathChanged();
     void status_textChanged();
+    void example_pathChanged();
     void draggingChanged();
 
     // Callbacks the page raises; the app connects one handler to each.
@@ -70,5 +77,6 @@ private:
     QString path_;
     RecordListModel<LockedHolderRow> holders_{this};
     QString status_text_;
+    QString example_path_;
     bool dragging_ = false;
 };

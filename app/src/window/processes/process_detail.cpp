@@ -58,6 +58,20 @@ const ProcessInfo* lead_of(const AppGroup& line) {
     return find_member(line, line.lead_pid);
 }
 
+// The outcome without the sentences the notes above it say already: a timed pause's result and
+// the paused state both end in "It resumes by itself."
+std::string said_once(const std::string& outcome, const std::string& notes) {
+    std::string kept;
+    for (size_t start = 0; start < outcome.size();) {
+        size_t end = outcome.find(". ", start);
+        end = end == std::string::npos ? outcome.size() : end + 1;
+        const std::string sentence = outcome.substr(start, end - start);
+        if (notes.find(sentence) == std::string::npos) kept += (kept.empty() ? "" : " ") + sentence;
+        start = end + (end < outcome.size() ? 1 : 0);
+    }
+    return kept.empty() ? outcome : kept;
+}
+
 std::string join_blank(const std::vector<std::string>& parts) {
     std::string out;
     for (const std::string& part : parts) {
@@ -323,7 +337,7 @@ std::optional<DetailModel> process_detail_model(ProcessListState& state, const D
     panel.state_notes = state_notes(in, processes);
     if (state.last_outcome && in.log && !outcome_stands(*state.last_outcome, *in.log)) state.last_outcome.reset();
     if (state.last_outcome && state.last_outcome->key == line->key && state.last_outcome->pid == selected_pid) {
-        panel.outcome = state.last_outcome->text;
+        panel.outcome = said_once(state.last_outcome->text, panel.state_notes);
         panel.outcome_kind = state.last_outcome->failed ? 2 : 1;
     }
     model.summary = detail_signature(model);

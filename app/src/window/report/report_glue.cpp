@@ -104,9 +104,9 @@ void open_saved_report(ReportAccess view, bool select_in_folder) {
     show_in_explorer(view.report, select_in_folder, [&view](const std::string& path, bool select) {
         // The report is read as text, whatever name it was saved under.
         const OpenKind kind = select ? OpenKind::InFolder : OpenKind::Text;
-        if (view.launch) view.launch(kind, path);
-        else (void)shell_open(kind, path);
+        set_open_notice(view.report, view.launch(kind, path));
     });
+    refresh_report_page(view);
 }
 
 void connect_report_page(UiThread& ui, ReportPageData& data) {

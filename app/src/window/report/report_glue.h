@@ -41,7 +41,7 @@ struct ReportAccess {
     const bool& nerd_out;                          // the expert view is open (the process list's)
     const std::shared_ptr<WorkerGate>& workers;
     const std::shared_ptr<FileDialogs>& file_dialogs;
-    const std::function<void(OpenKind kind, const std::string& target)>& launch;
+    const std::function<Result<uint32_t>(OpenKind kind, const std::string& target)>& launch;
 };
 
 // Writes the page from the View.

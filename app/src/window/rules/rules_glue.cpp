@@ -99,4 +99,6 @@ void connect_rules_page(UiThread& ui, MainWindow& window) {
     window.set_rule_targets_handler([thread] { return thread->with_view(keep_shown_rule_targets); });
     window.set_no_rules_title(QString::fromUtf8(no_rules_text));
     window.set_rules_explanation(QString::fromUtf8(rules_footer_text));
+    // The rules were read before the window opened: the page shows them before any sample.
+    with_view_or_later(ui, show_rules_page);
 }

@@ -96,6 +96,8 @@ class MainWindow : public UiGlobal {
     Q_PROPERTY(int traffic_view READ traffic_view WRITE set_traffic_view NOTIFY traffic_viewChanged)
     Q_PROPERTY(double traffic_scroll_y READ traffic_scroll_y WRITE set_traffic_scroll_y NOTIFY traffic_scroll_yChanged)
     Q_PROPERTY(double settings_scroll_y READ settings_scroll_y WRITE set_settings_scroll_y NOTIFY settings_scroll_yChanged)
+    // The pointer is on the notice bar (the bar writes it): the bar does not hide under it.
+    Q_PROPERTY(bool notice_hovered READ notice_hovered WRITE set_notice_hovered NOTIFY notice_hoveredChanged)
 
 public:
     explicit MainWindow(UiGlobalsParent* holder) : UiGlobal(holder) {
@@ -326,6 +328,10 @@ public:
     }
     RecordListModel<ActionLogRow>& action_log_rows() { return action_log_rows_; }
     QAbstractListModel* action_log_rows_model() { return &action_log_rows_; }
+    bool notice_hovered() const { return notice_hovered_; }
+    void set_notice_hovered(bool value) {
+        if (store(notice_hovered_, value)) emit notice_hoveredChanged();
+    }
     bool safe_stop_waiting() const { return safe_stop_waiting_; }
     void set_safe_stop_waiting(bool value) {
         if (store(safe_stop_waiting_, value)) emit safe_stop_waitingChanged();
@@ -437,6 +443,7 @@ signals:
     void action_log_noteChanged();
     void action_log_empty_textChanged();
     void safe_stop_waitingChanged();
+    void notice_hoveredChanged();
     void safe_stop_headlineChanged();
     void safe_stop_detailChanged();
     void safe_stop_styleChanged();
@@ -545,6 +552,7 @@ private:
     QString action_log_empty_text_;
     RecordListModel<ActionLogRow> action_log_rows_{this};
     bool safe_stop_waiting_ = false;
+    bool notice_hovered_ = false;
     QString safe_stop_headline_;
     QString safe_stop_detail_;
     int safe_stop_style_ = 0;

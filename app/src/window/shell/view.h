@@ -99,13 +99,12 @@ struct View {
     TrafficView traffic;  // the Disk and network page
 
     // The Locked files page (a path from outside waits in its `pending`) and where its lookups
-    // read; the Report page; the dialogs both pages ask through; what opens a saved file (the
-    // shell when none).
+    // read; the Report page; the dialogs both pages ask through; what opens a saved file.
     LockedPageState locked;
     LockedReader locked_reader = system_locked_reader();
     ReportPageState report;
     std::shared_ptr<FileDialogs> file_dialogs;
-    std::function<void(OpenKind kind, const std::string& target)> launch;
+    std::function<Result<uint32_t>(OpenKind kind, const std::string& target)> launch = shell_open;
     TestRuns tests;       // the speed, memory, drive and stress tests
 
     ActionLog action_log;
@@ -128,7 +127,8 @@ struct View {
     ActionTimers action_timers;
     WindowsPageState windows_page;
     WindowOperations window_ops;
-    std::function<std::vector<WindowInfo>()> list_windows;
+    // The top-level windows; none where the system has no Windows desktop to list (Linux).
+    std::function<std::optional<std::vector<WindowInfo>>()> list_windows;
     // The Startup page: its list and state, the keys it reads and changes (a test key in test
     // mode), and what its workers and undo call.
     StartupPageState startup;

@@ -2,6 +2,7 @@
 
 #include "processes/window_list.h"
 #include "sys/clock.h"
+#include "sys/winlist.h"
 #include "window/shared/glue_basics.h"
 #include "window/shared/main_window.h"
 #include "window/shared/shell_calls.h"
@@ -11,7 +12,12 @@
 
 void refresh_windows_page(WindowsAccess view, bool relist) {
     if (view.current_page != PageId::Windows || !window_live(view.globals)) return;
-    if (relist && view.list_windows) view.windows_page.windows = view.list_windows();
+    if (relist && view.list_windows) {
+        std::optional<std::vector<WindowInfo>> listed = view.list_windows();
+        // None where there is no desktop to list: "0 on screen." would deny this very window.
+        view.windows_page.no_desktop = !listed;
+        view.windows_page.windows = std::move(listed).value_or(std::vector<WindowInfo>{});
+    }
     const std::optional<WindowsPage> page =
         windows_page_rows(view.windows_page, view.latest ? &*view.latest : nullptr, view.own_pid,
                           [&view](std::string_view icon) { return view.program_icons.count(std::string(icon)) != 0; });
@@ -85,6 +91,10 @@ void connect_windows_page(UiThread& ui, WindowsPageData& windows) {
                      later([](View& view, bool on) { show_hidden_windows(view, on); }));
     with_view_or_later(ui, [](View& shell_view) {
         const WindowsAccess view = shell_view;
-        if (!view.list_windows) view.list_windows = [] { return list_windows(); };
+        if (view.list_windows) return;
+        view.list_windows = []() -> std::optional<std::vector<WindowInfo>> {
+            if (!desktop_windows_readable()) return std::nullopt;
+            return list_windows();
+        };
     });
 }

@@ -35,7 +35,7 @@ struct WindowsAccess {
     const std::optional<Snapshot>& latest;
     const std::map<std::string, std::string>& program_icons;
     WindowsPageState& windows_page;
-    std::function<std::vector<WindowInfo>()>& list_windows;
+    std::function<std::optional<std::vector<WindowInfo>>()>& list_windows;
     const WindowOperations& window_ops;
     ActionLog& action_log;
     const ShellCalls& shell;

@@ -149,10 +149,15 @@ TEST(ActionView, PauseUndoEndAndStartAgain) {
     EXPECT_FALSE(w.item("DetailOutcome")->property("text").toString().isEmpty());
 
     // Once a sample lists it paused (under Wine, whose list reads no state, as the log says), the
-    // card offers Resume instead of Pause.
+    // card offers Resume instead of Pause, and says once that it resumes by itself: in the note
+    // with its time.
     w.feed(child_sample(child.pid(), true));
     EXPECT_NE(w.item("ChipButton", "Resume"), nullptr);
     EXPECT_EQ(w.item("ChipButton", "Pause"), nullptr);
+    const QString card = w.item("DetailObservations")->property("text").toString() + "\n" +
+                         w.item("DetailOutcome")->property("text").toString();
+    EXPECT_EQ(card.count("It resumes by itself."), 1) << card.toStdString();
+    EXPECT_TRUE(card.contains("Paused for 5 minutes.")) << card.toStdString();
 
     // The Action log lists it with its undo; the undo lets the child run again.
     w.show_page(4);
@@ -280,6 +285,20 @@ TEST(ActionView, NoticeTimerReplacementAndSafeStopDismiss) {
     EXPECT_EQ(w.item("NoticeMessage")->property("text").toString(), "Second");
     EXPECT_EQ(w.item("NoticeDetail")->property("text").toString(), "Why");
     EXPECT_EQ(w.item("NoticeButton"), nullptr);
+
+    // While the pointer is on it, the timer does not hide it but runs again; once the pointer
+    // has left, the timer hides it.
+    const QPoint on_bar = bar->mapToScene(QPointF(bar->width() / 2, bar->height() / 2)).toPoint();
+    QTest::mouseMove(w.window, on_bar);
+    ASSERT_TRUE(eventually([&] { return w.main().notice_hovered(); }));
+    w.notice_timer_runs = 0;  // it fired: a single shot has stopped
+    w.with_view(notice_timer_fired);
+    w.settle();
+    EXPECT_TRUE(w.main().safe_stop_waiting());
+    EXPECT_EQ(w.item("NoticeBar"), bar);
+    EXPECT_EQ(w.notice_timer_runs, 1);
+    QTest::mouseMove(w.window, QPoint(on_bar.x(), 5));
+    ASSERT_TRUE(eventually([&] { return !w.main().notice_hovered(); }));
 
     // Twelve seconds later the timer fires and hides it; a persistent one stays.
     w.with_view(notice_timer_fired);

@@ -10,6 +10,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <atomic>
 #include <chrono>
 #include <mutex>
@@ -677,4 +679,28 @@ TEST(TrafficView, NetworkRatesGoIntoTheHistory) {
     // The files keep network rates in steps of 64 bytes a second.
     EXPECT_NEAR(*player_net(loaded.points[1]), handed.rates["player"], 64);
     for (const auto& app : loaded.points[2].apps) EXPECT_EQ(app.net, std::nullopt);
+}
+
+// With the system's own answer to whether it has event tracing: Linux has none, so the Files tab
+// of a picked app says so, never starting a session nor giving Windows' error.
+TEST(TrafficView, ASystemWithoutEventTracingSaysSo) {
+    TrafficWindow w(true, false);
+    w.ui.with_view([](View& view) {
+        view.traffic.sources.tracing_present = system_traffic_sources().tracing_present;
+        switch_page(view, PageId::Monitor);
+        switch_page(view, PageId::DiskAndNetwork);
+    });
+    w.settle();
+    w.click(w.row_named("Music Player"));
+    const std::vector<std::string> names = w.row_names();
+    const bool said = std::any_of(names.begin(), names.end(), [](const std::string& name) {
+        return name.find("through Windows' event tracing, which this system does not have.") != std::string::npos;
+    });
+#ifdef _WIN32
+    EXPECT_FALSE(said);
+    EXPECT_GE(w.fakes.starts, 1);
+#else
+    EXPECT_TRUE(said) << testing::PrintToString(names);
+    EXPECT_EQ(w.fakes.starts, 0);
+#endif
 }

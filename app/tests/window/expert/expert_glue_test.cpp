@@ -18,6 +18,7 @@
 #include "child_process.h"
 #include "qt_test_support.h"
 #include "sample_lines.h"
+#include "expert/whole_pc.h"
 #include "window/shell/navigation.h"
 #include "window/expert/expert_glue.h"
 #include "window/expert/expert_view_data.h"
@@ -257,11 +258,20 @@ TEST(ExpertViewWindow, OnOffWholePcFreezeAndRepair) {
     w.feed();
     EXPECT_DOUBLE_EQ(w.item("ExpertViewPanel")->height(), 320);
     // The whole-PC card: facts in two columns, four buttons and the picker; no filter, no sections.
+    // Linux has none of the parts of Windows that the three repairs mend: it offers none.
     EXPECT_EQ(w.data().table_caption(), "This PC");
     EXPECT_FALSE(w.data().facts_left().rows().empty());
     EXPECT_FALSE(w.data().facts_right().rows().empty());
+#ifdef _WIN32
     EXPECT_EQ(w.button_labels(),
               (std::vector<std::string>{"Freeze the list", "Restart Explorer", "Restart audio", "Reset graphics driver"}));
+#else
+    EXPECT_EQ(w.button_labels(), (std::vector<std::string>{"Freeze the list"}));
+    bool said = false;
+    for (const ExpertFact& fact : w.data().facts_right().rows()) said = said || fact.value == no_repairs_text;
+    for (const ExpertFact& fact : w.data().facts_left().rows()) said = said || fact.value == no_repairs_text;
+    EXPECT_TRUE(said);
+#endif
     EXPECT_NE(w.item("WindowPickerButton"), nullptr);
     EXPECT_EQ(w.item("FilterBar"), nullptr);
     EXPECT_TRUE(w.items(QStringLiteral("TabStrip"), w.item("ExpertViewPanel")).empty());
@@ -294,6 +304,7 @@ TEST(ExpertViewWindow, OnOffWholePcFreezeAndRepair) {
     w.click(w.labelled(QStringLiteral("Unfreeze the list")));
     EXPECT_EQ(w.data().buttons().rows().front().label, "Freeze the list");
 
+#ifdef _WIN32
     // A repair asks first; Cancel returns; two quick confirmations run one repair.
     w.click(w.labelled(QStringLiteral("Restart Explorer")));
     EXPECT_EQ(w.button_labels(), (std::vector<std::string>{"Restart Explorer", "Cancel"}));
@@ -318,6 +329,7 @@ TEST(ExpertViewWindow, OnOffWholePcFreezeAndRepair) {
     EXPECT_EQ(w.view().action_log.entries.back().text, "Could not do it: restart explorer");
     EXPECT_EQ(w.data().summary(), QString::fromStdString(w.view().action_log.entries.back().note));
     EXPECT_FALSE(w.data().summary().isEmpty());
+#endif
 
     // Off: the panel and the PID column go.
     w.click(w.item("nerdOut"));

@@ -13,6 +13,8 @@
 #include "../../../engine/tests/scratch_folder.h"
 #include "base/times.h"
 #include "cards/cards.h"
+#include "hardware/driver_library.h"
+#include "hardware/part_sections.h"
 #include "qt_test_support.h"
 #include "synthetic_samples.h"
 #include "sys/clock.h"
@@ -267,7 +269,9 @@ TEST(ExpertInputs, SensorsDriverSpeedTestAndCrashes) {
     ASSERT_TRUE(w.wait_for([&] { return w.hardware_samples >= 2; }));
     EXPECT_EQ(w.data().table_caption(), "Honest numbers");
     EXPECT_FALSE(w.data().rows().rows().empty());
-    EXPECT_EQ(w.data().summary(), "Sensor driver: PawnIO is not installed.");
+    // Without the driver's modules this copy says once that it reads no such sensors.
+    EXPECT_EQ(w.data().summary(), driver_modules_built_in() ? QStringLiteral("Sensor driver: PawnIO is not installed.")
+                                                            : QStringLiteral("Sensors: ") + QString::fromUtf8(no_sensor_modules_text));
     EXPECT_FALSE(has(w.sub_tabs(), "Speed test"));
     emit w.holder.summary_page_data().section_chosen(QStringLiteral("network"));
     w.settle(60);

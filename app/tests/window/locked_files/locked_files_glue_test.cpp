@@ -33,7 +33,8 @@ TEST(LockedFilesView, TypedPathShowAndEnd) {
         return QFileInfo(QString("/proc/%1/fd/3").arg(child->pid())).symLinkTarget() == QString::fromStdString(file);
     }));
     w.show_page(8);
-    EXPECT_EQ(w.text_of("PathPlaceholder"), "C:\\Users\\You\\Documents\\Report.docx");
+    // The example path is spelt as this system spells paths.
+    EXPECT_EQ(w.text_of("PathPlaceholder"), "/home/you/Documents/Report.docx");
     EXPECT_EQ(w.text_of("CheckButton"), "Check");
 
     w.gate->hold_again(1);
@@ -140,7 +141,13 @@ TEST(LockedFilesView, FolderHoldersProgressAndStop) {
     ASSERT_EQ(holds.size(), 2);
     for (QQuickItem* row : w.rows()) {
         if (w.item("HolderName", {}, row)->property("text").toString() == "Second") {
-            EXPECT_EQ(w.item("HolderRole", {}, row)->property("text").toString(), "");
+            // No empty line where the name would have been said again: what it holds comes next.
+            EXPECT_EQ(w.item("HolderRole", {}, row), nullptr);
+            QQuickItem* name = w.item("HolderName", {}, row);
+            QQuickItem* holds_line = w.item("HolderHolds", {}, row);
+            ASSERT_NE(holds_line, nullptr);
+            const QPointF name_bottom = name->mapToItem(row, QPointF(0, name->height()));
+            EXPECT_LE(holds_line->mapToItem(row, QPointF(0, 0)).y() - name_bottom.y(), 1.5);
         }
     }
     EXPECT_EQ(holds.removeAll("Holds b.txt."), 1) << holds.join(" | ").toStdString();

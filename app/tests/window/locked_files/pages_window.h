@@ -155,6 +155,7 @@ struct PagesWindow {
     std::shared_ptr<GatedReader> gate = std::make_shared<GatedReader>();
     std::shared_ptr<FakeDialogs> dialogs = std::make_shared<FakeDialogs>();
     std::vector<std::pair<OpenKind, std::string>> launched;
+    std::optional<Error> launch_fails;  // what every open gives instead of a started program
 
     explicit PagesWindow(const std::vector<std::string>& args = {}) {
         take_qt_warnings();
@@ -169,7 +170,11 @@ struct PagesWindow {
         view->report.span = view->start.report_span;
         view->locked_reader = gate->reader(gate);
         view->file_dialogs = dialogs;
-        view->launch = [this](OpenKind kind, const std::string& target) { launched.emplace_back(kind, target); };
+        view->launch = [this](OpenKind kind, const std::string& target) -> Result<uint32_t> {
+            launched.emplace_back(kind, target);
+            if (launch_fails) return *launch_fails;
+            return 1;
+        };
         view->action_log = load_action_log(folder.file("actions.log"));
         ui.set_view(std::move(view));
         ui.open_posting();

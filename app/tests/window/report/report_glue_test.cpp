@@ -76,6 +76,28 @@ TEST(ReportView, BuildSaveAndOpen) {
     EXPECT_EQ(w.launched[0], std::pair(OpenKind::Text, path));
     EXPECT_EQ(w.launched[1], std::pair(OpenKind::InFolder, path));
 
+    // An open that fails says why under the saved path; the buttons stay, and one that works
+    // leaves the path alone again.
+    const QString saved_as = QString::fromStdString("Saved as " + path);
+    const struct {
+        Error error;
+        const char* said;
+    } failures[] = {
+        {{"Windows could not open it with your own rights.", 1223}, ". It did not open: Windows could not open it with your own rights (error 1223)."},
+        {{"Varnoke does not open that.", 0}, ". It did not open: Varnoke does not open that."},
+    };
+    for (const auto& failure : failures) {
+        for (const char* button : {"Open it", "Show in its folder"}) {
+            w.launch_fails = failure.error;
+            w.click("TextButton", button);
+            EXPECT_EQ(w.text_of("SavedNotice"), saved_as + failure.said) << button;
+            w.launch_fails.reset();
+            w.click("TextButton", button);
+            EXPECT_EQ(w.text_of("SavedNotice"), saved_as) << button;
+        }
+    }
+    w.launched.resize(2);
+
     // A second save asks again and never writes over the first file: cancelled, nothing is
     // written; answered, the report goes to the new file and the notice names it.
     const std::string first = read_all(path);

@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
+#include <QWheelEvent>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -921,4 +922,36 @@ TEST(UpdatePrompt, AndLicencesViewKeepTheirPaddings) {
         EXPECT_EQ(box(list).bottom(), view->height() - 16);
     }
     EXPECT_GT(row->height(), 30);
+}
+
+// A wheel notch moves the page 72 px, as on the other pages, and the position is kept: the app
+// reads it, and a position the app sets moves the page.
+TEST(SettingsPage, AWheelNotchScrollsAsOnOtherPagesAndThePlaceIsKept) {
+    SettingsWindow w;
+    w.window->resize(1000, 400);  // shorter than the page, so it scrolls
+    w.show_page(10);
+    QQuickItem* page = w.item("SettingsPage");
+    ASSERT_NE(page, nullptr);
+    QQuickItem* flick = page->property("contentItem").value<QQuickItem*>();
+    ASSERT_NE(flick, nullptr);
+    ASSERT_GT(flick->property("contentHeight").toDouble(), flick->height() + 200);
+    const QPoint inside = page->mapToScene(QPointF(page->width() / 2, page->height() / 2)).toPoint();
+    QWheelEvent notch(inside, w.window->mapToGlobal(inside), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(w.window, &notch);
+    // The scroll has ended once the page stops moving.
+    ASSERT_TRUE(eventually([&] {
+        w.settle();
+        return !flick->property("moving").toBool() && flick->property("contentY").toDouble() > 0;
+    }));
+    EXPECT_DOUBLE_EQ(flick->property("contentY").toDouble(), 72);
+    EXPECT_DOUBLE_EQ(w.main().settings_scroll_y(), 72);
+
+    // Away and back, the page is where it was; a place the app sets, it goes to.
+    w.show_page(11);
+    w.show_page(10);
+    EXPECT_DOUBLE_EQ(flick->property("contentY").toDouble(), 72);
+    w.main().set_settings_scroll_y(0);
+    w.settle();
+    EXPECT_DOUBLE_EQ(flick->property("contentY").toDouble(), 0);
 }

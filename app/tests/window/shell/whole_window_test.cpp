@@ -791,6 +791,26 @@ TEST(WholeWindow, TheActionLogPageShowsTheLoadedLogAtStart) {
     ui.with_view(close_history_recorder);
 }
 
+// The rules are read before the window opens: started on the Rules page, it shows them before
+// the first sample instead of saying there are none.
+TEST(WholeWindow, TheRulesPageShowsTheLoadedRulesAtStart) {
+    ScratchFolder folder;
+    const std::string data = folder.file("data");
+    std::filesystem::create_directories(data);
+    write_bytes(data + "/rules.txt", "id=1\twho=any\tamount=1\tresource=processor\tminutes=5\tact=tell\ton=1\n");
+    UiGlobalsHolder holder;
+    QQmlApplicationEngine engine;
+    const std::vector<std::string> args{"--page", "rules"};
+    QQuickWindow* window = start_main_window(engine, holder, read_start_options(args));
+    ASSERT_NE(window, nullptr);
+    UiThread ui;
+    ui.set_view(start_view(holder, args, data, load_card_library(), nullptr, 7, std::nullopt));
+    connect_pages(ui, holder);
+    EXPECT_EQ(holder.main_window().current_page(), static_cast<int>(PageId::Rules));
+    EXPECT_EQ(holder.main_window().rule_rows().rows().size(), 1u);
+    ui.with_view(close_history_recorder);
+}
+
 // The display scale sizes the program icons and the program's own icon, which the About page
 // shows; without an icon the page has no icon cell.
 TEST(WholeWindow, TheProgramsOwnIconFollowsTheDisplayScale) {

@@ -193,3 +193,17 @@ TEST(ActionView, WindowTileShowsItsProgramsInitial) {
     ASSERT_EQ(tile->childItems().size(), 1);
     EXPECT_EQ(tile->childItems()[0]->property("text").toString(), "N");
 }
+
+// With the system's own window list: where there is no Windows desktop to list (Linux), the page
+// says so instead of counting no window on screen while this very window is on screen.
+TEST(ActionView, WindowsPageWithoutADesktopSaysSo) {
+    ActionWindow w;
+    w.feed(sample_snapshot({sample_line("other", "Other", AppKind::Apps, {sample_process("Other", 7)})}));
+    w.show_page(5);
+    const QString counts = w.holder.windows_page_data().counts_text();
+#ifdef _WIN32
+    EXPECT_TRUE(counts.contains("on screen")) << counts.toStdString();
+#else
+    EXPECT_EQ(counts, no_desktop_counts_text);
+#endif
+}
