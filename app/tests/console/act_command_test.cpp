@@ -245,7 +245,7 @@ TEST(ActCommand, AnEntryThatWouldTakeTheLogPastWhatIsReadIsNotLogged) {
                                           ": it would hold 4.0 MB, more than the 4.0 MB Varnoke reads of it. It is "
                                           "left as it is."))
         << paused.text;
-    EXPECT_TRUE(has_line(paused.text, "To undo it by hand: varnoke.exe --act resume --pid " +
+    EXPECT_TRUE(has_line(paused.text, "To undo it by hand: " + typed + " --act resume --pid " +
                                           std::to_string(child.pid()) + "."))
         << paused.text;
     EXPECT_EQ(read_bytes(log), text);

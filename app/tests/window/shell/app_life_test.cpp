@@ -293,6 +293,7 @@ TEST(AppLife, AFiringDiskRuleStartsNoSecondKernelSession) {
                 return TraceSession(name, new_shared_trace_state(options.pids), calls);
             };
         };
+        view.traffic.sources.tracing_present = true;  // a system with event tracing
         view.traffic.sources.start_session = counted(page_sessions);
         view.traffic.sources.read_connections = [] { return std::optional<ConnectionTable>(ConnectionTable{}); };
         view.traffic.sources.drive_map = [] { return std::vector<DriveDevice>{}; };
