@@ -29,8 +29,9 @@ int main(int argc, char** argv) {
     // Held as the program holds it: the claim's lock lies inside the held folder.
     if (!hold_data_folder(folder)) return 2;
     std::unique_ptr<InstanceClaim> claim = claim_single_instance(launch);
+    // As the program does: no request file is cleared after the claim, since the claim has
+    // cleared a stale one before its record invited new requests.
     if (!claim) return 3;
-    remove_file(join_path(folder, open_request_file_name));
     bool taken_over = false;
     run_instance_watcher(*claim, folder, launch.stamp, [&](const OpenRequest& request) {
         std::ofstream out(fs_path(join_path(folder, "requests.txt")), std::ios::app | std::ios::binary);
