@@ -407,9 +407,14 @@ bool process_has_our_rights(uint32_t pid) {
 }
 
 OpenRequest take_open_request(const std::string& folder, const CopyStamp& self) {
-    const std::optional<std::string> text = read_text_file_capped(folder, open_request_file_name);
+    // Moved aside before it is read: a request another launch writes meanwhile makes a new file,
+    // which its own signal takes, instead of being removed unread with this one.
+    std::optional<std::string> text;
+    if (rename_over(join_path(folder, open_request_file_name), join_path(folder, open_request_taken_name))) {
+        text = read_text_file_capped(folder, open_request_taken_name);
+        remove_file(join_path(folder, open_request_taken_name));
+    }
     const OpenRequest request = text ? parse_open_request(*text) : OpenRequest{};
-    remove_file(join_path(folder, open_request_file_name));
     return request_to_take(request, self, admin_kind(), process_has_our_rights);
 }
 

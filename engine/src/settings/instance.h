@@ -20,6 +20,8 @@
 
 inline constexpr std::string_view instance_file_name = "instance.txt";
 inline constexpr std::string_view open_request_file_name = "open-request.txt";
+// Where the running copy moves a request to read it.
+inline constexpr std::string_view open_request_taken_name = "open-request.taken";
 // The lock file inside the held data folder that the running copy holds for its whole run: the
 // folder's one copy, whatever spelling, link, mount or sign-in reached it.
 inline constexpr std::string_view instance_lock_file_name = "instance.lock";
