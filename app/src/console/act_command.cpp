@@ -49,6 +49,16 @@ std::string join_numbers(const std::vector<uint32_t>& numbers) {
 
 std::string log_path(const std::vector<std::string>& args) { return join_path(data_folder(args), "actions.log"); }
 
+// The command that reaches this log again: with --data-dir when the log is not the default folder's,
+// so a hint typed as printed never acts on another folder's entry of that number.
+std::string log_command(const ActionLog& log) {
+    const std::string default_log = log_path({});
+    if (!log.path || *log.path == default_log) return std::string(program_command());
+    const size_t cut = log.path->find_last_of("/\\");
+    const std::string folder = cut == std::string::npos ? std::string(".") : log.path->substr(0, cut);
+    return fmt::format("{} --data-dir \"{}\"", program_command(), printable(folder));
+}
+
 Snapshot one_snapshot() {
     Collector collector = new_collector_with_cards();
     return take_snapshot(collector);
@@ -129,7 +139,7 @@ uint32_t undo_command(const ConsoleOut& out, ActionContext& context, const std::
     const std::string* value = option_value(args, "--entry");
     const std::optional<uint64_t> id = value ? parse_whole_number<uint64_t>(*value) : std::nullopt;
     if (!id) {
-        say(out, fmt::format("--act undo needs --entry <number>. `{} --log` lists the numbers.", program_command()));
+        say(out, fmt::format("--act undo needs --entry <number>. `{} --log` lists the numbers.", log_command(context.log)));
         return 2;
     }
     const std::optional<LogEntry> entry = log_find_entry(context.log.entries, *id);
@@ -424,7 +434,7 @@ uint32_t print_outcome(const ConsoleOut& out, const ActionLog& log, const Action
     else say(out, fmt::format("Logged as #{} in {}", summary.id, printable(*log.path)));
     const std::optional<std::string_view> verb = undo_verb(summary.undo);
     if (verb && summary.id != 0 && !log.not_saved)
-        say(out, fmt::format("Undo: {} ({} --act undo --entry {})", *verb, program_command(), summary.id));
+        say(out, fmt::format("Undo: {} ({} --act undo --entry {})", *verb, log_command(log), summary.id));
     if (summary.done == 0) return 1;
     // Done, but nothing in the log can undo it.
     if (summary.id == 0 || log.not_saved) return 6;

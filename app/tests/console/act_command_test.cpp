@@ -66,6 +66,10 @@ const std::string typed = "varnoke.exe";
 const std::string typed = "varnoke";
 #endif
 
+// The program as the hints spell it for the test's data folder: a hint typed as printed reaches
+// that folder's log, not the default one's.
+std::string typed_for(const ScratchFolder& folder) { return typed + " --data-dir \"" + folder.path() + "\""; }
+
 bool has_line(const std::string& text, const std::string& line) {
     return ("\n" + text).find("\n" + line + "\n") != std::string::npos;
 }
@@ -295,9 +299,9 @@ TEST(ActCommand, WrongCommandsExitWithTwo) {
         {{"--act", "end", "--pid", "4294967296"}, "--act end needs --pid <process id>."},
         {{"--act", "end", "--pid", "-5"}, "--act end needs --pid <process id>."},
         {{"--act", "pause", "--pid"}, "--act pause needs --pid <process id>."},
-        {{"--act", "undo"}, "--act undo needs --entry <number>. `" + typed + " --log` lists the numbers."},
-        {{"--act", "undo", "--entry", "abc"}, "--act undo needs --entry <number>. `" + typed + " --log` lists the numbers."},
-        {{"--act", "undo", "--entry", "-3"}, "--act undo needs --entry <number>. `" + typed + " --log` lists the numbers."},
+        {{"--act", "undo"}, "--act undo needs --entry <number>. `" + typed_for(folder) + " --log` lists the numbers."},
+        {{"--act", "undo", "--entry", "abc"}, "--act undo needs --entry <number>. `" + typed_for(folder) + " --log` lists the numbers."},
+        {{"--act", "undo", "--entry", "-3"}, "--act undo needs --entry <number>. `" + typed_for(folder) + " --log` lists the numbers."},
     };
     for (const auto& [args, line] : cases) {
         const ActRun run = act(folder, args);
@@ -331,7 +335,7 @@ TEST(ActCommand, PauseListUndoAndUndoAgain) {
         << paused.text;
     EXPECT_EQ(paused.text.find(". Paused."), std::string::npos) << paused.text;
     EXPECT_TRUE(has_line(paused.text, "Logged as #1 in " + folder.file("actions.log"))) << paused.text;
-    EXPECT_TRUE(has_line(paused.text, "Undo: Resume (" + typed + " --act undo --entry 1)")) << paused.text;
+    EXPECT_TRUE(has_line(paused.text, "Undo: Resume (" + typed_for(folder) + " --act undo --entry 1)")) << paused.text;
 
     // The logged pause is taken as the child's state also where that cannot be read (Wine).
     const ActRun listed = act(folder, {"--log"});
@@ -383,7 +387,7 @@ TEST(ActCommand, AnActionTheLogCouldNotTakeGivesTheUndoByHand) {
 
     const ActRun saved = act(folder, {"--act", "pause", "--pid", std::to_string(second.pid())});
     EXPECT_TRUE(has_line(saved.text, "Logged as #1 in " + log)) << saved.text;
-    EXPECT_TRUE(has_line(saved.text, "Undo: Resume (" + typed + " --act undo --entry 1)")) << saved.text;
+    EXPECT_TRUE(has_line(saved.text, "Undo: Resume (" + typed_for(folder) + " --act undo --entry 1)")) << saved.text;
 
     if (!lists_paused_programs()) return;
     const ActRun by_hand = act(folder, {"--act", "resume", "--pid", first_pid});
@@ -409,7 +413,7 @@ TEST(ActCommand, LogIdsAtTheTopOfTheirRange) {
     const ActRun paused = act(folder, {"--act", "pause", "--pid", std::to_string(first.pid()), "--minutes", "5"});
     EXPECT_EQ(paused.code, 0u) << paused.text;
     EXPECT_TRUE(has_line(paused.text, "Logged as #1 in " + log)) << paused.text;
-    EXPECT_TRUE(has_line(paused.text, "Undo: Resume (" + typed + " --act undo --entry 1)")) << paused.text;
+    EXPECT_TRUE(has_line(paused.text, "Undo: Resume (" + typed_for(folder) + " --act undo --entry 1)")) << paused.text;
     EXPECT_NE(act(folder, {"--log"}).text.find("\n#1   "), std::string::npos);
 
     write_bytes(log, "id=18446744073709551614\twhen=134417919787206890\taction=end\tname=x\ttext=y\n");

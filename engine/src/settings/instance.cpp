@@ -407,12 +407,17 @@ bool process_has_our_rights(uint32_t pid) {
 }
 
 OpenRequest take_open_request(const std::string& folder, const CopyStamp& self) {
-    // Moved aside before it is read: a request another launch writes meanwhile makes a new file,
-    // which its own signal takes, instead of being removed unread with this one.
+    // A request that reads is moved aside and read there: one another launch writes meanwhile makes
+    // a new file, which its own signal takes, instead of being removed unread with this one. A name
+    // that does not read (a link among them) is left to remove_file, which removes plain files only.
+    const std::string path = join_path(folder, open_request_file_name);
+    const std::string taken = join_path(folder, open_request_taken_name);
     std::optional<std::string> text;
-    if (rename_over(join_path(folder, open_request_file_name), join_path(folder, open_request_taken_name))) {
+    if (read_text_file_capped(folder, open_request_file_name) && rename_over(path, taken)) {
         text = read_text_file_capped(folder, open_request_taken_name);
-        remove_file(join_path(folder, open_request_taken_name));
+        remove_file(taken);
+    } else {
+        remove_file(path);
     }
     const OpenRequest request = text ? parse_open_request(*text) : OpenRequest{};
     return request_to_take(request, self, admin_kind(), process_has_our_rights);
