@@ -20,6 +20,10 @@
 
 #ifdef _WIN32
 #include "sys/win.h"
+#else
+#include <signal.h>
+
+#include "sys/procfs.h"
 #endif
 
 namespace {
@@ -508,6 +512,31 @@ TEST(ActCommand, EndingAProgramWindowsNeedsAsksForYes) {
     const ActRun ended = act(folder, {"--act", "end", "--pid", pid, "--yes"});
     EXPECT_EQ(ended.code, 0u) << ended.text;
     EXPECT_TRUE(has_line(ended.text, "Logged as #1 in " + folder.file("actions.log"))) << ended.text;
+}
+
+// A process that has ended but whose parent has not read its exit code yet (a zombie) is not
+// running: it is not offered to end, and nothing is logged.
+TEST(ActCommand, AnEndedProcessNotYetWaitedForIsNotRunning) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Linux keeps an ended child until its parent waits for it";
+#else
+    ScratchFolder folder;
+    RunningChild child(spinner_path(), {spinner_path(), "60"});
+    ASSERT_NE(child.pid(), 0u);
+    started_identity(child.pid());
+    const std::string pid = std::to_string(child.pid());
+    ASSERT_EQ(kill(static_cast<pid_t>(child.pid()), SIGKILL), 0);
+    ASSERT_TRUE(wait_until([&] {
+        const Result<std::string> stat = read_file_shared("/proc/" + pid + "/stat");
+        const std::optional<ProcStat> parsed = stat ? parse_proc_stat(*stat) : std::nullopt;
+        return parsed && parsed->state == 'Z';
+    }));
+
+    const ActRun ended = act(folder, {"--act", "end", "--pid", pid, "--yes"});
+    EXPECT_EQ(ended.code, 1u) << ended.text;
+    EXPECT_TRUE(has_line(ended.text, "No process " + pid + " is running.")) << ended.text;
+    EXPECT_FALSE(std::filesystem::exists(fs_path(folder.file("actions.log"))));
+#endif
 }
 
 // Process 1 stands for the processes Windows marks critical: ending it asks first, and with
