@@ -9,13 +9,21 @@
 #include <thread>
 
 #include "actions/fake_action_ops.h"
+#include "actions/operations.h"
 #include "child_process.h"
 #include "scratch_folder.h"
+#include "sys/elevation.h"
 #include "sys/files.h"
 #include "sys/held_data_folder.h"
+#include "sys/process_control.h"
+#include "sys/process_facts.h"
 
 #ifdef _WIN32
 #include "sys/win.h"
+#else
+#include <signal.h>
+
+#include "sys/procfs.h"
 #endif
 
 namespace {
@@ -358,6 +366,39 @@ TEST(ActCommand, PauseListUndoAndUndoAgain) {
     EXPECT_NE(act(folder, {"--log"}).text.find("  [undone]\n"), std::string::npos);
 }
 
+// Linux cannot start a program with fewer rights than Varnoke's own: as root, a start again that
+// Windows would give fewer rights says that it got root's, not that rights were withheld.
+TEST(ActCommand, StartAgainAsRootSaysItKeptRootsRights) {
+    if (starts_with_fewer_rights || !is_elevated()) GTEST_SKIP() << "this system starts programs with fewer rights";
+    ScratchFolder folder;
+    // Started as Varnoke starts programs, on a line of its own, so that its End offers Start again.
+    const Result<uint32_t> started =
+        start_process(spinner_path(), quote_command_line({spinner_path(), "60"}), std::nullopt, false);
+    ASSERT_TRUE(started) << started.error().message;
+    started_identity(*started);
+
+    const ActRun ended = act(folder, {"--act", "end", "--pid", std::to_string(*started), "--yes"});
+    ASSERT_EQ(ended.code, 0u) << ended.text;
+    ASSERT_TRUE(has_line(ended.text, "Undo: Start again (" + typed + " --act undo --entry 1)")) << ended.text;
+
+    // Another run ended it, so Windows would start it without administrator rights.
+    const ActRun again = act(folder, {"--act", "undo", "--entry", "1"});
+    EXPECT_EQ(again.code, 0u) << again.text;
+    EXPECT_TRUE(has_line(again.text, "Result: Started spinner again. Started as root, with Varnoke's own rights: this "
+                                     "system cannot start a program with fewer."))
+        << again.text;
+    EXPECT_EQ(again.text.find("without administrator rights"), std::string::npos) << again.text;
+
+    // The copy started again is ended here: the log names it.
+    const std::string listed = act(folder, {"--log"}).text;
+    const size_t line = listed.find("       processes ", listed.find("\n#2 "));
+    ASSERT_NE(line, std::string::npos) << listed;
+    const uint32_t pid = static_cast<uint32_t>(std::stoul(listed.substr(line + 17)));
+    const ProcessId copy = started_identity(pid);
+    EXPECT_EQ(apply_process_op(ActionKind::End, 0, {copy}, std::nullopt, current_process_id()).done,
+              std::vector<ProcessId>{copy});
+}
+
 // An entry that could not be saved is gone when --act ends, and the next saved entry takes its
 // number: it prints no number and no undo command of the log, but the command that undoes it.
 TEST(ActCommand, AnActionTheLogCouldNotTakeGivesTheUndoByHand) {
@@ -475,6 +516,31 @@ TEST(ActCommand, EndingAProgramWindowsNeedsAsksForYes) {
     const ActRun ended = act(folder, {"--act", "end", "--pid", pid, "--yes"});
     EXPECT_EQ(ended.code, 0u) << ended.text;
     EXPECT_TRUE(has_line(ended.text, "Logged as #1 in " + folder.file("actions.log"))) << ended.text;
+}
+
+// A process that has ended but whose parent has not read its exit code yet (a zombie) is not
+// running: it is not offered to end, and nothing is logged.
+TEST(ActCommand, AnEndedProcessNotYetWaitedForIsNotRunning) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Linux keeps an ended child until its parent waits for it";
+#else
+    ScratchFolder folder;
+    RunningChild child(spinner_path(), {spinner_path(), "60"});
+    ASSERT_NE(child.pid(), 0u);
+    started_identity(child.pid());
+    const std::string pid = std::to_string(child.pid());
+    ASSERT_EQ(kill(static_cast<pid_t>(child.pid()), SIGKILL), 0);
+    ASSERT_TRUE(wait_until([&] {
+        const Result<std::string> stat = read_file_shared("/proc/" + pid + "/stat");
+        const std::optional<ProcStat> parsed = stat ? parse_proc_stat(*stat) : std::nullopt;
+        return parsed && parsed->state == 'Z';
+    }));
+
+    const ActRun ended = act(folder, {"--act", "end", "--pid", pid, "--yes"});
+    EXPECT_EQ(ended.code, 1u) << ended.text;
+    EXPECT_TRUE(has_line(ended.text, "No process " + pid + " is running.")) << ended.text;
+    EXPECT_FALSE(std::filesystem::exists(fs_path(folder.file("actions.log"))));
+#endif
 }
 
 // Process 1 stands for the processes Windows marks critical: ending it asks first, and with

@@ -36,3 +36,22 @@ TEST(SensorsMode, ACopyWithoutTheModulesSaysItOnce) {
     EXPECT_EQ(text.find("Driver: "), std::string::npos) << text;
     EXPECT_NE(text.find("\nProcessor: "), std::string::npos) << text;
 }
+
+// The source column names what this system reads: Linux has no Windows counters.
+TEST(SensorsMode, TheSourceColumnNamesWhatThisSystemReads) {
+#ifdef _WIN32
+    const std::string source = "Windows counters";
+#else
+    const std::string source = "The kernel's /proc and /sys files";
+#endif
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(run_sensors({"--sensors"}), 0);
+    const std::string text = testing::internal::GetCapturedStdout();
+    const size_t row = text.find("\nMemory           In use ");
+    ASSERT_NE(row, std::string::npos) << text;
+    const std::string line = text.substr(row + 1, text.find('\n', row + 1) - row - 1);
+    EXPECT_TRUE(line.ends_with("  " + source)) << line;
+#ifndef _WIN32
+    EXPECT_EQ(text.find("Windows counters"), std::string::npos) << text;
+#endif
+}

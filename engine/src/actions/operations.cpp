@@ -170,7 +170,7 @@ RestartPlan restart_plan(const RestartReadings& readings) {
     if (!readings.elevated)
         return {readings.shell ? RestartRoad::ShellRights : RestartRoad::OwnRightsOwnChild, AdminWithheld::None};
     const auto shell_rights = [&](AdminWithheld why) {
-        return RestartPlan{readings.shell ? RestartRoad::ShellRights : RestartRoad::NoShell, why};
+        return RestartPlan{readings.shell ? RestartRoad::ShellRights : RestartRoad::NoShell, why, !readings.fewer_rights};
     };
     if (!readings.admin) return shell_rights(AdminWithheld::None);
     if (!readings.this_run) return shell_rights(AdminWithheld::NotThisRun);
@@ -194,11 +194,14 @@ StartAgainOutcome start_again(const UndoStart& start, const std::optional<std::s
     if (readings.elevated && readings.rights_apart && start.admin && this_run) held = HeldProgramFile::hold(start.path);
     if (held) readings.held = held->reading();
     readings.shell = desktop_shell_runs();
+    readings.fewer_rights = starts_with_fewer_rights;
     const RestartPlan plan = restart_plan(readings);
 
     // With our rights, the held file itself, whatever a link on its path names now.
     const std::string& own_file = held ? held->reading().final_path : start.path;
-    const auto outcome = [&](Result<uint32_t> started) { return StartAgainOutcome{std::move(started), plan.withheld}; };
+    const auto outcome = [&](Result<uint32_t> started) {
+        return StartAgainOutcome{std::move(started), plan.withheld, plan.rights_kept};
+    };
     switch (plan.road) {
         case RestartRoad::ShellRights: return outcome(start_under_shell(start.path, start.cmd, folder, false));
         case RestartRoad::OwnRightsUnderShell: {

@@ -87,22 +87,26 @@ struct RestartReadings {
     std::optional<FileIdentity> ended = std::nullopt;       // its program file when ended
     std::optional<HeldProgramReading> held = std::nullopt;  // the file at its path now, held; none: not held
     bool shell = false;                      // the desktop shell runs
+    bool fewer_rights = true;                // the system can start a program with fewer rights than ours
 };
 
 struct RestartPlan {
     RestartRoad road = RestartRoad::ShellRights;
     AdminWithheld withheld = AdminWithheld::None;
+    bool rights_kept = false;  // it gets ours all the same: the system gives no fewer (Linux as root)
     bool operator==(const RestartPlan&) const = default;
 };
 
 // Administrator rights go only to the file that was ended, where the user's own rights can
-// change neither it nor its folder; everything else gets the shell's rights. Not elevated, a
-// program starts under the shell when one runs, else as this program's child.
+// change neither it nor its folder; everything else gets the shell's rights, or ours where the
+// system cannot give fewer. Not elevated, a program starts under the shell when one runs, else as
+// this program's child.
 RestartPlan restart_plan(const RestartReadings& readings);
 
 struct StartAgainOutcome {
     Result<uint32_t> started;  // the new pid; error().code is Windows' code
     AdminWithheld withheld = AdminWithheld::None;
+    bool rights_kept = false;  // as RestartPlan's
 };
 
 // Starts the program of a Start undo again in folder, by restart_plan over what it reads now;

@@ -55,6 +55,11 @@ std::string withheld_note(AdminWithheld withheld) {
     return {};
 }
 
+// A start again that should have had fewer rights than ours, where the system gives no fewer:
+// only Linux, where administrator rights are root's.
+constexpr std::string_view own_rights_note =
+    "Started as root, with Varnoke's own rights: this system cannot start a program with fewer.";
+
 std::string start_failure_note(uint32_t code) {
     if (code == error_elevation_required) return "Windows needs administrator rights to start it.";
     if (code == error_file_not_found) return "The program file is not there any more.";
@@ -72,6 +77,7 @@ std::optional<ActionSummary> undo_entry(ActionContext& context, uint64_t id, con
     ActionKind kind = ActionKind::Resume;
     ProcessOpResult result;
     AdminWithheld withheld = AdminWithheld::None;
+    bool rights_kept = false;
     if (std::holds_alternative<UndoResume>(entry.undo)) {
         result = context.ops.apply(ActionKind::Resume, 0, entry.pids, std::nullopt, context.own_pid);
     } else if (const auto* priority = std::get_if<UndoPriority>(&entry.undo)) {
@@ -88,6 +94,7 @@ std::optional<ActionSummary> undo_entry(ActionContext& context, uint64_t id, con
         const StartAgainOutcome outcome = start_entry_again(context, entry, *start);
         if (outcome.started) result.done.push_back({*outcome.started, 0});
         else result.failed.push_back({ProcessId{}, FailureKind::Failed, outcome.started.error().code});
+        rights_kept = outcome.rights_kept;
         withheld = outcome.withheld;
     } else {
         return std::nullopt;
@@ -99,6 +106,7 @@ std::optional<ActionSummary> undo_entry(ActionContext& context, uint64_t id, con
     std::string text;
     if (done && note) text = *note;
     else if (kind == ActionKind::StartAgain && !done) text = start_failure_note(result.failed.front().code);
+    else if (rights_kept) text = own_rights_note;
     else if (kind == ActionKind::StartAgain && withheld != AdminWithheld::None) text = withheld_note(withheld);
     else text = action_outcome_text(kind, 0, result, context.elevated);
 

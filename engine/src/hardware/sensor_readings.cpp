@@ -4,6 +4,8 @@
 
 #include <fmt/format.h>
 
+#include "sys/pdh.h"
+
 namespace {
 
 class Readings {
@@ -20,7 +22,7 @@ public:
     std::vector<SensorReading> list;
 };
 
-constexpr std::string_view counters = "Windows counters";
+constexpr std::string_view counters = system_counters_source;
 constexpr std::string_view kernel = "Graphics kernel";
 constexpr std::string_view nvidia_source = "NVIDIA's library";
 

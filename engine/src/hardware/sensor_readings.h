@@ -14,7 +14,7 @@ struct SensorReading {
     std::string id;      // "cpu.temp", "gpu0.fan", "drive1.temp", "net.rate"
     std::string group;   // "Processor", a card's name, "Memory", "Drives", "Network", "Board"
     std::string label;   // "Temperature", "Core 3 clock"
-    std::string source;  // "Windows counters", "PawnIO, IntelMSR"
+    std::string source;  // "Windows counters" (Linux: "The kernel's /proc and /sys files"), "PawnIO, IntelMSR"
     double value = 0;    // in the unit's base quantity; Percent is a share from 0 to 1
     SensorUnit unit = SensorUnit::Celsius;
 };

@@ -9,10 +9,19 @@
 #include <span>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 using CounterArray = std::vector<std::pair<std::string, double>>;
+
+// Where the system's counters of processor load and clock, memory and network traffic come
+// from, as the sensor table names it.
+#ifdef _WIN32
+inline constexpr std::string_view system_counters_source = "Windows counters";
+#else
+inline constexpr std::string_view system_counters_source = "The kernel's /proc and /sys files";
+#endif
 
 struct PdhQueryState;
 

@@ -101,6 +101,14 @@ std::optional<std::string> read_process_parameters(const ProcessHandle& process)
 Result<uint32_t> start_process(const std::string& path, const std::string& command_line,
                                const std::optional<std::string>& folder, bool as_user);
 
+// Whether this system can start a program with fewer rights than this program's own (Windows:
+// the desktop shell's). Linux cannot: every program started here gets ours.
+#ifdef _WIN32
+inline constexpr bool starts_with_fewer_rights = true;
+#else
+inline constexpr bool starts_with_fewer_rights = false;
+#endif
+
 // Whether the desktop shell runs (Windows' shell window and its process). Linux: true, as
 // start_under_shell always starts a program that is not ours there.
 bool desktop_shell_runs();

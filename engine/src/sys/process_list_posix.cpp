@@ -436,7 +436,9 @@ ProcessList read_process_list(ProcessListBuffer& buffer, std::optional<uint32_t>
             read = memory.read(known.stat, proc.fd(), path);
         }
         auto stat = read ? parse_proc_stat(memory.text) : std::nullopt;
-        if (!stat) {  // ended while the list was read
+        // A zombie has ended and waits only for its parent to read its exit code; Windows lists no
+        // process that has ended.
+        if (!stat || stat->state == 'Z') {  // ended, perhaps while the list was read
             memory.release(known);
             memory.known.erase(pid);
             continue;

@@ -72,7 +72,7 @@ inline ActionOps fake_ops(const std::shared_ptr<FakeSystem>& fake) {
         readings.ended = start.file;
         const RestartPlan plan = restart_plan(readings);
         fake->started.push_back({start.path, folder, plan.road});
-        return StartAgainOutcome{fake->start_result, plan.withheld};
+        return StartAgainOutcome{fake->start_result, plan.withheld, plan.rights_kept};
     };
     ops.path_kind = [fake](const std::string& path) {
         for (const std::string& f : fake->files)

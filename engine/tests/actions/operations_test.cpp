@@ -299,6 +299,13 @@ TEST(RestartPlan, RightsAndParent) {
         {"no split token", {true, false, true, true, std::nullopt, std::nullopt, true}, {R::OwnRightsUnderShell, W::None}},
         {"not elevated", {false, false, true, true, ended, same, true}, {R::ShellRights, W::None}},
         {"not elevated, no shell", {false, false, false, true, ended, same, false}, {R::OwnRightsOwnChild, W::None}},
+        // A system that gives no fewer rights than ours (Linux) says that it kept them.
+        {"no fewer rights, another run", {true, false, true, false, ended, same, true, false},
+         {R::ShellRights, W::NotThisRun, true}},
+        {"no fewer rights, it ran without", {true, false, false, true, ended, same, true, false},
+         {R::ShellRights, W::None, true}},
+        {"no fewer rights, ours", {true, false, true, true, ended, same, true, false}, {R::OwnRightsUnderShell, W::None}},
+        {"no fewer rights, not elevated", {false, false, false, true, ended, same, true, false}, {R::ShellRights, W::None}},
     };
     for (const Case& c : cases) EXPECT_EQ(restart_plan(c.readings), c.plan) << c.name;
 }
