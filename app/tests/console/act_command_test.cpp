@@ -379,7 +379,7 @@ TEST(ActCommand, StartAgainAsRootSaysItKeptRootsRights) {
 
     const ActRun ended = act(folder, {"--act", "end", "--pid", std::to_string(*started), "--yes"});
     ASSERT_EQ(ended.code, 0u) << ended.text;
-    ASSERT_TRUE(has_line(ended.text, "Undo: Start again (" + typed + " --act undo --entry 1)")) << ended.text;
+    ASSERT_TRUE(has_line(ended.text, "Undo: Start again (" + typed_for(folder) + " --act undo --entry 1)")) << ended.text;
 
     // Another run ended it, so Windows would start it without administrator rights.
     const ActRun again = act(folder, {"--act", "undo", "--entry", "1"});

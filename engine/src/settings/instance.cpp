@@ -17,7 +17,6 @@
 #include "sys/env.h"
 #include "sys/files.h"
 #include "sys/held_data_folder.h"
-#include "sys/token_rights.h"
 
 namespace {
 
@@ -387,23 +386,9 @@ std::unique_ptr<InstanceClaim> claim_single_instance(const InstanceLaunch& launc
     return nullptr;
 }
 
-OpenRequest request_to_take(OpenRequest request, const CopyStamp& self, AdminKind admin,
-                            const std::function<bool(uint32_t pid)>& has_our_rights) {
+OpenRequest request_to_take(OpenRequest request, const CopyStamp& self) {
     if (request.take_over && !is_newer_copy(*request.take_over, self)) request.take_over.reset();
-    const bool asks_to_end = request.take_over || request.quit;
-    if (admin == AdminKind::Split && asks_to_end && !(request.from && has_our_rights(*request.from))) {
-        request.take_over.reset();
-        request.quit = false;
-    }
     return request;
-}
-
-bool process_has_our_rights(uint32_t pid) {
-    const uint32_t own = own_process_id();
-    if (pid == own) return false;
-    const Result<TokenRights> theirs = process_token_rights({pid, 0});
-    const Result<TokenRights> ours = process_token_rights({own, 0});
-    return theirs && ours && *theirs == *ours;
 }
 
 OpenRequest take_open_request(const std::string& folder, const CopyStamp& self) {
@@ -420,7 +405,7 @@ OpenRequest take_open_request(const std::string& folder, const CopyStamp& self) 
         remove_file(path);
     }
     const OpenRequest request = text ? parse_open_request(*text) : OpenRequest{};
-    return request_to_take(request, self, admin_kind(), process_has_our_rights);
+    return request_to_take(request, self);
 }
 
 void run_instance_watcher(InstanceClaim& claim, const std::string& folder, const CopyStamp& self,

@@ -147,15 +147,8 @@ bool early_instance_check(const InstanceLaunch& launch);
 // the message shown).
 std::unique_ptr<InstanceClaim> claim_single_instance(const InstanceLaunch& launch);
 
-// What a running copy takes of a request: a take-over only from a newer build than `self`. With
-// administrator rights elevated from the user's own (a split token), a quit or take-over only
-// when the process it names has this copy's user and rights (has_our_rights), since any program
-// of the user may write a request into the user's data folder.
-OpenRequest request_to_take(OpenRequest request, const CopyStamp& self, AdminKind admin,
-                            const std::function<bool(uint32_t pid)>& has_our_rights);
-
-// Whether the process with this pid, not this one, runs as this one's user with its rights.
-bool process_has_our_rights(uint32_t pid);
+// What a running copy takes of a request: a take-over only from a newer build than `self`.
+OpenRequest request_to_take(OpenRequest request, const CopyStamp& self);
 
 // The running copy's side: reads and deletes open-request.txt and takes what request_to_take
 // keeps of it. A missing or unreadable file gives an empty request.

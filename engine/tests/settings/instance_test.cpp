@@ -116,28 +116,10 @@ TEST(OpenRequest, WrittenTextReadsBack) {
 // user and rights; it opens the page asked for all the same.
 TEST(OpenRequest, WhatARunningCopyTakes) {
     const CopyStamp self{"1.1.0", 50};
-    const auto ours = [](uint32_t pid) { return pid == 7; };
-    const OpenRequest asked{"rules", "C:\\a.txt", CopyStamp{"1.2.0", 1}, true, 7};
-    OpenRequest other = asked;
-    other.from = 8;
-    OpenRequest unnamed = asked;
-    unnamed.from.reset();
-    const OpenRequest page_only{"rules", "C:\\a.txt", {}, false, 8};
+    const OpenRequest newer{"rules", "C:\\a.txt", CopyStamp{"1.2.0", 1}, true, 7};
     const OpenRequest older{"rules", {}, CopyStamp{"1.1.0", 49}, false, 7};
-    const struct {
-        const char* name;
-        OpenRequest request;
-        AdminKind admin;
-        OpenRequest taken;
-    } cases[] = {
-        {"not elevated", other, AdminKind::None, other},
-        {"elevated with no lower rights", unnamed, AdminKind::Whole, unnamed},
-        {"split, from a process with its rights", asked, AdminKind::Split, asked},
-        {"split, from another process", other, AdminKind::Split, page_only},
-        {"split, from nobody named", unnamed, AdminKind::Split, {"rules", "C:\\a.txt", {}, false, {}}},
-        {"an older build's take-over", older, AdminKind::None, {"rules", {}, {}, false, 7}},
-    };
-    for (const auto& c : cases) EXPECT_EQ(request_to_take(c.request, self, c.admin, ours), c.taken) << c.name;
+    EXPECT_EQ(request_to_take(newer, self), newer);
+    EXPECT_EQ(request_to_take(older, self), (OpenRequest{"rules", {}, {}, false, 7}));
 }
 
 TEST(OpenRequest, ParsingRules) {

@@ -1,5 +1,8 @@
 // Acting from the real offscreen window on children of this test: the card's buttons, the
 // notice bar and its buttons, and the Action log page with its undo.
+#ifdef _WIN32
+#include <windows.h>
+#endif
 #include <QCoreApplication>
 #include <QQmlApplicationEngine>
 #include <QQmlComponent>
@@ -196,6 +199,15 @@ TEST(ActionView, PauseUndoEndAndStartAgain) {
               QString::fromStdString(w.view().action_log.entries.back().text));
     EXPECT_NE(w.item("NoticeButton", "Action log"), nullptr);
     EXPECT_EQ(w.notice_timer_runs, 1);
+#ifdef _WIN32
+    // Wine's desktop has no shell window to start a program under (the display tests stand one
+    // in), and its files let the user's own rights change everything: Start again refuses there.
+    if (!GetShellWindow()) {
+        const QStringList warnings = take_qt_warnings();
+        EXPECT_TRUE(warnings.isEmpty()) << warnings.join('\n').toStdString();
+        return;
+    }
+#endif
     w.click("NoticeButton", "Start again");
     const LogEntry started = w.view().action_log.entries.back();
     ASSERT_EQ(started.action, (LogAction{ActionKind::StartAgain, 0}));
