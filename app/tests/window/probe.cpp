@@ -152,12 +152,15 @@ bool write_file(const QDir& folder, const QString& name, const QByteArray& bytes
 }
 
 bool write_probe_files(const QDir& folder, QQuickWindow& window, const UiGlobalsHolder& holder) {
+    // Drawn first: the grab lays the scene out (a list makes its rows), so the files that list
+    // the items describe what the picture shows, not a frame drawn before the data arrived.
+    const QImage picture = window.grabWindow();
     QString objects;
     list_objects(*window.contentItem(), objects);
     return write_file(folder, QStringLiteral("contract.json"), contract_json(window, holder)) &&
            write_file(folder, QStringLiteral("objects.txt"), objects.toUtf8()) &&
            write_file(folder, QStringLiteral("accessible.txt"), accessible_lines(accessible_tree(window)).toUtf8()) &&
-           window.grabWindow().save(folder.filePath(QStringLiteral("window.png")));
+           picture.save(folder.filePath(QStringLiteral("window.png")));
 }
 
 struct PageShot {
