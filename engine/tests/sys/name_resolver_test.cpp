@@ -16,8 +16,9 @@ namespace {
 void* handle(uintptr_t n) { return reinterpret_cast<void*>(n); }
 
 // Names handle n "name n"; handles from 90 block until let go. Records the naming threads, the
-// handles whose naming began and the handles released.
-struct FakeNames {
+// handles whose naming began and the handles released. The resolver's threads share it: a
+// thread left stuck in a call runs on after the test that made it.
+struct FakeNames : std::enable_shared_from_this<FakeNames> {
     std::mutex lock;
     std::condition_variable changed;
     bool let_go = false;
@@ -25,22 +26,22 @@ struct FakeNames {
     std::set<uintptr_t> entered;
     std::multiset<uintptr_t> released;
 
+    std::string name(void* h) {
+        std::unique_lock guard(lock);
+        threads.insert(std::this_thread::get_id());
+        entered.insert(reinterpret_cast<uintptr_t>(h));
+        if (reinterpret_cast<uintptr_t>(h) >= 90) changed.wait(guard, [&] { return let_go; });
+        return "name " + std::to_string(reinterpret_cast<uintptr_t>(h));
+    }
+    void release(void* h) {
+        std::lock_guard guard(lock);
+        released.insert(reinterpret_cast<uintptr_t>(h));
+        changed.notify_all();
+    }
     // By default the patience is long enough that only a stuck call runs it out.
     NameResolver resolver(std::chrono::milliseconds patience = generous_wait) {
-        return NameResolver(
-            [this](void* h) {
-                std::unique_lock guard(lock);
-                threads.insert(std::this_thread::get_id());
-                entered.insert(reinterpret_cast<uintptr_t>(h));
-                if (reinterpret_cast<uintptr_t>(h) >= 90) changed.wait(guard, [&] { return let_go; });
-                return "name " + std::to_string(reinterpret_cast<uintptr_t>(h));
-            },
-            [this](void* h) {
-                std::lock_guard guard(lock);
-                released.insert(reinterpret_cast<uintptr_t>(h));
-                changed.notify_all();
-            },
-            patience, "test-names");
+        return NameResolver([self = shared_from_this()](void* h) { return self->name(h); },
+                            [self = shared_from_this()](void* h) { self->release(h); }, patience, "test-names");
     }
     // Waits (bounded) until handle n was released.
     bool wait_released(uintptr_t n) {
@@ -54,7 +55,8 @@ using Names = std::vector<std::optional<std::string>>;
 }  // namespace
 
 TEST(NameResolver, NamesInOrderOnOneThread) {
-    FakeNames fake;
+    const auto fake_names = std::make_shared<FakeNames>();
+    FakeNames& fake = *fake_names;
     NameResolver resolver = fake.resolver();
     EXPECT_EQ(resolver.resolve({handle(1), handle(2), handle(3)}), (Names{"name 1", "name 2", "name 3"}));
     EXPECT_EQ(resolver.resolve({handle(4)}), (Names{"name 4"}));
@@ -65,7 +67,8 @@ TEST(NameResolver, NamesInOrderOnOneThread) {
 }
 
 TEST(NameResolver, StuckThreadIsLeftAndANewOneNames) {
-    FakeNames fake;
+    const auto fake_names = std::make_shared<FakeNames>();
+    FakeNames& fake = *fake_names;
     NameResolver resolver = fake.resolver(std::chrono::milliseconds(500));
     // The request stops waiting at the blocked handle; what it did not reach goes unnamed.
     EXPECT_EQ(resolver.resolve({handle(1), handle(99), handle(2)}), (Names{"name 1", std::nullopt, std::nullopt}));
@@ -92,7 +95,8 @@ TEST(NameResolver, StuckThreadIsLeftAndANewOneNames) {
 }
 
 TEST(NameResolver, StuckThreadsAreCapped) {
-    FakeNames fake;
+    const auto fake_names = std::make_shared<FakeNames>();
+    FakeNames& fake = *fake_names;
     NameResolver resolver = fake.resolver(std::chrono::milliseconds(300));
     const auto entered = [&](uintptr_t n) {
         std::lock_guard guard(fake.lock);
