@@ -184,7 +184,7 @@ TEST(Probe, ShowsTheLockedFilesAndReportPages) {
     const QString held = files.filePath(QStringLiteral("held.txt"));
     QFile(held).open(QIODevice::WriteOnly);
     holder.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("exec 3<\"$0\"; exec sleep 100000"), held});
-    ASSERT_TRUE(holder.waitForStarted(120'000));
+    ASSERT_TRUE(holder.waitForStarted(120'000)) << holder.errorString().toStdString();
     const QString fd = QStringLiteral("/proc/%1/fd/3").arg(holder.processId());
     EXPECT_TRUE(eventually([&] { return QFileInfo(fd).symLinkTarget() == held; }));
     ASSERT_EQ(QFileInfo(fd).symLinkTarget(), held);

@@ -90,7 +90,7 @@ TEST(NativeWindow, ProgramOpensSamplesAndAnswersAClose) {
         QStringList args{"--data-dir", data.path()};
         if (!tray) args << "--no-tray";
         program.start(QStringLiteral(VARNOKE_PROGRAM), args);
-        ASSERT_TRUE(program.waitForStarted(120'000));
+        ASSERT_TRUE(program.waitForStarted(120'000)) << program.errorString().toStdString();
         const auto pid = static_cast<uint32_t>(program.processId());
         WindowHandle window = 0;
         ASSERT_TRUE(wait_until([&] { return (window = program_window(pid)) != 0; }, std::chrono::seconds(120)));
@@ -123,7 +123,7 @@ TEST(NativeWindow, ReleasedProgramOpensAndAnswersAClose) {
     QProcess program;
     program.setProcessEnvironment(native_environment());
     program.start(QStringLiteral("Z:") + files + QStringLiteral("/varnoke.exe"), {"--data-dir", data.path(), "--no-tray"});
-    ASSERT_TRUE(program.waitForStarted(120'000));
+    ASSERT_TRUE(program.waitForStarted(120'000)) << program.errorString().toStdString();
     const auto pid = static_cast<uint32_t>(program.processId());
     WindowHandle window = 0;
     ASSERT_TRUE(wait_until([&] { return (window = program_window(pid)) != 0; }, std::chrono::seconds(120)));

@@ -106,7 +106,7 @@ TEST(PlantedFiles, TheWindowLoadsFromTheProgramAloneAndNothingPlantedIsRead) {
     QProcess process;
     process.setProcessEnvironment(environment);
     process.start(program, args);
-    ASSERT_TRUE(process.waitForStarted(120'000));
+    ASSERT_TRUE(process.waitForStarted(120'000)) << process.errorString().toStdString();
     const auto pid = static_cast<uint32_t>(process.processId());
     // A window that did not load ends the program with 1; one that did ends with 0 on a take-over.
     EXPECT_TRUE(wait_until([&] { return (record_in(data) && record_in(data)->pid == pid) ||

@@ -28,7 +28,7 @@ std::optional<InstanceRecord> record_in(const ScratchFolder& folder) {
 void start(QProcess& process, const QString& program, const ScratchFolder& folder, QStringList more = {}) {
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process.start(program, QStringList{"--data-dir", QString::fromStdString(folder.file("data"))} + more);
-    ASSERT_TRUE(process.waitForStarted(120'000));
+    ASSERT_TRUE(process.waitForStarted(120'000)) << process.errorString().toStdString();
 }
 
 }  // namespace
@@ -164,7 +164,7 @@ TEST(Program, ASecondCopyKeptOutSaysWhyAndExitsWithThree) {
 
     QProcess second;
     second.start(VARNOKE_PROGRAM, QStringList{"--data-dir", QString::fromStdString(folder.file("linked/data"))});
-    ASSERT_TRUE(second.waitForStarted(120'000));
+    ASSERT_TRUE(second.waitForStarted(120'000)) << second.errorString().toStdString();
     ASSERT_TRUE(second.waitForFinished(120'000));
     EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(second.exitCode(), 3);
@@ -198,7 +198,7 @@ TEST(Program, WithoutASessionBusTheWindowStartsNone) {
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process.start(QStringLiteral("xvfb-run"), QStringList{"-a", VARNOKE_PROGRAM, "--data-dir",
                                                           QString::fromStdString(folder.file("data"))});
-    ASSERT_TRUE(process.waitForStarted(120'000));
+    ASSERT_TRUE(process.waitForStarted(120'000)) << process.errorString().toStdString();
     ASSERT_TRUE(wait_until([&] { return record_in(folder).has_value(); }, std::chrono::seconds(120)));
     // A take-over is read once the window and its icon are made: then the program ends. The
     // request goes where the program looks for it, under its runtime folder.
