@@ -4,6 +4,7 @@
 
 #include "processes/process_details.h"
 #include "sys/process_control.h"
+#include "sys/process_facts.h"
 #include "sys/system.h"
 
 TEST(ProcessCheck, ProcessIds) {
@@ -129,7 +130,7 @@ TEST(ProcessCheck, WhoStartedItIsTrueOnLinux) {
         return at == std::string::npos ? text : text.substr(at + 1, text.find('\n', at + 1) - at - 1);
     };
     EXPECT_EQ(started_by(1), "Started by: Linux itself, at boot.");
-    const Result<uint32_t> started = start_process(VARNOKE_SPINNER, std::string(VARNOKE_SPINNER) + " 60", std::nullopt, false);
+    const Result<uint32_t> started = start_process(VARNOKE_SPINNER, quote_command_line({VARNOKE_SPINNER, "60"}), std::nullopt, false);
     ASSERT_TRUE(started.ok()) << started.error().message;
     const std::string line = started_by(*started);
     EXPECT_TRUE(line.starts_with("Started by: ")) << line;
