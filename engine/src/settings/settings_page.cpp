@@ -26,8 +26,11 @@ SettingsPage settings_page_model(const Settings& settings, const SettingsPageInp
     page.nerd_out = in.nerd_out;
     page.nerd_at_start = settings.nerd_at_start;
     page.start_with_windows = in.start_with_windows;
+    // Started at sign-in, the window hides into the notification area, or is minimised without one.
     if (in.start_with_windows)
-        page.start_with_windows_note = "Starts in the notification area at sign-in, without administrator rights.";
+        page.start_with_windows_note = in.notification_area
+                                           ? "Starts in the notification area at sign-in, without administrator rights."
+                                           : "Starts minimised at sign-in, without administrator rights.";
     // Without a notification area a close ends the program: the switch says so and stays off,
     // while the stored choice is kept for a desktop that has one.
     page.keep_running = in.notification_area && settings.keep_running;

@@ -91,6 +91,9 @@ TEST(SettingsPage, NotesOnlyWhileOnAndTheDataLine) {
     EXPECT_EQ(page.explorer_menu_note, "On Windows 11 it is under \"Show more options\".");
     EXPECT_EQ(page.data_text, "C:\\Users\\a\\AppData\\Local\\Varnoke. Nothing is sent anywhere.");
     EXPECT_EQ(page.promo_text, "");
+    in.notification_area = false;
+    EXPECT_EQ(settings_page_model(settings, in).start_with_windows_note,
+              "Starts minimised at sign-in, without administrator rights.");
 }
 
 TEST(SettingsPage, SpanChoicesAndKeepChoices) {

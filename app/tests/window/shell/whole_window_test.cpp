@@ -10,6 +10,7 @@
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -932,11 +933,14 @@ TEST(WholeWindow, WithoutANotificationAreaTheSwitchesSayThatClosingEnds) {
                                   QStringLiteral("Closing leaves Varnoke in the notification area.")),
                   nullptr)
             << switch_name;
-        // Pressed anyway (a click, a key or a screen reader), it stays off and nothing is stored.
+        // Pressed anyway (a click, a key or a screen reader), it stays off and asks nothing.
+        QSignalSpy from_settings(&w.holder.settings_page_data(), &SettingsPageData::keep_running_changed);
+        QSignalSpy from_history(&w.main(), &MainWindow::keep_running_toggled);
         QMetaObject::invokeMethod(toggle, "activate");
         do_accessible_default_action(*w.window, QAccessible::CheckBox, label);
         w.settle();
         EXPECT_FALSE(toggle->property("checked").toBool()) << switch_name;
+        EXPECT_EQ(from_settings.count() + from_history.count(), 0) << switch_name;
         w.ui.with_view([&](View& view) { EXPECT_TRUE(view.prefs.settings.keep_running) << switch_name; });
         std::ifstream file(fs_path(w.folder.file("data/settings.txt")));
         const std::string stored((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
