@@ -319,7 +319,7 @@ int main(int argc, char** argv) {
         ++hardware_applied;
         frames.progressed();
     };
-    view->tray = make_tray(life.ui, options);
+    give_tray(*view, life.ui, options);
     life.ui.set_view(std::move(view));
     connect_pages(life.ui, globals);
     life.ui.with_view([window](View& view) { size_images_by_scale(view, window->devicePixelRatio(), icon_pixels); });

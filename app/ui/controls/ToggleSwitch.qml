@@ -1,7 +1,8 @@
 import QtQuick
 import Varnoke
 
-// A 38 x 20 switch that flips itself, then raises toggled with the new state.
+// A 38 x 20 switch that flips itself, then raises toggled with the new state; disabled, it is
+// faded and stays as it is.
 FocusScope {
     id: toggle
     objectName: "ToggleSwitch"
@@ -10,6 +11,7 @@ FocusScope {
     signal toggled(bool on)
     // What a click, Space, Return or the accessible action does.
     function activate() {
+        if (!enabled) return
         checked = !checked
         toggled(checked)
     }
@@ -17,6 +19,7 @@ FocusScope {
     height: 20
     implicitWidth: 38
     implicitHeight: 20
+    opacity: enabled ? 1 : 0.45
 
     SwitchTrack { checked: toggle.checked; onActivated: toggle.activate() }
     Accessible.role: Accessible.CheckBox

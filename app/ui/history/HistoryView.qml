@@ -358,6 +358,20 @@ Item {
                         Accessible.name: text
                     }
                     Text {
+                        objectName: "KeepRunningNote"
+                        visible: text !== ""
+                        width: notes.width
+                        wrapMode: Text.Wrap
+                        text: MainWindow.keep_running_note
+                        textFormat: Text.PlainText
+                        font.family: ThemeData.text_font
+                        font.pixelSize: 12
+                        color: ThemeData.text_muted
+                        Accessible.role: Accessible.StaticText
+                        Accessible.name: text
+                        Accessible.ignored: !visible
+                    }
+                    Text {
                         objectName: "AutostartNote"
                         visible: text !== ""
                         width: notes.width
@@ -393,6 +407,7 @@ Item {
                         id: keep_switch
                         objectName: "KeepRecordingSwitch"
                         label: "Keep recording when closed"
+                        enabled: MainWindow.keep_running_switchable
                         onToggled: (on) => {
                             MainWindow.keep_running_checked = on
                             MainWindow.keep_running_toggled(on)

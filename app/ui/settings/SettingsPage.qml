@@ -174,10 +174,12 @@ StandardScrollView {
                     }
                     SettingRow {
                         title: "Keep recording when closed"
-                        note: "Closing leaves Varnoke in the notification area."
+                        note: SettingsPageData.keep_running_note
                         ToggleSwitch {
                             id: keep_switch
+                            objectName: "KeepRunningSwitch"
                             label: "Keep recording when closed"
+                            enabled: SettingsPageData.keep_running_switchable
                             onToggled: (on) => {
                                 SettingsPageData.keep_running = on
                                 SettingsPageData.keep_running_changed(on)

@@ -26,9 +26,18 @@ SettingsPage settings_page_model(const Settings& settings, const SettingsPageInp
     page.nerd_out = in.nerd_out;
     page.nerd_at_start = settings.nerd_at_start;
     page.start_with_windows = in.start_with_windows;
+    // Started at sign-in, the window hides into the notification area, or is minimised without one.
     if (in.start_with_windows)
-        page.start_with_windows_note = "Starts in the notification area at sign-in, without administrator rights.";
-    page.keep_running = settings.keep_running;
+        page.start_with_windows_note = in.notification_area
+                                           ? "Starts in the notification area at sign-in, without administrator rights."
+                                           : "Starts minimised at sign-in, without administrator rights.";
+    // Without a notification area a close ends the program: the switch says so and stays off,
+    // while the stored choice is kept for a desktop that has one.
+    page.keep_running = in.notification_area && settings.keep_running;
+    page.keep_running_switchable = in.notification_area;
+    page.keep_running_note = in.notification_area ? "Closing leaves Varnoke in the notification area."
+                                                  : "Closing ends Varnoke: there is no notification area to keep it in.";
+    if (!in.notification_area) page.keep_running_history_note = page.keep_running_note;
     page.keep_history_choice = settings.keep_days == 7 ? 0 : settings.keep_days == 14 ? 1 : 2;
     page.history_size_text = fmt::format("{} kept now; about {} for {} days, {} MB at most.",
                                          format_bytes(in.history_folder_bytes),

@@ -20,6 +20,7 @@ struct SettingsPageInputs {
     bool machine = true;                // ShellRoots::machine
     uint64_t history_folder_bytes = 0;  // as the sampler last measured it
     std::string data_folder;            // empty when unknown
+    bool notification_area = true;      // the program has a notification-area icon to stay in
 };
 
 struct SettingsPage {
@@ -31,7 +32,10 @@ struct SettingsPage {
     bool explorer_menu_on = false;
     std::string history_size_text;
     int64_t keep_history_choice = 2;
-    bool keep_running = false;
+    bool keep_running = false;  // what closing does: off when it ends the program whatever was chosen
+    bool keep_running_switchable = false;
+    std::string keep_running_note;
+    std::string keep_running_history_note;  // the History page's: only why the switch cannot be on
     bool nerd_out = false;
     bool nerd_at_start = false;
     std::string promo_text;

@@ -47,6 +47,32 @@ TEST(SettingsPage, TaskManagerNoteAndSwitchable) {
     EXPECT_TRUE(settings_page_model(settings, given_root).task_manager_switchable);
 }
 
+// Without a notification area a close ends the program whatever was chosen: the switch shows
+// off, cannot be turned on, and says why.
+TEST(SettingsPage, KeepRunningShowsWhatAClosingDoes) {
+    const struct {
+        bool area, chosen, shown, switchable;
+        std::string_view note;
+    } cases[] = {
+        {true, true, true, true, "Closing leaves Varnoke in the notification area."},
+        {true, false, false, true, "Closing leaves Varnoke in the notification area."},
+        {false, true, false, false, "Closing ends Varnoke: there is no notification area to keep it in."},
+        {false, false, false, false, "Closing ends Varnoke: there is no notification area to keep it in."},
+    };
+    for (const auto& c : cases) {
+        Settings settings;
+        settings.keep_running = c.chosen;
+        SettingsPageInputs in;
+        in.notification_area = c.area;
+        const SettingsPage page = settings_page_model(settings, in);
+        EXPECT_EQ(page.keep_running, c.shown) << c.area << c.chosen;
+        EXPECT_EQ(page.keep_running_switchable, c.switchable) << c.area << c.chosen;
+        EXPECT_EQ(page.keep_running_note, c.note) << c.area << c.chosen;
+        // The History page keeps its switches bare while they work.
+        EXPECT_EQ(page.keep_running_history_note, c.area ? "" : c.note) << c.area << c.chosen;
+    }
+}
+
 TEST(SettingsPage, NotesOnlyWhileOnAndTheDataLine) {
     Settings settings;
     SettingsPageInputs in;
@@ -65,6 +91,9 @@ TEST(SettingsPage, NotesOnlyWhileOnAndTheDataLine) {
     EXPECT_EQ(page.explorer_menu_note, "On Windows 11 it is under \"Show more options\".");
     EXPECT_EQ(page.data_text, "C:\\Users\\a\\AppData\\Local\\Varnoke. Nothing is sent anywhere.");
     EXPECT_EQ(page.promo_text, "");
+    in.notification_area = false;
+    EXPECT_EQ(settings_page_model(settings, in).start_with_windows_note,
+              "Starts minimised at sign-in, without administrator rights.");
 }
 
 TEST(SettingsPage, SpanChoicesAndKeepChoices) {

@@ -116,6 +116,7 @@ void refresh_settings_page(SettingsAccess view) {
     in.machine = s.roots.machine;
     in.history_folder_bytes = history_recorder_stats(view.history_recorder).folder_size;
     in.data_folder = view.data_folder;
+    in.notification_area = view.notification_area;
     const SettingsPage page = settings_page_model(s.settings, in);
     // A refused change keeps its sentence until the value changes again.
     const std::string& start_note = s.start_refusal.empty() ? page.start_with_windows_note : s.start_refusal;
@@ -130,6 +131,8 @@ void refresh_settings_page(SettingsAccess view) {
     d.set_history_size_text(qtext(page.history_size_text));
     d.set_keep_history_choice(static_cast<int>(page.keep_history_choice));
     d.set_keep_running(page.keep_running);
+    d.set_keep_running_switchable(page.keep_running_switchable);
+    d.set_keep_running_note(qtext(page.keep_running_note));
     d.set_nerd_out(page.nerd_out);
     d.set_nerd_at_start(page.nerd_at_start);
     d.set_promo_text(qtext(page.promo_text));
@@ -141,6 +144,8 @@ void refresh_settings_page(SettingsAccess view) {
     w.set_autostart_checked(page.start_with_windows);
     w.set_autostart_note(qtext(start_note));
     w.set_keep_running_checked(page.keep_running);
+    w.set_keep_running_switchable(page.keep_running_switchable);
+    w.set_keep_running_note(qtext(page.keep_running_history_note));
 }
 
 void open_release_notes(SettingsAccess view) {

@@ -56,6 +56,7 @@ struct SettingsAccess {
     SettingsState& prefs;
     const std::string& data_folder;
     const bool& elevated;
+    const bool& notification_area;  // a close can leave the program there (keep_running)
     const bool& nerd_out;  // the process list reads the expert view's filters
     const std::shared_ptr<SharedHistoryRecorder>& history_recorder;
     const std::function<void()>& quit;

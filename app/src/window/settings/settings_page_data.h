@@ -25,6 +25,8 @@ class SettingsPageData : public UiGlobal {
     Q_PROPERTY(QString history_size_text READ history_size_text WRITE set_history_size_text NOTIFY history_size_textChanged)
     Q_PROPERTY(int keep_history_choice READ keep_history_choice WRITE set_keep_history_choice NOTIFY keep_history_choiceChanged)
     Q_PROPERTY(bool keep_running READ keep_running WRITE set_keep_running NOTIFY keep_runningChanged)
+    Q_PROPERTY(bool keep_running_switchable READ keep_running_switchable WRITE set_keep_running_switchable NOTIFY keep_running_switchableChanged)
+    Q_PROPERTY(QString keep_running_note READ keep_running_note WRITE set_keep_running_note NOTIFY keep_running_noteChanged)
     Q_PROPERTY(bool nerd_out READ nerd_out WRITE set_nerd_out NOTIFY nerd_outChanged)
     Q_PROPERTY(bool nerd_at_start READ nerd_at_start WRITE set_nerd_at_start NOTIFY nerd_at_startChanged)
     Q_PROPERTY(int update_prompt_kind READ update_prompt_kind WRITE set_update_prompt_kind NOTIFY update_prompt_kindChanged)
@@ -85,6 +87,14 @@ public:
     bool keep_running() const { return keep_running_; }
     void set_keep_running(bool value) {
         if (store(keep_running_, value)) emit keep_runningChanged();
+    }
+    bool keep_running_switchable() const { return keep_running_switchable_; }
+    void set_keep_running_switchable(bool value) {
+        if (store(keep_running_switchable_, value)) emit keep_running_switchableChanged();
+    }
+    const QString& keep_running_note() const { return keep_running_note_; }
+    void set_keep_running_note(const QString& value) {
+        if (store(keep_running_note_, value)) emit keep_running_noteChanged();
     }
     bool nerd_out() const { return nerd_out_; }
     void set_nerd_out(bool value) {
@@ -172,6 +182,8 @@ signals:
     void history_size_textChanged();
     void keep_history_choiceChanged();
     void keep_runningChanged();
+    void keep_running_switchableChanged();
+    void keep_running_noteChanged();
     void nerd_outChanged();
     void nerd_at_startChanged();
     void update_prompt_kindChanged();
@@ -219,6 +231,8 @@ private:
     QString history_size_text_;
     int keep_history_choice_ = 0;
     bool keep_running_ = false;
+    bool keep_running_switchable_ = true;
+    QString keep_running_note_;
     bool nerd_out_ = false;
     bool nerd_at_start_ = false;
     int update_prompt_kind_ = 0;

@@ -93,6 +93,8 @@ class MainWindow : public UiGlobal {
     Q_PROPERTY(int history_span READ history_span WRITE set_history_span NOTIFY history_spanChanged)
     Q_PROPERTY(bool autostart_checked READ autostart_checked WRITE set_autostart_checked NOTIFY autostart_checkedChanged)
     Q_PROPERTY(bool keep_running_checked READ keep_running_checked WRITE set_keep_running_checked NOTIFY keep_running_checkedChanged)
+    Q_PROPERTY(bool keep_running_switchable READ keep_running_switchable NOTIFY keep_running_switchableChanged)
+    Q_PROPERTY(QString keep_running_note READ keep_running_note NOTIFY keep_running_noteChanged)
     Q_PROPERTY(int traffic_view READ traffic_view WRITE set_traffic_view NOTIFY traffic_viewChanged)
     Q_PROPERTY(double traffic_scroll_y READ traffic_scroll_y WRITE set_traffic_scroll_y NOTIFY traffic_scroll_yChanged)
     Q_PROPERTY(double settings_scroll_y READ settings_scroll_y WRITE set_settings_scroll_y NOTIFY settings_scroll_yChanged)
@@ -370,6 +372,14 @@ public:
     void set_keep_running_checked(bool value) {
         if (store(keep_running_checked_, value)) emit keep_running_checkedChanged();
     }
+    bool keep_running_switchable() const { return keep_running_switchable_; }
+    void set_keep_running_switchable(bool value) {
+        if (store(keep_running_switchable_, value)) emit keep_running_switchableChanged();
+    }
+    const QString& keep_running_note() const { return keep_running_note_; }
+    void set_keep_running_note(const QString& value) {
+        if (store(keep_running_note_, value)) emit keep_running_noteChanged();
+    }
     int traffic_view() const { return traffic_view_; }
     void set_traffic_view(int value) {
         if (store(traffic_view_, value)) emit traffic_viewChanged();
@@ -452,6 +462,8 @@ signals:
     void history_spanChanged();
     void autostart_checkedChanged();
     void keep_running_checkedChanged();
+    void keep_running_switchableChanged();
+    void keep_running_noteChanged();
     void traffic_viewChanged();
     void traffic_scroll_yChanged();
     void settings_scroll_yChanged();
@@ -562,6 +574,8 @@ private:
     int history_span_ = 0;
     bool autostart_checked_ = false;
     bool keep_running_checked_ = false;
+    bool keep_running_switchable_ = true;
+    QString keep_running_note_;
     int traffic_view_ = 0;
     double traffic_scroll_y_ = 0;
     double settings_scroll_y_ = 0;

@@ -215,6 +215,11 @@ std::shared_ptr<TrayState> make_tray(UiThread& ui, const StartOptions& options) 
 #endif
 }
 
+void give_tray(View& view, UiThread& ui, const StartOptions& options) {
+    view.tray = make_tray(ui, options);
+    view.notification_area = view.tray != nullptr;
+}
+
 void add_tray(View& view) {
     if (view.tray && view.tray->native) tray_add(*view.tray->native);
 #ifndef _WIN32

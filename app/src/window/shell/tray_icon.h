@@ -19,6 +19,10 @@ struct View;
 // clicks, menu entries and balloon clicks are posted to tray_event.
 std::shared_ptr<TrayState> make_tray(UiThread& ui, const StartOptions& options);
 
+// Gives the View its icon (make_tray); without one it has no notification area, which the
+// "Keep recording when closed" switches then say.
+void give_tray(View& view, UiThread& ui, const StartOptions& options);
+
 // Puts the icon into the notification area.
 void add_tray(View& view);
 

@@ -161,6 +161,7 @@ SettingsAccess::SettingsAccess(View& view)
       prefs(view.prefs),
       data_folder(view.data_folder),
       elevated(view.elevated),
+      notification_area(view.notification_area),
       nerd_out(view.list.nerd_out),
       history_recorder(view.history_recorder),
       quit(view.quit),

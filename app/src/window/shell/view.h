@@ -64,6 +64,9 @@ struct View {
     SystemInfoState system_info;             // its reader, figures and sensor set-up
     bool window_hidden = false;              // hidden in the notification area
     std::shared_ptr<TrayState> tray;         // the notification-area icon; none without one
+    // Whether the icon has a notification area to stay in; false when give_tray made none
+    // (--no-tray, no tray host), and a close then ends the program.
+    bool notification_area = true;
     WindowFrameState frame;                  // what the Windows frame was given
 
     uint32_t own_pid = 0;

@@ -154,7 +154,7 @@ int run_window(int argc, char** argv, const TakenArguments& taken) {
         start_view(globals, args, folder, cards, life.sampler_control, life.own_pid, program_path_or_none());
     if (staged.failure) view->prefs.updates.state = *staged.failure;
     view->quit = quit_event_loop;
-    view->tray = make_tray(life.ui, options);
+    give_tray(*view, life.ui, options);
     view->show_window = [window] {
         window->show();
         if (window->visibility() == QWindow::Minimized) window->showNormal();

@@ -27,6 +27,8 @@
 #include "window/shell/navigation.h"
 #include "window/disk_and_network/traffic_glue.h"
 #include "window/settings/settings_glue.h"
+#include "window/settings/settings_page_data.h"
+#include "window/shared/main_window.h"
 #include "window/shell/app_life.h"
 #include "window/shell/tray_icon.h"
 #include "window/shell/ui_globals_holder.h"
@@ -240,7 +242,7 @@ struct TrayWindow {
         view->data_folder = dir.path().toStdString();
         view->prefs = load_settings_state(view->data_folder, {}, std::nullopt);
         view->prefs.settings.keep_running = keep_running;
-        view->tray = make_tray(ui, StartOptions{});
+        give_tray(*view, ui, StartOptions{});
         view->quit = [this] { quit_asked = true; };
         view->show_window = [this] { window->show(); };
         ui.set_view(std::move(view));
@@ -462,6 +464,23 @@ TEST(TrayHost, MenuEntriesClickedOverTheBus) {
     EXPECT_TRUE(menu.click(entries[2].id));
     EXPECT_TRUE(QTest::qWaitFor([&] { return w.quit_asked; }, 120'000));
     EXPECT_FALSE(w.window->isVisible());
+}
+
+// With the icon in the notification area both "Keep recording when closed" switches work and
+// show the stored choice, and the History page adds no note.
+TEST(TrayHost, WithTheIconTheSwitchesShowTheChoice) {
+    TrayWindow w(true);
+    ASSERT_FALSE(host_line(QStringLiteral("item ")).isEmpty());
+    EXPECT_TRUE(w.view().notification_area);
+    w.ui.with_view(refresh_settings_page);
+    const SettingsPageData& settings = w.holder.settings_page_data();
+    EXPECT_TRUE(settings.keep_running());
+    EXPECT_TRUE(settings.keep_running_switchable());
+    EXPECT_EQ(settings.keep_running_note(), QStringLiteral("Closing leaves Varnoke in the notification area."));
+    const MainWindow& main = w.holder.main_window();
+    EXPECT_TRUE(main.keep_running_checked());
+    EXPECT_TRUE(main.keep_running_switchable());
+    EXPECT_EQ(main.keep_running_note(), QString());
 }
 
 TEST(TrayHost, WithKeepRunningOffClosingEnds) {

@@ -10,6 +10,7 @@
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -20,6 +21,7 @@
 #include <functional>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <set>
 
 #include "../../../engine/tests/scratch_folder.h"
@@ -45,6 +47,7 @@
 #include "window/shared/color_scheme_data.h"
 #include "window/shared/main_window.h"
 #include "window/shell/app_life.h"
+#include "window/shell/tray_icon.h"
 #include "window/shell/ui_globals_holder.h"
 #include "window/shared/ui_thread.h"
 #include "window/shell/view.h"
@@ -67,8 +70,10 @@ const PageCase all_pages[] = {
     {9, "Report"},     {10, "Settings"}, {11, "About"},
 };
 
-// The window, the app state and the page glue as the program joins them, over a data folder
-// of the test's own; samples come from the test instead of the sampler thread.
+// The window, the app state, the page glue and the close as the program joins them, over a
+// data folder of the test's own; samples come from the test instead of the sampler thread.
+// with_tray gives it the notification-area icon as the program does (offscreen none); without,
+// it counts as having one. (Wine's shell, headless, would hold each change of an icon.)
 struct WholeWindow {
     ScratchFolder folder;
     UiGlobalsHolder holder;
@@ -76,12 +81,16 @@ struct WholeWindow {
     QQuickWindow* window = nullptr;
     UiThread ui;
     int step = 0;
+    bool quit_asked = false;
 
-    explicit WholeWindow(const std::vector<std::string>& args = {}) {
-        window = start_main_window(engine, holder, read_start_options(args));
+    explicit WholeWindow(const std::vector<std::string>& args = {}, bool with_tray = false) {
+        const StartOptions options = read_start_options(args);
+        window = start_main_window(engine, holder, options);
         if (!window) return;
         std::unique_ptr<View> view =
             start_view(holder, args, folder.file("data"), load_card_library(), nullptr, 7, std::nullopt);
+        if (with_tray) give_tray(*view, ui, options);
+        view->quit = [this] { quit_asked = true; };
         view->system_info.reader_env = synthetic_hardware_env;
         view->run_later = [this](std::function<void(View&)> f, uint32_t ms) {
             QTimer::singleShot(static_cast<int>(ms), [this, f = std::move(f)] { ui.post_to_ui(f); });
@@ -89,6 +98,7 @@ struct WholeWindow {
         ui.set_view(std::move(view));
         connect_pages(ui, holder);
         ui.open_posting();
+        install_close_filter(ui, *window);
         window->resize(1200, 800);
         window->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(window, 120'000));
@@ -886,6 +896,72 @@ TEST(WholeWindow, TheSettingsPageTellsTheHistoryKept) {
     EXPECT_TRUE(holder.settings_page_data().history_size_text().startsWith(QStringLiteral("1.2 MB kept now;")))
         << holder.settings_page_data().history_size_text().toStdString();
     ui.with_view(close_history_recorder);
+}
+
+// A shown item of the window by its object name.
+QQuickItem* shown_item(QQuickItem* from, const QString& name) {
+    for (QQuickItem* child : from->childItems()) {
+        if (!child->isVisible()) continue;
+        if (child->objectName() == name) return child;
+        if (QQuickItem* found = shown_item(child, name)) return found;
+    }
+    return nullptr;
+}
+
+// Offscreen there is no notification area: both "Keep recording when closed" switches show off
+// and cannot be turned on, with the reason beside them, while the stored choice stays on; a
+// close ends the program.
+TEST(WholeWindow, WithoutANotificationAreaTheSwitchesSayThatClosingEnds) {
+    SKIP_UNDER_WINE("Wine's desktop has a notification area");
+    take_qt_warnings();
+    WholeWindow w({}, true);
+    ASSERT_NE(w.window, nullptr);
+    w.ui.with_view([](View& view) { ASSERT_FALSE(view.notification_area); });
+    const QString reason = QStringLiteral("Closing ends Varnoke: there is no notification area to keep it in.");
+    const QString label = QStringLiteral("Keep recording when closed");
+    const auto expect_off_with_reason = [&](const char* switch_name) {
+        QQuickItem* toggle = shown_item(w.window->contentItem(), QString::fromLatin1(switch_name));
+        ASSERT_NE(toggle, nullptr) << switch_name;
+        EXPECT_FALSE(toggle->property("checked").toBool()) << switch_name;
+        EXPECT_FALSE(toggle->isEnabled()) << switch_name;
+        const std::vector<AccessibleNode> nodes = accessible_tree(*w.window);
+        const AccessibleNode* node = find_accessible(nodes, QAccessible::CheckBox, label);
+        ASSERT_NE(node, nullptr) << switch_name;
+        EXPECT_FALSE(node->states.contains(QStringLiteral("checked"))) << switch_name;
+        EXPECT_NE(find_accessible(nodes, QAccessible::StaticText, reason), nullptr) << switch_name;
+        EXPECT_EQ(find_accessible(nodes, QAccessible::StaticText,
+                                  QStringLiteral("Closing leaves Varnoke in the notification area.")),
+                  nullptr)
+            << switch_name;
+        // Pressed anyway (a click, a key or a screen reader), it stays off and asks nothing.
+        QSignalSpy from_settings(&w.holder.settings_page_data(), &SettingsPageData::keep_running_changed);
+        QSignalSpy from_history(&w.main(), &MainWindow::keep_running_toggled);
+        QMetaObject::invokeMethod(toggle, "activate");
+        do_accessible_default_action(*w.window, QAccessible::CheckBox, label);
+        w.settle();
+        EXPECT_FALSE(toggle->property("checked").toBool()) << switch_name;
+        EXPECT_EQ(from_settings.count() + from_history.count(), 0) << switch_name;
+        w.ui.with_view([&](View& view) { EXPECT_TRUE(view.prefs.settings.keep_running) << switch_name; });
+        std::ifstream file(fs_path(w.folder.file("data/settings.txt")));
+        const std::string stored((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(stored.find("keep_running=0"), std::string::npos) << switch_name;
+    };
+    w.show(10);
+    EXPECT_EQ(w.holder.settings_page_data().keep_running_note(), reason);
+    expect_off_with_reason("KeepRunningSwitch");
+    w.show(1);
+    EXPECT_EQ(w.main().keep_running_note(), reason);
+    expect_off_with_reason("KeepRecordingSwitch");
+    QQuickItem* note = shown_item(w.window->contentItem(), QStringLiteral("KeepRunningNote"));
+    ASSERT_NE(note, nullptr);
+    EXPECT_EQ(note->property("text").toString(), reason);
+
+    w.window->close();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(w.quit_asked);
+    EXPECT_FALSE(w.window->isVisible());
+    w.ui.with_view([](View& view) { EXPECT_FALSE(view.window_hidden); });
+    EXPECT_EQ(take_qt_warnings(), QStringList{});
 }
 
 // A download that runs past its time is given up at the next sample, and the badge and the
