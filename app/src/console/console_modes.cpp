@@ -9,6 +9,7 @@
 #include "console/arguments.h"
 #include "console/dump.h"
 #include "console/hardware_mode.h"
+#include "console/help.h"
 #include "console/locked_check.h"
 #include "console/memtest_mode.h"
 #include "console/process_check.h"
@@ -30,8 +31,9 @@ struct ModeWord {
     ConsoleMode mode;
 };
 
-// In the order in which they are tried.
+// In the order in which they are tried: help first, whatever else the line holds.
 constexpr ModeWord mode_words[] = {
+    {"--help", ConsoleMode::Help},
     {"--dump", ConsoleMode::Dump},
     {"--alert-test", ConsoleMode::AlertTest},
     {"--trace-test", ConsoleMode::TraceTest},
@@ -77,6 +79,7 @@ int run_chosen_mode(const ConsoleLaunch& launch, const std::vector<std::string>&
     if (launch.mode == ConsoleMode::AlertTest) return run_alert_test();
     if (launch.mode == ConsoleMode::TraceTest) return run_trace_test(args);
     if (launch.mode == ConsoleMode::Memtest) return run_memtest(args);
+    if (launch.mode == ConsoleMode::Help) return run_help();
     const std::string message = fmt::format("The {} mode is not in this build of Varnoke.\n", launch.word);
     std::fwrite(message.data(), 1, message.size(), stdout);
     return 2;

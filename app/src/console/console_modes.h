@@ -24,6 +24,7 @@ enum class ConsoleMode : uint8_t {
     ReportFile,
     NerdCheck,
     ActOrLog,
+    Help,
 };
 
 struct ConsoleLaunch {
