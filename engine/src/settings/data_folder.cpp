@@ -12,9 +12,7 @@
 #include "sys/held_data_folder.h"
 
 std::string data_folder(const std::vector<std::string>& args) {
-    if (!data_dir_without_folder(args)) {
-        if (const std::string* given = option_value(args, "--data-dir")) return *given;
-    }
+    if (const std::string* given = option_value(args, "--data-dir"); given && !given->empty()) return *given;
     const std::optional<std::string> local = env_var("LOCALAPPDATA");
     return join_path(local && !local->empty() ? *local : temp_folder(), "Varnoke");
 }
