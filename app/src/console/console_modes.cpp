@@ -9,7 +9,6 @@
 #include "console/arguments.h"
 #include "console/dump.h"
 #include "console/hardware_mode.h"
-#include "console/help.h"
 #include "console/locked_check.h"
 #include "console/memtest_mode.h"
 #include "console/process_check.h"
@@ -31,9 +30,8 @@ struct ModeWord {
     ConsoleMode mode;
 };
 
-// In the order in which they are tried: help first, whatever else the line holds.
+// In the order in which they are tried.
 constexpr ModeWord mode_words[] = {
-    {"--help", ConsoleMode::Help},
     {"--dump", ConsoleMode::Dump},
     {"--alert-test", ConsoleMode::AlertTest},
     {"--trace-test", ConsoleMode::TraceTest},
@@ -79,7 +77,6 @@ int run_chosen_mode(const ConsoleLaunch& launch, const std::vector<std::string>&
     if (launch.mode == ConsoleMode::AlertTest) return run_alert_test();
     if (launch.mode == ConsoleMode::TraceTest) return run_trace_test(args);
     if (launch.mode == ConsoleMode::Memtest) return run_memtest(args);
-    if (launch.mode == ConsoleMode::Help) return run_help();
     const std::string message = fmt::format("The {} mode is not in this build of Varnoke.\n", launch.word);
     std::fwrite(message.data(), 1, message.size(), stdout);
     return 2;

@@ -24,7 +24,6 @@ enum class ConsoleMode : uint8_t {
     ReportFile,
     NerdCheck,
     ActOrLog,
-    Help,
 };
 
 struct ConsoleLaunch {

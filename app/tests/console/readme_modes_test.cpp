@@ -52,7 +52,7 @@ TEST(Readme, ConsoleModeTableMatchesTheProgram) {
             listed.insert(launch->mode);
         }
     }
-    for (int mode = static_cast<int>(ConsoleMode::Dump); mode <= static_cast<int>(ConsoleMode::Help); ++mode) {
+    for (int mode = static_cast<int>(ConsoleMode::Dump); mode <= static_cast<int>(ConsoleMode::ActOrLog); ++mode) {
         EXPECT_TRUE(listed.contains(static_cast<ConsoleMode>(mode))) << "mode " << mode << " is missing from the README";
     }
 }

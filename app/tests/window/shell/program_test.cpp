@@ -12,7 +12,6 @@
 
 #include "../../../engine/tests/scratch_folder.h"
 #include "wait_until.h"
-#include "console/help.h"
 #include "hardware/driver_library.h"
 #include "hardware/part_sections.h"
 #include "settings/instance.h"
@@ -118,20 +117,6 @@ TEST(Program, TheSensorModesSayWhatThisCopyReads) {
             EXPECT_NE(out.find(std::string(no_sensor_modules_text) + "\n"), std::string::npos) << mode << "\n" << out;
         }
     }
-}
-
-// With a display too, --help prints the help and ends instead of opening the window.
-TEST(Program, HelpPrintsTheHelpWithADisplay) {
-    ScratchFolder folder;
-    QProcess process;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("LOCALAPPDATA"), QString::fromStdString(folder.path()));
-    process.setProcessEnvironment(environment);
-    process.start(VARNOKE_PROGRAM, QStringList{"--help"});
-    ASSERT_TRUE(process.waitForFinished(120'000));
-    EXPECT_EQ(process.exitCode(), 0);
-    EXPECT_EQ(process.readAllStandardOutput().toStdString(), help_text());
-    EXPECT_EQ(path_kind(folder.file("Varnoke")), PathKind::Missing);
 }
 
 #ifndef _WIN32
