@@ -49,6 +49,18 @@ std::string join_numbers(const std::vector<uint32_t>& numbers) {
 
 std::string log_path(const std::vector<std::string>& args) { return join_path(data_folder(args), "actions.log"); }
 
+constexpr std::string_view act_usage = "--act <action> --pid <n> [--app] [--yes] [--data-dir <folder>]";
+constexpr std::string_view log_usage = "--log [--data-dir <folder>]";
+
+// Listing takes a data folder alone: any other word is a mistake that the listing would hide.
+bool only_listing_words(const std::vector<std::string>& args) {
+    for (size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "--data-dir") ++i;
+        else if (args[i] != "--log" && args[i] != "--act") return false;
+    }
+    return true;
+}
+
 // The command that reaches this log again: with --data-dir when the log is not the default folder's,
 // so a hint typed as printed never acts on another folder's entry of that number.
 std::string log_command(const ActionLog& log) {
@@ -493,6 +505,11 @@ uint32_t console_safe_stop(ActionContext& context, const ConsoleOut& out, const 
 }
 
 uint32_t run_act_command(const std::vector<std::string>& args, bool elevated, const ConsoleOut& out) {
+    const auto act = std::find(args.begin(), args.end(), "--act");
+    const bool acting = act != args.end() && act + 1 != args.end();
+    // Refused before the log is read: a wrong word would otherwise list or act on another folder.
+    if (data_dir_without_folder(args) || (!acting && !only_listing_words(args)))
+        return static_cast<uint32_t>(refuse_with_usage(act != args.end() ? act_usage : log_usage));
     ActionLog log = load_action_log(log_path(args));
     // A person waits this long for another copy to finish writing, rather than lose the entry.
     log.lock_wait_ms = console_lock_wait_ms;
@@ -501,8 +518,7 @@ uint32_t run_act_command(const std::vector<std::string>& args, bool elevated, co
     context.elevated = elevated;
     context.ops = system_action_ops();
 
-    const auto act = std::find(args.begin(), args.end(), "--act");
-    if (act == args.end() || act + 1 == args.end()) {
+    if (!acting) {
         // Listing writes nothing, so the folder is not held; a linked one is said all the same.
         if (in_linked_folder(*log.path)) say(out, linked_data_folder_sentence(data_folder(args)));
         return list_log(out, log);

@@ -16,7 +16,8 @@
 
 using ConsoleOut = std::function<void(std::string_view)>;
 
-// Runs the mode over the arguments (without the program name); prints through out.
+// Runs the mode over the arguments (without the program name); prints through out. A --data-dir
+// without a folder, or a word that listing does not take, gets the usage on standard error and 2.
 uint32_t run_act_command(const std::vector<std::string>& args, bool elevated, const ConsoleOut& out);
 
 // The same, printing to standard output.

@@ -7,6 +7,7 @@
 #include "base/times.h"
 #include "benchmarks/memory_results.h"
 #include "benchmarks/result_file.h"
+#include "console/arguments.h"
 #include "hardware/inventory_collect.h"
 #include "hardware/part_sections.h"
 #include "settings/data_folder.h"
@@ -82,6 +83,7 @@ int memtest(const std::vector<std::string>& args, const MemtestSources& sources,
 }
 
 int run_memtest(const std::vector<std::string>& args) {
+    if (data_dir_without_folder(args)) return refuse_with_usage("--memtest [--data-dir <folder>]");
     return memtest(args, system_memtest_sources(), [](std::string_view text) {
         std::fwrite(text.data(), 1, text.size(), stdout);
         std::fflush(stdout);

@@ -29,7 +29,7 @@ ReportFileOutcome report_file(const std::vector<std::string>& args, const std::f
                               const ReportSources& sources) {
     const std::string* path = option_value(args, "--report-file");
     const std::optional<uint32_t> minutes = report_minutes(args);
-    if (!path || !minutes) return {"", 2};
+    if (!path || !minutes || data_dir_without_folder(args)) return {"", 2};
     const std::string folder = data_folder(args);
 
     ReportRequest request;
@@ -53,7 +53,7 @@ int run_report_file(const std::vector<std::string>& args) {
         return take_snapshot(collector);
     };
     const ReportFileOutcome outcome = report_file(args, sample);
-    if (outcome.code == 2) return refuse_with_usage("--report-file <file> [--minutes <n>] [--nerd]");
+    if (outcome.code == 2) return refuse_with_usage("--report-file <file> [--minutes <n>] [--nerd] [--data-dir <folder>]");
     const bool written = std::fwrite(outcome.text.data(), 1, outcome.text.size(), stdout) == outcome.text.size();
     return written && std::fflush(stdout) == 0 ? outcome.code : 1;
 }

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <thread>
 
 #include "actions/fake_action_ops.h"
@@ -13,6 +15,7 @@
 #include "child_process.h"
 #include "scratch_folder.h"
 #include "sys/elevation.h"
+#include "sys/error_text.h"
 #include "sys/files.h"
 #include "sys/held_data_folder.h"
 #include "sys/process_control.h"
@@ -22,6 +25,10 @@
 #include "sys/win.h"
 #else
 #include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "sys/procfs.h"
 #endif
@@ -164,7 +171,7 @@ TEST(ActCommand, AnEmptyLog) {
     const ActRun run = act(folder, {"--log"});
     EXPECT_EQ(run.code, 0u);
     EXPECT_EQ(run.text, "Varnoke action log: " + folder.file("actions.log") + "\nNothing yet.\n");
-    EXPECT_EQ(act(folder, {"--pid", "1", "--act"}).text, run.text);
+    EXPECT_EQ(act(folder, {"--act"}).text, run.text);
 }
 
 // A log over the size Varnoke reads is named with why, never listed as empty.
@@ -295,6 +302,125 @@ TEST(ActCommand, ALinkedDataFolderIsSaid) {
     EXPECT_EQ(paused.text.find("where Varnoke keeps a file of that name"), std::string::npos) << paused.text;
     EXPECT_TRUE(std::filesystem::is_empty(fs_path(real)));
     release_data_folder();
+}
+
+namespace {
+
+#ifndef _WIN32
+// The act run in a child of the test whose files may grow to `largest` bytes, as on a full disk.
+ActRun act_with_file_limit(const std::vector<std::string>& args, rlim_t largest) {
+    int ends[2];
+    if (::pipe(ends) != 0) return {};
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(ends[0]);
+        ::signal(SIGXFSZ, SIG_IGN);  // a write past the limit fails instead of ending the child
+        const rlimit limit{largest, largest};
+        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(100);
+        const uint32_t code = run_act_command(args, false, [&](std::string_view text) {
+            while (!text.empty()) {
+                const ssize_t n = ::write(ends[1], text.data(), text.size());
+                if (n <= 0) ::_exit(101);
+                text.remove_prefix(static_cast<size_t>(n));
+            }
+        });
+        ::_exit(static_cast<int>(code));
+    }
+    ::close(ends[1]);
+    ActRun run;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = ::read(ends[0], buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        run.text.append(buffer, static_cast<size_t>(n));
+    }
+    ::close(ends[0]);
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    run.code = WIFEXITED(status) ? static_cast<uint32_t>(WEXITSTATUS(status)) : 255;
+    return run;
+}
+#endif
+
+// What the line that says why an entry was not logged holds after its lead; none without one.
+std::optional<std::string> not_logged_reason(const std::string& text) {
+    const std::string lead = "\nNot logged: the log file could not be written. ";
+    const size_t at = ("\n" + text).find(lead);
+    if (at == std::string::npos) return std::nullopt;
+    const std::string rest = text.substr(at + lead.size() - 1);
+    return rest.substr(0, rest.find('\n'));
+}
+
+}  // namespace
+
+// An action whose entry the data folder cannot take ends its sentence with the system's reason and
+// code: through a plain file in the folder's path, in a folder nobody may write into, on a disk
+// that takes no more.
+TEST(ActCommand, ALogThatCouldNotBeWrittenSaysTheSystemsReason) {
+    struct Case {
+        const char* what;
+        // The data folder; none where the case cannot be made.
+        std::function<std::optional<std::string>(const ScratchFolder&)> data_folder;
+        std::optional<uint32_t> code;  // the error code, where the system's is known
+        bool full_disk = false;
+    };
+    const Case cases[] = {
+        {"through a plain file",
+         [](const ScratchFolder& scratch) -> std::optional<std::string> {
+             write_bytes(scratch.file("plain"), "not a folder");
+             return join_path(scratch.file("plain"), "data");
+         },
+#ifdef _WIN32
+         std::nullopt},
+#else
+         ENOTDIR},
+        {"read-only",
+         [](const ScratchFolder& scratch) -> std::optional<std::string> {
+             const std::string folder = scratch.file("read-only");
+             if (!create_folders(folder).ok() || ::chmod(folder.c_str(), 0555) != 0) return std::nullopt;
+             // Root writes there all the same.
+             if (write_file_atomically(join_path(folder, "probe.txt"), "x").ok()) return std::nullopt;
+             return folder;
+         },
+         EACCES},
+        {"full disk", [](const ScratchFolder& scratch) -> std::optional<std::string> { return scratch.file("full"); },
+         EFBIG, true},
+#endif
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchFolder scratch;
+        const std::optional<std::string> folder = c.data_folder(scratch);
+        if (!folder) continue;
+        RunningChild child(spinner_path(), {spinner_path(), "60"});
+        ASSERT_NE(child.pid(), 0u);
+        started_identity(child.pid());
+        const std::vector<std::string> args = {"--data-dir", *folder, "--act", "pause", "--pid",
+                                               std::to_string(child.pid())};
+        ActRun run;
+#ifndef _WIN32
+        if (c.full_disk) run = act_with_file_limit(args, 1);
+#endif
+        if (!c.full_disk) run.code = run_act_command(args, false, [&](std::string_view text) { run.text += text; });
+        EXPECT_EQ(run.code, 6u) << run.text;  // done, not logged
+        const std::optional<std::string> reason = not_logged_reason(run.text);
+        ASSERT_TRUE(reason) << run.text;
+        const size_t code_at = reason->rfind(" (error ");
+        ASSERT_NE(code_at, std::string::npos) << *reason;
+        const uint32_t code = static_cast<uint32_t>(std::stoul(reason->substr(code_at + 8)));
+        if (c.code) {
+            EXPECT_EQ(code, *c.code) << *reason;
+        }
+        const std::string said = " " + squeeze_white_space(system_error_text(code)) + " (error " + std::to_string(code) + ")";
+        EXPECT_TRUE(reason->ends_with(said)) << *reason;
+        EXPECT_TRUE(reason->starts_with("Could not ")) << *reason;
+#ifndef _WIN32
+        ::kill(static_cast<pid_t>(child.pid()), SIGCONT);
+        ::chmod(folder->c_str(), 0755);
+#endif
+    }
 }
 
 TEST(ActCommand, WrongCommandsExitWithTwo) {

@@ -4,6 +4,7 @@
 
 #include <functional>
 
+#include "console/console_modes.h"
 #include "console/dump.h"
 #include "console/locked_check.h"
 #include "console/process_check.h"
@@ -29,9 +30,13 @@ TEST(ConsoleUsage, WrongArgumentsSayTheUsageOnStandardError) {
     const Mode report = [](const auto& args) { return run_report_file(args); };
     const Mode dump = [](const auto& args) { return run_dump(args); };
     const Mode trace = [](const auto& args) { return run_trace_test(args); };
+    // As the program's main function runs it.
+    const Mode console = [](const auto& args) { return run_console_mode(*find_console_mode(args), args); };
     const std::string nerd_usage = "--nerd-check <pid> [--handles]";
     const std::string turn_usage = "--startup-turn on|off --id <id> --startup-root <key>";
-    const std::string report_usage = "--report-file <file> [--minutes <n>] [--nerd]";
+    const std::string report_usage = "--report-file <file> [--minutes <n>] [--nerd] [--data-dir <folder>]";
+    const std::string act_usage = "--act <action> --pid <n> [--app] [--yes] [--data-dir <folder>]";
+    const std::string log_usage = "--log [--data-dir <folder>]";
     const struct {
         Mode mode;
         std::vector<std::string> args;
@@ -49,6 +54,16 @@ TEST(ConsoleUsage, WrongArgumentsSayTheUsageOnStandardError) {
         {dump, {"--dump", "extra"}, "--dump [--check]"},
         {dump, {"--check", "--dump", "--windows-list"}, "--dump [--check]"},
         {trace, {"--trace-test", "--pid", "x"}, "--trace-test [--pid <n>] [--seconds <n>]"},
+        {console, {"--log", "extra"}, log_usage},
+        {console, {"--log", "--data-dir", "d", "--nerd"}, log_usage},
+        {console, {"--log", "--data-dir"}, log_usage},
+        {console, {"--log", "--data-dir", ""}, log_usage},
+        {console, {"--pid", "1", "--act"}, act_usage},
+        {console, {"--act", "pause", "--pid", "1", "--data-dir", ""}, act_usage},
+        {console, {"--act", "undo", "--entry", "1", "--data-dir"}, act_usage},
+        {console, {"--memtest", "--data-dir", ""}, "--memtest [--data-dir <folder>]"},
+        {console, {"--speedtest", "--data-dir"}, "--speedtest [--data-dir <folder>]"},
+        {console, {"--report-file", "never-written.txt", "--data-dir", ""}, report_usage},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.args));

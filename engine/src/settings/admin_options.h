@@ -36,8 +36,9 @@ struct TakenArguments {
 // With a split token: --update-feed and --speedtest-host are refused; --data-dir, --update-root,
 // --taskmgr-copy-folder and --sensors-download-test (folders), --report-to and --report-file (the
 // folder each is written into) and --autostart-key, --explorer-root, --taskmgr-root and
-// --startup-root (keys) only where the user's own rights may write. Without one, everything is
-// taken. The program applies it before every road (window, console modes, hooks).
+// --startup-root (keys) only where the user's own rights may write; an empty --data-dir, which
+// names no folder, is left to data_folder. Without one, everything is taken. The program applies
+// it before every road (window, console modes, hooks).
 TakenArguments taken_arguments(AdminKind kind, const std::vector<std::string>& args, const UserRights& rights);
 
 // The sentence that says which options were left out; empty when none.

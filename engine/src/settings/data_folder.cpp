@@ -1,5 +1,9 @@
 #include "settings/data_folder.h"
 
+#include <fmt/format.h>
+
+#include <algorithm>
+
 #include "base/option_value.h"
 #include "settings/admin_options.h"
 #include "sys/env.h"
@@ -8,9 +12,20 @@
 #include "sys/held_data_folder.h"
 
 std::string data_folder(const std::vector<std::string>& args) {
-    if (const std::string* given = option_value(args, "--data-dir")) return *given;
+    if (const std::string* given = option_value(args, "--data-dir"); given && !given->empty()) return *given;
     const std::optional<std::string> local = env_var("LOCALAPPDATA");
     return join_path(local && !local->empty() ? *local : temp_folder(), "Varnoke");
+}
+
+bool data_dir_without_folder(const std::vector<std::string>& args) {
+    if (std::find(args.begin(), args.end(), "--data-dir") == args.end()) return false;
+    const std::string* given = option_value(args, "--data-dir");
+    return !given || given->empty();
+}
+
+std::optional<std::string> data_dir_without_folder_sentence(const std::vector<std::string>& args) {
+    if (!data_dir_without_folder(args)) return std::nullopt;
+    return fmt::format("--data-dir was given no folder, so Varnoke keeps its files in {}.", data_folder(args));
 }
 
 DataFolderHold::DataFolderHold(const std::string& folder, std::optional<std::string> refusal) {

@@ -5,10 +5,17 @@
 #include <string>
 #include <vector>
 
-// The argument after the first "--data-dir", taken as given; otherwise "Varnoke" under the
-// folder that LOCALAPPDATA names, or under the user's temporary folder when it is not set.
-// Creates nothing.
+// The argument after the first "--data-dir", taken as given; otherwise, and when that names no
+// folder, "Varnoke" under the folder that LOCALAPPDATA names, or under the user's temporary folder
+// when it is not set. Creates nothing.
 std::string data_folder(const std::vector<std::string>& args);
+
+// Whether the first "--data-dir" names no folder: it is the last argument, or an empty one
+// follows it (which would otherwise be the current folder). A console mode refuses it.
+bool data_dir_without_folder(const std::vector<std::string>& args);
+
+// What the window says when --data-dir names no folder and the usual one is used; none otherwise.
+std::optional<std::string> data_dir_without_folder_sentence(const std::vector<std::string>& args);
 
 // Holds the data folder while it lives (sys/held_data_folder.h), making it when missing: a run holds
 // one from its start to its end, a console mode while it writes. A folder it made is removed again

@@ -98,6 +98,8 @@ const PayloadFile* payload_file(const SetupPayload& payload, std::string_view na
 }  // namespace
 
 std::string failure_text(const Error& error) {
+    // A file or folder failure says its reason already.
+    if (error.message.find(fmt::format("(error {})", error.code)) != std::string::npos) return error.message;
     return refusal_text(error.message, error.code, system_error_text(error.code));
 }
 

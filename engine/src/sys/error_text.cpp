@@ -1,5 +1,7 @@
 #include "sys/error_text.h"
 
+#include <fmt/format.h>
+
 #include "base/unicode.h"
 
 std::string squeeze_white_space(std::string_view text) {
@@ -9,4 +11,9 @@ std::string squeeze_white_space(std::string_view text) {
         out += word;
     }
     return out;
+}
+
+std::string with_system_reason(std::string_view sentence, uint32_t code) {
+    if (code == 0) return std::string(sentence);
+    return fmt::format("{} {} (error {})", sentence, squeeze_white_space(system_error_text(code)), code);
 }

@@ -15,3 +15,8 @@ std::string squeeze_white_space(std::string_view text);
 // The system's description of a failed file operation's code: Windows' message (the C
 // library's for an errno on the stand-in); "error {code}" when there is none.
 std::string system_error_text(uint32_t code);
+
+// A sentence about a failed file operation followed by the system's description of its code and
+// the code ("Could not add to D:\Varnoke\actions.log. There is not enough space on the disk. (error 112)");
+// the sentence alone for code 0.
+std::string with_system_reason(std::string_view sentence, uint32_t code);

@@ -15,17 +15,19 @@
 
 #include "base/times.h"
 #include "sys/env.h"
+#include "sys/error_text.h"
 #include "sys/held_data_folder.h"
 #include "sys/reparse.h"
 #include "sys/procfs.h"
 
 namespace {
 
-// The error of the call that just failed, with its sentence.
+// The error of the call that just failed: its sentence, then the system's reason and code.
 template <class... Args>
 Error file_error(fmt::format_string<Args...> text, Args&&... args) {
     const int code = errno;
-    return Error{fmt::format(text, std::forward<Args>(args)...), static_cast<uint32_t>(code)};
+    return Error{with_system_reason(fmt::format(text, std::forward<Args>(args)...), static_cast<uint32_t>(code)),
+                 static_cast<uint32_t>(code)};
 }
 
 // Owns one descriptor.
@@ -177,7 +179,8 @@ Result<void> finish_through(const Place& place, const std::string& path, const s
     const char* old_note =
         ::fstatat(place.at(), place.name.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0 ? " The old file is unchanged." : "";
     if (!write_all(fd.get(), bytes) || ::fsync(fd.get()) != 0 || !fd.close()) {
-        Error error = file_error("Could not save {}: writing {} failed.{}", path, temp, old_note);
+        Error error = file_error("Could not save {}: writing {} failed.", path, temp);
+        error.message += old_note;
         drop_temp();
         return error;
     }
@@ -195,7 +198,8 @@ Result<void> finish_through(const Place& place, const std::string& path, const s
         }
     }
     if (::renameat(place.at(), temp_name.c_str(), place.at(), place.name.c_str()) != 0) {
-        Error error = file_error("Could not save {}: it could not be replaced.{}", path, old_note);
+        Error error = file_error("Could not save {}: it could not be replaced.", path);
+        error.message += old_note;
         drop_temp();
         return error;
     }
@@ -380,6 +384,12 @@ namespace {
 
 bool same_file(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
+// The sentence says why: no system reason follows it.
+Error held_lock_error(const std::string& path) {
+    return Error{fmt::format("Could not take the lock file {}: another process holds it.", path),
+                 static_cast<uint32_t>(EWOULDBLOCK)};
+}
+
 }  // namespace
 
 void FileLock::release() {
@@ -406,15 +416,13 @@ Result<FileLock> try_lock_file(const std::string& path) {
     if (!opened) return Error{fmt::format("Could not take the lock file {}. {}", path, opened.error().message),
                               opened.error().code};
     Descriptor fd(*opened);
-    if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0)
-        return file_error("Could not take the lock file {}: another process holds it.", path);
+    if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) return held_lock_error(path);
     // A holder that released between our open and our flock has unlinked the file we hold: the
     // lock is only ours when the name still leads to this file.
     struct stat held {}, named {};
     if (::fstat(fd.get(), &held) != 0 ||
         ::fstatat(place->at(), place->name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 || !same_file(held, named)) {
-        errno = EAGAIN;
-        return file_error("Could not take the lock file {}: another process holds it.", path);
+        return held_lock_error(path);
     }
     FileLock lock;
     lock.handle_ = fd.take();

@@ -10,6 +10,7 @@
 
 #include "sys/elevation.h"
 #include "sys/env.h"
+#include "sys/error_text.h"
 #include "sys/held_data_folder.h"
 #include "sys/reparse.h"
 #include "sys/win.h"
@@ -20,11 +21,11 @@ namespace {
 
 constexpr DWORD share_all = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
-// The error of the call that just failed, with its sentence.
+// The error of the call that just failed: its sentence, then the system's reason and code.
 template <class... Args>
 Error file_error(fmt::format_string<Args...> text, Args&&... args) {
     const DWORD code = GetLastError();
-    return Error{fmt::format(text, std::forward<Args>(args)...), code};
+    return Error{with_system_reason(fmt::format(text, std::forward<Args>(args)...), code), code};
 }
 
 // Fails with the last error set; a write the disk takes nothing of counts as a full disk.
@@ -162,8 +163,8 @@ Result<void> finish_through(const std::string& path, const std::string& temp, Un
     const bool had_old = GetFileAttributesW(wide_path.c_str()) != INVALID_FILE_ATTRIBUTES;
     const bool written = write_all(file.get(), bytes) && FlushFileBuffers(file.get());
     if (!written) {
-        Error error = file_error("Could not save {}: writing {} failed.{}", path, temp,
-                                 had_old ? " The old file is unchanged." : "");
+        Error error = file_error("Could not save {}: writing {} failed.", path, temp);
+        if (had_old) error.message += " The old file is unchanged.";
         file.reset();
         DeleteFileW(wide_temp.c_str());
         return error;
@@ -447,8 +448,10 @@ Result<FileLock> try_lock_file(const std::string& path) {
     if (!file && (GetLastError() == ERROR_FILE_EXISTS || GetLastError() == ERROR_ALREADY_EXISTS))
         file = open_plain(path, GENERIC_WRITE, 0, OPEN_EXISTING);
     if (!file && GetLastError() == not_plain_code) return link_error("Could not take the lock file", path);
+    // The sentence says why: no system reason follows it.
     if (!file && GetLastError() == ERROR_SHARING_VIOLATION)
-        return file_error("Could not take the lock file {}: another process holds it.", path);
+        return Error{fmt::format("Could not take the lock file {}: another process holds it.", path),
+                     ERROR_SHARING_VIOLATION};
     if (!file) return file_error("Could not take the lock file {}.", path);
     FileLock lock;
     lock.handle_ = reinterpret_cast<intptr_t>(file.release());

@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "sys/env.h"
+#include "sys/error_text.h"
 #include "sys/files.h"
 #include "sys/folder_list.h"
 #include "sys/held_data_folder.h"
@@ -17,7 +18,10 @@
 
 namespace {
 
-Error errno_error(std::string message) { return Error{std::move(message), static_cast<uint32_t>(errno)}; }
+Error errno_error(std::string_view message) {
+    const auto code = static_cast<uint32_t>(errno);
+    return Error{with_system_reason(message, code), code};
+}
 
 // The folder that holds path, for calls relative to it: opened from the held data folder without
 // following a link when path lies under it, else the current folder with path as it is.

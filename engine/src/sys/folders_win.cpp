@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "sys/env.h"
+#include "sys/error_text.h"
 #include "sys/files.h"
 #include "sys/folder_list.h"
 #include "sys/held_data_folder.h"
@@ -18,7 +19,10 @@
 
 namespace {
 
-Error last_error(std::string message) { return Error{std::move(message), GetLastError()}; }
+Error last_error(std::string_view message) {
+    const DWORD code = GetLastError();
+    return Error{with_system_reason(message, code), code};
+}
 
 }  // namespace
 

@@ -11,6 +11,7 @@
 #include <fmt/format.h>
 
 #include "sys/env.h"
+#include "sys/error_text.h"
 
 namespace {
 
@@ -43,11 +44,12 @@ int open_folder_at(int at, const char* name) {
 
 Error posix_error(std::string message) { return Error{std::move(message), static_cast<uint32_t>(errno)}; }
 
-// The error of the folder making that just failed, with its sentence.
+// The error of the folder making that just failed: its sentence, then the system's reason and code.
 template <class... Args>
 Error making_error(fmt::format_string<Args...> text, Args&&... args) {
     const int code = errno;
-    return Error{fmt::format(text, std::forward<Args>(args)...), static_cast<uint32_t>(code)};
+    return Error{with_system_reason(fmt::format(text, std::forward<Args>(args)...), static_cast<uint32_t>(code)),
+                 static_cast<uint32_t>(code)};
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "sys/elevation.h"
 #include "sys/env.h"
+#include "sys/error_text.h"
 #include "sys/win.h"
 
 namespace {
@@ -68,11 +69,11 @@ bool folder_link_at(const std::string& path) {
            is_link_name(info.FileAttributes, info.ReparseTag);
 }
 
-// The error of the folder making that just failed, with its sentence.
+// The error of the folder making that just failed: its sentence, then the system's reason and code.
 template <class... Args>
 Error making_error(fmt::format_string<Args...> text, Args&&... args) {
     const DWORD code = GetLastError();
-    return Error{fmt::format(text, std::forward<Args>(args)...), code};
+    return Error{with_system_reason(fmt::format(text, std::forward<Args>(args)...), code), code};
 }
 
 bool is_folder(const std::wstring& path) {

@@ -81,6 +81,8 @@ TEST(AdminOptions, ASplitCopyTakesTestOptionsOnlyWhereTheUsersRightsReach) {
          {"folder C:\\Windows"}},
         // A word without a value is absent already: nothing to refuse.
         {AdminKind::Split, {"--page", "x", "--data-dir"}, {"--page", "x", "--data-dir"}, {}, {}},
+        // An empty folder is not one to reach: the usual folder is used, and the road says so.
+        {AdminKind::Split, {"--data-dir", ""}, {"--data-dir", ""}, {}, {}},
     };
     for (const auto& c : cases) {
         asked.clear();

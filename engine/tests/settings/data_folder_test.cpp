@@ -16,7 +16,6 @@ std::string sep() { return join_path("a", "b").substr(1, 1); }
 
 TEST(DataFolder, DataDirWinsTakenAsGiven) {
     EXPECT_EQ(data_folder({"--data-dir", "D:\\x y\\"}), "D:\\x y\\");
-    EXPECT_EQ(data_folder({"--data-dir", ""}), "");
     EXPECT_EQ(data_folder({"--data-dir", "--act"}), "--act");
     EXPECT_EQ(data_folder({"--data-dir", "first", "--data-dir", "second"}), "first");
 }
@@ -24,8 +23,34 @@ TEST(DataFolder, DataDirWinsTakenAsGiven) {
 TEST(DataFolder, UnderLocalAppData) {
     EnvOverride env("LOCALAPPDATA", "/home/u/AppData/Local");
     EXPECT_EQ(data_folder({}), "/home/u/AppData/Local" + sep() + "Varnoke");
-    // "--data-dir" as the last argument has no value and does not count.
+    // "--data-dir" last or with an empty value names no folder: never the current one.
     EXPECT_EQ(data_folder({"--data-dir"}), "/home/u/AppData/Local" + sep() + "Varnoke");
+    EXPECT_EQ(data_folder({"--data-dir", ""}), "/home/u/AppData/Local" + sep() + "Varnoke");
+}
+
+TEST(DataFolder, ADataDirWithoutAFolderIsSaid) {
+    EnvOverride env("LOCALAPPDATA", "/home/u/AppData/Local");
+    const struct {
+        std::vector<std::string> args;
+        bool without;
+    } cases[] = {
+        {{}, false},
+        {{"--log"}, false},
+        {{"--data-dir", "d"}, false},
+        {{"--data-dir", " "}, false},
+        {{"--data-dir"}, true},
+        {{"--log", "--data-dir"}, true},
+        {{"--data-dir", ""}, true},
+        {{"--data-dir", "", "--data-dir", "d"}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.args));
+        EXPECT_EQ(data_dir_without_folder(c.args), c.without);
+        EXPECT_EQ(data_dir_without_folder_sentence(c.args).has_value(), c.without);
+    }
+    EXPECT_EQ(data_dir_without_folder_sentence({"--data-dir", ""}),
+              "--data-dir was given no folder, so Varnoke keeps its files in /home/u/AppData/Local" + sep() +
+                  "Varnoke.");
 }
 
 TEST(DataFolder, UnderTempWhenLocalAppDataIsNotSet) {

@@ -169,7 +169,11 @@ int run_window(int argc, char** argv, const TakenArguments& taken) {
     life.ui.set_view(std::move(view));
     connect_pages(life.ui, globals);
     std::string refusals = refused_options_sentence(taken.refused);
-    if (data_hold.refused()) refusals = refusals.empty() ? *data_hold.refused() : *data_hold.refused() + " " + refusals;
+    const auto say_first = [&refusals](const std::string& sentence) {
+        refusals = refusals.empty() ? sentence : sentence + " " + refusals;
+    };
+    if (data_hold.refused()) say_first(*data_hold.refused());
+    if (const std::optional<std::string> unnamed = data_dir_without_folder_sentence(args)) say_first(*unnamed);
     if (!refusals.empty())
         life.ui.with_view([&](View& view) {
             show_notice(ActingAccess(view), Notice{refusals, {}, tone_failed, {}, std::nullopt, true});

@@ -16,6 +16,7 @@
 #include "hardware/part_sections.h"
 #include "settings/instance.h"
 #include "sys/files.h"
+#include "sys/held_data_folder.h"
 #include "sys/instance.h"
 
 namespace {
@@ -119,6 +120,31 @@ TEST(Program, TheSensorModesSayWhatThisCopyReads) {
 }
 
 #ifndef _WIN32
+// A window given --data-dir without a folder keeps its files in the usual folder, never in the
+// folder it was started from.
+TEST(Program, ADataDirWithoutAFolderIsNotTheCurrentFolder) {
+    for (const QStringList& args : {QStringList{"--data-dir", ""}, QStringList{"--data-dir"}}) {
+        SCOPED_TRACE(args.size());
+        ScratchFolder folder;
+        const std::string current = folder.file("current");
+        ASSERT_TRUE(create_folders(current).ok());
+        QProcess process;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("LOCALAPPDATA"), QString::fromStdString(folder.file("local")));
+        process.setProcessEnvironment(environment);
+        process.setWorkingDirectory(QString::fromStdString(current));
+        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process.start(VARNOKE_PROGRAM, args);
+        ASSERT_TRUE(process.waitForStarted(120'000));
+        const std::string usual = join_path(folder.file("local"), "Varnoke");
+        const auto record = [&] { return parse_instance_record(read_bytes(join_path(usual, "instance.txt"))); };
+        EXPECT_TRUE(wait_until([&] { return record().has_value(); }, std::chrono::seconds(120)));
+        EXPECT_EQ(path_kind(join_path(current, "instance.txt")), PathKind::Missing);
+        process.kill();
+        process.waitForFinished(120'000);
+    }
+}
+
 // Without a display, or with one nobody answers at, Linux's toolkit would abort inside itself: the
 // program says it needs one, names console modes that work without, and ends with its own code,
 // its data folder untouched (no instance.txt).
