@@ -177,7 +177,8 @@ TEST(ActCommand, AnOversizedLogIsSaidNotListedAsEmpty) {
     EXPECT_EQ(run.code, 1u);
     EXPECT_EQ(run.text, "Varnoke action log: " + log + "\nCould not read " + log +
                             ": it holds 5.0 MB, more than the 4.0 MB Varnoke reads of such a file. It is left as it "
-                            "is. Move it out of its folder so that Varnoke starts a new one, or delete lines from it.\n");
+                            "is. Move it out of its folder so that Varnoke starts a new one, or delete lines from "
+                            "it.\n");
 }
 
 // Lines of the log that give no entry are counted, with the file named, before the entries: a

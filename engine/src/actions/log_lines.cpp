@@ -172,7 +172,8 @@ std::optional<uint64_t> line_id_field(std::string_view line, std::string_view ke
         const std::string_view field = line.substr(start, tab - start);
         start = tab + 1;
         if (field.size() <= key.size() || !field.starts_with(key) || field[key.size()] != '=') continue;
-        const std::optional<uint64_t> id = parse_whole_number<uint64_t>(unescape_log_value(field.substr(key.size() + 1)));
+        const std::optional<uint64_t> id =
+            parse_whole_number<uint64_t>(unescape_log_value(field.substr(key.size() + 1)));
         if (id && *id <= largest) highest = std::max(highest.value_or(0), *id);
     }
     return highest;

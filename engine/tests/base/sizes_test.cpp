@@ -47,7 +47,8 @@ TEST(Sizes, FormatBytesApartTellsDifferentCountsApart) {
         {uint64_t(1) << 30, 16 << 20, "1.00 GB", "16.0 MB"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(format_bytes_apart(c.first, c.second), std::make_pair(std::string(c.first_text), std::string(c.second_text)))
+        EXPECT_EQ(format_bytes_apart(c.first, c.second),
+                  std::make_pair(std::string(c.first_text), std::string(c.second_text)))
             << c.first << " " << c.second;
 }
 
