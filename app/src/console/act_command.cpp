@@ -444,6 +444,7 @@ uint32_t print_outcome(const ConsoleOut& out, const ActionLog& log, const Action
     } else if (!log.path)
         say(out, fmt::format("Logged as #{} (in memory only: the log file could not be written)", summary.id));
     else say(out, fmt::format("Logged as #{} in {}", summary.id, printable(*log.path)));
+    if (const std::string dropped = action_log_dropped_sentence(log); !dropped.empty()) say(out, printable(dropped));
     const std::optional<std::string_view> verb = undo_verb(summary.undo);
     if (verb && summary.id != 0 && !log.not_saved)
         say(out, fmt::format("Undo: {} ({} --act undo --entry {})", *verb, log_command(log), summary.id));

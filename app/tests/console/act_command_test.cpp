@@ -184,7 +184,8 @@ TEST(ActCommand, AnOversizedLogIsSaidNotListedAsEmpty) {
     EXPECT_EQ(run.code, 1u);
     EXPECT_EQ(run.text, "Varnoke action log: " + log + "\nCould not read " + log +
                             ": it holds 5.0 MB, more than the 4.0 MB Varnoke reads of such a file. It is left as it "
-                            "is.\n");
+                            "is. Move it out of its folder so that Varnoke starts a new one, or delete lines from "
+                            "it.\n");
 }
 
 // Lines of the log that give no entry are counted, with the file named, before the entries: a
@@ -210,8 +211,9 @@ TEST(ActCommand, UnreadableLogLinesAreSaid) {
     RunningChild child(spinner_path(), {spinner_path(), "60"});
     ASSERT_NE(child.pid(), 0u);
     started_identity(child.pid());
+    // The damaged lines keep the numbers 2 and 3: the entry follows them.
     const ActRun paused = act(folder, {"--act", "pause", "--pid", std::to_string(child.pid())});
-    EXPECT_TRUE(has_line(paused.text, "Logged as #2 in " + log)) << paused.text;
+    EXPECT_TRUE(has_line(paused.text, "Logged as #4 in " + log)) << paused.text;
     EXPECT_TRUE(has_line(read_bytes(log), again));
     EXPECT_NE(act(folder, {"--log"}).text.find("\n3 lines of " + log), std::string::npos);
 }
@@ -260,9 +262,14 @@ TEST(ActCommand, AnEntryThatWouldTakeTheLogPastWhatIsReadIsNotLogged) {
     const ActRun paused = act(folder, {"--act", "pause", "--pid", std::to_string(child.pid())});
     EXPECT_EQ(paused.code, 6u) << paused.text;
     EXPECT_NE(paused.text.find("\nResult: Paused "), std::string::npos) << paused.text;
-    EXPECT_TRUE(has_line(paused.text, "Not logged: the log file could not be written. Could not save " + log +
-                                          ": it would hold 4.0 MB, more than the 4.0 MB Varnoke reads of it. It is "
-                                          "left as it is."))
+    // The sizes differ in bytes, which depend on the child's number.
+    const size_t said = paused.text.find("\nNot logged: the log file could not be written. Could not save " + log +
+                                         ": it would hold 4,19");
+    ASSERT_NE(said, std::string::npos) << paused.text;
+    EXPECT_NE(paused.text.find(" bytes, more than the 4,194,304 bytes Varnoke reads of it. It is left as it is. Move "
+                               "it out of its folder so that Varnoke starts a new one, or delete lines from it.\n",
+                               said),
+              std::string::npos)
         << paused.text;
     EXPECT_TRUE(has_line(paused.text, "To undo it by hand: " + typed + " --act resume --pid " +
                                           std::to_string(child.pid()) + "."))
@@ -271,6 +278,61 @@ TEST(ActCommand, AnEntryThatWouldTakeTheLogPastWhatIsReadIsNotLogged) {
     const ActRun listed = act(folder, {"--log"});
     EXPECT_EQ(listed.code, 0u) << listed.text.substr(0, 300);
     EXPECT_NE(listed.text.find("\n#1   "), std::string::npos) << listed.text.substr(0, 300);
+}
+
+// A damaged line keeps its number: the next action follows it, and undoing that action by its
+// number reaches it and nothing else.
+TEST(ActCommand, ADamagedLinesNumberIsNotGivenAgain) {
+    ScratchFolder folder;
+    const std::string log = folder.file("actions.log");
+    const std::string damaged = "id=7\twhen=oops\taction=end\tname=Paint\ttext=Ended Paint.";
+    write_bytes(log, "id=1\twhen=134417919787206890\taction=end\tname=Notes\ttext=Ended Notes.\n"
+                     "id=2\twhen=134417919787206890\taction=end\tname=Notes\ttext=Ended Notes.\n"
+                     "id=3\twhen=134417919787206890\taction=end\tname=Notes\ttext=Ended Notes.\n" +
+                         damaged + "\n");
+
+    RunningChild child(spinner_path(), {spinner_path(), "60"});
+    ASSERT_NE(child.pid(), 0u);
+    started_identity(child.pid());
+    const ActRun paused = act(folder, {"--act", "pause", "--pid", std::to_string(child.pid())});
+    EXPECT_EQ(paused.code, 0u) << paused.text;
+    EXPECT_TRUE(has_line(paused.text, "Logged as #8 in " + log)) << paused.text;
+    EXPECT_TRUE(has_line(paused.text, "Undo: Resume (" + typed_for(folder) + " --act undo --entry 8)")) << paused.text;
+    EXPECT_TRUE(has_line(read_bytes(log), damaged));
+
+    const ActRun undone = act(folder, {"--act", "undo", "--entry", "8"});
+    EXPECT_EQ(undone.code, 0u) << undone.text;
+    EXPECT_NE(undone.text.find("Result: Resumed "), std::string::npos) << undone.text;
+    EXPECT_TRUE(has_line(undone.text, "Logged as #9 in " + log)) << undone.text;
+}
+
+// A log whose lines that give no entry fill nearly all Varnoke reads of it: an action whose
+// entry needs the room of an older one is logged, and the older entry taken out is said.
+TEST(ActCommand, AnEntryTakenOutToKeepTheLogReadableIsSaid) {
+    ScratchFolder folder;
+    const std::string log = folder.file("actions.log");
+    std::string text = "id=1\twhen=134417919787206890\taction=end\tname=Notes\ttext=Ended Notes.\tnote=" +
+                       std::string(2'000, 'n') + "\n"
+                       "id=2\twhen=134417919787206890\taction=end\tname=Paint\ttext=Ended Paint.\n";
+    const std::string damaged = "id=x\ttext=" + std::string(100'000, 'd') + "\n";
+    while (text.size() + damaged.size() < (4 << 20)) text += damaged;
+    text += std::string((4 << 20) - text.size() - 20, 'd') + "\n";
+    write_bytes(log, text);
+
+    RunningChild child(spinner_path(), {spinner_path(), "60"});
+    ASSERT_NE(child.pid(), 0u);
+    started_identity(child.pid());
+    const ActRun paused = act(folder, {"--act", "pause", "--pid", std::to_string(child.pid())});
+    EXPECT_EQ(paused.code, 0u) << paused.text;
+    EXPECT_TRUE(has_line(paused.text, "Logged as #3 in " + log)) << paused.text;
+    EXPECT_TRUE(has_line(paused.text, "An older action was taken out of " + log +
+                                          " to keep it within the 4.0 MB Varnoke reads of it: lines Varnoke cannot "
+                                          "read take up most of it."))
+        << paused.text;
+    const ActRun listed = act(folder, {"--log"});
+    EXPECT_EQ(listed.code, 0u) << listed.text.substr(0, 300);
+    EXPECT_EQ(listed.text.find("Ended Notes."), std::string::npos) << listed.text.substr(0, 300);
+    EXPECT_NE(listed.text.find("Ended Paint."), std::string::npos) << listed.text.substr(0, 300);
 }
 
 // Through a data folder that is a link, --log and --act say so, and --act says why its action

@@ -6,6 +6,7 @@
 #include <set>
 
 #include "actions/action_checks.h"
+#include "base/sizes.h"
 
 namespace {
 
@@ -107,6 +108,15 @@ std::string action_log_unreadable_sentence(const ActionLog& log) {
                        lines == 1 ? "it is" : "they are");
 }
 
+std::string action_log_dropped_sentence(const ActionLog& log) {
+    const uint64_t dropped = log.dropped_for_size;
+    if (dropped == 0) return "";
+    return fmt::format("{} taken out of {} to keep it within the {} Varnoke reads of it: lines Varnoke cannot read "
+                       "take up most of it.",
+                       dropped == 1 ? "An older action was" : fmt::format("{} older actions were", dropped),
+                       log.path.value_or("actions.log"), format_bytes(largest_log_to_read));
+}
+
 std::string action_log_note(const ActionLog& log) {
     if (!log.read_error.empty())
         return fmt::format("Everything Varnoke did, newest first. {} What Varnoke does now is kept only until it "
@@ -118,8 +128,8 @@ std::string action_log_note(const ActionLog& log) {
               "closes."
             : fmt::format("Everything Varnoke did, newest first. Kept on this PC, the last {} actions.",
                           action_log_kept_entries);
-    if (const std::string unreadable = action_log_unreadable_sentence(log); !unreadable.empty())
-        note += " " + unreadable;
+    for (const std::string& sentence : {action_log_unreadable_sentence(log), action_log_dropped_sentence(log)})
+        if (!sentence.empty()) note += " " + sentence;
     return note;
 }
 

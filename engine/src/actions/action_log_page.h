@@ -24,8 +24,12 @@ inline constexpr std::string_view action_log_empty_text =
 // sentence naming the file; empty when every line read.
 std::string action_log_unreadable_sentence(const ActionLog& log);
 
+// How many entries this process took out of the file only to keep it within what Varnoke reads
+// of it (dropped_for_size), in a sentence naming the file; empty when none.
+std::string action_log_dropped_sentence(const ActionLog& log);
+
 // The line under the page's title: the kept count, or why the log could not be read or saved;
-// then the unreadable lines' sentence.
+// then the unreadable lines' sentence and the dropped entries' one.
 std::string action_log_note(const ActionLog& log);
 
 // The text of an empty page: that nothing happened yet, or that the file could not be read.

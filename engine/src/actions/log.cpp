@@ -16,6 +16,10 @@ constexpr auto lock_retry_wait = std::chrono::milliseconds(20);
 constexpr uint64_t most_entries_to_append = 598;
 constexpr uint64_t largest_file_to_append = 524'288;
 
+// Said when the file is too large to read or to write whole.
+constexpr std::string_view too_large_way_out =
+    "Move it out of its folder so that Varnoke starts a new one, or delete lines from it.";
+
 std::vector<uint64_t> ids_of(const std::vector<LogEntry>& entries) {
     std::vector<uint64_t> ids;
     ids.reserve(entries.size());
@@ -40,7 +44,7 @@ Result<FileRead> read_log_file(const std::string& path) {
     // newer stamp and reads again.
     const Result<FileStamp> stamp = file_stamp(path);
     if (!stamp) return stamp.error();
-    const Result<std::string> text = read_file_at_most(path, largest_log_to_read);
+    const Result<std::string> text = read_file_at_most(path, largest_log_to_read, too_large_way_out);
     if (!text) return text.error();
     LogText read = read_log_text(*text);
     return FileRead{std::move(read.entries), std::move(read.unreadable), text->size(), stamp->modified};
@@ -74,16 +78,21 @@ bool merge_file(ActionLog& log, FileRead read) {
 // must not be lost. The entries the size trim took stay in memory when nothing is written.
 Result<void> rewrite_file(ActionLog& log, const std::string& path, const std::vector<LogEntry>& on_disk) {
     std::vector<LogEntry> untrimmed = log.entries;
-    log_size_trim(log);
+    const size_t dropped = log_size_trim(log);
     std::vector<LogEntry> lines;
     lines.reserve(log.entries.size());
     for (const LogEntry& entry : log.entries) {
         const LogEntry* saved = log_entry_with_id(on_disk, entry.id);
         lines.push_back(saved ? *saved : entry);
     }
-    Result<void> written = write_file_within(path, log_file_text(lines, log.unreadable_lines), largest_log_to_read);
-    if (written) log.file_entries = log.entries.size();
-    else log.entries = std::move(untrimmed);
+    Result<void> written = write_file_within(path, log_file_text(lines, log.unreadable_lines), largest_log_to_read,
+                                             too_large_way_out);
+    if (written) {
+        log.file_entries = log.entries.size();
+        log.dropped_for_size += dropped;
+    } else {
+        log.entries = std::move(untrimmed);
+    }
     return written;
 }
 
@@ -137,7 +146,7 @@ uint64_t save_with(ActionLog& log, std::optional<LogEntry> entry, uint32_t lock_
     // 0 when no id is left: the entry is not kept.
     const auto add = [&]() -> uint64_t {
         if (!entry) return 0;
-        const std::optional<uint64_t> next = next_line_id(log.entries.empty() ? 0 : log.entries.back().id);
+        const std::optional<uint64_t> next = next_line_id(last_log_id(log.entries, log.unreadable_lines));
         if (!next) {
             log.not_saved = true;
             log.save_error = "The log already holds the largest id an entry can have.";
@@ -194,7 +203,7 @@ uint64_t save_with(ActionLog& log, std::optional<LogEntry> entry, uint32_t lock_
 
     // The entries kept in memory and the new one each need an id after every id in memory and
     // in the file; when they do not all fit, nothing moves and the new entry is not kept.
-    const uint64_t file_largest = read && !read->entries.empty() ? read->entries.back().id : 0;
+    const uint64_t file_largest = read ? last_log_id(read->entries, read->unreadable) : 0;
     const uint64_t memory_largest = log.entries.empty() ? 0 : log.entries.back().id;
     if (largest_line_id - std::max(file_largest, memory_largest) < log.unsaved_ids.size() + (entry ? 1 : 0)) {
         log.not_saved = true;
@@ -221,7 +230,8 @@ uint64_t save_with(ActionLog& log, std::optional<LogEntry> entry, uint32_t lock_
         on_disk = read->entries;
         if (!on_disk.empty()) highest = std::max(highest, on_disk.back().id);
         merge_file(log, std::move(*read));
-        if (!log.entries.empty()) highest = std::max(highest, log.entries.back().id);
+        // A damaged line's id is taken too: a second line of it would make undoing it ambiguous.
+        highest = std::max(highest, last_log_id(log.entries, log.unreadable_lines));
     } else {
         // A file deleted meanwhile took its unreadable lines with it.
         log.unreadable_lines.clear();

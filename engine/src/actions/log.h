@@ -26,7 +26,8 @@ ActionLog load_action_log(const std::string& path);
 // largest_log_to_read (what the program reads of it), the entry stays in memory and
 // not_saved and save_error are set. When no id is left (the log or the file holds largest_line_id), the entry is
 // not kept, not_saved is set and 0 is returned. A line is only written under the lock, with an
-// id taken from the file as read under that lock: entries kept in memory get the next free ids
+// id after every id of the file as read under that lock, the id field of a line that gives no
+// entry included (last_log_id): entries kept in memory get the next free ids
 // after the file's highest then (their references follow, and renumbered records the move), and
 // are written with the new one. A file written whole keeps the lines of the file as read under
 // the lock that give no entry, in their places; they count for no entry, neither towards the 500

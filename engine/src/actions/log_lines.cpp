@@ -164,6 +164,21 @@ std::string unescape_log_value(std::string_view text) {
     return out;
 }
 
+std::optional<uint64_t> line_id_field(std::string_view line, std::string_view key, uint64_t largest) {
+    std::optional<uint64_t> highest;
+    size_t start = 0;
+    while (start <= line.size()) {
+        const size_t tab = std::min(line.find('\t', start), line.size());
+        const std::string_view field = line.substr(start, tab - start);
+        start = tab + 1;
+        if (field.size() <= key.size() || !field.starts_with(key) || field[key.size()] != '=') continue;
+        const std::optional<uint64_t> id =
+            parse_whole_number<uint64_t>(unescape_log_value(field.substr(key.size() + 1)));
+        if (id && *id <= largest) highest = std::max(highest.value_or(0), *id);
+    }
+    return highest;
+}
+
 void append_log_field(std::string& line, std::string_view key, std::string_view value) {
     if (!line.empty()) line += '\t';
     line += key;
@@ -357,6 +372,12 @@ LogText read_log_text(std::string_view raw) {
     }
     std::sort(read.entries.begin(), read.entries.end(), [](const LogEntry& a, const LogEntry& b) { return a.id < b.id; });
     return read;
+}
+
+uint64_t last_log_id(const std::vector<LogEntry>& entries, const std::vector<UnreadableLogLine>& unreadable) {
+    uint64_t last = entries.empty() ? 0 : entries.back().id;
+    for (const UnreadableLogLine& line : unreadable) last = std::max(last, line_id_field(line.text, "id").value_or(0));
+    return last;
 }
 
 std::string log_file_text(const std::vector<LogEntry>& entries, const std::vector<UnreadableLogLine>& unreadable) {

@@ -127,6 +127,13 @@ inline std::optional<uint64_t> next_line_id(uint64_t largest) {
     return largest + 1;
 }
 
+// The highest number at most largest that a field of key in the line gives, read as an id is
+// (unescaped, decimal); none when no such field gives one. A line that gives no entry or rule
+// still carries the id it was written with: the ids given next pass it, so that no two lines of
+// a file carry one id.
+std::optional<uint64_t> line_id_field(std::string_view line, std::string_view key,
+                                      uint64_t largest = largest_line_id);
+
 // Value escaping of actions.log and rules.txt: backslash, TAB, LF and CR become "\\", "\t",
 // "\n" and "\r". Unescaping turns a backslash and any other character into that character and
 // drops a lone backslash at the end.
@@ -163,6 +170,10 @@ struct LogText {
     std::vector<UnreadableLogLine> unreadable;
 };
 LogText read_log_text(std::string_view text);
+
+// The highest id of the entries (sorted by id) and of the "id" fields of the unreadable lines
+// (line_id_field): a new entry's id follows it.
+uint64_t last_log_id(const std::vector<LogEntry>& entries, const std::vector<UnreadableLogLine>& unreadable);
 
 // A whole file: the header, then the entries' lines in the order given, each unreadable line put
 // back before the first entry whose id is above its `after` (after the last entry when none is),

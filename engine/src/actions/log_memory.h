@@ -28,6 +28,9 @@ struct ActionLog {
     std::string save_error;                  // then why, in sentences naming the file; else empty
     std::string read_error;                  // why the file could not be read at its last reading, naming it; else empty
     std::vector<UnreadableLogLine> unreadable_lines;  // the file's lines that give no entry, kept when it is written
+    // Entries this process's rewrites took out of the file only to keep it within what is read
+    // of it (log_size_trim), which the program says.
+    uint64_t dropped_for_size = 0;
     uint32_t lock_wait_ms = 1'000;           // how long an append waits for another writer's lock
 };
 

@@ -56,19 +56,22 @@ void log_count_trim(ActionLog& log) {
     remove_marked(log.entries, remove);
 }
 
-void log_size_trim(ActionLog& log) {
+size_t log_size_trim(ActionLog& log) {
     uint64_t total = 0;
     for (const LogEntry& entry : log.entries) total += write_log_line(entry).size() + 1;
     uint64_t kept = log_header.size() + 1;
     for (const UnreadableLogLine& line : log.unreadable_lines) kept += line.text.size() + 1;
     const uint64_t budget = std::min(rewrite_budget, largest_log_to_read > kept ? largest_log_to_read - kept : 0);
     std::vector<bool> remove(log.entries.size(), false);
+    size_t for_the_bound = 0;
     // Removing an entry changes no other entry's standing, so one pass from the oldest is
     // the same as looking for the oldest removable entry again after each removal.
     for (size_t i = 0; i + 1 < log.entries.size() && total > budget; ++i) {
         if (in_effect(log, log.entries[i])) continue;
         remove[i] = true;
+        if (total <= rewrite_budget) ++for_the_bound;
         total -= write_log_line(log.entries[i]).size() + 1;
     }
     remove_marked(log.entries, remove);
+    return for_the_bound;
 }

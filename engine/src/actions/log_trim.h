@@ -2,6 +2,7 @@
 // Keeping the action log small: to 500 entries in memory, and under 393,216 bytes before the
 // file is written whole, never losing what is still in effect.
 
+#include <cstddef>
 #include <cstdint>
 
 #include "actions/log_memory.h"
@@ -20,5 +21,6 @@ void log_count_trim(ActionLog& log);
 // add up to more than 393,216 bytes, or while the whole file, its unreadable lines kept, would
 // be more than largest_log_to_read, so that it can still be read; never the newest entry (a
 // file still too large then is not written).
-// The unreadable lines count for no entry of the 500.
-void log_size_trim(ActionLog& log);
+// The unreadable lines count for no entry of the 500. Returns how many entries went only for
+// largest_log_to_read: those the 393,216 bytes alone would have kept.
+size_t log_size_trim(ActionLog& log);

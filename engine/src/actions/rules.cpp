@@ -125,12 +125,11 @@ void for_each_line(std::string_view text, F&& f) {
     }
 }
 
-// The id of a last-id line; none for any other line.
+// The id of a last-id line (its one field); none for any other line, and for an id past
+// largest_line_id, which leaves the line unreadable.
 std::optional<uint64_t> last_id_of_line(std::string_view line) {
-    if (line.size() <= last_rule_id_key.size() || !line.starts_with(last_rule_id_key) ||
-        line[last_rule_id_key.size()] != '=')
-        return std::nullopt;
-    return parse_whole_number<uint64_t>(line.substr(last_rule_id_key.size() + 1));
+    if (line.find('\t') != std::string_view::npos) return std::nullopt;
+    return line_id_field(line, last_rule_id_key);
 }
 
 // The id after largest, or none past largest_rule_id.
@@ -165,7 +164,7 @@ RulesRead read_rules_text(std::string_view text) {
     for_each_line(text, [&](std::string_view line) {
         if (line.empty() || line.front() == '#') return;
         if (const std::optional<uint64_t> id = last_id_of_line(line)) {
-            if (*id <= largest_line_id) read.last_id = std::max(read.last_id, *id);
+            read.last_id = std::max(read.last_id, *id);
             return;
         }
         std::optional<Rule> rule = parse_rule_line(valid_utf8(line));
@@ -173,6 +172,7 @@ RulesRead read_rules_text(std::string_view text) {
             read.last_id = std::max(read.last_id, rule->id);
             read.rules.push_back(std::move(*rule));
         } else {
+            read.last_id = std::max(read.last_id, line_id_field(line, "id", largest_rule_id).value_or(0));
             read.unreadable.emplace_back(line);
         }
     });

@@ -105,7 +105,8 @@ inline constexpr uint64_t largest_rule_id = INT32_MAX;
 // whole. Lines may end in LF or CR LF.
 std::vector<Rule> parse_rules_text(std::string_view text);
 
-// The highest id the text gives: its last-id line or its largest rule id, whichever is higher.
+// The highest id the text gives: its last-id line, its largest rule id, or the largest id up to
+// largest_rule_id that a line which makes no rule carries (line_id_field), whichever is highest.
 uint64_t last_rule_id(std::string_view text);
 
 // A file's text read: its rules sorted by id (invalid UTF-8 becomes U+FFFD), of lines with the

@@ -4,6 +4,8 @@
 
 #include <fmt/format.h>
 
+#include "base/numbers.h"
+
 namespace {
 
 constexpr double kb = 1024.0;
@@ -29,6 +31,13 @@ std::string format_bytes(uint64_t bytes) {
     if (g < 9.995) return fixed(g, 2, " GB");
     if (g < 99.95) return fixed(g, 1, " GB");
     return fixed(g, 0, " GB");
+}
+
+std::pair<std::string, std::string> format_bytes_apart(uint64_t first, uint64_t second) {
+    std::pair<std::string, std::string> texts{format_bytes(first), format_bytes(second)};
+    if (texts.first != texts.second || first == second) return texts;
+    const auto in_bytes = [](uint64_t bytes) { return thousands_text(bytes) + (bytes == 1 ? " byte" : " bytes"); };
+    return {in_bytes(first), in_bytes(second)};
 }
 
 std::string format_size_pair(uint64_t down, uint64_t up) {

@@ -7,10 +7,15 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 
 // "0 MB", "0.1 MB" .. "99.9 MB", "100 MB" .. "999 MB", "0.98 GB" .. "9.99 GB",
 // "10.0 GB" .. "99.9 GB", "100 GB" and up.
 std::string format_bytes(uint64_t bytes);
+
+// Two byte counts as format_bytes writes them or, where those would read the same, each in
+// bytes ("4,194,323 bytes"), so that two counts that differ never read the same.
+std::pair<std::string, std::string> format_bytes_apart(uint64_t first, uint64_t second);
 
 // "{} down, {} up", each count as format_bytes writes it.
 std::string format_size_pair(uint64_t down, uint64_t up);

@@ -154,20 +154,31 @@ std::string writer_sibling_name(std::string_view path, uint32_t process, uint64_
     return sibling_with_extension(path, fmt::format(".{}-{}.tmp", process, sequence));
 }
 
-Result<void> write_file_within(const std::string& path, std::string_view bytes, uint64_t largest) {
-    if (bytes.size() > largest)
-        return Error{fmt::format("Could not save {}: it would hold {}, more than the {} Varnoke reads of it. It is "
-                                 "left as it is.",
-                                 path, format_bytes(bytes.size()), format_bytes(largest)),
+namespace {
+
+// "It is left as it is.", then the way out when there is one.
+std::string left_as_it_is(std::string_view way_out) {
+    return way_out.empty() ? "It is left as it is." : fmt::format("It is left as it is. {}", way_out);
+}
+
+}  // namespace
+
+Result<void> write_file_within(const std::string& path, std::string_view bytes, uint64_t largest,
+                               std::string_view way_out) {
+    if (bytes.size() > largest) {
+        const auto [size, bound] = format_bytes_apart(bytes.size(), largest);
+        return Error{fmt::format("Could not save {}: it would hold {}, more than the {} Varnoke reads of it. {}", path,
+                                 size, bound, left_as_it_is(way_out)),
                      0};
+    }
     return write_file_atomically(path, bytes);
 }
 
-Result<std::string> read_file_at_most(const std::string& path, uint64_t largest) {
+Result<std::string> read_file_at_most(const std::string& path, uint64_t largest, std::string_view way_out) {
     const auto too_large = [&](uint64_t size) {
-        return Error{fmt::format("Could not read {}: it holds {}, more than the {} Varnoke reads of such a file. "
-                                 "It is left as it is.",
-                                 path, format_bytes(size), format_bytes(largest)),
+        const auto [held, bound] = format_bytes_apart(size, largest);
+        return Error{fmt::format("Could not read {}: it holds {}, more than the {} Varnoke reads of such a file. {}",
+                                 path, held, bound, left_as_it_is(way_out)),
                      0};
     };
     if (const Result<FileStamp> stamp = file_stamp(path); stamp && stamp->size > largest) return too_large(stamp->size);

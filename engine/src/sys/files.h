@@ -57,8 +57,10 @@ bool in_linked_folder(const std::string& path);
 // that are gone are removed first. A path that is not a plain file is never replaced.
 Result<void> write_file_atomically(const std::string& path, std::string_view bytes);
 // As write_file_atomically, for a file that the program reads only up to largest bytes: a
-// longer text is not written, since no later read could take it; the error says so.
-Result<void> write_file_within(const std::string& path, std::string_view bytes, uint64_t largest);
+// longer text is not written, since no later read could take it; the error says so, with the
+// sizes told apart (format_bytes_apart), and ends with way_out when the caller gives one.
+Result<void> write_file_within(const std::string& path, std::string_view bytes, uint64_t largest,
+                               std::string_view way_out = {});
 // The sibling of one such write: path's extension replaced by ".{process}-{sequence}.tmp"
 // ("seen.txt" gives "seen.4120-0.tmp"), sequence counting this process's writes.
 std::string writer_sibling_name(std::string_view path, uint32_t process, uint64_t sequence);
@@ -127,8 +129,9 @@ void put_back_left_sibling(const std::string& path);
 Result<std::string> read_file_shared(const std::string& path);
 
 // As read_file_shared, for a file of at most largest bytes. A larger one is not read (one that
-// grew past it while read is dropped): the error says so, and the file counts as unreadable.
-Result<std::string> read_file_at_most(const std::string& path, uint64_t largest);
+// grew past it while read is dropped): the error says so as write_file_within does, and the
+// file counts as unreadable.
+Result<std::string> read_file_at_most(const std::string& path, uint64_t largest, std::string_view way_out = {});
 
 // As read_file_at_most, with none for a file that does not exist; the error when it exists but
 // cannot be read, so that the caller leaves it alone rather than overwrite what it never saw.

@@ -55,6 +55,7 @@ TEST(ActionLogPage, NoteSaysWhetherTheLogIsKept) {
         size_t unreadable;  // lines of the file that give no entry
         std::string note;
         std::string empty;
+        uint64_t dropped = 0;  // entries taken out to keep the file within what is read
     };
     const std::string nothing_yet(action_log_empty_text);
     const Case cases[] = {
@@ -76,6 +77,19 @@ TEST(ActionLogPage, NoteSaysWhetherTheLogIsKept) {
          "lines of /d/actions.log could not be read as actions (damaged, with the number of a line above it, or with "
          "a part longer than Varnoke reads). Varnoke leaves them in the file as they are.",
          nothing_yet},
+        {false, "", 2,
+         "Everything Varnoke did, newest first. Kept on this PC, the last 500 actions. 2 lines of /d/actions.log "
+         "could not be read as actions (damaged, with the number of a line above it, or with a part longer than "
+         "Varnoke reads). Varnoke leaves them in the file as they are. 3 older actions were taken out of "
+         "/d/actions.log to keep it within the 4.0 MB Varnoke reads of it: lines Varnoke cannot read take up most "
+         "of it.",
+         nothing_yet, 3},
+        {false, "", 1,
+         "Everything Varnoke did, newest first. Kept on this PC, the last 500 actions. A line of /d/actions.log could "
+         "not be read as an action (damaged, with the number of a line above it, or with a part longer than Varnoke "
+         "reads). Varnoke leaves it in the file as it is. An older action was taken out of /d/actions.log to keep it "
+         "within the 4.0 MB Varnoke reads of it: lines Varnoke cannot read take up most of it.",
+         nothing_yet, 1},
     };
     for (const Case& c : cases) {
         ActionLog log;
@@ -83,6 +97,7 @@ TEST(ActionLogPage, NoteSaysWhetherTheLogIsKept) {
         log.not_saved = c.not_saved;
         log.read_error = c.read_error;
         log.unreadable_lines.resize(c.unreadable, UnreadableLogLine{0, "damaged"});
+        log.dropped_for_size = c.dropped;
         EXPECT_EQ(action_log_note(log), c.note);
         EXPECT_EQ(action_log_empty(log), c.empty);
     }

@@ -198,7 +198,8 @@ TEST(LogStorage, UnreadableLinesSurviveEveryRewriteInPlace) {
         std::string before_damaged, before_long;  // how the lines before them begin afterwards
     };
     const Case cases[] = {
-        {"an undo past the append size", 3, 600'000, 1, 2, true, true, range(1, 4), "id=1\t", "id=2\t"},
+        // The over-long line keeps its id 9: the undo follows it.
+        {"an undo past the append size", 3, 600'000, 1, 2, true, true, {1, 2, 3, 10}, "id=1\t", "id=2\t"},
         {"the cut to 500", 599, largest_line_field + 1, 300, 50, false, true, range(101, 600), "id=300\t",
          std::string(log_header)},
         {"598 entries appended to", 598, largest_line_field + 1, 300, 50, false, false, range(1, 599), "id=300\t",
@@ -768,12 +769,96 @@ TEST(LogStorage, ARewriteNeverWritesMoreThanIsRead) {
     EXPECT_EQ(log_append(log, plain(std::string(200, 't'))), 2u);
     EXPECT_TRUE(log.not_saved);
     EXPECT_EQ(log.save_error, "Could not save " + path +
-                                  ": it would hold 4.0 MB, more than the 4.0 MB Varnoke reads of it. It is left as it "
-                                  "is.");
+                                  ": it would hold 4,194,478 bytes, more than the 4,194,304 bytes Varnoke reads of "
+                                  "it. It is left as it is. Move it out of its folder so that Varnoke starts a new "
+                                  "one, or delete lines from it.");
     EXPECT_EQ(read_bytes(path), text);
     EXPECT_EQ(ids(log.entries), range(1, 2));
     EXPECT_EQ(log.unsaved_ids, (std::set<uint64_t>{2}));
     EXPECT_EQ(ids(load_action_log(path).entries), range(1, 1));
+}
+
+// A line that gives no entry keeps the id it was written with: a new entry follows it, so that
+// no two lines carry one id and undoing an entry by its number reaches that entry alone. Ids no
+// entry could have do not count.
+TEST(LogStorage, ADamagedLinesIdIsNeverGivenAgain) {
+    struct Case {
+        const char* damaged;
+        uint64_t next;  // 0: no id left
+    };
+    const Case cases[] = {
+        {"id=7\twhen=oops\ttext=Ended Paint.", 8},
+        {"when=1\tid=9\tid=5\ttext=", 10},  // the higher of its ids
+        {"id=+1\\2\ttext=" , 13},            // read as an id is: "+12"
+        {"id=2\twhen=oops\ttext=x", 4},
+        {"id=7x\ttext=x", 4},
+        {"id=18446744073709551615\ttext=x", 4},  // past the largest id an entry can have
+        {"id=18446744073709551614\twhen=oops\ttext=x", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.damaged);
+        ScratchFolder folder;
+        const std::string path = folder.file("actions.log");
+        const std::string text =
+            file_of(3, [](uint64_t id) { return plain(fmt::format("entry {}", id)); }) + c.damaged + "\n";
+        write_bytes(path, text);
+        ActionLog log = load_action_log(path);
+        EXPECT_EQ(log_append(log, plain("new")), c.next);
+        const ActionLog reread = load_action_log(path);
+        EXPECT_EQ(reread.unreadable_lines, (std::vector<UnreadableLogLine>{{3, c.damaged}}));
+        EXPECT_EQ(ids(reread.entries), c.next == 0 ? range(1, 3) : (std::vector<uint64_t>{1, 2, 3, c.next}));
+    }
+}
+
+// An entry kept in memory while another process held the lock moves past a damaged line's id
+// that the file gained meanwhile.
+TEST(LogStorage, AnUnsavedEntryMovesPastADamagedLinesId) {
+    ScratchFolder folder;
+    const std::string path = folder.file("actions.log");
+    const std::string text = file_of(3, [](uint64_t id) { return plain(fmt::format("entry {}", id)); });
+    write_bytes(path, text);
+    ActionLog log = load_action_log(path);
+    {
+        Result<FileLock> held = try_lock_file(folder.file("actions.lock"));
+        ASSERT_TRUE(held);
+        EXPECT_EQ(log_append(log, plain("kept in memory")), 4u);
+    }
+    write_bytes(path, text + "id=4\twhen=oops\ttext=another's\n");
+    EXPECT_EQ(log_append(log, plain("new")), 6u);
+    EXPECT_FALSE(log.not_saved) << log.save_error;
+    EXPECT_EQ(log_current_id(log, 4), 5u);
+    EXPECT_EQ(texts(load_action_log(path).entries),
+              (std::vector<std::string>{"entry 1", "entry 2", "entry 3", "kept in memory", "new"}));
+}
+
+// When only dropping older entries keeps the file within what Varnoke reads of it (its
+// unreadable lines take up most of it), the rewrite drops as many as the new entry needs and
+// the log counts them for the user; the new entry is written.
+TEST(LogStorage, EntriesDroppedToStayReadableAreCounted) {
+    ScratchFolder folder;
+    const std::string path = folder.file("actions.log");
+    const auto with_note = [](std::string text, size_t note) {
+        LogEntry entry = plain(std::move(text));
+        entry.note = std::string(note, 'n');
+        return entry;
+    };
+    std::string text = file_of(3, [&](uint64_t id) { return with_note(fmt::format("entry {}", id), 20'000); });
+    const std::string damaged = "id=x\ttext=" + std::string(100'000, 'd') + "\n";
+    while (text.size() + damaged.size() < largest_log_to_read - 100) text += damaged;
+    text += std::string(largest_log_to_read - 100 - text.size() - 1, 'd') + "\n";
+    write_bytes(path, text);
+
+    ActionLog log = load_action_log(path);
+    ASSERT_EQ(ids(log.entries), range(1, 3));
+    // Larger than one old entry, smaller than two.
+    EXPECT_EQ(log_append(log, with_note("new", 30'000)), 4u);
+    EXPECT_FALSE(log.not_saved) << log.save_error;
+    EXPECT_EQ(log.dropped_for_size, 2u);
+    EXPECT_EQ(texts(log.entries), (std::vector<std::string>{"entry 3", "new"}));
+    const ActionLog reread = load_action_log(path);
+    EXPECT_TRUE(reread.read_error.empty()) << reread.read_error;
+    EXPECT_EQ(texts(reread.entries), (std::vector<std::string>{"entry 3", "new"}));
+    EXPECT_EQ(reread.unreadable_lines.size(), log.unreadable_lines.size());
 }
 
 TEST(LogTrim, CountTrimRemovesTheOldestEntries) {
@@ -888,20 +973,26 @@ TEST(LogTrim, SizeTrimRemovesTheOldestNotInEffect) {
     struct Case {
         const char* what;
         std::vector<bool> in_effect;  // per entry, oldest first
+        uint64_t unreadable;          // bytes of the file's unreadable lines
         std::vector<uint64_t> kept;
+        size_t for_the_bound;         // of those removed, the ones only largest_log_to_read took
     };
+    const uint64_t room_for_two = largest_log_to_read - 250'000;
     const Case cases[] = {
-        {"two plain go", {false, false, false, false, false}, {3, 4, 5}},
-        {"the one in effect stays", {true, false, false, false, false}, {1, 4, 5}},
-        {"all in effect", {true, true, true, true, true}, {1, 2, 3, 4, 5}},
-        {"never the newest", {true, true, true, true, false}, {1, 2, 3, 4, 5}},
-        {"within the budget", {false, false, false}, {1, 2, 3}},
+        {"two plain go", {false, false, false, false, false}, 0, {3, 4, 5}, 0},
+        {"the one in effect stays", {true, false, false, false, false}, 0, {1, 4, 5}, 0},
+        {"all in effect", {true, true, true, true, true}, 0, {1, 2, 3, 4, 5}, 0},
+        {"never the newest", {true, true, true, true, false}, 0, {1, 2, 3, 4, 5}, 0},
+        {"within the budget", {false, false, false}, 0, {1, 2, 3}, 0},
+        {"unreadable lines leave room for two", {false, false, false, false, false}, room_for_two, {4, 5}, 1},
+        {"and for no entry", {false, false, false}, largest_log_to_read, {3}, 2},
     };
     for (const Case& c : cases) {
         std::vector<LogEntry> entries;
         for (size_t i = 0; i < c.in_effect.size(); ++i) entries.push_back(big_entry(i + 1, c.in_effect[i]));
         ActionLog log = memory_log(std::move(entries));
-        log_size_trim(log);
+        if (c.unreadable != 0) log.unreadable_lines = {{0, std::string(c.unreadable - 1, 'd')}};
+        EXPECT_EQ(log_size_trim(log), c.for_the_bound) << c.what;
         EXPECT_EQ(ids(log.entries), c.kept) << c.what;
     }
 }

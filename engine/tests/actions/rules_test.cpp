@@ -294,9 +294,10 @@ TEST(RulesFile, NoSaveWritesMoreThanIsRead) {
     ASSERT_FALSE(store.unread);
     add_rule(store, app_rule(0, "k", std::string(100'000, 'n'), RuleAct::Tell));
     EXPECT_TRUE(store.not_saved);
-    EXPECT_TRUE(store.save_error.starts_with("Could not save " + path + ": it would hold 16."));
-    EXPECT_TRUE(store.save_error.ends_with(" more than the 16.0 MB Varnoke reads of it. It is left as it is."))
-        << store.save_error;
+    // Both sizes are 16.0 MB rounded: they are told apart in bytes.
+    EXPECT_EQ(store.save_error, "Could not save " + path +
+                                    ": it would hold 16,801,829 bytes, more than the 16,777,216 bytes Varnoke reads "
+                                    "of it. It is left as it is.");
     EXPECT_EQ(read_bytes(path), text);
     EXPECT_EQ(store.rules.size(), 1u);
 }
@@ -434,6 +435,33 @@ TEST(RulesFile, LinesThatMakeNoRuleAreKeptAndSaid) {
     EXPECT_NE(saved.find("\ton=0\tcolour=a\\tb\n"), std::string::npos) << saved.substr(0, 300);
     EXPECT_EQ(load_rules(path).rules, store.rules);
     EXPECT_EQ(load_rules(path).unreadable_lines, kept);
+}
+
+// A line that makes no rule keeps the id it was written with, up to the largest a rule has: a
+// new rule follows it, so that no two lines carry one id.
+TEST(RulesFile, ALineThatMakesNoRuleKeepsItsId) {
+    const std::string rules = "id=1\twho=pc\nid=3\twho=pc\n";
+    struct Case {
+        std::string text;
+        uint64_t last_id;
+    };
+    const Case cases[] = {
+        {rules + "id=7\twho=nobody\n", 7},
+        {"last-id=9\n" + rules + "id=7\twho=nobody\n", 9},
+        {rules + "id=2147483647\twho=nobody\n", 2147483647},
+        {rules + "id=2147483648\twho=pc\n", 3},  // past what a rule has
+        {rules + "id=7x\twho=pc\n", 3},
+        {"last-id=18446744073709551615\n" + rules, 3},  // past what a line has
+    };
+    for (const Case& c : cases) EXPECT_EQ(last_rule_id(std::string(header) + c.text), c.last_id) << c.text;
+
+    ScratchFolder folder;
+    const std::string path = folder.file("rules.txt");
+    write_bytes(path, std::string(header) + cases[0].text);
+    RuleStore store = load_rules(path);
+    EXPECT_EQ(add_rule(store, app_rule(0, "k", "Editor", RuleAct::Tell)), 8u);
+    ASSERT_FALSE(store.not_saved) << store.save_error;
+    EXPECT_EQ(ids_of(load_rules(path).rules), (std::vector<uint64_t>{1, 3, 8}));
 }
 
 TEST(RuleNormalForm, MendsWhatReadingDrops) {

@@ -29,6 +29,29 @@ TEST(Sizes, FormatBytesStepsAtEachLimit) {
     for (const auto& c : cases) EXPECT_EQ(format_bytes(c.bytes), c.text) << c.bytes;
 }
 
+// Two counts that differ never read the same: where the rounded figures would, both are in bytes.
+TEST(Sizes, FormatBytesApartTellsDifferentCountsApart) {
+    struct Case {
+        uint64_t first, second;
+        const char* first_text;
+        const char* second_text;
+    };
+    const Case cases[] = {
+        {5 << 20, 4 << 20, "5.0 MB", "4.0 MB"},
+        {(4 << 20) + 19, 4 << 20, "4,194,323 bytes", "4,194,304 bytes"},
+        {(4 << 20) + 50'000, 4 << 20, "4,244,304 bytes", "4,194,304 bytes"},  // both 4.0 MB
+        {(4 << 20) + 100'000, 4 << 20, "4.1 MB", "4.0 MB"},
+        {6, 5, "6 bytes", "5 bytes"},
+        {2, 1, "2 bytes", "1 byte"},
+        {4 << 20, 4 << 20, "4.0 MB", "4.0 MB"},  // the same count reads the same
+        {uint64_t(1) << 30, 16 << 20, "1.00 GB", "16.0 MB"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(format_bytes_apart(c.first, c.second),
+                  std::make_pair(std::string(c.first_text), std::string(c.second_text)))
+            << c.first << " " << c.second;
+}
+
 TEST(Sizes, FormatSizePairIsDownThenUp) {
     EXPECT_EQ(format_size_pair(0, 52'429), "0 MB down, 0.1 MB up");
     EXPECT_EQ(format_size_pair(4'294'967'296, 104'805'172), "4.00 GB down, 100 MB up");

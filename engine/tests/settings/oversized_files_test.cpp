@@ -54,7 +54,8 @@ TEST(OversizedFiles, AreLeftUnreadAndUntouched) {
              EXPECT_TRUE(log.not_saved);
              EXPECT_EQ(log.save_error, "Could not read " + path +
                                            ": it holds 1.00 GB, more than the 4.0 MB Varnoke reads of such a file. "
-                                           "It is left as it is.");
+                                           "It is left as it is. Move it out of its folder so that Varnoke starts a "
+                                           "new one, or delete lines from it.");
              return empty;
          }},
         {"rules.txt", "id=1\tname=r\ton=1",
@@ -119,4 +120,38 @@ TEST(OversizedFiles, TheBoundItselfIsRead) {
     EXPECT_EQ(read_file_if_present(path, 5).value(), std::optional<std::string>("12345"));
     EXPECT_FALSE(read_file_if_present(path, 4));
     EXPECT_EQ(read_file_if_present(folder.file("missing.txt"), 4).value(), std::nullopt);
+}
+
+// The refusals of a file too large to read or to write name both sizes so that they differ, and
+// end with the way out the caller gives.
+TEST(OversizedFiles, RefusalsTellTheSizesApart) {
+    struct Case {
+        uint64_t size, largest;
+        std::string way_out;
+        std::string sizes;  // "{size}, more than the {largest}"
+        std::string end;
+    };
+    const Case cases[] = {
+        {6, 5, "", "6 bytes, more than the 5 bytes", "It is left as it is."},
+        {5 << 20, 4 << 20, "", "5.0 MB, more than the 4.0 MB", "It is left as it is."},
+        {(4 << 20) + 19, 4 << 20, "Move it.", "4,194,323 bytes, more than the 4,194,304 bytes",
+         "It is left as it is. Move it."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sizes);
+        ScratchFolder folder;
+        const std::string path = folder.file("data.txt");
+        const Result<void> written = write_file_within(path, std::string(c.size, 'x'), c.largest, c.way_out);
+        ASSERT_FALSE(written);
+        EXPECT_EQ(written.error().message, "Could not save " + path + ": it would hold " + c.sizes +
+                                               " Varnoke reads of it. " + c.end);
+        EXPECT_FALSE(std::filesystem::exists(fs_path(path)));
+
+        write_bytes(path, "x");
+        std::filesystem::resize_file(fs_path(path), c.size);
+        const Result<std::string> read = read_file_at_most(path, c.largest, c.way_out);
+        ASSERT_FALSE(read);
+        EXPECT_EQ(read.error().message,
+                  "Could not read " + path + ": it holds " + c.sizes + " Varnoke reads of such a file. " + c.end);
+    }
 }

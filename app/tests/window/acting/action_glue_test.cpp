@@ -411,7 +411,8 @@ TEST(ActionView, AnOversizedLogIsNamedOnThePage) {
     const QString note = w.main().action_log_note();
     EXPECT_EQ(note.toStdString(), "Everything Varnoke did, newest first. Could not read " + w.log_path() +
                                       ": it holds 5.0 MB, more than the 4.0 MB Varnoke reads of such a file. It is "
-                                      "left as it is. What Varnoke does now is kept only until it closes.");
+                                      "left as it is. Move it out of its folder so that Varnoke starts a new one, or "
+                                      "delete lines from it. What Varnoke does now is kept only until it closes.");
     QQuickItem* header = w.item("PageHeader");
     ASSERT_NE(header, nullptr);
     EXPECT_EQ(header->property("description").toString(), note);
