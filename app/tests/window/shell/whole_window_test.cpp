@@ -534,6 +534,7 @@ TEST(WholeWindow, NoTwoTextsOrControlsOverlapOnAnyPageTabOrPart) {
                     w.holder.summary_page_data().set_section(part);
                     emit w.holder.summary_page_data().section_chosen(part);
                     w.feed(2);
+                    w.window->grabWindow();  // lays the part out as its next frame would
                 }
                 // With Nerd out on, the shown page ends where the expert view begins.
                 for (QQuickItem* expert : shown_items(w.window->contentItem(), "ExpertViewHost")) {
