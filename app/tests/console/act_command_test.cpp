@@ -417,9 +417,9 @@ std::optional<std::string> not_logged_reason(const std::string& text) {
 
 }  // namespace
 
-// An action whose entry the data folder cannot take ends its sentence with the system's reason and
-// code: through a plain file in the folder's path, in a folder nobody may write into, on a disk
-// that takes no more.
+// An action whose entry the data folder cannot take ends its sentence with the reason: its own
+// where it knows it (a plain file in the folder's path), else the system's and the code (a folder
+// nobody may write into, a disk that takes no more).
 TEST(ActCommand, ALogThatCouldNotBeWrittenSaysTheSystemsReason) {
     struct Case {
         const char* what;
@@ -427,6 +427,7 @@ TEST(ActCommand, ALogThatCouldNotBeWrittenSaysTheSystemsReason) {
         std::function<std::optional<std::string>(const ScratchFolder&)> data_folder;
         std::optional<uint32_t> code;  // the error code, where the system's is known
         bool full_disk = false;
+        const char* own_reason = nullptr;  // how the sentence ends when Varnoke says why itself
     };
     const Case cases[] = {
         {"through a plain file",
@@ -434,10 +435,8 @@ TEST(ActCommand, ALogThatCouldNotBeWrittenSaysTheSystemsReason) {
              write_bytes(scratch.file("plain"), "not a folder");
              return join_path(scratch.file("plain"), "data");
          },
-#ifdef _WIN32
-         std::nullopt},
-#else
-         ENOTDIR},
+         std::nullopt, false, "plain: a file has that name."},
+#ifndef _WIN32
         {"read-only",
          [](const ScratchFolder& scratch) -> std::optional<std::string> {
              const std::string folder = scratch.file("read-only");
@@ -469,15 +468,20 @@ TEST(ActCommand, ALogThatCouldNotBeWrittenSaysTheSystemsReason) {
         EXPECT_EQ(run.code, 6u) << run.text;  // done, not logged
         const std::optional<std::string> reason = not_logged_reason(run.text);
         ASSERT_TRUE(reason) << run.text;
-        const size_t code_at = reason->rfind(" (error ");
-        ASSERT_NE(code_at, std::string::npos) << *reason;
-        const uint32_t code = static_cast<uint32_t>(std::stoul(reason->substr(code_at + 8)));
-        if (c.code) {
-            EXPECT_EQ(code, *c.code) << *reason;
-        }
-        const std::string said = " " + squeeze_white_space(system_error_text(code)) + " (error " + std::to_string(code) + ")";
-        EXPECT_TRUE(reason->ends_with(said)) << *reason;
         EXPECT_TRUE(reason->starts_with("Could not ")) << *reason;
+        if (c.own_reason) {
+            EXPECT_TRUE(reason->ends_with(c.own_reason)) << *reason;
+        } else {
+            const size_t code_at = reason->rfind(" (error ");
+            ASSERT_NE(code_at, std::string::npos) << *reason;
+            const uint32_t code = static_cast<uint32_t>(std::stoul(reason->substr(code_at + 8)));
+            if (c.code) {
+                EXPECT_EQ(code, *c.code) << *reason;
+            }
+            std::string system = squeeze_white_space(system_error_text(code));
+            if (!system.ends_with('.')) system += '.';
+            EXPECT_TRUE(reason->ends_with(" " + system + " (error " + std::to_string(code) + ")")) << *reason;
+        }
 #ifndef _WIN32
         ::kill(static_cast<pid_t>(child.pid()), SIGCONT);
         ::chmod(folder->c_str(), 0755);

@@ -15,5 +15,8 @@ std::string squeeze_white_space(std::string_view text) {
 
 std::string with_system_reason(std::string_view sentence, uint32_t code) {
     if (code == 0) return std::string(sentence);
-    return fmt::format("{} {} (error {})", sentence, squeeze_white_space(system_error_text(code)), code);
+    // Windows' descriptions end with a full stop; the C library's do not.
+    std::string reason = squeeze_white_space(system_error_text(code));
+    if (!reason.empty() && reason.back() != '.') reason += '.';
+    return fmt::format("{} {} (error {})", sentence, reason, code);
 }

@@ -45,6 +45,7 @@ int open_folder_at(int at, const char* name) {
 Error posix_error(std::string message) { return Error{std::move(message), static_cast<uint32_t>(errno)}; }
 
 // The error of the folder making that just failed: its sentence, then the system's reason and code.
+// A sentence that says the reason itself carries only the code.
 template <class... Args>
 Error making_error(fmt::format_string<Args...> text, Args&&... args) {
     const int code = errno;
@@ -177,8 +178,7 @@ std::optional<int> open_held_data_folder_part(const std::string& folder, bool ma
 
 Result<void> create_folders(const std::string& folder) {
     if (under_linked_data_folder(folder)) {
-        errno = ELOOP;
-        return making_error("Could not make the folder {}: it or a folder on its way is a link.", folder);
+        return Error{fmt::format("Could not make the folder {}: it or a folder on its way is a link.", folder), ELOOP};
     }
     // Under the held data folder, each name is made and opened from the one above it.
     if (const std::optional<int> held = open_held_data_folder_part(folder, true)) {
@@ -196,8 +196,7 @@ Result<void> create_folders(const std::string& folder) {
     if (::mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST)
         return making_error("Could not make the folder {}.", folder);
     if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-        errno = ENOTDIR;
-        return making_error("Could not make the folder {}: a file has that name.", folder);
+        return Error{fmt::format("Could not make the folder {}: a file has that name.", folder), ENOTDIR};
     }
     return {};
 }

@@ -70,6 +70,7 @@ bool folder_link_at(const std::string& path) {
 }
 
 // The error of the folder making that just failed: its sentence, then the system's reason and code.
+// A sentence that says the reason itself carries only the code.
 template <class... Args>
 Error making_error(fmt::format_string<Args...> text, Args&&... args) {
     const DWORD code = GetLastError();
@@ -223,8 +224,8 @@ bool delete_by_handle(void* handle) {
 
 Result<void> create_folders(const std::string& folder) {
     if (under_linked_data_folder(folder) || link_below_data_folder(folder)) {
-        SetLastError(ERROR_CANT_ACCESS_FILE);
-        return making_error("Could not make the folder {}: it or a folder on its way is a link.", folder);
+        return Error{fmt::format("Could not make the folder {}: it or a folder on its way is a link.", folder),
+                     ERROR_CANT_ACCESS_FILE};
     }
     const std::wstring wide = to_wide(folder);
     if (folder.empty() || is_folder(wide)) return {};
@@ -242,12 +243,11 @@ Result<void> create_folders(const std::string& folder) {
                made && !opened_in_place(made.get(), folder)) {
         // Made elsewhere, through a folder swapped for a link meanwhile: it goes again.
         delete_by_handle(made.get());
-        SetLastError(ERROR_CANT_ACCESS_FILE);
-        return making_error("Could not make the folder {}: a folder on its way is a link.", folder);
+        return Error{fmt::format("Could not make the folder {}: a folder on its way is a link.", folder),
+                     ERROR_CANT_ACCESS_FILE};
     }
     if (!is_folder(wide)) {
-        SetLastError(ERROR_DIRECTORY);
-        return making_error("Could not make the folder {}: a file has that name.", folder);
+        return Error{fmt::format("Could not make the folder {}: a file has that name.", folder), ERROR_DIRECTORY};
     }
     return {};
 }
