@@ -78,19 +78,13 @@ std::vector<ActWord> act_words(std::string_view action) {
     return words;
 }
 
-// Why a value of --minutes, --cores or --wait cannot be taken; none when it can or the option has
-// no such rule. The minutes span the pauses the window offers, the cores those it can limit to.
+// Why a value of --cores or --wait cannot be taken; none when it can or the option has no such
+// rule. The cores span those the window can limit to. --minutes takes any value: from here a
+// pause lasts until resumed, and the mode says so.
 std::optional<std::string> act_value_fault(std::string_view option, const std::string* value) {
     const std::optional<uint64_t> parsed = value ? parse_whole_number<uint64_t>(*value) : std::nullopt;
     const uint64_t number = parsed.value_or(0);  // 0 when missing or malformed: only --wait takes 0
-    if (option == "--minutes") {
-        const uint32_t longest = *std::max_element(std::begin(pause_choices), std::end(pause_choices));
-        uint32_t shortest = longest;
-        for (const uint32_t minutes : pause_choices)
-            if (minutes > 0) shortest = std::min(shortest, minutes);
-        if (number < shortest || number > longest)
-            return fmt::format("--minutes takes a whole number from {} to {}.", shortest, longest);
-    } else if (option == "--cores") {
+    if (option == "--cores") {
         const uint32_t most = std::max<uint32_t>(processor_count(), 2) - 1;
         if (number < 1 || number > most) return fmt::format("--cores takes a whole number from 1 to {}.", most);
     } else if (option == "--wait" && !parsed) {

@@ -520,7 +520,6 @@ TEST(ActCommand, WordsItDoesNotTakeAreRefusedBeforeAnything) {
     started_identity(child.pid());
     const std::string pid = std::to_string(child.pid());
     const uint32_t most_cores = std::max<uint32_t>(processor_count(), 2) - 1;
-    const std::string minutes = "--minutes takes a whole number from 5 to 60.";
     const std::string cores = "--cores takes a whole number from 1 to " + std::to_string(most_cores) + ".";
     const std::string usage = "Usage: " + typed + " --act <action> --pid <n> [--app] [--yes] [--data-dir <folder>]\n";
     const struct {
@@ -532,11 +531,6 @@ TEST(ActCommand, WordsItDoesNotTakeAreRefusedBeforeAnything) {
         {{"--act", "end", "--pid", pid, "--log"}, "--log is not an option of --act end."},
         {{"--act", "end-tree", "--pid", pid, "--minutes", "5"}, "--minutes is not an option of --act end-tree."},
         {{"--act", "pause", "--pid", pid, "banana"}, "banana is not an option of --act pause."},
-        {{"--act", "pause", "--pid", pid, "--minutes", "abc"}, minutes},
-        {{"--act", "pause", "--pid", pid, "--minutes", "-5"}, minutes},
-        {{"--act", "pause", "--pid", pid, "--minutes", "0"}, minutes},
-        {{"--act", "pause", "--pid", pid, "--minutes", "61"}, minutes},
-        {{"--act", "pause", "--pid", pid, "--minutes"}, minutes},
         {{"--act", "pause", "--pid", pid, "--minutes", "5", "--minutes", "5"}, "--minutes is given twice."},
         {{"--act", "end", "--pid", pid, "--pid", "1"}, "--pid is given twice."},
         {{"--act", "limit-cores", "--pid", pid, "--cores", "0"}, cores},
@@ -582,6 +576,7 @@ TEST(ActCommand, WordsItDoesNotTakeAreRefusedBeforeAnything) {
         {{"--act", "end", "--pid", pid, "--yes", "--dry-run"}},
         {{"--act", "pause", "--pid", pid, "--dry-run"}},
         {{"--act", "pause", "--pid", pid, "--minutes", "60", "--dry-run"}},
+        {{"--act", "pause", "--pid", pid, "--minutes", "abc", "--dry-run"}},  // from here it lasts until resumed
         {{"--dry-run", "--pid", pid, "--minutes", "+5", "--yes", "--act", "pause"}},
         {{"--act", "end", "--pid", pid, "--app", "--dry-run"}, true},
         {{"--act", "end-tree", "--pid", pid, "--yes", "--dry-run"}, true},
