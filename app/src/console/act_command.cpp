@@ -61,6 +61,63 @@ bool only_listing_words(const std::vector<std::string>& args) {
     return true;
 }
 
+// The words an action takes besides "--act <action>"; a flag stands alone, the others take the
+// next argument as their value.
+struct ActWord {
+    std::string_view word;
+    bool flag = false;
+};
+
+std::vector<ActWord> act_words(std::string_view action) {
+    if (action == "undo") return {{"--entry"}, {"--data-dir"}};
+    std::vector<ActWord> words = {{"--pid"}, {"--data-dir"}, {"--app", true}, {"--yes", true}, {"--dry-run", true}};
+    const std::optional<ActionKind> kind = parse_action_name(action);
+    if (kind == ActionKind::Pause) words.push_back({"--minutes"});
+    if (kind == ActionKind::LimitCores) words.push_back({"--cores"});
+    if (kind == ActionKind::SafeStop) words.push_back({"--wait"});
+    return words;
+}
+
+// Why a value of --cores or --wait cannot be taken; none when it can or the option has no such
+// rule. The cores span those the window can limit to. --minutes takes any value: from here a
+// pause lasts until resumed, and the mode says so.
+std::optional<std::string> act_value_fault(std::string_view option, const std::string* value) {
+    const std::optional<uint64_t> parsed = value ? parse_whole_number<uint64_t>(*value) : std::nullopt;
+    const uint64_t number = parsed.value_or(0);  // 0 when missing or malformed: only --wait takes 0
+    if (option == "--cores") {
+        const uint32_t most = std::max<uint32_t>(processor_count(), 2) - 1;
+        if (number < 1 || number > most) return fmt::format("--cores takes a whole number from 1 to {}.", most);
+    } else if (option == "--wait" && !parsed) {
+        return std::string("--wait takes a whole number of seconds.");
+    }
+    return std::nullopt;
+}
+
+// The first word of an --act command that its action does not take, as a sentence: an unknown
+// word, an option given twice, or a value its option cannot take. A mistyped word would otherwise
+// be passed over and the action done for real. An unknown action is left to the action's own
+// refusal, and a missing --pid, --entry or folder to theirs.
+std::optional<std::string> act_words_fault(const std::vector<std::string>& args, std::string_view action) {
+    const std::vector<ActWord> words = act_words(action);
+    std::set<std::string_view> seen;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (!seen.insert(arg).second) return fmt::format("{} is given twice.", printable(arg));
+        if (arg == "--act") {
+            ++i;
+            continue;
+        }
+        const auto known = std::find_if(words.begin(), words.end(), [&](const ActWord& w) { return w.word == arg; });
+        if (known == words.end())
+            return fmt::format("{} is not an option of --act {}.", printable(arg), printable(action));
+        if (known->flag) continue;
+        const std::string* value = i + 1 < args.size() ? &args[i + 1] : nullptr;
+        if (std::optional<std::string> fault = act_value_fault(arg, value)) return fault;
+        if (value) ++i;
+    }
+    return std::nullopt;
+}
+
 // The command that reaches this log again: with --data-dir when the log is not the default folder's,
 // so a hint typed as printed never acts on another folder's entry of that number.
 std::string log_command(const ActionLog& log) {
@@ -511,6 +568,13 @@ uint32_t run_act_command(const std::vector<std::string>& args, bool elevated, co
     // Refused before the log is read: a wrong word would otherwise list or act on another folder.
     if (data_dir_without_folder(args) || (!acting && !only_listing_words(args)))
         return static_cast<uint32_t>(refuse_with_usage(act != args.end() ? act_usage : log_usage));
+    if (acting) {
+        const std::string& word = *(act + 1);
+        const std::optional<ActionKind> kind = parse_action_name(word);
+        const bool known = word == "undo" || (kind && *kind != ActionKind::StartAgain);
+        if (const std::optional<std::string> fault = known ? act_words_fault(args, word) : std::nullopt)
+            return static_cast<uint32_t>(refuse_with_usage(*fault, act_usage));
+    }
     ActionLog log = load_action_log(log_path(args));
     // A person waits this long for another copy to finish writing, rather than lose the entry.
     log.lock_wait_ms = console_lock_wait_ms;

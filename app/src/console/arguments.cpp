@@ -32,8 +32,11 @@ std::string_view program_command() {
 #endif
 }
 
-int refuse_with_usage(std::string_view usage) {
-    const std::string line = fmt::format("Usage: {} {}\n", program_command(), usage);
+int refuse_with_usage(std::string_view usage) { return refuse_with_usage("", usage); }
+
+int refuse_with_usage(std::string_view sentence, std::string_view usage) {
+    const std::string line =
+        fmt::format("{}{}Usage: {} {}\n", sentence, sentence.empty() ? "" : " ", program_command(), usage);
     std::fwrite(line.data(), 1, line.size(), stderr);
     std::fflush(stderr);
     return 2;

@@ -22,3 +22,6 @@ std::string_view program_command();
 // A console mode's refusal of a missing or wrong argument: "Usage: <program> <usage>" and a line
 // feed on standard error (standard output keeps what the mode prints), and the exit code 2.
 int refuse_with_usage(std::string_view usage);
+
+// The same with one sentence saying which word was wrong before "Usage:", on the same line.
+int refuse_with_usage(std::string_view sentence, std::string_view usage);

@@ -27,7 +27,7 @@ std::optional<uint32_t> report_minutes(const std::vector<std::string>& args) {
 
 ReportFileOutcome report_file(const std::vector<std::string>& args, const std::function<Snapshot()>& sample,
                               const ReportSources& sources) {
-    const std::string* path = option_value(args, "--report-file");
+    const std::string* path = path_option_value(args, "--report-file");
     const std::optional<uint32_t> minutes = report_minutes(args);
     if (!path || !minutes || data_dir_without_folder(args)) return {"", 2};
     const std::string folder = data_folder(args);

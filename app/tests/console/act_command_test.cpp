@@ -20,6 +20,7 @@
 #include "sys/held_data_folder.h"
 #include "sys/process_control.h"
 #include "sys/process_facts.h"
+#include "sys/system.h"
 
 #ifdef _WIN32
 #include "sys/win.h"
@@ -514,6 +515,90 @@ TEST(ActCommand, WrongCommandsExitWithTwo) {
     EXPECT_FALSE(std::filesystem::exists(fs_path(folder.file("actions.log"))));
 }
 
+// A word --act does not take, or a value its option cannot take, is refused before the log is read
+// or the process touched: the word in one sentence before the usage on standard error, and 2.
+TEST(ActCommand, WordsItDoesNotTakeAreRefusedBeforeAnything) {
+    ScratchFolder folder;
+    RunningChild child(spinner_path(), {spinner_path(), "60"});
+    ASSERT_NE(child.pid(), 0u);
+    started_identity(child.pid());
+    const std::string pid = std::to_string(child.pid());
+    const uint32_t most_cores = std::max<uint32_t>(processor_count(), 2) - 1;
+    const std::string cores = "--cores takes a whole number from 1 to " + std::to_string(most_cores) + ".";
+    const std::string usage = "Usage: " + typed + " --act <action> --pid <n> [--app] [--yes] [--data-dir <folder>]\n";
+    const struct {
+        std::vector<std::string> args;
+        std::string sentence;  // none: the usage alone, as for any folder left out
+    } cases[] = {
+        {{"--act", "end", "--pid", pid, "--dry_run"}, "--dry_run is not an option of --act end."},
+        {{"--act", "end", "--pid", pid, "--dryrun"}, "--dryrun is not an option of --act end."},
+        {{"--act", "end", "--pid", pid, "--log"}, "--log is not an option of --act end."},
+        {{"--act", "end-tree", "--pid", pid, "--minutes", "5"}, "--minutes is not an option of --act end-tree."},
+        {{"--act", "pause", "--pid", pid, "banana"}, "banana is not an option of --act pause."},
+        {{"--act", "pause", "--pid", pid, "--minutes", "5", "--minutes", "5"}, "--minutes is given twice."},
+        {{"--act", "end", "--pid", pid, "--pid", "1"}, "--pid is given twice."},
+        {{"--act", "limit-cores", "--pid", pid, "--cores", "0"}, cores},
+        {{"--act", "limit-cores", "--pid", pid, "--cores", "1.5", "--dry-run"}, cores},
+        {{"--act", "limit-cores", "--pid", pid, "--cores", std::to_string(most_cores + 1)}, cores},
+        {{"--act", "safe-stop", "--pid", pid, "--wait", "soon", "--yes"}, "--wait takes a whole number of seconds."},
+        {{"--act", "undo", "--entry", "1", "--yes"}, "--yes is not an option of --act undo."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.args));
+        testing::internal::CaptureStderr();
+        const ActRun run = act(folder, c.args);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.sentence + " " + usage);
+        EXPECT_EQ(run.code, 2u);
+        EXPECT_EQ(run.text, "");
+    }
+    // A folder left out is refused, not made of the next word or of spaces.
+    const std::vector<std::string> no_folder[] = {
+        {"--act", "end", "--data-dir", "--pid", pid},
+        {"--act", "end", "--pid", pid, "--data-dir", " "},
+    };
+    for (const std::vector<std::string>& args : no_folder) {
+        SCOPED_TRACE(testing::PrintToString(args));
+        testing::internal::CaptureStderr();
+        ActRun run;
+        run.code = run_act_command(args, false, [&](std::string_view text) { run.text += text; });
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), usage);
+        EXPECT_EQ(run.code, 2u);
+        EXPECT_EQ(run.text, "");
+    }
+    EXPECT_FALSE(std::filesystem::exists("--pid"));
+    EXPECT_FALSE(std::filesystem::exists(" "));
+    EXPECT_FALSE(std::filesystem::exists(fs_path(folder.file("actions.log"))));
+
+    // The process is as it was (running, not paused where that can be read), and each action's own
+    // words still go through: to the dry run, or where marked, perhaps to the refusal of what this
+    // system does not offer on the spinner (its app holds the test itself; Wine reads no priority).
+    struct Taken {
+        std::vector<std::string> args;
+        bool may_be_refused = false;
+    };
+    std::vector<Taken> taken = {
+        {{"--act", "end", "--pid", pid, "--yes", "--dry-run"}},
+        {{"--act", "pause", "--pid", pid, "--dry-run"}},
+        {{"--act", "pause", "--pid", pid, "--minutes", "60", "--dry-run"}},
+        {{"--act", "pause", "--pid", pid, "--minutes", "abc", "--dry-run"}},  // from here it lasts until resumed
+        {{"--dry-run", "--pid", pid, "--minutes", "+5", "--yes", "--act", "pause"}},
+        {{"--act", "end", "--pid", pid, "--app", "--dry-run"}, true},
+        {{"--act", "end-tree", "--pid", pid, "--yes", "--dry-run"}, true},
+        {{"--act", "lower-priority", "--pid", pid, "--dry-run"}, true},
+        {{"--act", "safe-stop", "--pid", pid, "--wait", "0", "--yes", "--dry-run"}, true},
+    };
+    if (processor_count() >= 2) taken.push_back({{"--act", "limit-cores", "--pid", pid, "--cores", "1", "--dry-run"}});
+    for (const Taken& t : taken) {
+        SCOPED_TRACE(testing::PrintToString(t.args));
+        const ActRun run = act(folder, t.args);
+        const bool refused = t.may_be_refused && run.code == 3;
+        EXPECT_EQ(run.code, refused ? 3u : 0u) << run.text;
+        const std::string last = refused ? "Not offered: " : "Dry run: nothing was done.";
+        EXPECT_NE(run.text.find("\n" + last), std::string::npos) << run.text;
+    }
+    EXPECT_FALSE(std::filesystem::exists(fs_path(folder.file("actions.log"))));
+}
+
 TEST(ActCommand, PauseListUndoAndUndoAgain) {
     ScratchFolder folder;
     RunningChild child(spinner_path(), {spinner_path(), "60"});
@@ -675,7 +760,7 @@ TEST(ActCommand, NoSuchProcessAndLimitCoresChoices) {
     RunningChild child(spinner_path(), {spinner_path(), "60"});
     started_identity(child.pid());
     // A dry run refuses what the run would refuse.
-    const std::vector<std::string> wrong_cores[] = {{}, {"--cores", "0"}, {"--cores", "0", "--dry-run"}, {"--dry-run"}};
+    const std::vector<std::string> wrong_cores[] = {{}, {"--dry-run"}};
     for (const std::vector<std::string>& more : wrong_cores) {
         std::vector<std::string> args{"--act", "limit-cores", "--pid", std::to_string(child.pid())};
         args.insert(args.end(), more.begin(), more.end());

@@ -64,6 +64,13 @@ TEST(ConsoleUsage, WrongArgumentsSayTheUsageOnStandardError) {
         {console, {"--memtest", "--data-dir", ""}, "--memtest [--data-dir <folder>]"},
         {console, {"--speedtest", "--data-dir"}, "--speedtest [--data-dir <folder>]"},
         {console, {"--report-file", "never-written.txt", "--data-dir", ""}, report_usage},
+        // A folder or file named by another option or by spaces alone is a forgotten value.
+        {console, {"--act", "end", "--data-dir", "--pid", "1"}, act_usage},
+        {console, {"--act", "end", "--pid", "1", "--data-dir", " "}, act_usage},
+        {console, {"--log", "--data-dir", "--log"}, log_usage},
+        {console, {"--memtest", "--data-dir", "--log"}, "--memtest [--data-dir <folder>]"},
+        {console, {"--report-file", "--nerd"}, report_usage},
+        {console, {"--report-file", "  "}, report_usage},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.args));

@@ -6,3 +6,9 @@ const std::string* option_value(const std::vector<std::string>& args, std::strin
     }
     return nullptr;
 }
+
+const std::string* path_option_value(const std::vector<std::string>& args, std::string_view option) {
+    const std::string* value = option_value(args, option);
+    if (!value || value->starts_with("--") || value->find_first_not_of(" \t") == std::string::npos) return nullptr;
+    return value;
+}

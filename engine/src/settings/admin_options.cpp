@@ -103,8 +103,9 @@ TakenArguments taken_arguments(AdminKind kind, const std::vector<std::string>& a
     if (kind != AdminKind::Split) return taken;
     for (const TestOption& option : test_options) {
         const std::string* value = option_value(args, option.word);
-        // An empty --data-dir names no folder: the usual one is used and said (data_folder).
-        if (!value || (option.word == "--data-dir" && value->empty()) || reached(option, *value, rights)) continue;
+        // A --data-dir that names no folder is not taken: the usual one is used and said (data_folder).
+        const bool names_no_folder = option.word == "--data-dir" && !path_option_value(args, option.word);
+        if (!value || names_no_folder || reached(option, *value, rights)) continue;
         taken.refused.emplace_back(option.word);
         for (std::string& word : taken.args)
             if (word == option.word) word.clear();

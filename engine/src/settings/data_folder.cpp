@@ -12,15 +12,13 @@
 #include "sys/held_data_folder.h"
 
 std::string data_folder(const std::vector<std::string>& args) {
-    if (const std::string* given = option_value(args, "--data-dir"); given && !given->empty()) return *given;
+    if (const std::string* given = path_option_value(args, "--data-dir")) return *given;
     const std::optional<std::string> local = env_var("LOCALAPPDATA");
     return join_path(local && !local->empty() ? *local : temp_folder(), "Varnoke");
 }
 
 bool data_dir_without_folder(const std::vector<std::string>& args) {
-    if (std::find(args.begin(), args.end(), "--data-dir") == args.end()) return false;
-    const std::string* given = option_value(args, "--data-dir");
-    return !given || given->empty();
+    return std::find(args.begin(), args.end(), "--data-dir") != args.end() && !path_option_value(args, "--data-dir");
 }
 
 std::optional<std::string> data_dir_without_folder_sentence(const std::vector<std::string>& args) {

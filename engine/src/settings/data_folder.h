@@ -10,8 +10,8 @@
 // when it is not set. Creates nothing.
 std::string data_folder(const std::vector<std::string>& args);
 
-// Whether the first "--data-dir" names no folder: it is the last argument, or an empty one
-// follows it (which would otherwise be the current folder). A console mode refuses it.
+// Whether the first "--data-dir" names no folder: it is the last argument, or what follows it is
+// empty, only spaces or another option (path_option_value). A console mode refuses it.
 bool data_dir_without_folder(const std::vector<std::string>& args);
 
 // What the window says when --data-dir names no folder and the usual one is used; none otherwise.

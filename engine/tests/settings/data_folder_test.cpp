@@ -16,7 +16,7 @@ std::string sep() { return join_path("a", "b").substr(1, 1); }
 
 TEST(DataFolder, DataDirWinsTakenAsGiven) {
     EXPECT_EQ(data_folder({"--data-dir", "D:\\x y\\"}), "D:\\x y\\");
-    EXPECT_EQ(data_folder({"--data-dir", "--act"}), "--act");
+    EXPECT_EQ(data_folder({"--data-dir", "./--act"}), "./--act");
     EXPECT_EQ(data_folder({"--data-dir", "first", "--data-dir", "second"}), "first");
 }
 
@@ -26,6 +26,9 @@ TEST(DataFolder, UnderLocalAppData) {
     // "--data-dir" last or with an empty value names no folder: never the current one.
     EXPECT_EQ(data_folder({"--data-dir"}), "/home/u/AppData/Local" + sep() + "Varnoke");
     EXPECT_EQ(data_folder({"--data-dir", ""}), "/home/u/AppData/Local" + sep() + "Varnoke");
+    // Nor does another option that took the place of a forgotten folder, or spaces alone.
+    EXPECT_EQ(data_folder({"--data-dir", "--pid", "1"}), "/home/u/AppData/Local" + sep() + "Varnoke");
+    EXPECT_EQ(data_folder({"--data-dir", " "}), "/home/u/AppData/Local" + sep() + "Varnoke");
 }
 
 TEST(DataFolder, ADataDirWithoutAFolderIsSaid) {
@@ -37,7 +40,12 @@ TEST(DataFolder, ADataDirWithoutAFolderIsSaid) {
         {{}, false},
         {{"--log"}, false},
         {{"--data-dir", "d"}, false},
-        {{"--data-dir", " "}, false},
+        {{"--data-dir", "-d"}, false},
+        {{"--data-dir", " x "}, false},
+        {{"--data-dir", " "}, true},
+        {{"--data-dir", " \t"}, true},
+        {{"--data-dir", "--log"}, true},
+        {{"--data-dir", "--"}, true},
         {{"--data-dir"}, true},
         {{"--log", "--data-dir"}, true},
         {{"--data-dir", ""}, true},
