@@ -661,8 +661,14 @@ TEST(ActCommand, StartAgainAsRootSaysItKeptRootsRights) {
     // Another run ended it, so Windows would start it without administrator rights.
     const ActRun again = act(folder, {"--act", "undo", "--entry", "1"});
     EXPECT_EQ(again.code, 0u) << again.text;
-    EXPECT_TRUE(has_line(again.text, "Result: Started spinner again. Started as root, with Varnoke's own rights: this "
-                                     "system cannot start a program with fewer."))
+    // The entry's name says "spinner", with its folder when another test's spinner runs beside it.
+    const size_t named = again.text.find("Undo #1: ");
+    ASSERT_NE(named, std::string::npos) << again.text;
+    const std::string label = again.text.substr(named + 9, again.text.find('\n', named) - named - 9);
+    EXPECT_TRUE(label.starts_with("spinner")) << again.text;
+    EXPECT_TRUE(has_line(again.text, "Result: Started " + label +
+                                         " again. Started as root, with Varnoke's own rights: this system cannot "
+                                         "start a program with fewer."))
         << again.text;
     EXPECT_EQ(again.text.find("without administrator rights"), std::string::npos) << again.text;
 
