@@ -2,6 +2,9 @@
 # Test helper: an HTTPS server on loopback that serves the files of one folder by name,
 # answers /status/<n> with that status, /bytes/<n> with n bytes, /redirect/<path> with a
 # redirect to /<path>, and appends each request's path and headers to a log as one JSON line. Prints its port on one line once it listens.
+# A path that begins with /space-<name>/, where the folder holds a folder of that name, is that
+# space's: served from that folder, logged in its requests.log without the prefix, and redirected
+# within it, so the test programs that share one server see only their own files and requests.
 # Usage: https_server.py <cert.pem> <key.pem> <folder> <log>
 import http.server
 import json
@@ -22,13 +25,18 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self.wfile.write(data)
 
     def do_GET(self):
-        with open(log, "a") as out:
-            out.write(json.dumps({"path": self.path, "headers": [[k, v] for k, v in self.headers.items()]}) + "\n")
-        if self.path.startswith("/status/"):
-            self.answer(int(self.path.split("/")[2]))
+        space, path = "", self.path
+        first, _, rest = path[1:].partition("/")
+        if first.startswith("space-") and os.path.isdir(os.path.join(folder, first)):
+            space, path = "/" + first, "/" + rest
+        served = os.path.join(folder, space[1:]) if space else folder
+        with open(os.path.join(served, "requests.log") if space else log, "a") as out:
+            out.write(json.dumps({"path": path, "headers": [[k, v] for k, v in self.headers.items()]}) + "\n")
+        if path.startswith("/status/"):
+            self.answer(int(path.split("/")[2]))
             return
-        if self.path.startswith("/bytes/"):
-            n = int(self.path.split("/")[2])
+        if path.startswith("/bytes/"):
+            n = int(path.split("/")[2])
             self.send_response(200)
             self.send_header("Content-Length", str(n))
             self.end_headers()
@@ -37,14 +45,14 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 self.wfile.write(chunk[:n])
                 n -= min(n, len(chunk))
             return
-        if self.path.startswith("/redirect/"):
+        if path.startswith("/redirect/"):
             self.send_response(302)
-            self.send_header("Location", self.path[len("/redirect"):])
+            self.send_header("Location", space + path[len("/redirect"):])
             self.send_header("Content-Length", "0")
             self.end_headers()
             return
         try:
-            with open(os.path.join(folder, os.path.basename(self.path)), "rb") as f:
+            with open(os.path.join(served, os.path.basename(path)), "rb") as f:
                 data = f.read()
         except OSError:
             self.answer(404)

@@ -29,7 +29,7 @@ protected:
 
     InstallerDownload download(const std::string& path, InstallerFolder kind = InstallerFolder::User) {
         return download_driver_installer(target(), kind, [this](const std::string& text) { progress.push_back(text); },
-                                         InstallerSource{"localhost", server->port(), path});
+                                         InstallerSource{"localhost", server->port(), server->path(path)});
     }
     std::string target() const { return folder.file("Varnoke-sensors-test"); }
 
