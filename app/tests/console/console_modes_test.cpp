@@ -7,6 +7,7 @@
 #include "program_run.h"
 #include "scratch_folder.h"
 #include "sys/error_text.h"
+#include "sys/system.h"
 
 #ifndef _WIN32
 #include <cerrno>
@@ -24,7 +25,7 @@ TEST(ConsoleModes, OutputThatCannotBeWrittenEndsWithOne) {
         {"an empty log", {"--log", "--data-dir", data}},
         {"a report", {"--report-file", scratch.file("report.txt"), "--minutes", "5", "--data-dir", data}},
         {"a folder nobody holds", {"--locked-check", scratch.path()}},
-        {"the windows", {"--windows-list"}},
+        {"a process", {"--nerd-check", std::to_string(current_process_id())}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
