@@ -31,8 +31,7 @@ struct ProgramRun {
 namespace program_run {
 
 #ifdef _WIN32
-// Starts the program with the handle as its standard output (and nothing else of the test's)
-// and waits for it.
+// Starts the program with the handle as its standard output and error and waits for it.
 inline int run_with_output(const std::vector<std::string>& args, HANDLE output) {
     std::vector<std::string> line = {VARNOKE_EXE};
     line.insert(line.end(), args.begin(), args.end());
@@ -55,7 +54,7 @@ inline int run_with_output(const std::vector<std::string>& args, HANDLE output) 
 
 inline SECURITY_ATTRIBUTES inherited() { return {sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE}; }
 #else
-// Starts the program with the file opened as its standard output and waits for it.
+// Starts the program with the file opened as its standard output and error and waits for it.
 inline int run_with_output(const std::vector<std::string>& args, const std::string& output, int flags) {
     std::vector<char*> argv = {const_cast<char*>(VARNOKE_EXE)};
     for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
@@ -63,6 +62,7 @@ inline int run_with_output(const std::vector<std::string>& args, const std::stri
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), flags, 0600);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
     pid_t pid = 0;
     const bool started = posix_spawn(&pid, VARNOKE_EXE, &actions, nullptr, argv.data(), environ) == 0;
     posix_spawn_file_actions_destroy(&actions);
