@@ -16,6 +16,7 @@
 #include "base/text.h"
 #include "console/arguments.h"
 #include "console/dump.h"
+#include "console/console_output.h"
 #include "processes/process_card.h"
 #include "settings/data_folder.h"
 #include "sys/localtime.h"
@@ -210,6 +211,11 @@ uint32_t undo_command(const ConsoleOut& out, ActionContext& context, const std::
     if (!id) {
         say(out, fmt::format("--act undo needs --entry <number>. `{} --log` lists the numbers.", log_command(context.log)));
         return 2;
+    }
+    // A log that could not be read is no log without the entry.
+    if (!context.log.read_error.empty()) {
+        say(out, printable(context.log.read_error));
+        return 1;
     }
     const std::optional<LogEntry> entry = log_find_entry(context.log.entries, *id);
     if (!entry) {
@@ -596,8 +602,5 @@ uint32_t run_act_command(const std::vector<std::string>& args, bool elevated, co
 }
 
 uint32_t run_act_command(const std::vector<std::string>& args, bool elevated) {
-    return run_act_command(args, elevated, [](std::string_view text) {
-        std::fwrite(text.data(), 1, text.size(), stdout);
-        std::fflush(stdout);
-    });
+    return run_act_command(args, elevated, print_out);
 }

@@ -1,8 +1,8 @@
 #include "console/alert_test.h"
 
-#include <cstdio>
 #include <string_view>
 
+#include "console/console_output.h"
 #include "sys/tray.h"
 
 namespace {
@@ -19,9 +19,6 @@ std::string_view alert_outcome(std::chrono::milliseconds shown) {
 }  // namespace
 
 int run_alert_test(std::chrono::milliseconds shown) {
-    const std::string_view message = alert_outcome(shown);
-    std::fwrite(message.data(), 1, message.size(), stdout);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
+    print_out(std::string(alert_outcome(shown)) + "\n");
     return 0;
 }

@@ -7,6 +7,7 @@
 #include "console/act_command.h"
 #include "console/alert_test.h"
 #include "console/arguments.h"
+#include "console/console_output.h"
 #include "console/dump.h"
 #include "console/hardware_mode.h"
 #include "console/locked_check.h"
@@ -77,8 +78,7 @@ int run_chosen_mode(const ConsoleLaunch& launch, const std::vector<std::string>&
     if (launch.mode == ConsoleMode::AlertTest) return run_alert_test();
     if (launch.mode == ConsoleMode::TraceTest) return run_trace_test(args);
     if (launch.mode == ConsoleMode::Memtest) return run_memtest(args);
-    const std::string message = fmt::format("The {} mode is not in this build of Varnoke.\n", launch.word);
-    std::fwrite(message.data(), 1, message.size(), stdout);
+    print_out(fmt::format("The {} mode is not in this build of Varnoke.\n", launch.word));
     return 2;
 }
 
@@ -87,18 +87,18 @@ int run_chosen_mode(const ConsoleLaunch& launch, const std::vector<std::string>&
 int run_console_mode(const ConsoleLaunch& launch, const std::vector<std::string>& args) {
     attach_parent_console();
     prepare_console_output();
+    std::clearerr(stdout);
     const int code = run_chosen_mode(launch, args);
-    std::fflush(stdout);
+    // A mode that did its work but could not say so (a full disk, a closed pipe) has failed.
+    const bool unsaid = standard_output_failed();
     restore_console_output();
-    return code;
+    return code == 0 && unsaid ? 1 : code;
 }
 
 int refuse_console_road(const std::vector<std::string>& refused) {
     attach_parent_console();
     prepare_console_output();
-    const std::string text = refused_road_sentence(refused);
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    std::fflush(stdout);
+    print_out(refused_road_sentence(refused));
     restore_console_output();
     return 2;
 }

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
 #include <thread>
 #include <unordered_set>
 
@@ -14,6 +13,7 @@
 #include "base/wide.h"
 #include "cards/file_check.h"
 #include "console/arguments.h"
+#include "console/console_output.h"
 #include "processes/hang.h"
 #include "sys/clock.h"
 #include "sys/elevation.h"
@@ -173,6 +173,6 @@ int run_dump(const std::vector<std::string>& args) {
         };
     }
     const std::string text = dump_text(snapshot, *cards, first_ms, second_ms, {is_elevated(), file_time_now()}, check_file);
-    const bool written = std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
-    return written && std::fflush(stdout) == 0 ? 0 : 1;
+    print_out(text);
+    return 0;
 }

@@ -1,11 +1,11 @@
 #include "console/hardware_mode.h"
 
 #include <chrono>
-#include <cstdio>
 #include <thread>
 
 #include <fmt/format.h>
 
+#include "console/console_output.h"
 #include "hardware/driver_library.h"
 #include "hardware/inventory_collect.h"
 #include "hardware/part_sections.h"
@@ -29,7 +29,6 @@ int run_hardware(const std::vector<std::string>&) {
     refresh_live_hardware(info, keys, query ? &*query : nullptr);
     const std::string text =
         hardware_report_text(hardware_summary_line(info), hardware_part_sections(info, driver_modules_built_in()));
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    std::fflush(stdout);
+    print_out(text);
     return 0;
 }

@@ -3,11 +3,11 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <cstdio>
 
 #include "base/option_value.h"
 #include "console/arguments.h"
 #include "console/dump.h"
+#include "console/console_output.h"
 #include "sys/process_list.h"
 #include "sys/system.h"
 
@@ -37,7 +37,6 @@ int run_locked_check(const std::vector<std::string>& args) {
             if (p.name) names.emplace(p.pid, *p.name);
     }
     const std::string text = locked_check_text(result, names);
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    std::fflush(stdout);
+    print_out(text);
     return 0;
 }

@@ -8,6 +8,7 @@
 #include "benchmarks/memory_results.h"
 #include "benchmarks/result_file.h"
 #include "console/arguments.h"
+#include "console/console_output.h"
 #include "hardware/inventory_collect.h"
 #include "hardware/part_sections.h"
 #include "settings/data_folder.h"
@@ -84,8 +85,5 @@ int memtest(const std::vector<std::string>& args, const MemtestSources& sources,
 
 int run_memtest(const std::vector<std::string>& args) {
     if (data_dir_without_folder(args)) return refuse_with_usage("--memtest [--data-dir <folder>]");
-    return memtest(args, system_memtest_sources(), [](std::string_view text) {
-        std::fwrite(text.data(), 1, text.size(), stdout);
-        std::fflush(stdout);
-    });
+    return memtest(args, system_memtest_sources(), print_out);
 }

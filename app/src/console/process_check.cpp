@@ -18,6 +18,7 @@
 #include "sys/process_control.h"
 #include "console/arguments.h"
 #include "console/dump.h"
+#include "console/console_output.h"
 
 std::optional<uint32_t> process_check_pid(const std::vector<std::string>& args) {
     const std::string* value = option_value(args, "--nerd-check");
@@ -110,7 +111,6 @@ int run_process_check(const std::vector<std::string>& args) {
         if (std::find(args.begin(), args.end(), "--handles") != args.end())
             *text += handle_lines_text(list_open_handles(*pid, 100'000));
     }
-    const std::string out = text ? *text : fmt::format("No process {} is running.\n", *pid);
-    const bool written = std::fwrite(out.data(), 1, out.size(), stdout) == out.size() && std::fflush(stdout) == 0;
-    return text && written ? 0 : 1;
+    print_out(text ? *text : fmt::format("No process {} is running.\n", *pid));
+    return text ? 0 : 1;
 }

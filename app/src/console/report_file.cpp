@@ -13,6 +13,7 @@
 #include "console/arguments.h"
 #include "console/dump.h"
 #include "console/startup_modes.h"
+#include "console/console_output.h"
 #include "settings/data_folder.h"
 #include "sys/env.h"
 #include "sys/error_text.h"
@@ -31,18 +32,29 @@ ReportFileOutcome report_file(const std::vector<std::string>& args, const std::f
     const std::optional<uint32_t> minutes = report_minutes(args);
     if (!path || !minutes || data_dir_without_folder(args)) return {"", 2};
     const std::string folder = data_folder(args);
+    // A report saved there could replace the action log, the rules or the settings.
+    if (in_data_folder(*path, folder)) {
+        return {fmt::format("Could not save it: {} is in Varnoke's data folder, {}, which holds Varnoke's own files. "
+                            "Save the report in another folder.\n",
+                            printable(*path), printable(folder)),
+                1};
+    }
 
+    ActionLog log = load_action_log(join_path(folder, "actions.log"));
+    // The report says it too, in place of what Varnoke did.
+    const std::string unread = log.read_error.empty() ? "" : printable(log.read_error) + "\n";
     ReportRequest request;
     request.snapshot = sample();
-    request.log_entries = load_action_log(join_path(folder, "actions.log")).entries;
+    request.log_entries = std::move(log.entries);
+    request.log_read_error = std::move(log.read_error);
     request.history_folder = join_path(folder, "history");
     request.startup_keys = startup_console_keys(args);
     request.expert = has_flag(args, "--nerd");
 
     const std::string text = build_report(*minutes, std::move(request), sources);
     const Result<void> saved = join_crlf(*path, text);
-    if (!saved.ok()) return {fmt::format("Could not save it: {}\n", system_error_text(saved.error().code)), 1};
-    return {fmt::format("Saved the report as {} ({} lines).\n", printable(*path), report_line_count(text)), 0};
+    if (!saved.ok()) return {unread + fmt::format("Could not save it: {}\n", system_error_text(saved.error().code)), 1};
+    return {unread + fmt::format("Saved the report as {} ({} lines).\n", printable(*path), report_line_count(text)), 0};
 }
 
 int run_report_file(const std::vector<std::string>& args) {
@@ -54,6 +66,6 @@ int run_report_file(const std::vector<std::string>& args) {
     };
     const ReportFileOutcome outcome = report_file(args, sample);
     if (outcome.code == 2) return refuse_with_usage("--report-file <file> [--minutes <n>] [--nerd] [--data-dir <folder>]");
-    const bool written = std::fwrite(outcome.text.data(), 1, outcome.text.size(), stdout) == outcome.text.size();
-    return written && std::fflush(stdout) == 0 ? outcome.code : 1;
+    print_out(outcome.text);
+    return outcome.code;
 }

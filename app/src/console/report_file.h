@@ -17,7 +17,8 @@ std::optional<uint32_t> report_minutes(const std::vector<std::string>& args);
 
 struct ReportFileOutcome {
     std::string text;
-    int code = 0;  // 0 saved, 1 not saved, 2 no file named, minutes that are not a number or no data folder
+    int code = 0;  // 0 saved, 1 not saved (also a file in the data folder), 2 no file named, minutes that
+                   // are not a number or no data folder
 };
 
 // The mode's work, with the sample taken by `sample`. `sources` as build_report reads them.

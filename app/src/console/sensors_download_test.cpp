@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "base/option_value.h"
+#include "console/console_output.h"
 #include "sys/elevation.h"
 #include "sys/env.h"
 #include "sys/files.h"
@@ -36,8 +37,5 @@ int sensors_download_test_mode(const std::vector<std::string>& args, const Insta
 }
 
 int run_sensors_download_test(const std::vector<std::string>& args) {
-    return sensors_download_test_mode(args, InstallerSource{}, [](std::string_view text) {
-        std::fwrite(text.data(), 1, text.size(), stdout);
-        std::fflush(stdout);
-    });
+    return sensors_download_test_mode(args, InstallerSource{}, print_out);
 }

@@ -1,11 +1,11 @@
 #include "console/sensors_mode.h"
 
 #include <chrono>
-#include <cstdio>
 #include <thread>
 
 #include <fmt/format.h>
 
+#include "console/console_output.h"
 #include "hardware/driver_install.h"
 #include "hardware/driver_loader.h"
 #include "hardware/hardware_monitor.h"
@@ -18,11 +18,6 @@
 
 namespace {
 
-void print(const std::string& text) {
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    std::fflush(stdout);
-}
-
 std::string vendor_word(CpuVendor vendor) {
     switch (vendor) {
         case CpuVendor::Amd: return "Amd";
@@ -33,12 +28,12 @@ std::string vendor_word(CpuVendor vendor) {
 }
 
 void print_library_state(const std::string& folder) {
-    print(fmt::format("Sensor driver: PawnIO is installed in {}\n", folder));
+    print_out(fmt::format("Sensor driver: PawnIO is installed in {}\n", folder));
     const std::string path = join_path(folder, "PawnIOLib.dll");
-    print(fmt::format("  {}: signed {}\n", path, signature_verdict_text(path)));
+    print_out(fmt::format("  {}: signed {}\n", path, signature_verdict_text(path)));
     auto loaded = load_driver_library(folder);
     if (const auto* reason = std::get_if<std::string>(&loaded)) {
-        print(fmt::format("  {}\n", *reason));
+        print_out(fmt::format("  {}\n", *reason));
         return;
     }
     const DriverLibrary& library = *std::get<DriverLibraryRef>(loaded);
@@ -49,11 +44,11 @@ void print_library_state(const std::string& folder) {
     const int32_t opened = library.open(&handle);
     if (opened >= 0 && handle != nullptr) {
         library.close(handle);
-        print(fmt::format("  PawnIOLib {}: the driver opened.\n", version));
+        print_out(fmt::format("  PawnIOLib {}: the driver opened.\n", version));
     } else {
         const auto code = static_cast<uint32_t>(opened);
-        print(fmt::format("  PawnIOLib {} loaded; opening the driver: {} ({:08X})\n", version, driver_error_text(code),
-                          code));
+        print_out(fmt::format("  PawnIOLib {} loaded; opening the driver: {} ({:08X})\n", version,
+                              driver_error_text(code), code));
     }
 }
 
@@ -75,18 +70,18 @@ std::string sensors_table_text(const std::vector<SensorRow>& rows) {
 
 int run_sensors(const std::vector<std::string>&) {
     const bool elevated = is_elevated();
-    print(fmt::format("Administrator rights: {}\n", elevated ? "yes" : "no"));
+    print_out(fmt::format("Administrator rights: {}\n", elevated ? "yes" : "no"));
     // Without the driver's modules nothing of the driver is read, installed or not: that is said
     // once, and the driver's state is not.
     const bool modules = driver_modules_built_in();
     if (!modules)
-        print(fmt::format("{}\n", no_sensor_modules_text));
+        print_out(fmt::format("{}\n", no_sensor_modules_text));
     else if (const auto folder = find_pawnio_library())
         print_library_state(*folder);
     else
-        print("Sensor driver: PawnIO is not installed.\n");
+        print_out("Sensor driver: PawnIO is not installed.\n");
     const CpuIdentity cpu = cpu_vendor_family();
-    print(fmt::format("Processor: {}, family {:X}h\n", vendor_word(cpu.vendor), cpu.family));
+    print_out(fmt::format("Processor: {}, family {:X}h\n", vendor_word(cpu.vendor), cpu.family));
 
     auto [inventory, keys] = collect_hardware_info();
     HardwareMonitor monitor = new_hw_monitor(elevated);
@@ -99,13 +94,13 @@ int run_sensors(const std::vector<std::string>&) {
         record_sensor_readings(history, sensor_readings(*last, inventory));
     }
     if (last) {
-        if (modules) print(sensors_driver_line(last->driver, last->cpu_module, last->superio));
+        if (modules) print_out(sensors_driver_line(last->driver, last->cpu_module, last->superio));
         if (modules && monitor.driver.driver && monitor.driver.driver->version)
-            print(fmt::format("PawnIOLib version: {}\n", *monitor.driver.driver->version));
+            print_out(fmt::format("PawnIOLib version: {}\n", *monitor.driver.driver->version));
         const SensorOverview overview =
             build_sensor_overview(*last, inventory, history, DriverInstallState{}, elevated, modules, false);
-        print(fmt::format("\n{} {}\n", overview.headline, overview.sentence));
+        print_out(fmt::format("\n{} {}\n", overview.headline, overview.sentence));
     }
-    print(sensors_table_text(collect_sensor_rows(history)));
+    print_out(sensors_table_text(collect_sensor_rows(history)));
     return 0;
 }

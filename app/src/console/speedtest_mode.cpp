@@ -15,6 +15,7 @@
 #include "benchmarks/speedtest_panel.h"
 #include "benchmarks/speedtest_wording.h"
 #include "console/arguments.h"
+#include "console/console_output.h"
 #include "hardware/inventory_collect.h"
 #include "settings/data_folder.h"
 #include "sys/env.h"
@@ -222,8 +223,5 @@ int speedtest_mode(const std::vector<std::string>& args, const SpeedConfig& conf
 
 int run_speedtest(const std::vector<std::string>& args) {
     if (data_dir_without_folder(args)) return refuse_with_usage("--speedtest [--data-dir <folder>]");
-    return speedtest_mode(args, SpeedConfig{}, [](std::string_view text) {
-        std::fwrite(text.data(), 1, text.size(), stdout);
-        std::fflush(stdout);
-    });
+    return speedtest_mode(args, SpeedConfig{}, print_out);
 }

@@ -2,11 +2,11 @@
 
 #include <fmt/format.h>
 
-#include <cstdio>
 
 #include "base/option_value.h"
 #include "base/unicode.h"
 #include "console/arguments.h"
+#include "console/console_output.h"
 #include "startup/startup_list.h"
 #include "startup/startup_page.h"
 #include "startup/startup_switch.h"
@@ -16,8 +16,8 @@
 namespace {
 
 int print(const std::string& text, int code) {
-    const bool written = std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
-    return written && std::fflush(stdout) == 0 ? code : 1;
+    print_out(text);
+    return code;
 }
 
 void add_group(std::string& out, std::string_view title, const std::vector<const StartupItem*>& group) {

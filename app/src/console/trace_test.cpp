@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
 #include <thread>
 
 #include "activity/file_activity.h"
@@ -13,16 +12,12 @@
 #include "base/text.h"
 #include "console/arguments.h"
 #include "console/dump.h"
+#include "console/console_output.h"
 #include "sys/system.h"
 
 namespace {
 
 constexpr std::string_view watched = "which files and how much network each app uses";
-
-void print_text(const std::string& text) {
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    std::fflush(stdout);
-}
 
 }  // namespace
 
@@ -91,16 +86,16 @@ int run_trace_test(const std::vector<std::string>& args, const TraceTestSystem& 
     trace.network = true;
     TraceStart started = system.start(name, trace);
     if (const auto* error = std::get_if<TraceError>(&started)) {
-        print_text(trace_error_text(*error, watched) + "\n");
+        print_out(trace_error_text(*error, watched) + "\n");
         return 1;
     }
     TraceSession& session = std::get<TraceSession>(started);
-    print_text(fmt::format("Tracing for {} seconds.\n", options->seconds));
+    print_out(fmt::format("Tracing for {} seconds.\n", options->seconds));
     system.wait(options->seconds);
     const TraceCounts counts = take_trace_counts(*session.shared());
     session.stop();
-    print_text(trace_test_report(counts, system.device_map()));
-    print_text(system.stop(name) ? "A session was still running and is now stopped.\n" : "No session is left running.\n");
+    print_out(trace_test_report(counts, system.device_map()));
+    print_out(system.stop(name) ? "A session was still running and is now stopped.\n" : "No session is left running.\n");
     return 0;
 }
 

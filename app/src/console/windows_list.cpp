@@ -2,10 +2,10 @@
 
 #include <fmt/format.h>
 
-#include <cstdio>
 
 #include "base/text.h"
 #include "console/dump.h"
+#include "console/console_output.h"
 #include "sys/winlist.h"
 
 namespace {
@@ -33,7 +33,6 @@ int run_windows_list(const std::vector<std::string>&) {
     // Where no desktop is there to read, an empty list would say nothing at all.
     const std::string text =
         desktop_windows_readable() ? windows_list_text(list_windows()) : std::string(no_desktop_text);
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    std::fflush(stdout);
+    print_out(text);
     return 0;
 }

@@ -6,10 +6,16 @@
 #include "sys/win.h"
 #endif
 
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+
 #include "actions/log.h"
 #include "base/times.h"
 #include "hardware/driver_library.h"
+#include "program_run.h"
 #include "scratch_folder.h"
+#include "utf8_paths.h"
 
 namespace {
 
@@ -39,18 +45,20 @@ Snapshot one_line_snapshot() {
     return s;
 }
 
-// A data folder holding an action log of one entry.
+// A data folder holding an action log of one entry, in a folder that takes the reports.
 struct DataFolder {
     ScratchFolder folder;
+    const std::string data = folder.file("data");
     DataFolder() {
         LogEntry entry;
         entry.id = 1;
         entry.when = (now_unix - 60) * 10'000'000 + unix_epoch_file_time;
         entry.text = "Ended Quemby Editor";
-        write_bytes(folder.file("actions.log"), write_log_line(entry) + "\n");
+        std::filesystem::create_directories(fs_path(data));
+        write_bytes(join_path(data, "actions.log"), write_log_line(entry) + "\n");
     }
     std::vector<std::string> args(std::vector<std::string> more) const {
-        more.insert(more.end(), {"--data-dir", folder.path()});
+        more.insert(more.end(), {"--data-dir", data});
         return more;
     }
 };
@@ -157,6 +165,71 @@ TEST(ReportFile, NerdAppendsTheExpertDetail) {
     ASSERT_NE(at, std::string::npos);
     const std::string_view after = std::string_view(text).substr(at + heading.size());
     EXPECT_TRUE(after.starts_with("Totals\r\n") || after.starts_with("Memory\r\n  In use: ")) << after;
+}
+
+// However the path reaches it, a report is never saved in the data folder in use, where it would
+// replace the action log, the rules or the settings: nothing is written and the mode ends with 1.
+// Saved beside it, or in a folder whose name only begins with its, the report is written.
+TEST(ReportFile, NeverSavedInTheDataFolder) {
+    namespace fs = std::filesystem;
+    const ScratchFolder scratch;
+    const std::string data = scratch.file("Data");
+    const std::string history = join_path(data, "history");
+    fs::create_directories(fs_path(history));
+    fs::create_directories(fs_path(scratch.file("elsewhere")));
+    fs::create_directories(fs_path(scratch.file("Data2")));
+    write_bytes(join_path(data, "actions.log"), "kept");
+    const auto in_data = [&] {
+        std::vector<std::string> names;
+        for (const auto& item : fs::recursive_directory_iterator(fs_path(data))) names.push_back(item.path().string());
+        return names;
+    };
+    const std::vector<std::string> before = in_data();
+
+    std::vector<std::pair<std::string, std::string>> refused = {
+        {"the action log", join_path(data, "actions.log")},
+        {"a file not there yet", join_path(data, "rules.txt")},
+        {"a folder in it", join_path(history, "report.txt")},
+        {"the folder itself", data},
+        {"back up from a folder in it", join_path(join_path(history, ".."), "settings.txt")},
+        {"up from a folder beside it", join_path(join_path(join_path(scratch.file("elsewhere"), ".."), "Data"), "seen.txt")},
+    };
+#ifdef _WIN32
+    std::string upper = data;
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    refused.push_back({"in capitals", join_path(upper, "actions.log")});
+    std::string slashes = join_path(data, "actions.log");
+    std::replace(slashes.begin(), slashes.end(), '\\', '/');
+    refused.push_back({"with forward slashes", slashes});
+    wchar_t short_name[MAX_PATH] = {};
+    const DWORD got = GetShortPathNameW(to_wide(data).c_str(), short_name, MAX_PATH);
+    const std::string short_data = from_wide(std::wstring_view(short_name, got < MAX_PATH ? got : 0));
+    if (!short_data.empty() && short_data != data) refused.push_back({"by its short name", join_path(short_data, "instance.txt")});
+#else
+    // Wine shows the host's links as the plain folders they lead to, and makes no junction.
+    fs::create_directory_symlink(fs_path(data), fs_path(scratch.file("to-data")));
+    fs::create_directory_symlink(fs_path(history), fs_path(scratch.file("to-history")));
+    refused.push_back({"through a link to it", join_path(scratch.file("to-data"), "actions.log")});
+    refused.push_back({"through a link to a folder in it", join_path(scratch.file("to-history"), "report.txt")});
+#endif
+    for (const auto& [what, path] : refused) {
+        SCOPED_TRACE(what);
+        const ProgramRun run = run_program({"--report-file", path, "--data-dir", data});
+        EXPECT_EQ(run.code, 1) << run.out;
+        EXPECT_EQ(run.out, fmt::format("Could not save it: {} is in Varnoke's data folder, {}, which holds Varnoke's own "
+                                       "files. Save the report in another folder.\n",
+                                       path, data));
+        EXPECT_EQ(read_bytes(join_path(data, "actions.log")), "kept");
+        EXPECT_EQ(in_data(), before);
+    }
+
+    for (const std::string& path : {join_path(scratch.file("elsewhere"), "report.txt"), join_path(scratch.file("Data2"), "report.txt")}) {
+        SCOPED_TRACE(path);
+        const ProgramRun run = run_program({"--report-file", path, "--minutes", "5", "--data-dir", data});
+        EXPECT_EQ(run.code, 0) << run.out;
+        EXPECT_TRUE(run.out.starts_with("Saved the report as " + path + " (")) << run.out;
+        EXPECT_TRUE(read_bytes(path).starts_with("\xEF\xBB\xBF"));
+    }
 }
 
 TEST(ReportFile, Failures) {

@@ -104,6 +104,19 @@ std::string data_file_failure(const std::string& path, const Error& error) {
     return error.message;
 }
 
+namespace {
+
+// Whether a file stands where a folder on path's way should be (the data folder is a file): the
+// log is then not missing but cannot be read.
+bool file_on_the_way(const std::string& path) {
+    for (std::string at = parent_folder(path); !at.empty(); at = parent_folder(at)) {
+        if (const PathKind kind = path_kind(at); kind != PathKind::Missing) return kind == PathKind::File;
+    }
+    return false;
+}
+
+}  // namespace
+
 ActionLog load_action_log(const std::string& path) {
     ActionLog log;
     log.path = path;
@@ -113,7 +126,7 @@ ActionLog load_action_log(const std::string& path) {
         log.file_entries = log.entries.size();
         log.file_size = read->size;
         log.file_time = read->time;
-    } else if (path_kind(path) != PathKind::Missing) {
+    } else if (path_kind(path) != PathKind::Missing || file_on_the_way(path)) {
         log.read_error = data_file_failure(path, read.error());
     }
     log_rebuild_index(log);

@@ -18,7 +18,7 @@
 std::string data_file_failure(const std::string& path, const Error& error);
 
 // The log of the file at path; an unreadable or missing file gives an empty log, the unreadable
-// one with read_error. Never writes.
+// one with read_error (also when a file stands in place of a folder on its way). Never writes.
 ActionLog load_action_log(const std::string& path);
 
 // Gives the entry the next id, adds it and writes it; returns the id. When the file cannot be

@@ -79,6 +79,7 @@ std::string build_report(uint32_t minutes, ReportRequest request, const ReportSo
     inputs.problems_failure = problems.failure ? &*problems.failure : nullptr;
     inputs.startup_items = startup;
     inputs.log_entries = request.log_entries;
+    inputs.log_read_error = request.log_read_error;
     inputs.clock = &sources.clock;
     inputs.version = std::string(program_version());
     inputs.span_start = start;

@@ -25,6 +25,7 @@
 struct ReportRequest {
     std::optional<Snapshot> snapshot;  // the latest sample; none before the first
     std::vector<LogEntry> log_entries;  // the action log, oldest first
+    std::string log_read_error;         // why the action log could not be read (ActionLog::read_error)
     StartupKeys startup_keys;           // the real keys or a test key
     std::optional<std::string> history_folder;  // read for the span when there is no recorder
     std::optional<HardwareInfo> hardware;       // the inventory the app already holds

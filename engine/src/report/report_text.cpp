@@ -373,7 +373,8 @@ void write_log(std::string& out, const ReportInputs& in) {
         if (entry.when >= cutoff) day.push_back(&entry);
     }
     out += "WHAT VARNOKE DID (last day)\n";
-    if (day.empty()) out += "  Nothing.\n";
+    if (!in.log_read_error.empty()) out += fmt::format("  {}\n", in.log_read_error);
+    else if (day.empty()) out += "  Nothing.\n";
     for (size_t i = 0; i < day.size() && i < log_rows; ++i) {
         const LogEntry& entry = *day[day.size() - 1 - i];
         out += fmt::format("  {}  {}\n", time_of_day(in, entry.when), entry.text);

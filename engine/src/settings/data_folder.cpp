@@ -26,6 +26,45 @@ std::optional<std::string> data_dir_without_folder_sentence(const std::vector<st
     return fmt::format("--data-dir was given no folder, so Varnoke keeps its files in {}.", data_folder(args));
 }
 
+FolderReadings system_folder_readings() { return {read_file_identity, real_path}; }
+
+namespace {
+
+// The folder that holds path as the system opens it: the drive's root for "C:\name", its current
+// folder for "C:name", "." for a bare name.
+std::string folder_holding(const std::string& path) {
+    const std::string holder = parent_folder(path);
+    if (holder.size() == 2 && holder[1] == ':' && path.size() > 2) return holder + path[2];
+    if (!holder.empty()) return holder;
+    if (!path.empty() && path_separators().find(path.front()) != std::string_view::npos) return path.substr(0, 1);
+    if (path.size() > 2 && path[1] == ':') return path.substr(0, 2);
+    return ".";
+}
+
+// The folder above a real path, up to its root ("C:\", "/", a share's "\\server\share"); none
+// above that.
+std::optional<std::string> folder_above(const std::string& real) {
+    const std::string above = folder_holding(real);
+    if (above.size() >= real.size() || above == "\\") return std::nullopt;
+    return above;
+}
+
+}  // namespace
+
+bool in_data_folder(const std::string& path, const std::string& folder, const FolderReadings& read) {
+    const std::optional<FileIdentity> data = read.identity(folder);
+    if (!data) return false;
+    const auto is_data = [&](const std::string& at) {
+        const std::optional<FileIdentity> identity = read.identity(at);
+        return identity && same_identity(*identity, *data);
+    };
+    if (is_data(path)) return true;
+    for (std::optional<std::string> at = read.real_path(folder_holding(path)); at; at = folder_above(*at)) {
+        if (is_data(*at)) return true;
+    }
+    return false;
+}
+
 DataFolderHold::DataFolderHold(const std::string& folder, std::optional<std::string> refusal) {
     if (refusal) {
         refuse_data_folder(folder);

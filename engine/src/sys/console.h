@@ -24,6 +24,12 @@ enum class StreamKind : uint8_t { None, File, Pipe, Console, Device };
 // a file, a pipe or a device stays as it is.
 bool reopen_on_console(StreamKind before, bool runtime_descriptor, bool attached);
 
+// Flushes standard output and tells whether this flush or a write to it since the last
+// clearerr(stdout) failed (a full disk, a pipe closed at its other end). Output with nowhere to
+// go is no failure: on Windows a window program started without a console or a redirection has
+// no standard output, and what it prints goes nowhere.
+bool standard_output_failed();
+
 // Makes standard output carry UTF-8 (a console is told so; a redirected stream gets the bytes).
 // The console's code page is the user's own window's: the earlier one comes back with
 // `restore_console_output`, at exit, and when Ctrl+C, Ctrl+Break or closing the window ends the

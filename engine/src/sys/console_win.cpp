@@ -63,6 +63,12 @@ void attach_parent_console() {
     reopen_if_needed(err, attached, stderr);
 }
 
+bool standard_output_failed() {
+    // The C runtime gives a stream with nowhere to go no descriptor.
+    if (_fileno(stdout) < 0) return false;
+    return std::fflush(stdout) != 0 || std::ferror(stdout) != 0;
+}
+
 namespace {
 
 // The console output code page before the program set UTF-8; 0 when there is none to put back.

@@ -21,3 +21,7 @@ HeldProgramFile& HeldProgramFile::operator=(HeldProgramFile&& other) noexcept {
     }
     return *this;
 }
+
+bool same_identity(const FileIdentity& a, const FileIdentity& b) {
+    return a.volume == b.volume && a.id_high == b.id_high && a.id_low == b.id_low;
+}

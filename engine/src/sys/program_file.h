@@ -18,9 +18,18 @@ struct FileIdentity {
     bool operator==(const FileIdentity&) const = default;
 };
 
-// The identity of the file at path, following links as starting it would; none when it cannot
-// be read.
+// The identity of the file or folder at path, following links as starting it would; none when
+// it cannot be read.
 std::optional<FileIdentity> read_file_identity(const std::string& path);
+
+// The path of the file or folder at path as the system reaches it: every link and junction on
+// its way followed, "." and ".." gone, short (8.3) names long and each name spelt as its folder
+// holds it (Windows' final path of it opened, without "\\?\"); none when it cannot be opened.
+std::optional<std::string> real_path(const std::string& path);
+
+// Whether two readings are of one file or folder, whichever paths reached it: its size and last
+// write may differ between them.
+bool same_identity(const FileIdentity& a, const FileIdentity& b);
 
 // The file held, as read through the handle that holds it.
 struct HeldProgramReading {

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <string>
 
 namespace {
@@ -21,6 +22,14 @@ std::optional<FileIdentity> read_file_identity(const std::string& path) {
     struct stat info {};
     if (stat(path.c_str(), &info) != 0) return std::nullopt;
     return identity_of(info);
+}
+
+std::optional<std::string> real_path(const std::string& path) {
+    char* resolved = ::realpath(path.c_str(), nullptr);
+    if (!resolved) return std::nullopt;
+    std::string text(resolved);
+    std::free(resolved);
+    return text;
 }
 
 void HeldProgramFile::close() {

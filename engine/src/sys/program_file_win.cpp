@@ -73,9 +73,19 @@ bool user_may_change(HANDLE file, const std::string& final_path) {
 std::optional<FileIdentity> read_file_identity(const std::string& path) {
     const UniqueHandle file(CreateFileW(to_wide(path).c_str(), FILE_READ_ATTRIBUTES,
                                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                                        FILE_ATTRIBUTE_NORMAL, nullptr));
+                                        FILE_FLAG_BACKUP_SEMANTICS, nullptr));  // a folder opens too
     if (!file) return std::nullopt;
     return identity_of(file.get());
+}
+
+std::optional<std::string> real_path(const std::string& path) {
+    const UniqueHandle opened(CreateFileW(to_wide(path).c_str(), FILE_READ_ATTRIBUTES,
+                                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                          OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (!opened) return std::nullopt;
+    const std::optional<std::string> final_path = final_path_of(opened.get());
+    if (!final_path) return std::nullopt;
+    return final_path_text(*final_path);
 }
 
 void HeldProgramFile::close() {

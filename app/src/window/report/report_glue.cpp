@@ -68,6 +68,7 @@ void start_report(ReportAccess view) {
     ReportRequest request;
     request.snapshot = view.latest;
     request.log_entries = view.action_log.entries;
+    request.log_read_error = view.action_log.read_error;
     request.startup_keys = view.start.startup_root ? startup_key_paths(*view.start.startup_root) : startup_run_keys();
     request.history_folder = join_path(view.data_folder, "history");
     request.recorder = view.history_recorder;
