@@ -19,6 +19,7 @@
 #include "console/console_output.h"
 #include "processes/process_card.h"
 #include "settings/data_folder.h"
+#include "sys/console.h"
 #include "sys/localtime.h"
 #include "sys/env.h"
 #include "sys/files.h"
@@ -584,10 +585,16 @@ uint32_t run_act_command(const std::vector<std::string>& args, bool elevated, co
     ActionLog log = load_action_log(log_path(args));
     // A person waits this long for another copy to finish writing, rather than lose the entry.
     log.lock_wait_ms = console_lock_wait_ms;
+    // Ctrl+C and the like wait from just before a process is touched until its entry is written
+    // and said: an action done and not logged could be neither seen nor undone from the log.
+    std::optional<StopHold> stop_hold;
     ActionContext context{log};
     context.own_pid = current_process_id();
     context.elevated = elevated;
     context.ops = system_action_ops();
+    context.before_acting = [&stop_hold] {
+        if (!stop_hold) stop_hold.emplace();
+    };
 
     if (!acting) {
         // Listing writes nothing, so the folder is not held; a linked one is said all the same.

@@ -25,7 +25,9 @@
 #ifdef _WIN32
 #include "sys/win.h"
 #else
+#include <fcntl.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -335,6 +337,87 @@ TEST(ActCommand, AnEntryTakenOutToKeepTheLogReadableIsSaid) {
     EXPECT_EQ(listed.text.find("Ended Notes."), std::string::npos) << listed.text.substr(0, 300);
     EXPECT_NE(listed.text.find("Ended Paint."), std::string::npos) << listed.text.substr(0, 300);
 }
+
+#ifndef _WIN32
+namespace {
+
+// The state letter of /proc/<pid>/stat ('T' when stopped); '?' when it cannot be read.
+char process_state(uint32_t pid) {
+    const std::optional<ProcStat> stat = parse_proc_stat(read_bytes("/proc/" + std::to_string(pid) + "/stat"));
+    return stat ? stat->state : '?';
+}
+
+// The program started with args and its standard output in the file out, with the stop signals
+// as a shell leaves them (neither blocked nor ignored); its pid, or 0.
+pid_t start_program(const std::vector<std::string>& args, const std::string& out) {
+    std::vector<char*> argv;
+    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t none, stops;
+    sigemptyset(&none);
+    sigemptyset(&stops);
+    sigaddset(&stops, SIGTERM);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setsigdefault(&attributes, &stops);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    pid_t pid = 0;
+    if (posix_spawn(&pid, args.front().c_str(), &actions, &attributes, argv.data(), environ) != 0) pid = 0;
+    posix_spawnattr_destroy(&attributes);
+    posix_spawn_file_actions_destroy(&actions);
+    return pid;
+}
+
+}  // namespace
+
+// A log near the 4 MB Varnoke reads, whose rewrite takes a while: --act stopped by SIGTERM as
+// soon as its pause shows still writes the entry and says its number, then ends by that signal
+// (or had ended before it came). A stop that came after the pause, before the entry, left the
+// process paused with nothing in the log to undo it by.
+TEST(ActCommand, AStopWhileActingWaitsForTheEntry) {
+    ScratchFolder folder;
+    const std::string log = folder.file("actions.log");
+    std::string text = "id=1\twhen=134417919787206890\taction=end\tname=Notes\ttext=Ended Notes.\n";
+    const std::string damaged = "id=x\ttext=" + std::string(100'000, 'd') + "\n";
+    while (text.size() + damaged.size() < (4 << 20) - 100'000) text += damaged;  // room for the entries
+    write_bytes(log, text);
+    const std::string out = folder.file("out.txt");
+
+    // A stop in the old gap fell there on most runs, not all: a few tries in a row.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        SCOPED_TRACE(attempt);
+        RunningChild child(spinner_path(), {spinner_path(), "60"});
+        ASSERT_NE(child.pid(), 0u);
+        const ProcessId identity = started_identity(child.pid());
+        const pid_t varnoke = start_program(
+            {VARNOKE_EXE, "--act", "pause", "--pid", std::to_string(child.pid()), "--data-dir", folder.path()}, out);
+        ASSERT_NE(varnoke, 0);
+        const bool paused = wait_until([&] { return process_state(child.pid()) == 'T'; });
+        ::kill(varnoke, SIGTERM);
+        int status = 0;
+        while (::waitpid(varnoke, &status, 0) < 0 && errno == EINTR) {
+        }
+        ASSERT_TRUE(paused);
+        EXPECT_TRUE(WIFSIGNALED(status) ? WTERMSIG(status) == SIGTERM : WIFEXITED(status) && WEXITSTATUS(status) == 0)
+            << status;
+
+        const std::string said = read_bytes(out);
+        const std::string lead = "\nLogged as #";
+        const size_t at = said.find(lead);
+        ASSERT_NE(at, std::string::npos) << said;
+        const uint64_t id = std::stoull(said.substr(at + lead.size()));
+        EXPECT_NE(said.find("\nLogged as #" + std::to_string(id) + " in " + log + "\n"), std::string::npos) << said;
+        const std::optional<LogEntry> entry = log_find_entry(read_log_text(read_bytes(log)).entries, id);
+        ASSERT_TRUE(entry) << id;
+        EXPECT_EQ(entry->action, (LogAction{ActionKind::Pause, 0}));
+        EXPECT_EQ(entry->pids, std::vector<ProcessId>{identity});
+    }
+}
+#endif
 
 // Through a data folder that is a link, --log and --act say so, and --act says why its action
 // was not logged without calling the folder a file.

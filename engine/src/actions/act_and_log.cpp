@@ -67,6 +67,10 @@ uint64_t pause_until(uint64_t now, uint32_t minutes) {
 ActionSummary act_and_log(ActionContext& context, ActionKind kind, uint32_t value, const std::string& label,
                           const std::string& image, const std::vector<ProcessId>& ids,
                           std::optional<ProcessId> restart_target, const std::optional<RuleRef>& rule) {
+    // The slow part of writing the entry comes before the action, so that little lies between
+    // an action done and its entry.
+    std::optional<LogReadAhead> ahead = log_read_ahead(context.log);
+    if (context.before_acting) context.before_acting();
     const ProcessOpResult result = context.ops.apply(kind, value, ids, restart_target, context.own_pid);
     const uint64_t now = context.ops.now();
 
@@ -91,7 +95,7 @@ ActionSummary act_and_log(ActionContext& context, ActionKind kind, uint32_t valu
     entry.undo = result.undo;
 
     ActionSummary summary{entry.undo, entry.text, entry.note, 0, result.done.size(), any_real_failure(result.failed)};
-    summary.id = log_append(context.log, std::move(entry));
+    summary.id = log_append(context.log, std::move(entry), std::move(ahead));
     return summary;
 }
 

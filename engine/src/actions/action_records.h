@@ -153,4 +153,7 @@ struct ActionContext {
     std::function<EndVerdict(const AppGroup&, const ProcessInfo*)> verdict;
     const CardLibrary* cards = nullptr;  // for the safe stop's recovery text; may be null
     std::function<void()> wake_sampler;  // may be empty
+    // Called just before a process is touched, once the log's file is read ahead: --act holds
+    // off being stopped from there until the entry is written. May be empty.
+    std::function<void()> before_acting;
 };

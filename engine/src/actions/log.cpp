@@ -37,8 +37,9 @@ struct FileRead {
 };
 
 // The error when the file is missing or cannot be read. A missing file is put back first from
-// the sibling a writer that is gone left (put_back_left_sibling), as every data file is.
-Result<FileRead> read_log_file(const std::string& path) {
+// the sibling a writer that is gone left (put_back_left_sibling), as every data file is. The
+// lines read ahead are taken, not parsed again, when the file still holds their bytes.
+Result<FileRead> read_log_file(const std::string& path, std::optional<LogReadAhead> ahead = std::nullopt) {
     put_back_left_sibling(path);
     // The stamp is taken first: if the file changes while it is read, the next reload sees a
     // newer stamp and reads again.
@@ -46,7 +47,7 @@ Result<FileRead> read_log_file(const std::string& path) {
     if (!stamp) return stamp.error();
     const Result<std::string> text = read_file_at_most(path, largest_log_to_read, too_large_way_out);
     if (!text) return text.error();
-    LogText read = read_log_text(*text);
+    LogText read = ahead && ahead->bytes == *text ? std::move(ahead->text) : read_log_text(*text);
     return FileRead{std::move(read.entries), std::move(read.unreadable), text->size(), stamp->modified};
 }
 
@@ -117,6 +118,14 @@ bool file_on_the_way(const std::string& path) {
 
 }  // namespace
 
+std::optional<LogReadAhead> log_read_ahead(const ActionLog& log) {
+    if (!log.path) return std::nullopt;
+    Result<std::string> bytes = read_file_at_most(*log.path, largest_log_to_read);
+    if (!bytes) return std::nullopt;
+    LogText text = read_log_text(*bytes);
+    return LogReadAhead{std::move(*bytes), std::move(text)};
+}
+
 ActionLog load_action_log(const std::string& path) {
     ActionLog log;
     log.path = path;
@@ -155,7 +164,8 @@ namespace {
 
 // Writes the entries kept in memory and, when there is one, the new entry; the new entry's id,
 // 0 without one.
-uint64_t save_with(ActionLog& log, std::optional<LogEntry> entry, uint32_t lock_wait_ms) {
+uint64_t save_with(ActionLog& log, std::optional<LogEntry> entry, uint32_t lock_wait_ms,
+                   std::optional<LogReadAhead> ahead) {
     // 0 when no id is left: the entry is not kept.
     const auto add = [&]() -> uint64_t {
         if (!entry) return 0;
@@ -208,7 +218,7 @@ uint64_t save_with(ActionLog& log, std::optional<LogEntry> entry, uint32_t lock_
     const bool exists = file_stamp(path).ok();
     std::optional<FileRead> read;
     if (exists) {
-        Result<FileRead> file = read_log_file(path);
+        Result<FileRead> file = read_log_file(path, std::move(ahead));
         // A file that exists but cannot be read is never written blind.
         if (!file) return keep_unsaved(data_file_failure(path, file.error()));
         read = std::move(*file);
@@ -301,10 +311,12 @@ uint64_t save_with(ActionLog& log, std::optional<LogEntry> entry, uint32_t lock_
 
 }  // namespace
 
-uint64_t log_append(ActionLog& log, LogEntry entry) { return save_with(log, std::move(entry), log.lock_wait_ms); }
+uint64_t log_append(ActionLog& log, LogEntry entry, std::optional<LogReadAhead> ahead) {
+    return save_with(log, std::move(entry), log.lock_wait_ms, std::move(ahead));
+}
 
 bool log_save_unsaved(ActionLog& log, uint32_t lock_wait_ms) {
     if (log.unsaved_ids.empty()) return true;
-    save_with(log, std::nullopt, lock_wait_ms);
+    save_with(log, std::nullopt, lock_wait_ms, std::nullopt);
     return log.unsaved_ids.empty();
 }

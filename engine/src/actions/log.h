@@ -5,6 +5,7 @@
 // log in memory and its queries in log_memory, the trims in log_trim.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "base/result.h"
@@ -21,6 +22,19 @@ std::string data_file_failure(const std::string& path, const Error& error);
 // one with read_error (also when a file stands in place of a folder on its way). Never writes.
 ActionLog load_action_log(const std::string& path);
 
+// The file as read and parsed ahead of an action (log_read_ahead): the append that follows reads
+// the file again under the lock and takes these lines instead of parsing it again only when it
+// holds the very same bytes, so that a large file's slow parse comes before the action and not
+// between the action and its entry.
+struct LogReadAhead {
+    std::string bytes;
+    LogText text;
+};
+
+// The file of a log with a path as it is now; none when it is missing or cannot be read (the
+// append then reads it under the lock as it always does). Takes no lock and changes nothing.
+std::optional<LogReadAhead> log_read_ahead(const ActionLog& log);
+
 // Gives the entry the next id, adds it and writes it; returns the id. When the file cannot be
 // written, or its lock cannot be had within lock_wait_ms, or the file would grow past
 // largest_log_to_read (what the program reads of it), the entry stays in memory and
@@ -32,7 +46,8 @@ ActionLog load_action_log(const std::string& path);
 // are written with the new one. A file written whole keeps the lines of the file as read under
 // the lock that give no entry, in their places; they count for no entry, neither towards the 500
 // kept nor towards the 599 after which the file is written whole.
-uint64_t log_append(ActionLog& log, LogEntry entry);
+// ahead: the file as read before the action (log_read_ahead), none when not read ahead.
+uint64_t log_append(ActionLog& log, LogEntry entry, std::optional<LogReadAhead> ahead = std::nullopt);
 
 // Writes the entries kept in memory (unsaved_ids) as log_append does, without a new one, waiting
 // up to lock_wait_ms for the lock (one try at 0): an entry whose write found the lock held or the

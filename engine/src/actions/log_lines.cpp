@@ -381,7 +381,15 @@ uint64_t last_log_id(const std::vector<LogEntry>& entries, const std::vector<Unr
 }
 
 std::string log_file_text(const std::vector<LogEntry>& entries, const std::vector<UnreadableLogLine>& unreadable) {
-    std::string text(log_header);
+    std::vector<std::string> lines;
+    lines.reserve(entries.size());
+    size_t size = log_header.size() + 1;
+    for (const LogEntry& entry : entries) size += lines.emplace_back(write_log_line(entry)).size() + 1;
+    for (const UnreadableLogLine& line : unreadable) size += line.text.size() + 1;
+    // One allocation: a file near the 4 MB read would otherwise be copied as it grows.
+    std::string text;
+    text.reserve(size);
+    text += log_header;
     text += '\n';
     size_t kept = 0;
     const auto put_back_before = [&](uint64_t id) {
@@ -390,9 +398,9 @@ std::string log_file_text(const std::vector<LogEntry>& entries, const std::vecto
             text += '\n';
         }
     };
-    for (const LogEntry& entry : entries) {
-        put_back_before(entry.id);
-        text += write_log_line(entry);
+    for (size_t i = 0; i < entries.size(); ++i) {
+        put_back_before(entries[i].id);
+        text += lines[i];
         text += '\n';
     }
     for (; kept < unreadable.size(); ++kept) {  // those after the last entry, whatever its id

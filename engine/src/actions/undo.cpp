@@ -74,6 +74,12 @@ std::optional<ActionSummary> undo_entry(ActionContext& context, uint64_t id, con
     if (!found || log_undone_by(context.log, id)) return std::nullopt;
     const LogEntry& entry = *found;
 
+    // A startup or window change is undone by its own code.
+    if (!has_undo(entry.undo) || std::holds_alternative<UndoChange>(entry.undo)) return std::nullopt;
+
+    // As act_and_log: the file is read before anything is done.
+    std::optional<LogReadAhead> ahead = log_read_ahead(context.log);
+    if (context.before_acting) context.before_acting();
     ActionKind kind = ActionKind::Resume;
     ProcessOpResult result;
     AdminWithheld withheld = AdminWithheld::None;
@@ -89,15 +95,13 @@ std::optional<ActionSummary> undo_entry(ActionContext& context, uint64_t id, con
             if (mask == 0) return std::optional<ControlFailure>(ControlFailure{FailureKind::Failed, error_invalid_parameter});
             return context.ops.set_cores(process, mask);
         });
-    } else if (const auto* start = std::get_if<UndoStart>(&entry.undo)) {
+    } else {
         kind = ActionKind::StartAgain;
-        const StartAgainOutcome outcome = start_entry_again(context, entry, *start);
+        const StartAgainOutcome outcome = start_entry_again(context, entry, std::get<UndoStart>(entry.undo));
         if (outcome.started) result.done.push_back({*outcome.started, 0});
         else result.failed.push_back({ProcessId{}, FailureKind::Failed, outcome.started.error().code});
         rights_kept = outcome.rights_kept;
         withheld = outcome.withheld;
-    } else {
-        return std::nullopt;
     }
     // An undo is not undone in turn: its entry keeps no undo data.
     result.undo = UndoNone{};
@@ -131,7 +135,7 @@ std::optional<ActionSummary> undo_entry(ActionContext& context, uint64_t id, con
     undo.error = error;
 
     ActionSummary summary{UndoNone{}, undo.text, undo.note, 0, result.done.size(), !done || real_failure};
-    summary.id = log_append(context.log, std::move(undo));
+    summary.id = log_append(context.log, std::move(undo), std::move(ahead));
     return summary;
 }
 

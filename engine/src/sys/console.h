@@ -39,3 +39,16 @@ void prepare_console_output();
 // Puts back the console output code page `prepare_console_output` changed; does nothing when it
 // changed none or it is back already.
 void restore_console_output();
+
+// While it lives, a request to stop the program (Ctrl+C, Ctrl+Break or closing the console on
+// Windows; SIGINT, SIGTERM or SIGHUP elsewhere) waits; one that came meanwhile ends the program
+// as it would have when the hold ends. Windows ends a program whose console closes about 5
+// seconds after the close, held or not. One hold at a time, on the thread that acts: the
+// elsewhere stand-in blocks the signals on that thread only.
+class StopHold {
+public:
+    StopHold();
+    ~StopHold();
+    StopHold(const StopHold&) = delete;
+    StopHold& operator=(const StopHold&) = delete;
+};

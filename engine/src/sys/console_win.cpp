@@ -101,3 +101,42 @@ void prepare_console_output() {
 void restore_console_output() {
     if (const UINT earlier = earlier_output_code_page.exchange(0)) SetConsoleOutputCP(earlier);
 }
+
+namespace {
+
+// Set by a Ctrl+C or Ctrl+Break that came during the hold.
+std::atomic<bool> stop_held{false};
+// Set while no hold lives; a console close waits for it.
+HANDLE hold_ended() {
+    static const HANDLE event = CreateEventW(nullptr, TRUE, TRUE, nullptr);
+    return event;
+}
+
+BOOL WINAPI hold_console_event(DWORD event) {
+    if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT) {
+        stop_held = true;
+        return TRUE;
+    }
+    // Windows ends the program as soon as a close's handlers return, so the close waits here,
+    // within the seconds Windows gives it, and then goes on to the others.
+    if (event == CTRL_CLOSE_EVENT) WaitForSingleObject(hold_ended(), INFINITE);
+    return FALSE;
+}
+
+}  // namespace
+
+StopHold::StopHold() {
+    stop_held = false;
+    ResetEvent(hold_ended());
+    SetConsoleCtrlHandler(hold_console_event, TRUE);
+}
+
+StopHold::~StopHold() {
+    SetEvent(hold_ended());
+    SetConsoleCtrlHandler(hold_console_event, FALSE);
+    // As Windows' own handler ends a program on Ctrl+C or Ctrl+Break.
+    if (stop_held) {
+        restore_console_output();
+        ExitProcess(STATUS_CONTROL_C_EXIT);
+    }
+}

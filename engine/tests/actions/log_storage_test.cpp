@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <optional>
 
 #include <fmt/format.h>
 
@@ -463,6 +464,46 @@ TEST(LogStorage, AppendReadsTheFileUnderTheLockEvenWhenItLooksUnchanged) {
     EXPECT_FALSE(log_reload(log));  // looks unchanged
     EXPECT_EQ(log_append(log, plain("next")), 8u);
     EXPECT_EQ(ids(read_log_text(read_bytes(path)).entries), (std::vector<uint64_t>{7, 8}));
+}
+
+// What an action reads of the file ahead stands for it under the lock only while the file holds
+// those very bytes: a line another writer added, a same-size rewrite at the same time or a
+// deleted file is read (or found missing) again, and the new entry follows what is there.
+TEST(LogStorage, AReadingAheadIsTakenOnlyWhileTheFileHoldsItsBytes) {
+    namespace fs = std::filesystem;
+    const std::string before = "id=1\ttext=aaa\nid=2\ttext=bbb\n";
+    const struct {
+        const char* name;
+        std::optional<std::string> meanwhile;  // the file by the append; none: deleted
+        std::vector<uint64_t> ids;              // the file's after it
+    } cases[] = {
+        {"left alone", before, {1, 2, 3}},
+        {"a line added", before + "id=3\ttext=ccc\n", {1, 2, 3, 4}},
+        {"rewritten to the same size and time", "id=1\ttext=aaa\nid=7\ttext=bbb\n", {1, 7, 8}},
+        {"deleted", std::nullopt, {1, 2, 3}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchFolder folder;
+        const std::string path = folder.file("actions.log");
+        // Whole seconds: some runtimes set no finer times.
+        const auto written =
+            fs::file_time_type(std::chrono::floor<std::chrono::seconds>(fs::file_time_type::clock::now()));
+        write_bytes(path, before);
+        fs::last_write_time(fs_path(path), written);
+        ActionLog log = load_action_log(path);
+        std::optional<LogReadAhead> ahead = log_read_ahead(log);
+        ASSERT_TRUE(ahead);
+        EXPECT_EQ(ahead->bytes, before);
+        if (c.meanwhile) {
+            write_bytes(path, *c.meanwhile);
+            fs::last_write_time(fs_path(path), written);
+        } else {
+            fs::remove(fs_path(path));
+        }
+        EXPECT_EQ(log_append(log, plain("next"), std::move(ahead)), c.ids.back());
+        EXPECT_EQ(ids(read_log_text(read_bytes(path)).entries), c.ids);
+    }
 }
 
 // While another holder keeps the lock, nothing is written; the entry lives in memory only.
