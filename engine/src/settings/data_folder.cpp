@@ -26,12 +26,13 @@ bool full_path_in(const std::optional<std::string>& value) { return value && val
 DataFolderReadings data_folder_readings() {
     DataFolderReadings readings;
     readings.local_app_data = env_var("LOCALAPPDATA");
+    readings.temp_folder = temp_folder();
+    readings.user = own_user_id();
+    if (!readings.user) return readings;
     readings.xdg_data_home = env_var("XDG_DATA_HOME");
     readings.home = env_var("HOME");
     readings.home_is_folder = readings.home && path_kind(*readings.home) == PathKind::Folder;
-    readings.temp_folder = temp_folder();
-    readings.user = own_user_id();
-    if (readings.user) readings.temp_owner = folder_owner(temp_data_folder(readings.temp_folder, *readings.user));
+    readings.temp_owner = folder_owner(temp_data_folder(readings.temp_folder, *readings.user));
     return readings;
 }
 
