@@ -58,7 +58,8 @@ std::optional<std::string> data_dir_without_folder_sentence(const std::vector<st
 class DataFolderHold {
 public:
     // With a refusal, the folder is refused (refuse_data_folder) and that sentence shown instead;
-    // so it is when the held folder itself is not the owner's the folder names.
+    // so is a held folder that another user than its owner owns, or that the user's own lower
+    // rights cannot add to.
     explicit DataFolderHold(const DataFolder& folder);
     ~DataFolderHold();
     DataFolderHold(const DataFolderHold&) = delete;
