@@ -576,7 +576,10 @@ uint32_t run_act_command(const std::vector<std::string>& args, bool elevated, co
             return static_cast<uint32_t>(refuse_with_usage(*fault, act_usage));
     }
     const DataFolder data = run_data_folder(args);
-    ActionLog log = load_action_log(join_path(data.path, "actions.log"));
+    ActionLog log;
+    log.path = join_path(data.path, "actions.log");
+    // A refused folder is not read: it lists as empty, after the sentence that says why.
+    if (!data.refusal) log = load_action_log(*log.path);
     // A person waits this long for another copy to finish writing, rather than lose the entry.
     log.lock_wait_ms = console_lock_wait_ms;
     ActionContext context{log};
