@@ -582,7 +582,11 @@ uint32_t run_act_command(const std::vector<std::string>& args, bool elevated, co
         if (const std::optional<std::string> fault = known ? act_words_fault(args, word) : std::nullopt)
             return static_cast<uint32_t>(refuse_with_usage(*fault, act_usage));
     }
-    ActionLog log = load_action_log(log_path(args));
+    const DataFolder data = run_data_folder(args);
+    ActionLog log;
+    log.path = join_path(data.path, "actions.log");
+    // A refused folder is not read: it lists as empty, after the sentence that says why.
+    if (!data.refusal) log = load_action_log(*log.path);
     // A person waits this long for another copy to finish writing, rather than lose the entry.
     log.lock_wait_ms = console_lock_wait_ms;
     // Ctrl+C and the like wait from just before a process is touched until its entry is written
@@ -597,11 +601,12 @@ uint32_t run_act_command(const std::vector<std::string>& args, bool elevated, co
     };
 
     if (!acting) {
-        // Listing writes nothing, so the folder is not held; a linked one is said all the same.
-        if (in_linked_folder(*log.path)) say(out, linked_data_folder_sentence(data_folder(args)));
+        // Listing writes nothing, so the folder is not held; a refused or linked one is said all the same.
+        if (data.refusal) say(out, *data.refusal);
+        else if (in_linked_folder(*log.path)) say(out, linked_data_folder_sentence(data.path));
         return list_log(out, log);
     }
-    const DataFolderHold hold(data_folder(args));
+    const DataFolderHold hold(data);
     if (hold.refused()) say(out, *hold.refused());
     const std::string& word = *(act + 1);
     if (word == "undo") return undo_command(out, context, args);

@@ -73,8 +73,9 @@ int memtest(const std::vector<std::string>& args, const MemtestSources& sources,
         print("The most: not known\n");
     print(fmt::format("The test took {:.1f} s.\n", monotonic_seconds() - start));
     for (const BenchNote& note : advice) print(fmt::format("  {}\n", note.text));
-    const std::string folder = data_folder(args);
-    const DataFolderHold hold(folder);
+    const DataFolder data = run_data_folder(args);
+    const std::string& folder = data.path;
+    const DataFolderHold hold(data);
     if (hold.refused()) print(*hold.refused() + "\n");
     const std::string path = join_path(folder, "memorytests.txt");
     const Result<std::vector<MemoryResult>> kept = append_memory_result(path, result);

@@ -31,7 +31,7 @@ ReportFileOutcome report_file(const std::vector<std::string>& args, const std::f
     const std::string* path = path_option_value(args, "--report-file");
     const std::optional<uint32_t> minutes = report_minutes(args);
     if (!path || !minutes || data_dir_without_folder(args)) return {"", 2};
-    const std::string folder = data_folder(args);
+    const std::string folder = run_data_folder(args).path;
     // A report saved there could replace the action log, the rules or the settings.
     if (in_data_folder(*path, folder)) {
         return {fmt::format("Could not save it: {} is in Varnoke's data folder, {}, which holds Varnoke's own files. "

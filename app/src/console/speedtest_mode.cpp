@@ -202,8 +202,9 @@ int speedtest_mode(const std::vector<std::string>& args, const SpeedConfig& conf
     print(phase_lines("Download", run.download));
     print(phase_lines("Upload", run.upload));
 
-    const std::string folder = data_folder(args);
-    const DataFolderHold hold(folder);
+    const DataFolder data = run_data_folder(args);
+    const std::string& folder = data.path;
+    const DataFolderHold hold(data);
     if (hold.refused()) print(*hold.refused() + "\n");
     const std::string path = join_path(folder, "speedtests.txt");
     std::vector<SpeedResult> results;

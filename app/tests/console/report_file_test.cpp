@@ -46,10 +46,10 @@ Snapshot one_line_snapshot() {
 }
 
 // A data folder holding an action log of one entry, in a folder that takes the reports.
-struct DataFolder {
+struct LoggedDataFolder {
     ScratchFolder folder;
     const std::string data = folder.file("data");
-    DataFolder() {
+    LoggedDataFolder() {
         LogEntry entry;
         entry.id = 1;
         entry.when = (now_unix - 60) * 10'000'000 + unix_epoch_file_time;
@@ -81,7 +81,7 @@ ReportFileOutcome run_with_one_entry(const std::vector<std::string>& args) {
 }  // namespace
 
 TEST(ReportFile, SavesTheDocument) {
-    const DataFolder data;
+    const LoggedDataFolder data;
     const std::string path = data.folder.file("r.txt");
     const ReportFileOutcome outcome = run_with_one_entry(data.args({"--report-file", path}));
     ASSERT_EQ(outcome.code, 0) << outcome.text;
@@ -118,7 +118,7 @@ TEST(ReportFile, SavesTheDocument) {
 // Windows refuses control characters in a file name; Linux keeps them, and the name is printed
 // with each one as a blank, as --log prints its path.
 TEST(ReportFile, ThePathIsPrintedWithoutControlCharacters) {
-    const DataFolder data;
+    const LoggedDataFolder data;
     const std::string path = data.folder.file("r\x1b]0;title\x07\nx.txt");
     const ReportFileOutcome outcome = report_run(data.args({"--report-file", path}));
     ASSERT_EQ(outcome.code, 0) << outcome.text;
@@ -145,14 +145,14 @@ TEST(ReportFile, Minutes) {
     };
     for (const auto& [args, minutes] : cases) EXPECT_EQ(report_minutes(args), minutes) << ::testing::PrintToString(args);
 
-    const DataFolder data;
+    const LoggedDataFolder data;
     const std::string path = data.folder.file("r.txt");
     ASSERT_EQ(report_run(data.args({"--report-file", path, "--minutes", "2"})).code, 0);
     EXPECT_NE(read_bytes(path).find("about the last 5 minutes.\r\n"), std::string::npos);
 }
 
 TEST(ReportFile, NerdAppendsTheExpertDetail) {
-    const DataFolder data;
+    const LoggedDataFolder data;
     const std::string path = data.folder.file("r.txt");
     ASSERT_EQ(report_run(data.args({"--report-file", path, "--nerd"})).code, 0);
     const std::string text = read_bytes(path);
@@ -233,7 +233,7 @@ TEST(ReportFile, NeverSavedInTheDataFolder) {
 }
 
 TEST(ReportFile, Failures) {
-    const DataFolder data;
+    const LoggedDataFolder data;
     const ReportFileOutcome missing = report_run(data.args({"--report-file", data.folder.file("gone/r.txt")}));
     EXPECT_EQ(missing.code, 1);
     EXPECT_TRUE(missing.text.starts_with("Could not save it: ")) << missing.text;
@@ -255,7 +255,7 @@ TEST(ReportFile, Failures) {
 // where the user's own rights reach, as the opened file reads at the moment of saving, and a
 // file of two names there is left as it is, with its other name.
 TEST(ReportFile, AnElevatedCopyLeavesAFileOfTwoNames) {
-    const DataFolder data;
+    const LoggedDataFolder data;
     write_bytes(data.folder.file("other.txt"), "kept");
     ASSERT_TRUE(CreateHardLinkW(to_wide(data.folder.file("report.txt")).c_str(),
                                 to_wide(data.folder.file("other.txt")).c_str(), nullptr));
@@ -283,7 +283,7 @@ TEST(ReportFile, RunValueUnderTestKey) {
                    static_cast<DWORD>((command.size() + 1) * sizeof(wchar_t)));
     RegCloseKey(key);
 
-    const DataFolder data;
+    const LoggedDataFolder data;
     const std::string path = data.folder.file("r.txt");
     const ReportFileOutcome outcome = report_run(data.args({"--report-file", path, "--startup-root", "Software\\VarnokeConsoleTest\\Report"}));
     RegDeleteTreeW(HKEY_CURRENT_USER, root);
@@ -301,7 +301,7 @@ TEST(ReportFile, TheHardwareLineTakesAnBeforeEightAndEleven) {
     for (const auto& [cores, line] : {std::pair<uint32_t, std::string>{8, "This PC has an 8-core processor."},
                                       {11, "This PC has an 11-core processor."},
                                       {6, "This PC has a 6-core processor."}}) {
-        const DataFolder data;
+        const LoggedDataFolder data;
         const std::string path = data.folder.file("r.txt");
         ReportSources sources = fixed_sources();
         sources.hardware = [cores = cores] {
@@ -320,7 +320,7 @@ TEST(ReportFile, TheHardwareLineTakesAnBeforeEightAndEleven) {
 // row says what the window's sensor sections say.
 TEST(ReportFile, TheTemperatureRowSaysWhatThisCopyReads) {
     if (driver_modules_built_in()) GTEST_SKIP() << "this build carries the sensor driver's modules";
-    const DataFolder data;
+    const LoggedDataFolder data;
     const std::string path = data.folder.file("r.txt");
     ReportSources sources = fixed_sources();
     sources.hardware = [] {

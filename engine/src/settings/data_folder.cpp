@@ -11,10 +11,62 @@
 #include "sys/folders.h"
 #include "sys/held_data_folder.h"
 
+namespace {
+
+// The user's folder in the temporary folder, named for the user: one of another user's name is
+// never taken for it.
+std::string temp_data_folder(const std::string& temp, uint32_t user) {
+    return join_path(temp, fmt::format("Varnoke-{}", user));
+}
+
+bool full_path_in(const std::optional<std::string>& value) { return value && value->starts_with('/'); }
+
+}  // namespace
+
+DataFolderReadings data_folder_readings() {
+    DataFolderReadings readings;
+    readings.local_app_data = env_var("LOCALAPPDATA");
+    readings.temp_folder = temp_folder();
+    readings.user = own_user_id();
+    if (!readings.user) return readings;
+    readings.xdg_data_home = env_var("XDG_DATA_HOME");
+    readings.home = env_var("HOME");
+    readings.home_is_folder = readings.home && path_kind(*readings.home) == PathKind::Folder;
+    readings.temp_owner = folder_owner(temp_data_folder(readings.temp_folder, *readings.user));
+    return readings;
+}
+
+DataFolder choose_data_folder(const std::vector<std::string>& args, const DataFolderReadings& readings) {
+    if (const std::string* given = path_option_value(args, "--data-dir")) return {*given, {}, {}};
+    if (readings.local_app_data && !readings.local_app_data->empty())
+        return {join_path(*readings.local_app_data, "Varnoke"), {}, {}};
+    if (!readings.user) return {join_path(readings.temp_folder, "Varnoke"), {}, {}};
+    // Linux's own place for a user's data, as LOCALAPPDATA is Windows'.
+    if (full_path_in(readings.xdg_data_home)) return {join_path(*readings.xdg_data_home, "Varnoke"), {}, {}};
+    if (full_path_in(readings.home) && readings.home_is_folder)
+        return {join_path(join_path(join_path(*readings.home, ".local"), "share"), "Varnoke"), {}, {}};
+    DataFolder folder{temp_data_folder(readings.temp_folder, *readings.user), readings.user, {}};
+    folder.refusal = foreign_data_folder_refusal(folder, readings.temp_owner);
+    return folder;
+}
+
+DataFolder run_data_folder(const std::vector<std::string>& args) {
+    DataFolder folder = choose_data_folder(args, data_folder_readings());
+    if (folder.refusal) refuse_data_folder(folder.path);
+    return folder;
+}
+
 std::string data_folder(const std::vector<std::string>& args) {
-    if (const std::string* given = path_option_value(args, "--data-dir")) return *given;
-    const std::optional<std::string> local = env_var("LOCALAPPDATA");
-    return join_path(local && !local->empty() ? *local : temp_folder(), "Varnoke");
+    return choose_data_folder(args, data_folder_readings()).path;
+}
+
+std::optional<std::string> foreign_data_folder_refusal(const DataFolder& folder, std::optional<uint32_t> owner) {
+    if (!folder.owner || !owner || *owner == *folder.owner) return std::nullopt;
+    return fmt::format(
+        "Varnoke keeps nothing in its data folder {}: another user of this PC owns it and could change what Varnoke "
+        "keeps there. Your settings, rules, action log and history are not saved this time; --data-dir names a "
+        "folder of your own.",
+        folder.path);
 }
 
 bool data_dir_without_folder(const std::vector<std::string>& args) {
@@ -65,20 +117,25 @@ bool in_data_folder(const std::string& path, const std::string& folder, const Fo
     return false;
 }
 
-DataFolderHold::DataFolderHold(const std::string& folder, std::optional<std::string> refusal) {
-    if (refusal) {
-        refuse_data_folder(folder);
-        refused_ = std::move(refusal);
+DataFolderHold::DataFolderHold(const DataFolder& folder) {
+    if (folder.refusal) {
+        refuse_data_folder(folder.path);
+        refused_ = folder.refusal;
         return;
     }
-    folder_ = folder;
-    made_ = path_kind(folder) == PathKind::Missing;
-    const Result<void> held = hold_data_folder(folder);
-    if (!held && under_linked_data_folder(folder)) refused_ = held.error().message;
+    folder_ = folder.path;
+    made_ = path_kind(folder_) == PathKind::Missing;
+    // Other users share the temporary folder: the user's own one there is theirs alone to open.
+    if (made_ && folder.owner) (void)create_private_folder(folder_);
+    const Result<void> held = hold_data_folder(folder_);
+    if (!held && under_linked_data_folder(folder_)) refused_ = held.error().message;
+    if (!held) return;
     // Checked again on the held folder itself: its path may have led elsewhere before the hold.
-    if (held && !held_data_folder_user_may_add()) {
-        refuse_data_folder(folder);
-        refused_ = beyond_user_folder_sentence(folder);
+    std::optional<std::string> refusal = foreign_data_folder_refusal(folder, held_data_folder_owner());
+    if (!refusal && !held_data_folder_user_may_add()) refusal = beyond_user_folder_sentence(folder_);
+    if (refusal) {
+        refuse_data_folder(folder_);
+        refused_ = std::move(refusal);
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The data folder that the window and the console modes keep their files in.
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -8,10 +9,43 @@
 
 #include "sys/program_file.h"
 
+// What the usual data folder is chosen from.
+struct DataFolderReadings {
+    std::optional<std::string> local_app_data = {};  // LOCALAPPDATA
+    std::optional<std::string> xdg_data_home = {};   // XDG_DATA_HOME
+    std::optional<std::string> home = {};            // HOME
+    bool home_is_folder = false;                     // HOME names a folder that is there
+    std::string temp_folder = {};
+    std::optional<uint32_t> user = {};        // this process's user id (own_user_id); none on Windows
+    std::optional<uint32_t> temp_owner = {};  // who owns the user's folder in the temporary folder, when one is there
+};
+DataFolderReadings data_folder_readings();
+
+// The data folder of a run.
+struct DataFolder {
+    std::string path;
+    std::optional<uint32_t> owner;       // the user it must belong to, when it lies in the shared temporary folder
+    std::optional<std::string> refusal;  // why nothing is kept in it this run
+};
+
 // The argument after the first "--data-dir", taken as given; otherwise, and when that names no
-// folder, "Varnoke" under the folder that LOCALAPPDATA names, or under the user's temporary folder
-// when it is not set. Creates nothing.
+// folder, "Varnoke" under the folder that LOCALAPPDATA names. Without one, on Windows "Varnoke"
+// under the user's temporary folder; on Linux the user's own data folder: "Varnoke" under
+// XDG_DATA_HOME when that is a full path, else under ~/.local/share, and only with no home
+// folder "Varnoke-<user id>" in the temporary folder, which every user shares: one there that
+// another user owns is refused. Creates nothing.
+DataFolder choose_data_folder(const std::vector<std::string>& args, const DataFolderReadings& readings);
+
+// choose_data_folder over this process's readings. A refused folder is refused at once for the
+// rest of the run (refuse_data_folder), so that nothing reads it either.
+DataFolder run_data_folder(const std::vector<std::string>& args);
+
+// The path of choose_data_folder over this process's readings, refused or not.
 std::string data_folder(const std::vector<std::string>& args);
+
+// The sentence that refuses the folder when owner, the user who owns it as read (none: nothing
+// there yet), is not the one it must belong to; none otherwise.
+std::optional<std::string> foreign_data_folder_refusal(const DataFolder& folder, std::optional<uint32_t> owner);
 
 // Whether the first "--data-dir" names no folder: it is the last argument, or what follows it is
 // empty, only spaces or another option (path_option_value). A console mode refuses it.
@@ -35,13 +69,16 @@ FolderReadings system_folder_readings();
 bool in_data_folder(const std::string& path, const std::string& folder,
                     const FolderReadings& read = system_folder_readings());
 
-// Holds the data folder while it lives (sys/held_data_folder.h), making it when missing: a run holds
-// one from its start to its end, a console mode while it writes. A folder it made is removed again
-// when nothing was written into it, so a launch that hands over and ends leaves none behind.
+// Holds the data folder while it lives (sys/held_data_folder.h), making it when missing (only the
+// user may open one it makes in the temporary folder): a run holds one from its start to its end,
+// a console mode while it writes. A folder it made is removed again when nothing was written into
+// it, so a launch that hands over and ends leaves none behind.
 class DataFolderHold {
 public:
-    // With a refusal, the folder is refused (refuse_data_folder) and that sentence shown instead.
-    explicit DataFolderHold(const std::string& folder, std::optional<std::string> refusal = std::nullopt);
+    // With a refusal, the folder is refused (refuse_data_folder) and that sentence shown instead;
+    // so is a held folder that another user than its owner owns, or that the user's own lower
+    // rights cannot add to.
+    explicit DataFolderHold(const DataFolder& folder);
     ~DataFolderHold();
     DataFolderHold(const DataFolderHold&) = delete;
     DataFolderHold& operator=(const DataFolderHold&) = delete;

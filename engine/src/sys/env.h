@@ -4,6 +4,7 @@
 // program inside itself without a display, and starts a session bus of its own, outliving the
 // program, without one); both are nothing on Windows.
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -24,6 +25,9 @@ void remove_env_var(const char* name);
 
 // The user's temporary folder, without a trailing separator.
 std::string temp_folder();
+
+// This process's effective user id, which owns what it makes (Linux); none on Windows.
+std::optional<uint32_t> own_user_id();
 
 // The characters that separate a path's names: "\\/" on Windows, "/" elsewhere.
 std::string_view path_separators();

@@ -46,6 +46,8 @@ std::string join_path(std::string_view folder, std::string_view name) {
     return path;
 }
 
+std::optional<uint32_t> own_user_id() { return static_cast<uint32_t>(geteuid()); }
+
 PathStyle own_path_style() { return PathStyle::Posix; }
 
 OwnSystem own_system() { return OwnSystem::Linux; }

@@ -55,6 +55,8 @@ std::string temp_folder() {
     return folder;
 }
 
+std::optional<uint32_t> own_user_id() { return std::nullopt; }
+
 std::string join_path(std::string_view folder, std::string_view name) {
     std::string path(folder);
     if (!path.empty() && path.back() != '\\' && path.back() != '/') path += '\\';

@@ -49,6 +49,11 @@ Result<void> create_folders(const std::string& folder);
 // says now, read through the hold; true without a split token or a held folder (Linux: true).
 bool held_data_folder_user_may_add();
 
+// The user id that owns the folder at path (its own name, a link not followed), or the held
+// data folder; none when nothing is there or held, and on Windows.
+std::optional<uint32_t> folder_owner(const std::string& path);
+std::optional<uint32_t> held_data_folder_owner();
+
 // Whether a data folder is held and its path no longer leads to it: the folder was moved,
 // renamed or deleted while held (or another put in its place). The program goes on in the held
 // folder, wherever it now is.

@@ -116,6 +116,20 @@ void refuse_data_folder(const std::string& folder) {
 
 bool held_data_folder_user_may_add() { return true; }
 
+std::optional<uint32_t> folder_owner(const std::string& path) {
+    struct stat st {};
+    if (path.empty() || ::lstat(path.c_str(), &st) != 0) return std::nullopt;
+    return static_cast<uint32_t>(st.st_uid);
+}
+
+std::optional<uint32_t> held_data_folder_owner() {
+    HeldFolders& held = held_folders();
+    std::lock_guard hold(held.lock);
+    struct stat st {};
+    if (held.folder < 0 || ::fstat(held.folder, &st) != 0) return std::nullopt;
+    return static_cast<uint32_t>(st.st_uid);
+}
+
 bool held_data_folder_moved() {
     HeldFolders& held = held_folders();
     std::lock_guard hold(held.lock);

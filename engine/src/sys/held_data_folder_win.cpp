@@ -154,6 +154,12 @@ bool held_data_folder_user_may_add() {
     return held.handles.empty() || user_may_on_handle(held.handles.front().get(), UserWrite::AddFile);
 }
 
+// An account is a SID: the data folder's rights are read as the user's reach instead
+// (held_data_folder_user_may_add).
+std::optional<uint32_t> folder_owner(const std::string&) { return std::nullopt; }
+
+std::optional<uint32_t> held_data_folder_owner() { return std::nullopt; }
+
 bool held_data_folder_moved() {
     HeldFolders& held = held_folders();
     std::lock_guard hold(held.lock);

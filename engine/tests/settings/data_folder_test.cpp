@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 
 #include "scratch_folder.h"
@@ -62,11 +63,113 @@ TEST(DataFolder, ADataDirWithoutAFolderIsSaid) {
                   "Varnoke.");
 }
 
-TEST(DataFolder, UnderTempWhenLocalAppDataIsNotSet) {
-    EnvOverride env("LOCALAPPDATA", nullptr);
-    const std::string folder = data_folder({});
-    EXPECT_EQ(folder, join_path(temp_folder(), "Varnoke"));
-    EXPECT_FALSE(temp_folder().empty());
+// Where the usual data folder lies, from what the environment, the user and the temporary folder
+// read: Windows' local application data, Linux's own place for a user's data, and a folder of the
+// user's own name in the temporary folder that is kept only while it is the user's.
+TEST(DataFolder, ChosenFromTheReadings) {
+    const auto under = [](std::string folder, std::initializer_list<const char*> names) {
+        for (const char* name : names) folder = join_path(folder, name);
+        return folder;
+    };
+    const std::string temp = "/tmp";
+    const struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        DataFolderReadings readings;
+        std::string path;
+        std::optional<uint32_t> owner;
+        bool refused;
+    } cases[] = {
+        {"Windows: LOCALAPPDATA", {}, {.local_app_data = "C:\\Users\\u\\AppData\\Local", .temp_folder = temp},
+         under("C:\\Users\\u\\AppData\\Local", {"Varnoke"}), {}, false},
+        {"Windows without LOCALAPPDATA: the user's temporary folder", {},
+         {.home = "/home/u", .home_is_folder = true, .temp_folder = temp}, under(temp, {"Varnoke"}), {}, false},
+        {"Windows with an empty LOCALAPPDATA", {}, {.local_app_data = "", .temp_folder = temp}, under(temp, {"Varnoke"}),
+         {}, false},
+        {"Linux: LOCALAPPDATA first", {},
+         {.local_app_data = "/l", .xdg_data_home = "/x", .home = "/home/u", .home_is_folder = true, .temp_folder = temp,
+          .user = 1000},
+         under("/l", {"Varnoke"}), {}, false},
+        {"Linux: XDG_DATA_HOME", {},
+         {.local_app_data = "", .xdg_data_home = "/x/data", .home = "/home/u", .home_is_folder = true,
+          .temp_folder = temp, .user = 1000},
+         under("/x/data", {"Varnoke"}), {}, false},
+        {"Linux: an XDG_DATA_HOME that is no full path is passed over", {},
+         {.xdg_data_home = "data", .home = "/home/u", .home_is_folder = true, .temp_folder = temp, .user = 1000},
+         under("/home/u", {".local", "share", "Varnoke"}), {}, false},
+        {"Linux: the home folder", {},
+         {.xdg_data_home = "", .home = "/home/u", .home_is_folder = true, .temp_folder = temp, .user = 1000},
+         under("/home/u", {".local", "share", "Varnoke"}), {}, false},
+        {"Linux: root's home folder", {}, {.home = "/root", .home_is_folder = true, .temp_folder = temp, .user = 0},
+         under("/root", {".local", "share", "Varnoke"}), {}, false},
+        {"Linux: a HOME that is no folder", {}, {.home = "/nonexistent", .temp_folder = temp, .user = 1000},
+         under(temp, {"Varnoke-1000"}), 1000, false},
+        {"Linux: a HOME that is no full path", {}, {.home = "u", .home_is_folder = true, .temp_folder = temp, .user = 1000},
+         under(temp, {"Varnoke-1000"}), 1000, false},
+        {"Linux without HOME, none in the temporary folder yet", {}, {.temp_folder = temp, .user = 1000},
+         under(temp, {"Varnoke-1000"}), 1000, false},
+        {"Linux without HOME, the user's own there", {}, {.temp_folder = temp, .user = 1000, .temp_owner = 1000},
+         under(temp, {"Varnoke-1000"}), 1000, false},
+        {"Linux without HOME, root's name made by a user", {}, {.temp_folder = temp, .user = 0, .temp_owner = 1000},
+         under(temp, {"Varnoke-0"}), 0, true},
+        {"Linux without HOME, a user's name made by another", {}, {.temp_folder = temp, .user = 1000, .temp_owner = 1001},
+         under(temp, {"Varnoke-1000"}), 1000, true},
+        {"--data-dir wins", {"--data-dir", "/d"}, {.temp_folder = temp, .user = 0, .temp_owner = 1000}, "/d", {}, false},
+        {"--data-dir without a folder", {"--data-dir"}, {.home = "/home/u", .home_is_folder = true, .temp_folder = temp,
+         .user = 1000}, under("/home/u", {".local", "share", "Varnoke"}), {}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const DataFolder folder = choose_data_folder(c.args, c.readings);
+        EXPECT_EQ(folder.path, c.path);
+        EXPECT_EQ(folder.owner, c.owner);
+        EXPECT_EQ(folder.refusal.has_value(), c.refused);
+    }
+    EXPECT_EQ(choose_data_folder({}, {.temp_folder = temp, .user = 0, .temp_owner = 1000}).refusal,
+              "Varnoke keeps nothing in its data folder " + under(temp, {"Varnoke-0"}) +
+                  ": another user of this PC owns it and could change what Varnoke keeps there. Your settings, "
+                  "rules, action log and history are not saved this time; --data-dir names a folder of your own.");
+}
+
+// The readings of this process: its environment, its user and its temporary folder.
+TEST(DataFolder, ReadFromThisProcess) {
+    ScratchFolder scratch;
+    const EnvOverride local("LOCALAPPDATA", nullptr), xdg("XDG_DATA_HOME", nullptr);
+    const EnvOverride home("HOME", scratch.path().c_str()), tmp("TMPDIR", scratch.path().c_str());
+    if (own_system() == OwnSystem::Windows) {
+        EXPECT_EQ(data_folder({}), join_path(temp_folder(), "Varnoke"));
+        return;
+    }
+    EXPECT_EQ(data_folder({}), scratch.path() + "/.local/share/Varnoke");
+    {
+        const EnvOverride data("XDG_DATA_HOME", scratch.file("data").c_str());
+        EXPECT_EQ(data_folder({}), scratch.path() + "/data/Varnoke");
+    }
+    const EnvOverride no_home("HOME", nullptr);
+    const DataFolder folder = run_data_folder({});
+    EXPECT_EQ(folder.path, scratch.path() + "/Varnoke-" + std::to_string(*own_user_id()));
+    EXPECT_EQ(folder.owner, own_user_id());
+    EXPECT_EQ(folder.refusal, std::nullopt);
+}
+
+// The folder in the temporary folder is held only while it is its user's: checked on the held
+// folder itself, since another user may make one of that name just before. One the hold makes
+// there only its user may open.
+TEST(DataFolder, OneThatMustBeAUsersIsCheckedWhenHeld) {
+    if (!own_user_id()) GTEST_SKIP() << "Windows reads the folder's rights for the user instead of its owner";
+    ScratchFolder scratch;
+    const std::string path = scratch.file("Varnoke-1");
+    const DataFolder others{path, *own_user_id() + 1, std::nullopt};
+    {
+        const DataFolderHold hold(others);
+        EXPECT_EQ(hold.refused(), foreign_data_folder_refusal(others, own_user_id()));
+        EXPECT_FALSE(write_file_atomically(join_path(path, "rules.txt"), "x").ok());
+    }
+    const DataFolderHold hold(DataFolder{path, own_user_id(), std::nullopt});
+    EXPECT_EQ(hold.refused(), std::nullopt);
+    EXPECT_TRUE(write_file_atomically(join_path(path, "rules.txt"), "x").ok());
+    EXPECT_EQ(std::filesystem::status(fs_path(path)).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_all);
 }
 
 // A folder refused for the user's rights is neither made nor written, and the hold says why.
@@ -74,14 +177,14 @@ TEST(DataFolder, ARefusedFolderKeepsNothing) {
     ScratchFolder scratch;
     const std::string folder = scratch.file("refused");
     {
-        const DataFolderHold hold(folder, "nothing kept");
+        const DataFolderHold hold(DataFolder{folder, std::nullopt, "nothing kept"});
         EXPECT_EQ(hold.refused(), "nothing kept");
         EXPECT_FALSE(write_file_atomically(join_path(folder, "settings.txt"), "x").ok());
         EXPECT_FALSE(create_folders(join_path(folder, "history")).ok());
         EXPECT_FALSE(exists(folder));
     }
     // Let go, the same folder is held and written as any other.
-    const DataFolderHold hold(folder);
+    const DataFolderHold hold(DataFolder{folder, std::nullopt, std::nullopt});
     EXPECT_EQ(hold.refused(), std::nullopt);
     EXPECT_TRUE(write_file_atomically(join_path(folder, "settings.txt"), "x").ok());
 }

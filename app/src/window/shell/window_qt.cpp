@@ -75,9 +75,10 @@ int run_window(int argc, char** argv, const TakenArguments& taken) {
     const UserRights rights = windows_user_rights();
     const std::vector<std::string>& args = taken.args;
     const StartOptions options = read_start_options(args);
-    const std::string folder = data_folder(args);
-    std::optional<std::string> folder_refusal = data_folder_refusal(admin, folder, rights);
-    if (folder_refusal) refuse_data_folder(folder);
+    DataFolder data = run_data_folder(args);
+    if (!data.refusal) data.refusal = data_folder_refusal(admin, data.path, rights);
+    if (data.refusal) refuse_data_folder(data.path);
+    const std::string& folder = data.path;
 
     // One running copy per data folder: a later launch hands its request over and ends.
     const CopyStamp stamp = running_copy_stamp();
@@ -112,7 +113,7 @@ int run_window(int argc, char** argv, const TakenArguments& taken) {
     // Held from here to the end, so that no link swapped in sends this copy's writes elsewhere:
     // the claim's lock lies inside the held folder, and its writes (instance.txt, and the old
     // open-request.txt going) come after.
-    const DataFolderHold data_hold(folder, std::move(folder_refusal));
+    const DataFolderHold data_hold(data);
     std::unique_ptr<InstanceClaim> claim = claim_single_instance(launch);
     if (!claim) return refused ? refused_launch_code : 0;
 

@@ -11,6 +11,7 @@
 #endif
 
 #include "../../../engine/tests/scratch_folder.h"
+#include "child_process.h"
 #include "wait_until.h"
 #include "hardware/driver_library.h"
 #include "hardware/part_sections.h"
@@ -240,6 +241,35 @@ TEST(Program, WithoutASessionBusTheWindowStartsNone) {
     ASSERT_TRUE(ended);
     EXPECT_EQ(process.exitCode(), 0);
     EXPECT_EQ(path_kind(launcher + ".started"), PathKind::Missing) << read_bytes(launcher + ".started");
+}
+
+// Without --data-dir or LOCALAPPDATA the console modes keep their files in the user's own data
+// folder under the home folder, never in the temporary folder that every user shares.
+TEST(Program, TheConsoleModesKeepTheLogInTheHomeFolder) {
+    ScratchFolder home;
+    RunningChild child(VARNOKE_SPINNER, {VARNOKE_SPINNER, "60"});
+    ASSERT_NE(child.pid(), 0u);
+    started_identity(child.pid());
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("LOCALAPPDATA"));
+    environment.remove(QStringLiteral("XDG_DATA_HOME"));
+    environment.insert(QStringLiteral("HOME"), QString::fromStdString(home.path()));
+    const auto run = [&environment](const QStringList& args) {
+        QProcess process;
+        process.setProcessEnvironment(environment);
+        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process.start(VARNOKE_PROGRAM, args);
+        EXPECT_TRUE(process.waitForFinished(120'000));
+        EXPECT_EQ(process.exitCode(), 0) << args.join(' ').toStdString();
+        return process.readAllStandardOutput().toStdString();
+    };
+    const std::string log = home.path() + "/.local/share/Varnoke/actions.log";
+    const std::string paused = run({"--act", "pause", "--pid", QString::number(child.pid())});
+    EXPECT_NE(paused.find("\nLogged as #1 in " + log + "\n"), std::string::npos) << paused;
+    // The usual folder's log needs no --data-dir to reach again.
+    EXPECT_NE(paused.find("\nUndo: Resume (varnoke --act undo --entry 1)\n"), std::string::npos) << paused;
+    const std::string listed = run({"--log"});
+    EXPECT_TRUE(listed.starts_with("Varnoke action log: " + log + "\n#1   ")) << listed;
 }
 
 // On Linux no Windows desktop is there to list: the mode says so instead of printing nothing.
