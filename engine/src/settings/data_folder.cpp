@@ -21,6 +21,14 @@ std::string temp_data_folder(const std::string& temp, uint32_t user) {
 
 bool full_path_in(const std::optional<std::string>& value) { return value && value->starts_with('/'); }
 
+// Linux's own place for a user's data, as LOCALAPPDATA is Windows'.
+std::string own_data_folder(const DataFolderReadings& readings, uint32_t user) {
+    if (full_path_in(readings.xdg_data_home)) return join_path(*readings.xdg_data_home, "Varnoke");
+    if (full_path_in(readings.home) && readings.home_is_folder)
+        return join_path(join_path(join_path(*readings.home, ".local"), "share"), "Varnoke");
+    return temp_data_folder(readings.temp_folder, user);
+}
+
 }  // namespace
 
 DataFolderReadings data_folder_readings() {
@@ -32,7 +40,7 @@ DataFolderReadings data_folder_readings() {
     readings.xdg_data_home = env_var("XDG_DATA_HOME");
     readings.home = env_var("HOME");
     readings.home_is_folder = readings.home && path_kind(*readings.home) == PathKind::Folder;
-    readings.temp_owner = folder_owner(temp_data_folder(readings.temp_folder, *readings.user));
+    readings.owner = folder_owner(own_data_folder(readings, *readings.user));
     return readings;
 }
 
@@ -41,12 +49,9 @@ DataFolder choose_data_folder(const std::vector<std::string>& args, const DataFo
     if (readings.local_app_data && !readings.local_app_data->empty())
         return {join_path(*readings.local_app_data, "Varnoke"), {}, {}};
     if (!readings.user) return {join_path(readings.temp_folder, "Varnoke"), {}, {}};
-    // Linux's own place for a user's data, as LOCALAPPDATA is Windows'.
-    if (full_path_in(readings.xdg_data_home)) return {join_path(*readings.xdg_data_home, "Varnoke"), {}, {}};
-    if (full_path_in(readings.home) && readings.home_is_folder)
-        return {join_path(join_path(join_path(*readings.home, ".local"), "share"), "Varnoke"), {}, {}};
-    DataFolder folder{temp_data_folder(readings.temp_folder, *readings.user), readings.user, {}};
-    folder.refusal = foreign_data_folder_refusal(folder, readings.temp_owner);
+    // Another user's folder is refused wherever it lies: root given a user's HOME (sudo -E) too.
+    DataFolder folder{own_data_folder(readings, *readings.user), readings.user, {}};
+    folder.refusal = foreign_data_folder_refusal(folder, readings.owner);
     return folder;
 }
 
@@ -125,7 +130,7 @@ DataFolderHold::DataFolderHold(const DataFolder& folder) {
     }
     folder_ = folder.path;
     made_ = path_kind(folder_) == PathKind::Missing;
-    // Other users share the temporary folder: the user's own one there is theirs alone to open.
+    // The user's own folder is theirs alone to open: other users share the temporary folder.
     if (made_ && folder.owner) (void)create_private_folder(folder_);
     const Result<void> held = hold_data_folder(folder_);
     if (!held && under_linked_data_folder(folder_)) refused_ = held.error().message;

@@ -17,14 +17,14 @@ struct DataFolderReadings {
     bool home_is_folder = false;                     // HOME names a folder that is there
     std::string temp_folder = {};
     std::optional<uint32_t> user = {};        // this process's user id (own_user_id); none on Windows
-    std::optional<uint32_t> temp_owner = {};  // who owns the user's folder in the temporary folder, when one is there
+    std::optional<uint32_t> owner = {};  // who owns the Linux data folder these readings choose, when it is there
 };
 DataFolderReadings data_folder_readings();
 
 // The data folder of a run.
 struct DataFolder {
     std::string path;
-    std::optional<uint32_t> owner;       // the user it must belong to, when it lies in the shared temporary folder
+    std::optional<uint32_t> owner;       // the user it must belong to: on Linux, when no folder was given
     std::optional<std::string> refusal;  // why nothing is kept in it this run
 };
 
@@ -32,7 +32,7 @@ struct DataFolder {
 // folder, "Varnoke" under the folder that LOCALAPPDATA names. Without one, on Windows "Varnoke"
 // under the user's temporary folder; on Linux the user's own data folder: "Varnoke" under
 // XDG_DATA_HOME when that is a full path, else under ~/.local/share, and only with no home
-// folder "Varnoke-<user id>" in the temporary folder, which every user shares: one there that
+// folder "Varnoke-<user id>" in the temporary folder, which every user shares. Any of these that
 // another user owns is refused. Creates nothing.
 DataFolder choose_data_folder(const std::vector<std::string>& args, const DataFolderReadings& readings);
 
@@ -70,7 +70,7 @@ bool in_data_folder(const std::string& path, const std::string& folder,
                     const FolderReadings& read = system_folder_readings());
 
 // Holds the data folder while it lives (sys/held_data_folder.h), making it when missing (only the
-// user may open one it makes in the temporary folder): a run holds one from its start to its end,
+// user may open one it makes on Linux): a run holds one from its start to its end,
 // a console mode while it writes. A folder it made is removed again when nothing was written into
 // it, so a launch that hands over and ends leaves none behind.
 class DataFolderHold {

@@ -93,30 +93,39 @@ TEST(DataFolder, ChosenFromTheReadings) {
         {"Linux: XDG_DATA_HOME", {},
          {.local_app_data = "", .xdg_data_home = "/x/data", .home = "/home/u", .home_is_folder = true,
           .temp_folder = temp, .user = 1000},
-         under("/x/data", {"Varnoke"}), {}, false},
+         under("/x/data", {"Varnoke"}), 1000, false},
         {"Linux: an XDG_DATA_HOME that is no full path is passed over", {},
          {.xdg_data_home = "data", .home = "/home/u", .home_is_folder = true, .temp_folder = temp, .user = 1000},
-         under("/home/u", {".local", "share", "Varnoke"}), {}, false},
+         under("/home/u", {".local", "share", "Varnoke"}), 1000, false},
         {"Linux: the home folder", {},
          {.xdg_data_home = "", .home = "/home/u", .home_is_folder = true, .temp_folder = temp, .user = 1000},
-         under("/home/u", {".local", "share", "Varnoke"}), {}, false},
+         under("/home/u", {".local", "share", "Varnoke"}), 1000, false},
+        {"Linux: the home folder's, the user's own", {},
+         {.home = "/home/u", .home_is_folder = true, .temp_folder = temp, .user = 1000, .owner = 1000},
+         under("/home/u", {".local", "share", "Varnoke"}), 1000, false},
+        {"Linux: root given a user's HOME (sudo -E)", {},
+         {.home = "/home/u", .home_is_folder = true, .temp_folder = temp, .user = 0, .owner = 1000},
+         under("/home/u", {".local", "share", "Varnoke"}), 0, true},
+        {"Linux: an XDG_DATA_HOME folder that another user made", {},
+         {.xdg_data_home = "/x/data", .temp_folder = temp, .user = 1000, .owner = 1001}, under("/x/data", {"Varnoke"}),
+         1000, true},
         {"Linux: root's home folder", {}, {.home = "/root", .home_is_folder = true, .temp_folder = temp, .user = 0},
-         under("/root", {".local", "share", "Varnoke"}), {}, false},
+         under("/root", {".local", "share", "Varnoke"}), 0, false},
         {"Linux: a HOME that is no folder", {}, {.home = "/nonexistent", .temp_folder = temp, .user = 1000},
          under(temp, {"Varnoke-1000"}), 1000, false},
         {"Linux: a HOME that is no full path", {}, {.home = "u", .home_is_folder = true, .temp_folder = temp, .user = 1000},
          under(temp, {"Varnoke-1000"}), 1000, false},
         {"Linux without HOME, none in the temporary folder yet", {}, {.temp_folder = temp, .user = 1000},
          under(temp, {"Varnoke-1000"}), 1000, false},
-        {"Linux without HOME, the user's own there", {}, {.temp_folder = temp, .user = 1000, .temp_owner = 1000},
+        {"Linux without HOME, the user's own there", {}, {.temp_folder = temp, .user = 1000, .owner = 1000},
          under(temp, {"Varnoke-1000"}), 1000, false},
-        {"Linux without HOME, root's name made by a user", {}, {.temp_folder = temp, .user = 0, .temp_owner = 1000},
+        {"Linux without HOME, root's name made by a user", {}, {.temp_folder = temp, .user = 0, .owner = 1000},
          under(temp, {"Varnoke-0"}), 0, true},
-        {"Linux without HOME, a user's name made by another", {}, {.temp_folder = temp, .user = 1000, .temp_owner = 1001},
+        {"Linux without HOME, a user's name made by another", {}, {.temp_folder = temp, .user = 1000, .owner = 1001},
          under(temp, {"Varnoke-1000"}), 1000, true},
-        {"--data-dir wins", {"--data-dir", "/d"}, {.temp_folder = temp, .user = 0, .temp_owner = 1000}, "/d", {}, false},
+        {"--data-dir wins", {"--data-dir", "/d"}, {.temp_folder = temp, .user = 0, .owner = 1000}, "/d", {}, false},
         {"--data-dir without a folder", {"--data-dir"}, {.home = "/home/u", .home_is_folder = true, .temp_folder = temp,
-         .user = 1000}, under("/home/u", {".local", "share", "Varnoke"}), {}, false},
+         .user = 1000}, under("/home/u", {".local", "share", "Varnoke"}), 1000, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -125,7 +134,7 @@ TEST(DataFolder, ChosenFromTheReadings) {
         EXPECT_EQ(folder.owner, c.owner);
         EXPECT_EQ(folder.refusal.has_value(), c.refused);
     }
-    EXPECT_EQ(choose_data_folder({}, {.temp_folder = temp, .user = 0, .temp_owner = 1000}).refusal,
+    EXPECT_EQ(choose_data_folder({}, {.temp_folder = temp, .user = 0, .owner = 1000}).refusal,
               "Varnoke keeps nothing in its data folder " + under(temp, {"Varnoke-0"}) +
                   ": another user of this PC owns it and could change what Varnoke keeps there. Your settings, "
                   "rules, action log and history are not saved this time; --data-dir names a folder of your own.");
