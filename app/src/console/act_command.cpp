@@ -585,12 +585,14 @@ uint32_t run_act_command(const std::vector<std::string>& args, bool elevated, co
     const DataFolder data = run_data_folder(args);
     ActionLog log;
     log.path = join_path(data.path, "actions.log");
-    // A refused folder is not read: it lists as empty, after the sentence that says why.
+    // A refused folder is not read.
     if (!data.refusal) log = load_action_log(*log.path);
     // A person waits this long for another copy to finish writing, rather than lose the entry.
     log.lock_wait_ms = console_lock_wait_ms;
-    // Ctrl+C and the like wait from just before a process is touched until its entry is written
-    // and said: an action done and not logged could be neither seen nor undone from the log.
+    // Ctrl+C and the like wait from just before a process is touched until its entry is written:
+    // an action done and not logged could be neither seen nor undone from the log. An entry that
+    // could not be saved holds them until it is said, with how to undo it by hand; a saved one
+    // does not, so a stalled output never keeps a stop waiting.
     std::optional<StopHold> stop_hold;
     ActionContext context{log};
     context.own_pid = current_process_id();
@@ -599,10 +601,14 @@ uint32_t run_act_command(const std::vector<std::string>& args, bool elevated, co
     context.before_acting = [&stop_hold] {
         if (!stop_hold) stop_hold.emplace();
     };
+    context.after_logging = [&stop_hold, &log] {
+        if (!log.not_saved) stop_hold.reset();
+    };
 
     if (!acting) {
-        // Listing writes nothing, so the folder is not held; a refused or linked one is said all the same.
-        if (data.refusal) say(out, *data.refusal);
+        // Listing writes nothing, so the folder is not held; a refused or linked one is said all the
+        // same, and a refused one lists nothing, as a log that cannot be read.
+        if (data.refusal) log.read_error = *data.refusal;
         else if (in_linked_folder(*log.path)) say(out, linked_data_folder_sentence(data.path));
         return list_log(out, log);
     }

@@ -375,8 +375,8 @@ pid_t start_program(const std::vector<std::string>& args, const std::string& out
 }  // namespace
 
 // A log near the 4 MB Varnoke reads, whose rewrite takes a while: --act stopped by SIGTERM as
-// soon as its pause shows still writes the entry and says its number, then ends by that signal
-// (or had ended before it came). A stop that came after the pause, before the entry, left the
+// soon as its pause shows still writes the entry, then ends by that signal (or had ended before
+// it came). A stop that came after the pause, before the entry, left the
 // process paused with nothing in the log to undo it by.
 TEST(ActCommand, AStopWhileActingWaitsForTheEntry) {
     ScratchFolder folder;
@@ -405,16 +405,17 @@ TEST(ActCommand, AStopWhileActingWaitsForTheEntry) {
         EXPECT_TRUE(WIFSIGNALED(status) ? WTERMSIG(status) == SIGTERM : WIFEXITED(status) && WEXITSTATUS(status) == 0)
             << status;
 
-        const std::string said = read_bytes(out);
-        const std::string lead = "\nLogged as #";
-        const size_t at = said.find(lead);
-        ASSERT_NE(at, std::string::npos) << said;
-        const uint64_t id = std::stoull(said.substr(at + lead.size()));
-        EXPECT_NE(said.find("\nLogged as #" + std::to_string(id) + " in " + log + "\n"), std::string::npos) << said;
-        const std::optional<LogEntry> entry = log_find_entry(read_log_text(read_bytes(log)).entries, id);
-        ASSERT_TRUE(entry) << id;
+        // The entry is in the file; the stop may come before its number is said.
+        const std::vector<LogEntry> entries = read_log_text(read_bytes(log)).entries;
+        const auto entry = std::find_if(entries.begin(), entries.end(),
+                                        [&](const LogEntry& e) { return e.pids == std::vector<ProcessId>{identity}; });
+        ASSERT_NE(entry, entries.end()) << read_bytes(out);
         EXPECT_EQ(entry->action, (LogAction{ActionKind::Pause, 0}));
-        EXPECT_EQ(entry->pids, std::vector<ProcessId>{identity});
+        const std::string said = read_bytes(out);
+        if (said.find("\nLogged as #") != std::string::npos) {
+            EXPECT_NE(said.find("\nLogged as #" + std::to_string(entry->id) + " in " + log + "\n"), std::string::npos)
+                << said;
+        }
     }
 }
 #endif

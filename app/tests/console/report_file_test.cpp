@@ -230,6 +230,15 @@ TEST(ReportFile, NeverSavedInTheDataFolder) {
         EXPECT_TRUE(run.out.starts_with("Saved the report as " + path + " (")) << run.out;
         EXPECT_TRUE(read_bytes(path).starts_with("\xEF\xBB\xBF"));
     }
+
+    // A data folder not made yet: a report of its name would stand where the folder is to be.
+    const std::string to_be = scratch.file("New");
+    const ProgramRun named = run_program({"--report-file", to_be, "--data-dir", to_be});
+    EXPECT_EQ(named.code, 1) << named.out;
+    EXPECT_EQ(named.out, fmt::format("Could not save it: {} is in Varnoke's data folder, {}, which holds Varnoke's own "
+                                     "files. Save the report in another folder.\n",
+                                     to_be, to_be));
+    EXPECT_EQ(path_kind(to_be), PathKind::Missing);
 }
 
 TEST(ReportFile, Failures) {

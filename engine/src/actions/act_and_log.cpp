@@ -96,6 +96,7 @@ ActionSummary act_and_log(ActionContext& context, ActionKind kind, uint32_t valu
 
     ActionSummary summary{entry.undo, entry.text, entry.note, 0, result.done.size(), any_real_failure(result.failed)};
     summary.id = log_append(context.log, std::move(entry), std::move(ahead));
+    if (context.after_logging) context.after_logging();
     return summary;
 }
 

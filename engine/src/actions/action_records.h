@@ -153,7 +153,8 @@ struct ActionContext {
     std::function<EndVerdict(const AppGroup&, const ProcessInfo*)> verdict;
     const CardLibrary* cards = nullptr;  // for the safe stop's recovery text; may be null
     std::function<void()> wake_sampler;  // may be empty
-    // Called just before a process is touched, once the log's file is read ahead: --act holds
-    // off being stopped from there until the entry is written. May be empty.
+    // Called just before a process is touched, once the log's file is read ahead, and once its
+    // entry is written or could not be: --act holds off being stopped between the two. May be empty.
     std::function<void()> before_acting;
+    std::function<void()> after_logging;
 };

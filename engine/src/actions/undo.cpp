@@ -136,6 +136,7 @@ std::optional<ActionSummary> undo_entry(ActionContext& context, uint64_t id, con
 
     ActionSummary summary{UndoNone{}, undo.text, undo.note, 0, result.done.size(), !done || real_failure};
     summary.id = log_append(context.log, std::move(undo), std::move(ahead));
+    if (context.after_logging) context.after_logging();
     return summary;
 }
 

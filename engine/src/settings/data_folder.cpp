@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "base/option_value.h"
+#include "base/unicode.h"
 #include "settings/admin_options.h"
 #include "sys/env.h"
 #include "sys/files.h"
@@ -40,7 +41,10 @@ DataFolderReadings data_folder_readings() {
     readings.xdg_data_home = env_var("XDG_DATA_HOME");
     readings.home = env_var("HOME");
     readings.home_is_folder = readings.home && path_kind(*readings.home) == PathKind::Folder;
-    readings.owner = folder_owner(own_data_folder(readings, *readings.user));
+    const std::string chosen = own_data_folder(readings, *readings.user);
+    readings.owner = folder_owner(chosen);
+    for (std::string at = parent_folder(chosen); !at.empty(); at = parent_folder(at))
+        if (const std::optional<uint32_t> owner = folder_owner(at)) readings.way_owners.push_back(*owner);
     return readings;
 }
 
@@ -49,9 +53,13 @@ DataFolder choose_data_folder(const std::vector<std::string>& args, const DataFo
     if (readings.local_app_data && !readings.local_app_data->empty())
         return {join_path(*readings.local_app_data, "Varnoke"), {}, {}};
     if (!readings.user) return {join_path(readings.temp_folder, "Varnoke"), {}, {}};
-    // Another user's folder is refused wherever it lies: root given a user's HOME (sudo -E) too.
+    // Another user's folder is refused wherever it lies, and so is one on a way that another user
+    // than root could change: root given a user's HOME (sudo -E) makes and reads nothing there.
     DataFolder folder{own_data_folder(readings, *readings.user), readings.user, {}};
-    folder.refusal = foreign_data_folder_refusal(folder, readings.owner);
+    const auto foreign = std::find_if(readings.way_owners.begin(), readings.way_owners.end(),
+                                      [&](uint32_t owner) { return owner != *readings.user && owner != 0; });
+    folder.refusal =
+        foreign_data_folder_refusal(folder, foreign != readings.way_owners.end() ? *foreign : readings.owner);
     return folder;
 }
 
@@ -68,8 +76,8 @@ std::string data_folder(const std::vector<std::string>& args) {
 std::optional<std::string> foreign_data_folder_refusal(const DataFolder& folder, std::optional<uint32_t> owner) {
     if (!folder.owner || !owner || *owner == *folder.owner) return std::nullopt;
     return fmt::format(
-        "Varnoke keeps nothing in its data folder {}: another user of this PC owns it and could change what Varnoke "
-        "keeps there. Your settings, rules, action log and history are not saved this time; --data-dir names a "
+        "Varnoke keeps nothing in its data folder {}: another user of this PC owns it or a folder on its way, and "
+        "could change what Varnoke keeps there. Your settings, rules, action log and history are not saved this time; --data-dir names a "
         "folder of your own.",
         folder.path);
 }
@@ -106,11 +114,31 @@ std::optional<std::string> folder_above(const std::string& real) {
     return above;
 }
 
+std::string_view without_trailing_separators(std::string_view path) {
+    while (path.size() > 1 && path_separators().find(path.back()) != std::string_view::npos) path.remove_suffix(1);
+    return path;
+}
+
+// Whether path names the data folder where it is still to be made: a file saved there would take
+// its place. Names are compared without case, as Windows does.
+bool names_folder_to_be(const std::string& path, const std::string& folder, const FolderReadings& read) {
+    const std::string file(without_trailing_separators(path));
+    const std::string data(without_trailing_separators(folder));
+    const auto last_name = [](const std::string& at) {
+        const size_t cut = at.find_last_of(path_separators());
+        return unicode_lower(cut == std::string::npos ? at : at.substr(cut + 1));
+    };
+    if (last_name(file) != last_name(data)) return false;
+    const std::optional<FileIdentity> holder = read.identity(folder_holding(data));
+    const std::optional<FileIdentity> file_holder = read.identity(folder_holding(file));
+    return holder && file_holder && same_identity(*holder, *file_holder);
+}
+
 }  // namespace
 
 bool in_data_folder(const std::string& path, const std::string& folder, const FolderReadings& read) {
     const std::optional<FileIdentity> data = read.identity(folder);
-    if (!data) return false;
+    if (!data) return names_folder_to_be(path, folder, read);
     const auto is_data = [&](const std::string& at) {
         const std::optional<FileIdentity> identity = read.identity(at);
         return identity && same_identity(*identity, *data);

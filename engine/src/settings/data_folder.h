@@ -18,6 +18,7 @@ struct DataFolderReadings {
     std::string temp_folder = {};
     std::optional<uint32_t> user = {};        // this process's user id (own_user_id); none on Windows
     std::optional<uint32_t> owner = {};  // who owns the Linux data folder these readings choose, when it is there
+    std::vector<uint32_t> way_owners = {};  // who owns each folder (or link) on its way that is there
 };
 DataFolderReadings data_folder_readings();
 

@@ -192,7 +192,7 @@ std::optional<int> open_held_data_folder_part(const std::string& folder, bool ma
 
 Result<void> create_folders(const std::string& folder) {
     if (under_linked_data_folder(folder)) {
-        return Error{fmt::format("Could not make the folder {}: it or a folder on its way is a link.", folder), ELOOP};
+        return Error{fmt::format("Could not make the folder {}: Varnoke keeps nothing in it this run.", folder), ELOOP};
     }
     // Under the held data folder, each name is made and opened from the one above it.
     if (const std::optional<int> held = open_held_data_folder_part(folder, true)) {

@@ -229,7 +229,11 @@ bool delete_by_handle(void* handle) {
 }
 
 Result<void> create_folders(const std::string& folder) {
-    if (under_linked_data_folder(folder) || link_below_data_folder(folder)) {
+    if (under_linked_data_folder(folder)) {
+        return Error{fmt::format("Could not make the folder {}: Varnoke keeps nothing in it this run.", folder),
+                     ERROR_CANT_ACCESS_FILE};
+    }
+    if (link_below_data_folder(folder)) {
         return Error{fmt::format("Could not make the folder {}: it or a folder on its way is a link.", folder),
                      ERROR_CANT_ACCESS_FILE};
     }

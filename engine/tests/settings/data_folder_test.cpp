@@ -106,6 +106,16 @@ TEST(DataFolder, ChosenFromTheReadings) {
         {"Linux: root given a user's HOME (sudo -E)", {},
          {.home = "/home/u", .home_is_folder = true, .temp_folder = temp, .user = 0, .owner = 1000},
          under("/home/u", {".local", "share", "Varnoke"}), 0, true},
+        {"Linux: root given a user's HOME, with nothing made there yet", {},
+         {.home = "/home/u", .home_is_folder = true, .temp_folder = temp, .user = 0, .way_owners = {0, 1000}},
+         under("/home/u", {".local", "share", "Varnoke"}), 0, true},
+        {"Linux: a user's own folder on a way root made", {},
+         {.home = "/home/u", .home_is_folder = true, .temp_folder = temp, .user = 1000, .owner = 1000,
+          .way_owners = {1000, 1000, 1000, 0}},
+         under("/home/u", {".local", "share", "Varnoke"}), 1000, false},
+        {"Linux: a folder on the way another user may swap", {},
+         {.xdg_data_home = "/x/data", .temp_folder = temp, .user = 1000, .owner = 1000, .way_owners = {0, 1001}},
+         under("/x/data", {"Varnoke"}), 1000, true},
         {"Linux: an XDG_DATA_HOME folder that another user made", {},
          {.xdg_data_home = "/x/data", .temp_folder = temp, .user = 1000, .owner = 1001}, under("/x/data", {"Varnoke"}),
          1000, true},
@@ -136,7 +146,8 @@ TEST(DataFolder, ChosenFromTheReadings) {
     }
     EXPECT_EQ(choose_data_folder({}, {.temp_folder = temp, .user = 0, .owner = 1000}).refusal,
               "Varnoke keeps nothing in its data folder " + under(temp, {"Varnoke-0"}) +
-                  ": another user of this PC owns it and could change what Varnoke keeps there. Your settings, "
+                  ": another user of this PC owns it or a folder on its way, and could change what Varnoke keeps "
+                  "there. Your settings, "
                   "rules, action log and history are not saved this time; --data-dir names a folder of your own.");
 }
 

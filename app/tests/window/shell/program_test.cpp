@@ -8,6 +8,7 @@
 
 #ifndef _WIN32
 #include <signal.h>
+#include <unistd.h>
 #endif
 
 #include "../../../engine/tests/scratch_folder.h"
@@ -270,6 +271,39 @@ TEST(Program, TheConsoleModesKeepTheLogInTheHomeFolder) {
     EXPECT_NE(paused.find("\nUndo: Resume (varnoke --act undo --entry 1)\n"), std::string::npos) << paused;
     const std::string listed = run({"--log"});
     EXPECT_TRUE(listed.starts_with("Varnoke action log: " + log + "\n#1   ")) << listed;
+}
+
+// Root given another user's HOME (as sudo -E gives) makes and reads nothing there: that user
+// could change what root keeps. The action is done, and said unlogged with its undo by hand.
+TEST(Program, AHomeAnotherUserOwnsKeepsNothing) {
+    if (::geteuid() != 0) GTEST_SKIP() << "only root can give a folder to another user";
+    ScratchFolder home;
+    ASSERT_EQ(::chown(home.path().c_str(), 65534, 65534), 0);
+    RunningChild child(VARNOKE_SPINNER, {VARNOKE_SPINNER, "60"});
+    ASSERT_NE(child.pid(), 0u);
+    started_identity(child.pid());
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("LOCALAPPDATA"));
+    environment.remove(QStringLiteral("XDG_DATA_HOME"));
+    environment.insert(QStringLiteral("HOME"), QString::fromStdString(home.path()));
+    const auto run = [&environment](const QStringList& args, int code) {
+        QProcess process;
+        process.setProcessEnvironment(environment);
+        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process.start(VARNOKE_PROGRAM, args);
+        EXPECT_TRUE(process.waitForFinished(120'000));
+        EXPECT_EQ(process.exitCode(), code) << args.join(' ').toStdString();
+        return process.readAllStandardOutput().toStdString();
+    };
+    const std::string refusal = "Varnoke keeps nothing in its data folder " + home.path() +
+                                "/.local/share/Varnoke: another user of this PC owns it or a folder on its way";
+    const std::string paused = run({"--act", "pause", "--pid", QString::number(child.pid())}, 6);
+    EXPECT_TRUE(paused.starts_with(refusal)) << paused;
+    EXPECT_NE(paused.find("\nTo undo it by hand: varnoke --act resume --pid "), std::string::npos) << paused;
+    const std::string listed = run({"--log"}, 1);
+    EXPECT_NE(listed.find("\n" + refusal), std::string::npos) << listed;
+    EXPECT_TRUE(QDir(QString::fromStdString(home.path())).isEmpty());
+    (void)::kill(static_cast<pid_t>(child.pid()), SIGCONT);
 }
 
 // On Linux no Windows desktop is there to list: the mode says so instead of printing nothing.
