@@ -244,6 +244,26 @@ TEST(Program, WithoutASessionBusTheWindowStartsNone) {
     EXPECT_EQ(path_kind(launcher + ".started"), PathKind::Missing) << read_bytes(launcher + ".started");
 }
 
+namespace {
+
+// Runs the program with HOME set to home and no LOCALAPPDATA or XDG_DATA_HOME, as a Linux user
+// without them; gives what it printed, checking its exit code.
+std::string run_with_home(const std::string& home, const QStringList& args, int code) {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("LOCALAPPDATA"));
+    environment.remove(QStringLiteral("XDG_DATA_HOME"));
+    environment.insert(QStringLiteral("HOME"), QString::fromStdString(home));
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process.start(VARNOKE_PROGRAM, args);
+    EXPECT_TRUE(process.waitForFinished(120'000));
+    EXPECT_EQ(process.exitCode(), code) << args.join(' ').toStdString();
+    return process.readAllStandardOutput().toStdString();
+}
+
+}  // namespace
+
 // Without --data-dir or LOCALAPPDATA the console modes keep their files in the user's own data
 // folder under the home folder, never in the temporary folder that every user shares.
 TEST(Program, TheConsoleModesKeepTheLogInTheHomeFolder) {
@@ -251,19 +271,7 @@ TEST(Program, TheConsoleModesKeepTheLogInTheHomeFolder) {
     RunningChild child(VARNOKE_SPINNER, {VARNOKE_SPINNER, "60"});
     ASSERT_NE(child.pid(), 0u);
     started_identity(child.pid());
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.remove(QStringLiteral("LOCALAPPDATA"));
-    environment.remove(QStringLiteral("XDG_DATA_HOME"));
-    environment.insert(QStringLiteral("HOME"), QString::fromStdString(home.path()));
-    const auto run = [&environment](const QStringList& args) {
-        QProcess process;
-        process.setProcessEnvironment(environment);
-        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process.start(VARNOKE_PROGRAM, args);
-        EXPECT_TRUE(process.waitForFinished(120'000));
-        EXPECT_EQ(process.exitCode(), 0) << args.join(' ').toStdString();
-        return process.readAllStandardOutput().toStdString();
-    };
+    const auto run = [&home](const QStringList& args) { return run_with_home(home.path(), args, 0); };
     const std::string log = home.path() + "/.local/share/Varnoke/actions.log";
     const std::string paused = run({"--act", "pause", "--pid", QString::number(child.pid())});
     EXPECT_NE(paused.find("\nLogged as #1 in " + log + "\n"), std::string::npos) << paused;
@@ -282,19 +290,7 @@ TEST(Program, AHomeAnotherUserOwnsKeepsNothing) {
     RunningChild child(VARNOKE_SPINNER, {VARNOKE_SPINNER, "60"});
     ASSERT_NE(child.pid(), 0u);
     started_identity(child.pid());
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.remove(QStringLiteral("LOCALAPPDATA"));
-    environment.remove(QStringLiteral("XDG_DATA_HOME"));
-    environment.insert(QStringLiteral("HOME"), QString::fromStdString(home.path()));
-    const auto run = [&environment](const QStringList& args, int code) {
-        QProcess process;
-        process.setProcessEnvironment(environment);
-        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process.start(VARNOKE_PROGRAM, args);
-        EXPECT_TRUE(process.waitForFinished(120'000));
-        EXPECT_EQ(process.exitCode(), code) << args.join(' ').toStdString();
-        return process.readAllStandardOutput().toStdString();
-    };
+    const auto run = [&home](const QStringList& args, int code) { return run_with_home(home.path(), args, code); };
     const std::string refusal = "Varnoke keeps nothing in its data folder " + home.path() +
                                 "/.local/share/Varnoke: another user of this PC owns it or a folder on its way";
     const std::string paused = run({"--act", "pause", "--pid", QString::number(child.pid())}, 6);
