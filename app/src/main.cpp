@@ -10,9 +10,12 @@
 #include "sys/console.h"
 #include "sys/elevation.h"
 #include "sys/junction_guard.h"
+#include "sys/system_stops.h"
 #include "window/shell/window.h"
 
 int main(int argc, char** argv) {
+    // On every road: a file-size limit fails a write, which is said and cut back, never the process.
+    ignore_file_size_signal();
     // Before the first file is opened on any road an elevated copy takes.
     guard_against_user_junctions(is_elevated());
     // After a Task Manager launch the Task Manager's own arguments are dropped.

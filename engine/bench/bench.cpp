@@ -23,6 +23,7 @@
 #include "hardware_bench.h"
 #include "drive_bench.h"
 #include "history_bench.h"
+#include "log_bench.h"
 #include "memory_bench.h"
 #include "processes/sampler.h"
 #include "processes/snapshot.h"
@@ -412,7 +413,7 @@ void report_sensors() {
 }
 
 // Without arguments every section runs; otherwise only those named: snapshot, history, sampler,
-// sensors, report, hardware, rules, activity, trace, memory, stress, drive.
+// sensors, report, hardware, rules, log, activity, trace, memory, stress, drive.
 int main(int argc, char** argv) {
     const std::vector<std::string_view> named(argv + 1, argv + argc);
     const auto wanted = [&](std::string_view section) {
@@ -442,6 +443,7 @@ int main(int argc, char** argv) {
     if (wanted("report")) report_bench();
     if (wanted("hardware")) hardware_bench();
     if (wanted("rules")) rules_bench();
+    if (wanted("log")) log_bench();
     if (wanted("activity")) report_activity();
     if (wanted("trace")) report_trace_events();
     if (wanted("memory")) memory_bench();

@@ -120,6 +120,20 @@ std::optional<std::string> act_words_fault(const std::vector<std::string>& args,
     return std::nullopt;
 }
 
+// A folder as one word that the console takes as typed: on Windows in double quotes, which no
+// Windows path holds; elsewhere in single quotes, inside which the shell expands nothing, a
+// single quote of the name written as '\''.
+std::string quoted_folder(std::string_view folder) {
+    const std::string shown = printable(folder);
+#ifdef _WIN32
+    return fmt::format("\"{}\"", shown);
+#else
+    std::string quoted = "'";
+    for (const char c : shown) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+#endif
+}
+
 // The command that reaches this log again: with --data-dir when the log is not the default folder's,
 // so a hint typed as printed never acts on another folder's entry of that number.
 std::string log_command(const ActionLog& log) {
@@ -127,7 +141,7 @@ std::string log_command(const ActionLog& log) {
     if (!log.path || *log.path == default_log) return std::string(program_command());
     const size_t cut = log.path->find_last_of("/\\");
     const std::string folder = cut == std::string::npos ? std::string(".") : log.path->substr(0, cut);
-    return fmt::format("{} --data-dir \"{}\"", program_command(), printable(folder));
+    return fmt::format("{} --data-dir {}", program_command(), quoted_folder(folder));
 }
 
 Snapshot one_snapshot() {
@@ -423,7 +437,7 @@ std::string undo_by_hand(const ActionLog& log, const ActionSummary& summary) {
     const auto add = [&](const std::string& step) { steps += (steps.empty() ? "" : "; ") + step; };
     if (std::holds_alternative<UndoResume>(summary.undo)) {
         if (const std::optional<LogEntry> entry = log_find_entry(log.entries, summary.id))
-            for (const ProcessId& id : entry->pids) add(fmt::format("{} --act resume --pid {}", program_command(), id.pid));
+            for (const ProcessId& id : entry->pids) add(fmt::format("{} --act resume --pid {}", log_command(log), id.pid));
     } else if (const auto* priority = std::get_if<UndoPriority>(&summary.undo)) {
         for (const auto& [id, before] : priority->before)
             add(fmt::format("set the priority of process {} back to {}", id.pid, priority_class_title(before)));

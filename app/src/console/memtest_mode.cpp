@@ -79,8 +79,11 @@ int memtest(const std::vector<std::string>& args, const MemtestSources& sources,
     if (hold.refused()) print(*hold.refused() + "\n");
     const std::string path = join_path(folder, "memorytests.txt");
     const Result<std::vector<MemoryResult>> kept = append_memory_result(path, result);
-    if (kept) print(fmt::format("Kept in {}.\n", path));
-    else print(fmt::format("Not kept: {}.\n", result_error_text(kept.error())));
+    if (!kept) {
+        print(fmt::format("Not kept: {}.\n", result_error_text(kept.error())));
+        return 1;
+    }
+    print(fmt::format("Kept in {}.\n", path));
     return 0;
 }
 

@@ -215,10 +215,11 @@ int speedtest_mode(const std::vector<std::string>& args, const SpeedConfig& conf
         return 1;
     }
     print(summary(*end.result, elapsed));
-    if (end.kind == SpeedRunEndKind::Kept)
-        print(fmt::format("Kept in {}.\n", path));
-    else
+    if (end.kind != SpeedRunEndKind::Kept) {
         print(fmt::format("Not kept: {}.\n", end.keep_error ? result_error_text(*end.keep_error) : std::string()));
+        return 1;
+    }
+    print(fmt::format("Kept in {}.\n", path));
     return 0;
 }
 

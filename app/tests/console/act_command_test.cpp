@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -84,9 +85,18 @@ const std::string typed = "varnoke.exe";
 const std::string typed = "varnoke";
 #endif
 
-// The program as the hints spell it for the test's data folder: a hint typed as printed reaches
-// that folder's log, not the default one's.
-std::string typed_for(const ScratchFolder& folder) { return typed + " --data-dir \"" + folder.path() + "\""; }
+// The program as the hints spell it for a data folder: a hint typed as printed reaches that
+// folder's log, not the default one's. The folder is one word the console takes as it stands.
+std::string typed_for(const std::string& folder) {
+#ifdef _WIN32
+    return typed + " --data-dir \"" + folder + "\"";
+#else
+    std::string quoted;
+    for (const char c : folder) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return typed + " --data-dir '" + quoted + "'";
+#endif
+}
+std::string typed_for(const ScratchFolder& folder) { return typed_for(folder.path()); }
 
 bool has_line(const std::string& text, const std::string& line) {
     return ("\n" + text).find("\n" + line + "\n") != std::string::npos;
@@ -274,7 +284,7 @@ TEST(ActCommand, AnEntryThatWouldTakeTheLogPastWhatIsReadIsNotLogged) {
                                said),
               std::string::npos)
         << paused.text;
-    EXPECT_TRUE(has_line(paused.text, "To undo it by hand: " + typed + " --act resume --pid " +
+    EXPECT_TRUE(has_line(paused.text, "To undo it by hand: " + typed_for(folder) + " --act resume --pid " +
                                           std::to_string(child.pid()) + "."))
         << paused.text;
     EXPECT_EQ(read_bytes(log), text);
@@ -574,6 +584,90 @@ TEST(ActCommand, ALogThatCouldNotBeWrittenSaysTheSystemsReason) {
     }
 }
 
+#ifndef _WIN32
+namespace {
+
+// The program's run whose files may grow to `largest` bytes, with the signal a write past that
+// sends at its default, which ends a process that does not see to it itself; its standard output
+// goes through a pipe, which the limit leaves alone. The wait status.
+int run_program_with_file_limit(const std::vector<std::string>& args, rlim_t largest, std::string& out) {
+    std::vector<std::string> line = {VARNOKE_EXE};
+    line.insert(line.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& arg : line) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC) != 0) return -1;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::dup2(ends[1], STDOUT_FILENO);
+        ::signal(SIGXFSZ, SIG_DFL);
+        sigset_t none;
+        sigemptyset(&none);
+        ::sigprocmask(SIG_SETMASK, &none, nullptr);
+        const rlimit limit{largest, largest};
+        if (::setrlimit(RLIMIT_FSIZE, &limit) == 0) ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    ::close(ends[1]);
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = ::read(ends[0], buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        out.append(buffer, static_cast<size_t>(n));
+    }
+    ::close(ends[0]);
+    int status = -1;
+    while (child > 0 && ::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    return status;
+}
+
+}  // namespace
+
+// Under a file-size limit that the entry's line would cross, --act pause still ends by itself: the
+// append fails with the system's reason and is cut back, so the log stays whole; the entry is
+// said as not logged, with its undo by hand naming the data folder as one word the shell takes
+// as it stands, and that undo typed as printed resumes the process.
+TEST(ActCommand, AFileSizeLimitLeavesTheLogWholeAndSaysTheUndo) {
+    ScratchFolder scratch;
+    const std::string folder = scratch.file("it's $HOME data");
+    ASSERT_TRUE(create_folders(folder));
+    const std::string log = join_path(folder, "actions.log");
+    const std::string text = "id=1\twhen=134417919787206890\taction=end\tname=Notes\ttext=Ended Notes.\n";
+    write_bytes(log, text);
+    RunningChild child(spinner_path(), {spinner_path(), "60"});
+    ASSERT_NE(child.pid(), 0u);
+    started_identity(child.pid());
+    const std::string pid = std::to_string(child.pid());
+
+    std::string out;
+    const int status =
+        run_program_with_file_limit({"--act", "pause", "--pid", pid, "--data-dir", folder}, text.size() + 20, out);
+    ASSERT_TRUE(WIFEXITED(status)) << status << "\n" << out;
+    EXPECT_EQ(WEXITSTATUS(status), 6) << out;  // done, not logged
+    EXPECT_EQ(process_state(child.pid()), 'T');
+    EXPECT_EQ(read_bytes(log), text);
+    const std::optional<std::string> reason = not_logged_reason(out);
+    ASSERT_TRUE(reason) << out;
+    std::string system = squeeze_white_space(system_error_text(EFBIG));
+    if (!system.ends_with('.')) system += '.';
+    EXPECT_EQ(*reason, "Could not add to " + log + ". " + system + " (error " + std::to_string(EFBIG) + ")");
+    const std::string hint = "To undo it by hand: " + typed_for(folder) + " --act resume --pid " + pid + ".";
+    ASSERT_TRUE(has_line(out, hint)) << out;
+
+    // The undo as printed, through the shell, with the program's path for its name.
+    const std::string command = hint.substr(hint.find(':') + 2, hint.size() - hint.find(':') - 3);
+    const std::string typed_line = "'" + std::string(VARNOKE_EXE) + "'" + command.substr(typed.size()) + " > /dev/null";
+    EXPECT_EQ(std::system(typed_line.c_str()), 0) << typed_line;
+    EXPECT_TRUE(wait_until([&] { return process_state(child.pid()) != 'T'; }));
+    const std::vector<LogEntry> entries = read_log_text(read_bytes(log)).entries;
+    ASSERT_EQ(entries.size(), 2u) << read_bytes(log);
+    EXPECT_EQ(entries.back().action, (LogAction{ActionKind::Resume, 0}));
+}
+#endif
+
 TEST(ActCommand, WrongCommandsExitWithTwo) {
     ScratchFolder folder;
     const std::pair<std::vector<std::string>, std::string> cases[] = {
@@ -787,7 +881,8 @@ TEST(ActCommand, AnActionTheLogCouldNotTakeGivesTheUndoByHand) {
     EXPECT_TRUE(has_line(unsaved.text, "Not logged: the log file could not be written. Could not take the lock file " +
                                            folder.file("actions.lock") + ": another process holds it."))
         << unsaved.text;
-    EXPECT_TRUE(has_line(unsaved.text, "To undo it by hand: " + typed + " --act resume --pid " + first_pid + "."))
+    EXPECT_TRUE(
+        has_line(unsaved.text, "To undo it by hand: " + typed_for(folder) + " --act resume --pid " + first_pid + "."))
         << unsaved.text;
     EXPECT_EQ(unsaved.text.find("Logged as"), std::string::npos) << unsaved.text;
     EXPECT_EQ(unsaved.text.find("--entry"), std::string::npos) << unsaved.text;

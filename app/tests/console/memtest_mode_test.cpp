@@ -81,10 +81,10 @@ TEST(Memtest, EstimateAdviceAndFailures) {
         EXPECT_EQ(path_kind(folder.file("other")), PathKind::Missing);
     }
 
-    // A data folder that is a file: the result is not kept, and the mode still succeeds.
+    // A data folder that is a file: the result is not kept, which fails the job.
     ASSERT_TRUE(write_file_atomically(folder.file("blocked"), "x"));
     out.clear();
-    EXPECT_EQ(memtest({"--data-dir", folder.file("blocked")}, fixed_sources(done), [&](std::string_view text) { out += text; }), 0);
+    EXPECT_EQ(memtest({"--data-dir", folder.file("blocked")}, fixed_sources(done), [&](std::string_view text) { out += text; }), 1);
     EXPECT_NE(out.find("\nNot kept: "), std::string::npos) << out;
 }
 
@@ -97,7 +97,7 @@ TEST(Memtest, ADataFolderThatIsALinkKeepsNothingAndSaysSo) {
     const std::string folder = scratch.file("Varnoke");
     if (!make_folder_link(elsewhere, folder)) GTEST_SKIP() << "this system makes no folder links (Wine)";
     std::string out;
-    EXPECT_EQ(memtest({"--data-dir", folder}, fixed_sources(done), [&](std::string_view text) { out += text; }), 0);
+    EXPECT_EQ(memtest({"--data-dir", folder}, fixed_sources(done), [&](std::string_view text) { out += text; }), 1);
     const std::string sentence = linked_data_folder_sentence(folder);
     const size_t said = out.find(sentence);
     ASSERT_NE(said, std::string::npos) << out;

@@ -153,5 +153,17 @@ TEST(SpeedtestMode, WholeReportAgainstALoopbackHost) {
     const std::string& added = lines.back();
     for (const std::string word : {" down=", " up=", " used="}) EXPECT_NE(added.find(word), std::string::npos) << added;
     for (const std::string word : {"down_from", "up_from", "places"}) EXPECT_EQ(added.find(word), std::string::npos) << added;
+
+    // A data folder that is a file: the figures are printed, the result is not kept, and the job
+    // fails.
+    const std::string blocked = folder.file("blocked");
+    ASSERT_TRUE(write_file_atomically(blocked, "x"));
+    set_speed_test_ca_file(folder.file("cert.pem"));
+    const Printed not_kept = run_mode({"--speedtest", "--speedtest-host", "localhost", "--data-dir", blocked}, config);
+    set_speed_test_ca_file("");
+    EXPECT_EQ(not_kept.code, 1) << not_kept.text;
+    EXPECT_NE(not_kept.text.find("\nDownload: "), std::string::npos) << not_kept.text;
+    EXPECT_NE(not_kept.text.find("\nNot kept: "), std::string::npos) << not_kept.text;
+    EXPECT_EQ(*read_file_shared(blocked), "x");
 }
 #endif

@@ -117,6 +117,8 @@ std::string action_log_dropped_sentence(const ActionLog& log) {
                        log.path.value_or("actions.log"), format_bytes(largest_log_to_read));
 }
 
+bool log_save_retry_due(uint64_t now, uint64_t tried) { return now < tried || now - tried >= log_save_retry_span; }
+
 std::string action_log_note(const ActionLog& log) {
     if (!log.read_error.empty())
         return fmt::format("Everything Varnoke did, newest first. {} What Varnoke does now is kept only until it "
@@ -128,6 +130,8 @@ std::string action_log_note(const ActionLog& log) {
               "closes."
             : fmt::format("Everything Varnoke did, newest first. Kept on this PC, the last {} actions.",
                           action_log_kept_entries);
+    if (log.not_saved && !log.save_error.empty()) note += " " + log.save_error;
+    if (log.not_saved && !log.unsaved_ids.empty()) note += " Varnoke tries again every minute, and when it closes.";
     for (const std::string& sentence : {action_log_unreadable_sentence(log), action_log_dropped_sentence(log)})
         if (!sentence.empty()) note += " " + sentence;
     return note;

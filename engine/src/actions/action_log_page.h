@@ -28,8 +28,17 @@ std::string action_log_unreadable_sentence(const ActionLog& log);
 // of it (dropped_for_size), in a sentence naming the file; empty when none.
 std::string action_log_dropped_sentence(const ActionLog& log);
 
-// The line under the page's title: the kept count, or why the log could not be read or saved;
-// then the unreadable lines' sentence and the dropped entries' one.
+// While entries wait in memory for the file (unsaved_ids), the window tries to write them again
+// this often (a file time span: one minute), besides with the next entry and at exit.
+inline constexpr uint64_t log_save_retry_span = 60 * 10'000'000ULL;
+
+// Whether a try of the waiting entries is due at now, the last try having been at tried (file
+// times); a clock set back makes it due.
+bool log_save_retry_due(uint64_t now, uint64_t tried);
+
+// The line under the page's title: the kept count, or why the log could not be read or saved
+// (with the reason, and whether it is tried again); then the unreadable lines' sentence and the
+// dropped entries' one.
 std::string action_log_note(const ActionLog& log);
 
 // The text of an empty page: that nothing happened yet, or that the file could not be read.

@@ -140,8 +140,9 @@ Result<std::optional<std::string>> read_file_if_present(const std::string& path,
 
 // Appends text to the end of an existing file (never creating it), in one write. When the file
 // is not empty and its last byte is not LF, an LF goes first, so that an unfinished last line
-// stays a line of its own. A write that fails part-way (a full disk) is cut back, leaving the
-// file exactly as it was. The caller holds the file's lock: the end is taken as it was at the start.
+// stays a line of its own. The text is flushed to the disk before this returns. A write or flush
+// that fails part-way (a full disk, the file-size limit) is cut back, leaving the file exactly as
+// it was. The caller holds the file's lock: the end is taken as it was at the start.
 Result<void> append_to_file(const std::string& path, std::string_view text);
 
 // A file's size and last-write time (a Windows file time), read without opening it. A link is

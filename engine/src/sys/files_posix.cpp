@@ -314,7 +314,9 @@ Result<void> append_to_file(const std::string& path, std::string_view text) {
     std::string piece;
     if (last != '\n') piece += '\n';
     piece += text;
-    if (!write_all(fd.get(), piece)) {
+    // On the disk before it is said to be there: a line only in the cache would be lost with
+    // the power.
+    if (!write_all(fd.get(), piece) || ::fdatasync(fd.get()) != 0) {
         Error error = file_error("Could not add to {}.", path);
         // What reached the file of a write that broke off is cut back: no half line stays.
         if (::ftruncate(fd.get(), st.st_size) != 0) error.message += " Part of the text may have stayed in it.";

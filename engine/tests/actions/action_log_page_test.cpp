@@ -56,6 +56,8 @@ TEST(ActionLogPage, NoteSaysWhetherTheLogIsKept) {
         std::string note;
         std::string empty;
         uint64_t dropped = 0;  // entries taken out to keep the file within what is read
+        std::string save_error = "";  // why the last write failed
+        size_t waiting = 0;      // entries kept in memory for the file
     };
     const std::string nothing_yet(action_log_empty_text);
     const Case cases[] = {
@@ -90,6 +92,16 @@ TEST(ActionLogPage, NoteSaysWhetherTheLogIsKept) {
          "reads). Varnoke leaves it in the file as it is. An older action was taken out of /d/actions.log to keep it "
          "within the 4.0 MB Varnoke reads of it: lines Varnoke cannot read take up most of it.",
          nothing_yet, 1},
+        // The reason is said, and whether the entries waiting in memory are tried again.
+        {true, "", 0,
+         "Everything Varnoke did, newest first. It could not be saved on this PC, so it lasts until Varnoke closes. "
+         "Could not take the lock file /d/actions.lock: Permission denied (error 13) Varnoke tries again every "
+         "minute, and when it closes.",
+         nothing_yet, 0, "Could not take the lock file /d/actions.lock: Permission denied (error 13)", 2},
+        {true, "", 0,
+         "Everything Varnoke did, newest first. It could not be saved on this PC, so it lasts until Varnoke closes. "
+         "The log already holds the largest id an entry can have.",
+         nothing_yet, 0, "The log already holds the largest id an entry can have."},
     };
     for (const Case& c : cases) {
         ActionLog log;
@@ -98,6 +110,8 @@ TEST(ActionLogPage, NoteSaysWhetherTheLogIsKept) {
         log.read_error = c.read_error;
         log.unreadable_lines.resize(c.unreadable, UnreadableLogLine{0, "damaged"});
         log.dropped_for_size = c.dropped;
+        log.save_error = c.save_error;
+        for (size_t id = 1; id <= c.waiting; ++id) log.unsaved_ids.insert(id);
         EXPECT_EQ(action_log_note(log), c.note);
         EXPECT_EQ(action_log_empty(log), c.empty);
     }

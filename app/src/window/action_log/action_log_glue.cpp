@@ -5,6 +5,7 @@
 
 #include "actions/action_log_page.h"
 #include "startup/startup_switch.h"
+#include "sys/clock.h"
 #include "sys/localtime.h"
 #include "window/shared/glue_basics.h"
 #include "window/shared/main_window.h"
@@ -43,10 +44,23 @@ void undo_from_log(ActionLogAccess view, int32_t entry_id) {
 }
 
 void reload_action_log(ActionLogAccess view) {
-    // Entries that a held lock or a full disk kept in memory go into the file once they can:
-    // one try each time, so that the window never waits here.
-    const bool saved = !view.action_log.unsaved_ids.empty() && log_save_unsaved(view.action_log, 0);
-    if (log_reload(view.action_log) || saved) {
+    // Entries that a held lock, a full disk or a folder that takes no file kept in memory go into
+    // the file once they can: one try a minute, not at every sample, and one try of the lock, so
+    // that the window never waits here. The write that failed was the first try.
+    bool tried = false;
+    if (view.action_log.unsaved_ids.empty()) {
+        view.log_save_tried = 0;
+    } else {
+        const uint64_t now = view.acting.action_ops.now ? view.acting.action_ops.now() : file_time_now();
+        if (view.log_save_tried == 0) {
+            view.log_save_tried = now;
+        } else if (log_save_retry_due(now, view.log_save_tried)) {
+            view.log_save_tried = now;
+            log_save_unsaved(view.action_log, 0);
+            tried = true;
+        }
+    }
+    if (log_reload(view.action_log) || tried) {
         refresh_action_log(view);
         arm_pause_timer(view.acting);
     }

@@ -25,6 +25,7 @@ struct ActionLogAccess {
     const PageId& current_page;
     const std::optional<Snapshot>& latest;
     ActionLog& action_log;
+    uint64_t& log_save_tried;  // when entries waiting in memory were last tried (a file time); 0 while none wait
     ActingAccess acting;
 };
 
@@ -35,7 +36,9 @@ void build_action_log_page(ActionLogAccess view);
 // The undo button of an Action log entry.
 void undo_from_log(ActionLogAccess view, int32_t entry_id);
 
-// Re-reads actions.log when another copy wrote to it; refreshes what shows it.
+// Re-reads actions.log when another copy wrote to it, and writes the entries waiting in memory
+// once a minute (log_save_retry_span, counted from when they were first seen waiting); refreshes
+// what shows it.
 void reload_action_log(ActionLogAccess view);
 
 // Connects the page's undo button, writes its fixed text and shows the log loaded before the

@@ -236,6 +236,7 @@ ActionLogAccess::ActionLogAccess(View& view)
       current_page(view.current_page),
       latest(view.latest),
       action_log(view.action_log),
+      log_save_tried(view.action_log_save_tried),
       acting(view) {}
 
 // Acting on processes.

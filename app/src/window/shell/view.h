@@ -111,6 +111,7 @@ struct View {
     TestRuns tests;       // the speed, memory, drive and stress tests
 
     ActionLog action_log;
+    uint64_t action_log_save_tried = 0;  // when entries waiting in memory were last tried (a file time)
     RuleStore rules;                  // rules.txt
     RuleEngine rule_engine;
     RuleProgramChoices rule_choices;  // the rule editor's "who" entries

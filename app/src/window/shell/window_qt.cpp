@@ -17,6 +17,7 @@
 #include "sys/held_data_folder.h"
 #include "sys/instance.h"
 #include "sys/process_control.h"
+#include "sys/system_stops.h"
 #include "sys/trace.h"
 #include "window/acting/action_glue.h"
 #include "window/shell/memory_trim.h"
@@ -27,6 +28,7 @@
 #include "window/shared/file_dialogs.h"
 #include "window/shared/main_window.h"
 #include "window/shell/app_life.h"
+#include "window/shell/stop_requests.h"
 #include "window/shell/tray_icon.h"
 #include "window/shell/ui_globals_holder.h"
 #include "window/shell/toolkit_inputs.h"
@@ -114,6 +116,9 @@ int run_window(int argc, char** argv, const TakenArguments& taken) {
     // the claim's lock lies inside the held folder, and its writes (instance.txt, and the old
     // open-request.txt going) come after.
     const DataFolderHold data_hold(data);
+    // From the claim on, a stop (SIGTERM, SIGHUP) closes as Quit does: one that comes while the
+    // window is still starting waits until its event loop runs.
+    const std::optional<int> stop_pipe = catch_stop_signals();
     std::unique_ptr<InstanceClaim> claim = claim_single_instance(launch);
     if (!claim) return refused ? refused_launch_code : 0;
 
@@ -206,7 +211,15 @@ int run_window(int argc, char** argv, const TakenArguments& taken) {
     show_window_then_tray(life.ui, *window);
     if (options.started_at_sign_in) arm_sign_in_timer(life.ui, *window);
 
+    // A stop of the system (a signal, the end of the session) closes as Quit does.
+    auto stops = std::make_unique<StopRequests>(stop_pipe, quit_event_loop, [&life] {
+        shut_down(life);
+        end_own_process_now(0);
+    });
+
     const int code = app.exec();
+    // The session's end no longer reaches the exit path, which runs from here.
+    stops.reset();
     rate_timer.stop();
     shut_down(life);
     // The files are saved and the single-instance objects closed: the process ends now, without

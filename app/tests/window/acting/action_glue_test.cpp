@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #ifndef _WIN32
+#include <sys/stat.h>
 #include <sys/wait.h>
 #endif
 
@@ -31,6 +32,7 @@
 #include "sample_lines.h"
 #include "scratch_folder.h"
 #include "sys/clock.h"
+#include "sys/files.h"
 #include "sys/process_control.h"
 #include "sys/process_facts.h"
 #include "sys/process_list.h"
@@ -445,6 +447,79 @@ TEST(ActionView, UnreadableLogLinesAreSaidOnThePage) {
     ASSERT_EQ(w.log_rows().size(), 2u);
     EXPECT_EQ(w.log_rows()[1].text, "Ended Elsewhere.");
     EXPECT_TRUE(take_qt_warnings().isEmpty()) << take_qt_warnings().join('\n').toStdString();
+}
+
+// An entry the data folder does not take: the page says why and that Varnoke tries again, which
+// it does once a minute, not at every sample; once the entry is in the file the page says the
+// log is kept.
+TEST(ActionView, AnEntryTheFolderRefusesIsSaidAndTriedOnceAMinute) {
+    struct Case {
+        const char* what;
+        std::function<std::function<void()>(const ScratchFolder&)> refuse;  // gives what lets it write again; null: not here
+        const char* reason;  // what the reason holds
+    };
+    const Case cases[] = {
+        {"another writer's lock",
+         [](const ScratchFolder& folder) -> std::function<void()> {
+             auto lock = std::make_shared<Result<FileLock>>(try_lock_file(folder.file("actions.lock")));
+             if (!*lock) return nullptr;
+             return [lock] { (*lock)->release(); };
+         },
+         "another process holds it."},
+#ifndef _WIN32
+        {"a folder that takes no file",
+         [](const ScratchFolder& folder) -> std::function<void()> {
+             if (::chmod(folder.path().c_str(), 0555) != 0) return nullptr;
+             // Root writes there all the same.
+             if (write_file_atomically(folder.file("probe.txt"), "x")) {
+                 ::chmod(folder.path().c_str(), 0755);
+                 return nullptr;
+             }
+             return [&folder] { ::chmod(folder.path().c_str(), 0755); };
+         },
+         "(error 13)"},
+#endif
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        take_qt_warnings();
+        ActionWindow w;
+        uint64_t now = file_time_now();
+        w.with_view([&](View& view) { view.action_ops.now = [&now] { return now; }; });
+        const std::function<void()> release = c.refuse(w.folder);
+        if (!release) continue;
+        RunningChild child(spinner_path(), {spinner_path(), "60"});
+        ASSERT_NE(child.pid(), 0u);
+        w.feed(child_sample(child.pid()));
+        w.open_card("spinner");
+        w.click("ChipButton", "Pause");
+        w.click("ChipButton", "For 5 minutes");
+        ASSERT_TRUE(eventually([&] { return w.view().action_log.entries.size() == 1; }));
+        w.feed(child_sample(child.pid(), true));
+        const std::string refused = w.main().action_log_note().toStdString();
+        const std::string lead = "Everything Varnoke did, newest first. It could not be saved on this PC, so it lasts "
+                                 "until Varnoke closes. Could not ";
+        EXPECT_TRUE(refused.starts_with(lead)) << refused;
+        EXPECT_NE(refused.find(w.folder.file("actions.lock")), std::string::npos) << refused;
+        EXPECT_NE(refused.find(c.reason), std::string::npos) << refused;
+        EXPECT_TRUE(refused.ends_with(" Varnoke tries again every minute, and when it closes.")) << refused;
+
+        // The folder takes files again: a sample within the minute leaves the entry waiting.
+        release();
+        constexpr uint64_t second = 10'000'000;
+        now += 59 * second;
+        w.feed(child_sample(child.pid(), true));
+        EXPECT_EQ(path_kind(w.log_path()), PathKind::Missing);
+        EXPECT_EQ(w.main().action_log_note().toStdString(), refused);
+        now += second;
+        w.feed(child_sample(child.pid(), true));
+        const std::vector<LogEntry> saved = read_log_text(read_bytes(w.log_path())).entries;
+        ASSERT_EQ(saved.size(), 1u);
+        EXPECT_EQ(saved.front().pids.front().pid, child.pid());
+        EXPECT_EQ(w.main().action_log_note(), QString::fromStdString(action_log_note(ActionLog{})));
+        const QStringList warnings = take_qt_warnings();
+        EXPECT_TRUE(warnings.isEmpty()) << warnings.join('\n').toStdString();
+    }
 }
 
 TEST(ActionView, ActionMenuFollowsItsOwnLine) {

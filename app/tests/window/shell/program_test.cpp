@@ -12,6 +12,7 @@
 #endif
 
 #include "../../../engine/tests/scratch_folder.h"
+#include "actions/log_lines.h"
 #include "child_process.h"
 #include "wait_until.h"
 #include "hardware/driver_library.h"
@@ -20,6 +21,10 @@
 #include "sys/files.h"
 #include "sys/held_data_folder.h"
 #include "sys/instance.h"
+#ifndef _WIN32
+#include "sys/clock.h"
+#include "sys/procfs.h"
+#endif
 
 namespace {
 
@@ -144,6 +149,55 @@ TEST(Program, ADataDirWithoutAFolderIsNotTheCurrentFolder) {
         EXPECT_EQ(path_kind(join_path(current, "instance.txt")), PathKind::Missing);
         process.kill();
         process.waitForFinished(120'000);
+    }
+}
+
+// A stop of the system (SIGTERM or SIGHUP, as a logout, a shutdown or kill sends) closes the
+// window as Quit does: the timed pause it holds is resumed and logged, instance.txt goes, and
+// the program ends by itself. A signal at its default would end it with the pause held for good.
+TEST(Program, AStopSignalClosesAsQuitDoes) {
+    const auto state = [](uint32_t pid) {
+        const std::optional<ProcStat> stat = parse_proc_stat(read_bytes("/proc/" + std::to_string(pid) + "/stat"));
+        return stat ? stat->state : '?';
+    };
+    for (const int stop : {SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(stop);
+        ScratchFolder folder;
+        const std::string data = folder.file("data");
+        ASSERT_TRUE(create_folders(data).ok());
+        RunningChild child(spinner_path(), {spinner_path(), "60"});
+        ASSERT_NE(child.pid(), 0u);
+        const ProcessId identity = started_identity(child.pid());
+        ASSERT_EQ(::kill(static_cast<pid_t>(child.pid()), SIGSTOP), 0);
+        ASSERT_TRUE(wait_until([&] { return state(child.pid()) == 'T'; }));
+        // A pause for an hour, as the window writes one.
+        LogEntry pause;
+        pause.id = 1;
+        pause.when = file_time_now();
+        pause.action = LogAction{ActionKind::Pause, 60};
+        pause.name = "Spinner";
+        pause.pids = {identity};
+        pause.total = 1;
+        pause.text = "Paused Spinner for 60 minutes.";
+        pause.until = pause.when + 3600 * 10'000'000ULL;
+        pause.undo = UndoResume{};
+        const std::string log = join_path(data, "actions.log");
+        write_bytes(log, write_log_line(pause) + "\n");
+
+        QProcess window;
+        start(window, VARNOKE_PROGRAM, folder);
+        const auto pid = static_cast<uint32_t>(window.processId());
+        ASSERT_TRUE(wait_until([&] { return record_in(folder) && record_in(folder)->pid == pid; },
+                               std::chrono::seconds(120)));
+        ASSERT_EQ(::kill(static_cast<pid_t>(pid), stop), 0);
+        ASSERT_TRUE(window.waitForFinished(120'000));
+        EXPECT_EQ(window.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(window.exitCode(), 0);
+        EXPECT_EQ(path_kind(folder.file("data/instance.txt")), PathKind::Missing);
+        EXPECT_TRUE(wait_until([&] { return state(child.pid()) != 'T'; })) << state(child.pid());
+        const std::vector<LogEntry> entries = read_log_text(read_bytes(log)).entries;
+        ASSERT_EQ(entries.size(), 2u) << read_bytes(log);
+        EXPECT_EQ(entries.back().undoes, 1u);
     }
 }
 
