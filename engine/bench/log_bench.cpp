@@ -10,6 +10,7 @@
 #include "sys/env.h"
 #include "sys/files.h"
 #include "sys/folders.h"
+#include "sys/held_data_folder.h"
 #include "yardstick.h"
 
 void log_bench() {
