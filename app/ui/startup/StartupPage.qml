@@ -25,7 +25,21 @@ Item {
         }
         return null
     }
+    function question_row() {
+        for (let i = 0; i < list.count; ++i) {
+            const row = list.itemAtIndex(i)
+            if (row && row.question) return row
+        }
+        return null
+    }
     function restore_focus() {
+        // A question keeps the focus on its answers while it is asked.
+        list.forceLayout()
+        const asking = page.question_row()
+        if (asking) {
+            if (!asking.question.holds_focus()) asking.question.focus_default()
+            return
+        }
         if (page.focus_id === "") return
         list.forceLayout()
         const row = page.row_of(page.focus_id)
@@ -71,7 +85,6 @@ Item {
             elide: Text.ElideRight
             text: StartupPageData.notice
             textFormat: Text.PlainText
-            font.family: ThemeData.text_font
             font.pixelSize: 12
             color: ThemeData.text_muted
             Accessible.role: Accessible.StaticText
@@ -86,7 +99,6 @@ Item {
             verticalAlignment: Text.AlignVCenter
             text: StartupPageData.windows_own_label
             textFormat: Text.PlainText
-            font.family: ThemeData.text_font
             font.pixelSize: 13
             color: ThemeData.text_secondary
             Accessible.role: Accessible.StaticText
@@ -147,7 +159,6 @@ Item {
                 verticalAlignment: Text.AlignVCenter
                 text: "Reading what starts by itself."
                 textFormat: Text.PlainText
-                font.family: ThemeData.text_font
                 font.pixelSize: 13
                 color: ThemeData.text_muted
                 Accessible.role: Accessible.StaticText
