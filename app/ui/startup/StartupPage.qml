@@ -32,14 +32,23 @@ Item {
         }
         return null
     }
+    // The entry whose question last took the focus.
+    property string asked_id: ""
     function restore_focus() {
-        // A question keeps the focus on its answers while it is asked.
+        // A new question takes the focus on its answer; while it is asked, rows rewritten keep
+        // the focus on it unless the user took the focus out of the list.
         list.forceLayout()
         const asking = page.question_row()
         if (asking) {
-            if (!asking.question.holds_focus()) asking.question.focus_default()
+            const holder = page.Window.window ? page.Window.window.activeFocusItem : null
+            const fresh = asking.question.entry_id !== page.asked_id
+            if (fresh || !holder || page.inside_list(holder)) {
+                page.asked_id = asking.question.entry_id
+                if (!asking.question.holds_focus()) asking.question.focus_default()
+            }
             return
         }
+        page.asked_id = ""
         if (page.focus_id === "") return
         list.forceLayout()
         const row = page.row_of(page.focus_id)

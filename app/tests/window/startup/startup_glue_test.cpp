@@ -446,6 +446,16 @@ TEST(StartupView, QuestionBeforeTurningOffAgainstAdvice) {
     w.flip("Guard");
     EXPECT_EQ(w.under("Guard"), question);
     ASSERT_NE(w.item("StartupConfirmLine"), nullptr);
+    // Focus the user takes out of the list stays out while rows change under the question.
+    QQuickItem* own = w.item("ToggleSwitch", {}, w.item("StartupPage"));
+    ASSERT_NE(own, nullptr);
+    own->forceActiveFocus(Qt::TabFocusReason);
+    std::vector<StartupRow> changed = w.rows();
+    changed.front().name += " ";
+    w.data().entries().rewrite(changed);
+    w.settle();
+    EXPECT_EQ(focused_button(*w.window), "");
+    EXPECT_TRUE(own->hasActiveFocus());
     QQuickItem* keep = w.item("TextButton", "Keep it on");
     ASSERT_NE(keep, nullptr);
     QMetaObject::invokeMethod(keep, "clicked");
