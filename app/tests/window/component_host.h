@@ -47,6 +47,14 @@ inline QQuickItem* shown_item(QQuickItem* from, const char* object_name, const Q
     return nullptr;
 }
 
+// The label of the push button (a chip too) that holds keyboard focus; empty when none does.
+inline QString focused_button(QQuickWindow& window) {
+    for (QQuickItem* at = window.activeFocusItem(); at; at = at->parentItem())
+        if (at->objectName() == QLatin1String("TextButton") || at->objectName() == QLatin1String("ChipButton"))
+            return at->property("label").toString();
+    return {};
+}
+
 // Components of the page made from a line of QML in a real window.
 struct ComponentHost {
     UiGlobalsHolder holder;

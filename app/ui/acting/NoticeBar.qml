@@ -57,7 +57,6 @@ MouseArea {
             text: bar.message
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
-            font.family: ThemeData.text_font
             font.pixelSize: 13
             font.weight: Font.DemiBold
             color: bar.dark ? "#ECEFF3" : "#18212C"
@@ -74,7 +73,6 @@ MouseArea {
                 text: bar.detail
                 textFormat: Text.PlainText
                 wrapMode: Text.Wrap
-                font.family: ThemeData.text_font
                 font.pixelSize: 12
                 color: bar.dark ? "#AAB4C0" : "#465260"
                 Accessible.role: Accessible.StaticText

@@ -25,7 +25,6 @@ Item {
         y: 38 - implicitHeight - 7
         text: log_item.is_heading ? log_item.row.text : ""
         textFormat: Text.PlainText
-        font.family: ThemeData.text_font
         font.pixelSize: 12
         font.weight: Font.DemiBold
         color: log_item.dark ? "#AAB4C0" : "#465260"
@@ -58,7 +57,6 @@ Item {
             verticalAlignment: Text.AlignVCenter
             text: log_item.is_entry ? log_item.row.time : ""
             textFormat: Text.PlainText
-            font.family: ThemeData.text_font
             font.pixelSize: 13
             color: log_item.dark ? "#8B95A1" : "#5E6772"
             Accessible.role: Accessible.StaticText
@@ -88,7 +86,6 @@ Item {
                 text: log_item.is_entry ? log_item.row.text : ""
                 textFormat: Text.PlainText
                 wrapMode: Text.Wrap
-                font.family: ThemeData.text_font
                 font.pixelSize: 13
                 color: log_item.dark ? "#ECEFF3" : "#18212C"
                 Accessible.role: Accessible.StaticText
@@ -106,7 +103,6 @@ Item {
                     text: log_item.row.note
                     textFormat: Text.PlainText
                     wrapMode: Text.Wrap
-                    font.family: ThemeData.text_font
                     font.pixelSize: 12
                     color: log_item.dark ? "#AAB4C0" : "#465260"
                     Accessible.role: Accessible.StaticText
@@ -131,7 +127,6 @@ Item {
                     verticalAlignment: Text.AlignVCenter
                     text: log_item.row.status
                     textFormat: Text.PlainText
-                    font.family: ThemeData.text_font
                     font.pixelSize: 12
                     color: log_item.dark ? "#8B95A1" : "#5E6772"
                     Accessible.role: Accessible.StaticText

@@ -36,7 +36,6 @@ Item {
         horizontalAlignment: Text.AlignHCenter
         text: page.empty_text
         textFormat: Text.PlainText
-        font.family: ThemeData.text_font
         font.pixelSize: 13
         color: ColorSchemeData.dark ? "#8B95A1" : "#5E6772"
         Accessible.role: Accessible.StaticText

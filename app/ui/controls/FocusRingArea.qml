@@ -7,6 +7,8 @@ Item {
     id: area
     objectName: "FocusRingArea"
     property real ring_radius: 6
+    // The sidebar's dark background in both schemes takes its own light ring.
+    property color ring_color: ThemeData.contrast
     signal activated()
     activeFocusOnTab: enabled
     Keys.onPressed: function(event) {
@@ -22,7 +24,7 @@ Item {
             objectName: "focusRing"
             color: "transparent"
             border.width: 2
-            border.color: ThemeData.contrast
+            border.color: area.ring_color
             radius: area.ring_radius
         }
     }

@@ -10,7 +10,6 @@ Text {
     verticalAlignment: Text.AlignVCenter
     textFormat: Text.PlainText
     elide: Text.ElideRight
-    font.family: ThemeData.text_font
     font.pixelSize: 12
     color: ThemeData.text_muted
     Accessible.role: Accessible.StaticText

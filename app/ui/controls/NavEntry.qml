@@ -46,13 +46,12 @@ Rectangle {
         text: entry.label
         textFormat: Text.PlainText
         elide: Text.ElideRight
-        font.family: ThemeData.text_font
         font.pixelSize: 13
         font.weight: entry.selected ? Font.DemiBold : Font.Normal
         color: entry.selected || touch.containsMouse ? ThemeData.sidebar_text_strong : ThemeData.sidebar_text
         Accessible.ignored: true
     }
-    FocusRingArea { anchors.fill: parent; ring_radius: 4; onActivated: entry.clicked() }
+    FocusRingArea { anchors.fill: parent; ring_radius: 4; ring_color: ThemeData.sidebar_text_strong; onActivated: entry.clicked() }
     MouseArea {
         id: touch
         anchors.fill: parent

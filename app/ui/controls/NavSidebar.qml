@@ -110,7 +110,6 @@ Rectangle {
                 verticalAlignment: Text.AlignBottom
                 text: "TOOLS"
                 textFormat: Text.PlainText
-                font.family: ThemeData.text_font
                 font.pixelSize: 11
                 font.weight: Font.Bold
                 font.letterSpacing: 0.9
@@ -156,7 +155,6 @@ Rectangle {
                 verticalAlignment: Text.AlignVCenter
                 text: "Nerd out"
                 textFormat: Text.PlainText
-                font.family: ThemeData.text_font
                 font.pixelSize: 13
                 font.weight: sidebar.nerd_out_on ? Font.DemiBold : Font.Normal
                 color: sidebar.nerd_out_on || nerd_touch.containsMouse ? ThemeData.sidebar_text_strong : ThemeData.sidebar_text
@@ -187,7 +185,12 @@ Rectangle {
                     }
                 }
             }
-            FocusRingArea { anchors.fill: parent; ring_radius: 4; onActivated: sidebar.nerd_out_toggle_requested() }
+            FocusRingArea {
+                anchors.fill: parent
+                ring_radius: 4
+                ring_color: ThemeData.sidebar_text_strong
+                onActivated: sidebar.nerd_out_toggle_requested()
+            }
             MouseArea {
                 id: nerd_touch
                 anchors.fill: parent

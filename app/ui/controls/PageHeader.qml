@@ -32,7 +32,6 @@ Column {
             elide: Text.ElideRight
             text: header.description
             textFormat: Text.PlainText
-            font.family: ThemeData.text_font
             font.pixelSize: 14
             color: ThemeData.text_secondary
             Accessible.role: Accessible.StaticText
@@ -47,7 +46,6 @@ Column {
             objectName: "pageSecondLine"
             text: header.second_line
             textFormat: Text.PlainText
-            font.family: ThemeData.text_font
             font.pixelSize: 12
             color: ThemeData.text_muted
             Accessible.role: Accessible.StaticText

@@ -39,7 +39,6 @@ Item {
                 y: (20 - implicitHeight) / 2
                 text: icon.initial
                 textFormat: Text.PlainText
-                font.family: ThemeData.text_font
                 // 10.4 px: a pixel size must be whole, a point size need not (96 dots an inch).
                 font.pointSize: 7.8
                 font.weight: Font.DemiBold

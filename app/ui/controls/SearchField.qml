@@ -60,7 +60,6 @@ Rectangle {
             // On the Tab round, so that Tab goes on from here to the column headers and the list.
             activeFocusOnTab: true
             text: field.search_text
-            font.family: ThemeData.text_font
             font.pixelSize: 13
             color: ThemeData.text
             selectionColor: ThemeData.tint_blue
@@ -81,7 +80,6 @@ Rectangle {
             verticalAlignment: Text.AlignVCenter
             text: "Search"
             textFormat: Text.PlainText
-            font.family: ThemeData.text_font
             font.pixelSize: 13
             color: ThemeData.text_muted
             Accessible.role: Accessible.StaticText
@@ -99,7 +97,6 @@ Rectangle {
         verticalAlignment: Text.AlignVCenter
         text: "Ctrl+F"
         textFormat: Text.PlainText
-        font.family: ThemeData.text_font
         font.pixelSize: 11
         color: ThemeData.text_muted
         Accessible.role: Accessible.StaticText

@@ -58,7 +58,6 @@ Item {
         verticalAlignment: Text.AlignVCenter
         text: header.name
         textFormat: Text.PlainText
-        font.family: ThemeData.text_font
         font.pixelSize: 12
         font.weight: header.active ? Font.DemiBold : Font.Normal
         color: header.active || header.hovered ? ThemeData.text_secondary : ThemeData.text_muted

@@ -27,7 +27,6 @@ Item {
         verticalAlignment: Text.AlignVCenter
         text: line.text
         textFormat: Text.PlainText
-        font.family: ThemeData.text_font
         font.pixelSize: 12
         color: ThemeData.text_secondary
         Accessible.role: Accessible.StaticText

@@ -77,7 +77,6 @@ Rectangle {
                 verticalAlignment: Text.AlignVCenter
                 text: tab.modelData
                 textFormat: Text.PlainText
-                font.family: ThemeData.text_font
                 font.pixelSize: 12
                 font.weight: tab.selected ? Font.DemiBold : Font.Normal
                 color: tab.selected || touch.containsMouse ? ThemeData.text : ThemeData.text_secondary

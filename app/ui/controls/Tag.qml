@@ -25,7 +25,6 @@ Rectangle {
         verticalAlignment: Text.AlignVCenter
         text: tag.text
         textFormat: Text.PlainText
-        font.family: ThemeData.text_font
         font.pixelSize: 11
         color: tag.tone_color
         Accessible.role: Accessible.StaticText

@@ -13,6 +13,8 @@ Rectangle {
     // after the label, so that the row's buttons do not all sound the same.
     property string acts_on: ""
     signal clicked()
+    // Keyboard focus as Tab gives it, with its ring: for a question's default answer.
+    function take_focus() { ring_area.forceActiveFocus(Qt.TabFocusReason) }
     implicitWidth: Math.ceil(caption.implicitWidth) + 26
     implicitHeight: 30
     width: implicitWidth
@@ -32,7 +34,6 @@ Rectangle {
         verticalAlignment: Text.AlignVCenter
         text: button.label
         textFormat: Text.PlainText
-        font.family: ThemeData.text_font
         font.pixelSize: 12
         font.weight: button.primary ? Font.DemiBold : Font.Normal
         color: button.primary ? ThemeData.accent : ThemeData.text
@@ -45,7 +46,7 @@ Rectangle {
         cursorShape: Qt.PointingHandCursor
         onClicked: button.clicked()
     }
-    FocusRingArea { anchors.fill: parent; ring_radius: 4; onActivated: button.clicked() }
+    FocusRingArea { id: ring_area; anchors.fill: parent; ring_radius: 4; onActivated: button.clicked() }
     Accessible.role: Accessible.Button
     Accessible.name: acts_on === "" ? label : label + ": " + acts_on
     Accessible.onPressAction: clicked()

@@ -31,7 +31,6 @@ Item {
             verticalAlignment: Text.AlignVCenter
             text: pill.text
             textFormat: Text.PlainText
-            font.family: ThemeData.text_font
             font.pixelSize: 11
             font.weight: Font.DemiBold
             color: ThemeData.sidebar_background
@@ -44,7 +43,7 @@ Item {
             cursorShape: Qt.PointingHandCursor
             onClicked: pill.clicked()
         }
-        FocusRingArea { anchors.fill: parent; ring_radius: 4; onActivated: pill.clicked() }
+        FocusRingArea { anchors.fill: parent; ring_radius: 4; ring_color: ThemeData.sidebar_text_strong; onActivated: pill.clicked() }
         Accessible.role: Accessible.Button
         Accessible.name: pill.accessible_label
         Accessible.onPressAction: pill.clicked()

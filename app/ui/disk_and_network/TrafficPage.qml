@@ -115,7 +115,6 @@ Item {
             wrapMode: Text.Wrap
             text: page.tab_note
             textFormat: Text.PlainText
-            font.family: ThemeData.text_font
             font.pixelSize: 12
             color: ThemeData.text_secondary
             Accessible.role: Accessible.StaticText
@@ -157,7 +156,6 @@ Item {
             verticalAlignment: Text.AlignVCenter
             text: page.current_tab === 2 ? "App" : "Name"
             textFormat: Text.PlainText
-            font.family: ThemeData.text_font
             font.pixelSize: 12
             color: ThemeData.text_muted
             Accessible.role: Accessible.ColumnHeader
@@ -175,7 +173,6 @@ Item {
                 verticalAlignment: Text.AlignVCenter
                 text: modelData
                 textFormat: Text.PlainText
-                font.family: ThemeData.text_font
                 font.pixelSize: 12
                 color: ThemeData.text_muted
                 Accessible.role: Accessible.ColumnHeader
@@ -223,7 +220,6 @@ Item {
                 horizontalAlignment: Text.AlignHCenter
                 text: page.empty_note
                 textFormat: Text.PlainText
-                font.family: ThemeData.text_font
                 font.pixelSize: 13
                 color: ThemeData.text_muted
                 Accessible.role: Accessible.StaticText

@@ -83,7 +83,6 @@ Item {
         elide: Text.ElideRight
         text: row.field("name", "")
         textFormat: Text.PlainText
-        font.family: ThemeData.text_font
         font.pixelSize: 12
         color: ThemeData.text_muted
         Accessible.role: Accessible.StaticText
@@ -100,7 +99,6 @@ Item {
         elide: Text.ElideRight
         text: row.field("name", "")
         textFormat: Text.PlainText
-        font.family: ThemeData.text_font
         font.pixelSize: 13
         font.weight: row.kind === 0 ? Font.DemiBold : Font.Normal
         color: row.kind === 0 ? ThemeData.text : ThemeData.text_secondary
@@ -118,7 +116,6 @@ Item {
         elide: Text.ElideRight
         text: row.field("detail", "")
         textFormat: Text.PlainText
-        font.family: ThemeData.text_font
         font.pixelSize: 12
         color: ThemeData.text_muted
         Accessible.role: Accessible.StaticText
@@ -138,7 +135,6 @@ Item {
             verticalAlignment: Text.AlignVCenter
             text: figure
             textFormat: Text.PlainText
-            font.family: ThemeData.text_font
             font.pixelSize: 13
             color: idle ? ThemeData.text_muted : ThemeData.text
             Accessible.role: Accessible.StaticText

@@ -39,7 +39,6 @@ Item {
                 verticalAlignment: Text.AlignVCenter
                 text: tile.title
                 textFormat: Text.PlainText
-                font.family: ThemeData.text_font
                 font.pixelSize: 12
                 color: ThemeData.text_secondary
                 Accessible.role: Accessible.StaticText
@@ -51,7 +50,6 @@ Item {
             width: 190
             text: tile.value_text
             textFormat: Text.PlainText
-            font.family: ThemeData.text_font
             font.pixelSize: 18
             font.weight: Font.DemiBold
             color: ThemeData.text
@@ -64,7 +62,6 @@ Item {
             elide: Text.ElideRight
             text: tile.detail_text
             textFormat: Text.PlainText
-            font.family: ThemeData.text_font
             font.pixelSize: 11
             color: ThemeData.text_muted
             Accessible.role: Accessible.StaticText
@@ -78,13 +75,12 @@ Item {
             elide: Text.ElideRight
             text: tile.note_text
             textFormat: Text.PlainText
-            font.family: ThemeData.text_font
             font.pixelSize: 11
             color: ThemeData.text_muted
             Accessible.role: Accessible.StaticText
             Accessible.name: text
             Accessible.ignored: text === ""
-            FontMetrics { id: fontMetrics; font.family: ThemeData.text_font; font.pixelSize: 11 }
+            FontMetrics { id: fontMetrics; font.pixelSize: 11 }
         }
     }
     Image {

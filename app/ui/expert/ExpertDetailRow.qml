@@ -18,7 +18,6 @@ Item {
         text: row.label
         textFormat: Text.PlainText
         wrapMode: Text.Wrap
-        font.family: ThemeData.text_font
         font.pixelSize: 12
         color: ThemeData.text_muted
         Accessible.role: Accessible.StaticText
@@ -53,7 +52,6 @@ Item {
             readOnly: true
             selectByMouse: true
             selectByKeyboard: true
-            font.family: ThemeData.text_font
             font.pixelSize: 12
             color: ThemeData.text
             selectionColor: ThemeData.tint_blue

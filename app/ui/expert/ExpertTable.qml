@@ -87,7 +87,6 @@ Item {
         height: 20
         text: ExpertViewData.empty_text
         textFormat: Text.PlainText
-        font.family: ThemeData.text_font
         font.pixelSize: 12
         color: ThemeData.text_muted
         horizontalAlignment: Text.AlignHCenter

@@ -51,7 +51,6 @@ Rectangle {
             elide: Text.ElideRight
             maximumLineCount: 1
             verticalAlignment: Text.AlignVCenter
-            font.family: ThemeData.text_font
             font.pixelSize: line.is_header ? 11 : 12
             font.weight: line.is_header ? Font.DemiBold : Font.Normal
             color: line.is_header || line.tone === 3 ? ThemeData.text_muted

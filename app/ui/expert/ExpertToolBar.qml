@@ -48,7 +48,6 @@ Item {
         text: ExpertViewData.summary
         textFormat: Text.PlainText
         wrapMode: Text.Wrap
-        font.family: ThemeData.text_font
         font.pixelSize: 12
         color: ThemeData.text_secondary
         verticalAlignment: Text.AlignVCenter

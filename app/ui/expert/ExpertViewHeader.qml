@@ -21,7 +21,6 @@ Item {
         Text {
             anchors.centerIn: parent
             text: "Nerd out"
-            font.family: ThemeData.text_font
             font.pixelSize: 11
             font.weight: Font.DemiBold
             color: ThemeData.text_on_accent
@@ -45,7 +44,6 @@ Item {
             height: parent.height
             text: ExpertViewData.table_caption
             textFormat: Text.PlainText
-            font.family: ThemeData.text_font
             font.pixelSize: 13
             font.weight: Font.DemiBold
             color: ThemeData.text
@@ -62,7 +60,6 @@ Item {
             height: parent.height
             text: ExpertViewData.table_note
             textFormat: Text.PlainText
-            font.family: ThemeData.text_font
             font.pixelSize: 12
             color: ThemeData.text_secondary
             verticalAlignment: Text.AlignVCenter

@@ -45,7 +45,6 @@ Rectangle {
             height: 28
             // Linked both ways with filter_text: the app's writes show at once, typing writes back.
             Component.onCompleted: text = ExpertViewData.filter_text
-            font.family: ThemeData.text_font
             font.pixelSize: 12
             color: ThemeData.text
             selectionColor: ThemeData.tint_blue
@@ -70,7 +69,6 @@ Rectangle {
             height: 28
             sourceComponent: Text {
                 text: "Filter"
-                font.family: ThemeData.text_font
                 font.pixelSize: 12
                 verticalAlignment: Text.AlignVCenter
                 color: ThemeData.text_muted

@@ -32,7 +32,6 @@ Rectangle {
         x: glyph.x + Math.ceil(glyph.implicitWidth) + 7
         height: 30
         text: picker.pressed ? "Let go over a window" : "Point at a window"
-        font.family: ThemeData.text_font
         font.pixelSize: 12
         verticalAlignment: Text.AlignVCenter
         color: picker.pressed ? ThemeData.text_on_accent : ThemeData.text

@@ -35,7 +35,6 @@ Rectangle {
             elide: Text.ElideRight
             text: card.title
             textFormat: Text.PlainText
-            font.family: ThemeData.text_font
             font.pixelSize: 12
             font.weight: Font.DemiBold
             color: ThemeData.text

@@ -26,7 +26,6 @@ Item {
         elide: Text.ElideRight
         text: line.label
         textFormat: Text.PlainText
-        font.family: ThemeData.text_font
         font.pixelSize: 12
         color: ThemeData.text_secondary
         Accessible.role: Accessible.StaticText

@@ -52,7 +52,6 @@ Item {
         elide: Text.ElideRight
         text: row.r.name || ""
         textFormat: Text.PlainText
-        font.family: ThemeData.text_font
         font.pixelSize: 13
         font.weight: row.r.selected ? Font.DemiBold : Font.Normal
         color: row.r.idle ? ThemeData.text_secondary : ThemeData.text

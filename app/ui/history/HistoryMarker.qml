@@ -6,8 +6,11 @@ Item {
     id: marker
     objectName: "HistoryMarker"
     property string label
+    // The room to the plot's right end: a longer label is cut with an ellipsis, so that the
+    // ring stays at its moment.
+    property real room: 9 + 6 + Math.ceil(label_text.implicitWidth)
     height: 14
-    width: 9 + 6 + Math.ceil(label_text.implicitWidth)
+    width: Math.min(9 + 6 + Math.ceil(label_text.implicitWidth), Math.max(room, 9))
 
     Rectangle {
         y: 2.5
@@ -21,11 +24,12 @@ Item {
     Text {
         id: label_text
         x: 15
+        width: Math.max(marker.width - 15, 0)
         height: 14
         verticalAlignment: Text.AlignVCenter
+        elide: Text.ElideRight
         text: marker.label
         textFormat: Text.PlainText
-        font.family: ThemeData.text_font
         font.pixelSize: 11
         color: ThemeData.text_secondary
         Accessible.role: Accessible.StaticText

@@ -7,6 +7,8 @@ Item {
     objectName: "HistoryMarkerStrip"
     property var markers: null
     property real offset: 0
+    // Where the chart's time axis ends, from the strip's left.
+    property real plot_end: width
     readonly property int count: repeater.count
     height: 30
 
@@ -23,6 +25,7 @@ Item {
             x: strip.offset + model.offset
             y: 9
             label: model.label
+            room: strip.plot_end - x
         }
     }
 }

@@ -64,7 +64,6 @@ Item {
                     elide: Text.ElideRight
                     text: "Drag across the graph to look back."
                     textFormat: Text.PlainText
-                    font.family: ThemeData.text_font
                     font.pixelSize: 12
                     color: ThemeData.text_muted
                     Accessible.role: Accessible.StaticText
@@ -128,7 +127,6 @@ Item {
                             elide: Text.ElideRight
                             text: HistoryPageData.moment_sentence
                             textFormat: Text.PlainText
-                            font.family: ThemeData.text_font
                             font.pixelSize: 14
                             font.weight: Font.DemiBold
                             color: ThemeData.text
@@ -241,7 +239,6 @@ Item {
                                 wrapMode: Text.Wrap
                                 text: view.notice
                                 textFormat: Text.PlainText
-                                font.family: ThemeData.text_font
                                 font.pixelSize: 13
                                 color: ThemeData.text_secondary
                                 Accessible.role: Accessible.StaticText
@@ -257,6 +254,7 @@ Item {
                         height: visible ? 30 : 0
                         markers: HistoryPageData.event_labels
                         offset: HistoryPageData.axis_label_width
+                        plot_end: HistoryPageData.axis_label_width + HistoryPageData.plot_width
                     }
                 }
             }
@@ -276,7 +274,6 @@ Item {
                     elide: Text.ElideRight
                     text: MainWindow.history_cursor_text
                     textFormat: Text.PlainText
-                    font.family: ThemeData.text_font
                     font.pixelSize: 14
                     font.weight: Font.DemiBold
                     color: ThemeData.text
@@ -297,7 +294,6 @@ Item {
                         verticalAlignment: Text.AlignVCenter
                         text: modelData
                         textFormat: Text.PlainText
-                        font.family: ThemeData.text_font
                         font.pixelSize: 12
                         color: ThemeData.text_muted
                         Accessible.role: Accessible.StaticText
@@ -351,7 +347,6 @@ Item {
                         wrapMode: Text.Wrap
                         text: MainWindow.history_header
                         textFormat: Text.PlainText
-                        font.family: ThemeData.text_font
                         font.pixelSize: 12
                         color: ThemeData.text_muted
                         Accessible.role: Accessible.StaticText
@@ -364,7 +359,6 @@ Item {
                         wrapMode: Text.Wrap
                         text: MainWindow.keep_running_note
                         textFormat: Text.PlainText
-                        font.family: ThemeData.text_font
                         font.pixelSize: 12
                         color: ThemeData.text_muted
                         Accessible.role: Accessible.StaticText
@@ -378,7 +372,6 @@ Item {
                         wrapMode: Text.Wrap
                         text: MainWindow.autostart_note
                         textFormat: Text.PlainText
-                        font.family: ThemeData.text_font
                         font.pixelSize: 12
                         color: ThemeData.text_muted
                         Accessible.role: Accessible.StaticText
@@ -397,7 +390,6 @@ Item {
                         verticalAlignment: Text.AlignVCenter
                         text: "Keep recording when closed"
                         textFormat: Text.PlainText
-                        font.family: ThemeData.text_font
                         font.pixelSize: 13
                         color: ThemeData.text
                         Accessible.role: Accessible.StaticText
@@ -419,7 +411,6 @@ Item {
                         verticalAlignment: Text.AlignVCenter
                         text: "Start with Windows"
                         textFormat: Text.PlainText
-                        font.family: ThemeData.text_font
                         font.pixelSize: 13
                         color: ThemeData.text
                         Accessible.role: Accessible.StaticText

@@ -37,7 +37,6 @@ Item {
             elide: Text.ElideRight
             text: row.name
             textFormat: Text.PlainText
-            font.family: ThemeData.text_font
             font.pixelSize: 13
             font.weight: Font.DemiBold
             color: row.dark ? "#ECEFF3" : "#18212C"
@@ -52,7 +51,6 @@ Item {
             elide: Text.ElideRight
             text: row.role
             textFormat: Text.PlainText
-            font.family: ThemeData.text_font
             font.pixelSize: 12
             color: row.dark ? "#AAB4C0" : "#465260"
             Accessible.role: Accessible.StaticText
@@ -68,7 +66,6 @@ Item {
                 elide: Text.ElideRight
                 text: row.holds
                 textFormat: Text.PlainText
-                font.family: ThemeData.text_font
                 font.pixelSize: 12
                 color: row.dark ? "#8B95A1" : "#5E6772"
                 Accessible.role: Accessible.StaticText

@@ -40,7 +40,6 @@ Item {
                 text: LockedFilesPageData.dragging ? "Let go to check it."
                                                    : "Type or paste a path, or drop a file or folder anywhere on this page."
                 textFormat: Text.PlainText
-                font.family: ThemeData.text_font
                 font.pixelSize: 13
                 color: page.dark ? "#AAB4C0" : "#465260"
                 Accessible.role: Accessible.StaticText
@@ -73,7 +72,6 @@ Item {
                         height: 32
                         verticalAlignment: TextInput.AlignVCenter
                         clip: true
-                        font.family: ThemeData.text_font
                         font.pixelSize: 13
                         color: page.dark ? "#ECEFF3" : "#18212C"
                         selectedTextColor: ThemeData.text
@@ -104,7 +102,6 @@ Item {
                         verticalAlignment: Text.AlignVCenter
                         text: LockedFilesPageData.example_path
                         textFormat: Text.PlainText
-                        font.family: ThemeData.text_font
                         font.pixelSize: 13
                         color: page.dark ? "#8B95A1" : "#5E6772"
                         Accessible.role: Accessible.StaticText
@@ -152,7 +149,6 @@ Item {
             wrapMode: Text.Wrap
             text: LockedFilesPageData.status_text
             textFormat: Text.PlainText
-            font.family: ThemeData.text_font
             font.pixelSize: 13
             color: page.dark ? "#ECEFF3" : "#18212C"
             Accessible.role: Accessible.StaticText

@@ -8,7 +8,18 @@ Item {
     objectName: "ChoiceChipRow"
     property var choices
     signal chosen(int code)
+    // Keyboard focus to the chip drawn as chosen, or to the first chip.
+    function focus_default() {
+        let target = null
+        for (let i = repeater.count - 1; i >= 0; --i) {
+            const chip = repeater.itemAt(i)
+            if (chip && (chip.selected || !target)) target = chip
+            if (chip && chip.selected) break
+        }
+        if (target) target.take_focus()
+    }
     implicitWidth: packed.implicitWidth
+    readonly property int count: repeater.count
     implicitHeight: repeater.count > 0 ? 30 : 0
     height: implicitHeight
     Row {

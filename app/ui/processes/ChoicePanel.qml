@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Window
 import Varnoke
 
 // One question inside the detail card: its title, with a caution dot when the answer needs
@@ -10,6 +11,21 @@ Rectangle {
     property bool attention: false
     property var choices
     signal chosen(int code)
+    // A question takes keyboard focus on its default answer when it shows, and again when it
+    // changes, so that Return answers it and the list behind it never gets the key.
+    function focus_default() {
+        if (panel.visible) chips.focus_default()
+    }
+    function focus_kept() {
+        if (!panel.Window.activeFocusItem || !panel.contains_focus()) panel.focus_default()
+    }
+    function contains_focus() {
+        for (let at = panel.Window.activeFocusItem; at; at = at.parent)
+            if (at === panel) return true
+        return false
+    }
+    Component.onCompleted: Qt.callLater(panel.focus_default)
+    onTitleChanged: Qt.callLater(panel.focus_default)
     // 12 above, 11 between the lines and 12 below; the chip line is 0 high without chips.
     implicitHeight: title_line.height + 11 + chips.implicitHeight + 24
     height: implicitHeight
@@ -35,7 +51,6 @@ Rectangle {
             text: panel.title
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
-            font.family: ThemeData.text_font
             font.pixelSize: 13
             color: ThemeData.text
             Accessible.role: Accessible.StaticText
@@ -48,6 +63,8 @@ Rectangle {
         y: title_line.y + title_line.height + 11
         width: title_line.width
         choices: panel.choices
+        // A chip that held focus went with its choice: the default takes it.
+        onCountChanged: Qt.callLater(panel.focus_kept)
         onChosen: function(code) { panel.chosen(code) }
     }
     Accessible.ignored: true

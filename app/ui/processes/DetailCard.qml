@@ -40,7 +40,6 @@ Rectangle {
             text: card.detail.title || ""
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
-            font.family: ThemeData.text_font
             font.pixelSize: 15
             font.weight: Font.DemiBold
             color: ThemeData.text
@@ -53,7 +52,6 @@ Rectangle {
             text: card.detail.what || ""
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
-            font.family: ThemeData.text_font
             font.pixelSize: 13
             color: ThemeData.text_secondary
             Accessible.role: Accessible.StaticText
@@ -71,7 +69,6 @@ Rectangle {
             text: card.detail.notes || ""
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
-            font.family: ThemeData.text_font
             font.pixelSize: 13
             color: ThemeData.text
             Accessible.role: Accessible.StaticText
@@ -90,7 +87,6 @@ Rectangle {
                 text: card.detail.hang || ""
                 textFormat: Text.PlainText
                 wrapMode: Text.Wrap
-                font.family: ThemeData.text_font
                 font.pixelSize: 13
                 color: ThemeData.text
                 Accessible.role: Accessible.StaticText
@@ -118,7 +114,6 @@ Rectangle {
                 anchors.verticalCenter: parent.verticalCenter
                 text: card.detail.verdict_word || ""
                 textFormat: Text.PlainText
-                font.family: ThemeData.text_font
                 font.pixelSize: 13
                 font.weight: Font.DemiBold
                 color: ThemeData.text
@@ -132,7 +127,6 @@ Rectangle {
             text: card.detail.if_ended || ""
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
-            font.family: ThemeData.text_font
             font.pixelSize: 13
             color: ThemeData.text_secondary
             Accessible.role: Accessible.StaticText
@@ -160,7 +154,6 @@ Rectangle {
                     text: label
                     textFormat: Text.PlainText
                     elide: Text.ElideRight
-                    font.family: ThemeData.text_font
                     font.pixelSize: 12
                     color: ThemeData.text_muted
                     Accessible.role: Accessible.StaticText
@@ -173,7 +166,6 @@ Rectangle {
                     text: value
                     textFormat: Text.PlainText
                     wrapMode: is_path ? Text.WrapAnywhere : Text.Wrap
-                    font.family: ThemeData.text_font
                     font.pixelSize: 12
                     color: ThemeData.text
                     Accessible.role: Accessible.StaticText

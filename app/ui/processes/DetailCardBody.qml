@@ -36,7 +36,6 @@ Item {
             text: body.detail.state_notes || ""
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
-            font.family: ThemeData.text_font
             font.pixelSize: 12
             color: ThemeData.text_secondary
             Accessible.role: Accessible.StaticText
@@ -58,7 +57,6 @@ Item {
                 text: body.detail.outcome || ""
                 textFormat: Text.PlainText
                 wrapMode: Text.Wrap
-                font.family: ThemeData.text_font
                 font.pixelSize: 12
                 color: ThemeData.text
                 Accessible.role: Accessible.StaticText
@@ -73,7 +71,6 @@ Item {
             text: body.detail.notice || ""
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
-            font.family: ThemeData.text_font
             font.pixelSize: 12
             color: ThemeData.text_muted
             Accessible.role: Accessible.StaticText

@@ -6,7 +6,6 @@ Text {
     objectName: "DetailMoreRow"
     textFormat: Text.PlainText
     wrapMode: Text.Wrap
-    font.family: ThemeData.text_font
     font.pixelSize: 13
     color: ThemeData.text_secondary
     Accessible.role: Accessible.StaticText

@@ -22,7 +22,6 @@ Item {
         verticalAlignment: Text.AlignVCenter
         text: menu_entry.text
         textFormat: Text.PlainText
-        font.family: ThemeData.text_font
         font.pixelSize: 13
         color: ThemeData.text
         Accessible.role: Accessible.StaticText

@@ -20,6 +20,16 @@ Item {
         function onHas_selectionChanged() { if (!MainWindow.has_selection) page.detail_index = -1 }
     }
 
+    function find_item(from, name) {
+        for (let i = 0; i < from.children.length; ++i) {
+            const child = from.children[i]
+            if (child.objectName === name && child.visible) return child
+            const found = page.find_item(child, name)
+            if (found) return found
+        }
+        return null
+    }
+
     // The card's entry reports its place: keep its height and, while the list follows a new
     // selection, bring the card and the 38 px line above it into view.
     // The entry reports while the list lays it out, when the list must not be moved: the move
@@ -83,10 +93,10 @@ Item {
                     width: Math.max(load_line.width - x, 0)
                     height: load_line.height
                     verticalAlignment: Text.AlignVCenter
-                    elide: Text.ElideRight
+                    // Narrow, at the window's smallest, it goes on to a second line, never cut.
+                    wrapMode: Text.Wrap
                     text: MainWindow.load_sentence
                     textFormat: Text.PlainText
-                    font.family: ThemeData.text_font
                     font.pixelSize: 14
                     color: ThemeData.text_secondary
                     Accessible.role: Accessible.StaticText
@@ -99,7 +109,6 @@ Item {
                 width: title_block.width
                 text: MainWindow.admin_note
                 textFormat: Text.PlainText
-                font.family: ThemeData.text_font
                 font.pixelSize: 12
                 color: ThemeData.text_muted
                 Accessible.role: Accessible.StaticText
@@ -140,7 +149,6 @@ Item {
                 elide: Text.ElideRight
                 text: MainWindow.list_summary
                 textFormat: Text.PlainText
-                font.family: ThemeData.text_font
                 font.pixelSize: 12
                 color: ThemeData.text_muted
                 Accessible.role: Accessible.StaticText
@@ -180,7 +188,6 @@ Item {
                 verticalAlignment: Text.AlignVCenter
                 text: "What it is"
                 textFormat: Text.PlainText
-                font.family: ThemeData.text_font
                 font.pixelSize: 12
                 color: ThemeData.text_muted
                 Accessible.role: Accessible.ColumnHeader
@@ -197,7 +204,6 @@ Item {
                 verticalAlignment: Text.AlignVCenter
                 text: "PID"
                 textFormat: Text.PlainText
-                font.family: ThemeData.text_font
                 font.pixelSize: 12
                 color: ThemeData.text_muted
                 Accessible.role: Accessible.ColumnHeader
@@ -259,6 +265,14 @@ Item {
                     keys[Qt.Key_Space] = " "; keys[Qt.Key_Return] = "\n"; keys[Qt.Key_Enter] = "\n"
                     const text = keys[event.key]
                     if (text === undefined) return
+                    // While the card asks its question, Return goes to the question's default
+                    // answer, never to the list, where it would close the card.
+                    if (text === "\n" && MainWindow.process_detail.confirming === true) {
+                        const question = page.find_item(list.contentItem, "ChoicePanel")
+                        if (question) question.focus_default()
+                        event.accepted = true
+                        return
+                    }
                     list_area.outline_shown = true
                     event.accepted = MainWindow.list_key_pressed(text)
                 }
@@ -301,7 +315,6 @@ Item {
                 verticalAlignment: Text.AlignVCenter
                 text: "Reading what is running."
                 textFormat: Text.PlainText
-                font.family: ThemeData.text_font
                 font.pixelSize: 13
                 color: ThemeData.text_muted
                 Accessible.role: Accessible.StaticText
@@ -320,7 +333,6 @@ Item {
                 horizontalAlignment: Text.AlignHCenter
                 text: MainWindow.no_match_text
                 textFormat: Text.PlainText
-                font.family: ThemeData.text_font
                 font.pixelSize: 13
                 color: ThemeData.text_muted
                 Accessible.role: Accessible.StaticText

@@ -103,7 +103,6 @@ Item {
             elide: Text.ElideRight
             text: row.r.name || ""
             textFormat: Text.PlainText
-            font.family: ThemeData.text_font
             font.pixelSize: 13
             font.weight: row.line ? Font.DemiBold : Font.Normal
             color: row.line || row.r.selected ? ThemeData.text : ThemeData.text_secondary
@@ -128,7 +127,6 @@ Item {
                 verticalAlignment: Text.AlignVCenter
                 text: String(row.r.count)
                 textFormat: Text.PlainText
-                font.family: ThemeData.text_font
                 font.pixelSize: 11
                 color: ThemeData.text_secondary
                 Accessible.role: Accessible.StaticText
@@ -150,7 +148,6 @@ Item {
         elide: Text.ElideRight
         text: row.r.note || ""
         textFormat: Text.PlainText
-        font.family: ThemeData.text_font
         font.pixelSize: 13
         color: row.line ? ThemeData.text_secondary : ThemeData.text_muted
         Accessible.role: Accessible.StaticText
@@ -167,7 +164,6 @@ Item {
         verticalAlignment: Text.AlignVCenter
         text: row.r.pid_text || ""
         textFormat: Text.PlainText
-        font.family: ThemeData.text_font
         font.pixelSize: 12
         color: ThemeData.text_muted
         Accessible.role: Accessible.StaticText
@@ -197,7 +193,6 @@ Item {
                 verticalAlignment: Text.AlignVCenter
                 text: modelData.t || ""
                 textFormat: Text.PlainText
-                font.family: ThemeData.text_font
                 font.pixelSize: 13
                 color: modelData.dim ? ThemeData.text_muted : ThemeData.text
                 Accessible.role: Accessible.StaticText

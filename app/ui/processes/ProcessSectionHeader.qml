@@ -15,7 +15,6 @@ Item {
         y: 31 - height
         text: header.text.toUpperCase()
         textFormat: Text.PlainText
-        font.family: ThemeData.text_font
         font.pixelSize: 11
         font.weight: Font.Bold
         font.letterSpacing: 0.9

@@ -35,7 +35,6 @@ Item {
                     wrapMode: Text.Wrap
                     text: "Saved where you pick, sent nowhere."
                     textFormat: Text.PlainText
-                    font.family: ThemeData.text_font
                     font.pixelSize: 13
                     color: page.secondary
                     Accessible.role: Accessible.StaticText
@@ -51,7 +50,6 @@ Item {
                         verticalAlignment: Text.AlignVCenter
                         text: "About"
                         textFormat: Text.PlainText
-                        font.family: ThemeData.text_font
                         font.pixelSize: 13
                         color: page.secondary
                         Accessible.role: Accessible.StaticText
@@ -93,7 +91,6 @@ Item {
                 width: Math.ceil(implicitWidth)
                 text: "What it says"
                 textFormat: Text.PlainText
-                font.family: ThemeData.text_font
                 font.pixelSize: 12
                 font.weight: Font.DemiBold
                 color: page.secondary
@@ -108,7 +105,6 @@ Item {
                 wrapMode: Text.Wrap
                 text: "Choose a span above again to make a new report."
                 textFormat: Text.PlainText
-                font.family: ThemeData.text_font
                 font.pixelSize: 12
                 color: page.secondary
                 Accessible.role: Accessible.StaticText

@@ -18,7 +18,6 @@ Item {
         wrapMode: Text.Wrap
         text: ReportPageData.notice
         textFormat: Text.PlainText
-        font.family: ThemeData.text_font
         font.pixelSize: 13
         color: saved_row.dark ? "#ECEFF3" : "#18212C"
         Accessible.role: Accessible.StaticText

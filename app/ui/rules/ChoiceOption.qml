@@ -19,7 +19,6 @@ Rectangle {
         textFormat: Text.PlainText
         elide: Text.ElideRight
         verticalAlignment: Text.AlignVCenter
-        font.family: ThemeData.text_font
         font.pixelSize: 13
         font.weight: option.selected ? 600 : 400
         color: ThemeData.text

@@ -61,7 +61,6 @@ Rectangle {
         textFormat: Text.PlainText
         elide: Text.ElideRight
         verticalAlignment: Text.AlignVCenter
-        font.family: ThemeData.text_font
         font.pixelSize: 13
         font.weight: 600
         color: ThemeData.accent

@@ -60,7 +60,6 @@ Popup {
                     text: list.note
                     textFormat: Text.PlainText
                     wrapMode: Text.Wrap
-                    font.family: ThemeData.text_font
                     font.pixelSize: 12
                     color: ThemeData.text_secondary
                     Accessible.role: Accessible.StaticText

@@ -21,7 +21,6 @@ Item {
         textFormat: Text.PlainText
         wrapMode: Text.Wrap
         verticalAlignment: Text.AlignVCenter
-        font.family: ThemeData.text_font
         font.pixelSize: 13
         color: ThemeData.text_secondary
         Accessible.role: Accessible.StaticText

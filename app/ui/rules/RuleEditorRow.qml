@@ -111,7 +111,6 @@ Item {
             text: row.fired
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
-            font.family: ThemeData.text_font
             font.pixelSize: 12
             color: ThemeData.text_muted
             Accessible.role: Accessible.StaticText
@@ -140,7 +139,6 @@ Item {
         height: 26
         verticalAlignment: Text.AlignVCenter
         textFormat: Text.PlainText
-        font.family: ThemeData.text_font
         font.pixelSize: 13
         color: ThemeData.text
         Accessible.role: Accessible.StaticText

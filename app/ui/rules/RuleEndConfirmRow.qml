@@ -7,6 +7,10 @@ Rectangle {
     objectName: "RuleEndConfirmRow"
     property string who
     signal answered(bool keep)
+    // The question takes keyboard focus on its default answer; Escape tells instead.
+    function focus_default() { if (panel.visible) keep.take_focus() }
+    function cancel_question() { panel.answered(false) }
+    Component.onCompleted: Qt.callLater(panel.focus_default)
     radius: 8
     color: ThemeData.window_background
     implicitHeight: column.implicitHeight + 24
@@ -31,7 +35,6 @@ Rectangle {
                       + " each time it fires, at once and without asking. Unsaved work in it is lost. Varnoke asks this once."
                 textFormat: Text.PlainText
                 wrapMode: Text.Wrap
-                font.family: ThemeData.text_font
                 font.pixelSize: 13
                 color: ThemeData.text
                 Accessible.role: Accessible.StaticText
@@ -40,7 +43,7 @@ Rectangle {
         }
         Row {
             spacing: 8
-            TextButton { label: "Keep it"; primary: true; height: 30; onClicked: panel.answered(true) }
+            TextButton { id: keep; label: "Keep it"; primary: true; height: 30; onClicked: panel.answered(true) }
             TextButton { label: "Tell me instead"; height: 30; onClicked: panel.answered(false) }
         }
     }

@@ -96,7 +96,6 @@ StandardScrollView {
                 text: page.empty_text
                 textFormat: Text.PlainText
                 wrapMode: Text.Wrap
-                font.family: ThemeData.text_font
                 font.pixelSize: 13
                 color: ThemeData.text_muted
                 Accessible.role: Accessible.StaticText
@@ -137,7 +136,6 @@ StandardScrollView {
                 text: page.explanation
                 textFormat: Text.PlainText
                 wrapMode: Text.Wrap
-                font.family: ThemeData.text_font
                 font.pixelSize: 12
                 color: ThemeData.text_muted
                 Accessible.role: Accessible.StaticText

@@ -68,7 +68,6 @@ StandardScrollView {
                 text: SettingsPageData.settings_note
                 textFormat: Text.PlainText
                 wrapMode: Text.Wrap
-                font.family: ThemeData.text_font
                 font.pixelSize: 14
                 color: ThemeData.text
                 Accessible.role: Accessible.StaticText

@@ -8,6 +8,10 @@ Item {
     property var entry
     property int row_height: 46
     readonly property string entry_id: entry ? entry.id : ""
+    // The page gives the question keyboard focus on its default answer; Escape keeps the entry on.
+    function focus_default() { if (line.visible) turn_off.take_focus() }
+    function holds_focus() { return turn_off.activeFocus || keep_on.activeFocus }
+    function cancel_question() { StartupPageData.switch_entry_confirmed(line.entry_id, false) }
 
     Text {
         objectName: "StartupQuestion"
@@ -18,7 +22,6 @@ Item {
         wrapMode: Text.WordWrap
         text: line.entry ? line.entry.maker : ""
         textFormat: Text.PlainText
-        font.family: ThemeData.text_font
         font.pixelSize: 13
         color: ThemeData.warning
         Accessible.role: Accessible.StaticText

@@ -51,7 +51,6 @@ Item {
                 elide: Text.ElideRight
                 text: body.entry ? body.entry.name : ""
                 textFormat: Text.PlainText
-                font.family: ThemeData.text_font
                 font.pixelSize: 13
                 font.weight: Font.DemiBold
                 color: body.on ? ThemeData.text : ThemeData.text_secondary
@@ -68,7 +67,6 @@ Item {
                     elide: Text.ElideRight
                     text: body.entry ? body.entry.maker : ""
                     textFormat: Text.PlainText
-                    font.family: ThemeData.text_font
                     font.pixelSize: 13
                     color: ThemeData.text_secondary
                     Accessible.role: Accessible.StaticText
@@ -84,7 +82,6 @@ Item {
             elide: Text.ElideRight
             text: body.entry ? body.entry.location : ""
             textFormat: Text.PlainText
-            font.family: ThemeData.text_font
             font.pixelSize: 12
             color: ThemeData.text_muted
             Accessible.role: Accessible.StaticText
@@ -102,7 +99,6 @@ Item {
             verticalAlignment: Text.AlignVCenter
             text: body.entry ? body.entry.running : ""
             textFormat: Text.PlainText
-            font.family: ThemeData.text_font
             font.pixelSize: 12
             color: ThemeData.text_secondary
             Accessible.role: Accessible.StaticText
@@ -141,7 +137,6 @@ Item {
             horizontalAlignment: Text.AlignHCenter
             text: body.on ? "On" : "Off"
             textFormat: Text.PlainText
-            font.family: ThemeData.text_font
             font.pixelSize: 12
             color: ThemeData.text_muted
             Accessible.role: Accessible.StaticText

@@ -13,6 +13,8 @@ Item {
     readonly property string entry_id: entry ? entry.id : ""
     // The entry's switch while the body offers one.
     readonly property Item entry_switch: kind === 1 && body.item && body.item.entry_switch ? body.item.entry_switch : null
+    // The question's line while the row is one.
+    readonly property Item question: kind === 2 && body.item ? body.item : null
     signal switch_focused(string id)
 
     function focus_switch() {

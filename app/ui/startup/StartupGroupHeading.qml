@@ -13,7 +13,6 @@ Item {
         width: Math.ceil(implicitWidth)
         text: heading.entry ? heading.entry.name : ""
         textFormat: Text.PlainText
-        font.family: ThemeData.text_font
         font.pixelSize: 12
         font.weight: Font.DemiBold
         color: ThemeData.text_secondary

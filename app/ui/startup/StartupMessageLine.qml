@@ -15,7 +15,6 @@ Item {
         elide: Text.ElideRight
         text: line.entry ? line.entry.name : ""
         textFormat: Text.PlainText
-        font.family: ThemeData.text_font
         font.pixelSize: 12
         color: ThemeData.text_muted
         Accessible.role: Accessible.StaticText

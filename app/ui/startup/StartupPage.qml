@@ -25,7 +25,30 @@ Item {
         }
         return null
     }
+    function question_row() {
+        for (let i = 0; i < list.count; ++i) {
+            const row = list.itemAtIndex(i)
+            if (row && row.question) return row
+        }
+        return null
+    }
+    // The entry whose question last took the focus.
+    property string asked_id: ""
     function restore_focus() {
+        // A new question takes the focus on its answer; while it is asked, rows rewritten keep
+        // the focus on it unless the user took the focus out of the list.
+        list.forceLayout()
+        const asking = page.question_row()
+        if (asking) {
+            const holder = page.Window.window ? page.Window.window.activeFocusItem : null
+            const fresh = asking.question.entry_id !== page.asked_id
+            if (fresh || !holder || page.inside_list(holder)) {
+                page.asked_id = asking.question.entry_id
+                if (!asking.question.holds_focus()) asking.question.focus_default()
+            }
+            return
+        }
+        page.asked_id = ""
         if (page.focus_id === "") return
         list.forceLayout()
         const row = page.row_of(page.focus_id)
@@ -71,7 +94,6 @@ Item {
             elide: Text.ElideRight
             text: StartupPageData.notice
             textFormat: Text.PlainText
-            font.family: ThemeData.text_font
             font.pixelSize: 12
             color: ThemeData.text_muted
             Accessible.role: Accessible.StaticText
@@ -86,7 +108,6 @@ Item {
             verticalAlignment: Text.AlignVCenter
             text: StartupPageData.windows_own_label
             textFormat: Text.PlainText
-            font.family: ThemeData.text_font
             font.pixelSize: 13
             color: ThemeData.text_secondary
             Accessible.role: Accessible.StaticText
@@ -147,7 +168,6 @@ Item {
                 verticalAlignment: Text.AlignVCenter
                 text: "Reading what starts by itself."
                 textFormat: Text.PlainText
-                font.family: ThemeData.text_font
                 font.pixelSize: 13
                 color: ThemeData.text_muted
                 Accessible.role: Accessible.StaticText

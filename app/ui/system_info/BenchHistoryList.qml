@@ -23,7 +23,6 @@ Column {
                 elide: Text.ElideRight
                 text: modelData.when
                 textFormat: Text.PlainText
-                font.family: ThemeData.text_font
                 font.pixelSize: 12
                 color: ThemeData.text_secondary
                 Accessible.role: Accessible.StaticText
@@ -36,7 +35,6 @@ Column {
                 elide: Text.ElideRight
                 text: modelData.text
                 textFormat: Text.PlainText
-                font.family: ThemeData.text_font
                 font.pixelSize: 12
                 color: ThemeData.text
                 Accessible.role: Accessible.StaticText

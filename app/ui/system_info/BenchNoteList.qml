@@ -21,7 +21,6 @@ Column {
                 wrapMode: Text.WordWrap
                 text: modelData.text
                 textFormat: Text.PlainText
-                font.family: ThemeData.text_font
                 font.pixelSize: 13
                 color: ThemeData.text
                 Accessible.role: Accessible.StaticText

@@ -23,7 +23,6 @@ Item {
             wrapMode: Text.WordWrap
             text: panel.view.description || ""
             textFormat: Text.PlainText
-            font.family: ThemeData.text_font
             font.pixelSize: 13
             color: ThemeData.text_secondary
             Accessible.role: Accessible.StaticText
@@ -40,7 +39,6 @@ Item {
                 verticalAlignment: Text.AlignVCenter
                 text: panel.view.option_label || ""
                 textFormat: Text.PlainText
-                font.family: ThemeData.text_font
                 font.pixelSize: 13
                 color: ThemeData.text_secondary
                 Accessible.role: Accessible.StaticText
@@ -64,7 +62,6 @@ Item {
                 elide: Text.ElideRight
                 text: panel.view.has_result === true ? (panel.view.latest || "") : ""
                 textFormat: Text.PlainText
-                font.family: ThemeData.text_font
                 font.pixelSize: 13
                 color: ThemeData.text_secondary
                 Accessible.role: Accessible.StaticText
@@ -92,7 +89,6 @@ Item {
             wrapMode: Text.WordWrap
             text: panel.view.notice || ""
             textFormat: Text.PlainText
-            font.family: ThemeData.text_font
             font.pixelSize: 13
             color: ThemeData.text_secondary
             Accessible.role: Accessible.StaticText

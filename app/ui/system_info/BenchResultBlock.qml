@@ -45,7 +45,6 @@ Column {
         wrapMode: Text.WordWrap
         text: block.view.spare_text || ""
         textFormat: Text.PlainText
-        font.family: ThemeData.text_font
         font.pixelSize: 12
         color: ThemeData.text_muted
         Accessible.role: Accessible.StaticText

@@ -20,7 +20,6 @@ Column {
             Text {
                 text: running.view.stage || ""
                 textFormat: Text.PlainText
-                font.family: ThemeData.text_font
                 font.pixelSize: 13
                 color: ThemeData.text_secondary
                 Accessible.role: Accessible.StaticText
@@ -48,7 +47,6 @@ Column {
                     verticalAlignment: Text.AlignBottom
                     text: running.view.live_unit || ""
                     textFormat: Text.PlainText
-                    font.family: ThemeData.text_font
                     font.pixelSize: 14
                     color: ThemeData.text_secondary
                     Accessible.role: Accessible.StaticText
@@ -105,7 +103,6 @@ Column {
         wrapMode: Text.WordWrap
         text: running.view.detail || ""
         textFormat: Text.PlainText
-        font.family: ThemeData.text_font
         font.pixelSize: 12
         color: ThemeData.text_muted
         Accessible.role: Accessible.StaticText

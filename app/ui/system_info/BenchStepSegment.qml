@@ -23,7 +23,6 @@ Column {
         elide: Text.ElideRight
         text: segment.label
         textFormat: Text.PlainText
-        font.family: ThemeData.text_font
         font.pixelSize: 12
         font.weight: segment.index === segment.step ? Font.DemiBold : Font.Normal
         color: segment.index === segment.step ? ThemeData.text

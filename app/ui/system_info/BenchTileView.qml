@@ -35,7 +35,6 @@ Column {
             verticalAlignment: Text.AlignBottom
             text: tile.unit
             textFormat: Text.PlainText
-            font.family: ThemeData.text_font
             font.pixelSize: 13
             color: ThemeData.text_secondary
             Accessible.role: Accessible.StaticText
@@ -47,7 +46,6 @@ Column {
         wrapMode: Text.WordWrap
         text: tile.note
         textFormat: Text.PlainText
-        font.family: ThemeData.text_font
         font.pixelSize: 12
         color: ThemeData.text_secondary
         Accessible.role: Accessible.StaticText

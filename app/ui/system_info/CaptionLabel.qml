@@ -6,7 +6,6 @@ Text {
     objectName: "CaptionLabel"
     textFormat: Text.PlainText
     wrapMode: Text.NoWrap
-    font.family: ThemeData.text_font
     font.pixelSize: 11
     font.weight: 700
     font.letterSpacing: 0.9

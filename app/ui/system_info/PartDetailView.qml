@@ -35,7 +35,6 @@ Column {
             wrapMode: Text.Wrap
             text: SummaryPageData.section_title
             textFormat: Text.PlainText
-            font.family: ThemeData.text_font
             font.pixelSize: 18
             font.weight: 600
             color: ColorSchemeData.dark ? "#ECEFF3" : "#18212C"
@@ -49,7 +48,6 @@ Column {
             wrapMode: Text.Wrap
             text: SummaryPageData.hardware_status
             textFormat: Text.PlainText
-            font.family: ThemeData.text_font
             font.pixelSize: 13
             color: ColorSchemeData.dark ? "#AAB4C0" : "#465260"
             Accessible.role: Accessible.StaticText
@@ -150,7 +148,6 @@ Column {
             wrapMode: Text.WordWrap
             text: "Windows tells Varnoke nothing more about this part."
             textFormat: Text.PlainText
-            font.family: ThemeData.text_font
             font.pixelSize: 13
             color: ColorSchemeData.dark ? "#8B95A1" : "#5E6772"
             Accessible.role: Accessible.StaticText

@@ -38,7 +38,6 @@ Item {
                 // Upper-cased with the full Unicode mapping: "größe" reads "GRÖSSE".
                 text: block.caption.toUpperCase()
                 textFormat: Text.PlainText
-                font.family: ThemeData.text_font
                 font.pixelSize: 11
                 font.weight: 700
                 font.letterSpacing: 0.9
@@ -53,7 +52,6 @@ Item {
                 wrapMode: Text.WordWrap
                 text: block.headline
                 textFormat: Text.PlainText
-                font.family: ThemeData.text_font
                 font.pixelSize: 15
                 font.weight: 600
                 color: block.primary
@@ -78,7 +76,6 @@ Item {
                     wrapMode: Text.WordWrap
                     text: line.fact.label ?? ""
                     textFormat: Text.PlainText
-                    font.family: ThemeData.text_font
                     font.pixelSize: 12
                     color: ColorSchemeData.dark ? "#8B95A1" : "#5E6772"
                     Accessible.role: Accessible.StaticText
@@ -108,7 +105,6 @@ Item {
                             wrapMode: Text.WordWrap
                             text: line.fact.value ?? ""
                             textFormat: Text.PlainText
-                            font.family: ThemeData.text_font
                             font.pixelSize: 13
                             color: block.primary
                             Accessible.role: Accessible.StaticText
@@ -121,7 +117,6 @@ Item {
                         wrapMode: Text.WordWrap
                         text: line.fact.note ?? ""
                         textFormat: Text.PlainText
-                        font.family: ThemeData.text_font
                         font.pixelSize: 12
                         color: block.muted
                         Accessible.role: Accessible.StaticText

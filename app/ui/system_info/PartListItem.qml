@@ -36,7 +36,6 @@ Rectangle {
         elide: Text.ElideRight
         text: entry.item.title ?? ""
         textFormat: Text.PlainText
-        font.family: ThemeData.text_font
         font.pixelSize: 13
         font.weight: entry.selected ? 600 : 400
         color: entry.selected || touch.containsMouse ? (ColorSchemeData.dark ? "#ECEFF3" : "#18212C")

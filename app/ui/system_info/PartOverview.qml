@@ -49,7 +49,6 @@ Item {
         verticalAlignment: Text.AlignVCenter
         text: card.row.title ?? ""
         textFormat: Text.PlainText
-        font.family: ThemeData.text_font
         font.pixelSize: 12
         color: card.secondary
         Accessible.role: Accessible.StaticText
@@ -66,7 +65,6 @@ Item {
             elide: Text.ElideRight
             text: card.row.detail ?? ""
             textFormat: Text.PlainText
-            font.family: ThemeData.text_font
             font.pixelSize: 13
             font.weight: 600
             color: card.primary
@@ -79,7 +77,6 @@ Item {
             elide: Text.ElideRight
             text: card.row.headline ?? ""
             textFormat: Text.PlainText
-            font.family: ThemeData.text_font
             font.pixelSize: 12
             color: card.muted
             Accessible.role: Accessible.StaticText
@@ -111,7 +108,6 @@ Item {
             elide: Text.ElideRight
             text: card.row.note ?? ""
             textFormat: Text.PlainText
-            font.family: ThemeData.text_font
             font.pixelSize: 12
             color: card.muted
             Accessible.role: Accessible.StaticText

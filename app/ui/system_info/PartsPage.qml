@@ -63,7 +63,6 @@ Item {
             text: "Reading the hardware."
             textFormat: Text.PlainText
             verticalAlignment: Text.AlignVCenter
-            font.family: ThemeData.text_font
             font.pixelSize: 13
             color: ColorSchemeData.dark ? Qt.rgba(139 / 255, 149 / 255, 161 / 255, 1) : Qt.rgba(94 / 255, 103 / 255, 114 / 255, 1)
             Accessible.role: Accessible.StaticText

@@ -66,7 +66,6 @@ Item {
                     horizontalAlignment: Text.AlignHCenter
                     text: column.bar.label ?? ""
                     textFormat: Text.PlainText
-                    font.family: ThemeData.text_font
                     font.pixelSize: 10
                     color: ColorSchemeData.dark ? "#8B95A1" : "#5E6772"
                     Accessible.role: Accessible.StaticText
@@ -85,7 +84,6 @@ Item {
         wrapMode: Text.WordWrap
         text: card.note
         textFormat: Text.PlainText
-        font.family: ThemeData.text_font
         font.pixelSize: 12
         color: ColorSchemeData.dark ? "#AAB4C0" : "#465260"
         Accessible.role: Accessible.StaticText

@@ -31,7 +31,6 @@ Item {
             wrapMode: Text.WordWrap
             text: footer.row.status ?? ""
             textFormat: Text.PlainText
-            font.family: ThemeData.text_font
             font.pixelSize: 12
             color: ColorSchemeData.dark ? "#AAB4C0" : "#465260"
             Accessible.role: Accessible.StaticText
@@ -43,7 +42,6 @@ Item {
             wrapMode: Text.WordWrap
             text: footer.row.action_note ?? ""
             textFormat: Text.PlainText
-            font.family: ThemeData.text_font
             font.pixelSize: 11
             color: ColorSchemeData.dark ? "#8B95A1" : "#5E6772"
             Accessible.role: Accessible.StaticText

@@ -37,7 +37,6 @@ Item {
         elide: Text.ElideRight
         text: meter.row.label ?? ""
         textFormat: Text.PlainText
-        font.family: ThemeData.text_font
         font.pixelSize: 12
         color: meter.has_note ? meter.secondary : meter.muted
         Accessible.role: Accessible.StaticText
@@ -53,7 +52,6 @@ Item {
         elide: Text.ElideRight
         text: meter.has_note ? meter.row.note : (meter.row.now ?? "")
         textFormat: Text.PlainText
-        font.family: ThemeData.text_font
         font.pixelSize: 12
         color: meter.has_note ? meter.secondary : meter.primary
         Accessible.role: Accessible.StaticText
@@ -74,7 +72,6 @@ Item {
                 elide: Text.ElideRight
                 text: meter.row.now ?? ""
                 textFormat: Text.PlainText
-                font.family: ThemeData.text_font
                 font.pixelSize: 14
                 font.weight: 600
                 color: meter.row.level === 3 ? (ColorSchemeData.dark ? "#EF7070" : "#C83737")
@@ -149,7 +146,6 @@ Item {
                     elide: Text.ElideRight
                     text: bar.wide ? (meter.stats.lowest_text ?? "") : (meter.stats.min_text ?? "")
                     textFormat: Text.PlainText
-                    font.family: ThemeData.text_font
                     font.pixelSize: 10
                     color: meter.secondary
                     Accessible.role: Accessible.StaticText
@@ -164,7 +160,6 @@ Item {
                     elide: Text.ElideRight
                     text: bar.wide ? (meter.stats.highest_text ?? "") : (meter.stats.max_text ?? "")
                     textFormat: Text.PlainText
-                    font.family: ThemeData.text_font
                     font.pixelSize: 10
                     color: meter.secondary
                     Accessible.role: Accessible.StaticText

@@ -41,7 +41,6 @@ Item {
             wrapMode: Text.WordWrap
             text: section.headline
             textFormat: Text.PlainText
-            font.family: ThemeData.text_font
             font.pixelSize: 15
             font.weight: 600
             color: ColorSchemeData.dark ? "#ECEFF3" : "#18212C"
@@ -73,7 +72,6 @@ Item {
             wrapMode: Text.WordWrap
             text: section.row.busiest ?? ""
             textFormat: Text.PlainText
-            font.family: ThemeData.text_font
             font.pixelSize: 12
             color: ColorSchemeData.dark ? "#AAB4C0" : "#465260"
             Accessible.role: Accessible.StaticText
@@ -108,7 +106,6 @@ Item {
                 wrapMode: Text.WordWrap
                 text: section.meters_note
                 textFormat: Text.PlainText
-                font.family: ThemeData.text_font
                 font.pixelSize: 12
                 color: ColorSchemeData.dark ? "#8B95A1" : "#5E6772"
                 Accessible.role: Accessible.StaticText

@@ -29,9 +29,9 @@ Row {
         Accessible.role: Accessible.StaticText
         Accessible.name: text
     }
-    TextMetrics { id: dots; font.family: ThemeData.text_font; font.pixelSize: 12; text: "…" }
-    Cell { width: 190; text: row.when; font.family: ThemeData.text_font; color: ThemeData.text_secondary }
-    Cell { id: down_text; width: row.widths[0]; text: row.download; font.family: ThemeData.text_font }
-    Cell { id: up_text; width: row.widths[1]; text: row.upload; font.family: ThemeData.text_font }
-    Cell { id: delay_text; width: row.widths[2]; text: row.delay; font.family: ThemeData.text_font }
+    TextMetrics { id: dots; font.pixelSize: 12; text: "…" }
+    Cell { width: 190; text: row.when; color: ThemeData.text_secondary }
+    Cell { id: down_text; width: row.widths[0]; text: row.download }
+    Cell { id: up_text; width: row.widths[1]; text: row.upload }
+    Cell { id: delay_text; width: row.widths[2]; text: row.delay }
 }

@@ -17,7 +17,6 @@ Column {
         width: step.width
         text: step.label
         textFormat: Text.PlainText
-        font.family: ThemeData.text_font
         font.pixelSize: 12
         font.weight: step.index === step.phase ? Font.DemiBold : Font.Normal
         color: step.index === step.phase ? ThemeData.text

@@ -14,9 +14,9 @@ Row {
                                          Math.ceil(upload.advanceWidth)]
     readonly property var widths: Shares.equal_shares(width, spacing, label_widths, label_widths)
     spacing: 10
-    TextMetrics { id: delay; font.family: ThemeData.text_font; font.pixelSize: 12; text: strip.steps[0] }
-    TextMetrics { id: download; font.family: ThemeData.text_font; font.pixelSize: 12; text: strip.steps[1] }
-    TextMetrics { id: upload; font.family: ThemeData.text_font; font.pixelSize: 12; text: strip.steps[2] }
+    TextMetrics { id: delay; font.pixelSize: 12; text: strip.steps[0] }
+    TextMetrics { id: download; font.pixelSize: 12; text: strip.steps[1] }
+    TextMetrics { id: upload; font.pixelSize: 12; text: strip.steps[2] }
     Repeater {
         model: strip.steps
         SpeedPhaseStep {

@@ -18,7 +18,6 @@ Column {
             elide: Text.ElideRight
             text: SpeedTestPageData.latest_text
             textFormat: Text.PlainText
-            font.family: ThemeData.text_font
             font.pixelSize: 13
             color: ThemeData.text_secondary
             Accessible.role: Accessible.StaticText
@@ -76,7 +75,6 @@ Column {
         wrapMode: Text.WordWrap
         text: SpeedTestPageData.servers_text
         textFormat: Text.PlainText
-        font.family: ThemeData.text_font
         font.pixelSize: 12
         color: ThemeData.text_muted
         Accessible.role: Accessible.StaticText

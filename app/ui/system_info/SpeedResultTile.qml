@@ -36,7 +36,6 @@ Column {
             verticalAlignment: Text.AlignBottom
             text: tile.unit_text
             textFormat: Text.PlainText
-            font.family: ThemeData.text_font
             font.pixelSize: 13
             color: ThemeData.text_secondary
             Accessible.role: Accessible.StaticText
@@ -49,7 +48,6 @@ Column {
         wrapMode: Text.WordWrap
         text: tile.note_text
         textFormat: Text.PlainText
-        font.family: ThemeData.text_font
         font.pixelSize: 12
         color: ThemeData.text_secondary
         Accessible.role: Accessible.StaticText

@@ -23,7 +23,6 @@ Item {
                 wrapMode: Text.WordWrap
                 text: SpeedTestPageData.duration_text
                 textFormat: Text.PlainText
-                font.family: ThemeData.text_font
                 font.pixelSize: 13
                 color: ThemeData.text_secondary
                 Accessible.role: Accessible.StaticText
@@ -49,7 +48,6 @@ Item {
             wrapMode: Text.WordWrap
             text: SpeedTestPageData.latest_summary
             textFormat: Text.PlainText
-            font.family: ThemeData.text_font
             font.pixelSize: 13
             color: ThemeData.text_secondary
             Accessible.role: Accessible.StaticText

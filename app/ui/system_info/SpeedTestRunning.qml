@@ -17,7 +17,6 @@ Column {
             Text {
                 text: SpeedTestPageData.phase_text
                 textFormat: Text.PlainText
-                font.family: ThemeData.text_font
                 font.pixelSize: 13
                 color: ThemeData.text_secondary
                 Accessible.role: Accessible.StaticText
@@ -41,7 +40,6 @@ Column {
                     verticalAlignment: Text.AlignBottom
                     text: SpeedTestPageData.live_unit
                     textFormat: Text.PlainText
-                    font.family: ThemeData.text_font
                     font.pixelSize: 14
                     color: ThemeData.text_secondary
                     Accessible.role: Accessible.StaticText
@@ -77,7 +75,6 @@ Column {
         width: running.width
         text: SpeedTestPageData.data_used_text
         textFormat: Text.PlainText
-        font.family: ThemeData.text_font
         font.pixelSize: 12
         color: ThemeData.text_muted
         Accessible.role: Accessible.StaticText

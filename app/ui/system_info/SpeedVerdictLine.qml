@@ -16,7 +16,6 @@ Item {
         wrapMode: Text.WordWrap
         text: line.text
         textFormat: Text.PlainText
-        font.family: ThemeData.text_font
         font.pixelSize: 13
         color: ThemeData.text
         Accessible.role: Accessible.StaticText

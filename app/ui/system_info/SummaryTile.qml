@@ -23,7 +23,6 @@ Item {
             elide: Text.ElideRight
             text: tile.row.caption ?? ""
             textFormat: Text.PlainText
-            font.family: ThemeData.text_font
             font.pixelSize: 12
             color: ColorSchemeData.dark ? "#AAB4C0" : "#465260"
             Accessible.role: Accessible.StaticText
@@ -46,7 +45,6 @@ Item {
             elide: Text.ElideRight
             text: tile.row.note ?? ""
             textFormat: Text.PlainText
-            font.family: ThemeData.text_font
             font.pixelSize: 11
             color: ColorSchemeData.dark ? "#8B95A1" : "#5E6772"
             Accessible.role: Accessible.StaticText

@@ -44,8 +44,6 @@ Item {
                         width: parent.width
                         text: SummaryPageData.sensors_detail
                         level: SummaryPageData.sensors_state
-                        Accessible.role: Accessible.StaticText
-                        Accessible.name: text
                     }
                 }
             }
@@ -60,7 +58,6 @@ Item {
                 text: SummaryPageData.sensors_text !== "" ? SummaryPageData.sensors_text
                                                           : "What this PC is made of, and how each part is doing."
                 textFormat: Text.PlainText
-                font.family: ThemeData.text_font
                 font.pixelSize: 14
                 color: ColorSchemeData.dark ? "#AAB4C0" : "#465260"
                 Accessible.role: Accessible.StaticText

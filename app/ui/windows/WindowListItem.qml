@@ -21,7 +21,6 @@ Item {
         y: 38 - implicitHeight - 7
         text: entry.kind === 0 ? entry.row.title : ""
         textFormat: Text.PlainText
-        font.family: ThemeData.text_font
         font.pixelSize: 12
         font.weight: Font.DemiBold
         color: entry.dark ? "#AAB4C0" : "#465260"
@@ -85,7 +84,6 @@ Item {
                 elide: Text.ElideRight
                 text: entry.kind === 1 ? entry.row.title : ""
                 textFormat: Text.PlainText
-                font.family: ThemeData.text_font
                 font.pixelSize: 13
                 font.weight: line.dimmed ? Font.Normal : Font.DemiBold
                 color: line.dimmed ? (entry.dark ? "#AAB4C0" : "#465260") : (entry.dark ? "#ECEFF3" : "#18212C")
@@ -98,7 +96,6 @@ Item {
                 elide: Text.ElideRight
                 text: entry.kind === 1 ? entry.row.subtitle : ""
                 textFormat: Text.PlainText
-                font.family: ThemeData.text_font
                 font.pixelSize: 12
                 color: entry.dark ? "#8B95A1" : "#5E6772"
                 Accessible.role: Accessible.StaticText
@@ -128,7 +125,6 @@ Item {
                         anchors.centerIn: parent
                         text: modelData[0]
                         textFormat: Text.PlainText
-                        font.family: ThemeData.text_font
                         font.pixelSize: 11
                         color: modelData[1] ? (entry.dark ? "#E0B050" : "#8F5D00") : ThemeData.accent
                     }
@@ -160,7 +156,6 @@ Item {
             text: WindowsPageData.window_detail
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
-            font.family: ThemeData.text_font
             font.pixelSize: 12
             color: entry.dark ? "#AAB4C0" : "#465260"
             Accessible.role: Accessible.StaticText
@@ -196,7 +191,6 @@ Item {
                 text: WindowsPageData.action_message
                 textFormat: Text.PlainText
                 wrapMode: Text.Wrap
-                font.family: ThemeData.text_font
                 font.pixelSize: 12
                 color: WindowsPageData.action_failed ? (entry.dark ? "#E0B050" : "#8F5D00")
                                                      : (entry.dark ? "#AAB4C0" : "#465260")

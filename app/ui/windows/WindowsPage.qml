@@ -22,7 +22,6 @@ Item {
             elide: Text.ElideRight
             text: WindowsPageData.counts_text
             textFormat: Text.PlainText
-            font.family: ThemeData.text_font
             font.pixelSize: 13
             color: page.dark ? "#AAB4C0" : "#465260"
             Accessible.role: Accessible.StaticText
@@ -37,7 +36,6 @@ Item {
             verticalAlignment: Text.AlignVCenter
             text: WindowsPageData.hidden_label
             textFormat: Text.PlainText
-            font.family: ThemeData.text_font
             font.pixelSize: 13
             color: page.dark ? "#AAB4C0" : "#465260"
             Accessible.role: Accessible.StaticText

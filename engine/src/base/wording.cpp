@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "base/result.h"
 #include "base/unicode.h"
 #include "base/wide.h"
 
@@ -97,4 +98,11 @@ std::string fold_for_search(std::string_view text) {
         if (is_alphabetic(cp) || is_numeric(cp)) append_utf8(kept, cp);
     }
     return unicode_lower(kept);
+}
+
+std::string did_not_open_text(std::string_view what, const Error& error) {
+    std::string why = error.message;
+    while (why.ends_with('.')) why.pop_back();
+    if (error.code != 0) why += fmt::format(" (error {})", error.code);
+    return fmt::format("{} did not open: {}.", what, why);
 }

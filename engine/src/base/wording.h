@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+struct Error;
+
 // The first letter or digit of a name, upper-cased ("ß" gives "SS"), shown where a program has
 // no icon; "?" when the name has none.
 std::string name_initial(std::string_view text);
@@ -23,3 +25,7 @@ std::string fold_for_search(std::string_view text);
 // The article read before a number said aloud: "an" for 8, 11, 18, 80-89, 800-899, 8,000,
 // 11,000, 18,000 and so on (a vowel sound first), "a" otherwise.
 std::string_view article_for(uint64_t number);
+
+// What a failed open says: "<what> did not open: <why> (error N).", the reason's own stop
+// dropped and the code left out when it is 0.
+std::string did_not_open_text(std::string_view what, const Error& error);

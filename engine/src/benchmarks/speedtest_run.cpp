@@ -166,7 +166,9 @@ SpeedOutcome run_speed_test(const SpeedOptions& options, const std::atomic<bool>
         run.stopped = true;
         return run;
     }
-    if (const auto* failed = std::get_if<std::string>(&opened)) return SpeedFailure{options.host, *failed};
+    // The failure names the server that was tried: a listed one, or the host as it was given.
+    if (const auto* failed = std::get_if<std::string>(&opened))
+        return SpeedFailure{servers.empty() ? options.host : target.host, *failed};
     SpeedSession& session = std::get<SpeedSession>(opened);
     const std::string& delay_path = target.path;
 

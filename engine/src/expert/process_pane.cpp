@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <bit>
 #include <string_view>
 
@@ -38,6 +39,13 @@ const AppGroup* find_line(const Snapshot* snapshot, const std::optional<std::str
 }
 
 std::string file_name(const ProcessInfo& p) { return p.facts ? p.facts->name : p.name; }
+
+// Linux hands every process whose parent ended, and the daemons, to process 1; the list gives
+// them no parent, as Windows would, but on Linux their parent is process 1.
+std::string linux_first_process(const Snapshot* snapshot) {
+    const Found first = find_process(snapshot, 1);
+    return first.process ? fmt::format("1 ({})", file_name(*first.process)) : std::string("1");
+}
 
 const ProcessDetail* measured_for(const ProcessPaneInput& input) {
     return input.measured && input.measured->pid == input.pid ? input.measured : nullptr;
@@ -94,13 +102,19 @@ void threads_table(const ProcessPaneInput& input, ExpertTable& table) {
     else
         set_columns(table, {"Thread", "Processor", "State", "Priority", "Switches a second", "Starts at"},
                     {7, 8, 26, 7, 10, 26});
+    // Every thread read as just made: the system gave no thread's state (Wine gives none).
+    const bool states_known = std::any_of(measured->threads.begin(), measured->threads.end(),
+                                          [](const ThreadRow& t) { return t.state != 0; });
+    const auto state_text = [&](const ThreadRow& t) {
+        return states_known ? thread_state_text(t.state, t.wait_reason) : std::string("Not known");
+    };
     for (const ThreadRow& t : measured->threads) {
         const auto start = input.start_addresses.find(t.tid);
         const uint64_t address = start != input.start_addresses.end() ? start->second : t.start_address;
         ExpertTableRow row;
         row.cells = {std::to_string(t.tid),
                      share_percent_text(t.cpu_share),
-                     thread_state_text(t.state, t.wait_reason),
+                     state_text(t),
                      fmt::format("{} ({})", t.priority, t.base_priority),
                      fmt::format("{:.0f}", t.switches_per_sec),
                      code_address_text(address, input.modules)};
@@ -112,11 +126,15 @@ void threads_table(const ProcessPaneInput& input, ExpertTable& table) {
         table.rows.push_back(std::move(row));
     }
     const auto& threads = measured->threads;
+    const std::string count = counted_text(threads.size(), "thread", "threads");
     if (threads.empty() || share_percent(threads.front().cpu_share) < 0.05)
-        table.summary = fmt::format("{} threads, all idle.", threads.size());
+        table.summary = fmt::format("{}, all idle.", count);
+    else if (!states_known)
+        table.summary = fmt::format("{}. The busiest, {}, uses {}.", count, threads.front().tid,
+                                    percent_text(threads.front().cpu_share));
     else
-        table.summary = fmt::format("{} threads. The busiest, {}, uses {} and is {}.", threads.size(),
-                                    threads.front().tid, percent_text(threads.front().cpu_share),
+        table.summary = fmt::format("{}. The busiest, {}, uses {} and is {}.", count, threads.front().tid,
+                                    percent_text(threads.front().cpu_share),
                                     ascii_lower(thread_state_text(threads.front().state, threads.front().wait_reason)));
 }
 
@@ -359,6 +377,8 @@ void build_process_facts(const ProcessPaneInput& input, ExpertTable& table) {
         fact("Parent", fmt::format("{} ({})", chain.entries[1].pid, chain.entries[1].file_name));
     else if (p.parent_pid != 0)
         fact("Parent", fmt::format("{}, which has ended", p.parent_pid));
+    else if (own_system() == OwnSystem::Linux && input.pid != 1)
+        fact("Parent", linux_first_process(input.snapshot));
     else
         fact("Parent", "None");
     fact("Started by", start_source_text(chain.entries, chain.parent_ended, chain.missing_parent, input.own_pid, own_system()));

@@ -202,11 +202,10 @@ std::vector<MarkerLabel> history_event_labels(const LoadedHistory& loaded, uint6
     std::vector<float> rights;
     for (const Moment& m : moments) {
         if (placed.size() >= 4) break;
-        const float w = estimate_text_width(m.text, 11) + 15 + 16;
-        float x = m.position * plot_width - 5;
-        if (plot_width - w < x) x = plot_width - w;
-        x = std::max(x, 0.0f);
-        const float right = x + w;
+        // The ring stands at the moment, inside the plot; a label too long for the room to its
+        // right is cut there (the window shortens it with an ellipsis).
+        const float x = std::clamp(m.position * plot_width - 5, 0.0f, std::max(plot_width - 9, 0.0f));
+        const float right = std::min(x + estimate_text_width(m.text, 11) + 15 + 16, std::max(plot_width, x + 9));
         bool free = true;
         for (size_t i = 0; i < placed.size(); ++i)
             if (!(placed[i].offset >= right || x >= rights[i])) free = false;

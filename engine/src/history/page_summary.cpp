@@ -45,6 +45,10 @@ std::string history_summary_sentence(const LoadedHistory& loaded, uint64_t from,
         return fmt::format("Over {} the PC moved {} on average, down and up.", span,
                            format_kb_mb(static_cast<float>(*moved)));
     }
+    // Without a GPU figure in the span (the GPU tile reads "Unknown") nothing is known of its use.
+    if (metric == ChartMetric::Gpu &&
+        !span_average(loaded, from, to, [](const HistoryPoint& p) { return p.gpu ? std::optional<double>(*p.gpu) : std::nullopt; }))
+        return {};
     std::vector<std::string> names;
     for (const AppShare& share : ranking)
         for (const ChosenSeries& c : chosen)

@@ -92,10 +92,12 @@ public:
         sort_members(line.members);
 
         bool any_window = false;
+        line.memory_known = false;
         for (const ProcessInfo& m : line.members) {
             any_window = any_window || !m.window_titles.empty();
             line.cpu_share += m.cpu_share;
             line.private_bytes += m.private_bytes;
+            line.memory_known = line.memory_known || m.memory_known;
             line.io_bytes_per_sec += m.io_bytes_per_sec;
         }
         line.gpu_share = gpu_share(draft.members);
@@ -237,6 +239,7 @@ private:
         m.facts = share_process_facts(s);
         m.start_time = s.start_time;
         m.private_bytes = s.private_bytes;
+        m.memory_known = s.memory_known;
         m.io_bytes_per_sec = s.io_bytes_per_sec;
         m.write_bytes_per_sec = s.write_bytes_per_sec;
         m.wait_chain = s.wait_chain;

@@ -33,6 +33,7 @@ struct ProcessInfo {
     std::shared_ptr<const ProcessFacts> facts;
     uint64_t start_time = 0;  // file time
     uint64_t private_bytes = 0;
+    bool memory_known = true;  // false where the system gave no figure for private_bytes
     double io_bytes_per_sec = 0;
     double write_bytes_per_sec = 0;
     std::shared_ptr<const WaitChain> wait_chain;
@@ -63,6 +64,7 @@ struct AppGroup {
     std::shared_ptr<const ProcessFacts> facts;  // the lead's; null for the two Windows lines
     uint64_t start_time = 0;
     uint64_t private_bytes = 0;
+    bool memory_known = true;  // some member's private_bytes was read
     double io_bytes_per_sec = 0;
     uint32_t lead_pid = 0;
     float cpu_share = 0;

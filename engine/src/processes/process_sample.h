@@ -49,6 +49,7 @@ struct ProcessSample {
     const ProcessLabel* label = nullptr;  // the cache entry's; null when the sample has none
     std::shared_ptr<const ProcessFacts> facts;
     uint64_t private_bytes = 0;
+    bool memory_known = true;  // false where the system gave no figure for private_bytes
     double io_bytes_per_sec = 0;
     double write_bytes_per_sec = 0;
     std::shared_ptr<const WaitChain> wait_chain;  // present while the process has a hung window

@@ -18,6 +18,7 @@ void store_figures(ProcessEntry& entry, const ProcessReading& r, uint64_t pass) 
     entry.write_bytes = r.write_bytes;
     entry.io_known = r.io_known;
     entry.private_bytes = r.private_bytes;
+    entry.memory_known = r.memory_known;
     entry.parent_pid = r.parent_pid;
     entry.suspended = r.suspended;
     entry.suspended_known = r.suspended_known;
@@ -159,6 +160,7 @@ ProcessSample process_sample(const ProcessEntry& entry) {
     s.label = &entry.label;
     s.start_time = entry.start_time;
     s.private_bytes = entry.private_bytes;
+    s.memory_known = entry.memory_known;
     s.io_bytes_per_sec = entry.io_bytes_per_sec;
     s.write_bytes_per_sec = entry.write_bytes_per_sec;
     s.parent_pid = entry.parent_pid;

@@ -44,6 +44,7 @@ struct ProcessEntry {
     bool io_known = false;     // the two above were read at the last pass
     uint64_t seen_pass = 0;    // the last pass that listed the process
     uint64_t private_bytes = 0;
+    bool memory_known = true;  // private_bytes was read (see ProcessReading)
     double io_bytes_per_sec = 0;
     double write_bytes_per_sec = 0;
     uint32_t threads = 0;

@@ -4,10 +4,12 @@
 
 #include <memory>
 
+#include "base/wording.h"
 #include "sys/threads.h"
 
 ReportPageValues report_page_values(const ReportPageState& state) {
-    return ReportPageValues{state.span, state.busy, state.report_text, state.notice, state.saved_path.has_value()};
+    return ReportPageValues{state.span, state.busy, state.report_text, state.notice,
+                            state.saved_path.has_value() && !state.notice.empty()};
 }
 
 uint32_t report_span_minutes(int32_t span) {
@@ -52,6 +54,9 @@ bool finish_report_build(ReportPageState& state, ReportResult result) {
     if (result.generation != state.generation) return false;
     state.busy = false;
     state.report_text = std::move(result.text);
+    // The saved line spoke of the report before: a new one is not saved yet. The folder stays
+    // for the next save.
+    state.notice.clear();
     return true;
 }
 
@@ -68,13 +73,10 @@ void set_saved_notice(ReportPageState& state, const std::optional<std::string>& 
 }
 
 void set_open_notice(ReportPageState& state, const Result<uint32_t>& opened) {
-    if (!state.saved_path) return;
+    if (!state.saved_path || state.notice.empty()) return;
     state.notice = fmt::format("Saved as {}", *state.saved_path);
     if (opened.ok()) return;
-    std::string why = opened.error().message;
-    while (why.ends_with('.')) why.pop_back();
-    if (opened.error().code != 0) why += fmt::format(" (error {})", opened.error().code);
-    state.notice += fmt::format(". It did not open: {}.", why);
+    state.notice += ". " + did_not_open_text("It", opened.error());
 }
 
 void show_in_explorer(const ReportPageState& state, bool select_in_folder, const ShellOpen& open) {

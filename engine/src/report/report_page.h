@@ -60,8 +60,8 @@ ReportThreadStart report_thread_start(ReportPost post);
 // `request`; a thread that cannot start leaves the page idle with its earlier text.
 void start_report_build(ReportPageState& state, ReportRequest request, const ReportThreadStart& start);
 
-// Takes a result of the current generation (busy ends, the text replaces the old one); drops an
-// older one. True when it was taken, so the page needs showing again.
+// Takes a result of the current generation (busy ends, the text replaces the old one, the saved
+// notice goes); drops an older one. True when it was taken, so the page needs showing again.
 bool finish_report_build(ReportPageState& state, ReportResult result);
 
 // After a save: no path changes nothing; a path without an error is the saved file; with an

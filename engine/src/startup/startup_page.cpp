@@ -178,12 +178,14 @@ StartupPageModel startup_page_model(const StartupPageState& state, const std::ma
         return static_cast<size_t>(std::count_if(group.begin(), group.end(), [](const StartupItem* i) { return i->on; }));
     };
     const size_t on = on_count(groups.programs) + on_count(groups.services);
+    // Set apart from Windows' own only where some were found.
+    const char* besides = groups.windows_own.empty() ? "" : ", besides Windows' own";
     if (on == 0) {
         model.count_text = "Nothing but Windows starts by itself.";
     } else if (on == 1) {
-        model.count_text = "1 program starts by itself, besides Windows' own.";
+        model.count_text = fmt::format("1 program starts by itself{}.", besides);
     } else {
-        model.count_text = fmt::format("{} programs start by themselves, besides Windows' own.", on);
+        model.count_text = fmt::format("{} programs start by themselves{}.", on, besides);
     }
     return model;
 }

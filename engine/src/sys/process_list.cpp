@@ -110,6 +110,7 @@ ProcessList parse_process_list(std::span<const std::byte> data, std::optional<ui
             p.io_bytes = saturating_add(positive(r.read_transfer_count), positive(r.write_transfer_count));
             p.write_bytes = positive(r.write_transfer_count);
             p.private_bytes = positive(r.working_set_private_size);
+            p.memory_known = p.private_bytes != 0 || r.working_set_size == 0;
             p.threads = r.number_of_threads;
             p.handles = r.handle_count;
             p.session_id = r.session_id;

@@ -22,6 +22,9 @@ struct ProcessReading {
     uint64_t write_bytes = 0;         // bytes written, all I/O
     bool io_known = true;             // false when this pass could not read the two above
     uint64_t private_bytes = 0;       // private working set
+    // False where the list gives no private working set for a process that has a working set
+    // (Wine gives none), so private_bytes says nothing.
+    bool memory_known = true;
     uint32_t pid = 0;
     uint32_t parent_pid = 0;
     uint32_t threads = 0;

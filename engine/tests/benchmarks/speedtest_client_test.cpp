@@ -334,7 +334,7 @@ TEST_F(SpeedLoopback, AListedServerThatDoesNotAnswerEndsTheRun) {
     const SpeedOutcome outcome = run_speed_test({"localhost", true}, stop, [this](const SpeedProgress& p) { reports.push_back(p); }, c);
     const SpeedFailure* failure = std::get_if<SpeedFailure>(&outcome);
     ASSERT_TRUE(failure) << std::get<SpeedRun>(outcome).download.workers.size();
-    EXPECT_EQ(failure->host, "localhost");
+    EXPECT_EQ(failure->host, "speedtest.localhost");  // the server tried, not the given host
     EXPECT_FALSE(failure->text.empty());
     EXPECT_EQ(reports, (std::vector<SpeedProgress>{{0, 0, 0, 0}}));
 }

@@ -6,6 +6,7 @@
 
 #include "base/unicode.h"
 #include "processes/process_details.h"
+#include "sys/env.h"
 
 namespace {
 
@@ -90,7 +91,15 @@ TEST(ProcessPane, FactsWithoutDeepDetails) {
     EXPECT_EQ(t.sub_tabs, (std::vector<std::string>{"Process", "Threads", "Modules", "Handles", "Services"}));
     EXPECT_EQ(labels(t), (std::vector<std::string>{"Process id", "Parent", "Started by", "File", "Command line",
                                                    "Working folder", "User", "Session", "Threads", "Handles"}));
-    EXPECT_EQ(pane_value(t, "Parent"), "None");
+    // On Linux a process without a parent in the list is a child of process 1.
+    EXPECT_EQ(pane_value(t, "Parent"), own_system() == OwnSystem::Linux ? "1" : "None");
+    Snapshot with_first = s;
+    with_first.apps.push_back(with_first.apps.back());
+    with_first.apps.back().key = "init";
+    with_first.apps.back().members = {member(1, 0, "systemd", 0)};
+    ProcessPaneInput child = input_for(with_first, 20);
+    EXPECT_EQ(pane_value(build_process_pane(child), "Parent"), own_system() == OwnSystem::Linux ? "1 (systemd)" : "None");
+    EXPECT_EQ(pane_value(build_process_pane(input_for(with_first, 1)), "Parent"), "None");
     EXPECT_EQ(pane_value(t, "Session"), "0, Windows' own");
     EXPECT_EQ(pane_value(t, "User"), "Not readable");
     EXPECT_EQ(pane_value(t, "Handles"), "1,234");
@@ -206,6 +215,22 @@ TEST(ProcessPane, ThreadsStartInTheirLoadedFile) {
     EXPECT_EQ(t.rows[0].tone, 0);
     EXPECT_EQ(t.summary, "3 threads. The busiest, 7, uses 25% and is " +
                              ascii_lower(thread_state_text(5, 5)) + ".");
+
+    // One thread is counted in the singular, busy or idle.
+    measured.threads.resize(1);
+    EXPECT_EQ(build_process_pane(input).summary, "1 thread. The busiest, 7, uses 25% and is " +
+                                                      ascii_lower(thread_state_text(5, 5)) + ".");
+    measured.threads[0].cpu_share = 0;
+    EXPECT_EQ(build_process_pane(input).summary, "1 thread, all idle.");
+
+    // Every thread read as just made (Wine gives no thread's state): the state is not known, and
+    // the summary names none.
+    measured.threads = {ThreadRow{.tid = 7, .cpu_share = 0.25f}, ThreadRow{.tid = 8}};
+    t = build_process_pane(input);
+    ASSERT_EQ(t.rows.size(), 2u);
+    EXPECT_EQ(t.rows[0].cells[2], "Not known");
+    EXPECT_EQ(t.rows[1].cells[2], "Not known");
+    EXPECT_EQ(t.summary, "2 threads. The busiest, 7, uses 25%.");
 }
 
 TEST(ProcessPane, ModulesFilterAndSizes) {

@@ -312,11 +312,14 @@ TEST(HistoryPage, EventLabels) {
     const std::vector<MarkerLabel> labels = history_event_labels(loaded, 0, 100'000, actions, chosen, 1'000);
     std::vector<std::string> texts;
     for (const MarkerLabel& l : labels) texts.push_back(l.label);
-    // The later of two user actions wins; the earlier ones overlap it and are left out.
-    EXPECT_EQ(texts, (std::vector<std::string>{"Rule: Paused Sync", "App B started", "Ended Game"}));
-    ASSERT_EQ(labels.size(), 3u);
+    // The latest user action wins: its ring stands at its moment, inside the plot, and its label
+    // is cut at the plot's end. Closed Editor overlaps it and is left out; Close by, short and
+    // earlier, ends before it.
+    EXPECT_EQ(texts, (std::vector<std::string>{"Rule: Paused Sync", "App B started", "Close by", "Ended Game"}));
+    ASSERT_EQ(labels.size(), 4u);
     EXPECT_EQ(labels[0].offset, 195);
-    EXPECT_EQ(labels[2].offset, 1'000 - (estimate_text_width("Ended Game", 11) + 31));  // pushed left to the edge
+    EXPECT_EQ(labels[2].offset, 885);
+    EXPECT_EQ(labels[3].offset, 1'000 - 9);
 
     const std::vector<HistoryAction> many = {{"a", file_time(10'000), false}, {"b", file_time(30'000), false},
                                              {"c", file_time(50'000), false}, {"d", file_time(70'000), false},
@@ -360,6 +363,12 @@ TEST(HistoryPage, SummarySentences) {
     EXPECT_EQ(history_summary_sentence(loaded, 1'000, 2'000, HistoryRange::Hour, 7, ChartMetric::Processor, 0u,
                                        {{0, 0.034}}, {}),
               "App A over the last hour: on average 3.4%.");
+    // No GPU figure in the span: nothing is said of its use; with one, the usual sentence.
+    EXPECT_EQ(history_summary_sentence(loaded, 1'000, 2'000, HistoryRange::Hour, 7, ChartMetric::Gpu, std::nullopt, {}, {}),
+              "");
+    loaded.points[0].gpu = 0.01f;
+    EXPECT_EQ(history_summary_sentence(loaded, 1'000, 2'000, HistoryRange::Hour, 7, ChartMetric::Gpu, std::nullopt, {}, {}),
+              "Over the last hour nothing used the GPU much.");
 }
 
 TEST(HistoryPage, MomentAtTheCursor) {

@@ -69,11 +69,11 @@ TEST(StartupPage, HeaderTextsWaitForTheFirstList) {
         {"read again", [](StartupPageState& s) { ASSERT_TRUE(startup_read_requested(s)); }, true, "", ""},
         {"list delivered",
          [](StartupPageState& s) { EXPECT_TRUE(startup_read_finished(s, {entry("a", "A", StartupKind::RunUser)}, 2.0)); },
-         false, "1 program starts by itself, besides Windows' own.", "Show Windows' own (0)"},
+         false, "1 program starts by itself.", "Show Windows' own (0)"},
         {"read time cleared by a switch", [](StartupPageState& s) { s.read_at.reset(); }, false,
-         "1 program starts by itself, besides Windows' own.", "Show Windows' own (0)"},
+         "1 program starts by itself.", "Show Windows' own (0)"},
         {"reading again", [](StartupPageState& s) { ASSERT_TRUE(startup_read_requested(s)); }, true,
-         "1 program starts by itself, besides Windows' own.", "Show Windows' own (0)"},
+         "1 program starts by itself.", "Show Windows' own (0)"},
     };
     for (const Case& c : cases) {
         c.step(state);
@@ -111,9 +111,14 @@ TEST(StartupPage, GroupsCountsAndSummary) {
     EXPECT_EQ(model.notice, "Reading the list again.");
     EXPECT_EQ(model.count_text, "3 programs start by themselves, besides Windows' own.");
 
+    // Without Windows' own entries the count sets nothing apart from them.
     state.items = {entry("a", "Zed", StartupKind::RunUser), entry("c", "Off", StartupKind::RunUser, false)};
+    EXPECT_EQ(startup_page_model(state, {}, cards(), false, true).count_text, "1 program starts by itself.");
+    state.items.push_back(own);
     EXPECT_EQ(startup_page_model(state, {}, cards(), false, true).count_text,
               "1 program starts by itself, besides Windows' own.");
+    state.items = {entry("a", "Zed", StartupKind::RunUser), entry("b", "Alpha.lnk", StartupKind::FolderUser)};
+    EXPECT_EQ(startup_page_model(state, {}, cards(), false, true).count_text, "2 programs start by themselves.");
     EXPECT_EQ(startup_page_model(state, {}, cards(), true, true).notice,
               "Test mode: only entries under the test key can change.");
 }

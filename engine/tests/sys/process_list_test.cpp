@@ -143,6 +143,24 @@ TEST(ProcessList, NegativeTimesAndCountersReadAsZero) {
     EXPECT_EQ(r.io_bytes, 0u);
 }
 
+// A working set without a private part is a list that gives none (Wine's): the memory is not
+// known. A process with no working set at all has none to give.
+TEST(ProcessList, NoPrivateWorkingSetBesideAWorkingSetIsNotKnown) {
+    struct Case {
+        int64_t private_size;
+        uint64_t working_set;
+        bool known;
+    };
+    const Case cases[] = {{1 << 20, 4 << 20, true}, {0, 4 << 20, false}, {0, 0, true}, {-1, 4 << 20, false}};
+    for (const Case& c : cases) {
+        ListFixture list({process(8, u"a.exe")});
+        list.record_at(0).working_set_private_size = c.private_size;
+        list.record_at(0).working_set_size = c.working_set;
+        const ProcessReading r = parse_process_list(list.bytes(), std::nullopt).processes.at(0);
+        EXPECT_EQ(r.memory_known, c.known) << c.private_size << " " << c.working_set;
+    }
+}
+
 TEST(ProcessList, SuspendedOnlyWhenEveryThreadIsSuspended) {
     struct Case {
         const char* what;

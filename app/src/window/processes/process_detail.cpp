@@ -59,14 +59,18 @@ const ProcessInfo* lead_of(const AppGroup& line) {
 }
 
 // The outcome without the sentences the notes above it say already: a timed pause's result and
-// the paused state both end in "It resumes by itself."
+// the paused state both end in "It resumes by itself.", a pause until resumed says "It stays
+// paused until you resume it" in both (the outcome adds a clause after a comma).
 std::string said_once(const std::string& outcome, const std::string& notes) {
     std::string kept;
     for (size_t start = 0; start < outcome.size();) {
         size_t end = outcome.find(". ", start);
         end = end == std::string::npos ? outcome.size() : end + 1;
         const std::string sentence = outcome.substr(start, end - start);
-        if (notes.find(sentence) == std::string::npos) kept += (kept.empty() ? "" : " ") + sentence;
+        const size_t comma = sentence.find(", ");
+        const bool said = notes.find(sentence) != std::string::npos ||
+                          (comma != std::string::npos && notes.find(sentence.substr(0, comma) + ".") != std::string::npos);
+        if (!said) kept += (kept.empty() ? "" : " ") + sentence;
         start = end + (end < outcome.size() ? 1 : 0);
     }
     return kept.empty() ? outcome : kept;

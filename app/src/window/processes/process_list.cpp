@@ -24,19 +24,19 @@ struct Figures {
     float cpu = 0;
     double disk = 0;
     std::optional<float> gpu;
-    uint64_t memory = 0;
+    std::optional<uint64_t> memory;  // none where the system gave no figure
 };
 
 void set_figures(ProcessRow& row, const Figures& f) {
     row.cpu = share_text(f.cpu);
     row.disk = rate_text(f.disk);
     row.gpu = f.gpu ? share_text(*f.gpu) : std::string();
-    row.memory = format_bytes(f.memory);
+    row.memory = f.memory ? format_bytes(*f.memory) : std::string("Not known");
     row.cpu_idle = below_display(f.cpu);
     row.cpu_level = row.cpu_idle ? 0.0 : std::sqrt(std::clamp(static_cast<double>(f.cpu), 0.0, 1.0));
     row.disk_idle = std::max(f.disk, 0.0) / 1'048'576 < 0.05;
     row.gpu_idle = !f.gpu || below_display(*f.gpu);
-    row.no_memory = f.memory == 0;
+    row.no_memory = f.memory.value_or(0) == 0;
 }
 
 bool holds(const std::set<ProcessId>* set, const ProcessInfo& process) {
@@ -98,7 +98,8 @@ std::string category_word(AppKind kind) {
 ProcessRow build_line_row(const AppGroup& line, std::string note, bool expanded, bool selected,
                           const ProcessListState& state, const ProcessListInputs& in) {
     ProcessRow row;
-    set_figures(row, {line.cpu_share, line.io_bytes_per_sec, line.gpu_share, line.private_bytes});
+    set_figures(row, {line.cpu_share, line.io_bytes_per_sec, line.gpu_share,
+                      line.memory_known ? std::optional<uint64_t>(line.private_bytes) : std::nullopt});
     row.key = line.key;
     row.name = std::string(line_shown_name(line));
     row.initial = name_initial(row.name);
@@ -213,7 +214,7 @@ std::optional<ProcessListPage> build_process_list(ProcessListState& state, const
             ProcessRow row;
             set_figures(row, {process.cpu_share, process.io_bytes_per_sec,
                               process.gpu_known ? std::optional<float>(process.gpu_share) : std::nullopt,
-                              process.private_bytes});
+                              process.memory_known ? std::optional<uint64_t>(process.private_bytes) : std::nullopt});
             row.kind = 2;
             row.key = line.key;
             row.name = process.name;
@@ -261,8 +262,8 @@ std::optional<ProcessListPage> build_process_list(ProcessListState& state, const
     return page;
 }
 
-std::string load_sentence(const Snapshot& snapshot, bool has_rates) {
-    return load_sentence_text(has_rates, snapshot.cpu_busy, snapshot.mem_used, snapshot.mem_total);
+std::string load_sentence(const Snapshot& snapshot, float processor_load, bool has_rates) {
+    return load_sentence_text(has_rates, processor_load, snapshot.mem_used, snapshot.mem_total);
 }
 
 // ---- Handlers ----

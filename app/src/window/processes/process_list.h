@@ -83,8 +83,8 @@ ProcessRow build_line_row(const AppGroup& line, std::string note, bool expanded,
                           const ProcessListState& state, const ProcessListInputs& in);
 
 // The state of the PC in one sentence: "Reading what is running." before the first rates,
-// then the processor phrase and the memory phrase.
-std::string load_sentence(const Snapshot& snapshot, bool has_rates);
+// then the phrase for the processor load given (a share, 0 to 1) and the memory phrase.
+std::string load_sentence(const Snapshot& snapshot, float processor_load, bool has_rates);
 
 // ---- Handlers ----
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/times.h"
+#include "base/wording.h"
 #include "hardware/driver_library.h"
 #include "history/recorder.h"
 #include "history/upkeep.h"
@@ -80,9 +81,9 @@ SettingsState load_settings_state(const std::string& data_folder, const std::vec
     const bool installed = config.root.has_value() || (state.program_path && installed_root(*state.program_path));
     state.updates = initial_update_fields(config, installed, state.settings, unix_seconds_now());
     state.restart_args = restart_arguments(args);
-    state.open_folder = [](const std::string& folder) { (void)shell_open(OpenKind::Folder, folder); };
+    state.open_folder = [](const std::string& folder) { return shell_open(OpenKind::Folder, folder); };
     state.open_link = [](const QUrl& address) {
-        (void)shell_open(OpenKind::WebAddress, address.toEncoded().toStdString());
+        return shell_open(OpenKind::WebAddress, address.toEncoded().toStdString());
     };
     return state;
 }
@@ -125,7 +126,7 @@ void refresh_settings_page(SettingsAccess view) {
     d.set_settings_note(qtext(page.settings_note));
     d.set_start_with_windows(page.start_with_windows);
     d.set_start_with_windows_note(qtext(start_note));
-    d.set_data_text(qtext(page.data_text));
+    d.set_data_text(qtext(s.folder_not_opened.empty() ? page.data_text : page.data_text + " " + s.folder_not_opened));
     d.set_explorer_menu_on(page.explorer_menu_on);
     d.set_explorer_menu_note(qtext(page.explorer_menu_note));
     d.set_history_size_text(qtext(page.history_size_text));
@@ -153,7 +154,7 @@ void open_release_notes(SettingsAccess view) {
     // The address comes from the feed: only a well-formed https address goes to the browser.
     const QUrl url(qtext(m.release_notes_link), QUrl::StrictMode);
     if (url.isValid() && url.scheme() == QLatin1String("https") && !url.host().isEmpty() && view.prefs.open_link)
-        view.prefs.open_link(url);
+        (void)view.prefs.open_link(url);
 }
 
 void refresh_update_section(SettingsAccess view) {
@@ -184,7 +185,8 @@ void fill_about_page(SettingsAccess view) {
     AboutPageData& d = *view.about;
     d.set_version_text(qtext(page.version));
     d.set_maker_text(qtext(page.maker_line));
-    d.set_credit_text(qtext(page.credits));
+    const std::string& not_opened = view.prefs.toolkit_not_opened;
+    d.set_credit_text(qtext(not_opened.empty() ? page.credits : page.credits + " " + not_opened));
     d.set_promo_text(qtext(page.promo));
     if (d.privacy_notes().rows() != page.privacy_lines) d.privacy_notes().replace(page.privacy_lines);
 }
@@ -405,14 +407,20 @@ void connect_settings_pages(UiThread& ui, SettingsGlobals globals) {
     QObject::connect(&d, &SettingsPageData::release_notes_opened, &d, [act] { act(open_release_notes); });
     QObject::connect(&d, &SettingsPageData::open_folder_clicked, &d, [act] {
         act([](SettingsAccess v) {
-            if (!v.data_folder.empty() && v.prefs.open_folder) v.prefs.open_folder(v.data_folder);
+            if (v.data_folder.empty() || !v.prefs.open_folder) return;
+            const Result<uint32_t> opened = v.prefs.open_folder(v.data_folder);
+            v.prefs.folder_not_opened = opened.ok() ? std::string() : did_not_open_text("The folder", opened.error());
+            refresh_settings_page(v);
         });
     });
     QObject::connect(&d, &SettingsPageData::dismiss_promo, &d, [act] { act(dismiss_promo_everywhere); });
     QObject::connect(&a, &AboutPageData::dismiss_promo, &a, [act] { act(dismiss_promo_everywhere); });
     QObject::connect(&a, &AboutPageData::toolkit_home_opened, &a, [act] {
         act([](SettingsAccess v) {
-            if (v.prefs.open_link) v.prefs.open_link(QUrl(QStringLiteral("https://www.qt.io/")));
+            if (!v.prefs.open_link) return;
+            const Result<uint32_t> opened = v.prefs.open_link(QUrl(QStringLiteral("https://www.qt.io/")));
+            v.prefs.toolkit_not_opened = opened.ok() ? std::string() : did_not_open_text("Qt's home page", opened.error());
+            fill_about_page(v);
         });
     });
     QObject::connect(&a, &AboutPageData::show_licences, &a, [thread](bool shown) {

@@ -2,12 +2,14 @@
 // The Settings and About pages between the View and the window: writes their globals from the
 // engine's page models and connects their callbacks to the handlers.
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "base/result.h"
 #include "settings/settings.h"
 #include "settings/switches.h"
 #include "settings/updates.h"
@@ -39,9 +41,11 @@ struct SettingsState {
     std::string start_refusal;             // Windows' refusal of the last start-with-Windows change
     std::vector<std::string> restart_args;  // what a restart after an update is given
     // Opens a local folder in the file manager; tests record the call instead.
-    std::function<void(const std::string& folder)> open_folder;
+    std::function<Result<uint32_t>(const std::string& folder)> open_folder;
     // Opens a web address in the browser; tests record the call instead.
-    std::function<void(const QUrl& address)> open_link;
+    std::function<Result<uint32_t>(const QUrl& address)> open_link;
+    std::string folder_not_opened;  // why "Open the folder" last failed; empty once it opens
+    std::string toolkit_not_opened;  // why the toolkit's home page last failed to open
 };
 
 // What the Settings and About pages reach of the app state: the View's own fields, by the same

@@ -14,6 +14,7 @@
 #include "activity/short_trace.h"
 #include "base/times.h"
 #include "base/unicode.h"
+#include "history/now_page.h"
 #include "sys/clock.h"
 #include "sys/drive_map.h"
 #include "sys/env.h"
@@ -190,7 +191,9 @@ void apply_sample(View& view, SampleMessage&& message) {
     }
     if (view.globals) {
         MainWindow& window = view.globals->main_window();
-        window.set_load_sentence(QString::fromStdString(load_sentence(*view.latest, message.not_first)));
+        // The same processor figure as the busy badge beside it: the mean of the last samples.
+        const float load = view.live_charts.cpu.empty() ? view.latest->cpu_busy : recent_processor_load(view.live_charts);
+        window.set_load_sentence(QString::fromStdString(load_sentence(*view.latest, load, message.not_first)));
     }
     apply_start_options(view);
     refresh_live_pages(view);

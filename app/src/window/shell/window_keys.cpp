@@ -40,6 +40,12 @@ bool WindowKeys::eventFilter(QObject* watched, QEvent* event) {
     // Escape in an open popup list belongs to the list: it closes it.
     for (QQuickItem* item = window_.activeFocusItem(); item; item = item->parentItem())
         if (item->inherits("QQuickOverlay")) return false;
+    // Escape in a question that holds the focus answers it with its safe choice.
+    for (QQuickItem* item = window_.activeFocusItem(); item; item = item->parentItem())
+        if (item->metaObject()->indexOfMethod("cancel_question()") >= 0) {
+            QMetaObject::invokeMethod(item, "cancel_question");
+            return true;
+        }
     if (main_.process_detail().confirming) {
         emit main_.action_requested(0);
     } else if (!main_.search_text().isEmpty()) {

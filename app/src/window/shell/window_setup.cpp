@@ -4,6 +4,9 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFont>
+#include <QFontDatabase>
+#include <QGuiApplication>
 #include <QFileInfo>
 #include <QLibraryInfo>
 #include <QQmlApplicationEngine>
@@ -90,8 +93,18 @@ void keep_plugins_to_own_folders() {
 
 QUrl main_window_url() { return QUrl(QStringLiteral("qrc:/Varnoke/Main.qml")); }
 
+QString default_text_family(const QStringList& installed) {
+    const QString variable = QStringLiteral("Segoe UI Variable Text");
+    return installed.contains(variable, Qt::CaseInsensitive) ? variable : QStringLiteral("Segoe UI");
+}
+
 QQuickWindow* load_main_window(QQmlApplicationEngine& engine, UiGlobalsHolder& holder) {
     use_glyph_stand_in();
+    // Every text that names no family or size of its own takes these.
+    QFont font = QGuiApplication::font();
+    font.setFamily(default_text_family(QFontDatabase::families()));
+    font.setPixelSize(13);
+    QGuiApplication::setFont(font);
     holder.attach_engine(engine);
     engine.addImageProvider(QStringLiteral("icons"), new ProgramIconProvider);
     engine.load(main_window_url());

@@ -1,6 +1,7 @@
 #pragma once
 // Set-up of the Qt Quick window, shared by the program, the probe and the UI tests.
 
+#include <QStringList>
 #include <QUrl>
 
 #include <cstdint>
@@ -33,6 +34,10 @@ void keep_plugins_to_own_folders();
 
 // The address of the main window's QML.
 QUrl main_window_url();
+
+// The window's default text family: "Segoe UI Variable Text" where it is installed, else
+// "Segoe UI" (which the system stands another font in for where it is missing too).
+QString default_text_family(const QStringList& installed);
 
 // Loads Main.qml into engine with the holder's globals as its singletons and gives the holder
 // the window. Returns the window, or null when the QML did not load.

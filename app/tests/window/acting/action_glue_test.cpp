@@ -20,6 +20,7 @@
 #endif
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 
 #include "accessibility_tree.h"
@@ -226,6 +227,87 @@ TEST(ActionView, PauseUndoEndAndStartAgain) {
     waitpid(static_cast<pid_t>(new_pid), nullptr, 0);  // the test process is its parent
 #endif
 
+    const QStringList warnings = take_qt_warnings();
+    EXPECT_TRUE(warnings.isEmpty()) << warnings.join('\n').toStdString();
+}
+
+// The keyboard alone: Return opens the card, Tab reaches Pause, Return asks, and the question
+// holds the focus on its default answer, so the next Return pauses it; a question a click
+// asked takes the focus too, and Escape drops it.
+TEST(ActionView, KeysAloneAnswerTheCardsQuestions) {
+    take_qt_warnings();
+    ActionWindow w;
+    const std::string ticks = w.folder.file("ticks.txt");
+    RunningChild child(spinner_path(), {spinner_path(), "60", "--append", ticks});
+    ASSERT_NE(child.pid(), 0u);
+    ASSERT_TRUE(ticks_on(ticks));
+    w.feed(child_sample(child.pid()));
+    const auto key = [&](Qt::Key pressed) {
+        QTest::keyClick(w.window, pressed);
+        w.settle();
+    };
+    const auto tab_until = [&](const std::function<bool()>& reached) {
+        for (int i = 0; i < 60 && !reached(); ++i) key(Qt::Key_Tab);
+        return reached();
+    };
+
+    QTest::keyClick(w.window, Qt::Key_F, Qt::ControlModifier);
+    for (Qt::Key typed : {Qt::Key_S, Qt::Key_P, Qt::Key_I, Qt::Key_N}) QTest::keyClick(w.window, typed);
+    w.settle();
+    QQuickItem* list = w.item("ProcessList");
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(tab_until([&] { return list->hasActiveFocus(); }));
+    key(Qt::Key_Return);
+    ASSERT_TRUE(w.main().has_selection());
+    w.settle();
+
+    // A click asks: the question takes the focus on its default; Escape drops it, ends nothing
+    // and leaves the card open.
+    w.click("ChipButton", "End");
+    ASSERT_TRUE(w.view().list.pending.has_value());
+    EXPECT_EQ(focused_button(*w.window), "End it");
+    key(Qt::Key_Escape);
+    EXPECT_FALSE(w.view().list.pending.has_value());
+    EXPECT_EQ(w.item("ChoicePanel"), nullptr);
+    EXPECT_TRUE(w.main().has_selection());
+    EXPECT_TRUE(ticks_on(ticks));
+
+    // Return while the question waits answers it with its default, not the list behind.
+    ASSERT_TRUE(tab_until([&] { return focused_button(*w.window) == "Pause"; }));
+    key(Qt::Key_Return);
+    ASSERT_TRUE(w.view().list.pending.has_value());
+    EXPECT_EQ(focused_button(*w.window), "Until I resume it");
+    key(Qt::Key_Return);
+    ASSERT_TRUE(eventually([&] { return w.view().action_log.entries.size() == 1; }));
+    const LogEntry paused = w.view().action_log.entries.back();
+    EXPECT_EQ(paused.action, (LogAction{ActionKind::Pause, 0}));
+    EXPECT_EQ(paused.until, 0u);
+    EXPECT_TRUE(ticks_stopped(ticks));
+    EXPECT_TRUE(w.main().has_selection());
+    EXPECT_FALSE(w.view().list.pending.has_value());
+
+    // Once a sample lists it paused, the card says once that it stays paused.
+    w.feed(child_sample(child.pid(), true));
+    const QString card = w.item("DetailObservations")->property("text").toString() + "\n" +
+                         w.item("DetailOutcome")->property("text").toString();
+    EXPECT_EQ(card.count("It stays paused until you resume it"), 1) << card.toStdString();
+    EXPECT_TRUE(card.contains("Paused by Varnoke")) << card.toStdString();
+
+    // The question asked again while the list itself holds the focus: Return there goes to the
+    // question's default, never to the list, and Escape drops it.
+    w.click("ChipButton", "End");
+    ASSERT_TRUE(w.view().list.pending.has_value());
+    ASSERT_NE(w.window->activeFocusItem(), nullptr);
+    w.window->activeFocusItem()->setFocus(false);
+    list->forceActiveFocus(Qt::MouseFocusReason);
+    ASSERT_TRUE(list->hasActiveFocus());
+    key(Qt::Key_Return);
+    EXPECT_TRUE(w.main().has_selection());
+    EXPECT_EQ(w.view().action_log.entries.size(), 1u);
+    EXPECT_EQ(focused_button(*w.window), "End it");
+    key(Qt::Key_Escape);
+    EXPECT_FALSE(w.view().list.pending.has_value());
+    EXPECT_EQ(w.view().action_log.entries.size(), 1u);
     const QStringList warnings = take_qt_warnings();
     EXPECT_TRUE(warnings.isEmpty()) << warnings.join('\n').toStdString();
 }

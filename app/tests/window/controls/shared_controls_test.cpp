@@ -388,24 +388,39 @@ TEST(SharedControls, WidthsFollowTheirTexts) {
 
 // Each control's ring comes by Tab with the control's own corners, and Space or Return act
 // as a click does.
+namespace {
+
+// The contrast ratio of two colours by their relative luminance, 1 to 21.
+double contrast_ratio(const QColor& a, const QColor& b) {
+    const auto luminance = [](const QColor& c) {
+        const auto linear = [](double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * linear(c.redF()) + 0.7152 * linear(c.greenF()) + 0.0722 * linear(c.blueF());
+    };
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+}  // namespace
+
 TEST(SharedControls, FocusRingsAndKeys) {
     struct Case {
         const char* qml;
         const char* part;  // the part holding the focus ring area
         const char* signal;
         double radius;
+        bool on_sidebar;  // its ring stands on the sidebar's dark background in both schemes
     };
     const std::string bars = sidebar().toStdString();
     const std::string update = sidebar("update_text: \"Update\"\n").toStdString();
     const Case cases[] = {
-        {"TextButton { label: \"Later\" }", nullptr, SIGNAL(clicked()), 4},
-        {"ChipButton { text: \"End\" }", nullptr, SIGNAL(clicked()), 4},
-        {"TabStrip { tabs: [\"Disk\", \"Network\"] }", "Tab", SIGNAL(tab_chosen(int)), 2},
-        {"NavEntry { width: 176; label: \"Rules\" }", nullptr, SIGNAL(clicked()), 4},
-        {bars.c_str(), "nerdOut", SIGNAL(nerd_out_toggle_requested()), 4},
-        {update.c_str(), "updatePillFrame", SIGNAL(update_clicked()), 4},
-        {"SortableColumnHeader { name: \"Disk\"; width: 96 }", nullptr, SIGNAL(clicked()), 4},
-        {"CloseButton {}", nullptr, SIGNAL(clicked()), 4},
+        {"TextButton { label: \"Later\" }", nullptr, SIGNAL(clicked()), 4, false},
+        {"ChipButton { text: \"End\" }", nullptr, SIGNAL(clicked()), 4, false},
+        {"TabStrip { tabs: [\"Disk\", \"Network\"] }", "Tab", SIGNAL(tab_chosen(int)), 2, false},
+        {"NavEntry { width: 176; label: \"Rules\" }", nullptr, SIGNAL(clicked()), 4, true},
+        {bars.c_str(), "nerdOut", SIGNAL(nerd_out_toggle_requested()), 4, true},
+        {update.c_str(), "updatePillFrame", SIGNAL(update_clicked()), 4, true},
+        {"SortableColumnHeader { name: \"Disk\"; width: 96 }", nullptr, SIGNAL(clicked()), 4, false},
+        {"CloseButton {}", nullptr, SIGNAL(clicked()), 4, false},
     };
     Controls c;
     for (const Case& k : cases) {
@@ -426,6 +441,13 @@ TEST(SharedControls, FocusRingsAndKeys) {
         EXPECT_EQ(ring->property("radius").toDouble(), k.radius) << k.qml;
         EXPECT_EQ(ring->width(), holder->width()) << k.qml;
         EXPECT_EQ(ring->height(), holder->height()) << k.qml;
+        // A ring a keyboard user can see: at least 3:1 against what it stands on.
+        for (const int scheme : {dark, light}) {
+            c.scheme(scheme);
+            const QColor behind = k.on_sidebar ? c.holder.theme_data().sidebar_background()
+                                               : c.holder.theme_data().window_background();
+            EXPECT_GE(contrast_ratio(QColor(read(ring, "border.color")), behind), 3.0) << k.qml << " " << scheme;
+        }
         for (const Qt::Key key : {Qt::Key_Space, Qt::Key_Return, Qt::Key_Down}) QTest::keyClick(c.window, key);
         EXPECT_EQ(spy.count(), 3) << k.qml;
         c.window->contentItem()->forceActiveFocus();

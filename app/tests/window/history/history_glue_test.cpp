@@ -676,6 +676,25 @@ TEST(HistoryView, LayoutRules) {
     EXPECT_NE(w.item("HistoryMarkerStrip"), nullptr);
     EXPECT_EQ(w.items("HistoryMarker").size(), 1u);
     EXPECT_DOUBLE_EQ(chart_card->height(), bare + 30 - 6);
+    // A label too long for the room left of the plot's end keeps its ring at its moment and is
+    // cut there.
+    const double plot_width = w.data().plot_width();
+    w.data().set_plot_width(300);
+    w.data().event_labels().rewrite({{"Rule: Paused Sync, which used more than half of the processor for 5 minutes", 250}});
+    w.settle();
+    QQuickItem* marker = w.item("HistoryMarker");
+    ASSERT_NE(marker, nullptr);
+    const double axis = w.data().axis_label_width();
+    EXPECT_DOUBLE_EQ(marker->x(), axis + 250);
+    EXPECT_LE(marker->x() + marker->width(), axis + 300);
+    QQuickItem* marker_text = nullptr;
+    for (QQuickItem* child : marker->childItems())
+        if (child->inherits("QQuickText")) marker_text = child;
+    ASSERT_NE(marker_text, nullptr);
+    EXPECT_TRUE(marker_text->property("truncated").toBool());
+    w.data().set_plot_width(plot_width);
+    w.data().event_labels().rewrite({{"Ended Text Editor", 40}});
+    w.settle();
     w.main().set_history_empty_note(QStringLiteral("No history yet."));
     w.settle();
     EXPECT_NE(w.item("HistoryChartNote"), nullptr);

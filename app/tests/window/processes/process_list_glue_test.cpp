@@ -127,6 +127,34 @@ size_t headings(const std::vector<ProcessRow>& rows) {
 
 }  // namespace
 
+// The busy badge and the sentence beside it speak of one figure: the mean of the last samples'
+// processor load, not the badge the mean and the sentence the latest sample.
+TEST(ProcessView, TheBadgeAndTheLoadSentenceSpeakOfOneFigure) {
+    ViewWindow w;
+    for (const float load : {0.9f, 0.9f, 0.1f}) {
+        Snapshot sample = big_sample(0);
+        sample.cpu_busy = load;
+        w.feed(std::move(sample));
+    }
+    EXPECT_EQ(w.holder.charts_page_data().busy_caption(), "Busy");
+    EXPECT_EQ(w.main().load_sentence(), "Most of the processor is in use, plenty of memory free.");
+
+    // At the window's smallest the longest sentence is shown whole, on more lines if need be.
+    Snapshot full = big_sample(0);
+    full.cpu_busy = 0.3f;
+    full.mem_used = full.mem_total / 2;
+    for (int i = 0; i < 3; ++i) w.feed(full);
+    EXPECT_EQ(w.main().load_sentence(), "About a quarter of the processor is in use, memory is comfortably free.");
+    w.window->resize(w.window->minimumSize());
+    w.settle();
+    w.window->grabWindow();
+    QQuickItem* sentence = w.item("LoadSentence");
+    ASSERT_NE(sentence, nullptr);
+    EXPECT_FALSE(sentence->property("truncated").toBool());
+    EXPECT_LE(sentence->property("contentWidth").toDouble(), sentence->width());
+    EXPECT_GE(sentence->height(), sentence->property("contentHeight").toDouble());
+}
+
 TEST(ProcessView, SearchSortSelectAndKeepTheSelectionAcrossSamples) {
     take_qt_warnings();
     ViewWindow w;

@@ -178,6 +178,8 @@ TEST(ProcessList, RowFields) {
     SeenKeySet new_today = {"sync", "svc:print spooler"};
     f.in.new_today = &new_today;
     f.snapshot.apps[0].members[2].services = {"Print Spooler"};
+    f.snapshot.apps[0].members[2].memory_known = false;  // the system gave no figure
+    f.snapshot.apps[2].memory_known = false;
     const std::map<std::string, int32_t> marks = {{"sync", 2}};
     f.in.chart_marks = &marks;
 
@@ -208,12 +210,16 @@ TEST(ProcessList, RowFields) {
     EXPECT_EQ(helper.pid_text, "0");
     EXPECT_TRUE(helper.new_today);
     EXPECT_TRUE(helper.gpu.empty() && helper.gpu_idle);
+    EXPECT_EQ(helper.memory, "Not known");
+    EXPECT_TRUE(helper.no_memory);
+    EXPECT_NE(mail.memory, "Not known");
     const ProcessRow& editor = rows[5];
     EXPECT_FALSE(editor.actionable);  // this program's own
     const ProcessRow& sync = rows[7];
     EXPECT_TRUE(sync.new_today);
     EXPECT_EQ(sync.chart_mark, 2);
     EXPECT_EQ(sync.gpu, "20%");
+    EXPECT_EQ(sync.memory, "Not known");
     const ProcessRow& services = rows[9];
     EXPECT_FALSE(services.actionable);
     EXPECT_EQ(services.pid_text, "");
@@ -434,6 +440,6 @@ TEST(ProcessList, LoadSentence) {
         snapshot.cpu_busy = c.cpu;
         snapshot.mem_used = c.used;
         snapshot.mem_total = c.total;
-        EXPECT_EQ(load_sentence(snapshot, c.rates), c.text) << c.cpu;
+        EXPECT_EQ(load_sentence(snapshot, c.cpu, c.rates), c.text) << c.cpu;
     }
 }

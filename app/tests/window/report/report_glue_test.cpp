@@ -115,6 +115,17 @@ TEST(ReportView, BuildSaveAndOpen) {
     w.click("TextButton", "Open it");
     ASSERT_EQ(w.launched.size(), 3u);
     EXPECT_EQ(w.launched[2], std::pair(OpenKind::Text, other));
+
+    // A new report drops the saved line, which spoke of the one before; the next save still
+    // opens where the last one went.
+    QMetaObject::invokeMethod(spans, "choose", Q_ARG(QVariant, 0));
+    ASSERT_TRUE(eventually([&] { return !w.report().busy(); }));
+    w.settle();
+    EXPECT_EQ(w.item("ReportSavedRow"), nullptr);
+    EXPECT_FALSE(w.report().saved());
+    w.dialogs->answers = {std::nullopt};
+    w.click("SaveReportButton");
+    EXPECT_EQ(w.dialogs->save_folders.back(), saved_in);
 }
 
 // --report-to is written without asking; into a missing folder the page says why, without

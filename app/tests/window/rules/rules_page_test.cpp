@@ -363,11 +363,21 @@ TEST(RulesPage, ANewUserMakesAndShapesRules) {
     w.press(w.item("ChoiceOption", "Spinner"));
     EXPECT_EQ(w.item("RuleEditorRow")->property("who").toString(), "Spinner");
     w.feed(sample());
+    // The question takes the keyboard focus on "Keep it"; Escape tells instead, Return keeps it.
     w.pick("tell me", "end it");
     EXPECT_EQ(w.state_line(), "Waiting for your answer below. Until then it does nothing.");
     EXPECT_TRUE(text_of(w.item("RuleEndMessage")).startsWith("This rule ends Spinner each time it fires"));
-    w.press(w.item("TextButton", "Keep it"));
+    EXPECT_EQ(focused_button(*w.window), "Keep it");
+    QTest::keyClick(w.window, Qt::Key_Escape);
+    w.settle();
     EXPECT_EQ(w.item("RuleEndConfirmRow"), nullptr);
+    EXPECT_EQ(w.item("RuleEditorRow")->property("act").toString(), "tell me");
+    w.pick("tell me", "end it");
+    EXPECT_EQ(focused_button(*w.window), "Keep it");
+    QTest::keyClick(w.window, Qt::Key_Return);
+    w.settle();
+    EXPECT_EQ(w.item("RuleEndConfirmRow"), nullptr);
+    EXPECT_EQ(w.item("RuleEditorRow")->property("act").toString(), "end it");
     const Result<std::string> saved = read_file_shared(w.view().rules.path);
     ASSERT_TRUE(saved.ok());
     EXPECT_NE(saved->find("end-confirmed=1"), std::string::npos);

@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 
 #include "accessibility_tree.h"
 #include "base/program_version.h"
@@ -50,6 +51,7 @@ struct SettingsWindow {
     UiThread ui;
     std::vector<std::string> opened;  // folders handed to the file manager
     QStringList links;                // addresses handed to the browser
+    std::optional<Error> open_refusal;  // what the shell answers both opens with, if set
 
     explicit SettingsWindow(const std::vector<std::string>& args = {}) {
         window = load_main_window(engine, holder);
@@ -57,8 +59,16 @@ struct SettingsWindow {
         view->globals = &holder;
         view->data_folder = folder();
         view->prefs = load_settings_state(view->data_folder, args, std::nullopt);
-        view->prefs.open_folder = [this](const std::string& f) { opened.push_back(f); };
-        view->prefs.open_link = [this](const QUrl& address) { links.append(address.toString()); };
+        view->prefs.open_folder = [this](const std::string& f) -> Result<uint32_t> {
+            opened.push_back(f);
+            if (open_refusal) return *open_refusal;
+            return 0u;
+        };
+        view->prefs.open_link = [this](const QUrl& address) -> Result<uint32_t> {
+            links.append(address.toString());
+            if (open_refusal) return *open_refusal;
+            return 0u;
+        };
         ui.set_view(std::move(view));
         ui.open_posting();
         connect_process_list(ui, holder.main_window());
@@ -329,6 +339,15 @@ TEST(SettingsPage, HandlersStoreAndShowWhatHolds) {
 
     EXPECT_TRUE(w.press(QAccessible::Button, QStringLiteral("Open the folder")));
     EXPECT_EQ(w.opened, std::vector<std::string>{w.folder()});
+    // A folder that does not open says why under the button, as the report's open does, until
+    // it opens.
+    const QString data_line = w.settings().data_text();
+    w.open_refusal = Error{"No program opens folders here.", 1155};
+    EXPECT_TRUE(w.press(QAccessible::Button, QStringLiteral("Open the folder")));
+    EXPECT_EQ(w.settings().data_text(), data_line + " The folder did not open: No program opens folders here (error 1155).");
+    w.open_refusal.reset();
+    EXPECT_TRUE(w.press(QAccessible::Button, QStringLiteral("Open the folder")));
+    EXPECT_EQ(w.settings().data_text(), data_line);
 
     // Keep recording: stored and mirrored on the main window's copy.
     EXPECT_TRUE(w.press(QAccessible::CheckBox, QStringLiteral("Keep recording when closed")));
@@ -825,6 +844,14 @@ TEST(AboutPage, TextsIconPrivacyAndLicences) {
     // The toolkit's link goes through the app's one road for web addresses.
     EXPECT_TRUE(w.press(QAccessible::Link, QStringLiteral("Qt's home page")));
     EXPECT_EQ(w.links, QStringList{QStringLiteral("https://www.qt.io/")});
+    const QString credit = w.about().credit_text();
+    w.open_refusal = Error{"No browser is set.", 0};
+    EXPECT_TRUE(w.press(QAccessible::Link, QStringLiteral("Qt's home page")));
+    EXPECT_EQ(w.about().credit_text(), credit + " Qt's home page did not open: No browser is set.");
+    EXPECT_TRUE(w.names(QAccessible::StaticText).contains(w.about().credit_text()));
+    w.open_refusal.reset();
+    EXPECT_TRUE(w.press(QAccessible::Link, QStringLiteral("Qt's home page")));
+    EXPECT_EQ(w.about().credit_text(), credit);
 
     // Both licence buttons write the flag before they call back.
     std::vector<bool> seen;

@@ -1,4 +1,5 @@
 #include <QFont>
+#include <QFontDatabase>
 #include <QImage>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
@@ -15,6 +16,7 @@
 #include "window/shared/main_window.h"
 #include "window/shared/theme_data.h"
 #include "window/shell/ui_globals_holder.h"
+#include "window/shell/window_setup.h"
 
 TEST(MainWindow, LoadsWithTitleTextAndPixels) {
     take_qt_warnings();
@@ -46,6 +48,41 @@ TEST(MainWindow, LoadsWithTitleTextAndPixels) {
 
     const QStringList warnings = take_qt_warnings();
     EXPECT_TRUE(warnings.isEmpty()) << warnings.join('\n').toStdString();
+}
+
+TEST(MainWindow, DefaultTextFamilyFallsBackToSegoeUi) {
+    struct Case {
+        QStringList installed;
+        const char* family;
+    };
+    const Case cases[] = {
+        {{"Segoe UI", "Segoe UI Variable Text", "Segoe UI Variable Display"}, "Segoe UI Variable Text"},
+        {{"segoe ui variable text"}, "Segoe UI Variable Text"},
+        {{"Segoe UI", "Segoe UI Variable Display"}, "Segoe UI"},
+        {{}, "Segoe UI"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(default_text_family(c.installed), c.family) << c.installed.join(',').toStdString();
+}
+
+// A text that names no family or size takes the window's default, 13 px; one that names them
+// keeps its own.
+TEST(MainWindow, TextsWithoutAFamilyUseTheWindowsDefault) {
+    ComponentHost host;
+    QQuickItem* panel = host.make("ChoicePanel { width: 400; title: \"End it?\" }");
+    ASSERT_NE(panel, nullptr);
+    QQuickItem* title = find_child(panel, "panelTitle");
+    ASSERT_NE(title, nullptr);
+    const QFont font = title->property("font").value<QFont>();
+    EXPECT_EQ(font.family(), default_text_family(QFontDatabase::families()));
+    EXPECT_EQ(font.pixelSize(), 13);
+    QQuickItem* bare = host.make("Text { text: \"Plain\" }");
+    ASSERT_NE(bare, nullptr);
+    EXPECT_EQ(bare->property("font").value<QFont>().family(), default_text_family(QFontDatabase::families()));
+    EXPECT_EQ(bare->property("font").value<QFont>().pixelSize(), 13);
+    QQuickItem* figure = host.make("Text { text: \"12 MB\"; font.family: \"Segoe UI\"; font.pixelSize: 11 }");
+    ASSERT_NE(figure, nullptr);
+    EXPECT_EQ(figure->property("font").value<QFont>().family(), "Segoe UI");
+    EXPECT_EQ(figure->property("font").value<QFont>().pixelSize(), 11);
 }
 
 namespace {

@@ -433,9 +433,29 @@ TEST(StartupView, QuestionBeforeTurningOffAgainstAdvice) {
         return eventually([&] { return w.changes() == count && w.view().startup.switching.empty(); });
     };
 
+    // The question takes the keyboard focus on its default answer; Escape keeps the entry on.
+    w.flip("Guard");
+    EXPECT_EQ(w.under("Guard"), question);
+    EXPECT_EQ(focused_button(*w.window), "Turn it off");
+    QTest::keyClick(w.window, Qt::Key_Escape);
+    w.settle();
+    EXPECT_EQ(w.under("Guard"), "");
+    EXPECT_EQ(w.changes(), 0u);
+    EXPECT_TRUE(w.entry("Guard")->on);
+
     w.flip("Guard");
     EXPECT_EQ(w.under("Guard"), question);
     ASSERT_NE(w.item("StartupConfirmLine"), nullptr);
+    // Focus the user takes out of the list stays out while rows change under the question.
+    QQuickItem* own = w.item("ToggleSwitch", {}, w.item("StartupPage"));
+    ASSERT_NE(own, nullptr);
+    own->forceActiveFocus(Qt::TabFocusReason);
+    std::vector<StartupRow> changed = w.rows();
+    changed.front().name += " ";
+    w.data().entries().rewrite(changed);
+    w.settle();
+    EXPECT_EQ(focused_button(*w.window), "");
+    EXPECT_TRUE(own->hasActiveFocus());
     QQuickItem* keep = w.item("TextButton", "Keep it on");
     ASSERT_NE(keep, nullptr);
     QMetaObject::invokeMethod(keep, "clicked");
@@ -456,10 +476,13 @@ TEST(StartupView, QuestionBeforeTurningOffAgainstAdvice) {
     w.settle();
     EXPECT_TRUE(w.entry("Guard")->on);
 
-    // "Turn it off" answers yes.
-    w.flip("Guard");
+    // "Turn it off" answers yes, here from the keyboard: Space on the switch asks, Return answers.
+    w.entry_switch("Guard")->forceActiveFocus(Qt::TabFocusReason);
+    QTest::keyClick(w.window, Qt::Key_Space);
+    w.settle();
     EXPECT_EQ(w.under("Guard"), question);
-    QMetaObject::invokeMethod(w.item("TextButton", "Turn it off"), "clicked");
+    EXPECT_EQ(focused_button(*w.window), "Turn it off");
+    QTest::keyClick(w.window, Qt::Key_Return);
     ASSERT_TRUE(finished(3));
     w.settle();
     EXPECT_FALSE(w.entry("Guard")->on);

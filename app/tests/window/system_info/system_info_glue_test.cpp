@@ -13,6 +13,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <functional>
 #include <map>
@@ -749,6 +750,13 @@ TEST(SystemInfoView, AGraphicsCardsFiguresReachTheSummary) {
     EXPECT_EQ(tile->note, "40% power");
     EXPECT_EQ(w.page().sensors_text().toStdString(),
               "Everything runs cool. The warmest part is the graphics card, at 71 °C.");
+    // The pill beside that sentence is read once by a screen reader.
+    const QString pill = w.page().sensors_detail();
+    ASSERT_FALSE(pill.isEmpty());
+    w.settle();
+    const std::vector<AccessibleNode> nodes = accessible_tree(*w.window);
+    EXPECT_EQ(std::count_if(nodes.begin(), nodes.end(), [&](const AccessibleNode& n) { return n.name == pill; }), 1)
+        << accessible_lines(nodes).toStdString();
 }
 
 TEST(SystemInfoView, TheReaderKeepsTheProcessorClockQuery) {
