@@ -12,18 +12,37 @@
 // The process token's elevation; false when the token cannot be read. Linux: effective uid 0.
 bool is_elevated();
 
-// How this process holds administrator rights: not at all; from the permission prompt, with the
-// user's own lower rights kept beside them (a split token); or whole, with no lower rights to
-// keep apart (prompts turned off, or the built-in Administrator).
+// How this process holds administrator rights: not at all; with the user at the desktop holding
+// lower rights than ours (Split: the user's own rights, whose programs may have asked for the
+// permission prompt, are checked apart from ours); or whole, with no lower rights to keep apart.
 enum class AdminKind : uint8_t { None, Split, Whole };
+
+// Whose rights are "the user's own" to an elevated copy: the person at the desktop, as the
+// desktop shell's token tells. A standard user gets the credentials prompt, so the copy may run
+// as an administrator whose linked token is not the user's at all.
+enum class ShellToken : uint8_t { None, Unreadable, Read };  // no shell runs; it runs, token unread
+struct DesktopUserReading {
+    bool elevated = false;          // this process's token
+    uint32_t elevation_type = 1;    // its TokenElevationType (1 default, 2 full, 3 limited)
+    ShellToken shell = ShellToken::None;
+    bool shell_same_account = true;  // Read: the shell runs as our account
+    bool shell_elevated = false;     // Read: the shell's token is elevated
+};
+// Ours: no lower rights to check (not elevated, or the desktop's programs run elevated too);
+// Linked: our split token's linked token; Shell: the shell's token; Unknown: nothing tells them,
+// so every check refuses.
+enum class UserRightsSource : uint8_t { Ours, Linked, Shell, Unknown };
+UserRightsSource user_rights_source(const DesktopUserReading& reading);
+
+// The kind: None when not elevated, Whole with Ours, else Split.
+AdminKind admin_kind_of_source(bool elevated, UserRightsSource source);
+
+// This process's kind, over what its token and the desktop shell's read now.
 AdminKind admin_kind();
 
-// The kind from the token's elevation and its TokenElevationType (1 default, 2 full, 3 limited).
-AdminKind admin_kind_of(bool elevated, uint32_t elevation_type);
-
-// Whether the user's own lower rights (the split token's linked token) may make files in the
-// folder, or in the nearest folder above it that exists. True without a split token; false when
-// Windows cannot tell. Linux: true.
+// Whether the user's own lower rights (user_rights_source's token) may make files in the folder,
+// or in the nearest folder above it that exists. True without lower rights (AdminKind other than
+// Split); false when Windows cannot tell. Linux: true.
 bool user_may_write_folder(const std::string& folder);
 
 // The same for a key under HKEY_CURRENT_USER: setting values and making keys in it.
