@@ -3,7 +3,7 @@
 
 #include <optional>
 
-#include "sys/elevation.h"
+#include "sys/desktop_user.h"
 #include "sys/win.h"
 
 // Whose rights are the user's own (user_rights_source over this process's token and the desktop
