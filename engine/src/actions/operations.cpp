@@ -10,6 +10,7 @@
 #include "processes/naming.h"
 #include "processes/program_windows.h"
 #include "sys/elevation.h"
+#include "sys/env.h"
 
 namespace {
 
@@ -69,6 +70,12 @@ uint32_t lowered_priority_class(uint32_t priority_class) {
     return priority_class == idle_priority_class || priority_class == below_normal_priority_class
                ? idle_priority_class
                : below_normal_priority_class;
+}
+
+uint32_t priority_at_most_normal(uint32_t priority_class) {
+    return priority_class == idle_priority_class || priority_class == below_normal_priority_class
+               ? priority_class
+               : normal_priority_class;
 }
 
 ProcessOpResult apply_process_op(ActionKind kind, uint32_t value, const std::vector<ProcessId>& targets,
@@ -160,9 +167,13 @@ std::optional<RestartFacts> process_token_facts(uint32_t pid, uint64_t start_tim
 
     RestartFacts facts{std::move(*path), std::move(*command_line), std::nullopt, process_is_elevated(opened.handle),
                        std::nullopt};
-    facts.file = read_file_identity(facts.path);
+    const std::optional<FileIdentity> at_path = read_file_identity(facts.path);
     const CheckedProcess reader = open_process_checked(pid, start_time, process_query_information | process_vm_read);
-    if (reader) facts.folder = read_process_parameters(reader.handle);
+    if (reader) {
+        facts.folder = read_process_parameters(reader.handle);
+        // A running program's file can be renamed and another put at its path.
+        facts.file = ended_program_file(running_image_identity(reader.handle), at_path);
+    }
     return facts;
 }
 
@@ -180,7 +191,10 @@ RestartPlan restart_plan(const RestartReadings& readings) {
         if (readings.held->identity != *readings.ended) return shell_rights(AdminWithheld::FileReplaced);
         if (readings.held->user_may_change) return shell_rights(AdminWithheld::UserMayChange);
     }
-    return {readings.shell ? RestartRoad::OwnRightsUnderShell : RestartRoad::OwnRightsOwnChild, AdminWithheld::None};
+    // Administrator rights start in the program's own folder, checked with its file, not in a
+    // recorded one the user may write.
+    return {readings.shell ? RestartRoad::OwnRightsUnderShell : RestartRoad::OwnRightsOwnChild, AdminWithheld::None,
+            false, true};
 }
 
 StartAgainOutcome start_again(const UndoStart& start, const std::optional<std::string>& folder, bool this_run) {
@@ -199,6 +213,11 @@ StartAgainOutcome start_again(const UndoStart& start, const std::optional<std::s
 
     // With our rights, the held file itself, whatever a link on its path names now.
     const std::string& own_file = held ? held->reading().final_path : start.path;
+    std::optional<std::string> own_folder = folder;
+    if (plan.own_folder) {
+        own_folder = parent_folder(own_file);
+        if (own_folder->ends_with(':')) *own_folder += '\\';  // a drive's root
+    }
     const auto outcome = [&](Result<uint32_t> started) {
         return StartAgainOutcome{std::move(started), plan.withheld, plan.rights_kept};
     };
@@ -206,15 +225,16 @@ StartAgainOutcome start_again(const UndoStart& start, const std::optional<std::s
         case RestartRoad::ShellRights: return outcome(start_under_shell(start.path, start.cmd, folder, false));
         case RestartRoad::OwnRightsUnderShell: {
             // Where Windows refuses to start it under the shell, it is started as ours rather than not at all.
-            Result<uint32_t> started = start_under_shell(own_file, start.cmd, folder, true);
-            if (!started) started = start_process(own_file, start.cmd, folder, false);
+            Result<uint32_t> started = start_under_shell(own_file, start.cmd, own_folder, true);
+            if (!started) started = start_process(own_file, start.cmd, own_folder, false);
             return outcome(std::move(started));
         }
-        case RestartRoad::OwnRightsOwnChild: return outcome(start_process(own_file, start.cmd, folder, false));
+        case RestartRoad::OwnRightsOwnChild: return outcome(start_process(own_file, start.cmd, own_folder, false));
         case RestartRoad::NoShell: break;
     }
-    constexpr uint32_t access_denied = 5;
-    return outcome(Error{"No desktop shell runs to start the program under.", access_denied});
+    StartAgainOutcome no_shell = outcome(Error{"There is no desktop shell to start it under.", no_desktop_shell_code});
+    no_shell.no_shell = true;
+    return no_shell;
 }
 
 std::vector<CloseCandidate> windows_to_close(const std::vector<WindowReading>& windows,

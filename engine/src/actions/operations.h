@@ -94,12 +94,13 @@ struct RestartPlan {
     RestartRoad road = RestartRoad::ShellRights;
     AdminWithheld withheld = AdminWithheld::None;
     bool rights_kept = false;  // it gets ours all the same: the system gives no fewer (Linux as root)
+    bool own_folder = false;   // it starts in its program file's own folder, not the recorded one
     bool operator==(const RestartPlan&) const = default;
 };
 
 // Administrator rights go only to the file that was ended, where the user's own rights can
-// change neither it nor its folder; everything else gets the shell's rights, or ours where the
-// system cannot give fewer. Not elevated, a program starts under the shell when one runs, else as
+// change neither it nor its folder, and it starts in that folder; everything else gets the
+// shell's rights, or ours where the system cannot give fewer. Not elevated, a program starts under the shell when one runs, else as
 // this program's child.
 RestartPlan restart_plan(const RestartReadings& readings);
 
@@ -107,7 +108,12 @@ struct StartAgainOutcome {
     Result<uint32_t> started;  // the new pid; error().code is Windows' code
     AdminWithheld withheld = AdminWithheld::None;
     bool rights_kept = false;  // as RestartPlan's
+    bool no_shell = false;     // not started: it needs the shell's rights and no shell runs
 };
+
+// The code a start again that found no desktop shell gives: Windows' access denied, as starting
+// under a shell that has ended does.
+inline constexpr uint32_t no_desktop_shell_code = 5;
 
 // Starts the program of a Start undo again in folder, by restart_plan over what it reads now;
 // with administrator rights it starts the held file by its own path and keeps it held meanwhile.
@@ -162,3 +168,6 @@ std::optional<ControlFailure> cores_limit_refusal(const std::optional<AffinityMa
 
 // The priority class a lower-priority sets: idle from below normal or idle, else below normal.
 uint32_t lowered_priority_class(uint32_t priority_class);
+
+// The priority class, where it is above normal (or not one Windows knows), normal instead.
+uint32_t priority_at_most_normal(uint32_t priority_class);

@@ -13,10 +13,23 @@ constexpr uint32_t error_file_not_found = 2;
 constexpr uint32_t error_invalid_parameter = 87;
 constexpr uint32_t error_elevation_required = 740;
 
+constexpr uint32_t error_access_denied = 5;
+
+// Whether an undo acts on the process: any program of the user can write a line of the log, so
+// an elevated copy acts on an entry it did not write in this run only where the user's own
+// rights reach. A process left alone is counted as refused.
+bool undo_reaches(const ActionContext& context, bool foreign, const ProcessId& id, ProcessOpResult& result) {
+    if (!foreign || context.ops.reach(id).verdict == UserReach::Reached) return true;
+    result.failed.push_back({id, FailureKind::Denied, error_access_denied});
+    return false;
+}
+
 template <typename T, typename Set>
-ProcessOpResult restore_each(const std::vector<std::pair<ProcessId, T>>& before, const Set& set) {
+ProcessOpResult restore_each(const ActionContext& context, bool foreign,
+                             const std::vector<std::pair<ProcessId, T>>& before, const Set& set) {
     ProcessOpResult result;
     for (const auto& [id, value] : before) {
+        if (!undo_reaches(context, foreign, id, result)) continue;
         const std::optional<ControlFailure> failure = set(id, value);
         if (failure) result.failed.push_back({id, failure->kind, failure->code});
         else result.done.push_back(id);
@@ -60,7 +73,9 @@ std::string withheld_note(AdminWithheld withheld) {
 constexpr std::string_view own_rights_note =
     "Started as root, with Varnoke's own rights: this system cannot start a program with fewer.";
 
-std::string start_failure_note(uint32_t code) {
+std::string start_failure_note(uint32_t code, bool no_shell) {
+    if (no_shell)
+        return fmt::format("Windows could not start it: there is no desktop shell to start it under (error {}).", code);
     if (code == error_elevation_required) return "Windows needs administrator rights to start it.";
     if (code == error_file_not_found) return "The program file is not there any more.";
     return "Windows could not start it.";
@@ -84,14 +99,24 @@ std::optional<ActionSummary> undo_entry(ActionContext& context, uint64_t id, con
     ProcessOpResult result;
     AdminWithheld withheld = AdminWithheld::None;
     bool rights_kept = false;
+    bool no_shell = false;
+    // Its targets and values may be forged when this run did not write it.
+    const bool foreign = context.elevated && context.log.own_ids.count(entry.id) == 0;
     if (std::holds_alternative<UndoResume>(entry.undo)) {
-        result = context.ops.apply(ActionKind::Resume, 0, entry.pids, std::nullopt, context.own_pid);
+        ProcessOpResult beyond;
+        std::vector<ProcessId> reached;
+        for (const ProcessId& id : entry.pids)
+            if (undo_reaches(context, foreign, id, beyond)) reached.push_back(id);
+        result = context.ops.apply(ActionKind::Resume, 0, reached, std::nullopt, context.own_pid);
+        result.failed.insert(result.failed.end(), beyond.failed.begin(), beyond.failed.end());
     } else if (const auto* priority = std::get_if<UndoPriority>(&entry.undo)) {
         kind = ActionKind::RestorePriority;
-        result = restore_each(priority->before, context.ops.set_priority);
+        result = restore_each(context, foreign, priority->before, [&](const ProcessId& process, uint32_t value) {
+            return context.ops.set_priority(process, foreign ? priority_at_most_normal(value) : value);
+        });
     } else if (const auto* cores = std::get_if<UndoCores>(&entry.undo)) {
         kind = ActionKind::RestoreCores;
-        result = restore_each(cores->before, [&](const ProcessId& process, uint64_t mask) {
+        result = restore_each(context, foreign, cores->before, [&](const ProcessId& process, uint64_t mask) {
             if (mask == 0) return std::optional<ControlFailure>(ControlFailure{FailureKind::Failed, error_invalid_parameter});
             return context.ops.set_cores(process, mask);
         });
@@ -102,6 +127,7 @@ std::optional<ActionSummary> undo_entry(ActionContext& context, uint64_t id, con
         else result.failed.push_back({ProcessId{}, FailureKind::Failed, outcome.started.error().code});
         rights_kept = outcome.rights_kept;
         withheld = outcome.withheld;
+        no_shell = outcome.no_shell;
     }
     // An undo is not undone in turn: its entry keeps no undo data.
     result.undo = UndoNone{};
@@ -109,7 +135,7 @@ std::optional<ActionSummary> undo_entry(ActionContext& context, uint64_t id, con
     const bool done = !result.done.empty();
     std::string text;
     if (done && note) text = *note;
-    else if (kind == ActionKind::StartAgain && !done) text = start_failure_note(result.failed.front().code);
+    else if (kind == ActionKind::StartAgain && !done) text = start_failure_note(result.failed.front().code, no_shell);
     else if (rights_kept) text = own_rights_note;
     else if (kind == ActionKind::StartAgain && withheld != AdminWithheld::None) text = withheld_note(withheld);
     else text = action_outcome_text(kind, 0, result, context.elevated);

@@ -40,6 +40,28 @@ constexpr std::array<TestOption, 12> test_options = {{
     {"--startup-root", Reach::UserKey},
 }};
 
+// The options whose value is a path an elevated copy opens or writes.
+constexpr std::array<std::string_view, 8> path_options = {
+    "--data-dir",   "--update-root",           "--taskmgr-copy-folder", "--report-to",
+    "--report-file", "--sensors-download-test", "--locked",              "--locked-check"};
+
+bool path_separator(char c) { return c == '\\' || c == '/'; }
+
+// CON, PRN, AUX, NUL, COM0-9, LPT0-9, CONIN$ and CONOUT$, whatever follows a dot or trails in
+// spaces: Windows opens the device by that name in any folder.
+bool dos_device_name(std::string_view part) {
+    part = part.substr(0, part.find('.'));
+    while (part.ends_with(' ')) part.remove_suffix(1);
+    std::string upper(part);
+    for (char& c : upper)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    if (upper == "CON" || upper == "PRN" || upper == "AUX" || upper == "NUL" || upper == "CONIN$" ||
+        upper == "CONOUT$")
+        return true;
+    return upper.size() == 4 && (upper.starts_with("COM") || upper.starts_with("LPT")) && upper[3] >= '0' &&
+           upper[3] <= '9';
+}
+
 template <size_t N>
 bool listed(const std::array<std::string_view, N>& words, std::string_view word) {
     return std::find(words.begin(), words.end(), word) != words.end();
@@ -98,17 +120,39 @@ std::vector<std::string> user_options(const std::vector<std::string>& args,
 
 UserRights windows_user_rights() { return UserRights{user_may_write_folder, user_may_write_user_key}; }
 
+bool remote_or_device_path(std::string_view path) {
+    if (path.size() >= 2 && path_separator(path[0]) && path_separator(path[1])) return true;  // \\host, \\?\, \\.\ ...
+    if (path.starts_with("\\??\\")) return true;                                       // the object manager's own
+    size_t start = 0;
+    while (start <= path.size()) {
+        size_t end = start;
+        while (end < path.size() && !path_separator(path[end])) ++end;
+        if (dos_device_name(path.substr(start, end - start))) return true;
+        start = end + 1;
+    }
+    return false;
+}
+
 TakenArguments taken_arguments(AdminKind kind, const std::vector<std::string>& args, const UserRights& rights) {
     TakenArguments taken{args, {}};
+    if (kind == AdminKind::None) return taken;
+    const auto refuse = [&](std::string_view option) {
+        taken.refused.emplace_back(option);
+        for (std::string& word : taken.args)
+            if (word == option) word.clear();
+    };
+    // Another host would be reached with the administrator's own credentials.
+    for (const std::string_view option : path_options)
+        if (const std::string* value = option_value(args, option); value && remote_or_device_path(*value))
+            refuse(option);
     if (kind != AdminKind::Split) return taken;
     for (const TestOption& option : test_options) {
         const std::string* value = option_value(args, option.word);
         // A --data-dir that names no folder is not taken: the usual one is used and said (data_folder).
         const bool names_no_folder = option.word == "--data-dir" && !path_option_value(args, option.word);
-        if (!value || names_no_folder || reached(option, *value, rights)) continue;
-        taken.refused.emplace_back(option.word);
-        for (std::string& word : taken.args)
-            if (word == option.word) word.clear();
+        const bool refused = std::find(taken.refused.begin(), taken.refused.end(), option.word) != taken.refused.end();
+        if (!value || names_no_folder || refused || reached(option, *value, rights)) continue;
+        refuse(option.word);
     }
     return taken;
 }

@@ -33,11 +33,16 @@ struct TakenArguments {
     std::vector<std::string> refused;
 };
 
-// With a split token: --update-feed and --speedtest-host are refused; --data-dir, --update-root,
+// Whether a path reaches another host or a device: "\\host\share", "\\?\...", "\\.\..." and
+// "\??\..." (either separator), or a part that is a device's name (CON, NUL, COM1, LPT1.txt ...).
+bool remote_or_device_path(std::string_view path);
+
+// Elevated, a path option, --locked or --locked-check naming another host or a device is refused. With lower
+// rights apart (Split): --update-feed and --speedtest-host are refused; --data-dir, --update-root,
 // --taskmgr-copy-folder and --sensors-download-test (folders), --report-to and --report-file (the
 // folder each is written into) and --autostart-key, --explorer-root, --taskmgr-root and
 // --startup-root (keys) only where the user's own rights may write; an empty --data-dir, which
-// names no folder, is left to data_folder. Without one, everything is taken. The program applies
+// names no folder, is left to data_folder. Otherwise, everything is taken. The program applies
 // it before every road (window, console modes, hooks).
 TakenArguments taken_arguments(AdminKind kind, const std::vector<std::string>& args, const UserRights& rights);
 

@@ -278,6 +278,6 @@ Result<void> remove_installation_rest(const std::string& root) {
     }
     if (!removed) return removed;
     const Result<std::vector<FolderEntry>> left = list_folder_names(root);
-    if (left && left->empty()) return remove_folder_tree(root);
+    if (left && left->empty()) return remove_empty_folder(root);
     return {};
 }

@@ -2,10 +2,9 @@
 
 #include "sys/env.h"
 
-AdminKind admin_kind_of(bool elevated, uint32_t elevation_type) {
+AdminKind admin_kind_of_source(bool elevated, UserRightsSource source) {
     if (!elevated) return AdminKind::None;
-    constexpr uint32_t elevation_type_full = 2;
-    return elevation_type == elevation_type_full ? AdminKind::Split : AdminKind::Whole;
+    return source == UserRightsSource::Ours ? AdminKind::Whole : AdminKind::Split;
 }
 
 AdminRestartResult restart_as_admin(const std::vector<std::string>& arguments) {

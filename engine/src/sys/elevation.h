@@ -7,23 +7,26 @@
 #include <string>
 #include <vector>
 
+#include "sys/desktop_user.h"
 #include "sys/reparse.h"
 
 // The process token's elevation; false when the token cannot be read. Linux: effective uid 0.
 bool is_elevated();
 
-// How this process holds administrator rights: not at all; from the permission prompt, with the
-// user's own lower rights kept beside them (a split token); or whole, with no lower rights to
-// keep apart (prompts turned off, or the built-in Administrator).
+// How this process holds administrator rights: not at all; with the user at the desktop holding
+// lower rights than ours (Split: the user's own rights, whose programs may have asked for the
+// permission prompt, are checked apart from ours); or whole, with no lower rights to keep apart.
 enum class AdminKind : uint8_t { None, Split, Whole };
+
+// The kind: None when not elevated, Whole with Ours, else Split.
+AdminKind admin_kind_of_source(bool elevated, UserRightsSource source);
+
+// This process's kind, over what its token and the desktop shell's read now.
 AdminKind admin_kind();
 
-// The kind from the token's elevation and its TokenElevationType (1 default, 2 full, 3 limited).
-AdminKind admin_kind_of(bool elevated, uint32_t elevation_type);
-
-// Whether the user's own lower rights (the split token's linked token) may make files in the
-// folder, or in the nearest folder above it that exists. True without a split token; false when
-// Windows cannot tell. Linux: true.
+// Whether the user's own lower rights (user_rights_source's token) may make files in the folder,
+// or in the nearest folder above it that exists. True without lower rights (AdminKind other than
+// Split); false when Windows cannot tell. Linux: true.
 bool user_may_write_folder(const std::string& folder);
 
 // The same for a key under HKEY_CURRENT_USER: setting values and making keys in it.

@@ -4,7 +4,7 @@
 
 bool is_elevated() { return geteuid() == 0; }
 
-AdminKind admin_kind() { return admin_kind_of(is_elevated(), 1); }
+AdminKind admin_kind() { return admin_kind_of_source(is_elevated(), UserRightsSource::Ours); }
 
 bool user_may_write_folder(const std::string&) { return true; }
 

@@ -1,6 +1,7 @@
 #include "sys/elevation.h"
 
 #include "sys/com_win.h"
+#include "sys/desktop_shell_win.h"
 #include "sys/env.h"
 #include "sys/process_facts.h"
 #include "sys/user_token_win.h"
@@ -30,7 +31,77 @@ UniqueHandle own_token() {
 
 }  // namespace
 
+namespace {
+
+// The account a token runs as; none when it cannot be read.
+std::optional<std::vector<std::byte>> token_user_sid(HANDLE token) {
+    DWORD size = 0;
+    GetTokenInformation(token, TokenUser, nullptr, 0, &size);
+    std::vector<std::byte> buffer(size);
+    if (size == 0 || !GetTokenInformation(token, TokenUser, buffer.data(), size, &size)) return std::nullopt;
+    const PSID sid = reinterpret_cast<TOKEN_USER*>(buffer.data())->User.Sid;
+    std::vector<std::byte> copy(GetLengthSid(sid));
+    if (!CopySid(static_cast<DWORD>(copy.size()), copy.data(), sid)) return std::nullopt;
+    return copy;
+}
+
+std::optional<bool> token_is_elevated(HANDLE token) {
+    TOKEN_ELEVATION elevation{};
+    DWORD size = 0;
+    if (!GetTokenInformation(token, TokenElevation, &elevation, sizeof elevation, &size)) return std::nullopt;
+    return elevation.TokenIsElevated != 0;
+}
+
+}  // namespace
+
+DesktopUser read_desktop_user() {
+    DesktopUser user;
+    DesktopUserReading reading;
+    const UniqueHandle own = own_token();
+    if (!own) {
+        user.source = UserRightsSource::Unknown;
+        return user;
+    }
+    // A token that cannot be read counts as elevated.
+    reading.elevated = token_is_elevated(own.get()).value_or(true);
+    TOKEN_ELEVATION_TYPE type{};
+    DWORD size = 0;
+    if (GetTokenInformation(own.get(), TokenElevationType, &type, sizeof type, &size))
+        reading.elevation_type = static_cast<uint32_t>(type);
+    if (reading.elevated) {
+        const DesktopShell shell = find_desktop_shell();
+        HANDLE raw = nullptr;
+        if (!shell.process) {
+            reading.shell = shell.none ? ShellToken::None : ShellToken::Unreadable;
+        } else if (!OpenProcessToken(shell.process.get(), TOKEN_QUERY | TOKEN_DUPLICATE, &raw)) {
+            reading.shell = ShellToken::Unreadable;
+        } else {
+            user.shell_token = UniqueHandle(raw);
+            const auto ours = token_user_sid(own.get());
+            const auto theirs = token_user_sid(raw);
+            const std::optional<bool> shell_elevated = token_is_elevated(raw);
+            if (!ours || !theirs || !shell_elevated) {
+                reading.shell = ShellToken::Unreadable;
+            } else {
+                reading.shell = ShellToken::Read;
+                reading.shell_same_account = *ours == *theirs;
+                reading.shell_elevated = *shell_elevated;
+            }
+        }
+    }
+    user.elevated = reading.elevated;
+    user.source = user_rights_source(reading);
+    return user;
+}
+
 UniqueHandle user_identity_token() {
+    const DesktopUser user = read_desktop_user();
+    HANDLE raw = nullptr;
+    if (user.source == UserRightsSource::Shell) {
+        if (!DuplicateToken(user.shell_token.get(), SecurityIdentification, &raw)) return UniqueHandle();
+        return UniqueHandle(raw);
+    }
+    if (user.source != UserRightsSource::Linked) return UniqueHandle();
     const UniqueHandle token = own_token();
     TOKEN_LINKED_TOKEN linked{};
     DWORD size = 0;
@@ -38,7 +109,6 @@ UniqueHandle user_identity_token() {
         !linked.LinkedToken)
         return UniqueHandle();
     const UniqueHandle lower(linked.LinkedToken);
-    HANDLE raw = nullptr;
     if (!DuplicateToken(lower.get(), SecurityIdentification, &raw)) return UniqueHandle();
     return UniqueHandle(raw);
 }
@@ -92,14 +162,8 @@ bool user_may(SE_OBJECT_TYPE type, std::wstring name, DWORD access, GENERIC_MAPP
 }  // namespace
 
 AdminKind admin_kind() {
-    const UniqueHandle token = own_token();
-    if (!token) return AdminKind::None;
-    TOKEN_ELEVATION elevation{};
-    TOKEN_ELEVATION_TYPE type{};
-    DWORD size = 0;
-    if (!GetTokenInformation(token.get(), TokenElevation, &elevation, sizeof elevation, &size)) return AdminKind::None;
-    if (!GetTokenInformation(token.get(), TokenElevationType, &type, sizeof type, &size)) type = TokenElevationTypeDefault;
-    return admin_kind_of(elevation.TokenIsElevated != 0, static_cast<uint32_t>(type));
+    const DesktopUser user = read_desktop_user();
+    return admin_kind_of_source(user.elevated, user.source);
 }
 
 bool user_may_write_folder(const std::string& folder) {

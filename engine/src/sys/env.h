@@ -61,7 +61,8 @@ std::string program_file_path();
 
 // None when a display answers (or QT_QPA_PLATFORM names the toolkit's platform); else what was
 // found, for the sentence that says so: "DISPLAY and WAYLAND_DISPLAY are not set" or "nothing
-// answers at DISPLAY :5".
+// answers at DISPLAY :5"; on Windows, "Windows could not make a window" when a window probed
+// for does not come.
 std::optional<std::string> display_missing_reason();
 
 // Where an X display's server listens, from the DISPLAY value ("[host]:number[.screen]"): a

@@ -136,8 +136,21 @@ std::optional<std::string> machine_programs_folder() {
     return folder;
 }
 
-// Windows always has its desktop, and no session bus.
-std::optional<std::string> display_missing_reason() { return std::nullopt; }
+// Windows has no session bus. Its desktop takes a window unless no display driver loaded (Wine
+// started without a display), where the toolkit's window would come to nothing.
+std::optional<std::string> display_missing_reason() {
+    if (!env_var("QT_QPA_PLATFORM").value_or("").empty()) return std::nullopt;
+    SetLastError(0);
+    const HWND probe = CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr,
+                                       GetModuleHandleW(nullptr), nullptr);
+    if (probe) {
+        DestroyWindow(probe);
+        return std::nullopt;
+    }
+    const DWORD code = GetLastError();
+    if (code == 0) return std::string("Windows could not make a window");
+    return "Windows could not make a window, error " + std::to_string(code);
+}
 
 std::optional<XDisplayAddress> x_display_address(std::string_view) { return std::nullopt; }
 

@@ -22,7 +22,7 @@ uint32_t windows_build() {
 JunctionGuardOutcome guard_against_user_junctions(bool elevated) {
     JunctionGuardOutcome outcome;
     outcome.windows_build = windows_build();
-    if (!junction_guard_wanted(outcome.windows_build, elevated)) return outcome;
+    if (!elevated) return outcome;  // the user's own rights go only where the user may go anyway
     static const auto set =
         find_function<SetProcessMitigationPolicyFn>(L"kernel32.dll", "SetProcessMitigationPolicy");
     if (!set) {

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "sys/desktop_shell_win.h"
 #include "sys/win.h"
 
 #include <winternl.h>
@@ -171,27 +172,25 @@ Result<uint32_t> create_process(const std::string& path, const std::string& comm
     return static_cast<uint32_t>(info.dwProcessId);
 }
 
-// The desktop shell's process (the shell window's), opened to be a parent, or why there is
-// none: Windows' code, access denied when there is no shell window or it has ended.
-struct DesktopShell {
-    UniqueHandle process;
-    DWORD failure = 0;
-};
+}  // namespace
 
 DesktopShell find_desktop_shell() {
     const HWND shell = GetShellWindow();
-    if (!shell) return {UniqueHandle(), error_access_denied};
+    if (!shell) return {UniqueHandle(), error_access_denied, true};
     DWORD shell_pid = 0;
     GetWindowThreadProcessId(shell, &shell_pid);
-    if (shell_pid == 0) return {UniqueHandle(), error_access_denied};
+    if (shell_pid == 0) return {UniqueHandle(), error_access_denied, true};
     UniqueHandle process(OpenProcess(PROCESS_CREATE_PROCESS | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, shell_pid));
     if (!process) {
         const DWORD code = GetLastError();
-        return {UniqueHandle(), code == error_invalid_parameter ? error_access_denied : code};
+        if (code == error_invalid_parameter) return {UniqueHandle(), error_access_denied, true};  // it has ended
+        return {UniqueHandle(), code, false};
     }
-    if (has_ended(process.get())) return {UniqueHandle(), error_access_denied};
-    return {std::move(process), 0};
+    if (has_ended(process.get())) return {UniqueHandle(), error_access_denied, true};
+    return {std::move(process), 0, false};
 }
+
+namespace {
 
 // CreateProcessW as a child of parent, which gives it the parent's token, not ours; with a
 // token, CreateProcessAsUserW with that token instead. keep as create_process's.

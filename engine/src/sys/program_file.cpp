@@ -2,12 +2,18 @@
 
 #include <utility>
 
-bool user_may_change_program(std::optional<uint32_t> file_granted, std::optional<uint32_t> folder_granted) {
-    if (!file_granted || !folder_granted) return true;
+bool user_may_change_program(std::optional<UserAccess> file, std::optional<UserAccess> folder) {
+    if (!file || !folder || file->owned || folder->owned) return true;
     constexpr uint32_t security = right_write_dac | right_write_owner;
     constexpr uint32_t file_changes = right_write_data | right_append_data | security;
     constexpr uint32_t folder_changes = right_write_data | right_append_data | right_delete_child | security;
-    return (*file_granted & file_changes) != 0 || (*folder_granted & folder_changes) != 0;
+    return (file->granted & file_changes) != 0 || (folder->granted & folder_changes) != 0;
+}
+
+std::optional<FileIdentity> ended_program_file(const std::optional<FileIdentity>& running,
+                                               const std::optional<FileIdentity>& at_path) {
+    if (!running || !at_path || !same_identity(*running, *at_path)) return std::nullopt;
+    return at_path;
 }
 
 HeldProgramFile::HeldProgramFile(HeldProgramFile&& other) noexcept

@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 
+#include "sys/process_facts.h"
+
 // What tells one file from another put at its path: the volume, the file's id on it, its size
 // and its last write (file time). Linux: the device, the inode, the size and the last write.
 struct FileIdentity {
@@ -22,6 +24,16 @@ struct FileIdentity {
 // it cannot be read.
 std::optional<FileIdentity> read_file_identity(const std::string& path);
 
+// The identity of the file a running process's program was mapped from, as it is now, under
+// whatever name it has now (a running program's file can be renamed and another put at its
+// path); none when it cannot be read. The handle needs PROCESS_QUERY_INFORMATION and
+// PROCESS_VM_READ on Windows.
+std::optional<FileIdentity> running_image_identity(const ProcessHandle& process);
+
+// The program file noted at an end: the file at its path, only where it is the one that runs.
+std::optional<FileIdentity> ended_program_file(const std::optional<FileIdentity>& running,
+                                               const std::optional<FileIdentity>& at_path);
+
 // The path of the file or folder at path as the system reaches it: every link and junction on
 // its way followed, "." and ".." gone, short (8.3) names long and each name spelt as its folder
 // holds it (Windows' final path of it opened, without "\\?\"); none when it cannot be opened.
@@ -35,9 +47,9 @@ bool same_identity(const FileIdentity& a, const FileIdentity& b);
 struct HeldProgramReading {
     FileIdentity identity;
     std::string final_path;  // the path of the held file itself, with no link in it
-    // The user's own lower rights (a split token's linked token) may write the file or change
-    // its security, or add, delete or rename files in its folder (a library beside a program is
-    // loaded by it). True when Windows cannot tell; false without a split token.
+    // The user's own lower rights (user_identity_token's) may write the file or change its
+    // security, or add, delete or rename files in its folder (a library beside a program is
+    // loaded by it), or own either. True when Windows cannot tell; false without lower rights.
     bool user_may_change = true;
     bool operator==(const HeldProgramReading&) const = default;
 };
@@ -73,7 +85,14 @@ constexpr uint32_t right_delete_child = 0x0040;    // FILE_DELETE_CHILD
 constexpr uint32_t right_write_dac = 0x00040000;   // WRITE_DAC
 constexpr uint32_t right_write_owner = 0x00080000;  // WRITE_OWNER
 
-// Whether the rights the user's own lower rights get to the program file and to its folder
-// (none: Windows could not tell) let them change what starts: write the file or its security,
-// or add, delete or rename files in the folder or change its security.
-bool user_may_change_program(std::optional<uint32_t> file_granted, std::optional<uint32_t> folder_granted);
+// What the user's own lower rights get to a file or folder: the rights granted, and whether
+// they own it (an owner may always change its security, whatever it says now).
+struct UserAccess {
+    uint32_t granted = 0;
+    bool owned = false;
+};
+
+// Whether that access to the program file and to its folder (none: Windows could not tell) lets
+// them change what starts: write the file or its security, or add, delete or rename files in the
+// folder or change its security, or own either.
+bool user_may_change_program(std::optional<UserAccess> file, std::optional<UserAccess> folder);

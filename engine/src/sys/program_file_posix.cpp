@@ -24,6 +24,13 @@ std::optional<FileIdentity> read_file_identity(const std::string& path) {
     return identity_of(info);
 }
 
+std::optional<FileIdentity> running_image_identity(const ProcessHandle& process) {
+    // The link in the process's folder of /proc leads to the file that runs, renamed or not.
+    struct stat info {};
+    if (fstatat(static_cast<int>(process.native()), "exe", &info, 0) != 0) return std::nullopt;
+    return identity_of(info);
+}
+
 std::optional<std::string> real_path(const std::string& path) {
     char* resolved = ::realpath(path.c_str(), nullptr);
     if (!resolved) return std::nullopt;

@@ -33,8 +33,9 @@ enum class ElevationType : uint32_t { Default = 1, Full = 2, Limited = 3 };
 Result<TokenRights> unelevated_rights(const TokenRights& own, ElevationType type,
                                       const Result<TokenRights>& linked);
 
-// unelevated_rights over this program's own token. Linux: the real user, elevated only when
-// that is root.
+// The rights of the user at the desktop: the desktop shell's token where user_rights_source
+// picks it (another account's shell, or no split token), else unelevated_rights over this
+// program's own token. Linux: the real user, elevated only when that is root.
 Result<TokenRights> user_own_rights();
 
 // The rights of the process with this identity, read through a handle with the least right to

@@ -8,6 +8,7 @@
 #include <array>
 
 #include "sys/process_control.h"
+#include "sys/user_token_win.h"
 
 namespace {
 
@@ -51,6 +52,15 @@ Result<TokenRights> user_own_rights() {
     const UniqueHandle token(raw);
     const Result<TokenRights> own = read_token_rights(token.get());
     if (!own) return own;
+    // The person at the desktop's rights, as the permission prompt's other checks take them.
+    const DesktopUser user = read_desktop_user();
+    switch (user.source) {
+        case UserRightsSource::Ours: return own;
+        case UserRightsSource::Shell: return read_token_rights(user.shell_token.get());
+        case UserRightsSource::Unknown:
+            return Error{"Windows would not show the rights of the user at the desktop.", ERROR_ACCESS_DENIED};
+        case UserRightsSource::Linked: break;
+    }
     TOKEN_ELEVATION_TYPE type{};
     DWORD got = 0;
     if (!GetTokenInformation(token.get(), TokenElevationType, &type, sizeof type, &got))

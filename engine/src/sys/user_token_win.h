@@ -3,10 +3,21 @@
 
 #include <optional>
 
+#include "sys/desktop_user.h"
 #include "sys/win.h"
 
-// The split token's linked token (the rights the user has without elevation), duplicated for
-// access checks; null without one or when Windows will not give it.
+// Whose rights are the user's own (user_rights_source over this process's token and the desktop
+// shell's), with the shell's token where it was read.
+struct DesktopUser {
+    bool elevated = true;
+    UserRightsSource source = UserRightsSource::Unknown;
+    UniqueHandle shell_token;  // TOKEN_QUERY | TOKEN_DUPLICATE
+};
+DesktopUser read_desktop_user();
+
+// The token of the rights the user has without elevation (the shell's, or the split token's
+// linked one, as user_rights_source picks), duplicated for access checks; null where there are
+// no lower rights, or when Windows will not give it.
 UniqueHandle user_identity_token();
 
 // The rights the identity gets to an object with this security descriptor when it asks for

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "actions/carry_out.h"
+#include "sys/env.h"
 
 struct FakeSystem {
     struct Applied {
@@ -37,6 +38,7 @@ struct FakeSystem {
     double monotonic = 100.0;
     std::optional<RestartFacts> facts;
     std::map<uint32_t, Reach> beyond;  // by pid: processes the user's own rights do not reach
+    std::vector<std::pair<ProcessId, uint64_t>> set_values;  // priorities and core masks set, in order
 
     bool is_gone(const ProcessId& id) const {
         for (const ProcessId& g : gone)
@@ -59,19 +61,25 @@ inline ActionOps fake_ops(const std::shared_ptr<FakeSystem>& fake) {
         for (const ProcessFailure& failure : fake->failures) result.failed.push_back(failure);
         return result;
     };
-    const auto set = [fake](const ProcessId& id) -> std::optional<ControlFailure> {
+    const auto set = [fake](const ProcessId& id, uint64_t value) -> std::optional<ControlFailure> {
         if (fake->is_gone(id)) return ControlFailure{FailureKind::Gone, 0};
+        fake->set_values.emplace_back(id, value);
         return std::nullopt;
     };
-    ops.set_priority = [set](const ProcessId& id, uint32_t) { return set(id); };
-    ops.set_cores = [set](const ProcessId& id, uint64_t) { return set(id); };
+    ops.set_priority = [set](const ProcessId& id, uint32_t value) { return set(id, value); };
+    ops.set_cores = [set](const ProcessId& id, uint64_t mask) { return set(id, mask); };
     ops.start = [fake](const UndoStart& start, const std::optional<std::string>& folder, bool this_run) {
         RestartReadings readings = fake->restart;
         readings.admin = start.admin;
         readings.this_run = this_run;
         readings.ended = start.file;
         const RestartPlan plan = restart_plan(readings);
-        fake->started.push_back({start.path, folder, plan.road});
+        if (plan.road == RestartRoad::NoShell) {
+            StartAgainOutcome none{Error{"none", no_desktop_shell_code}, plan.withheld, plan.rights_kept};
+            none.no_shell = true;
+            return none;
+        }
+        fake->started.push_back({start.path, plan.own_folder ? parent_folder(start.path) : folder, plan.road});
         return StartAgainOutcome{fake->start_result, plan.withheld, plan.rights_kept};
     };
     ops.path_kind = [fake](const std::string& path) {

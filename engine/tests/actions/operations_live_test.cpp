@@ -253,9 +253,10 @@ TEST(LiveOperations, StartAgainStartsAPlainProgram) {
 TEST(LiveOperations, StartAgainAsTheUserNeedsAShell) {
     if (GetShellWindow()) GTEST_SKIP() << "a desktop shell runs here";
     const UndoStart start{spinner_path(), quote_command_line({spinner_path(), "1"}), std::nullopt, false};
-    const Result<uint32_t> started = start_again(start, std::nullopt, true).started;
-    ASSERT_FALSE(started.ok());
-    EXPECT_EQ(started.error().code, 5u);
+    const StartAgainOutcome outcome = start_again(start, std::nullopt, true);
+    ASSERT_FALSE(outcome.started.ok());
+    EXPECT_EQ(outcome.started.error().code, 5u);
+    EXPECT_TRUE(outcome.no_shell);  // said as the reason, not as a failure of Windows' own
 }
 #else
 // Linux has no desktop shell to hand it to: whatever rights it ran with, the program started

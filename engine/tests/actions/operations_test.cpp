@@ -283,8 +283,9 @@ TEST(RestartPlan, RightsAndParent) {
         return RestartReadings{true, true, true, true, ended, std::move(held), shell};
     };
     const Case cases[] = {
-        {"the same file", elevated(same), {R::OwnRightsUnderShell, W::None}},
-        {"the same file, no shell", elevated(same, false), {R::OwnRightsOwnChild, W::None}},
+        // Administrator rights start in the program's own folder.
+        {"the same file", elevated(same), {R::OwnRightsUnderShell, W::None, false, true}},
+        {"the same file, no shell", elevated(same, false), {R::OwnRightsOwnChild, W::None, false, true}},
         {"replaced", elevated(replaced), {R::ShellRights, W::FileReplaced}},
         {"written since", elevated(rewritten), {R::ShellRights, W::FileReplaced}},
         {"another volume", elevated(other_volume), {R::ShellRights, W::FileReplaced}},
@@ -296,7 +297,8 @@ TEST(RestartPlan, RightsAndParent) {
         {"it ran without rights", {true, true, false, true, ended, same, true}, {R::ShellRights, W::None}},
         {"it ran without rights, no shell", {true, true, false, true, ended, same, false}, {R::NoShell, W::None}},
         // Without a split token the user's programs hold these rights already.
-        {"no split token", {true, false, true, true, std::nullopt, std::nullopt, true}, {R::OwnRightsUnderShell, W::None}},
+        {"no split token", {true, false, true, true, std::nullopt, std::nullopt, true},
+         {R::OwnRightsUnderShell, W::None, false, true}},
         {"not elevated", {false, false, true, true, ended, same, true}, {R::ShellRights, W::None}},
         {"not elevated, no shell", {false, false, false, true, ended, same, false}, {R::OwnRightsOwnChild, W::None}},
         // A system that gives no fewer rights than ours (Linux) says that it kept them.
@@ -304,7 +306,8 @@ TEST(RestartPlan, RightsAndParent) {
          {R::ShellRights, W::NotThisRun, true}},
         {"no fewer rights, it ran without", {true, false, false, true, ended, same, true, false},
          {R::ShellRights, W::None, true}},
-        {"no fewer rights, ours", {true, false, true, true, ended, same, true, false}, {R::OwnRightsUnderShell, W::None}},
+        {"no fewer rights, ours", {true, false, true, true, ended, same, true, false},
+         {R::OwnRightsUnderShell, W::None, false, true}},
         {"no fewer rights, not elevated", {false, false, false, true, ended, same, true, false}, {R::ShellRights, W::None}},
     };
     for (const Case& c : cases) EXPECT_EQ(restart_plan(c.readings), c.plan) << c.name;

@@ -134,8 +134,13 @@ TEST(UndoEntry, StartAgain) {
          FakeSystem::Started{program, program_folder, R::ShellRights}, "Started again.", 0, true},
         {"elevated, not ours: as the user", true, std::nullopt, false, true, true, true, false, same, 4242u,
          FakeSystem::Started{program, program_folder, R::ShellRights}, not_ours, 0, true},
-        {"elevated, ours, the same file: with the rights", true, std::nullopt, false, true, true, true, true, same,
-         4242u, FakeSystem::Started{program, program_folder, R::OwnRightsUnderShell}, "Started again.", 0, true},
+        // With administrator rights it starts in its own folder, never the one recorded.
+        {"elevated, ours, the same file: with the rights", true, "C:\\Users\\u\\Work", true, true, true, true, true,
+         same, 4242u, FakeSystem::Started{program, program_folder, R::OwnRightsUnderShell}, "Started again.", 0, true},
+        {"elevated, ours, the same file, a recorded folder: as the user there", true, "C:\\Users\\u\\Work", true,
+         true, true, true, true, writable, 4242u, FakeSystem::Started{program, "C:\\Users\\u\\Work", R::ShellRights},
+         "Started without administrator rights: your own rights can change its program file or the folder it is in.",
+         0, true},
         {"elevated, ours, replaced: as the user", true, std::nullopt, false, true, true, true, true, replaced, 4242u,
          FakeSystem::Started{program, program_folder, R::ShellRights},
          "Started without administrator rights: its program file is not the one Varnoke ended.", 0, true},
@@ -155,6 +160,9 @@ TEST(UndoEntry, StartAgain) {
          "Windows needs administrator rights to start it.", 740, false},
         {"other failure", true, std::nullopt, false, false, false, false, false, std::nullopt, Error{"no", 5},
          FakeSystem::Started{program, program_folder, R::ShellRights}, "Windows could not start it.", 5, false},
+        // Under a desktop without a shell (Wine's) it says why, with the code.
+        {"no shell", true, std::nullopt, false, true, true, true, false, same, 4242u, std::nullopt,
+         "Windows could not start it: there is no desktop shell to start it under (error 5).", 5, false},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.name);
@@ -166,6 +174,7 @@ TEST(UndoEntry, StartAgain) {
         world.fake->folders = {program_folder};
         if (test.folder_there) world.fake->folders.push_back(*test.folder);
         world.fake->start_result = test.start;
+        world.fake->restart.shell = std::string_view(test.name) != "no shell";
         const uint64_t ended =
             world.logged(K::End, {a}, UndoStart{program, "editor.exe -x", test.folder, test.admin, ended_file});
         if (test.own) world.log.own_ids.insert(ended);
@@ -185,6 +194,54 @@ TEST(UndoEntry, StartAgain) {
             EXPECT_EQ(world.log.entries.back().pids, (std::vector<ProcessId>{{4242, 0}}));
         }
     }
+}
+
+// Any program of the user can write a line of the log: an elevated copy undoes a line it did not
+// write in this run only where the user's own rights reach, and never to a priority above normal.
+TEST(UndoEntry, AnotherRunsLineActsOnlyWhereTheUsersRightsReach) {
+    constexpr uint64_t realtime = 0x100, normal = 0x20, idle = 0x40;
+    using Set = std::vector<std::pair<ProcessId, uint64_t>>;
+    const struct {
+        const char* name;
+        bool elevated;
+        bool own;
+        Set priorities;
+        Set masks;
+        std::vector<ProcessId> resumed;
+        uint32_t error;
+    } cases[] = {
+        {"elevated, another run's", true, false, {{a, normal}}, {{a, 0x3}}, {a}, 5},
+        {"elevated, this run's", true, true, {{a, realtime}, {b, idle}}, {{a, 0x3}, {b, 0xF}}, {a, b}, 0},
+        {"not elevated, another run's", false, false, {{a, realtime}, {b, idle}}, {{a, 0x3}, {b, 0xF}}, {a, b}, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        UndoWorld world;
+        world.context.elevated = c.elevated;
+        world.fake->beyond[b.pid] = Reach{UserReach::Elevated};
+        const uint64_t priority = world.logged(K::LowerPriority, {a, b}, UndoPriority{{{a, realtime}, {b, idle}}});
+        const uint64_t cores = world.logged(K::LimitCores, {a, b}, UndoCores{{{a, 0x3}, {b, 0xF}}});
+        const uint64_t paused = world.logged(K::Pause, {a, b}, UndoResume{});
+        if (c.own) world.log.own_ids = {priority, cores, paused};
+
+        ASSERT_TRUE(undo_entry(world.context, priority, std::nullopt, false));
+        EXPECT_EQ(world.fake->set_values, c.priorities);
+        EXPECT_EQ(world.log.entries.back().error, c.error);
+        world.fake->set_values.clear();
+        ASSERT_TRUE(undo_entry(world.context, cores, std::nullopt, false));
+        EXPECT_EQ(world.fake->set_values, c.masks);
+        EXPECT_EQ(world.log.entries.back().error, c.error);
+        ASSERT_TRUE(undo_entry(world.context, paused, std::nullopt, false));
+        EXPECT_EQ(world.fake->applied.back().ids, c.resumed);
+        EXPECT_EQ(world.log.entries.back().error, c.error);
+    }
+}
+
+TEST(UndoEntry, PrioritiesAboveNormalComeDownToNormal) {
+    const struct {
+        uint32_t in, out;
+    } cases[] = {{0x40, 0x40}, {0x4000, 0x4000}, {0x20, 0x20}, {0x8000, 0x20}, {0x80, 0x20}, {0x100, 0x20}, {0x7, 0x20}};
+    for (const auto& c : cases) EXPECT_EQ(priority_at_most_normal(c.in), c.out) << c.in;
 }
 
 TEST(UndoEntry, NothingToUndoForChangesAndNone) {

@@ -111,14 +111,66 @@ TEST(AdminOptions, SentencesSayWhatWasLeftOut) {
     EXPECT_EQ(data_folder_refusal(AdminKind::Whole, "C:\\Windows\\Varnoke", rights), std::nullopt);
 }
 
-TEST(AdminOptions, KindFromWhatTheTokenSays) {
+TEST(AdminOptions, TheUserIsThePersonAtTheDesktop) {
+    constexpr uint32_t full = 2, limited = 3, whole = 1;
+    using enum UserRightsSource;
     const struct {
-        bool elevated;
-        uint32_t type;
+        const char* name;
+        DesktopUserReading reading;
+        UserRightsSource source;
         AdminKind kind;
     } cases[] = {
-        {false, 1, AdminKind::None},  {false, 3, AdminKind::None},  {true, 2, AdminKind::Split},
-        {true, 1, AdminKind::Whole},  {true, 0, AdminKind::Whole},
+        {"not elevated", {false, limited, ShellToken::Read, true, false}, Ours, AdminKind::None},
+        {"not elevated, UAC off", {false, whole, ShellToken::None}, Ours, AdminKind::None},
+        // An administrator who answered the prompt: the split token's own lower rights.
+        {"split, shell of our account", {true, full, ShellToken::Read, true, false}, Linked, AdminKind::Split},
+        // A standard user typed an administrator's password: the user's are the shell's rights.
+        {"split, shell of another account", {true, full, ShellToken::Read, false, false}, Shell, AdminKind::Split},
+        {"built-in Administrator for a standard user", {true, whole, ShellToken::Read, false, false}, Shell,
+         AdminKind::Split},
+        // Whole counts as no lower rights only where the shell runs elevated too.
+        {"whole, shell elevated (UAC off)", {true, whole, ShellToken::Read, true, true}, Ours, AdminKind::Whole},
+        {"whole, shell of our account not elevated", {true, whole, ShellToken::Read, true, false}, Shell,
+         AdminKind::Split},
+        {"split, another account's shell elevated", {true, full, ShellToken::Read, false, true}, Ours,
+         AdminKind::Whole},
+        // Nothing tells the user's rights: every check refuses.
+        {"whole, no shell", {true, whole, ShellToken::None}, Unknown, AdminKind::Split},
+        {"whole, shell's token unreadable", {true, whole, ShellToken::Unreadable}, Unknown, AdminKind::Split},
+        {"split, shell's token unreadable", {true, full, ShellToken::Unreadable}, Unknown, AdminKind::Split},
+        // No shell at all (Wine's desktop): the split token is all there is to go by.
+        {"split, no shell", {true, full, ShellToken::None}, Linked, AdminKind::Split},
     };
-    for (const auto& c : cases) EXPECT_EQ(admin_kind_of(c.elevated, c.type), c.kind) << c.elevated << " " << c.type;
+    for (const auto& c : cases) {
+        EXPECT_EQ(user_rights_source(c.reading), c.source) << c.name;
+        EXPECT_EQ(admin_kind_of_source(c.reading.elevated, user_rights_source(c.reading)), c.kind) << c.name;
+    }
+}
+
+TEST(AdminOptions, AnElevatedCopyRefusesOtherHostsAndDevices) {
+    const struct {
+        const char* path;
+        bool refused;
+    } paths[] = {
+        {"\\\\host\\share\\r.txt", true},  {"//host/share", true},        {"\\/host\\share", true},
+        {"\\\\?\\C:\\Users\\Ann", true},   {"\\\\?\\UNC\\host\\s", true}, {"\\\\.\\pipe\\x", true},
+        {"\\??\\UNC\\host\\s", true},      {"C:\\Users\\Ann\\NUL", true}, {"C:\\x\\com1.txt", true},
+        {"lpt9", true},                    {"C:\\x\\CON .log\\r", true},  {"conout$", true},
+        {"C:\\Users\\Ann\\r.txt", false},  {"C:\\x\\console.txt", false}, {"C:\\x\\COM10", false},
+        {"\\Users\\Ann", false},           {"r.txt", false},              {"", false},
+    };
+    for (const auto& c : paths) EXPECT_EQ(remote_or_device_path(c.path), c.refused) << c.path;
+
+    const UserRights everywhere{[](const std::string&) { return true; }, [](const std::string&) { return true; }};
+    const Args in{"--locked", "\\\\host\\s\\f", "--report-to", "//host/s/r.txt", "--data-dir", "C:\\Users\\Ann\\d",
+                  "--locked-check", "\\\\.\\PhysicalDrive0"};
+    const Args out{"", "\\\\host\\s\\f", "", "//host/s/r.txt", "--data-dir", "C:\\Users\\Ann\\d", "",
+                   "\\\\.\\PhysicalDrive0"};
+    const Args refused{"--report-to", "--locked", "--locked-check"};
+    for (const AdminKind kind : {AdminKind::Split, AdminKind::Whole}) {
+        const TakenArguments taken = taken_arguments(kind, in, everywhere);
+        EXPECT_EQ(taken.args, out);
+        EXPECT_EQ(taken.refused, refused);
+    }
+    EXPECT_EQ(taken_arguments(AdminKind::None, in, everywhere).args, in);
 }

@@ -18,25 +18,79 @@ TEST(ProgramFile, UserMayChangeItByTheRightsWindowsGives) {
     constexpr uint32_t list = 0x00120089;     // a folder listed and walked
     struct Case {
         const char* name;
-        std::optional<uint32_t> file;
-        std::optional<uint32_t> folder;
+        std::optional<UserAccess> file;
+        std::optional<UserAccess> folder;
         bool may_change;
     };
+    const auto granted = [](uint32_t rights) { return std::optional<UserAccess>(UserAccess{rights, false}); };
+    const auto owned = [](uint32_t rights) { return std::optional<UserAccess>(UserAccess{rights, true}); };
     const Case cases[] = {
-        {"read and run only", read | execute, list, false},
-        {"the file writable", read | right_write_data, list, true},
-        {"the file appendable", read | right_append_data, list, true},
-        {"the file's security", read | right_write_dac, list, true},
-        {"the file's owner", read | right_write_owner, list, true},
-        {"a file added to the folder", read, list | right_write_data, true},
-        {"a folder added to the folder", read, list | right_append_data, true},
-        {"a file deleted from the folder", read, list | right_delete_child, true},
-        {"the folder's security", read, list | right_write_dac, true},
-        {"no answer for the file", std::nullopt, list, true},
-        {"no answer for the folder", read, std::nullopt, true},
-        {"nothing at all", 0, 0, false},
+        {"read and run only", granted(read | execute), granted(list), false},
+        {"the file writable", granted(read | right_write_data), granted(list), true},
+        {"the file appendable", granted(read | right_append_data), granted(list), true},
+        {"the file's security", granted(read | right_write_dac), granted(list), true},
+        {"the file's owner", granted(read | right_write_owner), granted(list), true},
+        {"a file added to the folder", granted(read), granted(list | right_write_data), true},
+        {"a folder added to the folder", granted(read), granted(list | right_append_data), true},
+        {"a file deleted from the folder", granted(read), granted(list | right_delete_child), true},
+        {"the folder's security", granted(read), granted(list | right_write_dac), true},
+        // An owner may give itself any right, whatever the list says now.
+        {"a read-only file the user owns", owned(read), granted(list), true},
+        {"a read-only folder the user owns", granted(read), owned(list), true},
+        {"no answer for the file", std::nullopt, granted(list), true},
+        {"no answer for the folder", granted(read), std::nullopt, true},
+        {"nothing at all", granted(0), granted(0), false},
     };
     for (const Case& c : cases) EXPECT_EQ(user_may_change_program(c.file, c.folder), c.may_change) << c.name;
+}
+
+// The program file noted at an end is the file at its path only where that is the one running.
+TEST(ProgramFile, TheEndedFileIsTheOneThatRuns) {
+    const FileIdentity runs{7, 0, 99, 1000, 5};
+    const FileIdentity written_since{7, 0, 99, 1200, 6};
+    const FileIdentity other{7, 0, 100, 1000, 5};
+    EXPECT_EQ(ended_program_file(runs, runs), runs);
+    EXPECT_EQ(ended_program_file(runs, written_since), written_since);  // the same file, as read at its path
+    EXPECT_EQ(ended_program_file(runs, other), std::nullopt);           // renamed away, another put there
+    EXPECT_EQ(ended_program_file(std::nullopt, runs), std::nullopt);    // the running one could not be read
+    EXPECT_EQ(ended_program_file(runs, std::nullopt), std::nullopt);
+}
+
+// A running program's file renamed and another put at its path: the running one is told apart.
+TEST(ProgramFile, TheRunningImageIsReadWhateverItsNameNow) {
+#ifdef _WIN32
+    constexpr const char* suffix = ".exe";
+#else
+    constexpr const char* suffix = "";
+#endif
+    ScratchFolder folder;
+    const std::string program = folder.file(std::string("tool") + suffix);
+    const std::string away = folder.file(std::string("away") + suffix);
+    std::filesystem::copy_file(fs_path(spinner_path()), fs_path(program));
+    const std::optional<FileIdentity> first = read_file_identity(program);
+    ASSERT_TRUE(first);
+    RunningChild child(program, {program, "60"});
+    ASSERT_NE(child.pid(), 0u);
+    const ProcessId id = process_identity(child.pid());
+    const CheckedProcess process = open_process_checked(id.pid, id.start_time, process_query_information | process_vm_read);
+    ASSERT_TRUE(process);
+    const std::optional<FileIdentity> before = running_image_identity(process.handle);
+    ASSERT_TRUE(before);
+    EXPECT_TRUE(same_identity(*before, *first));
+
+#ifdef _WIN32
+    // Wine keeps the name a file was mapped under; Windows names the file as it is called now.
+    if (GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version")) return;
+#endif
+    std::filesystem::rename(fs_path(program), fs_path(away));
+    std::filesystem::copy_file(fs_path(away), fs_path(program));
+    const std::optional<FileIdentity> replacement = read_file_identity(program);
+    ASSERT_TRUE(replacement);
+    const std::optional<FileIdentity> running = running_image_identity(process.handle);
+    ASSERT_TRUE(running);
+    EXPECT_TRUE(same_identity(*running, *first));
+    EXPECT_FALSE(same_identity(*running, *replacement));
+    EXPECT_EQ(ended_program_file(running, replacement), std::nullopt);
 }
 
 TEST(ProgramFile, AnotherFileAtThePathIsToldApart) {

@@ -15,6 +15,7 @@
 #include "base/times.h"
 #include "base/unicode.h"
 #include "history/now_page.h"
+#include "settings/admin_options.h"
 #include "sys/clock.h"
 #include "sys/drive_map.h"
 #include "sys/env.h"
@@ -213,7 +214,9 @@ void apply_open_request(View& view, const OpenRequest& request) {
     if (view.sampler) view.sampler->wake();
     // The next shown sample enters the page again with fresh data.
     if (!view.pending_start) view.pending_start = StartOptions{};
-    if (request.locked) {
+    // An elevated copy looks up no other host or device that a handed-over request names, as
+    // none that its options name.
+    if (request.locked && !(view.elevated && remote_or_device_path(*request.locked))) {
         view.locked.pending = request.locked;
         switch_page(view, PageId::LockedFiles);
     } else if (request.page) {

@@ -348,6 +348,15 @@ TEST(AppLife, OpenRequestsShowTheWindowOnTheirPage) {
     EXPECT_EQ(quits, 2);
     EXPECT_EQ(shown, 2);
     EXPECT_EQ(view.current_page, PageId::LockedFiles);
+
+    // Elevated, a request for another host's file (handed over by any program of the user) is
+    // not looked up: the copy would reach it with the administrator's credentials.
+    view.elevated = true;
+    apply_open_request(view, {"rules", "\\\\host\\share\\f.txt", std::nullopt});
+    EXPECT_EQ(view.current_page, PageId::Rules);
+    EXPECT_EQ(view.locked.page.path, "C:\\a.txt");
+    apply_open_request(view, {"rules", "C:\\b.txt", std::nullopt});
+    EXPECT_EQ(view.current_page, PageId::LockedFiles);
 }
 
 // A newer build can ask for the take-over as soon as the record is written, before this copy
