@@ -134,7 +134,8 @@ ProcessOpResult apply_process_op(ActionKind kind, uint32_t value, const std::vec
         case ActionKind::EndTree:
             if (restart && contains(result.done, *restart_target))
                 result.undo =
-                    UndoStart{restart->path, restart->command_line, restart->folder, restart->elevated, restart->file};
+                    UndoStart{restart->path,     restart->command_line, restart->folder,
+                              restart->elevated, restart->file,         restart->run_as};
             break;
         case ActionKind::Pause:
             if (!result.done.empty()) result.undo = UndoResume{};
@@ -161,6 +162,7 @@ std::optional<RestartFacts> process_token_facts(uint32_t pid, uint64_t start_tim
     RestartFacts facts{std::move(*path), std::move(*command_line), std::nullopt, process_is_elevated(opened.handle),
                        std::nullopt};
     facts.file = read_file_identity(facts.path);
+    facts.run_as = process_run_as(opened.handle);
     const CheckedProcess reader = open_process_checked(pid, start_time, process_query_information | process_vm_read);
     if (reader) facts.folder = read_process_parameters(reader.handle);
     return facts;
@@ -170,7 +172,11 @@ RestartPlan restart_plan(const RestartReadings& readings) {
     if (!readings.elevated)
         return {readings.shell ? RestartRoad::ShellRights : RestartRoad::OwnRightsOwnChild, AdminWithheld::None};
     const auto shell_rights = [&](AdminWithheld why) {
-        return RestartPlan{readings.shell ? RestartRoad::ShellRights : RestartRoad::NoShell, why, !readings.fewer_rights};
+        if (!readings.fewer_rights) {
+            const bool user_known = readings.ran_as_user && *readings.ran_as_user != 0;
+            return RestartPlan{user_known ? RestartRoad::AsNotedUser : RestartRoad::UserUnknown, why};
+        }
+        return RestartPlan{readings.shell ? RestartRoad::ShellRights : RestartRoad::NoShell, why};
     };
     if (!readings.admin) return shell_rights(AdminWithheld::None);
     if (!readings.this_run) return shell_rights(AdminWithheld::NotThisRun);
@@ -195,12 +201,13 @@ StartAgainOutcome start_again(const UndoStart& start, const std::optional<std::s
     if (held) readings.held = held->reading();
     readings.shell = desktop_shell_runs();
     readings.fewer_rights = starts_with_fewer_rights;
+    if (start.run_as) readings.ran_as_user = start.run_as->uid;
     const RestartPlan plan = restart_plan(readings);
 
     // With our rights, the held file itself, whatever a link on its path names now.
     const std::string& own_file = held ? held->reading().final_path : start.path;
     const auto outcome = [&](Result<uint32_t> started) {
-        return StartAgainOutcome{std::move(started), plan.withheld, plan.rights_kept};
+        return StartAgainOutcome{std::move(started), plan.withheld, plan.road};
     };
     switch (plan.road) {
         case RestartRoad::ShellRights: return outcome(start_under_shell(start.path, start.cmd, folder, false));
@@ -211,6 +218,11 @@ StartAgainOutcome start_again(const UndoStart& start, const std::optional<std::s
             return outcome(std::move(started));
         }
         case RestartRoad::OwnRightsOwnChild: return outcome(start_process(own_file, start.cmd, folder, false));
+        case RestartRoad::AsNotedUser: return outcome(start_process_as(start.path, start.cmd, folder, *start.run_as));
+        case RestartRoad::UserUnknown: {
+            constexpr uint32_t not_permitted = 1;  // EPERM
+            return outcome(Error{"The user it ran as is not known.", not_permitted});
+        }
         case RestartRoad::NoShell: break;
     }
     constexpr uint32_t access_denied = 5;

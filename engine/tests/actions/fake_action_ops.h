@@ -70,9 +70,10 @@ inline ActionOps fake_ops(const std::shared_ptr<FakeSystem>& fake) {
         readings.admin = start.admin;
         readings.this_run = this_run;
         readings.ended = start.file;
+        if (start.run_as) readings.ran_as_user = start.run_as->uid;
         const RestartPlan plan = restart_plan(readings);
         fake->started.push_back({start.path, folder, plan.road});
-        return StartAgainOutcome{fake->start_result, plan.withheld, plan.rights_kept};
+        return StartAgainOutcome{fake->start_result, plan.withheld, plan.road};
     };
     ops.path_kind = [fake](const std::string& path) {
         for (const std::string& f : fake->files)
