@@ -216,7 +216,8 @@ TEST(LiveOperations, StartAgainStartsAPlainProgram) {
     const ScratchFolder folder;
     const std::string ticks = folder.file("ticks.txt");
     const std::vector<std::string> args = {spinner_path(), "60", "--append", ticks};
-    const UndoStart start{spinner_path(), quote_command_line(args), std::nullopt, false};
+    // It ran with this test's rights: as root, root's.
+    const UndoStart start{spinner_path(), quote_command_line(args), std::nullopt, is_elevated()};
 #ifdef _WIN32
     // Wine runs every program elevated and no desktop shell runs here, so a start again would
     // be refused: the display tests start it under a shell.
@@ -264,6 +265,8 @@ TEST(LiveOperations, StartAgainAsTheUserNeedsAShell) {
 TEST(LiveOperations, StartAgainLeavesNoChildOfOurs) {
     for (const bool admin : {false, true}) {
         SCOPED_TRACE(admin ? "elevated" : "plain");
+        // As root, a program that ran without root's rights, its user not noted, is not started.
+        if (!admin && is_elevated()) continue;
         const UndoStart start{spinner_path(), quote_command_line({spinner_path(), "60"}), std::nullopt, admin};
         const Result<uint32_t> launched = start_again(start, std::nullopt, true).started;
         ASSERT_TRUE(launched.ok()) << launched.error().message << " " << launched.error().code;

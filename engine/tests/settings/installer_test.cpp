@@ -9,15 +9,16 @@
 TEST(Setup, PlacesBeyondTheUsersRightsAreNamed) {
     const InstallPlaces places = user_install_places("C:\\Users\\u\\AppData\\Local", "C:\\Start\\Programs");
     struct Case {
-        const char* folder_refused;  // the folder the user's rights may not change; "" none
+        std::string folder_refused;  // the folder the user's rights may not change; "" none
         bool key_refused;
         std::optional<std::string> named;
     };
+    const std::string start_menu = parent_folder(places.shortcut);
     const Case cases[] = {
         {"", false, std::nullopt},
-        {"C:\\Users\\u\\AppData\\Local\\Programs\\Varnoke", false, places.root},
-        {"C:\\Start\\Programs", false, "C:\\Start\\Programs"},
-        {"C:\\Users\\u\\AppData\\Local\\Varnoke", true, places.data_folder},
+        {places.root, false, places.root},
+        {start_menu, false, start_menu},
+        {places.data_folder, true, places.data_folder},
         {"", true, "HKEY_CURRENT_USER\\" + places.uninstall_key},
     };
     for (const Case& c : cases) {
