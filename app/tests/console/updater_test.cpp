@@ -176,6 +176,8 @@ TEST(Updater, ElevatedStartsAndDeletesNothingItsCommandLineNames) {
     const std::string ran = x.file("ran.txt");
     const std::string victim = x.file("victim.txt");
     write_bytes(victim, "the user's own file");
+    const std::string tool = x.file("tool.exe");
+    std::filesystem::copy_file(fs_path(spinner_path()), fs_path(tool));
     const std::vector<std::string> restart = {"--restart", "--", "--echo", ran, "--report-file", ran};
     const auto with_restart = [&](std::vector<std::string> command) {
         command.insert(command.end(), restart.begin(), restart.end());
@@ -183,7 +185,7 @@ TEST(Updater, ElevatedStartsAndDeletesNothingItsCommandLineNames) {
     };
     std::vector<std::vector<std::string>> commands = {
         with_restart({"--wait", "77777", "--package", x.file("none.pkg"), "--size", "1", "--sha256",
-                      std::string(64, '0'), "--target", x.file("tool.exe")}),
+                      std::string(64, '0'), "--target", tool}),
         with_restart({"--wait", "77777", "--package", victim, "--size", "1", "--sha256", std::string(64, '0'),
                       "--target", install.target}),
     };
@@ -206,6 +208,7 @@ TEST(Updater, ElevatedStartsAndDeletesNothingItsCommandLineNames) {
         for (const std::string& argument : command) named += argument + " ";
         EXPECT_EQ(run_updater(install.updater, command), updater_refused_exit_code) << named;
         EXPECT_TRUE(exists(victim));
+        EXPECT_EQ(read_bytes(tool), install.target_bytes);
         EXPECT_EQ(read_bytes(install.target), install.target_bytes);
         EXPECT_TRUE(exists(install.updater));
         if (!package.empty()) {
