@@ -18,6 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const std::string& arg : args) joined += arg.size() + 1;
     fuzz_check(joined <= text.size() + 1, "the arguments are pieces of the text");
     (void)proc_field(text, "VmRSS");
+    if (const std::optional<RunAs> run_as = proc_run_as(text))
+        fuzz_check(text.find("Groups:") != std::string_view::npos, "the groups come from their line");
     (void)login_session_id(text);
     if (const std::optional<uint64_t> anonymous = statm_anonymous_bytes(text, 4096))
         fuzz_check(*anonymous % 4096 == 0, "anonymous bytes are whole pages");

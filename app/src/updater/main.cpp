@@ -3,8 +3,14 @@
 // back when that fails, and the package's record then says why), runs the new version's
 // "--hook-updated" and, when asked, starts it with the arguments it was given. The package is
 // held open against any change from its check until the new version has started; a second
-// updater for the same package waits until the first is done.
+// updater for the same package waits until the first is done. It acts only on a package that
+// its own installation's store holds and records, for that installation's program; a refused
+// package starts nothing.
 // Exit codes: 0 done, 1 the package was refused or could not be put in place, 2 bad arguments.
+//
+// Started with administrator rights that the desktop does not have (updater_may_act), as any
+// program of the user can start it through the permission prompt, it does nothing but
+// "--restore-task-manager": exit code 3.
 //
 // "--download" with a release's feed, version, package, size and checksum downloads it into the
 // installation's package store and records it, for an elevated Varnoke, which writes nothing
@@ -31,6 +37,7 @@
 #include "settings/update_manager.h"
 #include "settings/versions.h"
 #include "sys/console.h"
+#include "sys/elevation.h"
 #include "sys/env.h"
 #include "sys/files.h"
 #include "sys/instance.h"
@@ -62,6 +69,7 @@ void start(const std::string& program, std::vector<std::string> arguments, bool 
 }
 
 int update(const UpdaterArguments& a) {
+    if (!updater_arguments_are_own(a, parent_folder(program_file_path()))) return 1;
     const std::optional<FileLock> turn = wait_for_turn(a.package);
     if (!turn) return 1;
     if (!wait_for_process_end(a.pid, 60'000)) {
@@ -74,18 +82,23 @@ int update(const UpdaterArguments& a) {
     release.sha256 = a.sha256;
     // The package's record goes or says why before the program starts again, so that a restart
     // never tries the same package twice.
+    bool passed = false;
     ReplacementSteps steps;
-    steps.before_replace = [&a] { start(a.target, {"--hook-obsolete"}, true); };
+    steps.before_replace = [&a, &passed] {
+        passed = true;
+        start(a.target, {"--hook-obsolete"}, true);
+    };
     steps.while_held = [&a] {
         staged_package_put_in_place(a.package);
         start(a.target, {"--hook-updated"}, true);
         if (a.restart) start(a.target, a.arguments, false);
     };
     const Result<void> done = put_package_in_place(a.package, a.target, release, signed_by_release_signer, steps);
-    // A refused package leaves the old version, which starts again when a restart was asked.
+    // A package that passed its check but could not be written leaves the old version, which
+    // starts again when a restart was asked; a refused package starts nothing.
     if (!done) {
         staged_package_failed(a.package, done.error().message);
-        if (a.restart) start(a.target, a.arguments, false);
+        if (passed && a.restart) start(a.target, a.arguments, false);
     }
     return done ? 0 : 1;
 }
@@ -146,6 +159,14 @@ int restore_task_manager_step() {
     return restore_task_manager(ShellRoots{}, installed_program(parent_folder(program_file_path()))) ? 0 : 1;
 }
 
+int refuse_elevated(const std::vector<std::string>& args) {
+    if (!args.empty() && args.front() == "--uninstall")
+        tell_failure(std::find(args.begin(), args.end(), "--quiet") != args.end(),
+                     "The uninstaller was started with administrator rights, so it removed nothing. Start it "
+                     "without them.");
+    return updater_refused_exit_code;
+}
+
 int remove_rest(const std::vector<std::string>& args) {
     const std::string* root = option_value(args, "--remove-installation");
     const std::string* after = option_value(args, "--after");
@@ -160,9 +181,10 @@ int remove_rest(const std::vector<std::string>& args) {
 
 int main(int argc, char** argv) {
     const std::vector<std::string> args = program_arguments(argc, argv);
+    if (!args.empty() && args.front() == "--restore-task-manager") return restore_task_manager_step();
+    if (!updater_may_act(admin_kind(), desktop_shell_elevated())) return refuse_elevated(args);
     if (!args.empty() && args.front() == "--uninstall") return uninstall(args);
     if (!args.empty() && args.front() == "--remove-installation") return remove_rest(args);
-    if (!args.empty() && args.front() == "--restore-task-manager") return restore_task_manager_step();
     if (!args.empty() && args.front() == "--download") return download(args);
     const std::optional<UpdaterArguments> a = parse_updater_command(args);
     return a ? update(*a) : 2;

@@ -821,10 +821,12 @@ TEST(ActCommand, PauseListUndoAndUndoAgain) {
     EXPECT_NE(act(folder, {"--log"}).text.find("  [undone]\n"), std::string::npos);
 }
 
-// Linux cannot start a program with fewer rights than Varnoke's own: as root, a start again that
-// Windows would give fewer rights says that it got root's, not that rights were withheld.
-TEST(ActCommand, StartAgainAsRootSaysItKeptRootsRights) {
-    if (starts_with_fewer_rights || !is_elevated()) GTEST_SKIP() << "this system starts programs with fewer rights";
+// Linux starts what it starts with Varnoke's own rights unless it names a user: as root, a
+// program that ran as root and was ended by another run is not started again as root, and the
+// outcome says why.
+TEST(ActCommand, StartAgainAsRootStartsNoRootProgramThatAnotherRunEnded) {
+    if (starts_with_fewer_rights) GTEST_SKIP() << "this system starts programs with fewer rights by itself";
+    if (!is_elevated()) GTEST_SKIP() << "only root starts programs with root's rights";
     ScratchFolder folder;
     // Started as Varnoke starts programs, on a line of its own, so that its End offers Start again.
     const Result<uint32_t> started =
@@ -836,29 +838,61 @@ TEST(ActCommand, StartAgainAsRootSaysItKeptRootsRights) {
     ASSERT_EQ(ended.code, 0u) << ended.text;
     ASSERT_TRUE(has_line(ended.text, "Undo: Start again (" + typed_for(folder) + " --act undo --entry 1)")) << ended.text;
 
-    // Another run ended it, so Windows would start it without administrator rights.
+    const ActRun again = act(folder, {"--act", "undo", "--entry", "1"});
+    EXPECT_NE(again.code, 0u) << again.text;
+    EXPECT_NE(again.text.find("Not started: it ran as root, and Varnoke gives root's rights only to what it ended "
+                              "since it last started."),
+              std::string::npos)
+        << again.text;
+    EXPECT_EQ(again.text.find("cannot start a program with fewer"), std::string::npos) << again.text;
+}
+
+#ifndef _WIN32
+// As root, a program that ran as another user starts again as that user, with the group and
+// groups it ran with, and the outcome says so.
+TEST(ActCommand, StartAgainAsRootStartsItAsTheUserItRanAs) {
+    if (!is_elevated()) GTEST_SKIP() << "only root may start a program as another user";
+    ScratchFolder folder;
+    // A copy of the spinner in a folder the other user may enter and read.
+    const ScratchFolder programs;
+    const std::string spinner = programs.file("spinner");
+    std::filesystem::copy_file(fs_path(spinner_path()), fs_path(spinner));
+    std::filesystem::permissions(fs_path(programs.path()), std::filesystem::perms::all,
+                                 std::filesystem::perm_options::add);
+    const RunAs nobody{65534, 65534, {4242, 65534}};
+    const Result<uint32_t> started =
+        start_process_as(spinner, quote_command_line({spinner, "60"}), programs.path(), nobody);
+    if (!started && started.error().code == EACCES)
+        GTEST_SKIP() << "user 65534 may not reach " << programs.path();
+    ASSERT_TRUE(started) << started.error().message;
+    started_identity(*started);
+    // The kernel's own word: the process folder is its user's.
+    struct stat owner {};
+    ASSERT_EQ(stat(("/proc/" + std::to_string(*started)).c_str(), &owner), 0);
+    EXPECT_EQ(owner.st_uid, 65534u);
+
+    const ActRun ended = act(folder, {"--act", "end", "--pid", std::to_string(*started), "--yes"});
+    ASSERT_EQ(ended.code, 0u) << ended.text;
     const ActRun again = act(folder, {"--act", "undo", "--entry", "1"});
     EXPECT_EQ(again.code, 0u) << again.text;
-    // The entry's name says "spinner", with its folder when another test's spinner runs beside it.
-    const size_t named = again.text.find("Undo #1: ");
-    ASSERT_NE(named, std::string::npos) << again.text;
-    const std::string label = again.text.substr(named + 9, again.text.find('\n', named) - named - 9);
-    EXPECT_TRUE(label.starts_with("spinner")) << again.text;
-    EXPECT_TRUE(has_line(again.text, "Result: Started " + label +
-                                         " again. Started as root, with Varnoke's own rights: this system cannot "
-                                         "start a program with fewer."))
+    EXPECT_NE(again.text.find(" again. Started as user 65534 again, with the group and groups it ran with.\n"),
+              std::string::npos)
         << again.text;
-    EXPECT_EQ(again.text.find("without administrator rights"), std::string::npos) << again.text;
 
-    // The copy started again is ended here: the log names it.
     const std::string listed = act(folder, {"--log"}).text;
     const size_t line = listed.find("       processes ", listed.find("\n#2 "));
     ASSERT_NE(line, std::string::npos) << listed;
     const uint32_t pid = static_cast<uint32_t>(std::stoul(listed.substr(line + 17)));
     const ProcessId copy = started_identity(pid);
+    const CheckedProcess opened = open_process_checked(pid, copy.start_time, process_query_limited_information);
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(process_run_as(opened.handle), nobody);
+    ASSERT_EQ(stat(("/proc/" + std::to_string(pid)).c_str(), &owner), 0);
+    EXPECT_EQ(owner.st_uid, 65534u);
     EXPECT_EQ(apply_process_op(ActionKind::End, 0, {copy}, std::nullopt, current_process_id()).done,
               std::vector<ProcessId>{copy});
 }
+#endif
 
 // An entry that could not be saved is gone when --act ends, and the next saved entry takes its
 // number: it prints no number and no undo command of the log, but the command that undoes it.

@@ -25,8 +25,11 @@
 #include "release_test_files.h"
 #include "scratch_folder.h"
 #include "settings/about_page.h"
+#include "settings/update_manager.h"
 #include "settings/updates.h"
+#include "sys/elevation.h"
 #include "sys/file_version.h"
+#include "sys/process_control.h"
 #include "sys/sha256.h"
 #include "sys/win.h"
 
@@ -339,8 +342,12 @@ TEST(ReleaseFiles, LibrariesPlantedBesideTheProgramAreNotLoaded) {
          "planted-varnoke.exe",
          {"--report-file", folder.file("report.txt"), "--data-dir", folder.file("data")},
          0},
-        // Not an update: the updater says so by its exit code.
-        {"varnoke-updater.exe", "planted-varnoke-updater.exe", {"--wait", "1"}, 2},
+        // Not an update: the updater says so by its exit code, or, with administrator rights the
+        // desktop lacks (Wine's), that it does nothing.
+        {"varnoke-updater.exe",
+         "planted-varnoke-updater.exe",
+         {"--wait", "1"},
+         updater_may_act(admin_kind(), desktop_shell_elevated()) ? 2 : updater_refused_exit_code},
     };
     for (const auto& p : programs) {
         SCOPED_TRACE(p.release);

@@ -1,9 +1,9 @@
 // The setup from the release step, run in a prefix of its own as a user runs it: it installs
 // the package it carries, registers it with Windows and starts Varnoke, repairs or updates it, or
-// leaves a newer one alone; the installed copy updates itself to the next version from a loopback
-// feed through the installation's updater, and the restarted copy is the next version; and the
-// uninstall command that Windows' list of apps runs takes it all away again but the data folder,
-// with the hooks' registrations and Task Manager's value and copy. Along the way: a setup saved
+// leaves a newer one alone; the installation's updater, run with administrator rights the
+// desktop lacks (as Wine runs everything), neither downloads, updates nor uninstalls; and the
+// uninstall's steps take it all away again but the data folder, with the hooks' registrations
+// and Task Manager's value and copy. Along the way: a setup saved
 // where its file has a second name, two setups at once, files held by a scanner or a copy that
 // did not quit.
 #include <windows.h>
@@ -229,11 +229,10 @@ TEST(Setup, InstallsAndTheUninstallCommandRemovesAllButTheData) {
         return running.kind == RunningInstance::Running && running.record->pid != before_setup_update;
     }));
 
-    // 3. An update through the installation: the installed copy's look finds the next version on
-    // the loopback feed, the updater downloads it into the package store, and at "Restart now"
-    // the installation's updater puts it in place, runs the hooks and starts it.
-    const Result<FileStamp> copy_before_update = file_stamp(*copy);
-    ASSERT_TRUE(copy_before_update);
+    // 3. Any program of the user can ask the permission prompt for the installation's updater,
+    // with a command line of its own. With administrator rights the desktop lacks (as Wine runs
+    // everything and starts no desktop shell), it downloads nothing, puts nothing in place and
+    // starts nothing: exit code 3.
     const std::optional<LoopbackServer> server = loopback_server();
     ASSERT_TRUE(server) << "VARNOKE_HTTPS_SERVER is not set (ctest sets it)";
     const std::string next_package = read_bytes(next_release_file("varnoke.exe"));
@@ -250,13 +249,14 @@ TEST(Setup, InstallsAndTheUninstallCommandRemovesAllButTheData) {
     ASSERT_FALSE(look.error) << static_cast<int>(look.error->kind) << " " << look.error->message;
     ASSERT_TRUE(look.release);
     EXPECT_EQ(look.release->version, VARNOKE_NEXT_VERSION);
-    // The download as an elevated copy has it done: by the installation's updater, which keeps
-    // the package and its record in the installation's store.
     const std::vector<std::string> download = download_command(DownloadArguments{{config.feed, {}}, *look.release});
-    ASSERT_EQ(ChildProcess(installed_updater(places.root), download).wait(), 0);
+    EXPECT_EQ(ChildProcess(installed_updater(places.root), download).wait(), updater_refused_exit_code);
     const std::string store = package_store(places.root);
-    ASSERT_TRUE(read_staged_record(store));
-
+    EXPECT_FALSE(read_staged_record(store));
+    // Staged as a copy without administrator rights stages it, the package waits in the store.
+    const Result<std::string> staged =
+        download_package(config, UpdateNetwork{}, places.root, *look.release, signed_by_release_signer);
+    ASSERT_TRUE(staged) << staged.error().message;
     UpdaterArguments apply;
     apply.pid = running.record->pid;
     apply.package = join_path(store, package_name);
@@ -264,91 +264,37 @@ TEST(Setup, InstallsAndTheUninstallCommandRemovesAllButTheData) {
     apply.sha256 = look.release->sha256;
     apply.target = program;
     apply.restart = true;
-    ChildProcess updater(installed_updater(places.root), updater_command(apply));
-    // "Restart now": the running copy ends once the updater runs.
-    OpenRequest quit;
-    quit.quit = true;
-    ASSERT_EQ(write_open_request(places.data_folder, quit), std::nullopt);
-    EXPECT_EQ(updater.wait(), 0);
-    EXPECT_FALSE(exists(apply.package));
-    EXPECT_FALSE(read_staged_record(store));
-    EXPECT_EQ(read_bytes(program), next_package);
-    // The new version's updated hook ran: the registration names the version now in place and
-    // the Explorer entry stays.
-    EXPECT_EQ(registered(places, "DisplayVersion"), VARNOKE_NEXT_VERSION);
-    EXPECT_TRUE(explorer_verb_present(roots.explorer_root));
-    const uint32_t before_update = running.record->pid;
-    ASSERT_TRUE(wait_until([&] {
-        running = find_running_instance(places.data_folder);
-        return running.kind == RunningInstance::Running && running.record->pid != before_update;
-    }));
-    // The restarted copy is the next version: the file it runs from carries it in its version
-    // resource, and the copy itself names it in the record it keeps for later launches, from
-    // the version the About page shows.
-    EXPECT_EQ(running.record->exe, program);
-    std::vector<std::byte> block = version_block(running.record->exe);
-    EXPECT_EQ(fixed_file_version(block), VARNOKE_NEXT_VERSION ".0");
-    EXPECT_EQ(version_string(block, u"ProductVersion"), VARNOKE_NEXT_VERSION);
-    EXPECT_EQ(running.record->stamp.version, VARNOKE_NEXT_VERSION);
-    // Started with administrator rights (as Wine starts everything), the new version brought
-    // Task Manager's copy to itself. The copy is read only when its stamp changed (a reader held
-    // over and over would stand in the way of its replacement), and an older write on the way
-    // does not end the wait.
-    FileStamp seen = *copy_before_update;
-    EXPECT_TRUE(wait_until([&] {
-        const Result<FileStamp> now = file_stamp(*copy);
-        if (!now || *now == seen) return false;
-        seen = *now;
-        const Result<std::string> bytes = read_file_shared(*copy);
-        return bytes && *bytes == next_package;
-    }));
-    EXPECT_TRUE(taskmgr_debugger_is_ours(roots, program));
-
-    // Nothing brings the older release back, signed as it is: not an older copy that refreshes
-    // Task Manager's copy after the new one did, not the updater given its package, and not its
-    // setup, even when the registration names an older version.
-    refresh_taskmgr_copy(roots, release_file("varnoke.exe"), signed_by_release_signer);
-    EXPECT_EQ(read_bytes(*copy), next_package);
-    const std::string older_bytes = read_bytes(release_file("varnoke.exe"));
-    const UpdateRelease older{std::string(program_version()), "", "setup-test-older-varnoke.exe", older_bytes.size(),
-                              sha256_hex(older_bytes)};
-    write_bytes(join_path(store, older.package), older_bytes);
-    ASSERT_TRUE(write_staged_record(store, StagedRecord{older, {}}).ok());
-    UpdaterArguments back = apply;
-    ChildProcess ended(installed_updater(places.root), {});  // bad arguments: it ends at once
-    EXPECT_EQ(ended.wait(), 2);
-    back.pid = ended.pid();
-    back.package = join_path(store, older.package);
-    back.size = older.size;
-    back.sha256 = older.sha256;
-    back.restart = false;
-    EXPECT_EQ(ChildProcess(installed_updater(places.root), updater_command(back)).wait(), 1);
-    EXPECT_EQ(read_bytes(program), next_package);
-    EXPECT_FALSE(exists(back.package));
-    const std::optional<StagedRecord> refused = read_staged_record(store);
-    ASSERT_TRUE(refused);
-    EXPECT_NE(refused->failure.find("older than the Varnoke in place"), std::string::npos) << refused->failure;
-    ASSERT_TRUE(remove_file(staged_record_path(store)).ok());
-    ASSERT_TRUE(reg_write_text(RegistryRoot::CurrentUser, places.uninstall_key, "DisplayVersion", "0.9").ok());
-    EXPECT_EQ(ChildProcess(setup, {"--quiet"}).wait(), 1);
-    EXPECT_EQ(read_bytes(program), next_package);
+    EXPECT_EQ(ChildProcess(installed_updater(places.root), updater_command(apply)).wait(), updater_refused_exit_code);
+    EXPECT_EQ(read_bytes(program), read_bytes(release_file("varnoke.exe")));
+    EXPECT_EQ(read_bytes(apply.package), next_package);
+    const std::optional<StagedRecord> waiting = read_staged_record(store);
+    ASSERT_TRUE(waiting);
+    EXPECT_EQ(waiting->failure, "");
     EXPECT_EQ(find_running_instance(places.data_folder).record, running.record);
-    ASSERT_TRUE(reg_write_text(RegistryRoot::CurrentUser, places.uninstall_key, "DisplayVersion", VARNOKE_NEXT_VERSION).ok());
 
-    // 4. The uninstall command closes Varnoke and removes everything but the data folder. While a
-    // scanner holds the program file it fails, and keeps the shortcut and the entry in the list
-    // of apps, from which it runs again.
+    // 4. The uninstall command, run the same way, removes nothing.
     const std::vector<std::string> command = split_command_line(*uninstall);
     ASSERT_GE(command.size(), 1u);
+    EXPECT_EQ(ChildProcess(command[0], {command.begin() + 1, command.end()}).wait(), updater_refused_exit_code);
+    EXPECT_EQ(registered(places, "DisplayName"), "Varnoke");
+    EXPECT_EQ(path_kind(program), PathKind::File);
+    EXPECT_TRUE(taskmgr_debugger_is_ours(roots, program));
+
+    // Its steps, as the uninstaller takes them without administrator rights, close Varnoke and
+    // remove everything but the data folder, Task Manager's value first: the updater's own
+    // elevated step, which it still takes, gives that back. While a scanner holds the program
+    // file it fails, and keeps the shortcut and the entry in the list of apps.
+    ASSERT_TRUE(give_back_task_manager(installed_updater(places.root), roots, program, [] {}).ok());
     {
         const UniqueHandle scanner = hold_file(program, FILE_SHARE_READ);
         ASSERT_TRUE(scanner);
-        EXPECT_EQ(ChildProcess(command[0], {command.begin() + 1, command.end()}).wait(), 1);
+        EXPECT_FALSE(uninstall_program(places).ok());
         EXPECT_EQ(registered(places, "DisplayName"), "Varnoke");
         EXPECT_EQ(path_kind(places.shortcut), PathKind::File);
         EXPECT_EQ(path_kind(program), PathKind::File);
     }
-    ASSERT_EQ(ChildProcess(command[0], {command.begin() + 1, command.end()}).wait(), 0);
+    ASSERT_TRUE(uninstall_program(places).ok());
+    EXPECT_TRUE(remove_installation_rest(places.root).ok());
     EXPECT_TRUE(wait_until([&] { return path_kind(places.root) == PathKind::Missing; }));
     EXPECT_EQ(path_kind(places.shortcut), PathKind::Missing);
     EXPECT_FALSE(registered(places, "DisplayName"));

@@ -6,6 +6,7 @@
 #include <set>
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
 #include "base/text.h"
 
@@ -93,6 +94,27 @@ std::optional<FileIdentity> parse_file_identity(std::string_view text) {
         start = colon + 1;
     }
     return FileIdentity{numbers[0], numbers[1], numbers[2], numbers[3], numbers[4]};
+}
+
+// The "uid:gid:group,group..." of a run-as field; none unless it is that.
+std::optional<RunAs> parse_run_as(std::string_view text) {
+    const size_t first = text.find(':');
+    const size_t second = first == std::string_view::npos ? first : text.find(':', first + 1);
+    if (second == std::string_view::npos) return std::nullopt;
+    const auto uid = parse_whole_number<uint32_t>(text.substr(0, first));
+    const auto gid = parse_whole_number<uint32_t>(text.substr(first + 1, second - first - 1));
+    if (!uid || !gid) return std::nullopt;
+    RunAs run_as{*uid, *gid, {}};
+    const std::string_view groups = text.substr(second + 1);
+    for (size_t start = 0; !groups.empty();) {
+        const size_t comma = std::min(groups.find(',', start), groups.size());
+        const auto group = parse_whole_number<uint32_t>(groups.substr(start, comma - start));
+        if (!group) return std::nullopt;
+        run_as.groups.push_back(*group);
+        if (comma == groups.size()) break;
+        start = comma + 1;
+    }
+    return run_as;
 }
 
 // The action of an "action" field; absent when the name or its number is bad. Only a pause and
@@ -227,6 +249,9 @@ std::string write_log_line(const LogEntry& entry) {
         if (start->file)
             field("file", fmt::format("{}:{}:{}:{}:{}", start->file->volume, start->file->id_high, start->file->id_low,
                                       start->file->size, start->file->written));
+        if (start->run_as)
+            field("run-as", fmt::format("{}:{}:{}", start->run_as->uid, start->run_as->gid,
+                                        fmt::join(start->run_as->groups, ",")));
     } else if (const auto* change = std::get_if<UndoChange>(&entry.undo)) {
         field("undo", "change");
         field("change", change_names[static_cast<size_t>(change->change)]);
@@ -247,6 +272,7 @@ std::optional<LogEntry> parse_log_line(std::string_view line) {
     std::optional<std::string> folder;
     bool admin = false;
     std::optional<FileIdentity> file;
+    std::optional<RunAs> run_as;
 
     size_t start = 0;
     for (;;) {
@@ -306,6 +332,8 @@ std::optional<LogEntry> parse_log_line(std::string_view line) {
             entry.note = std::move(value);
         } else if (key == "file") {
             file = parse_file_identity(value);
+        } else if (key == "run-as") {
+            run_as = parse_run_as(value);
         } else if (key == "path" || key == "cmd" || key == "what" || key == "target" || key == "before" ||
                    key == "change" || key == "undo-data" || key == "undo") {
             texts[std::string(key)] = std::move(value);
@@ -335,7 +363,7 @@ std::optional<LogEntry> parse_log_line(std::string_view line) {
     } else if (undo == "resume") {
         entry.undo = UndoResume{};
     } else if (undo == "start") {
-        UndoStart start_undo{text_of("path"), text_of("cmd"), folder, admin, file};
+        UndoStart start_undo{text_of("path"), text_of("cmd"), folder, admin, file, run_as};
         if (!start_undo.path.empty() && !start_undo.cmd.empty()) entry.undo = std::move(start_undo);
     } else if (undo == "change") {
         const std::string change = text_of("change");

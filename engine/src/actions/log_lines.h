@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/process_id.h"
+#include "sys/process_facts.h"
 #include "sys/program_file.h"
 
 // The kinds of process action; the values are stored.
@@ -70,6 +71,8 @@ struct UndoStart {
     // The program file that was ended; none: not noted (lines of older versions), which gives
     // it no administrator rights.
     std::optional<FileIdentity> file = std::nullopt;
+    // Linux: the user, group and groups it ran as; none: not noted.
+    std::optional<RunAs> run_as = std::nullopt;
     bool operator==(const UndoStart&) const = default;
 };
 // Switches a startup entry or a window back. what names the code that undoes it ("startup",

@@ -141,7 +141,8 @@ ProcessOpResult apply_process_op(ActionKind kind, uint32_t value, const std::vec
         case ActionKind::EndTree:
             if (restart && contains(result.done, *restart_target))
                 result.undo =
-                    UndoStart{restart->path, restart->command_line, restart->folder, restart->elevated, restart->file};
+                    UndoStart{restart->path,     restart->command_line, restart->folder,
+                              restart->elevated, restart->file,         restart->run_as};
             break;
         case ActionKind::Pause:
             if (!result.done.empty()) result.undo = UndoResume{};
@@ -168,6 +169,7 @@ std::optional<RestartFacts> process_token_facts(uint32_t pid, uint64_t start_tim
     RestartFacts facts{std::move(*path), std::move(*command_line), std::nullopt, process_is_elevated(opened.handle),
                        std::nullopt};
     const std::optional<FileIdentity> at_path = read_file_identity(facts.path);
+    facts.run_as = process_run_as(opened.handle);
     const CheckedProcess reader = open_process_checked(pid, start_time, process_query_information | process_vm_read);
     if (reader) {
         facts.folder = read_process_parameters(reader.handle);
@@ -181,7 +183,11 @@ RestartPlan restart_plan(const RestartReadings& readings) {
     if (!readings.elevated)
         return {readings.shell ? RestartRoad::ShellRights : RestartRoad::OwnRightsOwnChild, AdminWithheld::None};
     const auto shell_rights = [&](AdminWithheld why) {
-        return RestartPlan{readings.shell ? RestartRoad::ShellRights : RestartRoad::NoShell, why, !readings.fewer_rights};
+        if (!readings.fewer_rights) {
+            const bool user_known = readings.ran_as_user && *readings.ran_as_user != 0;
+            return RestartPlan{user_known ? RestartRoad::AsNotedUser : RestartRoad::UserUnknown, why};
+        }
+        return RestartPlan{readings.shell ? RestartRoad::ShellRights : RestartRoad::NoShell, why};
     };
     if (!readings.admin) return shell_rights(AdminWithheld::None);
     if (!readings.this_run) return shell_rights(AdminWithheld::NotThisRun);
@@ -194,7 +200,7 @@ RestartPlan restart_plan(const RestartReadings& readings) {
     // Administrator rights start in the program's own folder, checked with its file, not in a
     // recorded one the user may write.
     return {readings.shell ? RestartRoad::OwnRightsUnderShell : RestartRoad::OwnRightsOwnChild, AdminWithheld::None,
-            false, true};
+            true};
 }
 
 StartAgainOutcome start_again(const UndoStart& start, const std::optional<std::string>& folder, bool this_run) {
@@ -209,6 +215,7 @@ StartAgainOutcome start_again(const UndoStart& start, const std::optional<std::s
     if (held) readings.held = held->reading();
     readings.shell = desktop_shell_runs();
     readings.fewer_rights = starts_with_fewer_rights;
+    if (start.run_as) readings.ran_as_user = start.run_as->uid;
     const RestartPlan plan = restart_plan(readings);
 
     // With our rights, the held file itself, whatever a link on its path names now.
@@ -219,7 +226,7 @@ StartAgainOutcome start_again(const UndoStart& start, const std::optional<std::s
         if (own_folder->ends_with(':')) *own_folder += '\\';  // a drive's root
     }
     const auto outcome = [&](Result<uint32_t> started) {
-        return StartAgainOutcome{std::move(started), plan.withheld, plan.rights_kept};
+        return StartAgainOutcome{std::move(started), plan.withheld, plan.road};
     };
     switch (plan.road) {
         case RestartRoad::ShellRights: return outcome(start_under_shell(start.path, start.cmd, folder, false));
@@ -230,11 +237,14 @@ StartAgainOutcome start_again(const UndoStart& start, const std::optional<std::s
             return outcome(std::move(started));
         }
         case RestartRoad::OwnRightsOwnChild: return outcome(start_process(own_file, start.cmd, own_folder, false));
+        case RestartRoad::AsNotedUser: return outcome(start_process_as(start.path, start.cmd, folder, *start.run_as));
+        case RestartRoad::UserUnknown: {
+            constexpr uint32_t not_permitted = 1;  // EPERM
+            return outcome(Error{"The user it ran as is not known.", not_permitted});
+        }
         case RestartRoad::NoShell: break;
     }
-    StartAgainOutcome no_shell = outcome(Error{"There is no desktop shell to start it under.", no_desktop_shell_code});
-    no_shell.no_shell = true;
-    return no_shell;
+    return outcome(Error{"There is no desktop shell to start it under.", no_desktop_shell_code});
 }
 
 std::vector<CloseCandidate> windows_to_close(const std::vector<WindowReading>& windows,

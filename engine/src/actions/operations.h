@@ -41,6 +41,7 @@ struct RestartFacts {
     std::optional<std::string> folder;
     bool elevated = false;
     std::optional<FileIdentity> file = std::nullopt;  // which file its program file is; none when unreadable
+    std::optional<RunAs> run_as = std::nullopt;        // Linux: the user it runs as; none when unreadable
     bool operator==(const RestartFacts&) const = default;
 };
 
@@ -75,8 +76,10 @@ enum class AdminWithheld : uint8_t { None, NotThisRun, FileUnknown, FileReplaced
 
 // How it starts: as the desktop shell's child with the shell's rights or with this program's
 // own, as this program's child with its own rights, or not at all (it must get the shell's
-// rights and no shell runs).
-enum class RestartRoad : uint8_t { ShellRights, OwnRightsUnderShell, OwnRightsOwnChild, NoShell };
+// rights and no shell runs). Where the system gives no fewer rights than ours by itself (Linux
+// as root): as the user, group and groups it ran as (AsNotedUser), or not at all when that user
+// was not noted or is root (UserUnknown).
+enum class RestartRoad : uint8_t { ShellRights, OwnRightsUnderShell, OwnRightsOwnChild, NoShell, AsNotedUser, UserUnknown };
 
 // What decides it.
 struct RestartReadings {
@@ -87,28 +90,28 @@ struct RestartReadings {
     std::optional<FileIdentity> ended = std::nullopt;       // its program file when ended
     std::optional<HeldProgramReading> held = std::nullopt;  // the file at its path now, held; none: not held
     bool shell = false;                      // the desktop shell runs
-    bool fewer_rights = true;                // the system can start a program with fewer rights than ours
+    bool fewer_rights = true;                // the system starts a program with fewer rights than ours by itself
+    std::optional<uint32_t> ran_as_user = std::nullopt;  // Linux: the user it ran as, noted at End
 };
 
 struct RestartPlan {
     RestartRoad road = RestartRoad::ShellRights;
     AdminWithheld withheld = AdminWithheld::None;
-    bool rights_kept = false;  // it gets ours all the same: the system gives no fewer (Linux as root)
-    bool own_folder = false;   // it starts in its program file's own folder, not the recorded one
+    bool own_folder = false;  // it starts in its program file's own folder, not the recorded one
     bool operator==(const RestartPlan&) const = default;
 };
 
 // Administrator rights go only to the file that was ended, where the user's own rights can
 // change neither it nor its folder, and it starts in that folder; everything else gets the
-// shell's rights, or ours where the system cannot give fewer. Not elevated, a program starts under the shell when one runs, else as
+// shell's rights, or, where the system gives no fewer by itself, the user it ran as (never root;
+// not at all when unknown). Not elevated, a program starts under the shell when one runs, else as
 // this program's child.
 RestartPlan restart_plan(const RestartReadings& readings);
 
 struct StartAgainOutcome {
     Result<uint32_t> started;  // the new pid; error().code is Windows' code
     AdminWithheld withheld = AdminWithheld::None;
-    bool rights_kept = false;  // as RestartPlan's
-    bool no_shell = false;     // not started: it needs the shell's rights and no shell runs
+    RestartRoad road = RestartRoad::ShellRights;  // how it was started, or why not
 };
 
 // The code a start again that found no desktop shell gives: Windows' access denied, as starting

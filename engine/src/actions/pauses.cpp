@@ -232,8 +232,8 @@ ActionSummary log_safe_stop_outcome(ActionContext& context, const std::string& l
         entry.text = fmt::format("Asked {} to close. It closed.", label);
         entry.note = "It closed by itself.";
         if (restart_facts)
-            entry.undo = UndoStart{restart_facts->path, restart_facts->command_line, restart_facts->folder,
-                                   restart_facts->elevated, restart_facts->file};
+            entry.undo = UndoStart{restart_facts->path,     restart_facts->command_line, restart_facts->folder,
+                                   restart_facts->elevated, restart_facts->file,         restart_facts->run_as};
     } else {
         entry.text = fmt::format("Asked {} to close.", label);
         entry.note = "It was still running. Left as it was.";

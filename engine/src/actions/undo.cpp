@@ -68,10 +68,19 @@ std::string withheld_note(AdminWithheld withheld) {
     return {};
 }
 
-// A start again that should have had fewer rights than ours, where the system gives no fewer:
-// only Linux, where administrator rights are root's.
-constexpr std::string_view own_rights_note =
-    "Started as root, with Varnoke's own rights: this system cannot start a program with fewer.";
+// Where the system gives no fewer rights than ours by itself (Linux as root): the user a program
+// was started again as, or why it was not started.
+std::string noted_user_note(const UndoStart& start) {
+    return fmt::format("Started as user {} again, with the group and groups it ran with.",
+                       start.run_as ? start.run_as->uid : 0);
+}
+
+std::string user_unknown_note(AdminWithheld withheld) {
+    if (withheld == AdminWithheld::NotThisRun)
+        return "Not started: it ran as root, and Varnoke gives root's rights only to what it ended since it last "
+               "started.";
+    return "Not started: Varnoke did not note which user it ran as, and it would otherwise run as root.";
+}
 
 std::string start_failure_note(uint32_t code, bool no_shell) {
     if (no_shell)
@@ -98,8 +107,7 @@ std::optional<ActionSummary> undo_entry(ActionContext& context, uint64_t id, con
     ActionKind kind = ActionKind::Resume;
     ProcessOpResult result;
     AdminWithheld withheld = AdminWithheld::None;
-    bool rights_kept = false;
-    bool no_shell = false;
+    RestartRoad road = RestartRoad::ShellRights;
     // Its targets and values may be forged when this run did not write it.
     const bool foreign = context.elevated && context.log.own_ids.count(entry.id) == 0;
     if (std::holds_alternative<UndoResume>(entry.undo)) {
@@ -125,9 +133,8 @@ std::optional<ActionSummary> undo_entry(ActionContext& context, uint64_t id, con
         const StartAgainOutcome outcome = start_entry_again(context, entry, std::get<UndoStart>(entry.undo));
         if (outcome.started) result.done.push_back({*outcome.started, 0});
         else result.failed.push_back({ProcessId{}, FailureKind::Failed, outcome.started.error().code});
-        rights_kept = outcome.rights_kept;
+        road = outcome.road;
         withheld = outcome.withheld;
-        no_shell = outcome.no_shell;
     }
     // An undo is not undone in turn: its entry keeps no undo data.
     result.undo = UndoNone{};
@@ -135,8 +142,11 @@ std::optional<ActionSummary> undo_entry(ActionContext& context, uint64_t id, con
     const bool done = !result.done.empty();
     std::string text;
     if (done && note) text = *note;
-    else if (kind == ActionKind::StartAgain && !done) text = start_failure_note(result.failed.front().code, no_shell);
-    else if (rights_kept) text = own_rights_note;
+    else if (kind == ActionKind::StartAgain && !done)
+        text = road == RestartRoad::UserUnknown
+                   ? user_unknown_note(withheld)
+                   : start_failure_note(result.failed.front().code, road == RestartRoad::NoShell);
+    else if (road == RestartRoad::AsNotedUser) text = noted_user_note(std::get<UndoStart>(entry.undo));
     else if (kind == ActionKind::StartAgain && withheld != AdminWithheld::None) text = withheld_note(withheld);
     else text = action_outcome_text(kind, 0, result, context.elevated);
 

@@ -151,7 +151,17 @@ void refresh_uninstall_registration(const std::string& program_path) {
     (void)write_uninstall_registration(*places, installed_version());
 }
 
+std::optional<std::string> place_beyond_user(const InstallPlaces& places, const MayWrite& may_write_folder,
+                                             const MayWrite& may_write_key) {
+    for (const std::string& folder : {places.root, parent_folder(places.shortcut), places.data_folder})
+        if (!may_write_folder(folder)) return folder;
+    if (!may_write_key(places.uninstall_key)) return "HKEY_CURRENT_USER\\" + places.uninstall_key;
+    return std::nullopt;
+}
+
 Result<SetupAction> run_setup(std::string_view image, const SetupPayload& payload, const InstallPlaces& places) {
+    if (const std::optional<std::string> beyond = place_beyond_user(places, user_may_write_folder, user_may_write_user_key))
+        return Error{fmt::format("Your own rights cannot change {}, so nothing was installed there.", *beyond)};
     const PayloadFile* program_entry = payload_file(payload, installed_program_name);
     const PayloadFile* updater_entry = payload_file(payload, installed_updater_name);
     if (!program_entry || !updater_entry) return Error{"This setup carries no Varnoke to install: the file is damaged or incomplete."};

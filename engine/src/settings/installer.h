@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -16,6 +17,15 @@
 // The places of the signed-in user's installation; an error when Windows does not name the
 // local application data or the Start menu folder.
 Result<InstallPlaces> this_user_install_places();
+
+// The first place of the installation that the user's own rights may not change, checked with
+// these: its folder, the Start menu folder, the data folder, then the key in the list of apps;
+// none when they may change them all. Those places come from what the user's programs can change
+// (the environment, the user's known folders), so a setup run with administrator rights writes
+// nothing where the user could not.
+using MayWrite = std::function<bool(const std::string&)>;
+std::optional<std::string> place_beyond_user(const InstallPlaces& places, const MayWrite& may_write_folder,
+                                             const MayWrite& may_write_key);
 
 // A failure as the setup and the uninstaller say it: its sentence, with Windows' reason and code.
 std::string failure_text(const Error& error);
@@ -29,7 +39,8 @@ void close_installed_copy(const InstallPlaces& places, uint32_t bound_ms);
 // goes by what is installed). Nothing is made behind a link, and the running copy is closed only
 // once the folders take new files and the disk has room for them. Every file is written whole,
 // the program first and the updater second; when either fails, the old installation is put back
-// whole and started again. A newer installed version is left alone, with an error.
+// whole and started again. A newer installed version is left alone, with an error. Where the
+// user's own rights may not change one of its places (place_beyond_user), nothing is done.
 Result<SetupAction> run_setup(std::string_view image, const SetupPayload& payload, const InstallPlaces& places);
 
 // The first half of the uninstall, run by the installation's updater: closes the program, runs

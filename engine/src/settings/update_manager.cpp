@@ -10,6 +10,7 @@
 #include "base/program_version.h"
 #include "base/text.h"
 #include "base/unicode.h"
+#include "settings/installation.h"
 #include "settings/versions.h"
 #include "sys/env.h"
 #include "sys/file_version.h"
@@ -301,6 +302,23 @@ Result<void> put_package_in_place(const std::string& package, const std::string&
     held->file.close();
     (void)remove_file(package);
     return {};
+}
+
+bool updater_may_act(AdminKind kind, bool shell_elevated) {
+    switch (kind) {
+        case AdminKind::None: return true;
+        case AdminKind::Split: return false;
+        case AdminKind::Whole: return shell_elevated;
+    }
+    return false;
+}
+
+bool updater_arguments_are_own(const UpdaterArguments& a, const std::string& root) {
+    const std::string store = package_store(root);
+    if (!ascii_iequals(parent_folder(a.package), store) || !ascii_iequals(a.target, installed_program(root)))
+        return false;
+    const std::optional<StagedRecord> record = read_staged_record(store);
+    return record && join_path(store, record->release.package) == a.package;
 }
 
 std::vector<std::string> updater_command(const UpdaterArguments& a) {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "base/result.h"
+#include "sys/elevation.h"
 
 // The maker's release feed and the name that signs its packages, fixed at build time.
 std::string_view release_feed();
@@ -138,6 +139,21 @@ struct UpdaterArguments {
     std::vector<std::string> arguments;  // for the restart
     bool operator==(const UpdaterArguments&) const = default;
 };
+
+// Whether an updater with these rights acts on its command line. Any program of the user can ask
+// Windows' permission prompt for the signed updater with a command line of its own, so one
+// elevated from a split token never does; one elevated whole (prompts turned off, the built-in
+// Administrator) only when the desktop shell runs elevated as well, where every program of the
+// user already has these rights. Not elevated, it acts with the user's own.
+bool updater_may_act(AdminKind kind, bool shell_elevated);
+
+// The updater's exit code when it does not act on its command line (updater_may_act).
+inline constexpr int updater_refused_exit_code = 3;
+
+// Whether the updater of the installation at root may act on these arguments: the package lies
+// in the root's package store and the store's record names it, and the target is the root's
+// program. Otherwise it deletes, writes and starts nothing that they name.
+bool updater_arguments_are_own(const UpdaterArguments& a, const std::string& root);
 
 // The updater's command line after its own path: "--wait", "--package", "--size", "--sha256",
 // "--target", then "--restart" and the restart's arguments after "--".

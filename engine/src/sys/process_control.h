@@ -101,17 +101,34 @@ std::optional<std::string> read_process_parameters(const ProcessHandle& process)
 Result<uint32_t> start_process(const std::string& path, const std::string& command_line,
                                const std::optional<std::string>& folder, bool as_user);
 
-// Whether this system can start a program with fewer rights than this program's own (Windows:
-// the desktop shell's). Linux cannot: every program started here gets ours.
+// Whether this system starts a program with fewer rights than this program's own by itself
+// (Windows: the desktop shell's). Linux does not: a program started here gets ours, unless it is
+// started as a user it names (start_process_as).
 #ifdef _WIN32
 inline constexpr bool starts_with_fewer_rights = true;
 #else
 inline constexpr bool starts_with_fewer_rights = false;
 #endif
 
+// The user, group and groups a process runs as (Linux); none when unreadable. Windows: none, as a
+// program's rights there go with its token.
+std::optional<RunAs> process_run_as(const ProcessHandle& process);
+
+// Linux: as start_process, with the program's user, group and supplementary groups set to
+// run_as before it runs (only root may change them); run_as's user is never root. Windows: not
+// supported (ERROR_NOT_SUPPORTED).
+Result<uint32_t> start_process_as(const std::string& path, const std::string& command_line,
+                                  const std::optional<std::string>& folder, const RunAs& run_as);
+
 // Whether the desktop shell runs (Windows' shell window and its process). Linux: true, as
 // start_under_shell always starts a program that is not ours there.
 bool desktop_shell_runs();
+
+// Whether the desktop shell runs with administrator rights (prompts turned off, or the built-in
+// Administrator at the desktop), so that every program started there has them. False when there
+// is no shell or its token cannot be read. Linux: true, as no prompt here gives a program more
+// rights than the one that started it.
+bool desktop_shell_elevated();
 
 // Starts a program as start_process does, as a child of the desktop shell so that it is not
 // listed under this program: with the shell's rights, or with this program's own (own_rights).

@@ -221,18 +221,29 @@ std::vector<std::string> start_arguments(const std::string& path, const std::str
     return args;
 }
 
-}  // namespace
+// Sets the user, group and groups of a forked child through raw system calls, which take no
+// lock between fork and exec: groups first, then the group, then the user (real, effective and
+// saved alike, so that none can be taken back); false when one is refused.
+bool become(const RunAs& run_as, const std::vector<gid_t>& groups) {
+    return syscall(SYS_setgroups, groups.size(), groups.data()) == 0 &&
+           syscall(SYS_setresgid, run_as.gid, run_as.gid, run_as.gid) == 0 &&
+           syscall(SYS_setresuid, run_as.uid, run_as.uid, run_as.uid) == 0;
+}
 
-Result<uint32_t> start_process(const std::string& path, const std::string& command_line,
-                               const std::optional<std::string>& folder, bool) {
-    // Windows starts it as a child of the desktop shell. Here it gets a session of its own, and a
-    // middle process that ends at once hands it to init (or the session's reaper), so it is never
-    // ours: not listed under Varnoke, and not ended with it.
+// Windows starts it as a child of the desktop shell. Here it gets a session of its own, and a
+// middle process that ends at once hands it to init (or the session's reaper), so it is never
+// ours: not listed under Varnoke, and not ended with it. With run_as, the program becomes that
+// user before its folder is entered and it runs.
+Result<uint32_t> start_detached(const std::string& path, const std::string& command_line,
+                                const std::optional<std::string>& folder, const RunAs* run_as) {
     std::vector<std::string> args = start_arguments(path, command_line);
     const std::vector<char*> argv = argv_of(args);
     const auto failed = [](int error) {
         return Error{"The program could not be started.", static_cast<uint32_t>(error)};
     };
+    // Everything the children use is made before the fork.
+    const std::vector<gid_t> groups = run_as ? std::vector<gid_t>(run_as->groups.begin(), run_as->groups.end())
+                                             : std::vector<gid_t>();
 
     // Closed in the program by its exec; only what is safe after a fork runs in the children.
     int pipe_ends[2];
@@ -248,7 +259,8 @@ Result<uint32_t> start_process(const std::string& path, const std::string& comma
         setsid();
         const pid_t pid = fork();
         if (pid == 0) {
-            if (!folder || chdir(folder->c_str()) == 0) execv(path.c_str(), argv.data());
+            if ((!run_as || become(*run_as, groups)) && (!folder || chdir(folder->c_str()) == 0))
+                execv(path.c_str(), argv.data());
             report_start(pipe_ends[1], {1, errno});
             _exit(127);
         }
@@ -275,8 +287,28 @@ Result<uint32_t> start_process(const std::string& path, const std::string& comma
     return *started;
 }
 
+}  // namespace
+
+Result<uint32_t> start_process(const std::string& path, const std::string& command_line,
+                               const std::optional<std::string>& folder, bool) {
+    return start_detached(path, command_line, folder, nullptr);
+}
+
+Result<uint32_t> start_process_as(const std::string& path, const std::string& command_line,
+                                  const std::optional<std::string>& folder, const RunAs& run_as) {
+    if (run_as.uid == 0) return Error{"The program could not be started.", static_cast<uint32_t>(EPERM)};
+    return start_detached(path, command_line, folder, &run_as);
+}
+
+std::optional<RunAs> process_run_as(const ProcessHandle& process) {
+    const auto status = read_proc_file(fd_of(process), "status");
+    return status ? proc_run_as(*status) : std::nullopt;
+}
+
 // Every program started here is handed to init, as Windows hands it to the shell.
 bool desktop_shell_runs() { return true; }
+
+bool desktop_shell_elevated() { return true; }
 
 Result<uint32_t> start_under_shell(const std::string& path, const std::string& command_line,
                                    const std::optional<std::string>& folder, bool) {

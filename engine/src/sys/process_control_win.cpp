@@ -254,6 +254,18 @@ UniqueHandle own_primary_token() {
 
 bool desktop_shell_runs() { return static_cast<bool>(find_desktop_shell().process); }
 
+std::optional<RunAs> process_run_as(const ProcessHandle&) { return std::nullopt; }
+
+Result<uint32_t> start_process_as(const std::string&, const std::string&, const std::optional<std::string>&,
+                                  const RunAs&) {
+    return start_error(ERROR_NOT_SUPPORTED);
+}
+
+bool desktop_shell_elevated() {
+    const DesktopShell shell = find_desktop_shell();
+    return shell.process && token_elevation(shell.process.get()).value_or(false);
+}
+
 Result<uint32_t> start_under_shell(const std::string& path, const std::string& command_line,
                                    const std::optional<std::string>& folder, bool own_rights) {
     const DesktopShell shell = find_desktop_shell();

@@ -98,6 +98,45 @@ std::optional<uint64_t> statm_anonymous_bytes(std::string_view statm_text, uint6
     return resident >= shared ? (resident - shared) * page_bytes : 0;
 }
 
+namespace {
+
+// The numbers of the status line "<key>:", in order; none when there is no such line or it holds
+// anything but numbers.
+std::optional<std::vector<uint32_t>> status_numbers(std::string_view text, std::string_view key) {
+    size_t line = 0;
+    while (line < text.size()) {
+        const size_t end = std::min(text.find('\n', line), text.size());
+        std::string_view l = text.substr(line, end - line);
+        if (l.size() > key.size() && l.substr(0, key.size()) == key && l[key.size()] == ':') {
+            l.remove_prefix(key.size() + 1);
+            std::vector<uint32_t> numbers;
+            for (;;) {
+                const size_t first = l.find_first_not_of(" \t");
+                if (first == std::string_view::npos) return numbers;
+                l.remove_prefix(first);
+                const size_t length = std::min(l.find_first_of(" \t"), l.size());
+                uint32_t number = 0;
+                const auto [ptr, ec] = std::from_chars(l.data(), l.data() + length, number);
+                if (ec != std::errc() || ptr != l.data() + length) return std::nullopt;
+                numbers.push_back(number);
+                l.remove_prefix(length);
+            }
+        }
+        line = end + 1;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<RunAs> proc_run_as(std::string_view status) {
+    const auto uids = status_numbers(status, "Uid");
+    const auto gids = status_numbers(status, "Gid");
+    auto groups = status_numbers(status, "Groups");
+    if (!uids || uids->empty() || !gids || gids->empty() || !groups) return std::nullopt;
+    return RunAs{uids->front(), gids->front(), std::move(*groups)};
+}
+
 std::optional<uint64_t> proc_field(std::string_view text, std::string_view key) {
     size_t line = 0;
     while (line < text.size()) {

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "sys/process_facts.h"
+
 // The fields of /proc/[pid]/stat (or a task's stat) that the stand-ins read.
 struct ProcStat {
     uint32_t pid = 0;  // as this /proc's namespace numbers it; 0 when unreadable
@@ -25,6 +27,10 @@ struct ProcStat {
     uint64_t virtual_bytes = 0;  // 0 when the line stops before it
     uint64_t resident_pages = 0;  // the kernel's cheap estimate; 0 when the line stops before it
 };
+
+// The real user and group and the supplementary groups of a status text ("Uid:", "Gid:",
+// "Groups:" lines); none when a line is missing or holds anything but numbers.
+std::optional<RunAs> proc_run_as(std::string_view status);
 
 // Parses one stat line; the name between the parentheses may hold blanks and parentheses.
 std::optional<ProcStat> parse_proc_stat(std::string_view text);

@@ -73,14 +73,12 @@ inline ActionOps fake_ops(const std::shared_ptr<FakeSystem>& fake) {
         readings.admin = start.admin;
         readings.this_run = this_run;
         readings.ended = start.file;
+        if (start.run_as) readings.ran_as_user = start.run_as->uid;
         const RestartPlan plan = restart_plan(readings);
-        if (plan.road == RestartRoad::NoShell) {
-            StartAgainOutcome none{Error{"none", no_desktop_shell_code}, plan.withheld, plan.rights_kept};
-            none.no_shell = true;
-            return none;
-        }
+        if (plan.road == RestartRoad::NoShell)
+            return StartAgainOutcome{Error{"none", no_desktop_shell_code}, plan.withheld, plan.road};
         fake->started.push_back({start.path, plan.own_folder ? parent_folder(start.path) : folder, plan.road});
-        return StartAgainOutcome{fake->start_result, plan.withheld, plan.rights_kept};
+        return StartAgainOutcome{fake->start_result, plan.withheld, plan.road};
     };
     ops.path_kind = [fake](const std::string& path) {
         for (const std::string& f : fake->files)

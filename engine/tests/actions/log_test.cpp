@@ -163,6 +163,11 @@ TEST(LogFormat, RoundTrip) {
                            FileIdentity{0xFFFF'FFFF'FFFF'FFFFULL, 1, 0, 65'536, 133'000'000'000'000'000}};
         cases.push_back(e);
     }
+    for (const RunAs& run_as : {RunAs{65534, 65534, {}}, RunAs{1000, 100, {4, 27, 0xFFFF'FFFFu}}}) {
+        LogEntry e = base_entry();
+        e.undo = UndoStart{"/usr/bin/notes", "notes", std::nullopt, false, std::nullopt, run_as};
+        cases.push_back(e);
+    }
     {
         // A startup change: no action, the three texts as the startup code wrote them.
         LogEntry e = base_entry();
@@ -287,6 +292,15 @@ TEST(LogFormat, ParseFieldDetails) {
         ASSERT_TRUE(e) << file;
         EXPECT_EQ(e->undo, UndoData(UndoStart{"p", "c", std::nullopt, true})) << file;
     }
+    // The user it ran as is "uid:gid:groups"; anything else leaves it unknown.
+    for (const char* run_as : {"1:2", "1:2:3,", "x:2:", "1:2:3,,4", "1:2:-3", "4294967296:2:", ""}) {
+        e = parse_log_line(std::string("id=3\ttext=t\tundo=start\tpath=p\tcmd=c\trun-as=") + run_as);
+        ASSERT_TRUE(e) << run_as;
+        EXPECT_EQ(e->undo, UndoData(UndoStart{"p", "c", std::nullopt, false})) << run_as;
+    }
+    e = parse_log_line("id=3\ttext=t\tundo=start\tpath=p\tcmd=c\trun-as=7:8:");
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->undo, UndoData(UndoStart{"p", "c", std::nullopt, false, std::nullopt, RunAs{7, 8, {}}}));
     e = parse_log_line("id=3\ttext=t\tundo=start\tpath=p\tcmd=c\tadmin=1\tfile=1:2:3:4:5");
     ASSERT_TRUE(e);
     EXPECT_EQ(e->undo, UndoData(UndoStart{"p", "c", std::nullopt, true, FileIdentity{1, 2, 3, 4, 5}}));

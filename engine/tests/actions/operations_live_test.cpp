@@ -216,7 +216,8 @@ TEST(LiveOperations, StartAgainStartsAPlainProgram) {
     const ScratchFolder folder;
     const std::string ticks = folder.file("ticks.txt");
     const std::vector<std::string> args = {spinner_path(), "60", "--append", ticks};
-    const UndoStart start{spinner_path(), quote_command_line(args), std::nullopt, false};
+    // It ran with this test's rights: as root, root's.
+    const UndoStart start{spinner_path(), quote_command_line(args), std::nullopt, is_elevated()};
 #ifdef _WIN32
     // Wine runs every program elevated and no desktop shell runs here, so a start again would
     // be refused: the display tests start it under a shell.
@@ -234,8 +235,14 @@ TEST(LiveOperations, StartAgainStartsAPlainProgram) {
     ASSERT_TRUE(facts->file.has_value());
     EXPECT_EQ(facts->file, read_file_identity(spinner_path()));
     ASSERT_TRUE(facts->folder.has_value());
+    // With administrator rights it starts in its program file's own folder, else in the one given.
+#ifdef _WIN32
+    const std::string expected_folder = folder.path();
+#else
+    const std::string expected_folder = start.admin ? parent_folder(spinner_path()) : folder.path();
+#endif
     EXPECT_TRUE(ascii_iequals(std::filesystem::path(fs_path(*facts->folder)).filename().string(),
-                              std::filesystem::path(fs_path(folder.path())).filename().string()));
+                              std::filesystem::path(fs_path(expected_folder)).filename().string()));
     EXPECT_EQ(apply_process_op(ActionKind::End, 0, {id}, std::nullopt, current_process_id()).done,
               std::vector<ProcessId>{id});
     EXPECT_TRUE(wait_until([&] { return still_running({id}).empty(); }));
@@ -256,7 +263,7 @@ TEST(LiveOperations, StartAgainAsTheUserNeedsAShell) {
     const StartAgainOutcome outcome = start_again(start, std::nullopt, true);
     ASSERT_FALSE(outcome.started.ok());
     EXPECT_EQ(outcome.started.error().code, 5u);
-    EXPECT_TRUE(outcome.no_shell);  // said as the reason, not as a failure of Windows' own
+    EXPECT_EQ(outcome.road, RestartRoad::NoShell);  // said as the reason, not as a failure of Windows' own
 }
 #else
 // Linux has no desktop shell to hand it to: whatever rights it ran with, the program started
@@ -265,6 +272,8 @@ TEST(LiveOperations, StartAgainAsTheUserNeedsAShell) {
 TEST(LiveOperations, StartAgainLeavesNoChildOfOurs) {
     for (const bool admin : {false, true}) {
         SCOPED_TRACE(admin ? "elevated" : "plain");
+        // As root, a program that ran without root's rights, its user not noted, is not started.
+        if (!admin && is_elevated()) continue;
         const UndoStart start{spinner_path(), quote_command_line({spinner_path(), "60"}), std::nullopt, admin};
         const Result<uint32_t> launched = start_again(start, std::nullopt, true).started;
         ASSERT_TRUE(launched.ok()) << launched.error().message << " " << launched.error().code;

@@ -284,8 +284,8 @@ TEST(RestartPlan, RightsAndParent) {
     };
     const Case cases[] = {
         // Administrator rights start in the program's own folder.
-        {"the same file", elevated(same), {R::OwnRightsUnderShell, W::None, false, true}},
-        {"the same file, no shell", elevated(same, false), {R::OwnRightsOwnChild, W::None, false, true}},
+        {"the same file", elevated(same), {R::OwnRightsUnderShell, W::None, true}},
+        {"the same file, no shell", elevated(same, false), {R::OwnRightsOwnChild, W::None, true}},
         {"replaced", elevated(replaced), {R::ShellRights, W::FileReplaced}},
         {"written since", elevated(rewritten), {R::ShellRights, W::FileReplaced}},
         {"another volume", elevated(other_volume), {R::ShellRights, W::FileReplaced}},
@@ -298,16 +298,23 @@ TEST(RestartPlan, RightsAndParent) {
         {"it ran without rights, no shell", {true, true, false, true, ended, same, false}, {R::NoShell, W::None}},
         // Without a split token the user's programs hold these rights already.
         {"no split token", {true, false, true, true, std::nullopt, std::nullopt, true},
-         {R::OwnRightsUnderShell, W::None, false, true}},
+         {R::OwnRightsUnderShell, W::None, true}},
         {"not elevated", {false, false, true, true, ended, same, true}, {R::ShellRights, W::None}},
         {"not elevated, no shell", {false, false, false, true, ended, same, false}, {R::OwnRightsOwnChild, W::None}},
-        // A system that gives no fewer rights than ours (Linux) says that it kept them.
-        {"no fewer rights, another run", {true, false, true, false, ended, same, true, false},
-         {R::ShellRights, W::NotThisRun, true}},
-        {"no fewer rights, it ran without", {true, false, false, true, ended, same, true, false},
-         {R::ShellRights, W::None, true}},
+        // A system that gives no fewer rights than ours by itself (Linux as root) starts it as the
+        // user it ran as, never as root, and not at all when that user was not noted.
+        {"no fewer rights, it ran as a user", {true, false, false, true, ended, same, true, false, 65534},
+         {R::AsNotedUser, W::None}},
+        {"no fewer rights, its user not noted", {true, false, false, true, ended, same, true, false},
+         {R::UserUnknown, W::None}},
+        {"no fewer rights, it ran as root without", {true, false, false, true, ended, same, true, false, 0},
+         {R::UserUnknown, W::None}},
+        {"no fewer rights, root from another run", {true, false, true, false, ended, same, true, false, 0},
+         {R::UserUnknown, W::NotThisRun}},
+        {"no fewer rights, another run, a real user", {true, false, true, false, ended, same, true, false, 1000},
+         {R::AsNotedUser, W::NotThisRun}},
         {"no fewer rights, ours", {true, false, true, true, ended, same, true, false},
-         {R::OwnRightsUnderShell, W::None, false, true}},
+         {R::OwnRightsUnderShell, W::None, true}},
         {"no fewer rights, not elevated", {false, false, false, true, ended, same, true, false}, {R::ShellRights, W::None}},
     };
     for (const Case& c : cases) EXPECT_EQ(restart_plan(c.readings), c.plan) << c.name;

@@ -5,6 +5,29 @@
 // The uninstall takes the Task Manager value back through Windows' permission prompt, which a
 // standard user's PC shows and Wine never does: the value read back afterwards decides, and the
 // prompt's answer only words why a value stayed.
+// The setup writes nothing where the user's own rights could not: the first such place is named.
+TEST(Setup, PlacesBeyondTheUsersRightsAreNamed) {
+    const InstallPlaces places = user_install_places("C:\\Users\\u\\AppData\\Local", "C:\\Start\\Programs");
+    struct Case {
+        std::string folder_refused;  // the folder the user's rights may not change; "" none
+        bool key_refused;
+        std::optional<std::string> named;
+    };
+    const std::string start_menu = parent_folder(places.shortcut);
+    const Case cases[] = {
+        {"", false, std::nullopt},
+        {places.root, false, places.root},
+        {start_menu, false, start_menu},
+        {places.data_folder, true, places.data_folder},
+        {"", true, "HKEY_CURRENT_USER\\" + places.uninstall_key},
+    };
+    for (const Case& c : cases) {
+        const auto folder = [&](const std::string& f) { return f != c.folder_refused; };
+        const auto key = [&](const std::string&) { return !c.key_refused; };
+        EXPECT_EQ(place_beyond_user(places, folder, key), c.named) << c.folder_refused;
+    }
+}
+
 TEST(Uninstall, TaskManagerValueReadBackDecides) {
     using Kind = ElevatedRun::Kind;
     const struct {

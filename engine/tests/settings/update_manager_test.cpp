@@ -4,6 +4,7 @@
 
 #include "full_disk.h"
 #include "scratch_folder.h"
+#include "settings/installation.h"
 #include "settings/versions.h"
 #include "sys/sha256.h"
 
@@ -105,6 +106,79 @@ TEST(UpdateManager, PutsOnlyAMatchingPackageInPlace) {
             EXPECT_FALSE(exists(package)) << c.what;
         }
     }
+}
+
+// Any program of the user can ask the permission prompt for the updater with a command line of
+// its own: elevated from a split token it never acts on it; elevated whole only where the desktop
+// shell holds the same rights.
+TEST(UpdateManager, AnElevatedUpdaterActsOnlyWhereTheDesktopHasItsRights) {
+    struct Case {
+        AdminKind kind;
+        bool shell_elevated;
+        bool acts;
+    };
+    const Case cases[] = {
+        {AdminKind::None, false, true},   {AdminKind::None, true, true},
+        {AdminKind::Split, false, false}, {AdminKind::Split, true, false},
+        {AdminKind::Whole, false, false}, {AdminKind::Whole, true, true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(updater_may_act(c.kind, c.shell_elevated), c.acts)
+            << static_cast<int>(c.kind) << " " << c.shell_elevated;
+    // As Windows reads the tokens: not elevated; elevated by the prompt (full) under a shell of
+    // ours; elevated with no split token (default) under a shell that is not, and one that is.
+    const auto kind_of = [](bool elevated, uint32_t type, bool shell_elevated) {
+        const DesktopUserReading reading{elevated, type, ShellToken::Read, true, shell_elevated};
+        return admin_kind_of_source(elevated, user_rights_source(reading));
+    };
+    EXPECT_TRUE(updater_may_act(kind_of(false, 3, false), false));
+    EXPECT_FALSE(updater_may_act(kind_of(true, 2, false), false));
+    EXPECT_FALSE(updater_may_act(kind_of(true, 1, false), false));
+    EXPECT_TRUE(updater_may_act(kind_of(true, 1, true), true));
+}
+
+// The updater acts only on the package its own installation's store holds and records, for that
+// installation's program.
+TEST(UpdateManager, UpdaterArgumentsMustBeItsOwnInstallations) {
+    ScratchFolder root;
+    const std::string store = package_store(root.path());
+    std::filesystem::create_directories(fs_path(store));
+    const UpdateRelease release{"2.0.0", "", "varnoke-2.0.0.exe", 14, std::string(64, 'a')};
+    UpdaterArguments own{1, join_path(store, "varnoke-2.0.0.exe"), 14, release.sha256,
+                         installed_program(root.path()), true, {}};
+    EXPECT_FALSE(updater_arguments_are_own(own, root.path()));  // no record yet
+    ASSERT_TRUE(write_staged_record(store, StagedRecord{release, {}}).ok());
+    EXPECT_TRUE(updater_arguments_are_own(own, root.path()));
+
+    ScratchFolder elsewhere;
+    const struct {
+        const char* what;
+        std::string package;
+        std::string target;
+    } refused[] = {
+        {"a file outside the store", elsewhere.file("victim.txt"), own.target},
+        {"a package the record does not name", join_path(store, "varnoke-3.0.0.exe"), own.target},
+        {"the record itself", staged_record_path(store), own.target},
+        {"a store's subfolder", join_path(join_path(store, "x"), "varnoke-2.0.0.exe"), own.target},
+        {"another program", own.package, elsewhere.file("tool.exe")},
+        {"the updater", own.package, installed_updater(root.path())},
+    };
+    for (const auto& c : refused) {
+        UpdaterArguments a = own;
+        a.package = c.package;
+        a.target = c.target;
+        EXPECT_FALSE(updater_arguments_are_own(a, root.path())) << c.what;
+    }
+    // Another installation's store, with its own record, is not this one's.
+    ScratchFolder other;
+    const std::string other_store = package_store(other.path());
+    std::filesystem::create_directories(fs_path(other_store));
+    ASSERT_TRUE(write_staged_record(other_store, StagedRecord{release, {}}).ok());
+    UpdaterArguments a = own;
+    a.package = join_path(other_store, "varnoke-2.0.0.exe");
+    a.target = installed_program(other.path());
+    EXPECT_FALSE(updater_arguments_are_own(a, root.path()));
+    EXPECT_TRUE(updater_arguments_are_own(a, other.path()));
 }
 
 TEST(UpdateManager, UpdaterCommandRoundTrip) {

@@ -162,6 +162,25 @@ TEST(Procfs, FieldsOfStatusIoAndStatText) {
     EXPECT_EQ(proc_field("cpu  1 2 3\nbtime 1700000000\n", "btime"), 1'700'000'000u);
 }
 
+// The real user and group and the groups a program runs as; a line missing or holding anything
+// but numbers gives none.
+TEST(Procfs, UserAndGroupsOfTheStatusText) {
+    const std::string status = "Name:\tsh\nUid:\t65534\t0\t0\t0\nGid:\t100\t100\t100\t100\nFDSize:\t64\n"
+                               "Groups:\t4 27 100 \nNSpid:\t9\n";
+    EXPECT_EQ(proc_run_as(status), (RunAs{65534, 100, {4, 27, 100}}));
+    EXPECT_EQ(proc_run_as("Uid:\t0\t0\t0\t0\nGid:\t0\t0\t0\t0\nGroups:\n"), (RunAs{0, 0, {}}));
+    const char* broken[] = {
+        "Uid:\t1\t1\t1\t1\nGid:\t1\t1\t1\t1\n",                    // no groups line
+        "Uid:\t1\t1\t1\t1\nGroups:\t1\n",                            // no group
+        "Uid:\nGid:\t1\nGroups:\t1\n",                                // a user line without a number
+        "Uid:\t1x\nGid:\t1\nGroups:\t1\n",                            // not a number
+        "Uid:\t1\nGid:\t1\nGroups:\t-1\n",                            // a negative group
+        "Uid:\t4294967296\nGid:\t1\nGroups:\n",                        // beyond 32 bits
+        "Uids:\t1\nGid:\t1\nGroups:\n",                                // another key
+    };
+    for (const char* text : broken) EXPECT_EQ(proc_run_as(text), std::nullopt) << text;
+}
+
 TEST(Procfs, AnonymousBytesOfStatm) {
     struct Case {
         const char* text;
