@@ -316,7 +316,8 @@ TEST(ActCommand, ADamagedLinesNumberIsNotGivenAgain) {
 TEST(ActCommand, ARewriteKeepsWhatANewerVersionWrote) {
     ScratchFolder folder;
     const std::string log = folder.file("actions.log");
-    const std::string head = "\twhen=134417919787206890\tname=Notes\timage=notes.exe\tpids=\ttotal=1\ttext=Did it.\tnote=";
+    const std::string head =
+        "\twhen=134417919787206890\taction=end\tname=Notes\timage=notes.exe\tpids=\ttotal=1\ttext=Did it.\tnote=";
     const std::string foreign[] = {
         "id=597\twhen=134417919787206890\taction=hibernate\tname=Notes\timage=notes.exe\tpids=\ttotal=1\ttext=Hid "
         "Notes.\tnote=",
@@ -347,7 +348,7 @@ TEST(ActCommand, ARewriteKeepsWhatANewerVersionWrote) {
     EXPECT_EQ(rewritten.find("id=1\t"), std::string::npos);  // trimmed, so written whole
     std::string kept;
     for (const std::string& line : foreign) kept += line + "\n";
-    EXPECT_NE(rewritten.find(kept + "id=600\t"), std::string::npos) << rewritten.substr(rewritten.size() - 2'000);
+    EXPECT_NE(rewritten.find(kept + "id=600\t"), std::string::npos) << rewritten.substr(rewritten.find("id=596\t"));
 }
 
 // A log whose lines that give no entry fill nearly all Varnoke reads of it: an action whose

@@ -137,7 +137,8 @@ bool written_for(std::string_view key, const LogEntry& entry) {
 
 // Puts in kept_fields what the entry does not take of the line's fields (key: empty for an
 // unknown one): unknown keys, and the last field of a known key that the writer would not write
-// for the entry, or an action it did not take. Earlier fields of a known key gave way to the last.
+// for the entry, or an action it did not take (first, where it is written). Earlier fields of a
+// known key gave way to the last.
 void keep_fields_not_taken(LogEntry& entry, const std::vector<std::pair<std::string_view, std::string_view>>& fields,
                            const std::map<std::string_view, size_t>& last_of_key) {
     for (size_t i = 0; i < fields.size(); ++i) {
@@ -149,13 +150,13 @@ void keep_fields_not_taken(LogEntry& entry, const std::vector<std::pair<std::str
             if (written_for(key, entry) && !untaken_action) continue;
         }
         // A line end written back as read would split the line: such a field is escaped again.
-        if (raw.find_first_of("\r\n") == std::string_view::npos) {
-            entry.kept_fields.emplace_back(raw);
-        } else {
-            const size_t eq = raw.find('=');
-            entry.kept_fields.push_back(std::string(raw.substr(0, eq + 1)) +
-                                        escape_log_value(unescape_log_value(raw.substr(eq + 1))));
-        }
+        const size_t eq = raw.find('=');
+        std::string kept = raw.find_first_of("\r\n") == std::string_view::npos
+                               ? std::string(raw)
+                               : std::string(raw.substr(0, eq + 1)) + escape_log_value(unescape_log_value(raw.substr(eq + 1)));
+        // The action comes first, as it is written before the other fields kept.
+        const auto at = key == "action" ? entry.kept_fields.begin() : entry.kept_fields.end();
+        entry.kept_fields.insert(at, std::move(kept));
     }
 }
 

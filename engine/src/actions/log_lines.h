@@ -102,10 +102,10 @@ struct LogEntry {
     uint64_t rule = 0;                // the rule that caused it; 0 = none
     UndoData undo;
     // The line's fields this version does not take, "key=value" as read (escaped, the bytes
-    // unchanged), in line order: fields of keys it does not know, and of known keys whose value
-    // it does not take (an action or undo kind of another version, an undo's fields that the
-    // undo read does not use). Written back after the known ones, an "action" field in place of
-    // the absent action, so that a rewrite keeps them.
+    // unchanged), in line order but an action first: fields of keys it does not know, and of
+    // known keys whose value it does not take (an action or undo kind of another version, an
+    // undo's fields that the undo read does not use). Written back after the known ones, an
+    // "action" field in place of the absent action, so that a rewrite keeps them.
     std::vector<std::string> kept_fields;
 
     bool operator==(const LogEntry&) const = default;
