@@ -307,6 +307,7 @@ std::optional<LogEntry> parse_log_line(std::string_view line) {
     // Every field as read, with its key; a known key's last field is the one that counts.
     std::vector<std::pair<std::string_view, std::string_view>> fields;
     std::map<std::string_view, size_t> last_of_key;
+    const bool valid_line = is_valid_utf8(line);
 
     size_t start = 0;
     for (;;) {
@@ -314,8 +315,8 @@ std::optional<LogEntry> parse_log_line(std::string_view line) {
         const std::string_view raw = line.substr(start, tab == std::string_view::npos ? tab : tab - start);
         // Lines end at LF and fields at TAB, which no UTF-8 sequence holds: each field is made
         // valid on its own, as the whole line would be.
-        const std::string valid = valid_utf8(raw);
-        const std::string_view piece = valid;
+        const std::string valid = valid_line ? std::string() : valid_utf8(raw);
+        const std::string_view piece = valid_line ? raw : std::string_view(valid);
         const size_t eq = piece.find('=');
         if (eq == std::string_view::npos || piece.size() > largest_line_field) return std::nullopt;
         const std::string_view key = piece.substr(0, eq);

@@ -45,6 +45,8 @@ void tell_unless_app(Rule& rule) {
 
 std::optional<Rule> parse_rule_line(std::string_view line) {
     Rule rule;
+    std::vector<std::string> fields;
+    const bool valid_line = is_valid_utf8(line);
     std::optional<std::string> who_word;
     std::string key, name;
 
@@ -54,8 +56,8 @@ std::optional<Rule> parse_rule_line(std::string_view line) {
         const std::string_view raw = line.substr(start, tab == std::string_view::npos ? std::string_view::npos : tab - start);
         // Fields end at TAB, which no UTF-8 sequence holds: each is made valid on its own, as the
         // whole line would be, and kept as read.
-        const std::string valid = valid_utf8(raw);
-        const std::string_view field = valid;
+        const std::string valid = valid_line ? std::string() : valid_utf8(raw);
+        const std::string_view field = valid_line ? raw : std::string_view(valid);
         const size_t eq = field.find('=');
         if (eq == std::string_view::npos || field.size() > largest_line_field) return std::nullopt;
         const std::string_view name_part = field.substr(0, eq);
@@ -98,10 +100,10 @@ std::optional<Rule> parse_rule_line(std::string_view line) {
         }
         // A line end written back as read would split the line: such a field is escaped again.
         if (raw.find_first_of("\r\n") == std::string_view::npos)
-            rule.fields_as_read.emplace_back(raw);
+            fields.emplace_back(raw);
         else
-            rule.fields_as_read.push_back(std::string(raw.substr(0, raw.find('=') + 1)) +
-                                          escape_log_value(unescape_log_value(raw.substr(raw.find('=') + 1))));
+            fields.push_back(std::string(raw.substr(0, raw.find('=') + 1)) +
+                             escape_log_value(unescape_log_value(raw.substr(raw.find('=') + 1))));
         if (tab == std::string_view::npos) break;
         start = tab + 1;
     }
@@ -117,6 +119,7 @@ std::optional<Rule> parse_rule_line(std::string_view line) {
     if (rule.id == 0 || rule.id > largest_rule_id || rule.amount > 2 || !valid_minutes(rule.minutes))
         return std::nullopt;
     tell_unless_app(rule);
+    rule.as_read = std::make_shared<const RuleAsRead>(RuleAsRead{std::move(fields), rule});
     return rule;
 }
 
@@ -281,45 +284,39 @@ void append_field_as_read(std::string& line, std::string_view field) {
 
 std::string write_rule_line(const Rule& rule) {
     std::string own = own_rule_line(rule);
-    if (rule.fields_as_read.empty()) return own;
-    std::string as_read;
-    for (const std::string& field : rule.fields_as_read) append_field_as_read(as_read, field);
-    const std::optional<Rule> read = parse_rule_line(as_read);
-    if (read) {
-        // In the order of the rule's own line: the fields as read of each part unchanged, this
-        // rule's own of the parts changed; then the fields as read of the parts it does not
-        // write (an end-confirmed that gives false) and of the keys it does not know.
-        const std::array<bool, rule_part_count> changed = changed_rule_parts(rule, *read);
-        std::array<bool, rule_part_count> put{};
-        std::string line = fmt::format("id={}", rule.id);
-        const std::string_view own_view = own;
-        for (size_t start = own_view.find('\t'); start != std::string_view::npos && start < own_view.size();) {
-            const size_t tab = std::min(own_view.find('\t', start + 1), own_view.size());
-            const std::string_view field = own_view.substr(start + 1, tab - start - 1);
-            start = tab;
-            const std::optional<RulePart> part = rule_part_of(field_key(field));
-            if (!part || changed[*part]) {
-                append_field_as_read(line, field);
-            } else if (!put[*part]) {
-                put[*part] = true;
-                for (const std::string& as_read_field : rule.fields_as_read)
-                    if (rule_part_of(field_key(as_read_field)) == part) append_field_as_read(line, as_read_field);
-            }
+    if (!rule.as_read) return own;
+    const std::vector<std::string>& fields_as_read = rule.as_read->fields;
+    // In the order of the rule's own line: the fields as read of each part unchanged, this rule's
+    // own of the parts changed; then the fields as read of the parts it does not write (an
+    // end-confirmed that gives false) and of the keys it does not know.
+    const std::array<bool, rule_part_count> changed = changed_rule_parts(rule, rule.as_read->rule);
+    std::array<bool, rule_part_count> put{};
+    std::string line = fmt::format("id={}", rule.id);
+    const std::string_view own_view = own;
+    for (size_t start = own_view.find('\t'); start != std::string_view::npos && start < own_view.size();) {
+        const size_t tab = std::min(own_view.find('\t', start + 1), own_view.size());
+        const std::string_view field = own_view.substr(start + 1, tab - start - 1);
+        start = tab;
+        const std::optional<RulePart> part = rule_part_of(field_key(field));
+        if (!part || changed[*part]) {
+            append_field_as_read(line, field);
+        } else if (!put[*part]) {
+            put[*part] = true;
+            for (const std::string& as_read_field : fields_as_read)
+                if (rule_part_of(field_key(as_read_field)) == part) append_field_as_read(line, as_read_field);
         }
-        for (const std::string& field : rule.fields_as_read) {
-            const std::optional<RulePart> part = rule_part_of(field_key(field));
-            if (field_key(field) != "id" && (!part || (!changed[*part] && !put[*part])))
-                append_field_as_read(line, field);
-        }
-        // Only while it reads back as the rule: a part read that this version turned (an app rule
-        // on the network read as one on the PC) must not come back once another part changed.
-        const bool unchanged = std::find(changed.begin(), changed.end(), true) == changed.end();
-        if (unchanged) return line;
-        if (const std::optional<Rule> again = parse_rule_line(line); again && *again == rule) return line;
     }
-    for (const std::string& field : rule.fields_as_read)
-        if (field_key(field) != "id" && !rule_part_of(field_key(field)))
-            append_field_as_read(own, field);
+    for (const std::string& field : fields_as_read) {
+        const std::optional<RulePart> part = rule_part_of(field_key(field));
+        if (field_key(field) != "id" && (!part || (!changed[*part] && !put[*part]))) append_field_as_read(line, field);
+    }
+    // Only while it reads back as the rule: a part read that this version turned (an app rule on
+    // the network read as one on the PC) must not come back once another part changed.
+    const bool unchanged = std::find(changed.begin(), changed.end(), true) == changed.end();
+    if (unchanged) return line;
+    if (const std::optional<Rule> again = parse_rule_line(line); again && *again == rule) return line;
+    for (const std::string& field : fields_as_read)
+        if (field_key(field) != "id" && !rule_part_of(field_key(field))) append_field_as_read(own, field);
     return own;
 }
 

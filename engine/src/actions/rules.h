@@ -5,6 +5,7 @@
 // saves the whole file at once.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -43,6 +44,8 @@ struct RuleFiring {
     bool operator==(const RuleFiring&) const = default;
 };
 
+struct RuleAsRead;
+
 struct Rule {
     uint64_t id = 0;  // 1 or more, unique in the store
     RuleWho who;
@@ -53,12 +56,12 @@ struct Rule {
     bool on = false;
     bool end_confirmed = false;     // the user answered "Keep it" to an end rule's question
     std::vector<RuleFiring> fired;  // oldest first; a firing keeps at most five
-    // The fields of the rule's line as read, "key=value" (escaped, the bytes unchanged), in line
-    // order; empty for a rule made here. A save writes back each field whose part of the rule
-    // (who with key and name, amount, resource, minutes, act, on, end-confirmed, the firings)
-    // is unchanged since, and every field of a key this version does not know, so that what it
-    // does not take (a word of another version, "on=yes", an act the rule cannot do here) is kept.
-    std::vector<std::string> fields_as_read;
+    // The rule's line as read; none for a rule made here. A save writes back each field whose
+    // part of the rule (who with key and name, amount, resource, minutes, act, on, end-confirmed,
+    // the firings) is unchanged since, and every field of a key this version does not know, so
+    // that what it does not take (a word of another version, "on=yes", an act the rule cannot do
+    // here) is kept. Shared by the copies, never changed.
+    std::shared_ptr<const RuleAsRead> as_read;
 
     // Rules are equal when they say the same, whatever their lines as read.
     bool operator==(const Rule& other) const {
@@ -66,6 +69,13 @@ struct Rule {
                std::tie(other.id, other.who, other.amount, other.resource, other.minutes, other.act, other.on,
                         other.end_confirmed, other.fired);
     }
+};
+
+// A rule's line as read: its fields, "key=value" (escaped, the bytes unchanged), in line order,
+// and the rule they gave (without a line as read).
+struct RuleAsRead {
+    std::vector<std::string> fields;
+    Rule rule;
 };
 
 // A comment line of rules.txt other than the header, as read: a save puts it back before the
@@ -145,7 +155,7 @@ RulesRead read_rules_text(std::string_view text);
 RuleStore load_rules(const std::string& path);
 
 // The rule's line of rules.txt, without its line end: its fields as read where its parts are
-// unchanged (fields_as_read), so long as the line reads back as the rule; otherwise the rule's
+// unchanged (as_read), so long as the line reads back as the rule; otherwise the rule's
 // own fields, then the read fields of unknown keys.
 std::string write_rule_line(const Rule& rule);
 

@@ -420,7 +420,8 @@ TEST(RulesFile, LinesThatMakeNoRuleAreKeptAndSaid) {
 
     RuleStore store = load_rules(path);
     EXPECT_EQ(ids_of(store.rules), (std::vector<uint64_t>{1, 3}));
-    EXPECT_EQ(store.rules[0].fields_as_read.back(), "colour=a\\tb");
+    ASSERT_TRUE(store.rules[0].as_read);
+    EXPECT_EQ(store.rules[0].as_read->fields.back(), "colour=a\\tb");
     const std::vector<std::string> kept = {damaged, past_bound, same_id, past_window};
     EXPECT_EQ(store.unreadable_lines, kept);
     RuleProgramChoices choices;
