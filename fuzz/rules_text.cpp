@@ -1,7 +1,8 @@
 // rules.txt: whatever the bytes, every rule read is in the form reading gives (a valid id,
 // amount and minutes; only a rule on an app acts), its written line reads back to the same rule,
-// the last id read is one another id can follow and never below a rule's, and the file written
-// from what was read reads back the same rules and the same unreadable lines.
+// the last id read is one another id can follow and never below a rule's, a rule changed reads
+// back changed, and the file written from what was read reads back the same rules, unreadable
+// lines and comments.
 #include "actions/log.h"
 #include "actions/rules.h"
 
@@ -23,10 +24,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         fuzz_check(rule.who.kind != RuleWho::App || !rule.who.key.empty(), "an app rule has a key");
         const std::vector<Rule> again = parse_rules_text(write_rule_line(rule));
         fuzz_check(again.size() == 1 && again[0] == rule, "a rule written and read again is unchanged");
+        // Changed here, it reads back changed, whatever its line as read held.
+        Rule changed = rule;
+        changed.on = !changed.on;
+        changed.resource = changed.resource == RuleResource::Network ? RuleResource::Processor : RuleResource::Network;
+        changed.fired.push_back({1, "x"});
+        normalize_rule(changed);
+        const std::vector<Rule> changed_again = parse_rules_text(write_rule_line(changed));
+        fuzz_check(changed_again.size() == 1 && changed_again[0] == changed, "a rule changed reads back changed");
     }
-    const RulesRead again = read_rules_text(rules_text(read.rules, read.last_id, read.unreadable));
+    const RulesRead again = read_rules_text(rules_text(read.rules, read.last_id, read.unreadable, read.comments));
     fuzz_check(again.rules == read.rules, "the written file reads back the same rules");
     fuzz_check(again.unreadable == read.unreadable, "its unreadable lines come back byte for byte");
+    fuzz_check(again.comments == read.comments, "and its comments, in their places");
     fuzz_check(again.last_id == read.last_id, "and the same last id");
     return 0;
 }

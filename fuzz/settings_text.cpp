@@ -1,5 +1,6 @@
 // settings.txt: whatever the bytes, every setting holds an accepted value, and the written
-// file reads back to the same settings.
+// file, also written over the file read (keeping its other lines), reads back to the same
+// settings, or to the changed ones after a change.
 #include "settings/settings.h"
 #include "settings/versions.h"
 
@@ -14,5 +15,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Settings again;
     apply_settings_text(settings_text(settings), again);
     fuzz_check(again == settings, "the written file reads back the same");
+    const std::string kept = settings_text(settings, fuzz_text(data, size));
+    Settings over;
+    apply_settings_text(kept, over);
+    fuzz_check(over == settings, "written over the file it was read from, it reads back the same");
+    fuzz_check(settings_text(settings, kept) == kept, "and writing it again changes nothing");
+    Settings changed = settings;
+    changed.keep_running = !changed.keep_running;
+    changed.updates = changed.updates == UpdatesMode::Never ? UpdatesMode::Auto : UpdatesMode::Never;
+    Settings changed_again;
+    apply_settings_text(settings_text(changed, fuzz_text(data, size)), changed_again);
+    fuzz_check(changed_again == changed, "a setting changed over the file reads back changed");
     return 0;
 }

@@ -2,6 +2,7 @@
 // children of the test with the log in a scratch folder.
 #include "console/act_command.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,6 +13,7 @@
 #include <thread>
 
 #include "actions/fake_action_ops.h"
+#include "actions/log.h"
 #include "actions/operations.h"
 #include "child_process.h"
 #include "scratch_folder.h"
@@ -317,6 +319,46 @@ TEST(ActCommand, ADamagedLinesNumberIsNotGivenAgain) {
     EXPECT_EQ(undone.code, 0u) << undone.text;
     EXPECT_NE(undone.text.find("Result: Resumed "), std::string::npos) << undone.text;
     EXPECT_TRUE(has_line(undone.text, "Logged as #9 in " + log)) << undone.text;
+}
+
+// A log of 600 entries, so that the next entry rewrites it, with entries and comments of a newer
+// version: the rewrite keeps their lines byte for byte, while those entries have no undo here.
+TEST(ActCommand, ARewriteKeepsWhatANewerVersionWrote) {
+    ScratchFolder folder;
+    const std::string log = folder.file("actions.log");
+    const std::string head =
+        "\twhen=134417919787206890\taction=end\tname=Notes\timage=notes.exe\tpids=\ttotal=1\ttext=Did it.\tnote=";
+    const std::string foreign[] = {
+        "id=597\twhen=134417919787206890\taction=hibernate\tname=Notes\timage=notes.exe\tpids=\ttotal=1\ttext=Hid "
+        "Notes.\tnote=",
+        "id=598" + head + "\tundo=suspend-v2\tundo-data=4242@1=frozen\tcolour=\\q\xff",
+        "id=599" + head + "\tundo=start\tpath=C:\\\\notes.exe\tcmd=\tfolder=\tfile=1:2:3:4:5",
+        "# a comment of the user's",
+    };
+    std::string text = std::string(log_header) + "\n";
+    for (int id = 1; id <= 596; ++id)
+        text += fmt::format("id={}\twhen=134417919787206890\taction=end\tname=Paint\ttext=Ended Paint.\n", id);
+    for (const std::string& line : foreign) text += line + "\n";
+    text += "id=600\twhen=134417919787206890\taction=end\tname=Paint\ttext=Ended Paint.\n";
+    write_bytes(log, text);
+
+    for (const char* id : {"597", "598", "599"}) {
+        const ActRun undone = act(folder, {"--act", "undo", "--entry", id});
+        EXPECT_EQ(undone.code, 1u) << undone.text;
+        EXPECT_TRUE(has_line(undone.text, "Nothing to undo: it was undone already, or there is no undo for it."))
+            << undone.text;
+    }
+    RunningChild child(spinner_path(), {spinner_path(), "60"});
+    ASSERT_NE(child.pid(), 0u);
+    started_identity(child.pid());
+    const ActRun paused = act(folder, {"--act", "pause", "--pid", std::to_string(child.pid())});
+    EXPECT_EQ(paused.code, 0u) << paused.text;
+    EXPECT_TRUE(has_line(paused.text, "Logged as #601 in " + log)) << paused.text;
+    const std::string rewritten = read_bytes(log);
+    EXPECT_EQ(rewritten.find("id=1\t"), std::string::npos);  // trimmed, so written whole
+    std::string kept;
+    for (const std::string& line : foreign) kept += line + "\n";
+    EXPECT_NE(rewritten.find(kept + "id=600\t"), std::string::npos) << rewritten.substr(rewritten.find("id=596\t"));
 }
 
 // A log whose lines that give no entry fill nearly all Varnoke reads of it: an action whose

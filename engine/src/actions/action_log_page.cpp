@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <optional>
 #include <set>
 
@@ -98,7 +99,8 @@ std::string shown_note(const LogEntry& entry) {
 }  // namespace
 
 std::string action_log_unreadable_sentence(const ActionLog& log) {
-    const size_t lines = log.unreadable_lines.size();
+    const auto lines = static_cast<size_t>(std::count_if(log.unreadable_lines.begin(), log.unreadable_lines.end(),
+                                                         [](const UnreadableLogLine& line) { return !line.comment; }));
     if (lines == 0) return "";
     const std::string path = log.path.value_or("actions.log");
     return fmt::format("{} could not be read as {} (damaged, with the number of a line above it, or with a part longer than Varnoke reads). Varnoke "

@@ -135,6 +135,54 @@ std::optional<LogAction> parse_action_value(std::string_view value) {
     return LogAction{*kind, number};
 }
 
+// Whether write_log_line writes a field of the known key for the entry.
+bool written_for(std::string_view key, const LogEntry& entry) {
+    static constexpr std::string_view always[] = {"id", "when", "action", "name", "image", "pids", "total", "text", "note"};
+    if (std::find(std::begin(always), std::end(always), key) != std::end(always)) return true;
+    if (key == "undoes") return entry.undoes != 0;
+    if (key == "until") return entry.until != 0;
+    if (key == "error") return entry.error != 0;
+    if (key == "rule") return entry.rule != 0;
+    if (key == "undo") return has_undo(entry.undo);
+    if (key == "undo-data")
+        return std::holds_alternative<UndoPriority>(entry.undo) || std::holds_alternative<UndoCores>(entry.undo);
+    if (const auto* start = std::get_if<UndoStart>(&entry.undo)) {
+        if (key == "path" || key == "cmd") return true;
+        if (key == "folder") return start->folder.has_value();
+        if (key == "admin") return start->admin;
+        if (key == "file") return start->file.has_value();
+        if (key == "run-as") return start->run_as.has_value();
+    }
+    if (std::holds_alternative<UndoChange>(entry.undo))
+        return key == "change" || key == "what" || key == "target" || key == "before";
+    return false;
+}
+
+// Puts in kept_fields what the entry does not take of the line's fields (key: empty for an
+// unknown one): unknown keys, and the last field of a known key that the writer would not write
+// for the entry, or an action it did not take (first, where it is written). Earlier fields of a
+// known key gave way to the last.
+void keep_fields_not_taken(LogEntry& entry, const std::vector<std::pair<std::string_view, std::string_view>>& fields,
+                           const std::map<std::string_view, size_t>& last_of_key) {
+    for (size_t i = 0; i < fields.size(); ++i) {
+        const auto& [key, raw] = fields[i];
+        if (!key.empty()) {
+            if (last_of_key.at(key) != i) continue;
+            const bool untaken_action =
+                key == "action" && !entry.action && !unescape_log_value(raw.substr(raw.find('=') + 1)).empty();
+            if (written_for(key, entry) && !untaken_action) continue;
+        }
+        // A line end written back as read would split the line: such a field is escaped again.
+        const size_t eq = raw.find('=');
+        std::string kept = raw.find_first_of("\r\n") == std::string_view::npos
+                               ? std::string(raw)
+                               : std::string(raw.substr(0, eq + 1)) + escape_log_value(unescape_log_value(raw.substr(eq + 1)));
+        // The action comes first, as it is written before the other fields kept.
+        const auto at = key == "action" ? entry.kept_fields.begin() : entry.kept_fields.end();
+        entry.kept_fields.insert(at, std::move(kept));
+    }
+}
+
 }  // namespace
 
 std::string action_name(ActionKind kind, uint32_t number) {
@@ -218,9 +266,18 @@ std::string write_log_line(const LogEntry& entry) {
         if (!pids.empty()) pids += ',';
         pids += process_id_text(id);
     }
+    const auto kept = [&](std::string_view as_read) {
+        if (!line.empty()) line += '\t';
+        line += as_read;
+    };
+    // An action this version does not take is written back as it was read.
+    const auto kept_action = entry.action ? entry.kept_fields.end()
+                                          : std::find_if(entry.kept_fields.begin(), entry.kept_fields.end(),
+                                                         [](const std::string& f) { return f.starts_with("action="); });
     number("id", entry.id);
     number("when", entry.when);
-    field("action", entry.action ? action_name(entry.action->kind, entry.action->number) : "");
+    if (kept_action != entry.kept_fields.end()) kept(*kept_action);
+    else field("action", entry.action ? action_name(entry.action->kind, entry.action->number) : "");
     field("name", entry.name);
     field("image", entry.image);
     field("pids", pids);
@@ -259,7 +316,8 @@ std::string write_log_line(const LogEntry& entry) {
         field("target", change->target);
         field("before", change->before);
     }
-    for (const auto& [key, value] : entry.other_fields) field(key, value);
+    for (auto it = entry.kept_fields.begin(); it != entry.kept_fields.end(); ++it)
+        if (it != kept_action) kept(*it);
     return line;
 }
 
@@ -273,15 +331,24 @@ std::optional<LogEntry> parse_log_line(std::string_view line) {
     bool admin = false;
     std::optional<FileIdentity> file;
     std::optional<RunAs> run_as;
+    // Every field as read, with its key; a known key's last field is the one that counts.
+    std::vector<std::pair<std::string_view, std::string_view>> fields;
+    std::map<std::string_view, size_t> last_of_key;
+    const bool valid_line = is_valid_utf8(line);
 
     size_t start = 0;
     for (;;) {
         const size_t tab = line.find('\t', start);
-        const std::string_view piece = line.substr(start, tab == std::string_view::npos ? tab : tab - start);
+        const std::string_view raw = line.substr(start, tab == std::string_view::npos ? tab : tab - start);
+        // Lines end at LF and fields at TAB, which no UTF-8 sequence holds: each field is made
+        // valid on its own, as the whole line would be.
+        const std::string valid = valid_line ? std::string() : valid_utf8(raw);
+        const std::string_view piece = valid_line ? raw : std::string_view(valid);
         const size_t eq = piece.find('=');
         if (eq == std::string_view::npos || piece.size() > largest_line_field) return std::nullopt;
         const std::string_view key = piece.substr(0, eq);
         std::string value = unescape_log_value(piece.substr(eq + 1));
+        bool known = true;
 
         const auto u64_field = [&](uint64_t& out) {
             const auto parsed = parse_whole_number<uint64_t>(value);
@@ -340,8 +407,11 @@ std::optional<LogEntry> parse_log_line(std::string_view line) {
         } else {
             // Written back as it was read, so a key must not end the line.
             if (key.find_first_of("\r\n") != std::string_view::npos) return std::nullopt;
-            entry.other_fields.emplace_back(key, std::move(value));
+            known = false;
         }
+        const std::string_view raw_key = raw.substr(0, raw.find('='));
+        if (known) last_of_key[raw_key] = fields.size();
+        fields.emplace_back(known ? raw_key : std::string_view(), raw);
         if (tab == std::string_view::npos) break;
         start = tab + 1;
     }
@@ -373,6 +443,7 @@ std::optional<LogEntry> parse_log_line(std::string_view line) {
             entry.undo = UndoChange{static_cast<ChangeKind>(named - std::begin(change_names)), text_of("what"), target,
                                     text_of("before")};
     }
+    keep_fields_not_taken(entry, fields, last_of_key);
     return entry;
 }
 
@@ -381,16 +452,20 @@ LogText read_log_text(std::string_view raw) {
     uint64_t largest = 0;
     std::set<uint64_t> ids;
     size_t start = 0;
-    // Lines end at LF, which no UTF-8 sequence holds: each line is made valid on its own, as the
-    // whole text would be, and an unreadable one keeps its bytes.
+    // Lines end at LF, which no UTF-8 sequence holds: each line is read on its own, as the whole
+    // text would be, and one that gives no entry keeps its bytes.
     while (start < raw.size()) {
         const size_t lf = std::min(raw.find('\n', start), raw.size());
         std::string_view line = raw.substr(start, lf - start);
         start = lf + 1;
         while (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        if (line.empty() || line.front() == '#') continue;
+        if (line.empty() || line == log_header) continue;
+        if (line.front() == '#') {
+            read.unreadable.push_back({largest, std::string(line), true});
+            continue;
+        }
         // A line whose id a line above it has is kept as it is, not dropped at the next rewrite.
-        std::optional<LogEntry> entry = parse_log_line(valid_utf8(line));
+        std::optional<LogEntry> entry = parse_log_line(line);
         if (entry && ids.insert(entry->id).second) {
             largest = std::max(largest, entry->id);
             read.entries.push_back(std::move(*entry));
@@ -404,7 +479,8 @@ LogText read_log_text(std::string_view raw) {
 
 uint64_t last_log_id(const std::vector<LogEntry>& entries, const std::vector<UnreadableLogLine>& unreadable) {
     uint64_t last = entries.empty() ? 0 : entries.back().id;
-    for (const UnreadableLogLine& line : unreadable) last = std::max(last, line_id_field(line.text, "id").value_or(0));
+    for (const UnreadableLogLine& line : unreadable)
+        if (!line.comment) last = std::max(last, line_id_field(line.text, "id").value_or(0));
     return last;
 }
 

@@ -104,9 +104,12 @@ struct LogEntry {
     uint32_t error = 0;               // Windows error code of a failure; 0 = none
     uint64_t rule = 0;                // the rule that caused it; 0 = none
     UndoData undo;
-    // The line's fields of keys this program does not know, key and value (unescaped), in line
-    // order: written back after the known ones, so that a rewrite keeps them.
-    std::vector<std::pair<std::string, std::string>> other_fields;
+    // The line's fields this version does not take, "key=value" as read (escaped, the bytes
+    // unchanged), in line order but an action first: fields of keys it does not know, and of
+    // known keys whose value it does not take (an action or undo kind of another version, an
+    // undo's fields that the undo read does not use). Written back after the known ones, an
+    // "action" field in place of the absent action, so that a rewrite keeps them.
+    std::vector<std::string> kept_fields;
 
     bool operator==(const LogEntry&) const = default;
 };
@@ -151,23 +154,25 @@ std::string write_log_line(const LogEntry& entry);
 
 // One line back into an entry, or nothing when the line is skipped: a header or comment, a
 // field without "=" or longer than largest_line_field, a bad number or identity list, no id or one past largest_line_id, or no
-// text, or a key holding a line end. A bad action name or undo kind only loses that part. A field
-// of an unknown key is kept in other_fields.
+// text, or a key holding a line end. A bad action name or undo kind only loses that part. The
+// texts taken are made valid UTF-8 (U+FFFD); what is not taken goes to kept_fields as it is.
 std::optional<LogEntry> parse_log_line(std::string_view line);
 
-// A line of a file that gives no entry although it is neither blank nor a comment (damaged, with
-// a field longer than largest_line_field, or with the id of a line above it), kept as it is: a
-// rewrite puts it back where it was among the entries.
+// A line of a file that gives no entry: one that is neither blank nor a comment (damaged, with a
+// field longer than largest_line_field, or with the id of a line above it), or a comment line
+// other than the header. Kept as it is: a rewrite puts it back where it was among the entries.
 struct UnreadableLogLine {
-    uint64_t after = 0;  // the largest id of the lines above it that give an entry; 0 = none
-    std::string text;    // the line's bytes as read, without its line end
+    uint64_t after = 0;    // the largest id of the lines above it that give an entry; 0 = none
+    std::string text;      // the line's bytes as read, without its line end
+    bool comment = false;  // a comment line: kept, never counted as unreadable
 
     bool operator==(const UnreadableLogLine&) const = default;
 };
 
-// A file's text read back: every entry (invalid UTF-8 becomes U+FFFD), sorted by id, of lines
-// with the same id the one nearer the top; and the unreadable lines, in file order, the lower
-// lines of a repeated id among them.
+// A file's text read back: every entry (invalid UTF-8 in what it takes becomes U+FFFD), sorted by
+// id, of lines with the same id the one nearer the top; and the lines that give none (comments
+// but the header, and unreadable lines, the lower lines of a repeated id among them), in file
+// order.
 struct LogText {
     std::vector<LogEntry> entries;
     std::vector<UnreadableLogLine> unreadable;
@@ -175,7 +180,7 @@ struct LogText {
 LogText read_log_text(std::string_view text);
 
 // The highest id of the entries (sorted by id) and of the "id" fields of the unreadable lines
-// (line_id_field): a new entry's id follows it.
+// but comments (line_id_field): a new entry's id follows it.
 uint64_t last_log_id(const std::vector<LogEntry>& entries, const std::vector<UnreadableLogLine>& unreadable);
 
 // A whole file: the header, then the entries' lines in the order given, each unreadable line put

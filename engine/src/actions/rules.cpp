@@ -45,13 +45,19 @@ void tell_unless_app(Rule& rule) {
 
 std::optional<Rule> parse_rule_line(std::string_view line) {
     Rule rule;
+    std::vector<std::string> fields;
+    const bool valid_line = is_valid_utf8(line);
     std::optional<std::string> who_word;
     std::string key, name;
 
     size_t start = 0;
     while (true) {
         const size_t tab = line.find('\t', start);
-        const std::string_view field = line.substr(start, tab == std::string_view::npos ? std::string_view::npos : tab - start);
+        const std::string_view raw = line.substr(start, tab == std::string_view::npos ? std::string_view::npos : tab - start);
+        // Fields end at TAB, which no UTF-8 sequence holds: each is made valid on its own, as the
+        // whole line would be, and kept as read.
+        const std::string valid = valid_line ? std::string() : valid_utf8(raw);
+        const std::string_view field = valid_line ? raw : std::string_view(valid);
         const size_t eq = field.find('=');
         if (eq == std::string_view::npos || field.size() > largest_line_field) return std::nullopt;
         const std::string_view name_part = field.substr(0, eq);
@@ -89,11 +95,15 @@ std::optional<Rule> parse_rule_line(std::string_view line) {
             const std::optional<uint64_t> time = parse_whole_number<uint64_t>(std::string_view(value).substr(0, colon));
             if (!time) return std::nullopt;
             rule.fired.push_back({*time, value.substr(colon + 1)});
-        } else {
-            // Written back as it was read, so a key must not end the line.
-            if (name_part.find_first_of("\r\n") != std::string_view::npos) return std::nullopt;
-            rule.other_fields.emplace_back(name_part, std::move(value));
+        } else if (name_part.find_first_of("\r\n") != std::string_view::npos) {
+            return std::nullopt;  // written back as it was read, so a key must not end the line
         }
+        // A line end written back as read would split the line: such a field is escaped again.
+        if (raw.find_first_of("\r\n") == std::string_view::npos)
+            fields.emplace_back(raw);
+        else
+            fields.push_back(std::string(raw.substr(0, raw.find('=') + 1)) +
+                             escape_log_value(unescape_log_value(raw.substr(raw.find('=') + 1))));
         if (tab == std::string_view::npos) break;
         start = tab + 1;
     }
@@ -109,6 +119,7 @@ std::optional<Rule> parse_rule_line(std::string_view line) {
     if (rule.id == 0 || rule.id > largest_rule_id || rule.amount > 2 || !valid_minutes(rule.minutes))
         return std::nullopt;
     tell_unless_app(rule);
+    rule.as_read = std::make_shared<const RuleAsRead>(RuleAsRead{std::move(fields), rule});
     return rule;
 }
 
@@ -159,16 +170,22 @@ std::optional<RulesFileSeen> seen_file(const Result<FileStamp>& stamp, std::stri
 RulesRead read_rules_text(std::string_view text) {
     RulesRead read;
     std::set<uint64_t> ids;
-    // Lines end at LF, which no UTF-8 sequence holds: each line is made valid on its own, as the
-    // whole text would be, and an unreadable one keeps its bytes.
+    // Lines end at LF, which no UTF-8 sequence holds: each line is read on its own, as the whole
+    // text would be, and one that makes no rule keeps its bytes.
+    uint64_t largest = 0;
     for_each_line(text, [&](std::string_view line) {
-        if (line.empty() || line.front() == '#') return;
+        if (line.empty() || line == rules_header) return;
+        if (line.front() == '#') {
+            read.comments.push_back({largest, std::string(line)});
+            return;
+        }
         if (const std::optional<uint64_t> id = last_id_of_line(line)) {
             read.last_id = std::max(read.last_id, *id);
             return;
         }
-        std::optional<Rule> rule = parse_rule_line(valid_utf8(line));
+        std::optional<Rule> rule = parse_rule_line(line);
         if (rule && ids.insert(rule->id).second) {
+            largest = std::max(largest, rule->id);
             read.last_id = std::max(read.last_id, rule->id);
             read.rules.push_back(std::move(*rule));
         } else {
@@ -205,13 +222,17 @@ RuleStore load_rules(const std::string& path) {
     store.seen = seen_file(stamp, **bytes);
     RulesRead read = read_rules_text(**bytes);
     store.unreadable_lines = std::move(read.unreadable);
+    store.comment_lines = std::move(read.comments);
     store.rules = std::move(read.rules);
     store.on_disk = store.rules;
     store.last_id = read.last_id;
     return store;
 }
 
-std::string write_rule_line(const Rule& rule) {
+namespace {
+
+// The rule's own fields, in file order.
+std::string own_rule_line(const Rule& rule) {
     std::string line;
     const auto field = [&](std::string_view key, std::string_view value) { append_log_field(line, key, value); };
     field("id", fmt::format("{}", rule.id));
@@ -227,19 +248,97 @@ std::string write_rule_line(const Rule& rule) {
     }
     if (rule.end_confirmed) field("end-confirmed", "1");
     for (const RuleFiring& firing : rule.fired) field("fired", fmt::format("{}:{}", firing.time, firing.name));
-    for (const auto& [key, value] : rule.other_fields) field(key, value);
     return line;
 }
 
-std::string rules_text(const std::vector<Rule>& rules, uint64_t last_id, const std::vector<std::string>& kept_lines) {
+// The parts of a rule that a save writes as read while they are unchanged; the fields of each.
+enum RulePart : uint8_t { PartWho, PartAmount, PartResource, PartMinutes, PartAct, PartOn, PartEndConfirmed, PartFired };
+constexpr size_t rule_part_count = 8;
+
+std::optional<RulePart> rule_part_of(std::string_view key) {
+    if (key == "who" || key == "key" || key == "name") return PartWho;
+    if (key == "amount") return PartAmount;
+    if (key == "resource") return PartResource;
+    if (key == "minutes") return PartMinutes;
+    if (key == "act") return PartAct;
+    if (key == "on") return PartOn;
+    if (key == "end-confirmed") return PartEndConfirmed;
+    if (key == "fired") return PartFired;
+    return std::nullopt;
+}
+
+std::array<bool, rule_part_count> changed_rule_parts(const Rule& now, const Rule& read) {
+    return {now.who != read.who,         now.amount != read.amount, now.resource != read.resource,
+            now.minutes != read.minutes, now.act != read.act,       now.on != read.on,
+            now.end_confirmed != read.end_confirmed, now.fired != read.fired};
+}
+
+std::string_view field_key(std::string_view field) { return field.substr(0, field.find('=')); }
+
+void append_field_as_read(std::string& line, std::string_view field) {
+    if (!line.empty()) line += '\t';
+    line += field;
+}
+
+}  // namespace
+
+std::string write_rule_line(const Rule& rule) {
+    std::string own = own_rule_line(rule);
+    if (!rule.as_read) return own;
+    const std::vector<std::string>& fields_as_read = rule.as_read->fields;
+    // In the order of the rule's own line: the fields as read of each part unchanged, this rule's
+    // own of the parts changed; then the fields as read of the parts it does not write (an
+    // end-confirmed that gives false) and of the keys it does not know.
+    const std::array<bool, rule_part_count> changed = changed_rule_parts(rule, rule.as_read->rule);
+    std::array<bool, rule_part_count> put{};
+    std::string line = fmt::format("id={}", rule.id);
+    const std::string_view own_view = own;
+    for (size_t start = own_view.find('\t'); start != std::string_view::npos && start < own_view.size();) {
+        const size_t tab = std::min(own_view.find('\t', start + 1), own_view.size());
+        const std::string_view field = own_view.substr(start + 1, tab - start - 1);
+        start = tab;
+        const std::optional<RulePart> part = rule_part_of(field_key(field));
+        if (!part || changed[*part]) {
+            append_field_as_read(line, field);
+        } else if (!put[*part]) {
+            put[*part] = true;
+            for (const std::string& as_read_field : fields_as_read)
+                if (rule_part_of(field_key(as_read_field)) == part) append_field_as_read(line, as_read_field);
+        }
+    }
+    for (const std::string& field : fields_as_read) {
+        const std::optional<RulePart> part = rule_part_of(field_key(field));
+        if (field_key(field) != "id" && (!part || (!changed[*part] && !put[*part]))) append_field_as_read(line, field);
+    }
+    // Only while it reads back as the rule: a part read that this version turned (an app rule on
+    // the network read as one on the PC) must not come back once another part changed.
+    const bool unchanged = std::find(changed.begin(), changed.end(), true) == changed.end();
+    if (unchanged) return line;
+    if (const std::optional<Rule> again = parse_rule_line(line); again && *again == rule) return line;
+    for (const std::string& field : fields_as_read)
+        if (field_key(field) != "id" && !rule_part_of(field_key(field))) append_field_as_read(own, field);
+    return own;
+}
+
+std::string rules_text(const std::vector<Rule>& rules, uint64_t last_id, const std::vector<std::string>& kept_lines,
+                       const std::vector<RulesComment>& comments) {
     std::string text(rules_header);
     text += '\n';
     for (const Rule& rule : rules) last_id = std::max(last_id, rule.id);
     if (last_id != 0) text += fmt::format("{}={}\n", last_rule_id_key, last_id);
+    size_t put = 0;
+    const auto comments_before = [&](std::optional<uint64_t> id) {
+        for (; put < comments.size() && (!id || comments[put].after < *id); ++put) {
+            text += comments[put].text;
+            text += '\n';
+        }
+    };
     for (const Rule& rule : rules) {
+        comments_before(rule.id);
         text += write_rule_line(rule);
         text += '\n';
     }
+    comments_before(std::nullopt);
     for (const std::string& line : kept_lines) {
         text += line;
         text += '\n';
@@ -272,7 +371,6 @@ Rule merge_rule_fields(Rule file, const Rule& before, const Rule& mine) {
     take(file.act, before.act, mine.act);
     take(file.on, before.on, mine.on);
     take(file.end_confirmed, before.end_confirmed, mine.end_confirmed);
-    take(file.other_fields, before.other_fields, mine.other_fields);
     add_new_firings(file.fired, before.fired, mine.fired);
     normalize_rule(file);
     return file;
@@ -361,6 +459,7 @@ std::vector<RuleChange> reread_rules(RuleStore& store) {
     store.on_disk = std::move(file);
     store.seen = seen_file(stamp, **bytes);
     store.unreadable_lines = std::move(read.unreadable);
+    store.comment_lines = std::move(read.comments);
     store.last_id = last_id;
     return changes;
 }
@@ -393,12 +492,14 @@ std::vector<std::pair<uint64_t, uint64_t>> save_merged_rules(RuleStore& store, i
     uint64_t last_id = store.last_id;
     std::vector<Rule> merged = store.rules;
     std::vector<std::string> unreadable;
+    std::vector<RulesComment> comments;
     if (*bytes) {
         RulesRead read = read_rules_text(**bytes);
         merged = merge_rules(store.on_disk, store.rules, read.rules, read.last_id, last_id, renumbered);
         unreadable = std::move(read.unreadable);
+        comments = std::move(read.comments);
     }
-    const std::string text = rules_text(merged, last_id, unreadable);
+    const std::string text = rules_text(merged, last_id, unreadable, comments);
     if (const Result<void> written = write_file_within(store.path, text, largest_rules_file); !written)
         return failed(Error{data_file_failure(store.path, written.error())});
     // Taken under the lock: no other copy's save can come between the write and this.
@@ -410,6 +511,7 @@ std::vector<std::pair<uint64_t, uint64_t>> save_merged_rules(RuleStore& store, i
     store.rules = merged;
     store.on_disk = std::move(merged);
     store.unreadable_lines = std::move(unreadable);
+    store.comment_lines = std::move(comments);
     store.not_saved = false;
     store.save_error.clear();
     return renumbered;
@@ -443,6 +545,7 @@ RulesRetry retry_rules_save(RuleStore& store, int lock_attempts) {
         }
         store.on_disk = std::move(read.rules);
         store.unreadable_lines = std::move(read.unreadable);
+        store.comment_lines = std::move(read.comments);
         store.last_id = last_id;
         store.seen = *bytes ? seen_file(stamp, **bytes) : std::nullopt;
         store.unread = false;

@@ -5,10 +5,12 @@
 // saves the whole file at once.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -42,6 +44,8 @@ struct RuleFiring {
     bool operator==(const RuleFiring&) const = default;
 };
 
+struct RuleAsRead;
+
 struct Rule {
     uint64_t id = 0;  // 1 or more, unique in the store
     RuleWho who;
@@ -52,11 +56,34 @@ struct Rule {
     bool on = false;
     bool end_confirmed = false;     // the user answered "Keep it" to an end rule's question
     std::vector<RuleFiring> fired;  // oldest first; a firing keeps at most five
-    // The line's fields of keys this program does not know, key and value (unescaped), in line
-    // order: written back after the known ones, so that a save keeps them.
-    std::vector<std::pair<std::string, std::string>> other_fields;
+    // The rule's line as read; none for a rule made here. A save writes back each field whose
+    // part of the rule (who with key and name, amount, resource, minutes, act, on, end-confirmed,
+    // the firings) is unchanged since, and every field of a key this version does not know, so
+    // that what it does not take (a word of another version, "on=yes", an act the rule cannot do
+    // here) is kept. Shared by the copies, never changed.
+    std::shared_ptr<const RuleAsRead> as_read;
 
-    bool operator==(const Rule&) const = default;
+    // Rules are equal when they say the same, whatever their lines as read.
+    bool operator==(const Rule& other) const {
+        return std::tie(id, who, amount, resource, minutes, act, on, end_confirmed, fired) ==
+               std::tie(other.id, other.who, other.amount, other.resource, other.minutes, other.act, other.on,
+                        other.end_confirmed, other.fired);
+    }
+};
+
+// A rule's line as read: its fields, "key=value" (escaped, the bytes unchanged), in line order,
+// and the rule they gave (without a line as read).
+struct RuleAsRead {
+    std::vector<std::string> fields;
+    Rule rule;
+};
+
+// A comment line of rules.txt other than the header, as read: a save puts it back before the
+// first rule whose id is above after.
+struct RulesComment {
+    uint64_t after = 0;  // the largest id of the rules above it; 0 = none
+    std::string text;    // its bytes, without the line end
+    bool operator==(const RulesComment&) const = default;
 };
 
 // What a store last saw of its file, to tell when another copy has written it since. A file
@@ -83,6 +110,7 @@ struct RuleStore {
     std::optional<FileStamp> unread_stamp;  // then its stamp at that read (none: none could be had)
     // The file's lines that make no rule (read_rules_text), byte for byte, kept when it is written.
     std::vector<std::string> unreadable_lines;
+    std::vector<RulesComment> comment_lines;  // and its comments
     bool full = false;               // the last add found no id left for a new rule
 };
 
@@ -109,14 +137,16 @@ std::vector<Rule> parse_rules_text(std::string_view text);
 // largest_rule_id that a line which makes no rule carries (line_id_field), whichever is highest.
 uint64_t last_rule_id(std::string_view text);
 
-// A file's text read: its rules sorted by id (invalid UTF-8 becomes U+FFFD), of lines with the
-// same id the one nearer the top; the lines that are neither blank, a comment, the last-id line
-// nor such a rule (damaged, with an id past largest_rule_id or one a line above has, or with a
-// field longer than largest_line_field), byte for byte in file order; and last_rule_id.
+// A file's text read: its rules sorted by id (invalid UTF-8 in what they take becomes U+FFFD), of
+// lines with the same id the one nearer the top; the lines that are neither blank, a comment, the
+// last-id line nor such a rule (damaged, with an id past largest_rule_id or one a line above has,
+// or with a field longer than largest_line_field), byte for byte in file order; its comment lines
+// but the header, in file order; and last_rule_id.
 struct RulesRead {
     std::vector<Rule> rules;
     std::vector<std::string> unreadable;
     uint64_t last_id = 0;
+    std::vector<RulesComment> comments;
 };
 RulesRead read_rules_text(std::string_view text);
 
@@ -124,13 +154,17 @@ RulesRead read_rules_text(std::string_view text);
 // unreadable or missing file gives no rules (unread set for one that exists). Never writes.
 RuleStore load_rules(const std::string& path);
 
-// The rule's line of rules.txt, without its line end.
+// The rule's line of rules.txt, without its line end: its fields as read where its parts are
+// unchanged (as_read), so long as the line reads back as the rule; otherwise the rule's
+// own fields, then the read fields of unknown keys.
 std::string write_rule_line(const Rule& rule);
 
 // The whole file: the header, the last-id line (the higher of last_id and the rules' largest id;
-// none while both are 0), then each rule's line, then kept_lines as they are, each ended by LF.
+// none while both are 0), then each rule's line with the comments back in their places, then
+// kept_lines as they are, each ended by LF.
 std::string rules_text(const std::vector<Rule>& rules, uint64_t last_id = 0,
-                       const std::vector<std::string>& kept_lines = {});
+                       const std::vector<std::string>& kept_lines = {},
+                       const std::vector<RulesComment>& comments = {});
 
 // The rules to write when another copy may have written the file since this store's copy of it
 // (on_disk): the file's rules as they are now (file), with what this store changed since put

@@ -59,7 +59,8 @@ std::string join_names(const std::vector<std::string>& names);
 
 // Under the file's lock, reads the file's results, adds result, keeps the last ten and rewrites
 // the file whole; the list as written, or why the result could not be kept (the file then stays
-// as it was).
+// as it was). The lines of the results kept, and every line that gives none (a note, a line of
+// another version), are written back as they were read: only the oldest results' lines go.
 template <class T, class Parse, class Format>
 Result<std::vector<T>> append_test_result(const std::string& path, const T& result, Parse parse, Format format) {
     const Result<FileLock> lock = lock_result_file(path);
@@ -67,14 +68,20 @@ Result<std::vector<T>> append_test_result(const std::string& path, const T& resu
     Result<std::vector<std::string>> lines = read_result_lines_to_append(path);
     if (!lines) return lines.error();
     std::vector<T> results;
-    for (const std::string& line : *lines) {
-        if (std::optional<T> parsed = parse(line)) results.push_back(std::move(*parsed));
+    std::vector<size_t> result_lines;  // the line of each result
+    for (size_t i = 0; i < lines->size(); ++i) {
+        if (std::optional<T> parsed = parse((*lines)[i])) {
+            results.push_back(std::move(*parsed));
+            result_lines.push_back(i);
+        }
     }
     results.push_back(result);
+    lines->push_back(format(result));
+    result_lines.push_back(lines->size() - 1);
+    const size_t dropped = results.size() > kept_test_results ? results.size() - kept_test_results : 0;
+    for (size_t i = dropped; i-- > 0;) lines->erase(lines->begin() + static_cast<std::ptrdiff_t>(result_lines[i]));
     keep_last_results(results);
-    std::vector<std::string> written;
-    for (const T& kept : results) written.push_back(format(kept));
-    if (Result<void> saved = write_result_lines(path, written); !saved) return saved.error();
+    if (Result<void> saved = write_result_lines(path, *lines); !saved) return saved.error();
     return results;
 }
 

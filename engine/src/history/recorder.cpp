@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #include <fmt/format.h>
 
@@ -157,11 +158,12 @@ HistoryRecorder make_history_recorder(std::string folder, uint64_t keep_days) {
     }
     recorder.keep_days = clamp_keep_days(keep_days);
     recorder.monotonic = monotonic_seconds;
+    recorder.clock_noted = load_clock_ahead(recorder.folder);
     return recorder;
 }
 
 std::string clock_jump_text(uint64_t seconds) {
-    const uint64_t days = seconds / 86'400;
+    const uint64_t days = seconds / 86'400 + (seconds % 86'400 >= 43'200 ? 1 : 0);
     return fmt::format("The PC's clock jumped {} {} ahead while Varnoke recorded: the history from before the jump "
                        "is kept, and recording goes on from the new time.",
                        days, days == 1 ? "day" : "days");
@@ -171,12 +173,18 @@ namespace {
 
 // Follows the system clock against the time that passed since the previous tick.
 void follow_clock(HistoryRecorder& recorder, uint64_t now, double monotonic) {
+    if (recorder.clock_noted) {
+        const ClockAhead noted = *std::exchange(recorder.clock_noted, std::nullopt);
+        recorder.clock_ahead = clock_ahead_at(noted, now);
+        if (recorder.clock_ahead != noted.seconds) save_clock_ahead(recorder.folder, {recorder.clock_ahead, now});
+    }
     if (recorder.last_tick) {
         const auto [wall, steady] = *recorder.last_tick;
         const double shift = (static_cast<double>(now) - static_cast<double>(wall)) - std::max(0.0, monotonic - steady);
         if (shift > static_cast<double>(clock_jump_seconds)) {
-            const auto jump = static_cast<uint64_t>(shift);
+            const uint64_t jump = saturate_u64(std::round(shift));
             recorder.clock_ahead = saturating_add(recorder.clock_ahead, jump);
+            save_clock_ahead(recorder.folder, {recorder.clock_ahead, now});
             recorder.stats.clock_jump = clock_jump_text(jump);
             for (HistoryWriter& writer : recorder.writers) {
                 record_history_sample(writer, recorder.stats);
@@ -185,7 +193,9 @@ void follow_clock(HistoryRecorder& recorder, uint64_t now, double monotonic) {
             }
         } else if (shift < -60) {
             // Set back (beyond a correction of the clock's drift): what a jump took off is given back.
+            const uint64_t before = recorder.clock_ahead;
             recorder.clock_ahead -= std::min(recorder.clock_ahead, static_cast<uint64_t>(-shift));
+            if (recorder.clock_ahead != before) save_clock_ahead(recorder.folder, {recorder.clock_ahead, now});
         }
     }
     recorder.last_tick = std::pair(now, monotonic);
@@ -221,6 +231,8 @@ void add_history_tick(HistoryRecorder& recorder, const HistorySample& sample, ui
 }
 
 void prune_history(HistoryRecorder& recorder, uint64_t now) {
+    // The note's time follows the clock, so that a clock set back while Varnoke is closed is seen.
+    if (recorder.clock_ahead != 0) save_clock_ahead(recorder.folder, {recorder.clock_ahead, now});
     const uint64_t recorded = now - std::min(now, recorder.clock_ahead);
     PruneResult pruned = prune_history_folder(recorder.folder, recorder.keep_days, now, recorded);
     recorder.stats.folder_size = pruned.size;

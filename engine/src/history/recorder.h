@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "history/clock_ahead.h"
 #include "history/files.h"
 
 // One app line's figures in a tick.
@@ -113,6 +114,8 @@ struct HistoryRecorder {
     // by the time it recorded, not by a clock set weeks ahead.
     std::optional<std::pair<uint64_t, double>> last_tick;
     uint64_t clock_ahead = 0;
+    // What the folder's note said at start (clock_ahead.h), taken at the first tick.
+    std::optional<ClockAhead> clock_noted;
     uint32_t keep_days = 7;
     // The monotonic clock (seconds); tests replace it.
     std::function<double()> monotonic;
@@ -135,18 +138,20 @@ struct SharedHistoryRecorder {
     bool usable = true;  // false once a holder failed while holding the lock
 };
 
-// A recorder writing into folder (created on the first write).
+// A recorder writing into folder (created on the first write), taking in how far the folder's
+// note says the clock is ahead of the recorded time.
 HistoryRecorder make_history_recorder(std::string folder, uint64_t keep_days);
 
 // A system clock that moves more than this (seconds) ahead of the time that passed between two
 // ticks jumped.
 inline constexpr uint64_t clock_jump_seconds = 86'400;
 
-// The sentence on a jump of the clock by that many seconds.
+// The sentence on a jump of the clock by that many seconds, in days to the nearest.
 std::string clock_jump_text(uint64_t seconds);
 
 // The per-tick step; now is the tick's Unix time from the system clock. A clock that jumped
-// ahead closes the periods open before the jump and starts new files; no file ages by the jump.
+// ahead closes the periods open before the jump and starts new files; no file ages by the jump,
+// also after a restart: the folder keeps a note of it.
 void add_history_tick(HistoryRecorder& recorder, const HistorySample& sample, uint64_t now);
 
 // Closes the writer's open period into its buffer, starting a new file first when needed.

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <optional>
+#include <vector>
 
 #include "base/text.h"
 #include "base/unicode.h"
@@ -63,12 +65,79 @@ void apply_settings_text(std::string_view bytes, Settings& settings) {
     }
 }
 
-std::string settings_text(const Settings& s) {
-    return fmt::format(
-        "{}\nkeep_running={:d}\ntold_tray={:d}\nnerd_at_start={:d}\nkeep_days={}\npromo_dismissed={:d}\n"
-        "updates={}\nskip_version={}\n",
-        header, s.keep_running, s.told_tray, s.nerd_at_start, s.keep_days, s.promo_dismissed, mode_word(s.updates),
-        s.skip_version);
+namespace {
+
+// The settings' keys in the order a file written whole has them, each with its value's text and
+// whether two settings differ in it.
+struct SettingKey {
+    std::string_view key;
+    std::string (*value)(const Settings&);
+    bool (*differs)(const Settings&, const Settings&);
+};
+template <auto field>
+bool setting_differs(const Settings& a, const Settings& b) {
+    return a.*field != b.*field;
+}
+std::string flag_text(bool on) { return on ? "1" : "0"; }
+constexpr SettingKey setting_keys[] = {
+    {"keep_running", [](const Settings& s) { return flag_text(s.keep_running); }, setting_differs<&Settings::keep_running>},
+    {"told_tray", [](const Settings& s) { return flag_text(s.told_tray); }, setting_differs<&Settings::told_tray>},
+    {"nerd_at_start", [](const Settings& s) { return flag_text(s.nerd_at_start); },
+     setting_differs<&Settings::nerd_at_start>},
+    {"keep_days", [](const Settings& s) { return fmt::format("{}", s.keep_days); }, setting_differs<&Settings::keep_days>},
+    {"promo_dismissed", [](const Settings& s) { return flag_text(s.promo_dismissed); },
+     setting_differs<&Settings::promo_dismissed>},
+    {"updates", [](const Settings& s) { return std::string(mode_word(s.updates)); }, setting_differs<&Settings::updates>},
+    {"skip_version", [](const Settings& s) { return s.skip_version; }, setting_differs<&Settings::skip_version>},
+};
+
+// The key of a "key=value" line as apply_line reads it; empty for any other line.
+std::string setting_line_key(std::string_view line) {
+    const std::string text = valid_utf8(line);
+    const size_t eq = text.find('=');
+    return eq == std::string::npos ? std::string() : std::string(trim_white_space(std::string_view(text).substr(0, eq)));
+}
+
+}  // namespace
+
+std::string settings_text(const Settings& s, std::string_view base) {
+    std::vector<std::string_view> lines;
+    for (size_t start = 0; start < base.size();) {
+        const size_t lf = std::min(base.find('\n', start), base.size());
+        lines.push_back(base.substr(start, lf - start));
+        start = lf + 1;
+    }
+    Settings given;
+    apply_settings_text(base, given);
+    std::string text;
+    if (std::find_if(lines.begin(), lines.end(), [](std::string_view line) {
+            return line == header || line == std::string(header) + "\r";
+        }) == lines.end())
+        text = fmt::format("{}\n", header);
+    // Every line stays as read but a setting's last line when the setting changed; a setting
+    // without a line gets one at the end.
+    std::vector<std::optional<size_t>> own_line_at(lines.size());
+    std::vector<bool> has_line(std::size(setting_keys), false);
+    for (size_t i = lines.size(); i-- > 0;) {
+        const std::string key = setting_line_key(lines[i]);
+        for (size_t k = 0; k < std::size(setting_keys); ++k) {
+            if (key != setting_keys[k].key || has_line[k]) continue;
+            has_line[k] = true;
+            if (setting_keys[k].differs(s, given)) own_line_at[i] = k;
+        }
+    }
+    const auto own_line = [&](size_t k) { text += fmt::format("{}={}\n", setting_keys[k].key, setting_keys[k].value(s)); };
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (own_line_at[i]) {
+            own_line(*own_line_at[i]);
+        } else {
+            text += lines[i];
+            text += '\n';
+        }
+    }
+    for (size_t k = 0; k < std::size(setting_keys); ++k)
+        if (!has_line[k]) own_line(k);
+    return text;
 }
 
 Settings load_settings(const std::string& data_folder) {
@@ -130,7 +199,8 @@ Result<void> write_settings(Settings& settings, int lock_attempts, bool& write_f
         apply_settings_text(*now->text, theirs);
         merged = merged_settings(settings, base, theirs);
     }
-    merged.on_disk = settings_text(merged);
+    // The file's own lines stay as they are (unknown keys, comments, values of another version).
+    merged.on_disk = settings_text(merged, now->text ? std::string_view(*now->text) : std::string_view());
     // A file that already says it all (another copy saved the same) is not written again.
     if (!now->text || *now->text != merged.on_disk) {
         if (Result<void> written = write_file_atomically(path, merged.on_disk); !written) {

@@ -39,8 +39,11 @@ struct Settings {
 // values that are not accepted leave a setting as it was. Never fails.
 void apply_settings_text(std::string_view bytes, Settings& settings);
 
-// The file's text: a header and seven lines in a fixed order, each ending with LF.
-std::string settings_text(const Settings& settings);
+// The file's text: base (the file as it is) with the line of each setting that differs from
+// what base gives written anew, and a line for each setting base lacks at the end; every other
+// line (comments, unknown keys, values this version does not take) as it is. Without a base: a
+// header and seven lines in a fixed order. Each line ends with LF.
+std::string settings_text(const Settings& settings, std::string_view base = {});
 
 // The settings of data_folder's settings.txt, with path set; a missing or unreadable file gives
 // the defaults (unread set for one that exists).

@@ -771,21 +771,22 @@ TEST(LogStorage, ARepeatedIdAndUnknownFieldsSurviveARewrite) {
     const std::string again = "id=2\twhen=1\ttext=another two";
     std::string text = file_of(3, [](uint64_t id) { return plain(fmt::format("entry {}", id)); });
     text.insert(text.find("\n", text.find("id=1\t")), "\tcolour=a\\tb");
-    text += again + "\n" + std::string(600'000, '#') + "\n";  // past the size appends stop at
+    // A blank line, which a rewrite leaves out; a comment past the size appends stop at.
+    text += "\n" + again + "\n" + std::string(600'000, '#') + "\n";
     write_bytes(path, text);
 
     ActionLog log = load_action_log(path);
     EXPECT_EQ(ids(log.entries), range(1, 3));
     EXPECT_EQ(log.entries[1].text, "entry 2");
-    EXPECT_EQ(log.unreadable_lines, (std::vector<UnreadableLogLine>{{3, again}}));
-    EXPECT_EQ(log.entries[0].other_fields, (std::vector<std::pair<std::string, std::string>>{{"colour", "a\tb"}}));
+    const std::string comment(600'000, '#');
+    EXPECT_EQ(log.unreadable_lines, (std::vector<UnreadableLogLine>{{3, again}, {3, comment, true}}));
+    EXPECT_EQ(log.entries[0].kept_fields, (std::vector<std::string>{"colour=a\\tb"}));
     log_append(log, plain("entry 4"));
     ASSERT_FALSE(log.not_saved) << log.save_error;
 
     const std::string after = read_bytes(path);
-    EXPECT_LT(after.size(), 600'000u);  // written whole
     EXPECT_NE(after.find("\tnote=\tcolour=a\\tb\n"), std::string::npos) << after;
-    EXPECT_NE(after.find("entry 3\tnote=\n" + again + "\nid=4\t"), std::string::npos) << after;
+    EXPECT_NE(after.find("entry 3\tnote=\n" + again + "\n" + comment + "\nid=4\t"), std::string::npos);
     const ActionLog reread = load_action_log(path);
     EXPECT_EQ(reread.unreadable_lines, log.unreadable_lines);
     EXPECT_EQ(reread.entries, log.entries);

@@ -340,3 +340,66 @@ TEST(LogFormat, ParseTextSortsAndKeepsTheFirstLineOfAnId) {
               (std::vector<UnreadableLogLine>{{5, "garbage line"}, {5, "id=5\ttext=five, second"}}));
     EXPECT_TRUE(read_log_text("").entries.empty());
 }
+
+// What a line holds that this version does not take (an action or undo of another version, the
+// fields an undo read does not use, a key it does not know, a value escaped otherwise or with
+// bytes that are not UTF-8) is written back as read, while the entry goes by what it took: no
+// action, no undo.
+TEST(LogFormat, ValuesNotTakenAreWrittenBackAsRead) {
+    const std::string head = "id=5\twhen=9\t";
+    const std::string tail = "\tname=Notes\timage=notes.exe\tpids=\ttotal=1\ttext=Did it.\tnote=";
+    struct Case {
+        std::string line;
+        std::vector<std::string> kept;  // fields written back as read
+        bool action;                    // an action taken
+        bool undo;                      // an undo taken
+    };
+    const Case cases[] = {
+        {head + "action=hibernate" + tail, {"action=hibernate"}, false, false},
+        {head + "action=limit-cores:0" + tail, {"action=limit-cores:0"}, false, false},
+        {head + "action=pause" + tail + "\tundo=suspend-v2\tundo-data=4242@1=frozen", {"undo=suspend-v2", "undo-data=4242@1=frozen"},
+         true, false},
+        // A start whose command was empty: nothing to undo, and every field of it kept.
+        {head + "action=end" + tail + "\tundo=start\tpath=C:\\\\a.exe\tcmd=\tfolder=\tfile=1:2:3:4:5",
+         {"undo=start", "path=C:\\\\a.exe", "cmd=", "folder=", "file=1:2:3:4:5"}, true, false},
+        // A start taken, with a file identity and an administrator flag of another form.
+        {head + "action=end" + tail + "\tundo=start\tpath=a\tcmd=a\tfile=volume-7\tadmin=yes\trun-as=root",
+         {"file=volume-7", "admin=yes", "run-as=root"}, true, true},
+        {head + "action=end" + tail + "\tundo=resume\tpath=a\tchange=on", {"path=a", "change=on"}, true, true},
+        {head + "action=end" + tail + "\tnote2=\\qx\tcol\xffour=a\xfe\\tb\tundoes=0",
+         {"note2=\\qx", "col\xffour=a\xfe\\tb", "undoes=0"}, true, false},
+    };
+    for (const Case& c : cases) {
+        const std::optional<LogEntry> entry = parse_log_line(c.line);
+        ASSERT_TRUE(entry) << c.line;
+        EXPECT_EQ(entry->kept_fields, c.kept) << c.line;
+        EXPECT_EQ(entry->action.has_value(), c.action) << c.line;
+        EXPECT_EQ(has_undo(entry->undo), c.undo) << c.line;
+        const std::string written = write_log_line(*entry);
+        for (const std::string& field : c.kept)
+            EXPECT_NE(("\t" + written + "\t").find("\t" + field + "\t"), std::string::npos) << written;
+        EXPECT_EQ(parse_log_line(written), entry) << written;
+        EXPECT_EQ(write_log_line(*parse_log_line(written)), written);
+    }
+    // The action kept stands where the action is written.
+    EXPECT_TRUE(write_log_line(*parse_log_line(cases[0].line)).starts_with("id=5\twhen=9\taction=hibernate\tname="));
+    // An earlier field of a key gives way to the later one, as reading takes it.
+    const std::optional<LogEntry> twice = parse_log_line(head + "action=hibernate\taction=end" + tail);
+    ASSERT_TRUE(twice);
+    EXPECT_TRUE(twice->kept_fields.empty());
+}
+
+// Comment lines are kept in their places among the entries; the header is written once.
+TEST(LogFormat, CommentLinesKeepTheirPlaces) {
+    const std::string one = write_log_line(base_entry());
+    LogEntry second = base_entry();
+    second.id = 9;
+    const std::string two = write_log_line(second);
+    const std::string text = std::string(log_header) + "\n# kept before\n" + one + "\n# between\n" + two + "\n# at the end\n";
+    const LogText read = read_log_text(text);
+    ASSERT_EQ(read.entries.size(), 2u);
+    EXPECT_EQ(read.unreadable, (std::vector<UnreadableLogLine>{
+                                   {0, "# kept before", true}, {7, "# between", true}, {9, "# at the end", true}}));
+    EXPECT_EQ(log_file_text(read.entries, read.unreadable), text);
+    EXPECT_EQ(last_log_id(read.entries, {{0, "#\tid=99", true}}), 9u);
+}

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
 #include <filesystem>
 #include <functional>
 
@@ -418,7 +420,8 @@ TEST(RulesFile, LinesThatMakeNoRuleAreKeptAndSaid) {
 
     RuleStore store = load_rules(path);
     EXPECT_EQ(ids_of(store.rules), (std::vector<uint64_t>{1, 3}));
-    EXPECT_EQ(store.rules[0].other_fields, (std::vector<std::pair<std::string, std::string>>{{"colour", "a\tb"}}));
+    ASSERT_TRUE(store.rules[0].as_read);
+    EXPECT_EQ(store.rules[0].as_read->fields.back(), "colour=a\\tb");
     const std::vector<std::string> kept = {damaged, past_bound, same_id, past_window};
     EXPECT_EQ(store.unreadable_lines, kept);
     RuleProgramChoices choices;
@@ -435,6 +438,69 @@ TEST(RulesFile, LinesThatMakeNoRuleAreKeptAndSaid) {
     EXPECT_NE(saved.find("\ton=0\tcolour=a\\tb\n"), std::string::npos) << saved.substr(0, 300);
     EXPECT_EQ(load_rules(path).rules, store.rules);
     EXPECT_EQ(load_rules(path).unreadable_lines, kept);
+}
+
+// What a rule's line holds that this version does not take is saved as read while the rule goes
+// by what it took (off, telling); a part changed here is written anew, and a part read that this
+// version turned never comes back with it. Comments stay where they were.
+TEST(RulesFile, ValuesNotTakenAreSavedAsRead) {
+    ScratchFolder folder;
+    const std::string path = folder.file("rules.txt");
+    const std::string head = "who=app\tkey=k\tname=Paint\tamount=1\tresource=memory\tminutes=5";
+    struct Case {
+        std::string line;      // without its id
+        bool on;               // as the rule goes
+        RuleAct act;
+        bool end_confirmed;
+    };
+    const Case cases[] = {
+        {head + "\tact=end\ton=yes", false, RuleAct::End, false},
+        {head + "\tact=end\ton=1\tend-confirmed=true", true, RuleAct::End, false},
+        {"who=any\tamount=1\tresource=disk\tminutes=5\tact=end\ton=1", true, RuleAct::Tell, false},
+        {"who=app\tkey=k\tname=Paint\tamount=1\tresource=network\tminutes=5\tact=pause\ton=1", true, RuleAct::Tell,
+         false},
+        {head + "\tact=tell\ton=1\tnote=\\qx\tcol\xffour=a\xfe", true, RuleAct::Tell, false},
+        {"who=app\tkey=k\xff\tname=\\P\tamount=1\tresource=memory\tminutes=5\tact=tell\ton=1", true, RuleAct::Tell,
+         false},
+        {head + "\tact=tell\ton=0\tfired=+5:Paint", false, RuleAct::Tell, false},
+    };
+    // The last rule is the one the save changes; the comments are among the others.
+    std::string text = std::string(header) + "last-id=20\n# the user's note\n";
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        text += fmt::format("id={}\t{}\n", i + 1, cases[i].line);
+        if (i == 2) text += "# after the third\n";
+    }
+    text += "id=20\t" + head + "\tact=tell\ton=0\n# at the end\n";
+    write_bytes(path, text);
+
+    RuleStore store = load_rules(path);
+    ASSERT_EQ(store.rules.size(), std::size(cases) + 1);
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        EXPECT_EQ(store.rules[i].on, cases[i].on) << cases[i].line;
+        EXPECT_EQ(store.rules[i].act, cases[i].act) << cases[i].line;
+        EXPECT_EQ(store.rules[i].end_confirmed, cases[i].end_confirmed) << cases[i].line;
+    }
+    ASSERT_TRUE(set_rule_on(store, 20, true));
+    ASSERT_FALSE(store.not_saved) << store.save_error;
+    const std::string saved = read_bytes(path);
+    EXPECT_EQ(saved, std::string(text).replace(text.find("id=20\t" + head + "\tact=tell\ton=0"),
+                                               ("id=20\t" + head + "\tact=tell\ton=0").size(),
+                                               "id=20\t" + head + "\tact=tell\ton=1"));
+
+    // Parts changed are written anew, the rest as read; the network rule moved to another
+    // resource stays a rule on the PC that tells, never an app rule that pauses.
+    ASSERT_TRUE(set_rule_on(store, 1, true));
+    ASSERT_TRUE(answer_end_question(store, 2, true));
+    ASSERT_TRUE(change_rule_field(store, 4, 2, 0, {}));
+    ASSERT_FALSE(store.not_saved) << store.save_error;
+    const std::string changed = read_bytes(path);
+    EXPECT_NE(changed.find("id=1\t" + head + "\tact=end\ton=1\n"), std::string::npos) << changed;
+    EXPECT_NE(changed.find("id=2\t" + head + "\tact=end\ton=1\tend-confirmed=1\n"), std::string::npos) << changed;
+    EXPECT_NE(changed.find("id=4\twho=pc\tamount=1\tresource=processor\tminutes=5\tact=tell\ton=1\n"),
+              std::string::npos)
+        << changed;
+    EXPECT_NE(changed.find("\n# after the third\nid=4\t"), std::string::npos) << changed;
+    EXPECT_EQ(load_rules(path).rules, store.rules);
 }
 
 // A line that makes no rule keeps the id it was written with, up to the largest a rule has: a

@@ -70,7 +70,10 @@ TEST(MemoryResults, ReadsAndAppendsKeepingTheLastTen) {
     EXPECT_EQ(appended->front().time, 4u);
     EXPECT_EQ(appended->back().time, 99u);
     EXPECT_EQ(read_memory_results(path), *appended);
-    EXPECT_EQ(read_file_shared(path)->substr(0, 14), "4 read=4 threa");
+    // Only the oldest results' lines go; the lines that give none stay as they are.
+    const std::string written = *read_file_shared(path);
+    EXPECT_TRUE(written.starts_with("4 read=4\n5 read=5\n")) << written;
+    EXPECT_NE(written.find("\n12 read=12\nbad line\n\xff\xfe 13 read=1\n99 read="), std::string::npos) << written;
 }
 
 TEST(MemoryResults, AppendCreatesTheFolderAndRefusesAFileItCannotRead) {

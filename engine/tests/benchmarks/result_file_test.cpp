@@ -2,8 +2,15 @@
 
 #include <gtest/gtest.h>
 
-#include "sys/files.h"
+#include <algorithm>
+#include <functional>
+
+#include "benchmarks/drive_results.h"
+#include "benchmarks/memory_results.h"
+#include "benchmarks/speedtest_results.h"
+#include "benchmarks/stress_results.h"
 #include "scratch_folder.h"
+#include "sys/files.h"
 
 TEST(ResultFile, JoinNames) {
     const struct {
@@ -43,4 +50,45 @@ TEST(ResultFile, CrlfAndAMissingLastLineEnd) {
     const std::string path = folder.file("tests.txt");
     ASSERT_TRUE(write_file_atomically(path, "a\r\nb"));
     EXPECT_EQ(read_result_lines(path), (std::vector<std::string>{"a", "b"}));
+}
+
+// Adding a result to any of the four files keeps its notes, its lines that give no result and the
+// fields of another version on the results kept, as they were: only the oldest result's line goes.
+TEST(ResultFile, AnAppendKeepsWhatItDoesNotTake) {
+    ScratchFolder folder;
+    const struct {
+        const char* file;
+        std::string line;  // a result's line with the time 6
+        std::function<bool(const std::string& path, const std::string& line)> append;
+    } cases[] = {
+        {"memorytests.txt", "6 read=200 threads=4",
+         [](const std::string& path, const std::string& line) {
+             return append_memory_result(path, *parse_memory_line(line)).ok();
+         }},
+        {"speedtests.txt", "6 down=200 used=1",
+         [](const std::string& path, const std::string& line) {
+             return append_speed_result(path, *parse_speed_line(line)).ok();
+         }},
+        {"drivetests.txt", "6 volume=C: model=X r=1,-,-,- w=-,-,-,-",
+         [](const std::string& path, const std::string& line) {
+             return append_drive_result(path, *parse_drive_line(line)).ok();
+         }},
+        {"stresstests.txt", "6 seconds=60 planned=60 threads=16 errors=0 kind=SSE2",
+         [](const std::string& path, const std::string& line) {
+             std::vector<StressResult> shown;
+             return record_stress_test(path, *parse_stress_line(line), shown).empty();
+         }},
+    };
+    for (const auto& c : cases) {
+        const std::string path = folder.file(c.file);
+        const auto at = [&](uint64_t time) { return std::to_string(time) + c.line.substr(1); };
+        const std::string foreign = at(5) + " future=\xff\\q";
+        std::string text = "# my notes\n" + at(1) + "\nnot a result\n" + foreign + "\n";
+        for (uint64_t time = 7; time <= 14; ++time) text += at(time) + "\n";
+        write_bytes(path, text);
+        ASSERT_TRUE(c.append(path, at(20))) << c.file;
+        const std::string written = read_bytes(path);
+        EXPECT_TRUE(written.starts_with("# my notes\nnot a result\n" + foreign + "\n" + at(7) + "\n")) << written;
+        EXPECT_EQ(std::count(written.begin(), written.end(), '\n'), 12) << written;
+    }
 }

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "full_disk.h"
@@ -193,6 +194,59 @@ TEST(HistoryRecorder, AClockJumpAheadKeepsTheHistory) {
     rig.tick(ahead + 1'200 + 8 * 86'400, pc_sample());
     EXPECT_FALSE(exists(join_path(rig.folder, history_file_name(HistoryKind::Five, history_t0))));
     EXPECT_EQ(rig.recorder.stats.clock_jump, clock_jump_text(40 * 86'400));
+}
+
+// The jump is kept in the folder: a restart with the clock still ahead ages nothing by it, and
+// one after the clock was set back while Varnoke was closed forgets it. The sentence rounds the
+// jump to the nearest day, though the tick that saw it took a little longer than a second.
+TEST(HistoryRecorder, AClockJumpIsRememberedAcrossARestart) {
+    RecorderRig rig;
+    rig.ticks(history_t0, history_t0 + 900, 1, pc_sample());
+    flush_history(rig.recorder);
+    const std::vector<std::string> before = history_names(rig.folder);
+    const uint64_t ahead = history_t0 + 900 + 40 * 86'400;
+    rig.clock += 0.25;
+    rig.tick(ahead, pc_sample());
+    EXPECT_EQ(rig.recorder.stats.clock_jump,
+              "The PC's clock jumped 40 days ahead while Varnoke recorded: the history from before the jump is kept, "
+              "and recording goes on from the new time.");
+    close_history(rig.recorder);
+    EXPECT_TRUE(exists(clock_ahead_path(rig.folder)));
+
+    double clock = 50;
+    HistoryRecorder restarted = make_history_recorder(rig.folder, 7);
+    restarted.monotonic = [&clock] { return clock; };
+    for (uint64_t t = ahead + 600; t < ahead + 1'300; ++t, ++clock) add_history_tick(restarted, pc_sample(), t);
+    close_history(restarted);
+    const std::vector<std::string> after = history_names(rig.folder);
+    for (const std::string& name : before)
+        EXPECT_NE(std::find(after.begin(), after.end(), name), after.end()) << name;
+    EXPECT_TRUE(restarted.stats.clock_jump.empty());  // said in the run that saw it
+
+    HistoryRecorder set_back = make_history_recorder(rig.folder, 7);
+    set_back.monotonic = [&clock] { return clock; };
+    add_history_tick(set_back, pc_sample(), history_t0 + 1'000);
+    EXPECT_EQ(set_back.clock_ahead, 0u);
+    EXPECT_FALSE(exists(clock_ahead_path(rig.folder)));
+    EXPECT_TRUE(exists(join_path(rig.folder, history_file_name(HistoryKind::Five, history_t0))));
+}
+
+TEST(HistoryRecorder, ClockJumpDaysAreRounded) {
+    const struct {
+        uint64_t seconds;
+        const char* days;
+    } cases[] = {{86'400, "1 day"}, {86'400 + 43'199, "1 day"}, {86'400 + 43'200, "2 days"}, {40 * 86'400 - 1, "40 days"}};
+    for (const auto& c : cases)
+        EXPECT_NE(clock_jump_text(c.seconds).find(fmt::format("jumped {} ahead", c.days)), std::string::npos) << c.seconds;
+}
+
+TEST(HistoryRecorder, ClockAheadNoteReadsBackOnlyAsWritten) {
+    EXPECT_EQ(parse_clock_ahead(clock_ahead_text({3'456'000, 1'700'000'000})), (ClockAhead{3'456'000, 1'700'000'000}));
+    for (const std::string_view text : {"", "ahead=5\n", "ahead=5\nat=\n", "ahead=x\nat=1\n", "ahead=5\nat=1", "at=1\nahead=5\n"})
+        EXPECT_FALSE(parse_clock_ahead(text)) << text;
+    EXPECT_EQ(clock_ahead_at({100, 5'000}, 4'950), 100u);  // a drift correction
+    EXPECT_EQ(clock_ahead_at({100, 5'000}, 4'930), 30u);   // set back 70 s
+    EXPECT_EQ(clock_ahead_at({100, 5'000}, 1'000), 0u);
 }
 
 TEST(HistoryRecorder, TakenNameGetsTheNextNumber) {

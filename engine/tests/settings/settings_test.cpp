@@ -203,3 +203,46 @@ TEST(Settings, MergedSettingsTakeOnlyWhatOurCopyChanged) {
     EXPECT_TRUE(merged.promo_dismissed);
     EXPECT_EQ(merged.path, ours.path);
 }
+
+// A save keeps the file's lines as they are (comments, keys of another version, values this
+// version does not take, line ends) but the line of each setting changed; a setting the file
+// lacks gets a line at the end.
+TEST(Settings, ASaveKeepsWhatItDoesNotTake) {
+    ScratchFolder folder;
+    const std::string path = folder.file("settings.txt");
+    const struct {
+        std::string before;  // a line of the file
+        std::string after;   // the line once saved
+    } lines[] = {
+        {"# Varnoke's settings. Written by Varnoke; safe to delete.", ""},
+        {"# my note: keep it a week", ""},
+        {"theme=dusk", ""},
+        {"updates=weekly", ""},     // another version's choice: Varnoke goes by "tell"
+        {" keep_days = 14\r", "keep_days=7"},
+        {"col\xffour=\xfe", ""},
+        {"keep_running=1", ""},
+    };
+    std::string text, expected;
+    for (const auto& line : lines) {
+        text += line.before + "\n";
+        expected += (line.after.empty() ? line.before : line.after) + "\n";
+    }
+    write_bytes(path, text);
+    Settings s = load_settings(folder.path());
+    EXPECT_EQ(s.updates, UpdatesMode::Tell);
+    EXPECT_EQ(s.keep_days, 14u);
+    s.keep_days = 7;
+    s.told_tray = true;
+    ASSERT_TRUE(save_settings(s).ok());
+    expected += "told_tray=1\nnerd_at_start=0\npromo_dismissed=0\nskip_version=\n";
+    EXPECT_EQ(read_bytes(path), expected);
+    EXPECT_EQ(load_settings(folder.path()), s);
+
+    // Saved again unchanged, nothing moves; the choice of another version goes once one is made.
+    ASSERT_TRUE(save_settings(s).ok());
+    EXPECT_EQ(read_bytes(path), expected);
+    s.updates = UpdatesMode::Never;
+    ASSERT_TRUE(save_settings(s).ok());
+    const std::string never = read_bytes(path);
+    EXPECT_NE(never.find("\n# my note: keep it a week\ntheme=dusk\nupdates=never\n"), std::string::npos) << never;
+}

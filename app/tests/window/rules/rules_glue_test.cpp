@@ -1,5 +1,6 @@
 // The Rules page's handlers over a View without a window: what each does to the rules, whether
 // rules.txt is written, and what the rule engine keeps.
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -305,4 +306,50 @@ TEST(RulesView, ARuleWaitsFromTheFiringsKeptInItsFile) {
         ASSERT_EQ(view.rules.rules[0].fired.size(), kept + 1) << c.label;
         EXPECT_EQ(view.rules.rules[0].fired.back().time, static_cast<uint64_t>(start + c.fires_at)) << c.label;
     }
+}
+
+// A rules.txt of a newer version: its rule on any program that would end what it watches fires
+// as the rule that tells it is here, and the saves of the firing and of a switch keep every
+// value it did not take and the comments as they were.
+TEST(RulesView, SavesKeepWhatANewerVersionWrote) {
+    constexpr int64_t start = 1'700'000'000;
+    ScratchFolder folder;
+    const std::string path = folder.file("rules.txt");
+    const std::string newer = "\tact=end\ton=1\tnote=\\qx\tcol\xffour=on";
+    const std::string rule_one = "id=1\twho=any\tamount=1\tresource=processor\tminutes=1" + newer;
+    const std::string rule_two = "id=2\twho=app\tkey=notes\tname=Notes\tamount=1\tresource=memory\tminutes=5\tact=hibernate-v2\ton=yes";
+    const std::string rule_three = "id=3\twho=app\tkey=notes\tname=Notes\tamount=1\tresource=disk\tminutes=5\tact=tell\ton=1\tend-confirmed=true";
+    ASSERT_TRUE(write_file_atomically(path, "# Varnoke rules. One rule per line. Written by Varnoke; safe to delete.\n"
+                                            "last-id=3\n# the user's note\n" + rule_one + "\n" + rule_two + "\n" +
+                                            rule_three + "\n"));
+
+    UiGlobalsHolder globals;
+    View view;
+    view.globals = &globals;
+    view.rules = load_rules(path);
+    ASSERT_EQ(view.rules.unreadable_lines, std::vector<std::string>{rule_two});  // an act this version lacks
+    int64_t second = start;
+    view.action_ops = fake_ops(std::make_shared<FakeSystem>());
+    view.action_ops.now = [&second] { return unix_seconds_to_file_time(second); };
+    for (; view.rules.rules[0].fired.empty() && second < start + 400; second += 10) {
+        SampleMessage message;
+        message.not_first = true;
+        message.snapshot.cpu_count = 8;
+        message.snapshot.apps = {sample_line("sync", "Sync", AppKind::Apps, {sample_process("Sync", 40, 0.9f)})};
+        apply_sample(view, std::move(message));
+    }
+    ASSERT_EQ(view.rules.rules[0].fired.size(), 1u);
+    EXPECT_TRUE(std::none_of(view.action_log.entries.begin(), view.action_log.entries.end(),
+                             [](const LogEntry& entry) { return entry.action.has_value(); }));
+    switch_rule(view, 3, false);
+    ASSERT_FALSE(view.rules.not_saved) << view.rules.save_error;
+
+    const std::string saved = read_bytes(path);
+    const std::string fired =
+        fmt::format("\tfired={}:{}", view.rules.rules[0].fired[0].time, view.rules.rules[0].fired[0].name);
+    EXPECT_EQ(saved, "# Varnoke rules. One rule per line. Written by Varnoke; safe to delete.\nlast-id=3\n"
+                     "# the user's note\n" + rule_one.substr(0, rule_one.find("\tnote=")) + fired +
+                     "\tnote=\\qx\tcol\xffour=on\n" +
+                     "id=3\twho=app\tkey=notes\tname=Notes\tamount=1\tresource=disk\tminutes=5\tact=tell\ton=0"
+                     "\tend-confirmed=true\n" + rule_two + "\n");
 }
