@@ -148,7 +148,7 @@ Column {
             objectName: "ClosingNote"
             width: detail_view.cell_width
             wrapMode: Text.WordWrap
-            text: "Windows tells Varnoke nothing more about this part."
+            text: SummaryPageData.part_detail_note
             textFormat: Text.PlainText
             font.family: ThemeData.text_font
             font.pixelSize: 13

@@ -418,7 +418,7 @@ SensorSection board_overview_section(const HardwareSample& sample, const Hardwar
 
 SensorOverview build_sensor_overview(const HardwareSample& sample, const HardwareInfo& info,
                                      const SensorHistory& history, const DriverInstallState& install, bool elevated,
-                                     bool modules, bool no_sample) {
+                                     bool modules, bool no_sample, OwnSystem system) {
     SensorOverview overview;
     overview.sections.push_back(processor_overview_section(sample, info, history, modules));
     overview.sections.push_back(drives_overview_section(sample, info, history));
@@ -462,7 +462,9 @@ SensorOverview build_sensor_overview(const HardwareSample& sample, const Hardwar
         if (candidates.empty()) {
             overview.headline = "No temperatures";
             overview.sentence = modules ? "Nothing in this PC reports a temperature without the sensor driver."
-                                        : "Nothing in this PC reports a temperature to Windows.";
+                                : system == OwnSystem::Linux
+                                    ? "Nothing in this PC reports a temperature that Varnoke can read."
+                                    : "Nothing in this PC reports a temperature to Windows.";
         } else {
             const auto state = [](const Candidate& c) { return c.temperature >= c.hot ? 2 : c.temperature >= c.warm ? 1 : 0; };
             const auto score = [&](const Candidate& c) { return state(c) > 0 ? c.temperature - c.warm : c.temperature; };
@@ -506,7 +508,8 @@ SensorOverview build_sensor_overview(const HardwareSample& sample, const Hardwar
             break;
         }
     if (card >= sample.gpus.size()) {
-        overview.tiles.push_back({"Graphics card", "None", "Windows reports none", ""});
+        overview.tiles.push_back(
+            {"Graphics card", "None", system == OwnSystem::Linux ? "None found" : "Windows reports none", ""});
     } else {
         const GpuFigures& gpu = sample.gpus[card];
         OverviewTile tile{"Graphics card", ellipsis, "", fmt::format("gpu{}.vram", card)};

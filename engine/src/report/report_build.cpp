@@ -51,7 +51,7 @@ ReportSources system_report_sources() {
     sources.now = file_time_now;
     sources.clock = system_local_clock();
     sources.startup_items = [](const StartupKeys& keys) { return list_startup_items(keys, {}); };
-    sources.problems = [] { return recent_problem_events(7); };
+    sources.problems = [] { return system_problem_events(7); };
     sources.hardware = [] { return collect_hardware_info().first; };
     sources.memory_figures = counter_memory_figures;
     return sources;
@@ -77,6 +77,7 @@ std::string build_report(uint32_t minutes, ReportRequest request, const ReportSo
     inputs.history = &history;
     inputs.problems = problems.events;
     inputs.problems_failure = problems.failure ? &*problems.failure : nullptr;
+    inputs.problems_absent = problems.absent;
     inputs.startup_items = startup;
     inputs.log_entries = request.log_entries;
     inputs.log_read_error = request.log_read_error;

@@ -356,6 +356,10 @@ std::string problem_words(const ProblemEvent& event) {
 }
 
 void write_crashes(std::string& out, const ReportInputs& in) {
+    if (in.problems_absent) {
+        out += "RECENT CRASHES (last 7 days)\n  This system keeps no crash records that Varnoke reads.\n\n";
+        return;
+    }
     out += "RECENT CRASHES (Windows' own records, last 7 days)\n";
     if (in.problems_failure)
         out += fmt::format("  Not all were read: {} (error {})\n", in.problems_failure->message, in.problems_failure->code);

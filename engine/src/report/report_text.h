@@ -24,6 +24,7 @@ struct ReportInputs {
     std::span<const StartupItem> startup_items;  // as the startup list gives them
     std::span<const ProblemEvent> problems;      // Windows' crash records of the last 7 days, newest first
     const Error* problems_failure = nullptr;     // why a log of them could not be read, if one could not
+    bool problems_absent = false;                // the system keeps no such records (Linux)
     std::span<const LogEntry> log_entries;       // the action log, oldest first
     std::string_view log_read_error;             // why the action log could not be read; empty when it was
     const LocalClock* clock = nullptr;           // file times to local time; none gives empty times

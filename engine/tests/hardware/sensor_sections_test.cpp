@@ -198,8 +198,15 @@ TEST(SensorOverview, Headlines) {
         EXPECT_EQ(o.sentence, c.sentence);
     }
     // Without the driver's modules the sentence does not point at a driver.
-    EXPECT_EQ(build_sensor_overview(HardwareSample{}, info, SensorHistory{}, {}, false, false, false).sentence,
+    EXPECT_EQ(build_sensor_overview(HardwareSample{}, info, SensorHistory{}, {}, false, false, false, OwnSystem::Windows)
+                  .sentence,
               "Nothing in this PC reports a temperature to Windows.");
+    // Linux's readings are its own, and the graphics tile says none was found rather than what Windows reports.
+    const SensorOverview linux_overview =
+        build_sensor_overview(HardwareSample{}, info, SensorHistory{}, {}, false, false, false, OwnSystem::Linux);
+    EXPECT_EQ(linux_overview.sentence, "Nothing in this PC reports a temperature that Varnoke can read.");
+    ASSERT_GE(linux_overview.tiles.size(), 2u);
+    EXPECT_EQ(linux_overview.tiles[1].detail, "None found");
     HardwareSample hot;
     hot.cpu_temp = 99;
     const SensorOverview reading = build_sensor_overview(hot, info, SensorHistory{}, {}, false, true, true);

@@ -467,6 +467,13 @@ TEST(ReportText, CrashRecords) {
     EXPECT_EQ(section(report_sections(in), "RECENT CRASHES (Windows' own records, last 7 days)"),
               "RECENT CRASHES (Windows' own records, last 7 days)\n"
               "  Not all were read: Windows refused the query of its System log. (error 15001)\n");
+
+    // A system without such records (Linux) says so, not "None recorded".
+    Fixture no_records;
+    ReportInputs without = no_records.inputs();
+    without.problems_absent = true;
+    EXPECT_EQ(section(report_sections(without), "RECENT CRASHES (last 7 days)"),
+              "RECENT CRASHES (last 7 days)\n  This system keeps no crash records that Varnoke reads.\n");
 }
 
 TEST(ReportText, HardwareSection) {
