@@ -70,6 +70,7 @@ ReportFileOutcome report_run(const std::vector<std::string>& args) {
 // The same with one startup entry in place of the PC's own list.
 ReportFileOutcome run_with_one_entry(const std::vector<std::string>& args) {
     ReportSources sources = fixed_sources();
+    sources.startup_lists_present = true;
     sources.startup_items = [](const StartupKeys&) {
         StartupItem item;
         item.name = "Example";

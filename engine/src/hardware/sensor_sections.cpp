@@ -240,7 +240,7 @@ std::optional<SensorSection> battery_overview_section(const BatteryInfo& battery
 }
 
 SensorSection graphics_overview_section(const HardwareSample& sample, const HardwareInfo& info,
-                                        const SensorHistory& history, size_t g) {
+                                        const SensorHistory& history, size_t g, OwnSystem system) {
     const GpuFigures& gpu = sample.gpus.at(g);
     SensorSection section;
     section.title = "GRAPHICS CARD";
@@ -307,7 +307,9 @@ SensorSection graphics_overview_section(const HardwareSample& sample, const Hard
     if (!nvidia && gpu.power_share) notes.emplace_back("Power is the share of the card's limit.");
     if (fan_shown && gpu.fan_rpm && *gpu.fan_rpm == 0 && gpu.temperature && *gpu.temperature < 60)
         notes.emplace_back("The fans stop while the card is cool. That is normal for this card.");
-    if (!gpu.temperature) notes.emplace_back("Its driver does not report a temperature to Windows.");
+    if (!gpu.temperature)
+        notes.emplace_back(system == OwnSystem::Linux ? "Its driver does not report a temperature that Varnoke can read."
+                                                      : "Its driver does not report a temperature to Windows.");
     section.note = join_texts(notes, " ");
     return section;
 }
@@ -425,7 +427,7 @@ SensorOverview build_sensor_overview(const HardwareSample& sample, const Hardwar
     for (const BatteryInfo& battery : info.batteries)
         if (auto section = battery_overview_section(battery)) overview.sections.push_back(std::move(*section));
     for (size_t g = 0; g < sample.gpus.size(); ++g)
-        overview.gpu_sections.push_back(graphics_overview_section(sample, info, history, g));
+        overview.gpu_sections.push_back(graphics_overview_section(sample, info, history, g, system));
     SensorSection board = board_overview_section(sample, info, history, install, elevated, modules);
     if (overview.gpu_sections.size() <= 1)
         overview.gpu_sections.push_back(std::move(board));

@@ -33,7 +33,7 @@ SensorSection drives_overview_section(const HardwareSample& sample, const Hardwa
 // None when the battery gives no line.
 std::optional<SensorSection> battery_overview_section(const BatteryInfo& battery);
 SensorSection graphics_overview_section(const HardwareSample& sample, const HardwareInfo& info,
-                                        const SensorHistory& history, size_t g);
+                                        const SensorHistory& history, size_t g, OwnSystem system = own_system());
 SensorSection board_overview_section(const HardwareSample& sample, const HardwareInfo& info,
                                      const SensorHistory& history, const DriverInstallState& install, bool elevated,
                                      bool modules);

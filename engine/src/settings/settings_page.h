@@ -51,7 +51,7 @@ struct SettingsPage {
 };
 
 // The note of the start-with-Windows switch where the system has no sign-in Run key.
-constexpr const char* start_at_sign_in_absent_text = "This system has no sign-in start for Varnoke to use.";
+constexpr const char* start_at_sign_in_absent_text = "Varnoke cannot start by itself at sign-in on this system.";
 
 SettingsPage settings_page_model(const Settings& settings, const SettingsPageInputs& inputs);
 

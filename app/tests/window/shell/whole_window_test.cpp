@@ -11,6 +11,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QRegularExpression>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -593,10 +594,11 @@ void shown_texts(QQuickItem* item, QStringList& texts) {
 }
 
 // On Linux a shown sentence states Linux's facts: one that names Windows is a fault, but for the
-// names of the program's Windows features.
+// names of the program's Windows features and a sentence that says this system lacks one.
 TEST(WholeWindow, OnLinuxEveryPageTabAndPaneStatesNoWindowsFact) {
     const QStringList feature_names = {"Windows", "Start with Windows", "Show Windows' own"};
     const QRegularExpression names_windows(QStringLiteral("\\bWindows\\b"));
+    const QRegularExpression says_lacking(QStringLiteral("this system (does not have|has none)"));
     ProcessListBuffer buffer;
     WholeWindow w({}, false, [&buffer](int step) { return linux_sample(step, buffer); }, [](View& view) {
         HardwareReaderEnv env = synthetic_hardware_env();
@@ -607,13 +609,19 @@ TEST(WholeWindow, OnLinuxEveryPageTabAndPaneStatesNoWindowsFact) {
     // Tall, so that lists and panes lay out most of their rows.
     w.window->resize(1400, 2000);
     std::set<std::string> faults;
+    QSet<QString> seen;
     const auto look = [&](const std::string& where) {
         w.window->grabWindow();
         QStringList texts;
         shown_texts(w.window->contentItem(), texts);
         for (const QString& text : texts)
-            if (text.contains(names_windows) && !feature_names.contains(text) && !text.startsWith("Show Windows' own ("))
-                faults.insert(where + ": " + text.toStdString());
+            for (const QString& line : text.split(QLatin1Char('\n'))) {
+                const QString shown = line.trimmed();
+                seen.insert(shown);
+                if (shown.contains(names_windows) && !feature_names.contains(shown) &&
+                    !shown.startsWith("Show Windows' own (") && !shown.contains(says_lacking))
+                    faults.insert(where + ": " + shown.toStdString());
+            }
     };
     for (const bool nerd_out : {false, true}) {
         w.set_nerd_out(nerd_out);
@@ -640,7 +648,7 @@ TEST(WholeWindow, OnLinuxEveryPageTabAndPaneStatesNoWindowsFact) {
             }
             if (nerd_out && page.page == 0) {
                 // The process pane of a real process, every one of its tabs.
-                w.ui.with_view([](View& view) { expert_row_chosen(view, std::to_string(current_process_id())); });
+                w.ui.with_view([](View& view) { select_row_key(view.list, RowTarget{"own", 0}); });
                 w.feed(3);
                 const int tabs = w.holder.expert_view_data().sub_tabs_model()->rowCount();
                 EXPECT_GE(tabs, 4);
@@ -653,13 +661,20 @@ TEST(WholeWindow, OnLinuxEveryPageTabAndPaneStatesNoWindowsFact) {
                     }, 120'000);
                     look(fmt::format("{} process pane tab {}", where, tab));
                 }
-                w.ui.with_view([](View& view) { expert_tab(view, 0); });
+                w.ui.with_view([](View& view) {
+                    expert_tab(view, 0);
+                    clear_selection(view.list);
+                });
             }
         }
     }
     std::string list;
     for (const std::string& fault : faults) list += fault + "\n";
     EXPECT_TRUE(faults.empty()) << list;
+    // The process pane showed what the system read of the process: its figures and threads.
+    EXPECT_TRUE(seen.contains("Not counted on this system"));
+    EXPECT_TRUE(std::any_of(seen.begin(), seen.end(),
+                            [](const QString& t) { return t.startsWith("Waiting for something to happen"); }));
 }
 #endif
 
