@@ -53,8 +53,10 @@ std::string expert_detail_text(const Snapshot* snapshot, const MemoryFigures* me
 }
 
 std::vector<std::string> expert_section_notes(OwnSystem system) {
-    return {system == OwnSystem::Linux ? "Memory that adds up: in use, modified, standby, free, committed and the kernel's own."
-                                       : "Memory that adds up: in use, modified, standby, free, committed and Windows' pools.",
+    const char* memory = system == OwnSystem::Linux
+                             ? "Memory that adds up: in use, modified, standby, free, committed and the kernel's own."
+                             : "Memory that adds up: in use, modified, standby, free, committed and Windows' pools.";
+    return {memory,
             "The 15 busiest processes with their ids, parents, threads, handles and command lines.",
             "Totals: processes, threads and handles."};
 }

@@ -190,7 +190,8 @@ PartSection processor_section(const ProcessorInfo& processor, bool sensor_module
         const bool windows = system == OwnSystem::Windows;
         if (*processor.virtualization)
             rows.push_back(row("Virtualisation", "On",
-                               windows ? "Needed for virtual machines, Windows Sandbox and WSL." : "Needed for virtual machines."));
+                               windows ? "Needed for virtual machines, Windows Sandbox and WSL."
+                                       : "Needed for virtual machines."));
         else
             rows.push_back(row("Virtualisation", "Off",
                                windows ? "Virtual machines, Windows Sandbox and WSL need it. It is turned on in the "

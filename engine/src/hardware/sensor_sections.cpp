@@ -308,8 +308,9 @@ SensorSection graphics_overview_section(const HardwareSample& sample, const Hard
     if (fan_shown && gpu.fan_rpm && *gpu.fan_rpm == 0 && gpu.temperature && *gpu.temperature < 60)
         notes.emplace_back("The fans stop while the card is cool. That is normal for this card.");
     if (!gpu.temperature)
-        notes.emplace_back(system == OwnSystem::Linux ? "Its driver does not report a temperature that Varnoke can read."
-                                                      : "Its driver does not report a temperature to Windows.");
+        notes.emplace_back(system == OwnSystem::Linux
+                               ? "Its driver does not report a temperature that Varnoke can read."
+                               : "Its driver does not report a temperature to Windows.");
     section.note = join_texts(notes, " ");
     return section;
 }

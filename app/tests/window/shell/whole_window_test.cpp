@@ -577,7 +577,8 @@ SampleMessage linux_sample(int step, ProcessListBuffer& buffer) {
     for (AppGroup& line : message.snapshot.apps)
         if (line.kind == AppKind::Windows) line.kind = AppKind::Background;
     const uint32_t own = current_process_id();
-    message.snapshot.apps.push_back(sample_line("own", "App tests", AppKind::Background, {sample_process("app_tests", own)}));
+    message.snapshot.apps.push_back(
+        sample_line("own", "App tests", AppKind::Background, {sample_process("app_tests", own)}));
     ++message.snapshot.process_count;
     message.snapshot.process_detail = read_process_list(buffer, own).detail;
     return message;
