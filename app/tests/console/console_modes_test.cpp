@@ -86,8 +86,10 @@ TEST(ConsoleModes, ADataFolderThatIsAFileIsNotReadAsAnEmptyOne) {
 TEST(ConsoleModes, ModesTakeTheirWordsAsTheProgramRunsThem) {
 #ifdef _WIN32
     const std::string program = "varnoke.exe";
+    const std::string error_end = "\r\n";  // standard error keeps the C runtime's text mode
 #else
     const std::string program = "varnoke";
+    const std::string error_end = "\n";
 #endif
     const ScratchFolder scratch;
     const std::string dump = "Varnoke by Quembyware: dump\n";
@@ -99,8 +101,8 @@ TEST(ConsoleModes, ModesTakeTheirWordsAsTheProgramRunsThem) {
         {{"--data-dir", scratch.file("data"), "--dump"}, 0, dump},
         {{"--dump", "--data-dir", scratch.file("data"), "--check"}, 0, dump},
         {{"--alert-test", "--dump"}, 0, dump},
-        {{"--dump", "--list"}, 2, "Usage: " + program + " --dump [--check]\n"},
-        {{"--trace-test", "--pid"}, 2, "Usage: " + program + " --trace-test [--pid <n>] [--seconds <n>]\n"},
+        {{"--dump", "--list"}, 2, "Usage: " + program + " --dump [--check]" + error_end},
+        {{"--trace-test", "--pid"}, 2, "Usage: " + program + " --trace-test [--pid <n>] [--seconds <n>]" + error_end},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.args));
