@@ -1,7 +1,8 @@
-// The Linux stand-ins' /proc text parsers, fed any text: a stat line's name is a piece of the
-// line, a cmdline's arguments end with one that is not empty and statm's anonymous bytes are
-// whole pages.
+// The Linux stand-ins' /proc and /etc text parsers, fed any text: a stat line's name is a piece
+// of the line, a cmdline's arguments end with one that is not empty, statm's anonymous bytes are
+// whole pages and os-release's name is a piece of the text.
 #include "sys/procfs.h"
+#include "sys/system.h"
 
 #include "fuzz_check.h"
 
@@ -23,5 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     (void)login_session_id(text);
     if (const std::optional<uint64_t> anonymous = statm_anonymous_bytes(text, 4096))
         fuzz_check(*anonymous % 4096 == 0, "anonymous bytes are whole pages");
+    if (const std::optional<std::string> name = parse_os_release_name(text))
+        fuzz_check(!name->empty() && text.find(*name) != std::string_view::npos, "the name is a piece of the text");
     return 0;
 }

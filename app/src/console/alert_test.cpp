@@ -8,6 +8,8 @@
 namespace {
 
 std::string_view alert_outcome(std::chrono::milliseconds shown) {
+    if (!tray_present())
+        return "The alert test shows its alert in Windows' notification area, which this system does not have.";
     const std::unique_ptr<Tray> tray = tray_create(nullptr);
     if (!tray) return "Could not make the window the notification area talks to.";
     const bool taken = tray_show_balloon(*tray, "Varnoke test alert", "A rule that tells you shows like this.");

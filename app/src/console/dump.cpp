@@ -8,6 +8,7 @@
 #include <unordered_set>
 
 #include "base/numbers.h"
+#include "base/option_value.h"
 #include "base/sizes.h"
 #include "base/text.h"
 #include "base/wide.h"
@@ -148,10 +149,24 @@ std::string dump_text(const Snapshot& snapshot, const CardLibrary& cards, double
     return out;
 }
 
+namespace {
+
+bool dump_arguments_known(const std::vector<std::string>& args) {
+    // --data-dir and its folder, which every mode takes, and --alert-test, which --dump runs in
+    // place of; any other word is a mistake that the listing would hide.
+    const std::string* folder = option_value(args, "--data-dir");
+    for (const std::string& arg : args) {
+        if (arg == "--dump" || arg == "--check" || arg == "--alert-test" || arg == "--data-dir" || &arg == folder)
+            continue;
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 int run_dump(const std::vector<std::string>& args) {
-    // It takes --check alone: any other word is a mistake that the listing would hide.
-    if (std::any_of(args.begin(), args.end(), [](const std::string& arg) { return arg != "--dump" && arg != "--check"; }))
-        return refuse_with_usage("--dump [--check]");
+    if (!dump_arguments_known(args)) return refuse_with_usage("--dump [--check]");
     const std::shared_ptr<const CardLibrary> cards = load_card_library();
     Collector collector = collector_new(cards);
 

@@ -99,7 +99,7 @@ int run_sensors(const std::vector<std::string>&) {
             print_out(fmt::format("PawnIOLib version: {}\n", *monitor.driver.driver->version));
         const SensorOverview overview =
             build_sensor_overview(*last, inventory, history, DriverInstallState{}, elevated, modules, false);
-        print_out(fmt::format("\n{} {}\n", overview.headline, overview.sentence));
+        print_out(fmt::format("\n{}. {}\n", overview.headline, overview.sentence));
     }
     print_out(sensors_table_text(collect_sensor_rows(history)));
     return 0;

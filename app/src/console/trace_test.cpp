@@ -23,8 +23,10 @@ constexpr std::string_view watched = "which files and how much network each app 
 
 std::optional<TraceTestOptions> parse_trace_test_options(const std::vector<std::string>& args) {
     TraceTestOptions options;
-    if (const std::string* pid = option_value(args, "--pid")) {
-        options.pid = parse_whole_number<uint32_t>(*pid);
+    if (has_flag(args, "--pid")) {
+        // --pid with no value is a mistake, not a wish to trace everything.
+        const std::string* pid = option_value(args, "--pid");
+        options.pid = pid ? parse_whole_number<uint32_t>(*pid) : std::nullopt;
         if (!options.pid) return std::nullopt;
     }
     if (const std::string* seconds = option_value(args, "--seconds")) {

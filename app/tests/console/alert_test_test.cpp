@@ -4,8 +4,8 @@
 
 #include <string>
 
-// Always exit code 0 and one of the three sentences. A window here has no notification area:
-// Linux has no tray at all, and a Wine prefix without a display cannot make the window or
+// Always exit code 0 and one of the sentences. Linux has no notification area of Windows' kind,
+// and says so; a Wine prefix without a display cannot make the window or
 // has no shell to take the icon (the display run, which can, is in display_modes_check.sh).
 TEST(AlertTest, SaysWhatHappened) {
     testing::internal::CaptureStdout();
@@ -16,6 +16,6 @@ TEST(AlertTest, SaysWhatHappened) {
                 out == "Windows refused the alert.\n" || out == "Windows took the alert.\n")
         << out;
 #else
-    EXPECT_EQ(out, "Could not make the window the notification area talks to.\n");
+    EXPECT_EQ(out, "The alert test shows its alert in Windows' notification area, which this system does not have.\n");
 #endif
 }

@@ -80,3 +80,51 @@ TEST(ConsoleModes, ADataFolderThatIsAFileIsNotReadAsAnEmptyOne) {
     }
     EXPECT_EQ(read_bytes(plain), "not a folder");
 }
+
+// What the program takes beside a mode's own words: --data-dir for every mode, and --dump in place
+// of --alert-test; a valued option given no value is refused with the usage, never read as absent.
+TEST(ConsoleModes, ModesTakeTheirWordsAsTheProgramRunsThem) {
+#ifdef _WIN32
+    const std::string program = "varnoke.exe";
+    const std::string error_end = "\r\n";  // standard error keeps the C runtime's text mode
+#else
+    const std::string program = "varnoke";
+    const std::string error_end = "\n";
+#endif
+    const ScratchFolder scratch;
+    const std::string dump = "Varnoke by Quembyware: dump\n";
+    const struct {
+        std::vector<std::string> args;
+        int code;
+        std::string starts;
+    } cases[] = {
+        {{"--data-dir", scratch.file("data"), "--dump"}, 0, dump},
+        {{"--dump", "--data-dir", scratch.file("data"), "--check"}, 0, dump},
+        {{"--alert-test", "--dump"}, 0, dump},
+        {{"--dump", "--list"}, 2, "Usage: " + program + " --dump [--check]" + error_end},
+        {{"--trace-test", "--pid"}, 2, "Usage: " + program + " --trace-test [--pid <n>] [--seconds <n>]" + error_end},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.args));
+        const ProgramRun run = run_program(c.args);
+        EXPECT_EQ(run.code, c.code) << run.out;
+        EXPECT_TRUE(run.out.starts_with(c.starts)) << run.out;
+        if (c.code == 2) {
+            EXPECT_EQ(run.out, c.starts);
+        }
+    }
+}
+
+// --sensors says the overview's headline and its sentence as two sentences, not run together.
+TEST(ConsoleModes, TheSensorsHeadlineStopsBeforeItsSentence) {
+    const ProgramRun run = run_program({"--sensors"});
+    ASSERT_EQ(run.code, 0) << run.out;
+    bool found = false;
+    for (const char* headline : {"No temperatures", "Cool", "Warm", "Hot"}) {
+        const size_t at = run.out.find(std::string("\n") + headline);
+        if (at == std::string::npos) continue;
+        found = true;
+        EXPECT_EQ(run.out.substr(at + 1 + std::string(headline).size(), 2), ". ") << run.out;
+    }
+    EXPECT_TRUE(found) << run.out;
+}

@@ -70,6 +70,7 @@ ReportFileOutcome report_run(const std::vector<std::string>& args) {
 // The same with one startup entry in place of the PC's own list.
 ReportFileOutcome run_with_one_entry(const std::vector<std::string>& args) {
     ReportSources sources = fixed_sources();
+    sources.startup_lists_present = true;
     sources.startup_items = [](const StartupKeys&) {
         StartupItem item;
         item.name = "Example";
@@ -98,11 +99,18 @@ TEST(ReportFile, SavesTheDocument) {
     }
     EXPECT_EQ(outcome.text, fmt::format("Saved the report as {} ({} lines).\n", path, lines));
 
+#ifdef _WIN32
+    const std::string crashes_heading = "\r\nRECENT CRASHES (Windows' own records, last 7 days)\r\n";
+#else
+    // Linux keeps no records of Windows' kind, and the report says so.
+    const std::string crashes_heading =
+        "\r\nRECENT CRASHES (last 7 days)\r\n  This system keeps no crash records that Varnoke reads.\r\n";
+#endif
     const std::vector<std::string> order = {"Varnoke troubleshooting report\r\nMade on 15 January 2027 at 08:00, about the last 30 minutes.\r\n",
                                             "\r\nTHE PC OVER THE LAST 30 MINUTES\r\n",
                                             "\r\nRIGHT NOW\r\n  About a quarter of the processor is in use, plenty of memory free. 1 processes.\r\n",
                                             "\r\nSTARTS BY ITSELF\r\n  On:  Example (at sign-in, for you)\r\n  And 0 parts of Windows itself.\r\n",
-                                            "\r\nRECENT CRASHES (Windows' own records, last 7 days)\r\n",
+                                            crashes_heading,
                                             "\r\nWHAT VARNOKE DID (last day)\r\n  08:00  Ended Quemby Editor\r\n",
                                             "\r\nEnd of the report.\r\n"};
     size_t at = 0;

@@ -62,7 +62,7 @@ TEST(TraceTest, Options) {
         {{"--trace-test", "--seconds", ""}, TraceTestOptions{std::nullopt, 5}},
         {{"--trace-test", "--seconds", "99999999999999999999"}, TraceTestOptions{std::nullopt, 5}},
         {{"--trace-test", "--seconds"}, TraceTestOptions{std::nullopt, 5}},
-        {{"--trace-test", "--pid"}, TraceTestOptions{std::nullopt, 5}},
+        {{"--trace-test", "--pid"}, std::nullopt},
         {{"--trace-test", "--pid", "+42"}, TraceTestOptions{42, 5}},
         {{"--trace-test", "--pid", "x"}, std::nullopt},
         {{"--trace-test", "--pid", ""}, std::nullopt},

@@ -257,7 +257,7 @@ TEST(Probe, ShowsTheRulesPage) {
 
 
 // The Startup page after the read on a PC where the stand-in lists nothing: no rows, the counts
-// at 0, the note by mode; drawn in both schemes.
+// at 0, the summary saying the system has no such list, the note by mode; drawn in both schemes.
 TEST(Probe, ShowsTheStartupPageEmptyState) {
     SKIP_UNDER_WINE("Wine's prefix lists its own services as starting with Windows");
     struct Case {
@@ -279,7 +279,7 @@ TEST(Probe, ShowsTheStartupPageEmptyState) {
             const ProbeRun run = run_probe(folder.path(), args, 3);
             ASSERT_EQ(run.exit_code, 0) << run.error.toStdString();
             const QStringList lines = QString::fromUtf8(read_file_bytes(folder.filePath("accessible.txt"))).split('\n');
-            for (const char* line : {c.note, "text\tNothing but Windows starts by itself.\t\treadonly",
+            for (const char* line : {c.note, "text\tThis system has no startup list that Varnoke reads.\t\treadonly",
                                      "text\tShow Windows' own (0)\t\treadonly", "check box\tShow Windows' own\t\tcheckable",
                                      "list\t\t\t"})
                 EXPECT_TRUE(lines.contains(QString::fromUtf8(line))) << line << " " << args.join(' ').toStdString();
@@ -381,6 +381,11 @@ TEST(Probe, ShowsTheExpertView) {
 }
 
 TEST(Probe, ShowsTheDiskAndNetworkPage) {
+#ifdef _WIN32
+    const QString month_note = "text\tWindows did not give its own count on this PC.";
+#else
+    const QString month_note = "text\tThis system keeps no count of each app's traffic of its own.";
+#endif
     struct Case {
         QStringList args;
         QString tab;    // the selected tab's line
@@ -390,7 +395,7 @@ TEST(Probe, ShowsTheDiskAndNetworkPage) {
         {{"--page", "traffic", "--traffic-tab", "network", "--traffic-demo"}, "tab\tNetwork\t\tselectable,selected",
          "text\tCounting each app's traffic while this page is open."},
         {{"--page", "traffic", "--traffic-tab", "month", "--theme", "dark"}, "tab\tPast 30 days\t\tselectable,selected",
-         "text\tWindows did not give its own count on this PC."},
+         month_note},
     };
     for (const Case& c : cases) {
         QTemporaryDir folder;

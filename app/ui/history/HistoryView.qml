@@ -420,6 +420,7 @@ Item {
                         id: start_switch
                         objectName: "StartWithWindowsSwitch"
                         label: "Start with Windows"
+                        enabled: MainWindow.autostart_switchable
                         onToggled: (on) => {
                             MainWindow.autostart_checked = on
                             MainWindow.autostart_toggled(on)

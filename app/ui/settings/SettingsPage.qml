@@ -164,6 +164,7 @@ StandardScrollView {
                         ToggleSwitch {
                             id: start_switch
                             label: "Start with Windows"
+                            enabled: SettingsPageData.start_with_windows_switchable
                             onToggled: (on) => {
                                 SettingsPageData.start_with_windows = on
                                 SettingsPageData.start_with_windows_changed(on)
@@ -228,6 +229,7 @@ StandardScrollView {
                     note: SettingsPageData.explorer_menu_note
                     ControlledToggleSwitch {
                         label: "What's holding this? in the right-click menu"
+                        enabled: SettingsPageData.explorer_menu_switchable
                         checked: SettingsPageData.explorer_menu_on
                         onToggle_requested: SettingsPageData.explorer_menu_toggled()
                     }

@@ -146,7 +146,7 @@ Column {
             objectName: "ClosingNote"
             width: detail_view.cell_width
             wrapMode: Text.WordWrap
-            text: "Windows tells Varnoke nothing more about this part."
+            text: SummaryPageData.part_detail_note
             textFormat: Text.PlainText
             font.pixelSize: 13
             color: ColorSchemeData.dark ? "#8B95A1" : "#5E6772"

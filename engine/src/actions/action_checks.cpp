@@ -232,6 +232,13 @@ std::string action_description(ActionKind kind, const ActionDescriptionInput& in
                 input.cores);
         case ActionKind::RestoreCores: return "Lets it run on the cores it could use before Varnoke limited it.";
         case ActionKind::LowerPriority:
+            // Linux's scheduler gives a lower priority a smaller share, not only the time left over.
+            if (input.system == OwnSystem::Linux)
+                return input.lowest_priority > PriorityClass::BelowNormal
+                           ? "Linux gives it a smaller share of the processor than the programs you are using. It "
+                             "keeps running."
+                           : "Linux gives it the smallest share of the processor while other programs want it. It "
+                             "keeps running.";
             return input.lowest_priority > PriorityClass::BelowNormal
                        ? "Windows gives it processor time after the programs you are using. It keeps running."
                        : "Windows runs it only when nothing else wants the processor. It keeps running.";

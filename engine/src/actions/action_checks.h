@@ -16,6 +16,7 @@
 #include "cards/cards.h"
 #include "processes/grouping.h"
 #include "processes/snapshot.h"
+#include "sys/env.h"
 
 // What the checks know of one target (an app line, or one of its processes).
 struct ActionFacts {
@@ -84,6 +85,7 @@ struct ActionDescriptionInput {
     uint32_t cores = 1;
     PriorityClass lowest_priority = PriorityClass::Normal;  // of the target's processes
     bool has_window = false;
+    OwnSystem system = own_system();  // whose scheduler the priority texts speak of
 };
 
 // What the action will do.

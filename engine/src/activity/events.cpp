@@ -255,8 +255,13 @@ RecentProblems recent_problem_events(uint32_t days, const EventQuery& query) {
     return read;
 }
 
+RecentProblems system_problem_events(uint32_t days) {
+    if (!event_logs_present()) return RecentProblems{{}, std::nullopt, true};
+    return recent_problem_events(days);
+}
+
 std::optional<uint64_t> problems_of_program(const RecentProblems& problems, std::string_view file_name) {
-    if (problems.failure) return std::nullopt;
+    if (problems.failure || problems.absent) return std::nullopt;
     if (file_name.empty()) return 0;
     return static_cast<uint64_t>(std::count_if(problems.events.begin(), problems.events.end(), [&](const ProblemEvent& p) {
         return ascii_iequals(p.text, file_name);

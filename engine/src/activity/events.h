@@ -56,6 +56,7 @@ struct SystemEventsRead {
 struct RecentProblems {
     std::vector<ProblemEvent> events;
     std::optional<Error> failure;
+    bool absent = false;  // the system keeps no event logs (event_logs_present)
 };
 
 // The text of the event's first Data element (&lt; &gt; &amp; decoded once, trimmed).
@@ -83,6 +84,9 @@ bool event_order(const SystemEvent& a, const SystemEvent& b);
 // Crashes, hangs, stop errors and power losses of the last `days` (at most 49), newest first.
 RecentProblems recent_problem_events(uint32_t days, const EventQuery& query = query_events);
 
+// recent_problem_events of the system's logs; absent, with no events, where it keeps none.
+RecentProblems system_problem_events(uint32_t days);
+
 // How many of the problems name the program `file_name` (ASCII case ignored), 0 for an empty name;
-// no count when Windows' events could not all be read.
+// no count when Windows' events could not all be read or the system keeps none.
 std::optional<uint64_t> problems_of_program(const RecentProblems& problems, std::string_view file_name);

@@ -101,7 +101,8 @@ void drain(TrafficPageState& state, const TrafficPageEnv& env) {
     }
 }
 
-std::string note_for(const TrafficPageState& state, int32_t shown, const std::string& app_name) {
+std::string note_for(const TrafficPageState& state, const TrafficPageEnv& env, int32_t shown,
+                     const std::string& app_name) {
     const std::string error = trace_error_text(state.error, "this");
     switch (state.tab) {
         case TrafficTab::Files:
@@ -121,6 +122,8 @@ std::string note_for(const TrafficPageState& state, int32_t shown, const std::st
             if (shown == 3) return "Pick an app to see where it is connected.";
             return error;
         default:
+            if (!state.windows_count && !env.count_present)
+                return "This system keeps no count of each app's traffic of its own.";
             if (!state.windows_count)
                 return state.windows_count_failed ? "Windows did not give its own count on this PC."
                                                   : "Reading Windows' own count.";
@@ -298,7 +301,7 @@ std::optional<TrafficPage> build_traffic_page(TrafficPageState& state, const Tra
         const std::string* card = card_name(*line, env.cards);
         page.traffic_app_name = card ? *card : line->name;
     }
-    page.traffic_note = note_for(state, shown, page.traffic_app_name);
+    page.traffic_note = note_for(state, env, shown, page.traffic_app_name);
     switch (state.tab) {
         case TrafficTab::Files: page.traffic_columns = {"Reading", "Writing"}; break;
         case TrafficTab::Connections:

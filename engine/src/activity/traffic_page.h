@@ -72,6 +72,7 @@ struct TrafficPageEnv {
     bool window_visible = true;
     bool elevated = false;
     bool tracing_present = true;  // the system has event tracing (not Linux)
+    bool count_present = true;    // the system keeps its own count of each app's traffic (not Linux)
     uint32_t own_pid = 0;
     const Snapshot* snapshot = nullptr;
     std::function<double()> now;                 // monotonic seconds

@@ -170,7 +170,7 @@ BenchView drive_test_panel(const std::vector<DriveResult>& results, const std::s
 
 BenchView stress_test_panel(const std::vector<StressResult>& results, const std::string& notice, uint32_t length_choice,
                             const std::optional<StressRunState>& run, uint32_t logical_processors,
-                            const std::string& kind_name, const LocalClock& clock) {
+                            const std::string& kind_name, const LocalClock& clock, bool modules) {
     BenchView view;
     view.start_text = "Start the stress test";
     view.option_label = "Length";
@@ -205,17 +205,18 @@ BenchView stress_test_panel(const std::vector<StressResult>& results, const std:
     }
     if (results.empty()) return view;
     const StressResult& latest = results.back();
+    const char* missing_sensor = modules ? "needs the driver" : "not read";
     const std::string duration = stress_duration_text(latest.seconds);
     view.latest = latest_test_text({result_when_text(latest.time, clock), duration});
     view.tiles.push_back({thousands_text(latest.errors), "ERRORS", fmt::format("{} threads, {}", latest.threads, latest.kind),
                           latest.errors == 0 ? "stable" : "unstable"});
     if (latest.temp) view.tiles.push_back({fmt::format("{:.0f}", *latest.temp), "HIGHEST TEMPERATURE", "", "°C"});
-    else view.tiles.push_back({"", "HIGHEST TEMPERATURE", "", "needs the driver"});
+    else view.tiles.push_back({"", "HIGHEST TEMPERATURE", "", missing_sensor});
     if (latest.clock_low && latest.clock_high)
         view.tiles.push_back({ghz(*latest.clock_high), "CLOCK UNDER LOAD", "", fmt::format("GHz, lowest {}", ghz(*latest.clock_low))});
     else view.tiles.push_back({"", "CLOCK UNDER LOAD", "", "not read"});
     if (latest.power) view.tiles.push_back({fmt::format("{:.0f}", *latest.power), "MOST POWER", "", "W"});
-    else view.tiles.push_back({"", "MOST POWER", "", "needs the driver"});
+    else view.tiles.push_back({"", "MOST POWER", "", missing_sensor});
     if (latest.errors > 0)
         view.notes.push_back({fmt::format("{} wrong answers in {}. A stable processor makes none: an overclock or undervolt set "
                                           "too far, or too much heat, can cause this. Programs and games may crash the same way.",

@@ -55,7 +55,8 @@ struct StressRunState {
 };
 
 // logical_processors as the system reports them (0 when it cannot tell); kind_name from
-// stress_kind_name().
+// stress_kind_name(); modules: the copy carries the sensor driver's modules, so a missing
+// temperature or power reading "needs the driver" (without them it is "not read").
 BenchView stress_test_panel(const std::vector<StressResult>& results, const std::string& notice, uint32_t length_choice,
                             const std::optional<StressRunState>& run, uint32_t logical_processors,
-                            const std::string& kind_name, const LocalClock& clock);
+                            const std::string& kind_name, const LocalClock& clock, bool modules);

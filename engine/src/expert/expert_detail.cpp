@@ -52,8 +52,11 @@ std::string expert_detail_text(const Snapshot* snapshot, const MemoryFigures* me
     return out;
 }
 
-std::vector<std::string> expert_section_notes() {
-    return {"Memory that adds up: in use, modified, standby, free, committed and Windows' pools.",
+std::vector<std::string> expert_section_notes(OwnSystem system) {
+    const char* memory = system == OwnSystem::Linux
+                             ? "Memory that adds up: in use, modified, standby, free, committed and the kernel's own."
+                             : "Memory that adds up: in use, modified, standby, free, committed and Windows' pools.";
+    return {memory,
             "The 15 busiest processes with their ids, parents, threads, handles and command lines.",
             "Totals: processes, threads and handles."};
 }

@@ -6,10 +6,11 @@
 #include <vector>
 
 #include "expert/counters.h"
+#include "sys/env.h"
 #include "processes/snapshot.h"
 
 // The block appended after "End of the report." when the expert view is open.
 std::string expert_detail_text(const Snapshot* snapshot, const MemoryFigures* memory = nullptr);
 
 // What that block carries, one sentence a section, for the expert view's Report pane.
-std::vector<std::string> expert_section_notes();
+std::vector<std::string> expert_section_notes(OwnSystem system = own_system());

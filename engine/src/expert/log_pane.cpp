@@ -28,10 +28,13 @@ ExpertTableRow log_entry_row(const LogEntry& entry, const std::function<std::str
 }
 
 ExpertTable build_log_pane(const std::vector<LogEntry>& entries, std::string_view filter_text,
-                           const std::function<std::string(uint32_t)>& message, const LocalTimeOf& local_time) {
+                           const std::function<std::string(uint32_t)>& message, const LocalTimeOf& local_time,
+                           OwnSystem system) {
     ExpertTable table;
     table.title = "The log, as kept";
-    set_columns(table, {"#", "When", "Action", "File and processes", "Windows' error", "Rule", "Undo"},
+    set_columns(table,
+                {"#", "When", "Action", "File and processes",
+                 system == OwnSystem::Linux ? "Error code" : "Windows' error", "Rule", "Undo"},
                 {4, 11, 10, 18, 30, 6, 8});
     table.empty_text = "Nothing in the log, or nothing matches.";
     table.filtered = true;

@@ -11,6 +11,7 @@
 #include "actions/log.h"
 #include "base/times.h"
 #include "expert/expert_table.h"
+#include "sys/env.h"
 
 using LocalTimeOf = std::function<std::optional<LocalTime>(uint64_t file_time)>;
 
@@ -18,5 +19,7 @@ using LocalTimeOf = std::function<std::optional<LocalTime>(uint64_t file_time)>;
 ExpertTableRow log_entry_row(const LogEntry& entry, const std::function<std::string(uint32_t)>& message,
                              const LocalTimeOf& local_time);
 
+// `system`: whose error codes the column holds (Linux's stand-ins give Windows' numbers).
 ExpertTable build_log_pane(const std::vector<LogEntry>& entries, std::string_view filter_text,
-                           const std::function<std::string(uint32_t)>& message, const LocalTimeOf& local_time);
+                           const std::function<std::string(uint32_t)>& message, const LocalTimeOf& local_time,
+                           OwnSystem system = own_system());

@@ -17,6 +17,8 @@
 namespace {
 
 constexpr std::string_view not_readable = "Not readable";
+// A Windows figure that Linux does not keep for a process.
+constexpr std::string_view not_counted = "Not counted on this system";
 
 struct Found {
     const AppGroup* line = nullptr;
@@ -393,7 +395,12 @@ void build_process_facts(const ProcessPaneInput& input, ExpertTable& table) {
     fact("Command line", facts && facts->command_line ? *facts->command_line : std::string(not_readable));
     fact("Working folder", deep && deep->folder ? *deep->folder : std::string(not_readable));
     fact("User", deep && deep->user ? *deep->user : std::string(not_readable));
-    fact("Session", p.session_id == 0 ? "0, Windows' own" : std::to_string(p.session_id));
+    const bool linux_facts = input.system == OwnSystem::Linux;
+    // Linux's login session: none for what did not start from a sign-in (kernel threads, services).
+    if (linux_facts)
+        fact("Session", p.session_id == 0 ? "None: not started from a sign-in" : std::to_string(p.session_id));
+    else
+        fact("Session", p.session_id == 0 ? "0, Windows' own" : std::to_string(p.session_id));
     if (deep) {
         fact("Elevated", elevation_text(deep->elevated, deep->elevation_type));
         fact("Integrity", integrity_text(deep->integrity));
@@ -414,14 +421,16 @@ void build_process_facts(const ProcessPaneInput& input, ExpertTable& table) {
         fact("Committed (private bytes)", format_bytes(measured->pagefile_usage));
         fact("Address space", fmt::format("{} (most: {})", format_bytes(measured->virtual_size),
                                           format_bytes(measured->peak_virtual_size)));
-        fact("Pool use", fmt::format("{} paged, {} non-paged", format_bytes(measured->paged_pool),
-                                     format_bytes(measured->nonpaged_pool)));
+        fact("Pool use", linux_facts ? std::string(not_counted)
+                                     : fmt::format("{} paged, {} non-paged", format_bytes(measured->paged_pool),
+                                                   format_bytes(measured->nonpaged_pool)));
         fact("Page faults", fmt::format("{} ({} from disk)", thousands_text(measured->page_faults),
                                         thousands_text(measured->hard_faults)));
-        fact("Processor time", fmt::format("{} (Windows {}, its own {})",
+        fact("Processor time", fmt::format("{} ({} {}, its own {})",
                                            duration_text(saturating_add(measured->kernel_time, measured->user_time)),
+                                           linux_facts ? "in the kernel" : "Windows",
                                            duration_text(measured->kernel_time), duration_text(measured->user_time)));
-        fact("Cycles", thousands_text(measured->cycle_time));
+        fact("Cycles", linux_facts ? std::string(not_counted) : thousands_text(measured->cycle_time));
         fact("Disk and other input",
              fmt::format("{} reads, {} writes, {} other ({})", thousands_text(measured->read_ops),
                          thousands_text(measured->write_ops), thousands_text(measured->other_ops),

@@ -13,6 +13,7 @@
 #include "base/times.h"
 #include "expert/expert_table.h"
 #include "processes/snapshot.h"
+#include "sys/env.h"
 #include "sys/process_deep.h"
 
 // ---- The pane's input ----
@@ -41,6 +42,7 @@ struct ProcessPaneInput {
     const GpuDetail* gpu = nullptr;
     uint32_t pid = 0;
     uint32_t own_pid = 0;
+    OwnSystem system = own_system();  // whose facts the texts state: Linux has no sessions 0, pools or cycle counts
 };
 
 // Action codes of the pane's buttons.

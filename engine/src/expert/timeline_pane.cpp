@@ -33,7 +33,7 @@ std::optional<ExpertTableRow> event_row(const TimelineEvent& event, std::string_
 
 ExpertTable build_timeline_pane(std::string_view sub_tab, const std::vector<TimelineEvent>* events,
                                 std::string_view filter_text, const LocalClock& clock, const AwakeLines* awake,
-                                const Error* events_failure) {
+                                const Error* events_failure, OwnSystem system) {
     ExpertTable table;
     table.title = "Timeline";
     table.sub_tabs = {"Events", "Awake"};
@@ -54,13 +54,15 @@ ExpertTable build_timeline_pane(std::string_view sub_tab, const std::vector<Time
     table.filtered = true;
     set_columns(table, {"When", "What", "Detail"}, {5, 7, 25});
     if (!events) {
-        table.empty_text = "Reading Windows' logs.";
+        table.empty_text = system == OwnSystem::Linux ? "Reading the records." : "Reading Windows' logs.";
         return table;
     }
     for (const TimelineEvent& event : *events)
         if (auto row = event_row(event, filter_text, clock)) table.rows.push_back(std::move(*row));
     table.summary = fmt::format("{}. Click one to move the scrubber there.", counted_text(events->size(), "event", "events"));
-    table.empty_text = "Nothing happened that Windows or Varnoke wrote down.";
+    // Linux keeps no event logs of Windows' kind: only Varnoke's own records are there.
+    table.empty_text = system == OwnSystem::Linux ? "Nothing happened that Varnoke wrote down."
+                                                  : "Nothing happened that Windows or Varnoke wrote down.";
     if (events_failure) {
         const std::string missing =
             fmt::format("Windows' events are missing: {} (error {})", events_failure->message, events_failure->code);

@@ -11,6 +11,7 @@
 #include "base/when_text.h"
 #include "expert/controller.h"
 #include "expert/expert_table.h"
+#include "sys/env.h"
 
 // The row of one event when it passes the filter (over its kind's word and its text): when,
 // what, detail; keyed by its time in Unix seconds so that a click moves the scrubber there.
@@ -21,4 +22,4 @@ std::optional<ExpertTableRow> event_row(const TimelineEvent& event, std::string_
 // not all be read, when they could not.
 ExpertTable build_timeline_pane(std::string_view sub_tab, const std::vector<TimelineEvent>* events,
                                 std::string_view filter_text, const LocalClock& clock, const AwakeLines* awake,
-                                const Error* events_failure = nullptr);
+                                const Error* events_failure = nullptr, OwnSystem system = own_system());

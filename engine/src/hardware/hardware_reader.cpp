@@ -4,6 +4,7 @@
 
 #include "base/text.h"
 #include "sys/registry.h"
+#include "sys/system.h"
 #include "sys/uptime.h"
 
 namespace {
@@ -48,6 +49,7 @@ WindowsFacts read_windows_facts() {
     WindowsFactValues values;
     values.install_date = reg_get_dword(version_key, "InstallDate");
     values.product_name = reg_get_string(RegistryRoot::LocalMachine, version_key, "ProductName");
+    if (!values.product_name) values.product_name = own_system_name();  // Linux's own name
     values.display_version = reg_get_string(RegistryRoot::LocalMachine, version_key, "DisplayVersion");
     values.release_id = reg_get_string(RegistryRoot::LocalMachine, version_key, "ReleaseId");
     values.current_build = reg_get_string(RegistryRoot::LocalMachine, version_key, "CurrentBuild");

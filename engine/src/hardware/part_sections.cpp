@@ -142,7 +142,7 @@ char channel_letter(std::string_view label) {
 
 }  // namespace
 
-PartSection processor_section(const ProcessorInfo& processor, bool sensor_modules) {
+PartSection processor_section(const ProcessorInfo& processor, bool sensor_modules, OwnSystem system) {
     PartSection section{"Processor", processor.name, {}};
     auto& rows = section.rows;
     const uint32_t cores = processor.performance_cores + processor.efficient_cores;
@@ -187,12 +187,16 @@ PartSection processor_section(const ProcessorInfo& processor, bool sensor_module
                            "speeds up a few kinds of work."));
     }
     if (processor.virtualization) {
+        const bool windows = system == OwnSystem::Windows;
         if (*processor.virtualization)
-            rows.push_back(row("Virtualisation", "On", "Needed for virtual machines, Windows Sandbox and WSL."));
+            rows.push_back(row("Virtualisation", "On",
+                               windows ? "Needed for virtual machines, Windows Sandbox and WSL."
+                                       : "Needed for virtual machines."));
         else
             rows.push_back(row("Virtualisation", "Off",
-                               "Virtual machines, Windows Sandbox and WSL need it. It is turned on in the firmware "
-                               "settings."));
+                               windows ? "Virtual machines, Windows Sandbox and WSL need it. It is turned on in the "
+                                         "firmware settings."
+                                       : "Virtual machines need it. It is turned on in the firmware settings."));
     }
     if (sensor_modules)
         rows.push_back(row("Temperature", "On the Sensors tab",

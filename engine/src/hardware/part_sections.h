@@ -9,6 +9,7 @@
 
 #include "base/ui_rows.h"
 #include "hardware/inventory.h"
+#include "sys/env.h"
 
 // Where the processor's and the board's sensors would show in a build without the sensor driver's
 // modules (driver_modules_built_in): the window's sensor sections, --hardware and the report.
@@ -16,7 +17,8 @@ constexpr const char* no_sensor_modules_text = "This copy of Varnoke cannot read
 
 // `sensor_modules`: whether this build carries the sensor driver's modules; without them the
 // Temperature row says that this copy cannot read it.
-PartSection processor_section(const ProcessorInfo& processor, bool sensor_modules);
+// `system`: whose programs use the processor's virtualisation (Linux has no Windows Sandbox or WSL).
+PartSection processor_section(const ProcessorInfo& processor, bool sensor_modules, OwnSystem system = own_system());
 PartSection graphics_section(const GraphicsCard& card);
 PartSection drive_section(const DriveInfo& drive);
 PartSection network_section(const NetworkAdapter& adapter);

@@ -240,7 +240,7 @@ std::optional<SensorSection> battery_overview_section(const BatteryInfo& battery
 }
 
 SensorSection graphics_overview_section(const HardwareSample& sample, const HardwareInfo& info,
-                                        const SensorHistory& history, size_t g) {
+                                        const SensorHistory& history, size_t g, OwnSystem system) {
     const GpuFigures& gpu = sample.gpus.at(g);
     SensorSection section;
     section.title = "GRAPHICS CARD";
@@ -307,7 +307,10 @@ SensorSection graphics_overview_section(const HardwareSample& sample, const Hard
     if (!nvidia && gpu.power_share) notes.emplace_back("Power is the share of the card's limit.");
     if (fan_shown && gpu.fan_rpm && *gpu.fan_rpm == 0 && gpu.temperature && *gpu.temperature < 60)
         notes.emplace_back("The fans stop while the card is cool. That is normal for this card.");
-    if (!gpu.temperature) notes.emplace_back("Its driver does not report a temperature to Windows.");
+    if (!gpu.temperature)
+        notes.emplace_back(system == OwnSystem::Linux
+                               ? "Its driver does not report a temperature that Varnoke can read."
+                               : "Its driver does not report a temperature to Windows.");
     section.note = join_texts(notes, " ");
     return section;
 }
@@ -418,14 +421,14 @@ SensorSection board_overview_section(const HardwareSample& sample, const Hardwar
 
 SensorOverview build_sensor_overview(const HardwareSample& sample, const HardwareInfo& info,
                                      const SensorHistory& history, const DriverInstallState& install, bool elevated,
-                                     bool modules, bool no_sample) {
+                                     bool modules, bool no_sample, OwnSystem system) {
     SensorOverview overview;
     overview.sections.push_back(processor_overview_section(sample, info, history, modules));
     overview.sections.push_back(drives_overview_section(sample, info, history));
     for (const BatteryInfo& battery : info.batteries)
         if (auto section = battery_overview_section(battery)) overview.sections.push_back(std::move(*section));
     for (size_t g = 0; g < sample.gpus.size(); ++g)
-        overview.gpu_sections.push_back(graphics_overview_section(sample, info, history, g));
+        overview.gpu_sections.push_back(graphics_overview_section(sample, info, history, g, system));
     SensorSection board = board_overview_section(sample, info, history, install, elevated, modules);
     if (overview.gpu_sections.size() <= 1)
         overview.gpu_sections.push_back(std::move(board));
@@ -462,7 +465,9 @@ SensorOverview build_sensor_overview(const HardwareSample& sample, const Hardwar
         if (candidates.empty()) {
             overview.headline = "No temperatures";
             overview.sentence = modules ? "Nothing in this PC reports a temperature without the sensor driver."
-                                        : "Nothing in this PC reports a temperature to Windows.";
+                                : system == OwnSystem::Linux
+                                    ? "Nothing in this PC reports a temperature that Varnoke can read."
+                                    : "Nothing in this PC reports a temperature to Windows.";
         } else {
             const auto state = [](const Candidate& c) { return c.temperature >= c.hot ? 2 : c.temperature >= c.warm ? 1 : 0; };
             const auto score = [&](const Candidate& c) { return state(c) > 0 ? c.temperature - c.warm : c.temperature; };
@@ -506,7 +511,8 @@ SensorOverview build_sensor_overview(const HardwareSample& sample, const Hardwar
             break;
         }
     if (card >= sample.gpus.size()) {
-        overview.tiles.push_back({"Graphics card", "None", "Windows reports none", ""});
+        overview.tiles.push_back(
+            {"Graphics card", "None", system == OwnSystem::Linux ? "None found" : "Windows reports none", ""});
     } else {
         const GpuFigures& gpu = sample.gpus[card];
         OverviewTile tile{"Graphics card", ellipsis, "", fmt::format("gpu{}.vram", card)};

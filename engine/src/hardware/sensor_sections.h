@@ -11,6 +11,7 @@
 #include "hardware/inventory.h"
 #include "hardware/sensor_history.h"
 #include "hardware/sensor_overview.h"
+#include "sys/env.h"
 
 // "Intel(R) Core(TM) i7-9700K CPU @ 3.60GHz" gives "Intel Core i7-9700K".
 std::string clean_processor_name(std::string_view name);
@@ -32,12 +33,13 @@ SensorSection drives_overview_section(const HardwareSample& sample, const Hardwa
 // None when the battery gives no line.
 std::optional<SensorSection> battery_overview_section(const BatteryInfo& battery);
 SensorSection graphics_overview_section(const HardwareSample& sample, const HardwareInfo& info,
-                                        const SensorHistory& history, size_t g);
+                                        const SensorHistory& history, size_t g, OwnSystem system = own_system());
 SensorSection board_overview_section(const HardwareSample& sample, const HardwareInfo& info,
                                      const SensorHistory& history, const DriverInstallState& install, bool elevated,
                                      bool modules);
 
-// Everything at once; `no_sample` before the first sample.
+// Everything at once; `no_sample` before the first sample. `system`: whose readings the texts
+// speak of (Linux's own, not Windows').
 SensorOverview build_sensor_overview(const HardwareSample& sample, const HardwareInfo& info,
                                      const SensorHistory& history, const DriverInstallState& install, bool elevated,
-                                     bool modules, bool no_sample);
+                                     bool modules, bool no_sample, OwnSystem system = own_system());

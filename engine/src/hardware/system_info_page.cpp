@@ -111,6 +111,8 @@ SystemInfoPage build_system_summary(const SystemInfoInputs& in) {
     const PartKind picked = picked_listed ? in.picked : PartKind::Summary;
     page.section = part_key(picked);
     page.reading_hardware = in.loading;
+    page.part_detail_note = in.system == OwnSystem::Linux ? "This system tells Varnoke nothing more about this part."
+                                                          : "Windows tells Varnoke nothing more about this part.";
 
     if (!in.inventory) {
         page.section_title = part_title(picked);
@@ -122,7 +124,8 @@ SystemInfoPage build_system_summary(const SystemInfoInputs& in) {
     const SensorHistory& history = in.history ? *in.history : empty_history;
     const HardwareSample no_sample;
     const SensorOverview overview = build_sensor_overview(in.sample ? *in.sample : no_sample, *in.inventory, history,
-                                                          in.install, in.elevated, in.modules, in.sample == nullptr);
+                                                          in.install, in.elevated, in.modules, in.sample == nullptr,
+                                                          in.system);
     page.sensors = SensorsHeadline{overview.headline, overview.sentence, static_cast<int32_t>(overview.level)};
 
     const LocalClock no_clock;  // without a clock the rows that need local time are left out

@@ -14,6 +14,7 @@
 #include "hardware/hardware_reader.h"
 #include "hardware/part_lines.h"
 #include "hardware/sensor_overview.h"
+#include "sys/env.h"
 
 struct SystemInfoInputs {
     const HardwareSample* sample = nullptr;    // none before the first sample
@@ -28,6 +29,7 @@ struct SystemInfoInputs {
     double scale = 1;      // the window's scale factor
     uint64_t now_file_time = 0;
     const LocalClock* clock = nullptr;  // converts moments for the Windows part; none leaves those rows out
+    OwnSystem system = own_system();    // whose readings the texts speak of
 };
 
 // One part as the page shows it.
@@ -79,6 +81,7 @@ struct SystemInfoPage {
     bool reading_hardware = false;
     std::string section_title;    // the picked part's name line
     std::string hardware_status;  // its status line
+    std::string part_detail_note;  // closes a part with nothing to show
     std::optional<SensorsHeadline> sensors;
     std::optional<std::vector<SummaryNavRow>> part_list;
     std::optional<std::vector<SummaryPartRow>> part_overview;

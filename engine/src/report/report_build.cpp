@@ -17,6 +17,7 @@
 #include "sys/clock.h"
 #include "sys/files.h"
 #include "sys/localtime.h"
+#include "sys/startup.h"
 #include "sys/thread_name.h"
 
 namespace {
@@ -51,7 +52,8 @@ ReportSources system_report_sources() {
     sources.now = file_time_now;
     sources.clock = system_local_clock();
     sources.startup_items = [](const StartupKeys& keys) { return list_startup_items(keys, {}); };
-    sources.problems = [] { return recent_problem_events(7); };
+    sources.startup_lists_present = startup_lists_present();
+    sources.problems = [] { return system_problem_events(7); };
     sources.hardware = [] { return collect_hardware_info().first; };
     sources.memory_figures = counter_memory_figures;
     return sources;
@@ -77,7 +79,9 @@ std::string build_report(uint32_t minutes, ReportRequest request, const ReportSo
     inputs.history = &history;
     inputs.problems = problems.events;
     inputs.problems_failure = problems.failure ? &*problems.failure : nullptr;
+    inputs.problems_absent = problems.absent;
     inputs.startup_items = startup;
+    inputs.startup_lists_present = sources.startup_lists_present;
     inputs.log_entries = request.log_entries;
     inputs.log_read_error = request.log_read_error;
     inputs.clock = &sources.clock;

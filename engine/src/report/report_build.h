@@ -39,6 +39,7 @@ struct ReportSources {
     std::function<uint64_t()> now;  // file time
     LocalClock clock;
     std::function<std::vector<StartupItem>(const StartupKeys&)> startup_items;
+    bool startup_lists_present = true;  // the system has the lists startup_items reads (not Linux)
     std::function<RecentProblems()> problems;  // the last 7 days, newest first
     std::function<HardwareInfo()> hardware;                // a new inventory; none leaves the section out
     // The expert detail's memory figures, given the compressed memory; none when no counter opened.

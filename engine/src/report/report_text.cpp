@@ -98,8 +98,13 @@ void write_pc_over(std::string& out, const ReportInputs& in, const std::vector<c
                    [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; });
     out += heading + "\n";
     if (points.empty()) {
-        out += "  Varnoke was not recording then. Keep it running, or turn on Start with Windows, and the\n";
-        out += "  next report will say what happened.\n";
+        if (in.system == OwnSystem::Linux) {
+            out += "  Varnoke was not recording then. Keep it running, and the next report will say what\n";
+            out += "  happened.\n";
+        } else {
+            out += "  Varnoke was not recording then. Keep it running, or turn on Start with Windows, and the\n";
+            out += "  next report will say what happened.\n";
+        }
         out += "\n";
         return;
     }
@@ -333,6 +338,10 @@ void write_startup(std::string& out, const ReportInputs& in) {
     const std::vector<StartupItem> items(in.startup_items.begin(), in.startup_items.end());
     const StartupGroups groups = group_startup_items(items);
     out += "STARTS BY ITSELF\n";
+    if (!in.startup_lists_present) {
+        out += "  This system has no startup list that Varnoke reads.\n\n";
+        return;
+    }
     for (const auto* group : {&groups.programs, &groups.services}) {
         for (const StartupItem* item : *group) {
             const bool has_company = item->company && !trim_white_space(*item->company).empty();
@@ -356,6 +365,10 @@ std::string problem_words(const ProblemEvent& event) {
 }
 
 void write_crashes(std::string& out, const ReportInputs& in) {
+    if (in.problems_absent) {
+        out += "RECENT CRASHES (last 7 days)\n  This system keeps no crash records that Varnoke reads.\n\n";
+        return;
+    }
     out += "RECENT CRASHES (Windows' own records, last 7 days)\n";
     if (in.problems_failure)
         out += fmt::format("  Not all were read: {} (error {})\n", in.problems_failure->message, in.problems_failure->code);
@@ -429,7 +442,7 @@ std::string report_sections(const ReportInputs& in) {
     if (!points.empty()) write_programs(out, *in.history, points);
     if (in.snapshot) write_right_now(out, *in.snapshot);
     if (in.hardware) write_hardware(out, *in.hardware);
-    if (!in.startup_items.empty()) write_startup(out, in);
+    if (!in.startup_items.empty() || !in.startup_lists_present) write_startup(out, in);
     write_crashes(out, in);
     write_log(out, in);
     out += "End of the report.\n";

@@ -17,13 +17,17 @@
 #include "history/loader.h"
 #include "processes/snapshot.h"
 #include "startup/startup_items.h"
+#include "sys/env.h"
 
 // Everything the document is written from; the caller owns what it points to.
 struct ReportInputs {
     const LoadedHistory* history = nullptr;      // the history read for the span; none reads as empty
     std::span<const StartupItem> startup_items;  // as the startup list gives them
+    bool startup_lists_present = true;           // the system has those lists (not Linux)
     std::span<const ProblemEvent> problems;      // Windows' crash records of the last 7 days, newest first
     const Error* problems_failure = nullptr;     // why a log of them could not be read, if one could not
+    bool problems_absent = false;                // the system keeps no such records (Linux)
+    OwnSystem system = own_system();             // whose ways of starting Varnoke the texts name
     std::span<const LogEntry> log_entries;       // the action log, oldest first
     std::string_view log_read_error;             // why the action log could not be read; empty when it was
     const LocalClock* clock = nullptr;           // file times to local time; none gives empty times

@@ -52,6 +52,14 @@ SettingsPage settings_page_model(const Settings& settings, const SettingsPageInp
                                  : "Off: Ctrl+Shift+Esc opens Task Manager.";
     page.task_manager_note =
         in.machine && !in.elevated ? fmt::format("{} Changing it needs administrator rights.", base) : base;
+    if (!in.windows_shell) {
+        page.start_with_windows_switchable = false;
+        page.start_with_windows_note = start_at_sign_in_absent_text;
+        page.explorer_menu_switchable = false;
+        page.explorer_menu_note = "This system has no File Explorer menu to add it to.";
+        page.task_manager_switchable = false;
+        page.task_manager_note = "This system has no Task Manager for Ctrl+Shift+Esc to open.";
+    }
     page.data_text = fmt::format("{}. Nothing is sent anywhere.", in.data_folder);
     page.promo_text = promo_line(settings);
     return page;

@@ -21,15 +21,20 @@ struct SettingsPageInputs {
     uint64_t history_folder_bytes = 0;  // as the sampler last measured it
     std::string data_folder;            // empty when unknown
     bool notification_area = true;      // the program has a notification-area icon to stay in
+    // The system has the sign-in Run key, File Explorer and Task Manager these switches change
+    // (not Linux, where they say that it has none).
+    bool windows_shell = true;
 };
 
 struct SettingsPage {
     std::string settings_note;  // why the settings file could not be read or saved; empty when all is kept
     bool start_with_windows = false;
+    bool start_with_windows_switchable = true;
     std::string start_with_windows_note;
     std::string data_text;
     std::string explorer_menu_note;
     bool explorer_menu_on = false;
+    bool explorer_menu_switchable = true;
     std::string history_size_text;
     int64_t keep_history_choice = 2;
     bool keep_running = false;  // what closing does: off when it ends the program whatever was chosen
@@ -44,6 +49,9 @@ struct SettingsPage {
     std::string task_manager_note;
     bool operator==(const SettingsPage&) const = default;
 };
+
+// The note of the start-with-Windows switch where the system has no sign-in Run key.
+constexpr const char* start_at_sign_in_absent_text = "Varnoke cannot start by itself at sign-in on this system.";
 
 SettingsPage settings_page_model(const Settings& settings, const SettingsPageInputs& inputs);
 

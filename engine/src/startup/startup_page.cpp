@@ -153,7 +153,7 @@ std::string startup_kind_caption(const StartupItem& item) {
 }
 
 StartupPageModel startup_page_model(const StartupPageState& state, const std::map<std::string, uint64_t>& running,
-                                    const CardLibrary& cards, bool test_mode, bool admin) {
+                                    const CardLibrary& cards, bool test_mode, bool admin, bool lists_present) {
     const StartupGroups groups = group_startup_items(state.items);
     StartupPageModel model;
     add_group(model.entries, state, running, cards, test_mode, admin, "Starts when you sign in ({})", groups.programs);
@@ -180,7 +180,9 @@ StartupPageModel startup_page_model(const StartupPageState& state, const std::ma
     const size_t on = on_count(groups.programs) + on_count(groups.services);
     // Set apart from Windows' own only where some were found.
     const char* besides = groups.windows_own.empty() ? "" : ", besides Windows' own";
-    if (on == 0) {
+    if (!lists_present) {
+        model.count_text = "This system has no startup list that Varnoke reads.";
+    } else if (on == 0) {
         model.count_text = "Nothing but Windows starts by itself.";
     } else if (on == 1) {
         model.count_text = fmt::format("1 program starts by itself{}.", besides);

@@ -61,9 +61,10 @@ std::string startup_kind_caption(const StartupItem& item);
 
 // The page: headings with counts, entry rows with their question and notice rows, the toggle
 // label, the summary and the status line. The toggle label and the summary stay empty until a
-// read has delivered its list, so the header does not claim that nothing starts meanwhile.
+// read has delivered its list, so the header does not claim that nothing starts meanwhile. Where
+// the system has none of the lists read (startup_lists_present), the summary says so.
 StartupPageModel startup_page_model(const StartupPageState& state, const std::map<std::string, uint64_t>& running,
-                                    const CardLibrary& cards, bool test_mode, bool admin);
+                                    const CardLibrary& cards, bool test_mode, bool admin, bool lists_present = true);
 
 // The loader: true when a read should start now; false when one runs (another is then asked for).
 bool startup_read_requested(StartupPageState& state);

@@ -17,6 +17,9 @@ struct RawEvent {
     bool operator==(const RawEvent&) const = default;
 };
 
+// Whether the system keeps Windows' event logs; the stand-in has none (and lists no events).
+bool event_logs_present();
+
 // The events of a log (channel) that match a query, newest first, at most `max`. The query is an
 // XPath, or a structured XML query (`<QueryList>`, whose Selects name their logs). An Error when
 // Windows refuses the query or has no event log interface.

@@ -40,6 +40,8 @@ struct Wevtapi {
 
 }  // namespace
 
+bool event_logs_present() { return true; }
+
 Result<std::vector<RawEvent>> query_events(std::string_view channel, std::string_view query_text, size_t max) {
     static const Wevtapi api;
     std::vector<RawEvent> events;

@@ -18,6 +18,9 @@ struct AppNetUsage {
 
 inline constexpr const char* no_count_text = "Windows did not give its count.";
 
+// Whether the system keeps that count (Windows); Linux keeps none.
+bool network_usage_present();
+
 // The apps' use between two file times (100 ns since 1601, UTC), busiest first; an error with
 // Windows' description when the count cannot be reached, "Windows did not give its count." when
 // no connection profile answered.

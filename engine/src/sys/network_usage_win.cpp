@@ -176,6 +176,8 @@ Result<std::vector<AppNetUsage>> network_usage_from(void* statics_object, uint64
     return merge_network_usage(raw);
 }
 
+bool network_usage_present() { return true; }
+
 Result<std::vector<AppNetUsage>> app_network_usage(uint64_t start, uint64_t end) {
     Result<IUnknown*> statics = network_information();
     if (!statics) return statics.error();

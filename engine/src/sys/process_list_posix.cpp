@@ -115,9 +115,10 @@ ThreadRow thread_row(int task_folder, uint32_t tid, const ProcStat& stat) {
     row.create_time = proc_start_file_time(stat.start_ticks);
     row.base_priority = base_priority_from_nice(stat.nice);
     row.priority = row.base_priority;
-    // In NT terms: running, waiting, or waiting because suspended.
+    // In NT terms: running, waiting, or waiting because suspended; a sleeping thread waits as a
+    // program's own wait does (UserRequest), never inside the system's executive.
     row.state = stat.state == 'R' ? 2 : 5;
-    row.wait_reason = stat.state == 'T' ? 5 : 0;
+    row.wait_reason = stat.state == 'T' ? 5 : 6;
     const auto status = read_proc_file(task_folder, "status");
     if (status) {
         const uint64_t switches = proc_field(*status, "voluntary_ctxt_switches").value_or(0) +

@@ -16,6 +16,9 @@ inline constexpr uint32_t reg_type_sz = 1;
 inline constexpr uint32_t reg_type_expand_sz = 2;
 inline constexpr uint32_t reg_type_binary = 3;
 
+// Whether the system has the lists read here (Windows); the stand-in has none.
+bool startup_lists_present();
+
 // One value of a registry key.
 struct RegistryValueReading {
     std::string name;

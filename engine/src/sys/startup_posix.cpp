@@ -11,6 +11,8 @@ constexpr uint32_t not_supported = 50;
 
 }  // namespace
 
+bool startup_lists_present() { return false; }
+
 std::vector<RegistryValueReading> read_registry_values(RegistryRoot, const std::string&) { return {}; }
 
 std::optional<std::vector<uint8_t>> read_approved_value(RegistryRoot, const std::string&, const std::string&) {

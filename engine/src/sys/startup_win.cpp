@@ -299,6 +299,8 @@ std::optional<ShortcutReading> read_shortcut(const std::string& path) {
     return reading;
 }
 
+bool startup_lists_present() { return true; }
+
 std::vector<TaskReading> list_startup_tasks(size_t already_listed) {
     std::vector<TaskReading> tasks;
     ComApartment apartment;

@@ -1,6 +1,7 @@
 // The /proc text parsers of the Linux stand-in: plain logic, built in both trees.
 #include "sys/system.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 
@@ -32,4 +33,20 @@ std::optional<MemoryStatus> parse_meminfo(std::string_view meminfo_text) {
     const auto available = proc_field(meminfo_text, "MemAvailable");
     if (!total || !available) return std::nullopt;
     return MemoryStatus{*total * 1024, *available * 1024};
+}
+
+std::optional<std::string> parse_os_release_name(std::string_view text) {
+    constexpr std::string_view key = "PRETTY_NAME=";
+    for (size_t at = 0; at < text.size();) {
+        const size_t end = std::min(text.find('\n', at), text.size());
+        std::string_view line = text.substr(at, end - at);
+        at = end + 1;
+        if (!line.starts_with(key)) continue;
+        line.remove_prefix(key.size());
+        if (line.size() >= 2 && (line.front() == '"' || line.front() == '\'') && line.back() == line.front())
+            line = line.substr(1, line.size() - 2);
+        if (line.empty()) return std::nullopt;
+        return std::string(line);
+    }
+    return std::nullopt;
 }

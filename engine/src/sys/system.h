@@ -40,12 +40,19 @@ uint32_t processor_count();
 
 uint32_t current_process_id();
 
+// The system's name where Windows' registry gives none: Linux's PRETTY_NAME from /etc/os-release,
+// else "Linux"; none on Windows.
+std::optional<std::string> own_system_name();
+
 // ---- The Linux stand-in's text parsers (built in both trees) ----
 
 // The first "cpu" line of /proc/stat in clock ticks, in Windows' terms: user and nice time
 // are user time; idle and I/O wait are idle; kernel is system, interrupt and stolen time plus
 // the idle time. None when the line is missing or short.
 std::optional<SystemTimes> parse_proc_stat_times(std::string_view stat_text);
+
+// The PRETTY_NAME of an os-release text, its quotes taken off; none when it is missing or empty.
+std::optional<std::string> parse_os_release_name(std::string_view os_release_text);
 
 // MemTotal and MemAvailable of /proc/meminfo in bytes; none when either is missing.
 std::optional<MemoryStatus> parse_meminfo(std::string_view meminfo_text);

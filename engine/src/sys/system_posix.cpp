@@ -30,3 +30,9 @@ uint32_t processor_count() {
 }
 
 uint32_t current_process_id() { return static_cast<uint32_t>(getpid()); }
+
+std::optional<std::string> own_system_name() {
+    const std::optional<std::string> text = read_proc_file(AT_FDCWD, "/etc/os-release");
+    const std::optional<std::string> name = text ? parse_os_release_name(*text) : std::nullopt;
+    return name.value_or("Linux");
+}

@@ -48,3 +48,5 @@ uint32_t processor_count() {
 }
 
 uint32_t current_process_id() { return GetCurrentProcessId(); }
+
+std::optional<std::string> own_system_name() { return std::nullopt; }

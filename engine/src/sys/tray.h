@@ -36,6 +36,9 @@ private:
     std::unique_ptr<TrayHandles> handles_;
 };
 
+// Whether the system has Windows' notification area to make a tray in; the stand-in has none.
+bool tray_present();
+
 // Makes the hidden window and loads the program's icon; none when the window cannot be made.
 // The sink receives the events that the icon, its menu and its balloons raise.
 std::unique_ptr<Tray> tray_create(TrayEventSink sink);

@@ -11,6 +11,7 @@ Tray::Tray(Tray&&) noexcept = default;
 Tray& Tray::operator=(Tray&&) noexcept = default;
 Tray::~Tray() = default;
 
+bool tray_present() { return false; }
 std::unique_ptr<Tray> tray_create(TrayEventSink) { return nullptr; }
 void tray_add(Tray& tray) { tray.added = false; }
 void tray_update(Tray&, std::string_view, std::string_view) {}

@@ -148,6 +148,8 @@ Tray::~Tray() {
     if (handles_->drawn_icon) DestroyIcon(handles_->drawn_icon);
 }
 
+bool tray_present() { return true; }
+
 std::unique_ptr<Tray> tray_create(TrayEventSink sink) {
     HINSTANCE module = GetModuleHandleW(nullptr);
     WNDCLASSW window_class{};

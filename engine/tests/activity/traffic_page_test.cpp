@@ -255,6 +255,11 @@ TEST(TrafficPage, WindowsCountView) {
 
     shown = *store_windows_count(page.state, page.env(), WindowsCountAnswer{Error{no_count_text, 0}, {}, {}});
     EXPECT_EQ(shown.traffic_note, "Windows did not give its own count on this PC.");
+    // A system that keeps no such count (Linux) says so, reading or not.
+    TrafficPageEnv without = page.env();
+    without.count_present = false;
+    EXPECT_EQ(build_traffic_page(page.state, without)->traffic_note,
+              "This system keeps no count of each app's traffic of its own.");
     EXPECT_FALSE(page.state.windows_count_busy);
 
     shown = *store_windows_count(page.state, page.env(),

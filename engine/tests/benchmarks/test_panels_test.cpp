@@ -150,13 +150,13 @@ TEST(TestPanels, DrivePanel) {
 
 TEST(TestPanels, StressPanel) {
     const LocalClock clock = fixed_clock();
-    const BenchView empty = stress_test_panel({}, "", 1, std::nullopt, 8, "SSE2", clock);
+    const BenchView empty = stress_test_panel({}, "", 1, std::nullopt, 8, "SSE2", clock, true);
     EXPECT_EQ(empty.options, (std::vector<std::string>{"1 min", "5 min", "10 min", "30 min"}));
     EXPECT_EQ(empty.selected, 1);
     EXPECT_EQ(empty.description, "Every thread at full load (SSE2), every answer checked.");
 
     StressRunState run{150, 0, {}};
-    BenchView running = stress_test_panel({}, "", 1, run, 0, "SSE2", clock);
+    BenchView running = stress_test_panel({}, "", 1, run, 0, "SSE2", clock, true);
     EXPECT_EQ(running.stage, "All 4 threads at full load, 2:30");
     EXPECT_EQ(running.detail, "2:30 of 5:00, no errors.");
     EXPECT_FLOAT_EQ(running.step_progress, 0.5f);
@@ -164,13 +164,13 @@ TEST(TestPanels, StressPanel) {
     run.elapsed = 65.7;
     run.errors = 1234;
     run.readings.clock_now = 4523;
-    running = stress_test_panel({}, "", 1, run, 8, "SSE2", clock);
+    running = stress_test_panel({}, "", 1, run, 8, "SSE2", clock, true);
     EXPECT_EQ(running.live_value, "4.52");
     EXPECT_EQ(running.live_unit, "GHz now");
     run.readings.temp_now = 85.6f;
     run.readings.temp_max = 86.2f;
     run.readings.power_max = 142.0f;
-    running = stress_test_panel({}, "", 1, run, 8, "SSE2", clock);
+    running = stress_test_panel({}, "", 1, run, 8, "SSE2", clock, true);
     EXPECT_EQ(running.live_value, "86");
     EXPECT_EQ(running.live_unit, "°C now");
     EXPECT_EQ(running.detail, "1:05 of 5:00, clock 4.52 GHz, 86 °C at most, 142 W, 1,234 errors.");
@@ -190,19 +190,23 @@ TEST(TestPanels, StressPanel) {
     hot.clock_high = 4800;
     hot.clock_first = 4800;
     hot.clock_last = 4000;
-    const BenchView view = stress_test_panel({hot, result}, "", 0, std::nullopt, 8, "SSE2", clock);
+    const BenchView view = stress_test_panel({hot, result}, "", 0, std::nullopt, 8, "SSE2", clock, true);
     EXPECT_EQ(view.latest, std::string("Latest test: ") + when + ", 5 minutes");
-    EXPECT_EQ(stress_test_panel({hot, result}, "", 0, std::nullopt, 8, "SSE2", LocalClock{}).latest, "Latest test: 5 minutes");
+    EXPECT_EQ(stress_test_panel({hot, result}, "", 0, std::nullopt, 8, "SSE2", LocalClock{}, true).latest, "Latest test: 5 minutes");
     ASSERT_EQ(view.tiles.size(), 4u);
     EXPECT_EQ(view.tiles[0], (BenchTile{"1,234", "ERRORS", "16 threads, AVX2 and FMA", "unstable"}));
     EXPECT_EQ(view.tiles[1], (BenchTile{"", "HIGHEST TEMPERATURE", "", "needs the driver"}));
     EXPECT_EQ(view.tiles[2], (BenchTile{"", "CLOCK UNDER LOAD", "", "not read"}));
+    // A copy without the sensor modules would read nothing with the driver either.
+    const BenchView without = stress_test_panel({hot, result}, "", 0, std::nullopt, 8, "SSE2", clock, false);
+    EXPECT_EQ(without.tiles[1], (BenchTile{"", "HIGHEST TEMPERATURE", "", "not read"}));
+    EXPECT_EQ(without.tiles[3], (BenchTile{"", "MOST POWER", "", "not read"}));
     ASSERT_EQ(view.notes.size(), 1u);
     EXPECT_TRUE(view.notes[0].text.starts_with("1,234 wrong answers in 5 minutes."));
     ASSERT_EQ(view.history.size(), 1u);
     EXPECT_EQ(view.history[0], (BenchHistoryRow{"2 minutes, 0 errors, 90 °C at most", when}));
 
-    const BenchView hot_view = stress_test_panel({hot}, "", 0, std::nullopt, 8, "SSE2", clock);
+    const BenchView hot_view = stress_test_panel({hot}, "", 0, std::nullopt, 8, "SSE2", clock, true);
     EXPECT_EQ(hot_view.tiles[2], (BenchTile{"4.80", "CLOCK UNDER LOAD", "", "GHz, lowest 3.90"}));
     ASSERT_EQ(hot_view.notes.size(), 2u);
     EXPECT_EQ(hot_view.notes[0].text, "It reached 90 °C. That is hot: check that the cooler sits firmly and its fan spins.");
@@ -221,7 +225,7 @@ TEST(TestPanels, StressPanel) {
         r.temp = c.temp;
         r.clock_first = c.last == 3600 ? 4000 : 4800;
         r.clock_last = c.last;
-        EXPECT_EQ(stress_test_panel({r}, "", 0, std::nullopt, 8, "SSE2", clock).notes.size(), c.notes) << c.seconds;
+        EXPECT_EQ(stress_test_panel({r}, "", 0, std::nullopt, 8, "SSE2", clock, true).notes.size(), c.notes) << c.seconds;
     }
 }
 
@@ -245,7 +249,7 @@ TEST(TestPanels, BuiltFromSeededFiles) {
     EXPECT_EQ(drive.latest, std::string("Latest test: ") + when + ", C: Disk A");
     EXPECT_TRUE(drive.history.empty());
     const BenchView stress =
-        stress_test_panel(parse_stress_log(folder.file("stresstests.txt")), "", 0, std::nullopt, 8, "SSE2", clock);
+        stress_test_panel(parse_stress_log(folder.file("stresstests.txt")), "", 0, std::nullopt, 8, "SSE2", clock, true);
     EXPECT_EQ(stress.latest, std::string("Latest test: ") + when + ", 1 minute");
     EXPECT_EQ(stress.tiles[1], (BenchTile{"91", "HIGHEST TEMPERATURE", "", "°C"}));
     EXPECT_EQ(stress.notes.size(), 2u);

@@ -48,6 +48,7 @@ ProcessPaneInput input_for(const Snapshot& s, uint32_t pid, const char* tab = "P
     input.pid = pid;
     input.tab = tab;
     input.local_time = [](uint64_t) { return std::optional<LocalTime>(LocalTime{2026, 3, 5, 4, 7}); };
+    input.system = OwnSystem::Windows;
     return input;
 }
 
@@ -111,6 +112,40 @@ TEST(ProcessPane, FactsWithoutDeepDetails) {
     EXPECT_EQ(t.facts.back(), (ExpertFact{"Crashes, 30 days", "3 times, in Windows' records", 2}));
     input.crashes = 0;
     EXPECT_EQ(build_process_pane(input).facts.back().tone, 0);
+}
+
+// The measured facts state what the system keeps: Linux has no session 0 of its own, no pools
+// and no cycle count, and its kernel time is the kernel's.
+TEST(ProcessPane, MeasuredFactsAreTheSystemsOwn) {
+    const Snapshot s = pane_sample();
+    ProcessDetail measured;
+    measured.pid = 20;
+    measured.kernel_time = 3'600'000;
+    measured.user_time = 1'000'000;
+    measured.paged_pool = 1 << 20;
+    measured.cycle_time = 12'345;
+    const struct {
+        OwnSystem system;
+        const char* session;
+        const char* pool;
+        const char* time;
+        const char* cycles;
+    } cases[] = {
+        {OwnSystem::Windows, "0, Windows' own", "1.0 MB paged, 0 MB non-paged", "0.460 s (Windows 0.360 s, its own 0.100 s)",
+         "12,345"},
+        {OwnSystem::Linux, "None: not started from a sign-in", "Not counted on this system",
+         "0.460 s (in the kernel 0.360 s, its own 0.100 s)", "Not counted on this system"},
+    };
+    for (const auto& c : cases) {
+        ProcessPaneInput input = input_for(s, 20);
+        input.system = c.system;
+        input.measured = &measured;
+        const ExpertTable t = build_process_pane(input);
+        EXPECT_EQ(pane_value(t, "Session"), c.session);
+        EXPECT_EQ(pane_value(t, "Pool use"), c.pool);
+        EXPECT_EQ(pane_value(t, "Processor time"), c.time);
+        EXPECT_EQ(pane_value(t, "Cycles"), c.cycles);
+    }
 }
 
 TEST(ProcessPane, FamilyAndDeepFacts) {

@@ -35,10 +35,16 @@ TEST(TimelinePane, EventsRowsSummaryAndFilter) {
     EXPECT_EQ(t.rows[0].cells[1], "Varnoke");
 
     const std::vector<TimelineEvent> none;
-    t = build_timeline_pane("Events", &none, "", timeline_clock(), nullptr);
+    t = build_timeline_pane("Events", &none, "", timeline_clock(), nullptr, nullptr, OwnSystem::Windows);
     EXPECT_EQ(t.summary, "0 events. Click one to move the scrubber there.");
     EXPECT_EQ(t.empty_text, "Nothing happened that Windows or Varnoke wrote down.");
-    EXPECT_EQ(build_timeline_pane("Events", nullptr, "", timeline_clock(), nullptr).empty_text, "Reading Windows' logs.");
+    EXPECT_EQ(build_timeline_pane("Events", nullptr, "", timeline_clock(), nullptr, nullptr, OwnSystem::Windows).empty_text,
+              "Reading Windows' logs.");
+    // Linux keeps no event logs of Windows' kind: only Varnoke's own records are read.
+    EXPECT_EQ(build_timeline_pane("Events", &none, "", timeline_clock(), nullptr, nullptr, OwnSystem::Linux).empty_text,
+              "Nothing happened that Varnoke wrote down.");
+    EXPECT_EQ(build_timeline_pane("Events", nullptr, "", timeline_clock(), nullptr, nullptr, OwnSystem::Linux).empty_text,
+              "Reading the records.");
 
     // A log Windows refused: what was read shows, and the pane says events are missing.
     const Error refused{"Windows refused the query of its System log.", 15001};

@@ -76,17 +76,19 @@ TEST(SensorOverview, GraphicsLimitsSubtitleAndFan) {
     info.graphics[0].dedicated_bytes = 8'482'560'000;  // 7.9 GiB
     SensorHistory history;
     record(history, "gpu0.fan", 0, SensorUnit::Rpm);
-    SensorSection s = graphics_overview_section(sample, info, history, 0);
+    SensorSection s = graphics_overview_section(sample, info, history, 0, OwnSystem::Windows);
     EXPECT_EQ(s.subtitle, "Card, 8 GB");
     info.graphics[0].name.clear();  // a card Windows gives no name for: no empty slot
-    EXPECT_EQ(graphics_overview_section(sample, info, history, 0).subtitle, "8 GB");
+    EXPECT_EQ(graphics_overview_section(sample, info, history, 0, OwnSystem::Windows).subtitle, "8 GB");
     info.graphics[0].name = "Card";
     EXPECT_EQ(meter_labels(s), std::vector<std::string>{});
     EXPECT_EQ(s.note, "Its driver does not report a temperature to Windows.");
+    EXPECT_EQ(graphics_overview_section(sample, info, history, 0, OwnSystem::Linux).note,
+              "Its driver does not report a temperature that Varnoke can read.");
     record(history, "gpu0.fan", 900, SensorUnit::Rpm);
     record(history, "gpu0.temp", 40);
     sample.gpus[0].temperature = 40;
-    s = graphics_overview_section(sample, info, history, 0);
+    s = graphics_overview_section(sample, info, history, 0, OwnSystem::Windows);
     EXPECT_EQ(meter_labels(s), (std::vector<std::string>{"Temperature", "Fan"}));
     EXPECT_EQ(s.note, "The fans stop while the card is cool. That is normal for this card.");
 }
@@ -102,14 +104,14 @@ TEST(SensorOverview, NvidiaInformationLines) {
     n.bus_width = 256;
     n.driver_version = "551.23";
     sample.gpus[0].nvidia = n;
-    const SensorSection s = graphics_overview_section(sample, HardwareInfo{}, SensorHistory{}, 0);
+    const SensorSection s = graphics_overview_section(sample, HardwareInfo{}, SensorHistory{}, 0, OwnSystem::Windows);
     ASSERT_EQ(s.meters.size(), 4u);
     EXPECT_EQ(s.meters[0].now, "The power limit, its temperature and the screen's clock.");
     EXPECT_EQ(s.meters[1].now, "P8, resting");
     EXPECT_EQ(s.meters[2].now, "PCIe 4.0 x16 now; PCIe 4.0 x8 at most (it slows the link while resting)");
     EXPECT_EQ(s.meters[3].now, "256-bit memory bus, driver 551.23");
     sample.gpus[0].nvidia->throttle_reasons = 0x1;
-    EXPECT_EQ(graphics_overview_section(sample, HardwareInfo{}, SensorHistory{}, 0).meters[0].now,
+    EXPECT_EQ(graphics_overview_section(sample, HardwareInfo{}, SensorHistory{}, 0, OwnSystem::Windows).meters[0].now,
               "Nothing: it rests while nothing asks for speed.");
 }
 
@@ -198,8 +200,15 @@ TEST(SensorOverview, Headlines) {
         EXPECT_EQ(o.sentence, c.sentence);
     }
     // Without the driver's modules the sentence does not point at a driver.
-    EXPECT_EQ(build_sensor_overview(HardwareSample{}, info, SensorHistory{}, {}, false, false, false).sentence,
+    EXPECT_EQ(build_sensor_overview(HardwareSample{}, info, SensorHistory{}, {}, false, false, false, OwnSystem::Windows)
+                  .sentence,
               "Nothing in this PC reports a temperature to Windows.");
+    // Linux's readings are its own, and the graphics tile says none was found rather than what Windows reports.
+    const SensorOverview linux_overview =
+        build_sensor_overview(HardwareSample{}, info, SensorHistory{}, {}, false, false, false, OwnSystem::Linux);
+    EXPECT_EQ(linux_overview.sentence, "Nothing in this PC reports a temperature that Varnoke can read.");
+    ASSERT_GE(linux_overview.tiles.size(), 2u);
+    EXPECT_EQ(linux_overview.tiles[1].detail, "None found");
     HardwareSample hot;
     hot.cpu_temp = 99;
     const SensorOverview reading = build_sensor_overview(hot, info, SensorHistory{}, {}, false, true, true);

@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <future>
 #include <set>
 #include <thread>
 
 #include "base/wide.h"
 #include "child_process.h"
+#include "processes/process_details.h"
 #include "processes/processes.h"
 #include "scratch_folder.h"
 #include "sys/clock.h"
@@ -267,6 +270,33 @@ TEST(LiveProcesses, StoppedChildCountsAsSuspended) {
     EXPECT_TRUE(wait_until(suspended));
     kill(static_cast<pid_t>(child.pid()), SIGCONT);
     EXPECT_TRUE(wait_until([&] { return !suspended(); }));
+}
+#endif
+
+#ifndef _WIN32
+// A thread asleep in a wait reads as a program's own wait, not as one inside Windows.
+TEST(LiveProcesses, ASleepingThreadWaitsAsAProgramsOwnWait) {
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::atomic<uint32_t> tid{0};
+    std::thread sleeper([&] {
+        tid = static_cast<uint32_t>(gettid());
+        released.wait();
+    });
+    Passes passes;
+    std::optional<ThreadRow> row;
+    EXPECT_TRUE(wait_until([&] {
+        passes.run(static_cast<uint32_t>(getpid()));
+        row.reset();
+        if (passes.detail && tid != 0)
+            for (const ThreadRow& t : passes.detail->threads)
+                if (t.tid == tid && t.state == 5) row = t;
+        return row.has_value();
+    }));
+    release.set_value();
+    sleeper.join();
+    ASSERT_TRUE(row);
+    EXPECT_EQ(thread_state_text(row->state, row->wait_reason), "Waiting for something to happen (UserRequest)");
 }
 #endif
 

@@ -203,7 +203,7 @@ TEST(ReportBuild, HistoryFolderAndCrashRecords) {
         ReportRequest request;
         request.history_folder = rig.folder;
         ReportSources sources = fixed_sources(history_t0 + 900);
-        sources.problems = [] { return RecentProblems{{{"editor.exe", 0, ProblemKind::AppCrashed}}, std::nullopt}; };
+        sources.problems = [] { return RecentProblems{{{"editor.exe", 0, ProblemKind::AppCrashed}}, std::nullopt, false}; };
         return build_report(minutes, std::move(request), sources);
     };
     const std::string hour = report(60);

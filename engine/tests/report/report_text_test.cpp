@@ -66,6 +66,7 @@ struct Fixture {
         in.problems = problems;
         in.snapshot = with_snapshot ? &snapshot : nullptr;
         in.hardware = hardware ? &*hardware : nullptr;
+        in.system = OwnSystem::Windows;
         return in;
     }
 };
@@ -467,6 +468,30 @@ TEST(ReportText, CrashRecords) {
     EXPECT_EQ(section(report_sections(in), "RECENT CRASHES (Windows' own records, last 7 days)"),
               "RECENT CRASHES (Windows' own records, last 7 days)\n"
               "  Not all were read: Windows refused the query of its System log. (error 15001)\n");
+
+    // A system without such records (Linux) says so, not "None recorded".
+    Fixture no_records;
+    ReportInputs without = no_records.inputs();
+    without.problems_absent = true;
+    EXPECT_EQ(section(report_sections(without), "RECENT CRASHES (last 7 days)"),
+              "RECENT CRASHES (last 7 days)\n  This system keeps no crash records that Varnoke reads.\n");
+}
+
+// On Linux the report names no way of starting Varnoke that it lacks, and lists no startup
+// entries where the system has no list of them.
+TEST(ReportText, LinuxSaysWhatItHas) {
+    Fixture f;
+    ReportInputs in = f.inputs();
+    in.system = OwnSystem::Linux;
+    in.startup_lists_present = false;
+    in.startup_items = {};
+    const std::string text = report_sections(in);
+    EXPECT_EQ(section(text, "THE PC OVER THE LAST 30 MINUTES"),
+              "THE PC OVER THE LAST 30 MINUTES\n"
+              "  Varnoke was not recording then. Keep it running, and the next report will say what\n"
+              "  happened.\n");
+    EXPECT_EQ(section(text, "STARTS BY ITSELF"),
+              "STARTS BY ITSELF\n  This system has no startup list that Varnoke reads.\n");
 }
 
 TEST(ReportText, HardwareSection) {

@@ -45,6 +45,9 @@ TEST(StartupPage, EmptyList) {
     EXPECT_EQ(model.count_text, "Nothing but Windows starts by itself.");
     EXPECT_EQ(model.windows_own_label, "Show Windows' own (0)");
     EXPECT_EQ(model.notice, "Off leaves it installed; the action log turns it back on.");
+    // A system without the lists (Linux) says so instead of speaking of Windows.
+    EXPECT_EQ(startup_page_model(state, {}, cards(), false, true, false).count_text,
+              "This system has no startup list that Varnoke reads.");
 }
 
 // Until the first read delivers its list the header has no count and no label; a switch that

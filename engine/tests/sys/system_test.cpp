@@ -24,6 +24,23 @@ TEST(System, MeminfoTotalAndAvailable) {
     EXPECT_FALSE(parse_meminfo("MemTotal: 100 kB\nMemFree: 50 kB\n"));
 }
 
+TEST(System, OsReleaseName) {
+    const struct {
+        const char* text;
+        std::optional<std::string> name;
+    } cases[] = {
+        {"NAME=\"Debian GNU/Linux\"\nPRETTY_NAME=\"Debian GNU/Linux 12 (bookworm)\"\nID=debian\n",
+         "Debian GNU/Linux 12 (bookworm)"},
+        {"PRETTY_NAME='Arch Linux'", "Arch Linux"},
+        {"PRETTY_NAME=Plain", "Plain"},
+        {"PRETTY_NAME=\"\"\n", std::nullopt},
+        {"NAME=Debian\nXPRETTY_NAME=No\n", std::nullopt},
+        {"PRETTY_NAME=\"", "\""},
+        {"", std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(parse_os_release_name(c.text), c.name) << c.text;
+}
+
 TEST(System, LiveReadings) {
     EXPECT_TRUE(read_system_times());
     const auto memory = read_memory_status();

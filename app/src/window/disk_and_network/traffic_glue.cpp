@@ -18,6 +18,7 @@
 #include "sys/connections.h"
 #include "sys/drive_map.h"
 #include "sys/localtime.h"
+#include "sys/network_usage.h"
 #include "sys/threads.h"
 #include "window/shared/chart_images.h"
 #include "window/shared/glue_basics.h"
@@ -70,6 +71,7 @@ TrafficPageEnv traffic_env(TrafficAccess view) {
     env.now = [] { return monotonic_seconds(); };
     env.local_time = local_clock_text;
     env.tracing_present = view.traffic.sources.tracing_present;
+    env.count_present = view.traffic.sources.count_present;
     env.start_session = view.traffic.sources.start_session;
     env.read_connections = view.traffic.sources.read_connections;
     env.start_count_worker = [gate = view.workers, read = view.traffic.sources.read_data_usage] {
@@ -199,6 +201,7 @@ void show_tab(TrafficAccess view) {
 TrafficSources system_traffic_sources() {
     TrafficSources sources;
     sources.tracing_present = event_tracing_present();
+    sources.count_present = network_usage_present();
     sources.start_session = [](const std::string& name, const TraceOptions& options) {
         return start_trace_session(name, options);
     };

@@ -30,6 +30,7 @@ struct WorkerGate;
 // What the page reaches outside the app state; the window gives the real ones, tests fakes.
 struct TrafficSources {
     bool tracing_present = true;  // the system has event tracing to start sessions with
+    bool count_present = true;    // the system keeps its own count of each app's traffic
     std::function<TraceStart(const std::string& name, const TraceOptions& options)> start_session;
     std::function<std::optional<ConnectionTable>()> read_connections;
     std::function<WindowsCountAnswer()> read_data_usage;  // on the "data-usage" thread

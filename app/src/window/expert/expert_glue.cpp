@@ -100,7 +100,7 @@ bool start_process_read(const ExpertAccess& view, const std::string& kind, uint3
             };
         }
         auto deep = std::make_shared<ProcessDeepDetails>(read_process_deep_details(pid));
-        const std::optional<uint64_t> crashes = problems_of_program(recent_problem_events(30), name);
+        const std::optional<uint64_t> crashes = problems_of_program(system_problem_events(30), name);
         return [pid, deep, crashes](View& app) {
             ExpertAccess v = app;
             v.expert_pane.deep = std::pair{pid, std::move(*deep)};

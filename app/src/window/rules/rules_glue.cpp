@@ -4,6 +4,7 @@
 
 #include "actions/rule_wording.h"
 #include "sys/clock.h"
+#include "sys/env.h"
 #include "sys/localtime.h"
 #include "window/shared/main_window.h"
 #include "window/shared/ui_global.h"
@@ -15,6 +16,9 @@ constexpr const char* no_rules_text = "No rules yet.";
 constexpr const char* rules_footer_text =
     "A rule fires when its condition holds the whole time, then waits 30 minutes before firing again for the "
     "same program. It never touches Varnoke or what Windows needs.";
+constexpr const char* rules_footer_linux_text =
+    "A rule fires when its condition holds the whole time, then waits 30 minutes before firing again for the "
+    "same program. It never touches Varnoke or what the system needs.";
 
 uint64_t id_of(int32_t rule_id) { return static_cast<uint64_t>(std::max(rule_id, 0)); }
 
@@ -98,7 +102,8 @@ void connect_rules_page(UiThread& ui, MainWindow& window) {
                      now_or_drop([](View& view, int id, int setting, int index) { edit_rule(view, id, setting, index); }));
     window.set_rule_targets_handler([thread] { return thread->with_view(keep_shown_rule_targets); });
     window.set_no_rules_title(QString::fromUtf8(no_rules_text));
-    window.set_rules_explanation(QString::fromUtf8(rules_footer_text));
+    window.set_rules_explanation(
+        QString::fromUtf8(own_system() == OwnSystem::Linux ? rules_footer_linux_text : rules_footer_text));
     // The rules were read before the window opened: the page shows them before any sample.
     with_view_or_later(ui, show_rules_page);
 }

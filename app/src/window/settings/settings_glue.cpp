@@ -118,6 +118,7 @@ void refresh_settings_page(SettingsAccess view) {
     in.history_folder_bytes = history_recorder_stats(view.history_recorder).folder_size;
     in.data_folder = view.data_folder;
     in.notification_area = view.notification_area;
+    in.windows_shell = s.windows_shell;
     const SettingsPage page = settings_page_model(s.settings, in);
     // A refused change keeps its sentence until the value changes again.
     const std::string& start_note = s.start_refusal.empty() ? page.start_with_windows_note : s.start_refusal;
@@ -125,9 +126,11 @@ void refresh_settings_page(SettingsAccess view) {
     SettingsPageData& d = *view.data;
     d.set_settings_note(qtext(page.settings_note));
     d.set_start_with_windows(page.start_with_windows);
+    d.set_start_with_windows_switchable(page.start_with_windows_switchable);
     d.set_start_with_windows_note(qtext(start_note));
     d.set_data_text(qtext(s.folder_not_opened.empty() ? page.data_text : page.data_text + " " + s.folder_not_opened));
     d.set_explorer_menu_on(page.explorer_menu_on);
+    d.set_explorer_menu_switchable(page.explorer_menu_switchable);
     d.set_explorer_menu_note(qtext(page.explorer_menu_note));
     d.set_history_size_text(qtext(page.history_size_text));
     d.set_keep_history_choice(static_cast<int>(page.keep_history_choice));
@@ -143,6 +146,7 @@ void refresh_settings_page(SettingsAccess view) {
 
     MainWindow& w = *view.main;
     w.set_autostart_checked(page.start_with_windows);
+    w.set_autostart_switchable(page.start_with_windows_switchable);
     w.set_autostart_note(qtext(start_note));
     w.set_keep_running_checked(page.keep_running);
     w.set_keep_running_switchable(page.keep_running_switchable);

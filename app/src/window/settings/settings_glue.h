@@ -14,6 +14,7 @@
 #include "settings/switches.h"
 #include "settings/updates.h"
 #include "sys/clock.h"
+#include "sys/env.h"
 
 class AboutPageData;
 class MainWindow;
@@ -39,6 +40,9 @@ struct SettingsState {
     SaveRetryPace save_pace;                 // of the samples' tries of a save that failed
     std::function<double()> monotonic = monotonic_seconds;  // tests set the clock of those tries
     std::string start_refusal;             // Windows' refusal of the last start-with-Windows change
+    // The system has the Run key, File Explorer and Task Manager that the switches change; on
+    // Linux they are off and say that it has none.
+    bool windows_shell = own_system() == OwnSystem::Windows;
     std::vector<std::string> restart_args;  // what a restart after an update is given
     // Opens a local folder in the file manager; tests record the call instead.
     std::function<Result<uint32_t>(const std::string& folder)> open_folder;

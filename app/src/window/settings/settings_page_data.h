@@ -25,6 +25,8 @@ class SettingsPageData : public UiGlobal {
     Q_PROPERTY(QString history_size_text READ history_size_text WRITE set_history_size_text NOTIFY history_size_textChanged)
     Q_PROPERTY(int keep_history_choice READ keep_history_choice WRITE set_keep_history_choice NOTIFY keep_history_choiceChanged)
     Q_PROPERTY(bool keep_running READ keep_running WRITE set_keep_running NOTIFY keep_runningChanged)
+    Q_PROPERTY(bool start_with_windows_switchable READ start_with_windows_switchable WRITE set_start_with_windows_switchable NOTIFY start_with_windows_switchableChanged)
+    Q_PROPERTY(bool explorer_menu_switchable READ explorer_menu_switchable WRITE set_explorer_menu_switchable NOTIFY explorer_menu_switchableChanged)
     Q_PROPERTY(bool keep_running_switchable READ keep_running_switchable WRITE set_keep_running_switchable NOTIFY keep_running_switchableChanged)
     Q_PROPERTY(QString keep_running_note READ keep_running_note WRITE set_keep_running_note NOTIFY keep_running_noteChanged)
     Q_PROPERTY(bool nerd_out READ nerd_out WRITE set_nerd_out NOTIFY nerd_outChanged)
@@ -87,6 +89,14 @@ public:
     bool keep_running() const { return keep_running_; }
     void set_keep_running(bool value) {
         if (store(keep_running_, value)) emit keep_runningChanged();
+    }
+    bool start_with_windows_switchable() const { return start_with_windows_switchable_; }
+    void set_start_with_windows_switchable(bool value) {
+        if (store(start_with_windows_switchable_, value)) emit start_with_windows_switchableChanged();
+    }
+    bool explorer_menu_switchable() const { return explorer_menu_switchable_; }
+    void set_explorer_menu_switchable(bool value) {
+        if (store(explorer_menu_switchable_, value)) emit explorer_menu_switchableChanged();
     }
     bool keep_running_switchable() const { return keep_running_switchable_; }
     void set_keep_running_switchable(bool value) {
@@ -182,6 +192,8 @@ signals:
     void history_size_textChanged();
     void keep_history_choiceChanged();
     void keep_runningChanged();
+    void start_with_windows_switchableChanged();
+    void explorer_menu_switchableChanged();
     void keep_running_switchableChanged();
     void keep_running_noteChanged();
     void nerd_outChanged();
@@ -231,6 +243,8 @@ private:
     QString history_size_text_;
     int keep_history_choice_ = 0;
     bool keep_running_ = false;
+    bool start_with_windows_switchable_ = true;
+    bool explorer_menu_switchable_ = true;
     bool keep_running_switchable_ = true;
     QString keep_running_note_;
     bool nerd_out_ = false;

@@ -93,6 +93,7 @@ class MainWindow : public UiGlobal {
     Q_PROPERTY(int history_span READ history_span WRITE set_history_span NOTIFY history_spanChanged)
     Q_PROPERTY(bool autostart_checked READ autostart_checked WRITE set_autostart_checked NOTIFY autostart_checkedChanged)
     Q_PROPERTY(bool keep_running_checked READ keep_running_checked WRITE set_keep_running_checked NOTIFY keep_running_checkedChanged)
+    Q_PROPERTY(bool autostart_switchable READ autostart_switchable NOTIFY autostart_switchableChanged)
     Q_PROPERTY(bool keep_running_switchable READ keep_running_switchable NOTIFY keep_running_switchableChanged)
     Q_PROPERTY(QString keep_running_note READ keep_running_note NOTIFY keep_running_noteChanged)
     Q_PROPERTY(int traffic_view READ traffic_view WRITE set_traffic_view NOTIFY traffic_viewChanged)
@@ -372,6 +373,10 @@ public:
     void set_keep_running_checked(bool value) {
         if (store(keep_running_checked_, value)) emit keep_running_checkedChanged();
     }
+    bool autostart_switchable() const { return autostart_switchable_; }
+    void set_autostart_switchable(bool value) {
+        if (store(autostart_switchable_, value)) emit autostart_switchableChanged();
+    }
     bool keep_running_switchable() const { return keep_running_switchable_; }
     void set_keep_running_switchable(bool value) {
         if (store(keep_running_switchable_, value)) emit keep_running_switchableChanged();
@@ -462,6 +467,7 @@ signals:
     void history_spanChanged();
     void autostart_checkedChanged();
     void keep_running_checkedChanged();
+    void autostart_switchableChanged();
     void keep_running_switchableChanged();
     void keep_running_noteChanged();
     void traffic_viewChanged();
@@ -574,6 +580,7 @@ private:
     int history_span_ = 0;
     bool autostart_checked_ = false;
     bool keep_running_checked_ = false;
+    bool autostart_switchable_ = true;
     bool keep_running_switchable_ = true;
     QString keep_running_note_;
     int traffic_view_ = 0;

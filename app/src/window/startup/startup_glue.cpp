@@ -10,6 +10,7 @@
 #include "startup/startup_list.h"
 #include "startup/startup_page.h"
 #include "sys/clock.h"
+#include "sys/startup.h"
 #include "sys/threads.h"
 #include "window/shared/program_icons.h"
 #include "window/shared/shell_calls.h"
@@ -59,6 +60,7 @@ StartupOps system_startup_ops() {
         return switch_startup_item(target, on, stamp);
     };
     ops.icon = icon_pixels;
+    ops.lists_present = startup_lists_present();
     return ops;
 }
 
@@ -126,7 +128,7 @@ void refresh_startup_page(StartupAccess view) {
     const std::map<std::string, uint64_t> running =
         view.latest ? startup_running_memory(*view.latest) : std::map<std::string, uint64_t>{};
     StartupPageModel model = startup_page_model(view.startup, running, view.cards ? *view.cards : no_cards,
-                                                view.startup_keys.test, view.elevated);
+                                                view.startup_keys.test, view.elevated, view.startup_ops.lists_present);
     // Each entry's icon, when the shared store holds one for its program file.
     std::map<std::string, const std::string*> files;
     for (const StartupItem& item : view.startup.items)

@@ -35,6 +35,7 @@ struct StartupOps {
     std::function<StartupSwitchResult(const StartupTarget&, bool on, uint64_t stamp)> change;
     std::function<std::optional<IconImage>(const std::string& path, uint32_t size)> icon;
     StartupSystem system;  // what putting a change back writes through
+    bool lists_present = true;  // the system has the lists (startup_lists_present)
 };
 // The real ones: Windows' registry, Task Scheduler and service manager.
 StartupOps system_startup_ops();

@@ -18,6 +18,7 @@ class SummaryPageData : public UiGlobal {
     QML_SINGLETON
     Q_PROPERTY(QString section_title READ section_title WRITE set_section_title NOTIFY section_titleChanged)
     Q_PROPERTY(QString hardware_status READ hardware_status WRITE set_hardware_status NOTIFY hardware_statusChanged)
+    Q_PROPERTY(QString part_detail_note READ part_detail_note WRITE set_part_detail_note NOTIFY part_detail_noteChanged)
     Q_PROPERTY(QAbstractListModel* part_facts READ part_facts_model CONSTANT)
     Q_PROPERTY(bool reading_hardware READ reading_hardware WRITE set_reading_hardware NOTIFY reading_hardwareChanged)
     Q_PROPERTY(QString section READ section WRITE set_section NOTIFY sectionChanged)
@@ -37,6 +38,10 @@ public:
     const QString& section_title() const { return section_title_; }
     void set_section_title(const QString& value) {
         if (store(section_title_, value)) emit section_titleChanged();
+    }
+    const QString& part_detail_note() const { return part_detail_note_; }
+    void set_part_detail_note(const QString& value) {
+        if (store(part_detail_note_, value)) emit part_detail_noteChanged();
     }
     const QString& hardware_status() const { return hardware_status_; }
     void set_hardware_status(const QString& value) {
@@ -76,6 +81,7 @@ public:
 signals:
     void section_titleChanged();
     void hardware_statusChanged();
+    void part_detail_noteChanged();
     void reading_hardwareChanged();
     void sectionChanged();
     void sensors_textChanged();
@@ -89,6 +95,7 @@ signals:
 private:
     QString section_title_;
     QString hardware_status_;
+    QString part_detail_note_;
     RecordListModel<PartSection> part_facts_{this};
     bool reading_hardware_ = false;
     QString section_ = QStringLiteral("summary");

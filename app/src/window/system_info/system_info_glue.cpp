@@ -132,6 +132,7 @@ void build_system_info_page(SystemInfoAccess view) {
     data.set_reading_hardware(page.reading_hardware);
     data.set_section_title(qtext(page.section_title));
     data.set_hardware_status(qtext(page.hardware_status));
+    data.set_part_detail_note(qtext(page.part_detail_note));
     if (page.sensors) {
         data.set_sensors_detail(qtext(page.sensors->detail));
         data.set_sensors_text(qtext(page.sensors->text));

@@ -9,6 +9,7 @@
 #include "benchmarks/progress_throttle.h"
 #include "benchmarks/speedtest_figures.h"
 #include "benchmarks/speedtest_services.h"
+#include "hardware/driver_library.h"
 #include "hardware/part_sections.h"
 #include "sys/clock.h"
 #include "sys/env.h"
@@ -459,7 +460,7 @@ TestPanels build_test_panels(const TestRuns& runs, const LocalClock& clock) {
     std::optional<StressRunState> stress_run;
     if (runs.stress.state == TestRunState::Running) stress_run = runs.stress.progress;
     panels.stress_test = stress_test_panel(runs.stress.results, runs.stress.notice, runs.stress.length_choice, stress_run,
-                                           logical_processors(), stress_kind_name(), clock);
+                                           logical_processors(), stress_kind_name(), clock, driver_modules_built_in());
     return panels;
 }
 

@@ -284,7 +284,8 @@ TEST(ExpertInputs, SensorsDriverSpeedTestAndCrashes) {
     }));
 
     // The process pane of a line reads its 30-day crashes with the deep details: a count where
-    // Windows' events can be read, no fact where they cannot (Wine refuses every event query).
+    // Windows' events can be read, no fact where they cannot (Wine refuses every event query) or
+    // the system keeps none (Linux).
     w.show(0);
     w.ui.with_view([](View& view) { select_row_key(view.list, RowTarget{"line0001", 0}); });
     const auto deep_read = [&] {
@@ -297,7 +298,8 @@ TEST(ExpertInputs, SensorsDriverSpeedTestAndCrashes) {
         return deep_read();
     }));
     w.feed(1);
-    EXPECT_EQ(w.fact("Crashes, 30 days").has_value(), !recent_problem_events(30).failure);
+    const RecentProblems problems = system_problem_events(30);
+    EXPECT_EQ(w.fact("Crashes, 30 days").has_value(), !problems.failure && !problems.absent);
 }
 
 // Turning the view on rebuilds the shown report with the expert detail; turning it off forgets

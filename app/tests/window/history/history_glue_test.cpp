@@ -71,6 +71,7 @@ struct HistoryWindow {
         view->start = start;
         view->data_folder = folder();
         view->prefs = load_settings_state(view->data_folder, {}, std::nullopt);
+        view->prefs.windows_shell = true;  // the refusal is Windows' own, on Linux too
         view->history_recorder = open_history_recorder(view->data_folder, view->prefs.settings.keep_days);
         ui.set_view(std::move(view));
         ui.open_posting();

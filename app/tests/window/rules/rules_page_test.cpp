@@ -557,9 +557,15 @@ TEST(RulesPage, AScreenReaderFindsEveryPart) {
         QString name;
         QStringList states;
     };
+#ifdef _WIN32
     const QString footer = QStringLiteral(
         "A rule fires when its condition holds the whole time, then waits 30 minutes before firing again for the same "
         "program. It never touches Varnoke or what Windows needs.");
+#else
+    const QString footer = QStringLiteral(
+        "A rule fires when its condition holds the whole time, then waits 30 minutes before firing again for the same "
+        "program. It never touches Varnoke or what the system needs.");
+#endif
     const std::vector<Expected> expected = {
         {QAccessible::StaticText, "YOUR RULES", {"readonly"}},
         {QAccessible::Button, "New rule", {}},

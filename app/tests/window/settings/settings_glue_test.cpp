@@ -25,6 +25,7 @@
 #include "full_disk.h"
 #include "qt_test_support.h"
 #include "settings/instance.h"
+#include "settings/settings_page.h"
 #include "settings/update_manager.h"
 #include "sys/env.h"
 #include "sys/files.h"
@@ -53,12 +54,15 @@ struct SettingsWindow {
     QStringList links;                // addresses handed to the browser
     std::optional<Error> open_refusal;  // what the shell answers both opens with, if set
 
-    explicit SettingsWindow(const std::vector<std::string>& args = {}) {
+    // windows_shell: the switches' Run key, File Explorer and Task Manager are there (else as on
+    // Linux); the refusals are Windows' own either way.
+    explicit SettingsWindow(const std::vector<std::string>& args = {}, bool windows_shell = true) {
         window = load_main_window(engine, holder);
         auto view = std::make_unique<View>();
         view->globals = &holder;
         view->data_folder = folder();
         view->prefs = load_settings_state(view->data_folder, args, std::nullopt);
+        view->prefs.windows_shell = windows_shell;
         view->prefs.open_folder = [this](const std::string& f) -> Result<uint32_t> {
             opened.push_back(f);
             if (open_refusal) return *open_refusal;
@@ -353,6 +357,31 @@ TEST(SettingsPage, HandlersStoreAndShowWhatHolds) {
     EXPECT_TRUE(w.press(QAccessible::CheckBox, QStringLiteral("Keep recording when closed")));
     EXPECT_TRUE(w.settings_text().contains(QStringLiteral("keep_running=0\n")));
     EXPECT_FALSE(w.main().keep_running_checked());
+    EXPECT_TRUE(take_qt_warnings().isEmpty());
+}
+
+// Where the system has no Run key, File Explorer or Task Manager (Linux), their switches are off,
+// cannot be flipped, and say so on both copies; nothing is asked of the system.
+TEST(SettingsPage, WithoutWindowsShellTheSwitchesSayTheSystemHasNone) {
+    take_qt_warnings();
+    SettingsWindow w({}, false);
+    w.show_page(10);
+    SettingsPageData& s = w.settings();
+    const QString no_start = QString::fromUtf8(start_at_sign_in_absent_text);
+    QSignalSpy start(&s, &SettingsPageData::start_with_windows_changed);
+    QSignalSpy explorer(&s, &SettingsPageData::explorer_menu_toggled);
+    EXPECT_TRUE(w.press(QAccessible::CheckBox, QStringLiteral("Start with Windows")));
+    EXPECT_TRUE(w.press(QAccessible::CheckBox, QStringLiteral("What's holding this? in the right-click menu")));
+    EXPECT_EQ(start.count(), 0);
+    EXPECT_EQ(explorer.count(), 0);
+    EXPECT_FALSE(s.start_with_windows_switchable());
+    EXPECT_EQ(s.start_with_windows_note(), no_start);
+    EXPECT_FALSE(w.main().autostart_switchable());
+    EXPECT_EQ(w.main().autostart_note(), no_start);
+    EXPECT_FALSE(s.explorer_menu_switchable());
+    EXPECT_EQ(s.explorer_menu_note(), QStringLiteral("This system has no File Explorer menu to add it to."));
+    EXPECT_FALSE(s.task_manager_switchable());
+    EXPECT_EQ(s.task_manager_note(), QStringLiteral("This system has no Task Manager for Ctrl+Shift+Esc to open."));
     EXPECT_TRUE(take_qt_warnings().isEmpty());
 }
 

@@ -10,6 +10,8 @@
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QRegularExpression>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -34,11 +36,15 @@
 #include "page_data.h"
 #include "qt_test_support.h"
 #include "synthetic_hardware.h"
+#include "sample_lines.h"
 #include "synthetic_samples.h"
 #include "sys/clock.h"
+#include "sys/process_list.h"
+#include "sys/system.h"
 #include "window/shell/navigation.h"
 #include "window/acting/action_glue.h"
 #include "window/disk_and_network/traffic_glue.h"
+#include "window/expert/expert_glue.h"
 #include "window/expert/expert_view_data.h"
 #include "window/history/history_glue.h"
 #include "window/processes/process_list.h"
@@ -82,8 +88,14 @@ struct WholeWindow {
     UiThread ui;
     int step = 0;
     bool quit_asked = false;
+    std::function<SampleMessage(int step)> sample_source;
 
-    explicit WholeWindow(const std::vector<std::string>& args = {}, bool with_tray = false) {
+    // source: what each tick gives (synthetic_sample when none); prepare: changes to the app
+    // state before the window is connected.
+    explicit WholeWindow(const std::vector<std::string>& args = {}, bool with_tray = false,
+                         std::function<SampleMessage(int step)> source = {},
+                         const std::function<void(View&)>& prepare = {})
+        : sample_source(source ? std::move(source) : [](int at) { return synthetic_sample(at); }) {
         const StartOptions options = read_start_options(args);
         window = start_main_window(engine, holder, options);
         if (!window) return;
@@ -95,6 +107,7 @@ struct WholeWindow {
         view->run_later = [this](std::function<void(View&)> f, uint32_t ms) {
             QTimer::singleShot(static_cast<int>(ms), [this, f = std::move(f)] { ui.post_to_ui(f); });
         };
+        if (prepare) prepare(*view);
         ui.set_view(std::move(view));
         connect_pages(ui, holder);
         ui.open_posting();
@@ -115,7 +128,7 @@ struct WholeWindow {
     }
     void feed(int samples) {
         for (int i = 0; i < samples; ++i) {
-            ui.with_view([&](View& view) { apply_sample(view, synthetic_sample(step)); });
+            ui.with_view([&](View& view) { apply_sample(view, sample_source(step)); });
             ++step;
             settle(5);
         }
@@ -555,6 +568,116 @@ TEST(WholeWindow, NoTwoTextsOrControlsOverlapOnAnyPageTabOrPart) {
         }
     }
 }
+
+#ifndef _WIN32
+// A tick as Linux gives it: no line of Windows' own, and this test's own process as a line whose
+// Nerd out pane shows what the system's reading of it gave.
+SampleMessage linux_sample(int step, ProcessListBuffer& buffer) {
+    SampleMessage message = synthetic_sample(step);
+    for (AppGroup& line : message.snapshot.apps)
+        if (line.kind == AppKind::Windows) line.kind = AppKind::Background;
+    const uint32_t own = current_process_id();
+    message.snapshot.apps.push_back(
+        sample_line("own", "App tests", AppKind::Background, {sample_process("app_tests", own)}));
+    ++message.snapshot.process_count;
+    message.snapshot.process_detail = read_process_list(buffer, own).detail;
+    return message;
+}
+
+// Every shown text of the window: labels, notes, fields.
+void shown_texts(QQuickItem* item, QStringList& texts) {
+    if (!item->isVisible() || item->opacity() <= 0) return;
+    if (item->inherits("QQuickText") || item->inherits("QQuickTextEdit") || item->inherits("QQuickTextInput")) {
+        const QString text = item->property("text").toString().trimmed();
+        if (!text.isEmpty()) texts.append(text);
+    }
+    for (QQuickItem* child : item->childItems()) shown_texts(child, texts);
+}
+
+// On Linux a shown sentence states Linux's facts: one that names Windows is a fault, but for the
+// names of the program's Windows features and a sentence that says this system lacks one.
+TEST(WholeWindow, OnLinuxEveryPageTabAndPaneStatesNoWindowsFact) {
+    const QStringList feature_names = {"Windows", "Start with Windows", "Show Windows' own"};
+    const QRegularExpression names_windows(QStringLiteral("\\bWindows\\b"));
+    const QRegularExpression says_lacking(QStringLiteral("this system (does not have|has none)"));
+    ProcessListBuffer buffer;
+    WholeWindow w({}, false, [&buffer](int step) { return linux_sample(step, buffer); }, [](View& view) {
+        HardwareReaderEnv env = synthetic_hardware_env();
+        env.read_facts = read_windows_facts;  // what this system tells of itself
+        view.system_info.reader_env = [env] { return env; };
+    });
+    ASSERT_NE(w.window, nullptr);
+    // Tall, so that lists and panes lay out most of their rows.
+    w.window->resize(1400, 2000);
+    std::set<std::string> faults;
+    QSet<QString> seen;
+    const auto look = [&](const std::string& where) {
+        w.window->grabWindow();
+        QStringList texts;
+        shown_texts(w.window->contentItem(), texts);
+        for (const QString& text : texts)
+            for (const QString& line : text.split(QLatin1Char('\n'))) {
+                const QString shown = line.trimmed();
+                seen.insert(shown);
+                if (shown.contains(names_windows) && !feature_names.contains(shown) &&
+                    !shown.startsWith("Show Windows' own (") && !shown.contains(says_lacking))
+                    faults.insert(where + ": " + shown.toStdString());
+            }
+    };
+    for (const bool nerd_out : {false, true}) {
+        w.set_nerd_out(nerd_out);
+        for (const PageCase& page : all_pages) {
+            const std::string where = fmt::format("{}{}", page.name, nerd_out ? ", Nerd out" : "");
+            w.show(page.page);
+            look(where);
+            if (page.page == 7) {
+                ASSERT_TRUE(parts_listed(w));
+                for (const QString& part : part_keys(w)) {
+                    w.holder.summary_page_data().set_section(part);
+                    emit w.holder.summary_page_data().section_chosen(part);
+                    w.feed(2);
+                    look(where + " " + part.toStdString());
+                }
+            }
+            if (page.page == 2) {
+                for (const int tab : {0, 1, 2}) {
+                    emit w.main().traffic_view_chosen(tab);
+                    w.show(page.page);
+                    look(fmt::format("{} tab {}", where, tab));
+                }
+                emit w.main().traffic_view_chosen(0);
+            }
+            if (nerd_out && page.page == 0) {
+                // The process pane of a real process, every one of its tabs.
+                w.ui.with_view([](View& view) { select_row_key(view.list, RowTarget{"own", 0}); });
+                w.feed(3);
+                const int tabs = w.holder.expert_view_data().sub_tabs_model()->rowCount();
+                EXPECT_GE(tabs, 4);
+                for (int tab = 0; tab < tabs; ++tab) {
+                    w.ui.with_view([tab](View& view) { expert_tab(view, tab); });
+                    // A table read in the background is looked at once it arrived, or at the bound.
+                    (void)QTest::qWaitFor([&] {
+                        w.feed(1);
+                        return !w.holder.expert_view_data().empty_text().startsWith("Reading");
+                    }, 120'000);
+                    look(fmt::format("{} process pane tab {}", where, tab));
+                }
+                w.ui.with_view([](View& view) {
+                    expert_tab(view, 0);
+                    clear_selection(view.list);
+                });
+            }
+        }
+    }
+    std::string list;
+    for (const std::string& fault : faults) list += fault + "\n";
+    EXPECT_TRUE(faults.empty()) << list;
+    // The process pane showed what the system read of the process: its figures and threads.
+    EXPECT_TRUE(seen.contains("Not counted on this system"));
+    EXPECT_TRUE(std::any_of(seen.begin(), seen.end(),
+                            [](const QString& t) { return t.startsWith("Waiting for something to happen"); }));
+}
+#endif
 
 // The shown scrolling areas of the pages whose content is taller than their view.
 void scrolling_areas(QQuickItem* item, std::vector<QPointer<QQuickItem>>& found) {

@@ -914,7 +914,12 @@ TEST(SystemInfoView, WhatAScreenReaderAndTheScreenShow) {
     EXPECT_TRUE(has(QAccessible::StaticText, "SENSORS"));
     w.act([](View& v) { choose_part(v, "graphics"); });
     const bool nothing = w.page().part_facts().rows().empty() && w.page().part_sensors().rows().empty();
-    EXPECT_EQ(has(QAccessible::StaticText, "Windows tells Varnoke nothing more about this part."), nothing);
+#ifdef _WIN32
+    const QString closing = "Windows tells Varnoke nothing more about this part.";
+#else
+    const QString closing = "This system tells Varnoke nothing more about this part.";
+#endif
+    EXPECT_EQ(has(QAccessible::StaticText, closing), nothing);
 
     // The processor part is drawn in both schemes.
     w.act([](View& v) { choose_part(v, "processor"); });
