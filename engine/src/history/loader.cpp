@@ -264,8 +264,11 @@ LoadedHistory load_history(const std::string& folder, HistoryKind kind, uint64_t
     for (size_t i = 0; i < files.size(); ++i) {
         // A file's later periods reach up to the next file's number.
         if (files[i].number > to || (i + 1 < files.size() && files[i + 1].number < from)) continue;
-        const Result<std::string> bytes = read_file_at_most(files[i].path, largest_history_file);
-        if (!bytes) continue;  // deleted or locked meanwhile, or too large to be one of Varnoke's
+        // The listing has left out a file too large to be one of Varnoke's; one that grew past that
+        // since is dropped once read. Asking the file's size again first would cost more calls
+        // than reading it.
+        const Result<std::string> bytes = read_file_shared(files[i].path);
+        if (!bytes || bytes->size() > largest_history_file) continue;  // deleted or locked meanwhile, or grown
         if (loaded.points.capacity() - loaded.points.size() < last.points)
             loaded.points.reserve(loaded.points.size() + last.points * (files.size() - i));
         last = read_file_into(*bytes, apps, ids, loaded, last, in_order);
