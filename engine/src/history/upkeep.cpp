@@ -15,6 +15,12 @@ std::optional<HistoryListing> list_history_folder(const std::string& folder) {
     return HistoryListing{folder, std::move(*entries), 0};
 }
 
+std::optional<HistoryListing> list_history_folder_names(const std::string& folder) {
+    Result<std::vector<FolderEntry>> entries = list_folder_names(folder);
+    if (!entries) return std::nullopt;
+    return HistoryListing{folder, std::move(*entries), 0};
+}
+
 std::optional<HistoryFile> next_history_file(HistoryListing& listing) {
     while (listing.next < listing.entries.size()) {
         const FolderEntry& entry = listing.entries[listing.next++];
