@@ -8,6 +8,7 @@
 #include "base/numbers.h"
 #include "base/sizes.h"
 #include "sys/env.h"
+#include "sys/folders.h"
 
 std::optional<HistoryListing> list_history_folder(const std::string& folder) {
     Result<std::vector<FolderEntry>> entries = list_folder(folder);
