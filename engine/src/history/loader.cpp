@@ -167,33 +167,15 @@ struct FileSizes {
     size_t entries = 0;
 };
 
-// The definition records a file opens with, as the last file that opened otherwise gave them, and
-// the app each id stood for. Files written one after another mostly open with the same records, byte
-// for byte: one comparison then stands for reading them one by one. Only a run in which no id and
-// no app comes twice is kept, and only while the apps' table has taken no definition since; each of
-// its records is then the one that last defined its app under its id (AppTable::repeated).
+// The definition records a file opened with, and the app each id stood for. Files written one
+// after another mostly open with the same records, byte for byte: read again right after, with no
+// definition taken in between, a run of definitions leaves every app as it was and each id where
+// it stood, so one comparison then stands for reading them one by one.
 struct OpeningDefinitions {
-    std::string records;  // checks included
-    std::vector<std::pair<uint32_t, uint32_t>> ids;  // id, app
-    uint64_t defines = 0;  // AppTable::defines() after the run was read
-    bool kept = false;
+    std::string records;                             // checks included
+    std::vector<std::pair<uint32_t, uint32_t>> ids;  // id, app, in reading order
+    uint64_t defines = 0;                            // AppTable::defines() after the run was read
 };
-
-// Whether a run of definitions read as ids can stand for itself in the next file.
-bool stands_for_itself(std::vector<std::pair<uint32_t, uint32_t>> ids) {
-    for (const auto& [id, app] : ids)
-        if (id >= 65'536) return false;  // repeated() never takes such an id
-    const auto twice = [&ids] {
-        for (size_t i = 1; i < ids.size(); ++i)
-            if (ids[i - 1].first == ids[i].first) return true;
-        return false;
-    };
-    std::sort(ids.begin(), ids.end());
-    if (twice()) return false;
-    for (auto& [id, app] : ids) std::swap(id, app);
-    std::sort(ids.begin(), ids.end());
-    return !twice();
-}
 
 // Decodes one file's records onto the end of loaded, each checked as it is reached: its points
 // onto the points, their lists into a block of their own. The first record that is cut off, fails
@@ -217,7 +199,7 @@ FileSizes read_file_into(std::string_view bytes, AppTable& apps, IdTable& ids, O
     size_t at = history_header_size;
     // The opening run of definitions: taken whole when it repeats the last one, else read one by
     // one and kept for the next file.
-    const bool same_opening = opening.kept && opening.defines == apps.defines() && !opening.records.empty() &&
+    const bool same_opening = !opening.records.empty() && opening.defines == apps.defines() &&
                               bytes.substr(at).starts_with(opening.records);
     if (same_opening) {
         for (const auto& [id, app] : opening.ids) ids.set(id, app);
@@ -232,7 +214,6 @@ FileSizes read_file_into(std::string_view bytes, AppTable& apps, IdTable& ids, O
         opening.ids.insert(opening.ids.end(), opening_ids.begin(), opening_ids.end());
         opening.records.assign(bytes.substr(history_header_size, at - history_header_size));
         opening.defines = apps.defines();
-        opening.kept = stands_for_itself(opening.ids);
     };
     for (; bytes.size() - at >= 2 && read_history_frame(bytes, at, frame); at += frame.size) {
         if (frame.tag == history_tag_definition) {
