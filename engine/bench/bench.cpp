@@ -284,8 +284,9 @@ void report(const char* title, Collector& collector, int passes, const std::func
                    largest->members.size(), pane_ms / passes, passes);
     }
     const ExpertState expert;
+    const bool repairs = own_system() == OwnSystem::Windows;
     const double card_ms = milliseconds([&] {
-        for (int i = 0; i < passes; ++i) whole_pc_card(first, expert, 1, 2);
+        for (int i = 0; i < passes; ++i) whole_pc_card(first, expert, 1, 2, repairs);
     });
     fmt::print("  whole-PC card: {:.3f} ms per rebuild (mean of {})\n", card_ms / passes, passes);
 }

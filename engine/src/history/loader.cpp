@@ -30,8 +30,13 @@ public:
         }
         if (defined_by_.size() <= index) defined_by_.resize(index + 1);
         defined_by_[index] = record;
+        ++defines_;
         return index;
     }
+
+    // How many definitions have gone through define(): while it stays, so does every answer of
+    // repeated().
+    uint64_t defines() const { return defines_; }
 
     // The app when a definition record would change nothing: it is byte for byte, check
     // included, the record that last defined the app last read under its id. Files written one
@@ -71,6 +76,7 @@ private:
     std::unordered_map<std::string, uint32_t, KeyHash, std::equal_to<>> index_;
     std::vector<LastDefinition> by_id_;  // the app last defined under each small id
     std::vector<std::string> defined_by_;  // each app's last definition record
+    uint64_t defines_ = 0;
 };
 
 // The file's ids to app indexes.
@@ -161,12 +167,22 @@ struct FileSizes {
     size_t entries = 0;
 };
 
+// The definition records a file opened with, and the app each id stood for. Files written one
+// after another mostly open with the same records, byte for byte: read again right after, with no
+// definition taken in between, a run of definitions leaves every app as it was and each id where
+// it stood, so one comparison then stands for reading them one by one.
+struct OpeningDefinitions {
+    std::string records;                             // checks included
+    std::vector<std::pair<uint32_t, uint32_t>> ids;  // id, app, in reading order
+    uint64_t defines = 0;                            // AppTable::defines() after the run was read
+};
+
 // Decodes one file's records onto the end of loaded, each checked as it is reached: its points
 // onto the points, their lists into a block of their own. The first record that is cut off, fails
 // its check or does not decode ends the file, and what it added goes. in_order turns false when a
 // point comes before the one read ahead of it.
-FileSizes read_file_into(std::string_view bytes, AppTable& apps, IdTable& ids, LoadedHistory& loaded,
-                         const FileSizes& expected, bool& in_order) {
+FileSizes read_file_into(std::string_view bytes, AppTable& apps, IdTable& ids, OpeningDefinitions& opening,
+                         LoadedHistory& loaded, const FileSizes& expected, bool& in_order) {
     const std::optional<uint64_t> number = HistoryFileReader(bytes).number();
     if (!number) return expected;
     HistoryLists& lists = loaded.lists.emplace_back();
@@ -180,21 +196,43 @@ FileSizes read_file_into(std::string_view bytes, AppTable& apps, IdTable& ids, L
     bool first = true;
     HistoryFrame frame;
     LoadedOut out{lists, ids, 0, 0, 0, {}};
-    for (size_t at = history_header_size; bytes.size() - at >= 2 && read_history_frame(bytes, at, frame);
-         at += frame.size) {
+    size_t at = history_header_size;
+    // The opening run of definitions: taken whole when it repeats the last one, else read one by
+    // one and kept for the next file.
+    const bool same_opening = !opening.records.empty() && opening.defines == apps.defines() &&
+                              bytes.substr(at).starts_with(opening.records);
+    if (same_opening) {
+        for (const auto& [id, app] : opening.ids) ids.set(id, app);
+        at += opening.records.size();
+    }
+    bool in_opening = true;
+    std::vector<std::pair<uint32_t, uint32_t>> opening_ids;  // read one by one after any taken whole
+    const auto end_opening = [&] {
+        in_opening = false;
+        if (same_opening && opening_ids.empty()) return;
+        if (!same_opening) opening.ids.clear();
+        opening.ids.insert(opening.ids.end(), opening_ids.begin(), opening_ids.end());
+        opening.records.assign(bytes.substr(history_header_size, at - history_header_size));
+        opening.defines = apps.defines();
+    };
+    for (; bytes.size() - at >= 2 && read_history_frame(bytes, at, frame); at += frame.size) {
         if (frame.tag == history_tag_definition) {
             const std::string_view record = bytes.substr(at, frame.size);
             HistoryFieldCursor id_field(frame.payload);
             const uint32_t id = id_field.u32();
             if (const std::optional<uint32_t> app = apps.repeated(id, record); app && id_field.ok()) {
                 ids.set(id, *app);
+                if (in_opening) opening_ids.emplace_back(id, *app);
                 continue;
             }
             if (!history_frame_checks_out(bytes, at, frame) || !decode_history_definition(frame.payload, definition))
                 break;
-            ids.set(definition.id, apps.define(definition, record));
+            const uint32_t app = apps.define(definition, record);
+            ids.set(definition.id, app);
+            if (in_opening) opening_ids.emplace_back(definition.id, app);
             continue;
         }
+        if (in_opening) end_opening();
         if (!history_frame_checks_out(bytes, at, frame)) break;
         if (frame.tag == history_tag_sample) {
             out.first_id = lists.ids.size();
@@ -215,6 +253,7 @@ FileSizes read_file_into(std::string_view bytes, AppTable& apps, IdTable& ids, L
             point.apps = std::span<const AppPoint>(lists.apps).subspan(out.first_app);
         }
     }
+    if (in_opening) end_opening();
     // The lists outgrew the room made for them and moved: the views made before point at storage
     // since freed. The room only grows, so it tells a move; the address does not, as storage
     // that moved twice may come back to where it started.
@@ -247,7 +286,8 @@ HistoryKind history_range_kind(HistoryRange range) {
 
 LoadedHistory load_history(const std::string& folder, HistoryKind kind, uint64_t from, uint64_t to) {
     LoadedHistory loaded;
-    std::optional<HistoryListing> listing = list_history_folder(folder);
+    // The read leaves out a file too large to be one of Varnoke's, by its size once open.
+    std::optional<HistoryListing> listing = list_history_folder_names(folder);
     if (!listing) return loaded;
     std::vector<NumberedPath> files;
     while (std::optional<NumberedPath> file = next_history_file_of_kind(*listing, kind, to))
@@ -259,6 +299,7 @@ LoadedHistory load_history(const std::string& folder, HistoryKind kind, uint64_t
     // caches; the points keep none of them.
     AppTable apps(loaded.apps);
     IdTable ids;  // each file's ids in turn, cleared between files so that its room stays
+    OpeningDefinitions opening;
     bool in_order = true;
     FileSizes last;
     for (size_t i = 0; i < files.size(); ++i) {
@@ -268,7 +309,7 @@ LoadedHistory load_history(const std::string& folder, HistoryKind kind, uint64_t
         if (!bytes) continue;  // deleted or locked meanwhile, or too large to be one of Varnoke's
         if (loaded.points.capacity() - loaded.points.size() < last.points)
             loaded.points.reserve(loaded.points.size() + last.points * (files.size() - i));
-        last = read_file_into(*bytes, apps, ids, loaded, last, in_order);
+        last = read_file_into(*bytes, apps, ids, opening, loaded, last, in_order);
     }
     if (!in_order) {
         std::stable_sort(loaded.points.begin(), loaded.points.end(),

@@ -8,9 +8,16 @@
 #include "base/numbers.h"
 #include "base/sizes.h"
 #include "sys/env.h"
+#include "sys/folders.h"
 
 std::optional<HistoryListing> list_history_folder(const std::string& folder) {
     Result<std::vector<FolderEntry>> entries = list_folder(folder);
+    if (!entries) return std::nullopt;
+    return HistoryListing{folder, std::move(*entries), 0};
+}
+
+std::optional<HistoryListing> list_history_folder_names(const std::string& folder) {
+    Result<std::vector<FolderEntry>> entries = list_folder_names(folder);
     if (!entries) return std::nullopt;
     return HistoryListing{folder, std::move(*entries), 0};
 }

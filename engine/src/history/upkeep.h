@@ -28,6 +28,9 @@ struct HistoryListing {
 
 // The listing of folder, with sizes; none when it cannot be listed.
 std::optional<HistoryListing> list_history_folder(const std::string& folder);
+// The same with every size left 0, for a reader that bounds each file's size as it reads it:
+// cheaper where sizes cost a call per entry.
+std::optional<HistoryListing> list_history_folder_names(const std::string& folder);
 
 // Advances to the next entry that is a history file (valid Unicode name, not a folder).
 std::optional<HistoryFile> next_history_file(HistoryListing& listing);

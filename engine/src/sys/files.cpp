@@ -181,10 +181,10 @@ Result<std::string> read_file_at_most(const std::string& path, uint64_t largest,
                                  path, held, bound, left_as_it_is(way_out)),
                      0};
     };
-    if (const Result<FileStamp> stamp = file_stamp(path); stamp && stamp->size > largest) return too_large(stamp->size);
-    Result<std::string> text = read_file_shared(path);
-    if (text && text->size() > largest) return too_large(text->size());
-    return text;
+    Result<BoundedRead> read = read_file_within_bound(path, largest);
+    if (!read) return read.error();
+    if (read->larger) return too_large(*read->larger);
+    return std::move(read->bytes);
 }
 
 Result<std::optional<std::string>> read_file_if_present(const std::string& path, uint64_t largest) {

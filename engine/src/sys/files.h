@@ -128,6 +128,15 @@ void put_back_left_sibling(const std::string& path);
 // The whole file, opened so that other processes may write, delete or rename over it meanwhile.
 Result<std::string> read_file_shared(const std::string& path);
 
+// What read_file_within_bound found: the bytes, or the size of a file that holds more than the
+// bound (by its size once open, or by what reading it gave), without them.
+struct BoundedRead {
+    std::string bytes;
+    std::optional<uint64_t> larger;
+};
+// As read_file_shared, reading no further once the file is found larger than largest bytes.
+Result<BoundedRead> read_file_within_bound(const std::string& path, uint64_t largest);
+
 // As read_file_shared, for a file of at most largest bytes. A larger one is not read (one that
 // grew past it while read is dropped): the error says so as write_file_within does, and the
 // file counts as unreadable.

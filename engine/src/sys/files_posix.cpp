@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <limits>
 
@@ -141,8 +142,8 @@ Result<Place> open_place(const std::string& path, bool follow_folder = false) {
 }
 
 // Opens an existing name, or creates it with O_CREAT in flags, never through a link, and
-// refuses what is not a plain file.
-Result<int> open_plain(const Place& place, const std::string& path, int flags) {
+// refuses what is not a plain file; size, when given, takes the file's size.
+Result<int> open_plain(const Place& place, const std::string& path, int flags, uint64_t* size = nullptr) {
     Descriptor fd(::openat(place.at(), place.name.c_str(), flags | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0666));
     if (!fd) {
         if (errno == ELOOP) return link_error(path);
@@ -151,6 +152,7 @@ Result<int> open_plain(const Place& place, const std::string& path, int flags) {
     struct stat st {};
     if (::fstat(fd.get(), &st) != 0) return file_error("Could not read {}.", path);
     if (!plain_file(name_reading(st))) return link_error(path);
+    if (size) *size = st.st_size > 0 ? static_cast<uint64_t>(st.st_size) : 0;
     return fd.take();
 }
 
@@ -282,13 +284,16 @@ Result<void> write_file_within_user_rights(const std::string& path, std::string_
     return write_file_through_new_sibling(path, bytes);
 }
 
-Result<std::string> read_file_shared(const std::string& path) {
+Result<BoundedRead> read_file_within_bound(const std::string& path, uint64_t largest) {
     Result<Place> place = open_place(path);
     if (!place) return place.error();
-    Result<int> opened = open_plain(*place, path, O_RDONLY);
+    uint64_t size = 0;
+    Result<int> opened = open_plain(*place, path, O_RDONLY, &size);
     if (!opened) return opened.error();
     Descriptor fd(*opened);
-    std::string text;
+    if (size > largest) return BoundedRead{{}, size};
+    BoundedRead read;
+    std::string& text = read.bytes;
     char buffer[65536];
     for (;;) {
         const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
@@ -296,8 +301,20 @@ Result<std::string> read_file_shared(const std::string& path) {
         if (n < 0) return file_error("Could not read {}.", path);
         if (n == 0) break;
         text.append(buffer, static_cast<size_t>(n));
+        if (text.size() > largest) {
+            // It grew while read: its size now, which is at least what was read.
+            struct stat st {};
+            const uint64_t now = ::fstat(fd.get(), &st) == 0 && st.st_size > 0 ? static_cast<uint64_t>(st.st_size) : 0;
+            return BoundedRead{{}, std::max<uint64_t>(now, text.size())};
+        }
     }
-    return text;
+    return read;
+}
+
+Result<std::string> read_file_shared(const std::string& path) {
+    Result<BoundedRead> read = read_file_within_bound(path, UINT64_MAX);
+    if (!read) return read.error();
+    return std::move(read->bytes);
 }
 
 Result<void> append_to_file(const std::string& path, std::string_view text) {

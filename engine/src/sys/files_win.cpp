@@ -347,11 +347,20 @@ Result<void> write_file_within_user_rights(const std::string& path, std::string_
     }
 }
 
-Result<std::string> read_file_shared(const std::string& path) {
+Result<BoundedRead> read_file_within_bound(const std::string& path, uint64_t largest) {
     UniqueHandle file = open_plain(path, GENERIC_READ, share_all, OPEN_EXISTING);
     if (!file && GetLastError() == not_plain_code) return link_error("Could not open", path);
     if (!file) return file_error("Could not open {}.", path);
-    std::string text;
+    // The size of the open file, 0 where it cannot be told (reading then tells).
+    const auto size_now = [&file] {
+        LARGE_INTEGER size{};
+        return GetFileSizeEx(file.get(), &size) && size.QuadPart > 0 ? static_cast<uint64_t>(size.QuadPart) : 0;
+    };
+    if (largest < UINT64_MAX) {
+        if (const uint64_t size = size_now(); size > largest) return BoundedRead{{}, size};
+    }
+    BoundedRead read;
+    std::string& text = read.bytes;
     char buffer[65536];
     for (;;) {
         DWORD got = 0;
@@ -359,8 +368,16 @@ Result<std::string> read_file_shared(const std::string& path) {
             return file_error("Could not read {}.", path);
         if (got == 0) break;
         text.append(buffer, got);
+        // It grew while read: its size now, which is at least what was read.
+        if (text.size() > largest) return BoundedRead{{}, std::max<uint64_t>(size_now(), text.size())};
     }
-    return text;
+    return read;
+}
+
+Result<std::string> read_file_shared(const std::string& path) {
+    Result<BoundedRead> read = read_file_within_bound(path, UINT64_MAX);
+    if (!read) return read.error();
+    return std::move(read->bytes);
 }
 
 Result<void> append_to_file(const std::string& path, std::string_view text) {

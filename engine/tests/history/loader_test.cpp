@@ -524,3 +524,53 @@ TEST(HistoryLoader, LoadsWhatTheRecordReaderReads) {
         EXPECT_EQ(loaded_text(loaded), read_text({c.bytes, second})) << c.what;
     }
 }
+
+// Files that open with the same definitions, byte for byte, or nearly: each loads as the record
+// reader reads it, whatever the last file did with those apps and ids.
+TEST(HistoryLoader, RepeatedOpeningDefinitions) {
+    const std::string a = definition(0, "a", "Ay");
+    const std::string b = definition(1, "b", "Bee");
+    const std::string both = a + b;
+    std::string damaged_b = b;
+    damaged_b.back() = static_cast<char>(damaged_b.back() ^ 0x01);
+    struct Case {
+        const char* what;
+        std::vector<std::string> files;
+    };
+    const Case cases[] = {
+        {"the same opening in every file", {both + loaded_sample(0, {0, 1}), both + loaded_sample(0, {1}),
+                                            both + loaded_sample(0, {0})}},
+        {"an app renamed after the opening",
+         {both + loaded_sample(0, {0, 1}) + definition(0, "a", "Renamed") + loaded_sample(5, {0}),
+          both + loaded_sample(0, {0}), both + loaded_sample(0, {0, 1})}},
+        {"an app renamed under another id after the opening",
+         {both + loaded_sample(0, {0}) + definition(9, "b", "Renamed") + loaded_sample(5, {9}),
+          both + loaded_sample(0, {1}), both + loaded_sample(0, {1})}},
+        {"an opening that gives an id twice", {a + definition(0, "b", "Bee") + loaded_sample(0, {0}),
+                                               a + definition(0, "b", "Bee") + loaded_sample(0, {0}),
+                                               a + loaded_sample(0, {0})}},
+        {"an opening that gives an app two ids", {a + definition(1, "a", "Ay two") + loaded_sample(0, {0, 1}),
+                                                  a + definition(1, "a", "Ay two") + loaded_sample(0, {0}),
+                                                  a + definition(1, "a", "Ay two") + loaded_sample(0, {1})}},
+        {"the next opening longer", {a + loaded_sample(0, {0}), both + loaded_sample(0, {0, 1}),
+                                     both + definition(2, "c", "Sea") + loaded_sample(0, {2})}},
+        {"the next opening shorter", {both + loaded_sample(0, {0, 1}), a + loaded_sample(0, {0}),
+                                      both + loaded_sample(0, {1})}},
+        {"ids swapped", {both + loaded_sample(0, {0, 1}), definition(0, "b", "Bee") + definition(1, "a", "Ay") +
+                                                              loaded_sample(0, {0}),
+                         both + loaded_sample(0, {0})}},
+        {"an opening cut by damage", {a + damaged_b + loaded_sample(0, {0}), both + loaded_sample(0, {1}),
+                                      a + damaged_b + loaded_sample(0, {0})}},
+        {"a file without samples", {both, both + loaded_sample(0, {1}), both}},
+    };
+    for (const Case& c : cases) {
+        ScratchFolder scratch;
+        for (size_t i = 0; i < c.files.size(); ++i)
+            write_history_file(scratch.path(), HistoryKind::Five, 600 * (i + 1), c.files[i]);
+        const LoadedHistory loaded = load_history(scratch.path(), HistoryKind::Five, 0, UINT64_MAX);
+        std::vector<std::string> whole;
+        for (size_t i = 0; i < c.files.size(); ++i)
+            whole.push_back(history_file_header(HistoryKind::Five, 600 * (i + 1)) + c.files[i]);
+        EXPECT_EQ(loaded_text(loaded), read_text(whole)) << c.what;
+    }
+}
