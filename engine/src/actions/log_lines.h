@@ -13,6 +13,7 @@
 #include "base/process_id.h"
 #include "sys/process_facts.h"
 #include "sys/program_file.h"
+#include "sys/run_as.h"
 
 // The kinds of process action; the values are stored.
 enum class ActionKind : uint32_t {

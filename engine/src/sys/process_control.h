@@ -13,6 +13,7 @@
 
 #include "base/result.h"
 #include "sys/process_facts.h"
+#include "sys/run_as.h"
 #include "sys/winlist.h"
 
 // Why an operation did not reach a process; the values are stored.

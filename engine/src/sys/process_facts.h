@@ -76,11 +76,3 @@ std::string quote_arguments(const std::vector<std::string>& args);
 // Splits a command line into arguments by Windows' quoting and backslash rules: the inverse of
 // quote_command_line.
 std::vector<std::string> split_command_line(std::string_view text);
-
-// The user a Linux process runs as: its real user and group and its supplementary groups.
-struct RunAs {
-    uint32_t uid = 0;
-    uint32_t gid = 0;
-    std::vector<uint32_t> groups;
-    bool operator==(const RunAs&) const = default;
-};

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "sys/process_facts.h"
+#include "sys/run_as.h"
 
 // The fields of /proc/[pid]/stat (or a task's stat) that the stand-ins read.
 struct ProcStat {
