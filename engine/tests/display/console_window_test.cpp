@@ -112,9 +112,9 @@ TEST(StartAgain, TheProgramIsTheShellsChildNotOurs) {
     const std::optional<ActionSummary> again = undo_entry(context, ended.id, std::nullopt, false);
     ASSERT_TRUE(again);
     ASSERT_EQ(again->done, 1u) << again->note;
-    // Wine's files grant the user's own rights everything: the shell's rights, and it says so.
-    EXPECT_EQ(again->note, "Started without administrator rights: your own rights can change its program file or the "
-                           "folder it is in.");
+    // Under Wine the shell runs elevated too, as Windows' does with UAC turned off: the user's
+    // programs hold these rights already, so nothing is withheld.
+    EXPECT_EQ(again->note, "Started again.");
     EXPECT_EQ(console_of_helper(written), shell_parent);
     end_process(log.entries.back().pids.front().pid);
 
