@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -248,17 +249,32 @@ Result<uint32_t> start_detached(const std::string& path, const std::string& comm
     // Closed in the program by its exec; only what is safe after a fork runs in the children.
     int pipe_ends[2];
     if (pipe2(pipe_ends, O_CLOEXEC) != 0) return failed(errno);
+    // The program holds none of our standard handles, as one the shell starts holds none of ours:
+    // a console mode's output ends when the mode does.
+    const int null_device = open("/dev/null", O_RDWR | O_CLOEXEC);
+    if (null_device < 0) {
+        const int error = errno;
+        close(pipe_ends[0]);
+        close(pipe_ends[1]);
+        return failed(error);
+    }
     const pid_t middle = fork();
     if (middle < 0) {
         const int error = errno;
         close(pipe_ends[0]);
         close(pipe_ends[1]);
+        close(null_device);
         return failed(error);
     }
     if (middle == 0) {
         setsid();
         const pid_t pid = fork();
         if (pid == 0) {
+            // Signals a console mode holds off while it acts are not held off in the program.
+            sigset_t none;
+            sigemptyset(&none);
+            sigprocmask(SIG_SETMASK, &none, nullptr);
+            for (int fd = 0; fd <= 2; ++fd) dup2(null_device, fd);
             if ((!run_as || become(*run_as, groups)) && (!folder || chdir(folder->c_str()) == 0))
                 execv(path.c_str(), argv.data());
             report_start(pipe_ends[1], {1, errno});
@@ -268,6 +284,7 @@ Result<uint32_t> start_detached(const std::string& path, const std::string& comm
         _exit(0);
     }
     close(pipe_ends[1]);
+    close(null_device);
     while (waitpid(middle, nullptr, 0) < 0 && errno == EINTR) {
     }
     // Read until both children closed the pipe: the middle one by ending, the program by its exec.
@@ -296,7 +313,11 @@ Result<uint32_t> start_process(const std::string& path, const std::string& comma
 
 Result<uint32_t> start_process_as(const std::string& path, const std::string& command_line,
                                   const std::optional<std::string>& folder, const RunAs& run_as) {
-    if (run_as.uid == 0) return Error{"The program could not be started.", static_cast<uint32_t>(EPERM)};
+    // Never root; and -1, which the system calls take as "leave it as it is", is no user or group.
+    constexpr uint32_t unchanged = static_cast<uint32_t>(-1);
+    if (run_as.uid == 0 || run_as.uid == unchanged || run_as.gid == unchanged ||
+        std::find(run_as.groups.begin(), run_as.groups.end(), unchanged) != run_as.groups.end())
+        return Error{"The program could not be started.", static_cast<uint32_t>(EPERM)};
     return start_detached(path, command_line, folder, &run_as);
 }
 
@@ -325,8 +346,16 @@ Result<pid_t> spawn_child(const std::string& path, const std::string& command_li
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     if (folder) posix_spawn_file_actions_addchdir_np(&actions, folder->c_str());
+    // Signals a console mode holds off while it acts are not held off in the child.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t none;
+    sigemptyset(&none);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
     pid_t pid = 0;
-    const int error = posix_spawn(&pid, path.c_str(), &actions, nullptr, argv.data(), environ);
+    const int error = posix_spawn(&pid, path.c_str(), &actions, &attributes, argv.data(), environ);
+    posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     if (error != 0) return Error{"The program could not be started.", static_cast<uint32_t>(error)};
     return pid;

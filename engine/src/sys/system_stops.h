@@ -1,6 +1,6 @@
 #pragma once
 // How the system stops the program. On Linux a logout, a shutdown or kill sends SIGTERM or
-// SIGHUP; on Windows a logoff or shutdown tells each top-level window that the session ends
+// SIGHUP, and Ctrl+C in the terminal SIGINT; on Windows a logoff or shutdown tells each top-level window that the session ends
 // (WM_ENDSESSION) and ends the process as soon as the window has answered. And the one signal no
 // mode may die of: SIGXFSZ, sent by a write past the file-size limit (ulimit -f).
 
@@ -11,7 +11,7 @@
 // signal's default. Nothing on Windows.
 void ignore_file_size_signal();
 
-// Linux: from now on SIGTERM and SIGHUP each write a byte into a pipe instead of ending the
+// Linux: from now on SIGTERM, SIGHUP and SIGINT each write a byte into a pipe instead of ending the
 // process; the pipe's read end (non-blocking, not inherited), which the event loop watches. A
 // signal that came before anyone watches waits there. None on Windows, or when no pipe could
 // be made (the signals then end the process as before).

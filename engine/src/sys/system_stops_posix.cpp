@@ -41,7 +41,7 @@ std::optional<int> catch_stop_signals() {
     action.sa_handler = write_stop_byte;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    for (const int signal : {SIGTERM, SIGHUP}) ::sigaction(signal, &action, nullptr);
+    for (const int signal : {SIGTERM, SIGHUP, SIGINT}) ::sigaction(signal, &action, nullptr);
     return ends[0];
 }
 

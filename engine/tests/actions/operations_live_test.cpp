@@ -8,8 +8,11 @@
 #include <bit>
 #include <filesystem>
 #ifndef _WIN32
+#include <pthread.h>
+#include <signal.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <fstream>
 #include <sstream>
 
@@ -269,14 +272,30 @@ TEST(LiveOperations, StartAgainAsTheUserNeedsAShell) {
 // Linux has no desktop shell to hand it to: whatever rights it ran with, the program started
 // again runs in a session of its own and its parent is not us, so it is neither listed nor ended
 // with us.
+// Nor does it hold what a console mode holds while it acts: the stop signals it holds off, and
+// its output, which a pipe's reader would otherwise wait on until the program ends.
 TEST(LiveOperations, StartAgainLeavesNoChildOfOurs) {
     for (const bool admin : {false, true}) {
         SCOPED_TRACE(admin ? "elevated" : "plain");
         // As root, a program that ran without root's rights, its user not noted, is not started.
         if (!admin && is_elevated()) continue;
         const UndoStart start{spinner_path(), quote_command_line({spinner_path(), "60"}), std::nullopt, admin};
+        sigset_t stops, before;
+        sigemptyset(&stops);
+        sigaddset(&stops, SIGTERM);
+        sigaddset(&stops, SIGHUP);
+        ASSERT_EQ(pthread_sigmask(SIG_BLOCK, &stops, &before), 0);
         const Result<uint32_t> launched = start_again(start, std::nullopt, true).started;
+        pthread_sigmask(SIG_SETMASK, &before, nullptr);
         ASSERT_TRUE(launched.ok()) << launched.error().message << " " << launched.error().code;
+        const std::string proc = "/proc/" + std::to_string(*launched);
+        std::ifstream status(proc + "/status");
+        std::string line;
+        while (std::getline(status, line) && !line.starts_with("SigBlk:")) {
+        }
+        EXPECT_EQ(line, "SigBlk:\t0000000000000000");
+        for (const char* fd : {"/fd/0", "/fd/1", "/fd/2"})
+            EXPECT_EQ(std::filesystem::read_symlink(proc + fd), "/dev/null") << fd;
         const ProcessId id = started_identity(*launched);
         std::ifstream file("/proc/" + std::to_string(*launched) + "/stat");
         std::stringstream text;
@@ -288,6 +307,19 @@ TEST(LiveOperations, StartAgainLeavesNoChildOfOurs) {
         EXPECT_EQ(apply_process_op(ActionKind::End, 0, {id}, std::nullopt, current_process_id()).done,
                   std::vector<ProcessId>{id});
         EXPECT_TRUE(wait_until([&] { return still_running({id}).empty(); }));
+    }
+}
+
+// A user read from a line of the log is refused where the system calls would take it as "leave
+// it as it is", which as root means root; before anything starts, whoever runs the test.
+TEST(LiveOperations, StartAsRefusesRootAndTheUnchangedId) {
+    constexpr uint32_t unchanged = static_cast<uint32_t>(-1);
+    const RunAs refused[] = {{0, 0, {}}, {unchanged, unchanged, {}}, {65534, unchanged, {}}, {65534, 65534, {unchanged}}};
+    for (const RunAs& run_as : refused) {
+        const Result<uint32_t> started =
+            start_process_as(spinner_path(), quote_command_line({spinner_path(), "60"}), std::nullopt, run_as);
+        ASSERT_FALSE(started.ok()) << run_as.uid << ":" << run_as.gid;
+        EXPECT_EQ(started.error().code, static_cast<uint32_t>(EPERM));
     }
 }
 #endif

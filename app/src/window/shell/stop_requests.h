@@ -1,8 +1,9 @@
 #pragma once
-// The system's stops close the program as Quit does. On Linux SIGTERM and SIGHUP (a logout, a
-// shutdown, kill) end the event loop, after which the exit path runs as after Quit. On Windows a
-// logoff or shutdown ends the process as soon as the window has answered WM_ENDSESSION, so the
-// exit path runs while that message is handled, and the process ends there.
+// The system's stops close the program as Quit does. On Linux SIGTERM, SIGHUP and SIGINT (a
+// logout, a shutdown, kill, Ctrl+C in the terminal) end the event loop, after which the exit
+// path runs as after Quit. On Windows a logoff or shutdown ends the process as soon as the window
+// has answered WM_ENDSESSION, so the exit path runs while that message is handled, and the
+// process ends there.
 
 #include <functional>
 #include <memory>

@@ -152,15 +152,15 @@ TEST(Program, ADataDirWithoutAFolderIsNotTheCurrentFolder) {
     }
 }
 
-// A stop of the system (SIGTERM or SIGHUP, as a logout, a shutdown or kill sends) closes the
-// window as Quit does: the timed pause it holds is resumed and logged, instance.txt goes, and
-// the program ends by itself. A signal at its default would end it with the pause held for good.
+// A stop of the system (SIGTERM or SIGHUP, as a logout, a shutdown or kill sends, or SIGINT from
+// Ctrl+C in the terminal) closes the window as Quit does: the timed pause it holds is resumed and
+// logged, instance.txt goes, and the program ends by itself. A signal at its default would end it with the pause held for good.
 TEST(Program, AStopSignalClosesAsQuitDoes) {
     const auto state = [](uint32_t pid) {
         const std::optional<ProcStat> stat = parse_proc_stat(read_bytes("/proc/" + std::to_string(pid) + "/stat"));
         return stat ? stat->state : '?';
     };
-    for (const int stop : {SIGTERM, SIGHUP}) {
+    for (const int stop : {SIGTERM, SIGHUP, SIGINT}) {
         SCOPED_TRACE(stop);
         ScratchFolder folder;
         const std::string data = folder.file("data");
