@@ -179,8 +179,9 @@ std::unique_ptr<View> start_view(UiGlobalsHolder& globals, const std::vector<std
     // What the window shows before the first sample: the rights note, the search and sort, the
     // start page with its Monitor tab, and the System info part.
     MainWindow& window = globals.main_window();
-    window.set_admin_note(view->elevated ? QString()
-                                         : QStringLiteral("Without administrator rights, Windows hides some details."));
+    const char* hidden_note = own_system() == OwnSystem::Linux ? "Without root's rights, Linux hides some details."
+                                                               : "Without administrator rights, Windows hides some details.";
+    window.set_admin_note(view->elevated ? QString() : QString::fromUtf8(hidden_note));
     window.set_search_text(QString::fromStdString(start.search.value_or(std::string())));
     window.set_sort_column(static_cast<int>(view->list.sort_column));
     window.set_sort_descending(view->list.sort_descending);
