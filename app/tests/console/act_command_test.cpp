@@ -1091,13 +1091,15 @@ TEST(ActCommand, TheCriticalInitProcessIsNeverReportedEnded) {
     ScratchFolder folder;
     const ActRun asked = act(folder, {"--act", "end", "--pid", "1"});
     EXPECT_EQ(asked.code, 4u) << asked.text;
-    EXPECT_TRUE(has_line(asked.text, "Windows marks it as critical: the PC stops with an error and restarts. Work not "
+    EXPECT_TRUE(has_line(asked.text, "Linux cannot run without it: ending it stops the PC with an error. Work not "
                                      "saved anywhere is lost."))
         << asked.text;
+    EXPECT_EQ(asked.text.find("Windows"), std::string::npos) << asked.text;
 
     const ActRun forced = act(folder, {"--act", "end", "--pid", "1", "--yes"});
     EXPECT_EQ(forced.code, 1u) << forced.text;
     EXPECT_NE(forced.text.find("\nResult: Could not end "), std::string::npos) << forced.text;
-    EXPECT_NE(forced.text.find(". Windows refused. "), std::string::npos) << forced.text;
+    EXPECT_NE(forced.text.find(". The system refused. "), std::string::npos) << forced.text;
+    EXPECT_EQ(forced.text.find("Windows"), std::string::npos) << forced.text;
     EXPECT_EQ(forced.text.find("Ended"), std::string::npos) << forced.text;
 }

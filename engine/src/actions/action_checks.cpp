@@ -46,10 +46,16 @@ std::string_view done_verb(ActionKind kind) {
     }
 }
 
-std::string rights_sentence(bool elevated, std::string_view what) {
+std::string rights_sentence(bool elevated, std::string_view what, OwnSystem system) {
+    if (system == OwnSystem::Linux)
+        return elevated ? fmt::format("The system protects {}, even from root.", what)
+                        : fmt::format("Without root's rights, Varnoke cannot change {}.", what);
     return elevated ? fmt::format("It protects {}, even from administrators.", what)
                     : fmt::format("Without administrator rights, Varnoke cannot change {}.", what);
 }
+
+// Who refused or failed, as the outcome texts name it.
+std::string_view refuser(OwnSystem system) { return system == OwnSystem::Linux ? "The system" : "Windows"; }
 
 std::string with_if_ended(std::string text, const std::string& if_ended) {
     if (if_ended.empty()) return text;
@@ -117,7 +123,11 @@ std::optional<std::string> refusal(ActionKind kind, const ActionFacts& facts) {
         case ActionKind::Pause:
             if (facts.paused) return "It is already paused.";
             if (windows_needs_it(facts))
-                return "Varnoke does not pause programs Windows needs. Paused, they can stop the whole PC responding.";
+                return facts.system == OwnSystem::Linux
+                           ? "Varnoke does not pause programs the system needs. Paused, they can stop the whole PC "
+                             "responding."
+                           : "Varnoke does not pause programs Windows needs. Paused, they can stop the whole PC "
+                             "responding.";
             break;
         case ActionKind::Resume:
             if (!facts.paused) return "It is not paused.";
@@ -160,15 +170,26 @@ bool needs_confirmation(ActionKind kind, const ActionFacts& facts) {
 }
 
 std::string confirmation_text(ActionKind kind, const ActionFacts& facts) {
+    const bool linux_system = facts.system == OwnSystem::Linux;
     if (kind == ActionKind::LimitCores || kind == ActionKind::LowerPriority)
-        return "Windows needs this one to keep up. Slowing it can make the whole PC slow. Go ahead anyway?";
+        return linux_system
+                   ? "The system needs this one to keep up. Slowing it can make the whole PC slow. Go ahead anyway?"
+                   : "Windows needs this one to keep up. Slowing it can make the whole PC slow. Go ahead anyway?";
     if (!ends(kind)) return "";
+    // Linux stops with an error when its first process ends; whether the PC restarts then is up to
+    // the system's settings.
     if (facts.critical)
-        return "Windows marks it as critical: the PC stops with an error and restarts. Work not saved anywhere is "
-               "lost.";
+        return linux_system
+                   ? "Linux cannot run without it: ending it stops the PC with an error. Work not saved anywhere is "
+                     "lost."
+                   : "Windows marks it as critical: the PC stops with an error and restarts. Work not saved anywhere "
+                     "is lost.";
     if (facts.tree_has_critical)
-        return "It started a process Windows marks as critical. Ending that stops the PC with an error and restarts "
-               "it. Work not saved anywhere is lost.";
+        return linux_system
+                   ? "It started a process Linux cannot run without. Ending that stops the PC with an error. Work "
+                     "not saved anywhere is lost."
+                   : "It started a process Windows marks as critical. Ending that stops the PC with an error and "
+                     "restarts it. Work not saved anywhere is lost.";
     return "Varnoke's advice is to leave it running. End it anyway?";
 }
 
@@ -278,7 +299,8 @@ std::string action_headline(ActionKind kind, uint32_t value, std::string_view la
     return "";
 }
 
-std::string action_outcome_text(ActionKind kind, uint32_t value, const ProcessOpResult& result, bool elevated) {
+std::string action_outcome_text(ActionKind kind, uint32_t value, const ProcessOpResult& result, bool elevated,
+                                OwnSystem system) {
     const size_t done = result.done.size();
     size_t failures = 0;
     bool denied = false;
@@ -298,17 +320,19 @@ std::string action_outcome_text(ActionKind kind, uint32_t value, const ProcessOp
     if (failures > 0) {
         if (done > 0) {
             if (denied)
-                return fmt::format("{} {} of {}. Windows refused the other {}. {}", done_verb(kind), done,
-                                   done + failures, failures, rights_sentence(elevated, "them"));
+                return fmt::format("{} {} of {}. {} refused the other {}. {}", done_verb(kind), done,
+                                   done + failures, refuser(system), failures,
+                                   rights_sentence(elevated, "them", system));
             if (spans_groups)
                 return fmt::format("{} {} of {}. {}", done_verb(kind), done, done + failures, groups_sentence);
-            return fmt::format("{} {} of {}. Windows could not do the other {}.", done_verb(kind), done,
-                               done + failures, failures);
+            return fmt::format("{} {} of {}. {} could not do the other {}.", done_verb(kind), done,
+                               done + failures, refuser(system), failures);
         }
         if (denied)
-            return fmt::format("Windows refused. {}", rights_sentence(elevated, failures == 1 ? "this one" : "them"));
+            return fmt::format("{} refused. {}", refuser(system),
+                               rights_sentence(elevated, failures == 1 ? "this one" : "them", system));
         if (spans_groups) return std::string(groups_sentence);
-        return "Windows could not do it.";
+        return fmt::format("{} could not do it.", refuser(system));
     }
     switch (kind) {
         case ActionKind::End:

@@ -33,6 +33,7 @@ struct ActionFacts {
     bool started_others = false;               // one process whose tree walk holds two or more
     bool tree_has_critical = false;            // the tree walk from it reaches a critical process
     bool has_window = false;                   // a target process has a program window
+    OwnSystem system = own_system();           // whose refusals and warnings the texts speak of
 };
 
 // The facts of a target; the caller builds the target's card (without a signature check) and
@@ -95,8 +96,10 @@ std::string action_description(ActionKind kind, const ActionDescriptionInput& in
 // target's name; done the number of processes reached.
 std::string action_headline(ActionKind kind, uint32_t value, std::string_view label, size_t done);
 
-// How it went, from the operation's result; elevated: this program runs with administrator rights.
-std::string action_outcome_text(ActionKind kind, uint32_t value, const ProcessOpResult& result, bool elevated);
+// How it went, from the operation's result; elevated: this program runs with administrator (on
+// Linux, root's) rights; system: whose refusals the text names.
+std::string action_outcome_text(ActionKind kind, uint32_t value, const ProcessOpResult& result, bool elevated,
+                                OwnSystem system = own_system());
 
 // The target's name and program file name as the log entry records them.
 std::string process_in_app_label(const AppGroup& line, const ProcessInfo* member);

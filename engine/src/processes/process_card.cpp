@@ -8,7 +8,13 @@
 
 namespace {
 
-constexpr std::string_view critical_effect = "Windows stops with an error and the PC restarts.";
+// What ending a process the system cannot run without does. Whether Linux restarts the PC then is
+// up to its settings.
+std::string critical_effect(OwnSystem system) {
+    return system == OwnSystem::Linux ? "Linux cannot run without it: the PC stops with an error."
+                                      : "Windows stops with an error and the PC restarts.";
+}
+
 constexpr std::string_view no_notes = "No notes on this program yet. The facts here come from the file itself.";
 
 // What ending a browser's sub-process does, by its role.
@@ -84,7 +90,8 @@ ProcessCard special_line_card(const AppGroup& line) {
 }  // namespace
 
 ProcessCard process_card(const AppGroup& line, const ProcessInfo& process, const CardLibrary& cards,
-                         SignatureState state, const SignatureCheck& check, const LocalClock& clock) {
+                         SignatureState state, const SignatureCheck& check, const LocalClock& clock,
+                         OwnSystem system) {
     static const ProcessFacts no_facts;
     const ProcessFacts& facts = process.facts ? *process.facts : no_facts;
     const Card* card = find_card(cards, facts.name);
@@ -99,7 +106,7 @@ ProcessCard process_card(const AppGroup& line, const ProcessInfo& process, const
         if (!svchost && card && card->end == EndVerdict::Never && !card->if_ended.empty())
             effect = {EndVerdict::Never, card->if_ended};
         else
-            effect = {EndVerdict::Never, std::string(critical_effect)};
+            effect = {EndVerdict::Never, critical_effect(system)};
     } else if (std::optional<EndingEffect> by_role = role_effect(role)) {
         effect = std::move(*by_role);
     } else if (svchost && !process.services.empty()) {
@@ -108,6 +115,7 @@ ProcessCard process_card(const AppGroup& line, const ProcessInfo& process, const
                                         : "The services inside it stop. Windows starts some of them again by itself."};
     } else {
         EffectContext context;
+        context.system = system;
         if (!same_file && !special && line.members.size() >= 2) context.part_of = line.name;
         context.has_windows = !process.window_titles.empty();
         context.has_services = !process.services.empty();
@@ -133,11 +141,12 @@ ProcessCard process_card(const AppGroup& line, const ProcessInfo& process, const
 }
 
 ProcessCard line_card(const AppGroup& line, const CardLibrary& cards, SignatureState state,
-                      const SignatureCheck& check, const LocalClock& clock) {
+                      const SignatureCheck& check, const LocalClock& clock, OwnSystem system) {
     if (is_special_line(line)) return special_line_card(line);
 
     const Card* card = line.facts ? find_card(cards, line.facts->name) : nullptr;
     EffectContext context;
+    context.system = system;
     context.has_windows = line.kind == AppKind::Apps;
     context.has_services = line.members.size() == 1 && !line.members[0].services.empty();
     context.windows_part = line.kind == AppKind::Windows;
@@ -166,10 +175,10 @@ ProcessCard line_card(const AppGroup& line, const CardLibrary& cards, SignatureS
 EndingEffect ending_effect(const Card* card, bool critical, const EffectContext& context) {
     if (card && critical) {
         if (card->end == EndVerdict::Never && !card->if_ended.empty()) return {EndVerdict::Never, card->if_ended};
-        return {EndVerdict::Never, std::string(critical_effect)};
+        return {EndVerdict::Never, critical_effect(context.system)};
     }
     if (card && card->end != EndVerdict::Unknown) return {card->end, card->if_ended};
-    if (critical) return {EndVerdict::Never, std::string(critical_effect)};
+    if (critical) return {EndVerdict::Never, critical_effect(context.system)};
     if (context.has_windows) return {EndVerdict::Care, "It closes. Anything not saved in it is lost."};
     if (context.has_services)
         return {EndVerdict::Care, "The service stops. Whatever relies on it stops working until it starts again."};

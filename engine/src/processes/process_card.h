@@ -13,6 +13,7 @@
 #include "cards/signature.h"
 #include "base/when_text.h"
 #include "processes/grouping.h"
+#include "sys/env.h"
 
 // One fact: a fixed label ("Publisher", "Signature", "File", "Folder", "File created",
 // "Description", "Started", "Part of", "Open windows", "Services", "Made of", "Inside") and its
@@ -45,6 +46,7 @@ struct EffectContext {
     bool has_windows = false;
     bool has_services = false;
     bool windows_part = false;
+    OwnSystem system = own_system();  // whose stop the text on a critical process names
 };
 
 struct EndingEffect {
@@ -55,11 +57,12 @@ struct EndingEffect {
 
 // The card of one member of `line`. The check is read only when the state is Done.
 ProcessCard process_card(const AppGroup& line, const ProcessInfo& process, const CardLibrary& cards,
-                         SignatureState state, const SignatureCheck& check, const LocalClock& clock);
+                         SignatureState state, const SignatureCheck& check, const LocalClock& clock,
+                         OwnSystem system = own_system());
 
 // The card of a whole line; the check is of the lead's program file.
 ProcessCard line_card(const AppGroup& line, const CardLibrary& cards, SignatureState state,
-                      const SignatureCheck& check, const LocalClock& clock);
+                      const SignatureCheck& check, const LocalClock& clock, OwnSystem system = own_system());
 
 // Whether ending a program is a good idea and what happens then, from its card when it has one.
 EndingEffect ending_effect(const Card* card, bool critical, const EffectContext& context);

@@ -9,9 +9,11 @@ namespace {
 
 using K = ActionKind;
 
-// One process of the target, allowed everything: 8 cores, nothing paused, lowered or limited.
+// One process of the target on Windows, allowed everything: 8 cores, nothing paused, lowered or
+// limited.
 ActionFacts one_process() {
     ActionFacts facts;
+    facts.system = OwnSystem::Windows;
     facts.cores = 8;
     facts.has_window = true;
     return facts;
@@ -70,6 +72,8 @@ TEST(Refusal, EveryRowInItsOrder) {
         {K::Pause, with([](ActionFacts& f) { f.paused = true; f.critical = true; }), "It is already paused."},
         {K::Pause, with([](ActionFacts& f) { f.critical = true; }), pause_needed_text},
         {K::Pause, with([](ActionFacts& f) { f.verdict = EndVerdict::Never; }), pause_needed_text},
+        {K::Pause, with([](ActionFacts& f) { f.critical = true; f.system = OwnSystem::Linux; }),
+         "Varnoke does not pause programs the system needs. Paused, they can stop the whole PC responding."},
         {K::Pause, with([](ActionFacts& f) { f.verdict = EndVerdict::Care; }), std::nullopt},
         {K::Resume, one_process(), "It is not paused."},
         {K::Resume, with([](ActionFacts& f) { f.paused = true; }), std::nullopt},
@@ -127,6 +131,19 @@ TEST(Confirmation, WhatWindowsNeedsIsAskedTwice) {
     const std::string tree = "It started a process Windows marks as critical. Ending that stops the PC with an error "
                              "and restarts it. Work not saved anywhere is lost.";
     const std::string advice = "Varnoke's advice is to leave it running. End it anyway?";
+    // Linux names no critical mark: only its first process is one it cannot run without.
+    const std::string linux_keep_up =
+        "The system needs this one to keep up. Slowing it can make the whole PC slow. Go ahead anyway?";
+    const std::string linux_critical =
+        "Linux cannot run without it: ending it stops the PC with an error. Work not saved anywhere is lost.";
+    const std::string linux_tree = "It started a process Linux cannot run without. Ending that stops the PC with an "
+                                   "error. Work not saved anywhere is lost.";
+    const auto on_linux = [](std::function<void(ActionFacts&)> change) {
+        return with([&](ActionFacts& f) {
+            f.system = OwnSystem::Linux;
+            change(f);
+        });
+    };
     struct Case {
         ActionKind kind;
         ActionFacts facts;
@@ -152,6 +169,14 @@ TEST(Confirmation, WhatWindowsNeedsIsAskedTwice) {
         {K::Pause, with(is_critical), false, ""},
         {K::SafeStop, with(never), false, ""},
         {K::Resume, with(is_critical), false, ""},
+        {K::End, on_linux(is_critical), true, linux_critical},
+        {K::EndTree, on_linux([](ActionFacts& f) { f.critical = true; f.tree_has_critical = true; }), true,
+         linux_critical},
+        {K::End, on_linux(tree_critical), true, linux_tree},
+        {K::End, on_linux(never), true, advice},
+        {K::LimitCores, on_linux(is_critical), true, linux_keep_up},
+        {K::LowerPriority, on_linux(never), true, linux_keep_up},
+        {K::Pause, on_linux(is_critical), false, ""},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(needs_confirmation(c.kind, c.facts), c.asked) << static_cast<int>(c.kind);
@@ -294,6 +319,7 @@ TEST(ActionTexts, OutcomesWordTheMix) {
         ProcessOpResult result;
         bool elevated;
         const char* text;
+        OwnSystem system = OwnSystem::Windows;
     };
     const Case cases[] = {
         // Nobody reached and nothing failed but for processes already gone.
@@ -315,6 +341,21 @@ TEST(ActionTexts, OutcomesWordTheMix) {
         {K::LimitCores, 2, op({}, {denied_d, failed_e}), false,
          "Windows refused. Without administrator rights, Varnoke cannot change them."},
         {K::Pause, 0, op({}, {failed_d, failed_e}), false, "Windows could not do it."},
+        // Linux names the system and root's rights.
+        {K::End, 0, op({a, b, c}, {denied_d, denied_e}), false,
+         "Ended 3 of 5. The system refused the other 2. Without root's rights, Varnoke cannot change them.",
+         OwnSystem::Linux},
+        {K::EndTree, 0, op({a, b, c}, {denied_d, failed_e}), true,
+         "Ended 3 of 5. The system refused the other 2. The system protects them, even from root.", OwnSystem::Linux},
+        {K::Pause, 0, op({a}, {failed_d, gone_b}), false, "Paused 1 of 2. The system could not do the other 1.",
+         OwnSystem::Linux},
+        {K::End, 0, op({}, {denied_d}), false,
+         "The system refused. Without root's rights, Varnoke cannot change this one.", OwnSystem::Linux},
+        {K::End, 0, op({}, {denied_d, gone_a}), true, "The system refused. The system protects this one, even from root.",
+         OwnSystem::Linux},
+        {K::Pause, 0, op({}, {failed_d, failed_e}), false, "The system could not do it.", OwnSystem::Linux},
+        {K::Pause, 0, op({a}, {}), false, "Paused. It stays paused until you resume it, even if Varnoke closes.",
+         OwnSystem::Linux},
         // A process across processor groups (more than 64 processors) is told plainly.
         {K::LimitCores, 2, op({}, {groups_d}), false,
          "This PC has more than 64 processors, and Windows limits the cores only of a program that runs in one "
@@ -339,7 +380,7 @@ TEST(ActionTexts, OutcomesWordTheMix) {
         {K::StartAgain, 0, op({a}, {}), false, "Started again."},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(action_outcome_text(c.kind, c.value, c.result, c.elevated), c.text) << c.text;
+        EXPECT_EQ(action_outcome_text(c.kind, c.value, c.result, c.elevated, c.system), c.text) << c.text;
 }
 
 TEST(ActionTexts, LabelsAndFileNames) {

@@ -93,8 +93,9 @@ std::vector<std::string> labels(const ProcessCard& card) {
     return out;
 }
 
-ProcessCard card_of(const AppGroup& line, size_t index = 0) {
-    return process_card(line, line.members.at(index), known_cards(), SignatureState::NotAsked, {}, test_clock());
+ProcessCard card_of(const AppGroup& line, size_t index = 0, OwnSystem system = OwnSystem::Windows) {
+    return process_card(line, line.members.at(index), known_cards(), SignatureState::NotAsked, {}, test_clock(),
+                        system);
 }
 
 }  // namespace
@@ -140,22 +141,31 @@ TEST(ProcessCard, BrowserRoles) {
 
 TEST(ProcessCard, CriticalProcesses) {
     const std::string crash = "Windows stops with an error and the PC restarts.";
+    const std::string linux_crash = "Linux cannot run without it: the PC stops with an error.";
     struct Case {
         const char* file;
         const char* services;  // one service, or none
         const char* if_ended;
+        OwnSystem system = OwnSystem::Windows;
     };
     const Case cases[] = {
         {"wininit.exe", nullptr, "Windows stops at once."},  // its card says never
         {"csrss.exe", nullptr, crash.c_str()},                 // no card
         {"svchost.exe", "RpcSs", crash.c_str()},               // the svchost card never speaks for it
+        {"systemd", nullptr, linux_crash.c_str(), OwnSystem::Linux},
+        {"svchost.exe", "RpcSs", linux_crash.c_str(), OwnSystem::Linux},
     };
     for (const Case& c : cases) {
         ProcessInfo p = card_member(c.file, facts(c.file, std::nullopt, std::nullopt, true));
         if (c.services) p.services = {c.services};
-        const ProcessCard card = card_of(line_of({p}));
+        const AppGroup line = line_of({p});
+        const ProcessCard card = card_of(line, 0, c.system);
         EXPECT_EQ(card.end, EndVerdict::Never) << c.file;
         EXPECT_EQ(card.if_ended, c.if_ended) << c.file;
+        if (c.services) continue;
+        // The whole line's card says the same of its critical lead.
+        const ProcessCard whole = line_card(line, known_cards(), SignatureState::NotAsked, {}, test_clock(), c.system);
+        EXPECT_EQ(whole.if_ended, c.if_ended) << c.file;
     }
 }
 
@@ -230,13 +240,20 @@ TEST(ProcessCard, EndingEffectWithoutACard) {
     for (const Case& c : cases) EXPECT_EQ(ending_effect(nullptr, false, c.context), (EndingEffect{c.end, c.if_ended}));
 
     EXPECT_EQ(ending_effect(nullptr, true, {}).end, EndVerdict::Never);
+    EffectContext on_windows, on_linux;
+    on_windows.system = OwnSystem::Windows;
+    on_linux.system = OwnSystem::Linux;
     Card unknown;  // a card that leaves the verdict open
     EXPECT_EQ(ending_effect(&unknown, false, {{}, true, false, false}).if_ended,
               "It closes. Anything not saved in it is lost.");
     Card safe;
     safe.end = EndVerdict::Safe;
     EXPECT_EQ(ending_effect(&safe, false, {{}, true, false, false}), (EndingEffect{EndVerdict::Safe, ""}));
-    EXPECT_EQ(ending_effect(&safe, true, {}), (EndingEffect{EndVerdict::Never, "Windows stops with an error and the PC restarts."}));
+    EXPECT_EQ(ending_effect(&safe, true, on_windows),
+              (EndingEffect{EndVerdict::Never, "Windows stops with an error and the PC restarts."}));
+    EXPECT_EQ(ending_effect(&safe, true, on_linux),
+              (EndingEffect{EndVerdict::Never, "Linux cannot run without it: the PC stops with an error."}));
+    EXPECT_EQ(ending_effect(nullptr, true, on_linux).if_ended, "Linux cannot run without it: the PC stops with an error.");
 }
 
 TEST(ProcessCard, PartOfALine) {

@@ -8,6 +8,7 @@
 
 #include "activity/connections.h"
 #include "sample_lines.h"
+#include "sys/env.h"
 
 namespace {
 
@@ -100,6 +101,8 @@ TEST(ProcessDetail, PriorityFact) {
 }
 
 TEST(ProcessDetail, Questions) {
+    // The window speaks of the system it runs on.
+    const bool on_linux = own_system() == OwnSystem::Linux;
     struct Case {
         const char* label;
         RowTarget target;
@@ -113,8 +116,9 @@ TEST(ProcessDetail, Questions) {
     };
     const Case cases[] = {
         {"pause a critical process", {"mail", 11}, 2, false, true, 8,
-         "Varnoke does not pause programs Windows needs. Paused, they can stop the whole PC responding.", {"OK"},
-         false},
+         on_linux ? "Varnoke does not pause programs the system needs. Paused, they can stop the whole PC responding."
+                  : "Varnoke does not pause programs Windows needs. Paused, they can stop the whole PC responding.",
+         {"OK"}, false},
         {"limit cores on one core", {"mail", 11}, 4, false, false, 1,
          "This PC has one core, so there is nothing to limit.", {"OK"}, false},
         {"resume what is not paused", {"mail", 11}, 3, false, false, 8, "It is not paused.", {"OK"}, false},
@@ -126,10 +130,14 @@ TEST(ProcessDetail, Questions) {
         {"end a line", {"mail", 0}, 0, false, false, 8, "", {"End them", "Cancel"}, false},
         {"end a critical process asks twice", {"mail", 11}, 0, false, true, 8, "", {"End it", "Cancel"}, true},
         {"second ask", {"mail", 11}, 0, true, true, 8,
-         "Windows marks it as critical: the PC stops with an error and restarts. Work not saved anywhere is lost.",
+         on_linux ? "Linux cannot run without it: ending it stops the PC with an error. Work not saved anywhere is "
+                    "lost."
+                  : "Windows marks it as critical: the PC stops with an error and restarts. Work not saved anywhere "
+                    "is lost.",
          {"End it anyway", "Cancel"}, true},
         {"second ask to lower", {"mail", 11}, 6, true, true, 8,
-         "Windows needs this one to keep up. Slowing it can make the whole PC slow. Go ahead anyway?",
+         on_linux ? "The system needs this one to keep up. Slowing it can make the whole PC slow. Go ahead anyway?"
+                  : "Windows needs this one to keep up. Slowing it can make the whole PC slow. Go ahead anyway?",
          {"Go ahead anyway", "Cancel"}, true},
     };
     for (const Case& c : cases) {
