@@ -157,8 +157,11 @@ void open_release_notes(SettingsAccess view) {
     const UpdateSection m = update_section_model(view.prefs.updates, view.prefs.settings.updates);
     // The address comes from the feed: only a well-formed https address goes to the browser.
     const QUrl url(qtext(m.release_notes_link), QUrl::StrictMode);
-    if (url.isValid() && url.scheme() == QLatin1String("https") && !url.host().isEmpty() && view.prefs.open_link)
-        (void)view.prefs.open_link(url);
+    if (!url.isValid() || url.scheme() != QLatin1String("https") || url.host().isEmpty() || !view.prefs.open_link)
+        return;
+    const Result<uint32_t> opened = view.prefs.open_link(url);
+    view.prefs.notes_not_opened = opened.ok() ? std::string() : did_not_open_text("The release notes", opened.error());
+    refresh_update_section(view);
 }
 
 void refresh_update_section(SettingsAccess view) {
@@ -175,7 +178,10 @@ void refresh_update_section(SettingsAccess view) {
     d.set_update_prompt_kind(static_cast<int>(m.update_prompt_kind));
     d.set_update_notes_heading(qtext(m.update_notes_heading));
     d.set_release_notes_link(qtext(m.release_notes_link));
-    d.set_release_notes(qtext(m.release_notes));
+    const std::string& not_opened = view.prefs.notes_not_opened;
+    d.set_release_notes(qtext(not_opened.empty()        ? m.release_notes
+                              : m.release_notes.empty() ? not_opened
+                                                        : m.release_notes + "\n" + not_opened));
     d.set_update_idle(m.update_idle);
     d.set_update_prompt_shown(m.update_prompt_shown);
     MainWindow& w = *view.main;

@@ -50,6 +50,7 @@ struct SettingsState {
     std::function<Result<uint32_t>(const QUrl& address)> open_link;
     std::string folder_not_opened;  // why "Open the folder" last failed; empty once it opens
     std::string toolkit_not_opened;  // why the toolkit's home page last failed to open
+    std::string notes_not_opened;    // why the release notes last failed to open
 };
 
 // What the Settings and About pages reach of the app state: the View's own fields, by the same

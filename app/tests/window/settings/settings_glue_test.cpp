@@ -688,6 +688,16 @@ TEST(UpdatePrompt, ReleaseNotesLinkOpensOnlyHttps) {
     w.settle();
     EXPECT_TRUE(w.press(QAccessible::Button, QStringLiteral("Open the release notes (goes online)")));
     EXPECT_EQ(w.links, QStringList{QStringLiteral("https://quembyware.example/n")});
+    // Notes that do not open say why below the notes, until they open.
+    const QString notes = s.release_notes();
+    w.open_refusal = Error{"No browser is set.", 0};
+    EXPECT_TRUE(w.press(QAccessible::Button, QStringLiteral("Open the release notes (goes online)")));
+    EXPECT_EQ(s.release_notes(), notes + "\nThe release notes did not open: No browser is set.");
+    EXPECT_TRUE(w.names(QAccessible::StaticText).contains(s.release_notes()));
+    w.open_refusal.reset();
+    EXPECT_TRUE(w.press(QAccessible::Button, QStringLiteral("Open the release notes (goes online)")));
+    EXPECT_EQ(s.release_notes(), notes);
+    EXPECT_EQ(w.links.size(), 3);
     EXPECT_TRUE(take_qt_warnings().isEmpty());
 }
 
