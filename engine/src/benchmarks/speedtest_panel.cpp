@@ -39,8 +39,9 @@ SpeedPanel speed_test_panel(const std::vector<SpeedResult>& results, const std::
     SpeedPanel p;
     p.start_text = "Test the internet speed (goes online)";
     p.duration_text = fmt::format(
-        "The delay, then {} each of download and upload, with {} nearest you. About 4 GB at 500 Mbps; {} GB at most.",
-        "a minute", netflix_label, 10);
+        "The delay, then {} each of download and upload, with {} nearest you, or with {} or {} when they do not "
+        "answer. About 4 GB at 500 Mbps; {} GB at most.",
+        "a minute", netflix_label, file_servers_label, given_host_label, 10);
     p.latest_summary = notice;
     p.test_running = running.has_value();
     size_t earlier = results.size();

@@ -38,8 +38,9 @@ TEST(SpeedPanel, NoResults) {
     EXPECT_EQ(p.latest_summary, "Stopped. Nothing was kept.");
     EXPECT_EQ(p.start_text, "Test the internet speed (goes online)");
     EXPECT_EQ(p.duration_text,
-              "The delay, then a minute each of download and upload, with Netflix's fast.com servers nearest you. "
-              "About 4 GB at 500 Mbps; 10 GB at most.");
+              "The delay, then a minute each of download and upload, with Netflix's fast.com servers nearest you, or "
+              "with Hetzner's test files or Cloudflare's speed test when they do not answer. About 4 GB at 500 Mbps; "
+              "10 GB at most.");
 }
 
 TEST(SpeedPanel, LatestAndEarlier) {
