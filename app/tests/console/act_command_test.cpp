@@ -112,22 +112,6 @@ int allowed_cores(const ProcessId& id) {
     return masks ? std::popcount(masks->process & masks->system) : 0;
 }
 
-// Holds the process to the lowest `count` of the cores this test may use; the mask set, with
-// fewer cores where the test may use fewer, or 0 when it could not be set.
-uint64_t hold_to_cores(const ProcessId& id, int count) {
-    const ProcessHandle own = open_process_for_query(current_process_id());
-    const std::optional<AffinityMasks> masks = own ? read_affinity(own) : std::nullopt;
-    const CheckedProcess opened = open_process_checked(id.pid, id.start_time, process_set_information);
-    if (!masks || !opened) return 0;
-    uint64_t mask = 0;
-    uint64_t left = masks->process & masks->system;
-    for (int taken = 0; taken < count && left != 0; ++taken) {
-        mask |= left & (~left + 1);
-        left &= left - 1;
-    }
-    return set_affinity(opened.handle, mask) ? 0 : mask;
-}
-
 }  // namespace
 
 TEST(ActWords, TitlesVerdictsAndUndoVerbs) {

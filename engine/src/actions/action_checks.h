@@ -21,7 +21,7 @@
 // What the checks know of one target (an app line, or one of its processes).
 struct ActionFacts {
     uint32_t cores = 1;                        // logical processors, at least 1
-    // The most cores one of its processes may use now; none when no process's could be read.
+    // The most cores one of its processes may use now; none when one of them could not be read.
     std::optional<uint32_t> usable_cores;
     EndVerdict verdict = EndVerdict::Unknown;  // the end verdict of the target's card
     bool critical = false;                     // a target process is marked critical

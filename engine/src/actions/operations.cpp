@@ -53,16 +53,12 @@ std::optional<ControlFailure> cores_limit_refusal(const std::optional<AffinityMa
     return std::nullopt;
 }
 
-uint32_t allowed_core_count(const AffinityMasks& masks) {
-    return static_cast<uint32_t>(std::popcount(masks.process & masks.system));
-}
-
 std::optional<uint32_t> read_allowed_core_count(const ProcessId& id) {
     const CheckedProcess opened = open_process_checked(id.pid, id.start_time, process_query_limited_information);
     if (!opened) return std::nullopt;
     const std::optional<AffinityMasks> masks = read_affinity(opened.handle);
     if (cores_limit_refusal(masks)) return std::nullopt;
-    const uint32_t count = allowed_core_count(*masks);
+    const auto count = static_cast<uint32_t>(std::popcount(masks->process & masks->system));
     return count == 0 ? std::nullopt : std::optional(count);
 }
 

@@ -60,7 +60,8 @@ std::vector<ProcessId> still_running(const std::vector<ProcessId>& ids);
 
 // Applies End, EndTree, Pause, Resume, LimitCores (value: the cores to allow) or LowerPriority
 // to each target in order, skipping pid 0 and own_pid; other kinds give an empty result. A limit
-// that leaves a process the cores it may use already does not touch it. For an end, the restart target's facts are read first and become the Start undo when it was ended.
+// that would leave a process the cores it may use already does not touch it. For an end, the
+// restart target's facts are read first and become the Start undo when it was ended.
 // A process counts as ended once Windows accepts the end; nothing here waits for it to be gone.
 ProcessOpResult apply_process_op(ActionKind kind, uint32_t value, const std::vector<ProcessId>& targets,
                                  std::optional<ProcessId> restart_target, uint32_t own_pid);
@@ -166,12 +167,8 @@ std::optional<ProcessId> restart_candidate(const AppGroup& line, const ProcessIn
 // at most `count` of them (all of them when fewer are allowed; 0 when none is).
 uint64_t limited_affinity_mask(uint64_t process_mask, uint64_t system_mask, uint32_t count);
 
-// How many processors a process with these masks may run on now: those of its mask the system
-// has.
-uint32_t allowed_core_count(const AffinityMasks& masks);
-
-// The same, read from the running process; none when its masks cannot be read or say nothing
-// (a process across processor groups).
+// How many processors the process may run on now: those of its mask the system has; none when
+// its masks cannot be read or say nothing (a process across processor groups).
 std::optional<uint32_t> read_allowed_core_count(const ProcessId& id);
 
 // Why the cores of a process with these masks (none when they could not be read) cannot be

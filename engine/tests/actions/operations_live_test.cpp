@@ -148,25 +148,6 @@ TEST(LiveOperations, LimitCoresKeepsTheHighestAndRecordsTheOldMask) {
 
 namespace {
 
-// Holds the child to the lowest `count` of the cores it may use; the mask set, or 0 when it may
-// use fewer.
-uint64_t hold_to_cores(const ProcessId& id, int count) {
-    const auto masks = read_through(id, process_query_limited_information, read_affinity);
-    if (!masks) return 0;
-    const uint64_t allowed = masks->process & masks->system;
-    if (std::popcount(allowed) < count) return 0;
-    uint64_t mask = 0;
-    for (int bit = 0, taken = 0; bit < 64 && taken < count; ++bit)
-        if (allowed & (uint64_t{1} << bit)) {
-            mask |= uint64_t{1} << bit;
-            ++taken;
-        }
-    const CheckedProcess opened = open_process_checked(id.pid, id.start_time, process_set_information);
-    EXPECT_TRUE(opened);
-    EXPECT_EQ(set_affinity(opened.handle, mask), std::nullopt);
-    return mask;
-}
-
 AppGroup line_of_children(const std::vector<ProcessId>& ids) {
     AppGroup line;
     line.key = "spinner";
@@ -195,7 +176,9 @@ TEST(LiveOperations, ALimitToNoFewerCoresThanItMayUseChangesNothing) {
     const ProcessId two = started_identity(two_cores.pid());
     const uint64_t one_mask = hold_to_cores(one, 1);
     ASSERT_NE(one_mask, 0u);
-    const uint64_t two_mask = hold_to_cores(two, 2);  // 0 where this test may use one core only
+    const uint64_t held_two = hold_to_cores(two, 2);
+    ASSERT_NE(held_two, 0u);
+    const uint64_t two_mask = std::popcount(held_two) == 2 ? held_two : 0;  // 0 where this test may use one core
 
     // What the checks read of a line, whatever the PC's count (the snapshot's 8): the most that
     // one of its processes may use; unknown when one cannot be read (here: one that has ended).

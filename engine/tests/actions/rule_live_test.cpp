@@ -261,21 +261,9 @@ TEST(LiveRules, LeavesAChildAlreadyOnHalfTheCoresAlone) {
         RunningChild child(spinner_path(), {spinner_path(), "60"});
         ASSERT_NE(child.pid(), 0u);
         const ProcessId id = started_identity(child.pid());
-        const auto before = read_through(id, read_affinity);
-        ASSERT_TRUE(before.has_value());
-        // The lowest `held` of the cores it may use.
-        uint64_t mask = 0;
-        uint64_t left = before->process & before->system;
-        for (int taken = 0; taken < c.held && left != 0; ++taken) {
-            mask |= left & (~left + 1);
-            left &= left - 1;
-        }
+        const uint64_t mask = hold_to_cores(id, c.held);
+        ASSERT_NE(mask, 0u);
         if (std::popcount(mask) < c.held) continue;  // this test may use fewer cores
-        {
-            const CheckedProcess opened = open_process_checked(id.pid, id.start_time, process_set_information);
-            ASSERT_TRUE(opened);
-            ASSERT_EQ(set_affinity(opened.handle, mask), std::nullopt);
-        }
 
         LiveRule limit(id, RuleAct::LimitCores);
         limit.snapshot.cpu_count = c.cpu_count;
