@@ -1073,7 +1073,8 @@ TEST(ActCommand, LimitCoresOffersOnlyFewerCoresThanItMayUse) {
     if (std::popcount(two) < 2) GTEST_SKIP() << "this test may use one core only";
     const ActRun same = act(folder, {"--act", "limit-cores", "--pid", pid, "--cores", "2"});
     EXPECT_EQ(same.code, 2u) << same.text;
-    EXPECT_TRUE(has_line(same.text, "--act limit-cores needs --cores <n>, fewer than 2. The card offers 1.")) << same.text;
+    EXPECT_TRUE(has_line(same.text, "--act limit-cores needs --cores <n>, fewer than 2. The card offers 1."))
+        << same.text;
     EXPECT_FALSE(std::filesystem::exists(fs_path(folder.file("actions.log"))));
 
     const ActRun fewer = act(folder, {"--act", "limit-cores", "--pid", pid, "--cores", "1"});

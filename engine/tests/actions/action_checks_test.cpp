@@ -238,7 +238,7 @@ TEST(Choices, CoreLimitsBelowWhatItMayUse) {
         {8, std::nullopt, {1, 2, 4}},  // not known: as the PC's cores
         {8, 8u, {1, 2, 4}},
         {8, 5u, {1, 2, 4}},
-        {8, 4u, {1, 2}},  // "4 cores, half" of a program held to 4 cores
+        {8, 4u, {1, 2}},  // no "4 cores, half" for a program held to 4 cores
         {8, 2u, {1}},
         {8, 1u, {}},
         {16, 9u, {1, 2, 8}},

@@ -133,8 +133,9 @@ TEST(LiveOperations, LimitCoresKeepsTheHighestAndRecordsTheOldMask) {
         EXPECT_EQ(expected, 0xC0u);
     }
 
+    const auto value = static_cast<uint32_t>(count);
     const ProcessOpResult limited =
-        apply_process_op(ActionKind::LimitCores, static_cast<uint32_t>(count), {id}, std::nullopt, current_process_id());
+        apply_process_op(ActionKind::LimitCores, value, {id}, std::nullopt, current_process_id());
     EXPECT_EQ(limited.done, std::vector<ProcessId>{id});
     EXPECT_EQ(limited.undo, UndoData(UndoCores{{{id, before->process}}}));
     EXPECT_EQ(read_through(id, process_query_limited_information, read_affinity)->process, expected);
@@ -255,7 +256,8 @@ TEST(LiveOperations, ALimitToNoFewerCoresThanItMayUseChangesNothing) {
 
     // Fewer than it may use is a change: the higher of its two cores, undone to both.
     if (two_mask == 0) GTEST_SKIP() << "one core allowed: nothing fewer to limit to";
-    const ProcessOpResult fewer = apply_process_op(ActionKind::LimitCores, 1, {one, two}, std::nullopt, current_process_id());
+    const ProcessOpResult fewer =
+        apply_process_op(ActionKind::LimitCores, 1, {one, two}, std::nullopt, current_process_id());
     EXPECT_EQ(fewer.done, std::vector<ProcessId>{two});
     EXPECT_EQ(fewer.unchanged, std::vector<ProcessId>{one});
     EXPECT_EQ(fewer.undo, UndoData(UndoCores{{{two, two_mask}}}));
