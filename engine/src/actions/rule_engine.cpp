@@ -214,8 +214,9 @@ void act(const Firing& firing, RuleEngine& engine, const RuleStore& store, Actio
 
     std::string_view after;
     if (kind == ActionKind::LowerPriority || kind == ActionKind::LimitCores) {
-        after = " It is put back when it calms down.";
+        // Only what is held is put back: nothing is when nothing changed.
         if (summary.id != 0 && has_undo(summary.undo)) {
+            after = " It is put back when it calms down.";
             hold_rule_action(engine.held, line->key, rule.id, summary.id);
             if (wants_trace(rule, context)) result.traces.push_back({rule.id, line->key});
         }
