@@ -83,6 +83,23 @@ inline ProcessId started_identity(uint32_t pid) {
     return process_identity(pid);
 }
 
+// Holds a child to the lowest `count` of the cores this test may use, as a user starting it held
+// to them would; the mask set (with fewer cores where the test may use fewer), or 0 when it
+// could not be set.
+inline uint64_t hold_to_cores(const ProcessId& id, int count) {
+    const ProcessHandle own = open_process_for_query(current_process_id());
+    const std::optional<AffinityMasks> masks = own ? read_affinity(own) : std::nullopt;
+    const CheckedProcess child = open_process_checked(id.pid, id.start_time, process_set_information);
+    if (!masks || !child) return 0;
+    uint64_t mask = 0;
+    uint64_t left = masks->process & masks->system;
+    for (int taken = 0; taken < count && left != 0; ++taken) {
+        mask |= left & (~left + 1);  // the lowest core left
+        left &= left - 1;
+    }
+    return mask != 0 && !set_affinity(child.handle, mask) ? mask : 0;
+}
+
 // The full path of the program name in the test binary's own folder.
 inline std::string helper_program(const std::string& name) {
 #ifdef _WIN32

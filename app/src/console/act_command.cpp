@@ -347,13 +347,16 @@ uint32_t act_command(const ConsoleOut& out, ActionContext& context, const std::v
     uint32_t value = 0;
     if (*kind == ActionKind::LimitCores) {
         const std::string* cores_value = option_value(args, "--cores");
-        const std::optional<uint32_t> cores = cores_value ? parse_whole_number<uint32_t>(*cores_value) : std::nullopt;
-        if (!cores || *cores == 0 || *cores >= facts.cores) {
-            say(out, fmt::format("--act limit-cores needs --cores <n>, fewer than {}. The card offers {}.", facts.cores,
-                                 join_numbers(core_limit_choices(facts.cores))));
+        // 0 when missing or not a number.
+        const uint32_t cores = cores_value ? parse_whole_number<uint32_t>(*cores_value).value_or(0) : 0;
+        // No fewer than the cores it may use now would change nothing.
+        const uint32_t fewer_than = std::min(facts.cores, facts.usable_cores.value_or(facts.cores));
+        if (cores == 0 || cores >= fewer_than) {
+            say(out, fmt::format("--act limit-cores needs --cores <n>, fewer than {}. The card offers {}.", fewer_than,
+                                 join_numbers(offered_core_choices(facts.cores, facts.usable_cores))));
             return 2;
         }
-        value = *cores;
+        value = cores;
     }
     // A dry run refuses what the run would refuse, and stops before anything is done.
     if (has_flag(args, "--dry-run")) {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -102,6 +103,13 @@ std::string typed_for(const ScratchFolder& folder) { return typed_for(folder.pat
 
 bool has_line(const std::string& text, const std::string& line) {
     return ("\n" + text).find("\n" + line + "\n") != std::string::npos;
+}
+
+// How many cores the process may use now; 0 when its masks cannot be read.
+int allowed_cores(const ProcessId& id) {
+    const CheckedProcess opened = open_process_checked(id.pid, id.start_time, process_query_limited_information);
+    const std::optional<AffinityMasks> masks = opened ? read_affinity(opened.handle) : std::nullopt;
+    return masks ? std::popcount(masks->process & masks->system) : 0;
 }
 
 }  // namespace
@@ -807,7 +815,8 @@ TEST(ActCommand, WordsItDoesNotTakeAreRefusedBeforeAnything) {
         {{"--act", "lower-priority", "--pid", pid, "--dry-run"}, true},
         {{"--act", "safe-stop", "--pid", pid, "--wait", "0", "--yes", "--dry-run"}, true},
     };
-    if (processor_count() >= 2) taken.push_back({{"--act", "limit-cores", "--pid", pid, "--cores", "1", "--dry-run"}});
+    if (allowed_cores(started_identity(child.pid())) >= 2)
+        taken.push_back({{"--act", "limit-cores", "--pid", pid, "--cores", "1", "--dry-run"}});
     for (const Taken& t : taken) {
         SCOPED_TRACE(testing::PrintToString(t.args));
         const ActRun run = act(folder, t.args);
@@ -1017,9 +1026,8 @@ TEST(ActCommand, NoSuchProcessAndLimitCoresChoices) {
     EXPECT_EQ(none.code, 1u);
     EXPECT_EQ(none.text, "No process " + std::to_string(ended_pid) + " is running.\n");
 
-    if (std::thread::hardware_concurrency() < 2) GTEST_SKIP() << "one core: limit-cores is refused";
     RunningChild child(spinner_path(), {spinner_path(), "60"});
-    started_identity(child.pid());
+    if (allowed_cores(started_identity(child.pid())) < 2) GTEST_SKIP() << "one core: limit-cores is refused";
     // A dry run refuses what the run would refuse.
     const std::vector<std::string> wrong_cores[] = {{}, {"--dry-run"}};
     for (const std::vector<std::string>& more : wrong_cores) {
@@ -1034,6 +1042,45 @@ TEST(ActCommand, NoSuchProcessAndLimitCoresChoices) {
     const ActRun dry = act(folder, {"--act", "limit-cores", "--pid", std::to_string(child.pid()), "--cores", "1", "--dry-run"});
     EXPECT_EQ(dry.code, 0u) << dry.text;
     EXPECT_TRUE(has_line(dry.text, "Dry run: nothing was done.")) << dry.text;
+}
+
+// A program the user started held to fewer cores is offered only counts below them; on one core
+// limit-cores is not offered at all, and nothing is logged.
+TEST(ActCommand, LimitCoresOffersOnlyFewerCoresThanItMayUse) {
+    if (processor_count() < 2) GTEST_SKIP() << "one core: limit-cores is refused on any program";
+    ScratchFolder folder;
+    RunningChild child(spinner_path(), {spinner_path(), "60"});
+    ASSERT_NE(child.pid(), 0u);
+    const ProcessId id = started_identity(child.pid());
+    const std::string pid = std::to_string(child.pid());
+    ASSERT_NE(hold_to_cores(id, 1), 0u);
+
+    const std::vector<std::string> one_core[] = {
+        {"--act", "limit-cores", "--pid", pid, "--cores", "1"},
+        {"--act", "limit-cores", "--pid", pid, "--cores", "1", "--dry-run"},
+    };
+    for (const std::vector<std::string>& args : one_core) {
+        const ActRun refused = act(folder, args);
+        EXPECT_EQ(refused.code, 3u) << refused.text;
+        EXPECT_TRUE(has_line(refused.text, "Not offered: It already runs on one core, so there is nothing to limit."))
+            << refused.text;
+    }
+    EXPECT_FALSE(std::filesystem::exists(fs_path(folder.file("actions.log"))));
+
+    // Held to two: --cores 2 would change nothing; 1 limits it.
+    if (processor_count() < 3) GTEST_SKIP() << "fewer than three cores: --cores 2 is refused as a word";
+    const uint64_t two = hold_to_cores(id, 2);
+    if (std::popcount(two) < 2) GTEST_SKIP() << "this test may use one core only";
+    const ActRun same = act(folder, {"--act", "limit-cores", "--pid", pid, "--cores", "2"});
+    EXPECT_EQ(same.code, 2u) << same.text;
+    EXPECT_TRUE(has_line(same.text, "--act limit-cores needs --cores <n>, fewer than 2. The card offers 1."))
+        << same.text;
+    EXPECT_FALSE(std::filesystem::exists(fs_path(folder.file("actions.log"))));
+
+    const ActRun fewer = act(folder, {"--act", "limit-cores", "--pid", pid, "--cores", "1"});
+    EXPECT_EQ(fewer.code, 0u) << fewer.text;
+    EXPECT_NE(fewer.text.find(" It now runs on 1 core at most.\n"), std::string::npos) << fewer.text;
+    EXPECT_EQ(allowed_cores(id), 1);
 }
 
 // A program whose card says to leave it running is ended only with --yes.

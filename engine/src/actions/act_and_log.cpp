@@ -87,7 +87,8 @@ ActionSummary act_and_log(ActionContext& context, ActionKind kind, uint32_t valu
     entry.image = image;
     entry.pids = result.done;
     entry.total = static_cast<uint32_t>(ids.size());
-    entry.text = action_headline(kind, value, label, result.done.size());
+    entry.text = changed_nothing(result) ? unchanged_headline(label)
+                                         : action_headline(kind, value, label, result.done.size());
     entry.note = note;
     if (kind == ActionKind::Pause && value > 0 && !result.done.empty()) entry.until = pause_until(now, value);
     entry.error = first_error(result.failed);

@@ -78,6 +78,21 @@ ActionFacts action_facts(const AppGroup& line, const ProcessInfo* member, const 
         facts.paused = facts.paused || p->suspended;
         facts.has_window = facts.has_window || !p->window_titles.empty();
     }
+    // Read only where a limit can be offered: each read opens a process. One process that cannot
+    // be read leaves it unknown, as it may use any core.
+    if (facts.cores >= 2 && !facts.is_self && !(facts.whole_line && facts.gathered_line) && !processes.empty()) {
+        uint32_t most = 0;
+        for (const ProcessInfo* p : processes) {
+            const std::optional<uint32_t> allowed = read_allowed_core_count(identity_of(*p));
+            if (!allowed) {
+                most = 0;
+                break;
+            }
+            most = std::max(most, *allowed);
+            if (most >= facts.cores) break;
+        }
+        if (most != 0) facts.usable_cores = most;
+    }
     facts.all_idle = !processes.empty() && std::all_of(processes.begin(), processes.end(), [](const ProcessInfo* p) {
         return p->priority_class == PriorityClass::Idle;
     });
@@ -135,6 +150,8 @@ std::optional<std::string> refusal(ActionKind kind, const ActionFacts& facts) {
         case ActionKind::LimitCores:
             if (facts.limited) return "Varnoke has already limited it.";
             if (facts.cores < 2) return "This PC has one core, so there is nothing to limit.";
+            if (offered_core_choices(facts.cores, facts.usable_cores).empty())
+                return "It already runs on one core, so there is nothing to limit.";
             break;
         case ActionKind::RestoreCores:
             if (!facts.limited) return "Varnoke has not limited its cores.";
@@ -207,6 +224,12 @@ std::vector<uint32_t> core_limit_choices(uint32_t cores) {
     if (cores > 2) choices.push_back(cores / 2);
     std::sort(choices.begin(), choices.end());
     choices.erase(std::unique(choices.begin(), choices.end()), choices.end());
+    return choices;
+}
+
+std::vector<uint32_t> offered_core_choices(uint32_t cores, std::optional<uint32_t> usable_cores) {
+    std::vector<uint32_t> choices = core_limit_choices(cores);
+    if (usable_cores) std::erase_if(choices, [&](uint32_t count) { return count >= *usable_cores; });
     return choices;
 }
 
@@ -299,6 +322,16 @@ std::string action_headline(ActionKind kind, uint32_t value, std::string_view la
     return "";
 }
 
+bool changed_nothing(const ProcessOpResult& result) {
+    return result.done.empty() && !result.unchanged.empty() &&
+           std::all_of(result.failed.begin(), result.failed.end(),
+                       [](const ProcessFailure& failure) { return failure.kind == FailureKind::Gone; });
+}
+
+std::string unchanged_headline(std::string_view label) {
+    return fmt::format("Left the cores of {} as they were.", label);
+}
+
 std::string action_outcome_text(ActionKind kind, uint32_t value, const ProcessOpResult& result, bool elevated,
                                 OwnSystem system) {
     const size_t done = result.done.size();
@@ -315,6 +348,9 @@ std::string action_outcome_text(ActionKind kind, uint32_t value, const ProcessOp
         "This PC has more than 64 processors, and Windows limits the cores only of a program that runs in one "
         "group of them.";
 
+    // Only a limit leaves processes unchanged.
+    if (changed_nothing(result))
+        return fmt::format("It already runs on {} at most; nothing changed.", cores_text(value));
     if (done == 0 && failures == 0)
         return result.failed.size() < 2 ? "It had already ended." : "They had already ended.";
     if (failures > 0) {

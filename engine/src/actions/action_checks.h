@@ -21,6 +21,8 @@
 // What the checks know of one target (an app line, or one of its processes).
 struct ActionFacts {
     uint32_t cores = 1;                        // logical processors, at least 1
+    // The most cores one of its processes may use now; none when one of them could not be read.
+    std::optional<uint32_t> usable_cores;
     EndVerdict verdict = EndVerdict::Unknown;  // the end verdict of the target's card
     bool critical = false;                     // a target process is marked critical
     bool is_self = false;                      // the target (a line: its lead) is this program
@@ -37,7 +39,7 @@ struct ActionFacts {
 };
 
 // The facts of a target; the caller builds the target's card (without a signature check) and
-// passes its end verdict.
+// passes its end verdict. The cores its processes may use are read from the running processes.
 ActionFacts action_facts(const AppGroup& line, const ProcessInfo* member, const Snapshot& snapshot,
                          const ActionLog& log, uint32_t own_pid, EndVerdict verdict);
 
@@ -69,6 +71,11 @@ std::string pause_choice_label(uint32_t minutes);
 // The core counts offered on a PC with `cores` logical processors, ascending; none below 2.
 std::vector<uint32_t> core_limit_choices(uint32_t cores);
 
+// The core counts offered to a target: those of core_limit_choices that are fewer than the
+// cores it may use now (all of them when that is not known), since a limit to no fewer changes
+// nothing.
+std::vector<uint32_t> offered_core_choices(uint32_t cores, std::optional<uint32_t> usable_cores);
+
 // "1 core", "2 cores", "8 cores, half".
 std::string core_choice_label(uint32_t count, uint32_t cores);
 
@@ -95,6 +102,13 @@ std::string action_description(ActionKind kind, const ActionDescriptionInput& in
 // The log entry's headline: value is the minutes of a pause or the cores of a limit; label the
 // target's name; done the number of processes reached.
 std::string action_headline(ActionKind kind, uint32_t value, std::string_view label, size_t done);
+
+// Whether the operation left every process it reached as it was, with no failure but processes
+// already gone: a limit to no fewer cores than they may use.
+bool changed_nothing(const ProcessOpResult& result);
+
+// The log entry's headline of a limit that changed nothing.
+std::string unchanged_headline(std::string_view label);
 
 // How it went, from the operation's result; elevated: this program runs with administrator (on
 // Linux, root's) rights; system: whose refusals the text names.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <map>
 #include <set>
 #include <string_view>
@@ -50,6 +51,15 @@ std::optional<ControlFailure> cores_limit_refusal(const std::optional<AffinityMa
     if (masks->process == 0 && masks->system == 0) return ControlFailure{FailureKind::SpansGroups, 0};
     if (masks->process == 0) return ControlFailure{FailureKind::Failed, 0};
     return std::nullopt;
+}
+
+std::optional<uint32_t> read_allowed_core_count(const ProcessId& id) {
+    const CheckedProcess opened = open_process_checked(id.pid, id.start_time, process_query_limited_information);
+    if (!opened) return std::nullopt;
+    const std::optional<AffinityMasks> masks = read_affinity(opened.handle);
+    if (cores_limit_refusal(masks)) return std::nullopt;
+    const auto count = static_cast<uint32_t>(std::popcount(masks->process & masks->system));
+    return count == 0 ? std::nullopt : std::optional(count);
 }
 
 uint64_t limited_affinity_mask(uint64_t process_mask, uint64_t system_mask, uint32_t count) {
@@ -102,6 +112,7 @@ ProcessOpResult apply_process_op(ActionKind kind, uint32_t value, const std::vec
             continue;
         }
         std::optional<ControlFailure> failure;
+        bool unchanged = false;
         switch (kind) {
             case ActionKind::End:
             case ActionKind::EndTree: failure = terminate_process(opened.handle, 1); break;
@@ -116,6 +127,9 @@ ProcessOpResult apply_process_op(ActionKind kind, uint32_t value, const std::vec
                     failure = ControlFailure{FailureKind::Failed, 87};  // no core to allow
                     break;
                 }
+                // Already on no more cores than asked: setting the mask would change nothing.
+                unchanged = mask == (masks->process & masks->system);
+                if (unchanged) break;
                 failure = set_affinity(opened.handle, mask);
                 if (!failure) cores.before.emplace_back(id, masks->process);
                 break;
@@ -133,6 +147,7 @@ ProcessOpResult apply_process_op(ActionKind kind, uint32_t value, const std::vec
             default: break;
         }
         if (failure) result.failed.push_back({id, failure->kind, failure->code});
+        else if (unchanged) result.unchanged.push_back(id);
         else result.done.push_back(id);
     }
 

@@ -26,11 +26,13 @@ struct ProcessFailure {
     bool operator==(const ProcessFailure&) const = default;
 };
 
-// One operation over a list: every process handled lands in `done` or in `failed`, in order.
+// One operation over a list: every process handled lands in `done`, in `failed`, or (a limit
+// to no fewer cores than it may use already) in `unchanged`, in order.
 struct ProcessOpResult {
     UndoData undo;
     std::vector<ProcessId> done;
     std::vector<ProcessFailure> failed;
+    std::vector<ProcessId> unchanged;  // left as they were: the action would change nothing
     bool operator==(const ProcessOpResult&) const = default;
 };
 
@@ -57,8 +59,9 @@ struct CloseRequestResult {
 std::vector<ProcessId> still_running(const std::vector<ProcessId>& ids);
 
 // Applies End, EndTree, Pause, Resume, LimitCores (value: the cores to allow) or LowerPriority
-// to each target in order, skipping pid 0 and own_pid; other kinds give an empty result. For an
-// end, the restart target's facts are read first and become the Start undo when it was ended.
+// to each target in order, skipping pid 0 and own_pid; other kinds give an empty result. A limit
+// that would leave a process the cores it may use already does not touch it. For an end, the
+// restart target's facts are read first and become the Start undo when it was ended.
 // A process counts as ended once Windows accepts the end; nothing here waits for it to be gone.
 ProcessOpResult apply_process_op(ActionKind kind, uint32_t value, const std::vector<ProcessId>& targets,
                                  std::optional<ProcessId> restart_target, uint32_t own_pid);
@@ -163,6 +166,10 @@ std::optional<ProcessId> restart_candidate(const AppGroup& line, const ProcessIn
 // The mask of a limit to `count` cores: the highest-numbered processors that both masks allow,
 // at most `count` of them (all of them when fewer are allowed; 0 when none is).
 uint64_t limited_affinity_mask(uint64_t process_mask, uint64_t system_mask, uint32_t count);
+
+// How many processors the process may run on now: those of its mask the system has; none when
+// its masks cannot be read or say nothing (a process across processor groups).
+std::optional<uint32_t> read_allowed_core_count(const ProcessId& id);
 
 // Why the cores of a process with these masks (none when they could not be read) cannot be
 // limited; none when they can. Windows reads both masks as 0 for a process whose threads run in

@@ -164,6 +164,13 @@ void act(const Firing& firing, RuleEngine& engine, const RuleStore& store, Actio
     const ActionKind kind = action_of(rule.act);
     const ActionFacts facts = action_facts(*line, nullptr, latest, log, context.own_pid, verdict);
     if (refusal(kind, facts)) return;
+    uint32_t value = 0;
+    if (kind == ActionKind::LimitCores) {
+        value = std::max<uint32_t>(facts.cores / 2, 1);
+        // Already on no more cores than that, it is left alone rather than limited to what it has.
+        if (facts.usable_cores && value >= *facts.usable_cores) return;
+    }
+    if (kind == ActionKind::Pause) value = pause_minutes;
 
     std::vector<ProcessId> ids = target_tree_identities(*line, nullptr, kind, latest.apps);
     std::string remark;
@@ -196,9 +203,6 @@ void act(const Firing& firing, RuleEngine& engine, const RuleStore& store, Actio
         remark = remark.empty() ? std::string(some_beyond) : fmt::format("{} {}", remark, some_beyond);
     }
 
-    uint32_t value = 0;
-    if (kind == ActionKind::LimitCores) value = std::max<uint32_t>(facts.cores / 2, 1);
-    if (kind == ActionKind::Pause) value = pause_minutes;
     std::optional<ProcessId> restart =
         kind == ActionKind::End ? restart_candidate(*line, nullptr, latest.apps) : std::nullopt;
     if (restart && std::find(ids.begin(), ids.end(), *restart) == ids.end()) restart.reset();
@@ -210,8 +214,9 @@ void act(const Firing& firing, RuleEngine& engine, const RuleStore& store, Actio
 
     std::string_view after;
     if (kind == ActionKind::LowerPriority || kind == ActionKind::LimitCores) {
-        after = " It is put back when it calms down.";
+        // Only what is held is put back: nothing is when nothing changed.
         if (summary.id != 0 && has_undo(summary.undo)) {
+            after = " It is put back when it calms down.";
             hold_rule_action(engine.held, line->key, rule.id, summary.id);
             if (wants_trace(rule, context)) result.traces.push_back({rule.id, line->key});
         }

@@ -81,6 +81,14 @@ TEST(Refusal, EveryRowInItsOrder) {
         {K::LimitCores, with([](ActionFacts& f) { f.cores = 1; }),
          "This PC has one core, so there is nothing to limit."},
         {K::LimitCores, with([](ActionFacts& f) { f.cores = 2; }), std::nullopt},
+        // Held to one core already (started so by the user), a limit would change nothing.
+        {K::LimitCores, with([](ActionFacts& f) { f.usable_cores = 1; }),
+         "It already runs on one core, so there is nothing to limit."},
+        {K::LimitCores, with([](ActionFacts& f) { f.usable_cores = 1; f.limited = true; }),
+         "Varnoke has already limited it."},
+        {K::LimitCores, with([](ActionFacts& f) { f.usable_cores = 1; f.cores = 1; }),
+         "This PC has one core, so there is nothing to limit."},
+        {K::LimitCores, with([](ActionFacts& f) { f.usable_cores = 2; }), std::nullopt},
         {K::RestoreCores, one_process(), "Varnoke has not limited its cores."},
         {K::RestoreCores, with([](ActionFacts& f) { f.limited = true; }), std::nullopt},
         {K::LowerPriority, with([](ActionFacts& f) { f.lowered = true; f.all_idle = true; }),
@@ -219,6 +227,31 @@ TEST(Choices, CoreLimitsAndTheirLabels) {
     EXPECT_EQ(core_choice_label(4, 16), "4 cores");
 }
 
+// Only counts below the cores the target may use now are offered: no fewer would change nothing.
+TEST(Choices, CoreLimitsBelowWhatItMayUse) {
+    struct Case {
+        uint32_t cores;
+        std::optional<uint32_t> usable;
+        std::vector<uint32_t> offered;
+    };
+    const Case cases[] = {
+        {8, std::nullopt, {1, 2, 4}},  // not known: as the PC's cores
+        {8, 8u, {1, 2, 4}},
+        {8, 5u, {1, 2, 4}},
+        {8, 4u, {1, 2}},  // no "4 cores, half" for a program held to 4 cores
+        {8, 2u, {1}},
+        {8, 1u, {}},
+        {16, 9u, {1, 2, 8}},
+        {16, 8u, {1, 2}},
+        {2, 2u, {1}},
+        {2, 1u, {}},
+        {1, std::nullopt, {}},
+        {4, 64u, {1, 2}},  // more than the snapshot counts takes nothing away
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(offered_core_choices(c.cores, c.usable), c.offered) << c.cores << " " << c.usable.value_or(0);
+}
+
 TEST(ActionTexts, Descriptions) {
     struct Case {
         ActionKind kind;
@@ -309,6 +342,12 @@ TEST(ActionTexts, OutcomesWordTheMix) {
         result.failed = std::move(failed);
         return result;
     };
+    const auto unchanged = [&](std::vector<ProcessId> done, std::vector<ProcessId> left,
+                               std::vector<ProcessFailure> failed) {
+        ProcessOpResult result = op(std::move(done), std::move(failed));
+        result.unchanged = std::move(left);
+        return result;
+    };
     const ProcessFailure gone_a{a, FailureKind::Gone, 87}, gone_b{b, FailureKind::Gone, 0};
     const ProcessFailure denied_d{d, FailureKind::Denied, 5}, denied_e{e, FailureKind::Denied, 5};
     const ProcessFailure failed_d{d, FailureKind::Failed, 31}, failed_e{e, FailureKind::Failed, 0};
@@ -373,6 +412,11 @@ TEST(ActionTexts, OutcomesWordTheMix) {
         {K::Resume, 0, op({a}, {}), false, "Resumed."},
         {K::LimitCores, 1, op({a}, {}), false, "It now runs on 1 core at most."},
         {K::LimitCores, 2, op({a}, {}), false, "It now runs on 2 cores at most."},
+        // A limit that left every process as it was says so, and one that changed some is a change.
+        {K::LimitCores, 4, unchanged({}, {a}, {}), false, "It already runs on 4 cores at most; nothing changed."},
+        {K::LimitCores, 1, unchanged({}, {a}, {gone_b}), false, "It already runs on 1 core at most; nothing changed."},
+        {K::LimitCores, 2, unchanged({a}, {b}, {}), false, "It now runs on 2 cores at most."},
+        {K::LimitCores, 2, unchanged({}, {b}, {failed_d}), false, "Windows could not do it."},
         {K::RestoreCores, 0, op({a}, {}), false, "Cores put back. It runs where it could before."},
         {K::LowerPriority, 0, op({a}, {}), false, "Priority lowered. It keeps running."},
         {K::RestorePriority, 0, op({a}, {}), false, "Priority put back."},

@@ -1,6 +1,7 @@
 #pragma once
 // Test helper: ActionOps over a fake system that records what was asked of it.
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <optional>
@@ -28,6 +29,7 @@ struct FakeSystem {
     std::vector<Started> started;
     std::vector<ProcessId> gone;  // processes that have ended
     std::vector<ProcessFailure> failures;  // added to every apply_process_op result
+    std::vector<ProcessId> unchanged;      // processes an apply leaves as they were
     UndoData undo;                         // the undo data an apply gives
     std::vector<std::string> files, folders;
     Result<uint32_t> start_result = 4242u;
@@ -56,6 +58,8 @@ inline ActionOps fake_ops(const std::shared_ptr<FakeSystem>& fake) {
         result.undo = fake->undo;
         for (const ProcessId& id : ids) {
             if (fake->is_gone(id)) result.failed.push_back({id, FailureKind::Gone, 0});
+            else if (std::find(fake->unchanged.begin(), fake->unchanged.end(), id) != fake->unchanged.end())
+                result.unchanged.push_back(id);
             else result.done.push_back(id);
         }
         for (const ProcessFailure& failure : fake->failures) result.failed.push_back(failure);

@@ -19,6 +19,7 @@
 #include "sys/procfs.h"
 #endif
 
+#include "actions/act_and_log.h"
 #include "actions/action_checks.h"
 #include "actions/action_log_page.h"
 #include "base/unicode.h"
@@ -118,9 +119,11 @@ TEST(LiveOperations, LimitCoresKeepsTheHighestAndRecordsTheOldMask) {
     const uint64_t allowed = before->process & before->system;
     if (std::popcount(allowed) < 2) GTEST_SKIP() << "one core allowed: nothing to limit";
 
-    // The two highest of the cores it may use: 0xC0 on eight, 0x3 when held to cores 0 and 1.
+    // The two highest of the cores it may use (0xC0 on eight); the highest alone when it may use
+    // only two, as two would change nothing.
+    const int count = std::popcount(allowed) > 2 ? 2 : 1;
     uint64_t expected = 0;
-    for (int bit = 63, taken = 0; bit >= 0 && taken < 2; --bit) {
+    for (int bit = 63, taken = 0; bit >= 0 && taken < count; --bit) {
         if (allowed & (uint64_t{1} << bit)) {
             expected |= uint64_t{1} << bit;
             ++taken;
@@ -130,7 +133,9 @@ TEST(LiveOperations, LimitCoresKeepsTheHighestAndRecordsTheOldMask) {
         EXPECT_EQ(expected, 0xC0u);
     }
 
-    const ProcessOpResult limited = apply_process_op(ActionKind::LimitCores, 2, {id}, std::nullopt, current_process_id());
+    const auto value = static_cast<uint32_t>(count);
+    const ProcessOpResult limited =
+        apply_process_op(ActionKind::LimitCores, value, {id}, std::nullopt, current_process_id());
     EXPECT_EQ(limited.done, std::vector<ProcessId>{id});
     EXPECT_EQ(limited.undo, UndoData(UndoCores{{{id, before->process}}}));
     EXPECT_EQ(read_through(id, process_query_limited_information, read_affinity)->process, expected);
@@ -140,6 +145,125 @@ TEST(LiveOperations, LimitCoresKeepsTheHighestAndRecordsTheOldMask) {
     EXPECT_EQ(none.failed, (std::vector<ProcessFailure>{{id, FailureKind::Failed, 87}}));
     EXPECT_EQ(none.undo, UndoData(UndoNone{}));
     EXPECT_EQ(read_through(id, process_query_limited_information, read_affinity)->process, expected);
+}
+
+namespace {
+
+AppGroup line_of_children(const std::vector<ProcessId>& ids) {
+    AppGroup line;
+    line.key = "spinner";
+    line.name = "Spinner";
+    line.lead_pid = ids.front().pid;
+    for (const ProcessId& id : ids) {
+        ProcessInfo member;
+        member.pid = id.pid;
+        member.start_time = id.start_time;
+        member.name = "Spinner";
+        line.members.push_back(member);
+    }
+    return line;
+}
+
+}  // namespace
+
+// A child started by a user held to fewer cores: the checks offer only counts below them, and a
+// limit to no fewer leaves it as it was, logged as changing nothing and with nothing to undo.
+TEST(LiveOperations, ALimitToNoFewerCoresThanItMayUseChangesNothing) {
+    RunningChild one_core(spinner_path(), {spinner_path(), "60"});
+    RunningChild two_cores(spinner_path(), {spinner_path(), "60"});
+    ASSERT_NE(one_core.pid(), 0u);
+    ASSERT_NE(two_cores.pid(), 0u);
+    const ProcessId one = started_identity(one_core.pid());
+    const ProcessId two = started_identity(two_cores.pid());
+    const uint64_t one_mask = hold_to_cores(one, 1);
+    ASSERT_NE(one_mask, 0u);
+    const uint64_t held_two = hold_to_cores(two, 2);
+    ASSERT_NE(held_two, 0u);
+    const uint64_t two_mask = std::popcount(held_two) == 2 ? held_two : 0;  // 0 where this test may use one core
+
+    // What the checks read of a line, whatever the PC's count (the snapshot's 8): the most that
+    // one of its processes may use; unknown when one cannot be read (here: one that has ended).
+    uint32_t ended_pid = 0;
+    {
+        RunningChild ended(spinner_path(), {spinner_path(), "0"});
+        ended_pid = ended.pid();
+        ended.wait();
+    }
+    Snapshot snapshot;
+    snapshot.cpu_count = 8;
+    struct Case {
+        const char* name;
+        std::vector<ProcessId> ids;
+        std::optional<uint32_t> usable;
+        std::optional<std::string> refused;
+        std::vector<uint32_t> choices;
+    };
+    std::vector<Case> cases = {
+        {"one core", {one}, 1u, "It already runs on one core, so there is nothing to limit.", {}},
+        {"one unreadable", {one, {ended_pid, 1}}, std::nullopt, std::nullopt, {1, 2, 4}},
+    };
+    if (two_mask != 0) {
+        cases.push_back({"two cores", {two}, 2u, std::nullopt, {1}});
+        cases.push_back({"the most of a line", {one, two}, 2u, std::nullopt, {1}});
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        snapshot.apps = {line_of_children(c.ids)};
+        const ActionFacts facts =
+            action_facts(snapshot.apps[0], nullptr, snapshot, ActionLog{}, current_process_id(), EndVerdict::Unknown);
+        EXPECT_EQ(facts.usable_cores, c.usable);
+        EXPECT_EQ(refusal(ActionKind::LimitCores, facts), c.refused);
+        EXPECT_EQ(offered_core_choices(facts.cores, facts.usable_cores), c.choices);
+    }
+
+    // A limit to as many cores as it may use, or more, touches nothing and records no undo.
+    struct Limit {
+        ProcessId id;
+        uint32_t value;
+        uint64_t mask;
+    };
+    std::vector<Limit> unchanged = {{one, 1, one_mask}, {one, 4, one_mask}};
+    if (two_mask != 0) unchanged.insert(unchanged.end(), {{two, 2, two_mask}, {two, 3, two_mask}});
+    for (const Limit& limit : unchanged) {
+        SCOPED_TRACE(limit.value);
+        const ProcessOpResult result =
+            apply_process_op(ActionKind::LimitCores, limit.value, {limit.id}, std::nullopt, current_process_id());
+        EXPECT_EQ(result.unchanged, std::vector<ProcessId>{limit.id});
+        EXPECT_TRUE(result.done.empty());
+        EXPECT_TRUE(result.failed.empty());
+        EXPECT_EQ(result.undo, UndoData(UndoNone{}));
+        EXPECT_EQ(read_through(limit.id, process_query_limited_information, read_affinity)->process, limit.mask);
+    }
+
+    // Logged as such: no "Limited", no processes, no undo, no failure.
+    ActionLog log;
+    ActionContext context(log);
+    context.own_pid = current_process_id();
+    context.ops = system_action_ops();
+    const ActionSummary same = act_and_log(context, ActionKind::LimitCores, 2, "Spinner", "spinner", {one},
+                                           std::nullopt, std::nullopt);
+    ASSERT_EQ(log.entries.size(), 1u);
+    const LogEntry& entry = log.entries.front();
+    EXPECT_EQ(entry.text, "Left the cores of Spinner as they were.");
+    EXPECT_EQ(entry.note, "It already runs on 2 cores at most; nothing changed.");
+    EXPECT_TRUE(entry.pids.empty());
+    EXPECT_EQ(entry.undo, UndoData(UndoNone{}));
+    EXPECT_EQ(entry.error, 0u);
+    EXPECT_EQ(same.done, 0u);
+    EXPECT_FALSE(same.failed);
+    EXPECT_FALSE(
+        log_in_effect_for(log, ActionKind::LimitCores, [&](const ProcessId& id) { return id == one; }).has_value());
+
+    // Fewer than it may use is a change: the higher of its two cores, undone to both.
+    if (two_mask == 0) GTEST_SKIP() << "one core allowed: nothing fewer to limit to";
+    const ProcessOpResult fewer =
+        apply_process_op(ActionKind::LimitCores, 1, {one, two}, std::nullopt, current_process_id());
+    EXPECT_EQ(fewer.done, std::vector<ProcessId>{two});
+    EXPECT_EQ(fewer.unchanged, std::vector<ProcessId>{one});
+    EXPECT_EQ(fewer.undo, UndoData(UndoCores{{{two, two_mask}}}));
+    EXPECT_EQ(read_through(two, process_query_limited_information, read_affinity)->process,
+              uint64_t{1} << (63 - std::countl_zero(two_mask)));
+    EXPECT_EQ(action_outcome_text(ActionKind::LimitCores, 1, fewer, false), "It now runs on 1 core at most.");
 }
 
 TEST(LiveOperations, LowerPriorityStepsDownWithTheClassBefore) {

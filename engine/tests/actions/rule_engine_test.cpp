@@ -413,6 +413,27 @@ TEST(RuleEngine, ActingThroughTheActionPath) {
     }
 }
 
+// A limit whose processes turned out to be on no more cores already (held so since the check)
+// is logged as changing nothing, is not held, and its notice promises no putting back.
+TEST(RuleEngine, ALimitThatChangedNothingIsNotHeld) {
+    RuleWorld world;
+    world.line("editor").cpu_share = 0.9f;
+    world.fake->unchanged = {{10, 5010}, {11, 5011}};
+    world.fake->undo = UndoNone{};
+    world.add(rule_on(app("editor"), RuleAct::LimitCores));
+    const RuleEvaluation result = world.sample_until(1000, 1060);
+
+    ASSERT_EQ(world.log.entries.size(), 1u);
+    const LogEntry& entry = world.log.entries[0];
+    EXPECT_EQ(entry.text, "Left the cores of Editor as they were.");
+    EXPECT_TRUE(entry.note.starts_with("It already runs on 4 cores at most; nothing changed. From the rule"))
+        << entry.note;
+    EXPECT_TRUE(world.engine.held.empty());
+    ASSERT_EQ(result.notices.size(), 1u);
+    EXPECT_EQ(result.notices[0].title, entry.text);
+    EXPECT_EQ(result.notices[0].body, "Editor used more than half of the processor for 1 minute.");
+}
+
 TEST(RuleEngine, ActsOnlyOnTheProcessesTheUsersRightsReach) {
     struct Case {
         const char* name;

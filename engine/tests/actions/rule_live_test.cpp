@@ -219,18 +219,18 @@ TEST(LiveRules, LimitsCoresAndPausesUntilItsTimer) {
 
     const auto before = read_through(id, read_affinity);
     ASSERT_TRUE(before.has_value());
-    if (std::popcount(before->system) >= 2) {
+    const uint64_t allowed = before->process & before->system;
+    if (std::popcount(allowed) >= 2) {
+        // A PC of as many cores as the child may use: half of them, the highest.
         LiveRule limit(id, RuleAct::LimitCores);
-        limit.snapshot.cpu_count = static_cast<uint32_t>(std::popcount(before->system));
+        limit.snapshot.cpu_count = static_cast<uint32_t>(std::popcount(allowed));
         const uint32_t half = limit.snapshot.cpu_count / 2;
         EXPECT_TRUE(limit.run(70, 0.9f));
         ASSERT_EQ(limit.log.entries.size(), 1u);
         EXPECT_EQ(limit.log.entries[0].action, (LogAction{ActionKind::LimitCores, half}));
-        // At most half the PC's cores, out of those the child was allowed (maybe fewer than the PC has).
-        const uint64_t allowed = before->process & before->system;
         const uint64_t after = read_through(id, read_affinity)->process;
         EXPECT_EQ(after & ~allowed, 0u);
-        EXPECT_EQ(std::popcount(after), std::min(static_cast<int>(half), std::popcount(allowed)));
+        EXPECT_EQ(std::popcount(after), static_cast<int>(half));
         EXPECT_EQ(limit.engine.held.size(), 1u);
     }
 
@@ -246,6 +246,34 @@ TEST(LiveRules, LimitsCoresAndPausesUntilItsTimer) {
     // Calm or not, the rule leaves the pause to its timer.
     EXPECT_FALSE(pause.run(900, 0.0f));
     EXPECT_EQ(pause.log.entries.size(), 1u);
+}
+
+// A child held to half the PC's cores or fewer: a limit to half would change nothing, so the rule
+// leaves it alone each time it fires, and logs no limit.
+TEST(LiveRules, LeavesAChildAlreadyOnHalfTheCoresAlone) {
+    struct Case {
+        int held;            // the cores the child is held to
+        uint32_t cpu_count;  // the PC's, in the snapshot
+    };
+    const Case cases[] = {{1, 2}, {1, 8}, {2, 4}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.held);
+        RunningChild child(spinner_path(), {spinner_path(), "60"});
+        ASSERT_NE(child.pid(), 0u);
+        const ProcessId id = started_identity(child.pid());
+        const uint64_t mask = hold_to_cores(id, c.held);
+        ASSERT_NE(mask, 0u);
+        if (std::popcount(mask) < c.held) continue;  // this test may use fewer cores
+
+        LiveRule limit(id, RuleAct::LimitCores);
+        limit.snapshot.cpu_count = c.cpu_count;
+        // Over for more than an hour: the rule fires again once its half hour has passed.
+        limit.run(4000, 0.9f);
+        EXPECT_GE(limit.store.rules[0].fired.size(), 2u);
+        EXPECT_TRUE(limit.log.entries.empty());
+        EXPECT_TRUE(limit.engine.held.empty());
+        EXPECT_EQ(read_through(id, read_affinity)->process, mask);
+    }
 }
 
 TEST(LiveRules, EndsOnlyAfterKeepIt) {

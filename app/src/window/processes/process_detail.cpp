@@ -96,7 +96,7 @@ std::vector<RowAction> first_ask_buttons(ActionKind kind, const ActionFacts& fac
         break;
     case ActionKind::LimitCores: {
         bool first = true;
-        for (uint32_t n : core_limit_choices(facts.cores)) {
+        for (uint32_t n : offered_core_choices(facts.cores, facts.usable_cores)) {
             buttons.push_back({core_choice_label(n, facts.cores), static_cast<int32_t>(300 + n), first});
             first = false;
         }

@@ -19,6 +19,7 @@
 #include <sys/wait.h>
 #endif
 
+#include <bit>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -308,6 +309,42 @@ TEST(ActionView, KeysAloneAnswerTheCardsQuestions) {
     key(Qt::Key_Escape);
     EXPECT_FALSE(w.view().list.pending.has_value());
     EXPECT_EQ(w.view().action_log.entries.size(), 1u);
+    const QStringList warnings = take_qt_warnings();
+    EXPECT_TRUE(warnings.isEmpty()) << warnings.join('\n').toStdString();
+}
+
+// A program the user started held to fewer cores: on one core the card offers no limit; on two
+// it offers only "1 core", which limits it.
+TEST(ActionView, LimitCoresOffersOnlyFewerCoresThanTheProgramMayUse) {
+    take_qt_warnings();
+    ActionWindow w;
+    RunningChild child(spinner_path(), {spinner_path(), "60"});
+    ASSERT_NE(child.pid(), 0u);
+    const ProcessId id = started_identity(child.pid());
+    ASSERT_NE(hold_to_cores(id, 1), 0u);
+    Snapshot sample = child_sample(child.pid());
+    sample.cpu_count = 8;
+    w.feed(sample);
+    w.open_card("spinner");
+    EXPECT_NE(w.item("ChipButton", "Pause"), nullptr);
+    EXPECT_EQ(w.item("ChipButton", "Limit cores"), nullptr);
+
+    if (std::popcount(hold_to_cores(id, 2)) < 2) GTEST_SKIP() << "this test may use one core only";
+    w.feed(sample);
+    w.click("ChipButton", "Limit cores");
+    EXPECT_NE(w.item("ChipButton", "1 core"), nullptr);
+    EXPECT_EQ(w.item("ChipButton", "2 cores"), nullptr);
+    EXPECT_EQ(w.item("ChipButton", "4 cores, half"), nullptr);
+    w.click("ChipButton", "1 core");
+    ASSERT_TRUE(eventually([&] { return w.view().action_log.entries.size() == 1; }));
+    const LogEntry limited = w.view().action_log.entries.back();
+    EXPECT_EQ(limited.action, (LogAction{ActionKind::LimitCores, 1}));
+    EXPECT_EQ(limited.text, "Limited Spinner to 1 core at most.");
+    const CheckedProcess opened = open_process_checked(id.pid, id.start_time, process_query_limited_information);
+    ASSERT_TRUE(opened);
+    const std::optional<AffinityMasks> masks = read_affinity(opened.handle);
+    ASSERT_TRUE(masks.has_value());
+    EXPECT_EQ(std::popcount(masks->process & masks->system), 1);
     const QStringList warnings = take_qt_warnings();
     EXPECT_TRUE(warnings.isEmpty()) << warnings.join('\n').toStdString();
 }
