@@ -133,7 +133,8 @@ bool desktop_shell_runs();
 bool desktop_shell_elevated();
 
 // Starts a program as start_process does, as a child of the desktop shell so that it is not
-// listed under this program: with the shell's rights, or with this program's own (own_rights).
+// listed under this program: with the shell's rights and its account's environment
+// (start_environment), or with this program's own rights and environment (own_rights).
 // No shell gives Windows' access denied (5). Linux: as start_process.
 Result<uint32_t> start_under_shell(const std::string& path, const std::string& command_line,
                                    const std::optional<std::string>& folder, bool own_rights);
