@@ -22,7 +22,7 @@ const Variables root_environment = {
 
 TEST(LoginEnvironment, TheUsersOwnAndOnlyTheDesktopsOfOurs) {
     const LoginEntry ann{"ann", "/home/ann", "/bin/zsh"};
-    const std::string path = std::string("PATH=") + login_path;
+    const std::string path = "PATH=/usr/local/bin:/usr/bin:/bin:/usr/local/games:/usr/games";
     const Variables desktop = {"DISPLAY=:0", "WAYLAND_DISPLAY=wayland-0"};
     const Variables language = {"LANG=de_DE.UTF-8", "LC_TIME=en_GB.UTF-8", "TZ=Europe/Berlin"};
     const auto joined = [](std::initializer_list<Variables> parts) {
