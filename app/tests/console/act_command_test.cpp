@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <thread>
 
@@ -30,6 +31,7 @@
 #include "sys/win.h"
 #else
 #include <fcntl.h>
+#include <pwd.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -37,6 +39,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "sys/login_environment.h"
 #include "sys/procfs.h"
 #endif
 
@@ -899,11 +902,54 @@ TEST(ActCommand, StartAgainAsRootStartsNoRootProgramThatAnotherRunEnded) {
 }
 
 #ifndef _WIN32
+namespace {
+
+// A process's environment as it started, "NAME=value" each.
+std::vector<std::string> environment_of(uint32_t pid) {
+    const std::string bytes = read_bytes("/proc/" + std::to_string(pid) + "/environ");
+    std::vector<std::string> variables;
+    for (size_t start = 0; start < bytes.size();) {
+        const size_t end = std::min(bytes.find('\0', start), bytes.size());
+        variables.push_back(bytes.substr(start, end - start));
+        start = end + 1;
+    }
+    return variables;
+}
+
+// Checks that the process has user 65534's own environment, none of root's.
+void expect_environment_of_user_65534(uint32_t pid) {
+    const passwd* entry = getpwuid(65534);
+    const std::string home = entry && *entry->pw_dir ? entry->pw_dir : "/";
+    const std::vector<std::string> variables = environment_of(pid);
+    const auto has = [&](const std::string& variable) {
+        return std::find(variables.begin(), variables.end(), variable) != variables.end();
+    };
+    EXPECT_TRUE(has("HOME=" + home)) << pid;
+    EXPECT_TRUE(has(std::string("PATH=") + login_path)) << pid;
+    if (entry) {
+        EXPECT_TRUE(has(std::string("USER=") + entry->pw_name)) << pid;
+        EXPECT_TRUE(has(std::string("LOGNAME=") + entry->pw_name)) << pid;
+    }
+    const std::vector<std::string> users_own = {"HOME", "USER", "LOGNAME", "SHELL", "PATH", "XDG_RUNTIME_DIR",
+                                                "DISPLAY", "WAYLAND_DISPLAY", "XAUTHORITY", "LANG", "LANGUAGE", "TZ"};
+    for (const std::string& variable : variables) {
+        const std::string name = variable.substr(0, variable.find('='));
+        EXPECT_TRUE(name.starts_with("LC_") || std::find(users_own.begin(), users_own.end(), name) != users_own.end())
+            << variable;
+    }
+}
+
+}  // namespace
+
 // As root, a program that ran as another user starts again as that user, with the group and
-// groups it ran with, and the outcome says so.
+// groups it ran with and that user's environment, and the outcome says so.
 TEST(ActCommand, StartAgainAsRootStartsItAsTheUserItRanAs) {
     if (!is_elevated()) GTEST_SKIP() << "only root may start a program as another user";
     ScratchFolder folder;
+    // A variable of root's own, for the started programs not to have.
+    setenv("VARNOKE_ROOTS_OWN", "1", 1);
+    const std::unique_ptr<const char, void (*)(const char*)> unset("VARNOKE_ROOTS_OWN",
+                                                                    [](const char* name) { unsetenv(name); });
     // A copy of the spinner in a folder the other user may enter and read.
     const ScratchFolder programs;
     const std::string spinner = programs.file("spinner");
@@ -921,6 +967,7 @@ TEST(ActCommand, StartAgainAsRootStartsItAsTheUserItRanAs) {
     struct stat owner {};
     ASSERT_EQ(stat(("/proc/" + std::to_string(*started)).c_str(), &owner), 0);
     EXPECT_EQ(owner.st_uid, 65534u);
+    expect_environment_of_user_65534(*started);
 
     const ActRun ended = act(folder, {"--act", "end", "--pid", std::to_string(*started), "--yes"});
     ASSERT_EQ(ended.code, 0u) << ended.text;
@@ -940,6 +987,7 @@ TEST(ActCommand, StartAgainAsRootStartsItAsTheUserItRanAs) {
     EXPECT_EQ(process_run_as(opened.handle), nobody);
     ASSERT_EQ(stat(("/proc/" + std::to_string(pid)).c_str(), &owner), 0);
     EXPECT_EQ(owner.st_uid, 65534u);
+    expect_environment_of_user_65534(pid);
     EXPECT_EQ(apply_process_op(ActionKind::End, 0, {copy}, std::nullopt, current_process_id()).done,
               std::vector<ProcessId>{copy});
 }

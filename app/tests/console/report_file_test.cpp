@@ -15,6 +15,7 @@
 #include "hardware/driver_library.h"
 #include "program_run.h"
 #include "scratch_folder.h"
+#include "sys/files.h"
 #include "utf8_paths.h"
 
 namespace {

@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "base/option_value.h"
+#include "sys/network_drive.h"
 
 namespace {
 
@@ -130,7 +131,7 @@ bool remote_or_device_path(std::string_view path) {
         if (dos_device_name(path.substr(start, end - start))) return true;
         start = end + 1;
     }
-    return false;
+    return path_on_network_drive(path);
 }
 
 TakenArguments taken_arguments(AdminKind kind, const std::vector<std::string>& args, const UserRights& rights) {

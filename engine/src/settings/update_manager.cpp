@@ -396,6 +396,7 @@ uint32_t download_exit_code(const std::optional<UpdateError>& error) {
 
 std::optional<UpdateError> download_error_of_exit_code(uint32_t code) {
     if (code == 0) return std::nullopt;
+    if (code == updater_refused_exit_code) return UpdateError{UpdateErrorKind::UpdaterRefused, {}};
     if (code >= first_download_failure_code && code - first_download_failure_code <= last_error_kind) {
         const auto kind = static_cast<UpdateErrorKind>(code - first_download_failure_code);
         if (kind != UpdateErrorKind::Other) return UpdateError{kind, {}};

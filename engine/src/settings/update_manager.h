@@ -176,7 +176,8 @@ std::optional<DownloadArguments> parse_download_command(const std::vector<std::s
 // The updater's exit code for its download: 0 when the package is in the store with its record,
 // else 10 and the kind of the failure.
 uint32_t download_exit_code(const std::optional<UpdateError>& error);
-// The failure an exit code stands for; an unknown code is Other, its message naming the code.
+// The failure an exit code stands for: the updater's refusal (updater_refused_exit_code) is
+// UpdaterRefused; an unknown code is Other, its message naming the code.
 std::optional<UpdateError> download_error_of_exit_code(uint32_t code);
 
 // Starts the installation's updater for a downloaded release and gives none; the caller must

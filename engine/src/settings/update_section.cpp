@@ -21,6 +21,9 @@ std::string reason(const UpdateError& error) {
         case UpdateErrorKind::NotAsUser:
             return "Windows could not start the updater with your own rights, and Varnoke never runs it as "
                    "administrator";
+        case UpdateErrorKind::UpdaterRefused:
+            return "the updater found itself with administrator rights that your desktop does not have, so it did "
+                   "nothing; start Varnoke without them to update";
         case UpdateErrorKind::Other: break;
     }
     std::string_view message = error.message;

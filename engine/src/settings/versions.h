@@ -36,6 +36,9 @@ enum class UpdateErrorKind : uint8_t {
     TestInstall,
     NotAsUser,  // an elevated copy found no way to start the updater with the user's own rights
     Other,
+    // The updater found itself with administrator rights that the desktop lacks and did nothing
+    // (its exit code 3); after Other, whose download exit code stays as it was.
+    UpdaterRefused,
 };
 
 struct UpdateError {

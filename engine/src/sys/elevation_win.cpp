@@ -31,9 +31,6 @@ UniqueHandle own_token() {
 
 }  // namespace
 
-namespace {
-
-// The account a token runs as; none when it cannot be read.
 std::optional<std::vector<std::byte>> token_user_sid(HANDLE token) {
     DWORD size = 0;
     GetTokenInformation(token, TokenUser, nullptr, 0, &size);
@@ -44,6 +41,8 @@ std::optional<std::vector<std::byte>> token_user_sid(HANDLE token) {
     if (!CopySid(static_cast<DWORD>(copy.size()), copy.data(), sid)) return std::nullopt;
     return copy;
 }
+
+namespace {
 
 std::optional<bool> token_is_elevated(HANDLE token) {
     TOKEN_ELEVATION elevation{};

@@ -5,6 +5,10 @@
 
 #include <vector>
 
+StartEnvironment start_environment(std::optional<bool> same_account) {
+    return same_account.value_or(false) ? StartEnvironment::Ours : StartEnvironment::ShellAccount;
+}
+
 std::optional<std::string> current_folder_text(std::span<const std::byte> bytes) {
     if (bytes.empty() || bytes.size() % 2 != 0) return std::nullopt;
     std::u16string units(bytes.size() / 2, u'\0');

@@ -97,8 +97,9 @@ std::optional<std::string> read_process_parameters(const ProcessHandle& process)
 // Starts a program: path is the program file, command_line its whole command line (Linux: split
 // into arguments, never run through a shell), folder its working folder (none: ours). With
 // as_user it is started as a child of the desktop shell, so that it gets the shell's rights and
-// not ours. On Linux it always starts in a session of its own whose parent is not us. Gives the
-// new pid, or an error whose code is Windows' (errno on Linux).
+// not ours, and the environment of the shell's account (start_environment). On Linux it always
+// starts in a session of its own whose parent is not us. Gives the new pid, or an error whose
+// code is Windows' (errno on Linux).
 Result<uint32_t> start_process(const std::string& path, const std::string& command_line,
                                const std::optional<std::string>& folder, bool as_user);
 
@@ -116,8 +117,8 @@ inline constexpr bool starts_with_fewer_rights = false;
 std::optional<RunAs> process_run_as(const ProcessHandle& process);
 
 // Linux: as start_process, with the program's user, group and supplementary groups set to
-// run_as before it runs (only root may change them); run_as's user is never root. Windows: not
-// supported (ERROR_NOT_SUPPORTED).
+// run_as before it runs (only root may change them), and that user's environment, not ours
+// (login_environment); run_as's user is never root. Windows: not supported (ERROR_NOT_SUPPORTED).
 Result<uint32_t> start_process_as(const std::string& path, const std::string& command_line,
                                   const std::optional<std::string>& folder, const RunAs& run_as);
 
@@ -132,7 +133,8 @@ bool desktop_shell_runs();
 bool desktop_shell_elevated();
 
 // Starts a program as start_process does, as a child of the desktop shell so that it is not
-// listed under this program: with the shell's rights, or with this program's own (own_rights).
+// listed under this program: with the shell's rights and its account's environment
+// (start_environment), or with this program's own rights and environment (own_rights).
 // No shell gives Windows' access denied (5). Linux: as start_process.
 Result<uint32_t> start_under_shell(const std::string& path, const std::string& command_line,
                                    const std::optional<std::string>& folder, bool own_rights);
@@ -159,6 +161,15 @@ Result<uint32_t> run_helper_as_user(const std::string& path, const std::string& 
 bool post_close_message(WindowHandle window);
 
 // ---- Plain rules over what was read (both trees) ----
+
+// The environment of a program started with the desktop shell's rights. Windows gives a child
+// of the shell our environment, and the shell's account need not be ours: with a standard user
+// at the desktop, the credentials prompt runs this program as an administrator's account, whose
+// profile folders (USERPROFILE, APPDATA, TEMP) the program would take for its own. Ours where
+// the shell runs as our account (same_account), as always; else, and when its account cannot
+// be read, the one Windows makes for the shell's account.
+enum class StartEnvironment : uint8_t { Ours, ShellAccount };
+StartEnvironment start_environment(std::optional<bool> same_account);
 
 // A current folder from the bytes of its UTF-16 text: none for an empty or odd-length text;
 // trailing backslashes removed; a bare drive ("C:") becomes its root ("C:\"); an empty result

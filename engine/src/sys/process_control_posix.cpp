@@ -4,10 +4,12 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <pwd.h>
 #include <sched.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -16,11 +18,13 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <chrono>
 #include <thread>
 
 #include "base/text.h"
 #include "sys/files.h"
+#include "sys/login_environment.h"
 #include "sys/procfs.h"
 
 extern char** environ;
@@ -208,7 +212,7 @@ struct StartReport {
 
 void report_start(int fd, StartReport report) { (void)!write(fd, &report, sizeof report); }
 
-// The arguments as execv takes them; they point into args.
+// A list as execve takes it, the arguments or the environment; it points into the strings.
 std::vector<char*> argv_of(std::vector<std::string>& args) {
     std::vector<char*> argv;
     for (std::string& arg : args) argv.push_back(arg.data());
@@ -231,14 +235,42 @@ bool become(const RunAs& run_as, const std::vector<gid_t>& groups) {
            syscall(SYS_setresuid, run_as.uid, run_as.uid, run_as.uid) == 0;
 }
 
+// Whether the path is a file or folder of that user.
+bool owned_by(const char* path, uint32_t uid) {
+    struct stat info {};
+    return path && stat(path, &info) == 0 && info.st_uid == uid;
+}
+
+// The environment of a program started as another user: that user's own (login_environment).
+std::vector<std::string> environment_of(const RunAs& run_as) {
+    LoginReadings readings;
+    readings.uid = run_as.uid;
+    struct passwd entry {};
+    struct passwd* found = nullptr;
+    std::vector<char> buffer(16384);
+    if (getpwuid_r(run_as.uid, &entry, buffer.data(), buffer.size(), &found) == 0 && found)
+        readings.entry = LoginEntry{found->pw_name ? found->pw_name : "", found->pw_dir ? found->pw_dir : "",
+                                    found->pw_shell ? found->pw_shell : ""};
+    for (char** variable = environ; *variable; ++variable) readings.ours.emplace_back(*variable);
+    const std::string runtime = "/run/user/" + std::to_string(run_as.uid);
+    struct stat info {};
+    readings.runtime_folder =
+        stat(runtime.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == run_as.uid;
+    readings.xauthority_users = owned_by(getenv("XAUTHORITY"), run_as.uid);
+    return login_environment(readings);
+}
+
 // Windows starts it as a child of the desktop shell. Here it gets a session of its own, and a
 // middle process that ends at once hands it to init (or the session's reaper), so it is never
 // ours: not listed under Varnoke, and not ended with it. With run_as, the program becomes that
-// user before its folder is entered and it runs.
+// user before its folder is entered and it runs, with that user's environment; otherwise it
+// gets ours.
 Result<uint32_t> start_detached(const std::string& path, const std::string& command_line,
                                 const std::optional<std::string>& folder, const RunAs* run_as) {
     std::vector<std::string> args = start_arguments(path, command_line);
     const std::vector<char*> argv = argv_of(args);
+    std::vector<std::string> variables = run_as ? environment_of(*run_as) : std::vector<std::string>();
+    const std::vector<char*> envp = argv_of(variables);
     const auto failed = [](int error) {
         return Error{"The program could not be started.", static_cast<uint32_t>(error)};
     };
@@ -276,7 +308,7 @@ Result<uint32_t> start_detached(const std::string& path, const std::string& comm
             sigprocmask(SIG_SETMASK, &none, nullptr);
             for (int fd = 0; fd <= 2; ++fd) dup2(null_device, fd);
             if ((!run_as || become(*run_as, groups)) && (!folder || chdir(folder->c_str()) == 0))
-                execv(path.c_str(), argv.data());
+                execve(path.c_str(), argv.data(), run_as ? envp.data() : environ);
             report_start(pipe_ends[1], {1, errno});
             _exit(127);
         }

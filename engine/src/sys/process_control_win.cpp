@@ -5,8 +5,10 @@
 #include <vector>
 
 #include "sys/desktop_shell_win.h"
+#include "sys/user_token_win.h"
 #include "sys/win.h"
 
+#include <userenv.h>
 #include <winternl.h>
 
 namespace {
@@ -192,14 +194,58 @@ DesktopShell find_desktop_shell() {
 
 namespace {
 
-// CreateProcessW as a child of parent, which gives it the parent's token, not ours; with a
-// token, CreateProcessAsUserW with that token instead. keep as create_process's.
+// An environment block that CreateEnvironmentBlock made, destroyed when it goes; null for ours.
+class EnvironmentBlock {
+public:
+    EnvironmentBlock() = default;
+    EnvironmentBlock(const EnvironmentBlock&) = delete;
+    EnvironmentBlock& operator=(const EnvironmentBlock&) = delete;
+    ~EnvironmentBlock() {
+        if (block_) DestroyEnvironmentBlock(block_);
+    }
+    void** out() { return &block_; }
+    void* get() const { return block_; }
+
+private:
+    void* block_ = nullptr;
+};
+
+// The environment for a program that runs with the token of `process`: ours where that
+// process runs as our account, else its account's own (start_environment). Windows' error code
+// when that cannot be made.
+DWORD environment_of_process_account(HANDLE process, EnvironmentBlock& environment) {
+    HANDLE raw = nullptr;
+    if (!OpenProcessToken(process, TOKEN_QUERY | TOKEN_DUPLICATE, &raw)) return GetLastError();
+    const UniqueHandle token(raw);
+    std::optional<bool> same_account;
+    if (HANDLE own = nullptr; OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &own)) {
+        const UniqueHandle owner(own);
+        const auto ours = token_user_sid(own);
+        const auto theirs = token_user_sid(token.get());
+        if (ours && theirs) same_account = *ours == *theirs;
+    }
+    if (start_environment(same_account) == StartEnvironment::Ours) return 0;
+    // Only the account's own variables, none of ours.
+    if (!CreateEnvironmentBlock(environment.out(), token.get(), FALSE)) return GetLastError();
+    return 0;
+}
+
+// CreateProcessW as a child of parent, which gives it the parent's token, not ours, and the
+// environment of the parent's account; with a token, CreateProcessAsUserW with that token and
+// our environment instead. keep as create_process's.
 Result<uint32_t> create_child_of(HANDLE parent, const std::string& path, const std::string& command_line,
                                  const std::optional<std::string>& folder, DWORD flags, UniqueHandle* keep = nullptr,
                                  HANDLE token = nullptr) {
     const std::wstring application = to_wide(path);
     std::wstring line = to_wide(command_line);  // CreateProcessW may write into it
     const std::wstring directory = folder ? to_wide(*folder) : std::wstring();
+    // With a parent the environment still comes from us.
+    EnvironmentBlock environment;
+    if (!token) {
+        if (const DWORD failed = environment_of_process_account(parent, environment); failed != 0)
+            return start_error(failed);
+        if (environment.get()) flags |= CREATE_UNICODE_ENVIRONMENT;
+    }
     PROCESS_INFORMATION info{};
     SIZE_T size = 0;
     InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
@@ -218,8 +264,8 @@ Result<uint32_t> create_child_of(HANDLE parent, const std::string& path, const s
             if (token)
                 return CreateProcessAsUserW(token, application.c_str(), line.data(), nullptr, nullptr, FALSE, extended,
                                             nullptr, in, &startup.StartupInfo, &info) != FALSE;
-            return CreateProcessW(application.c_str(), line.data(), nullptr, nullptr, FALSE, extended, nullptr, in,
-                                  &startup.StartupInfo, &info) != FALSE;
+            return CreateProcessW(application.c_str(), line.data(), nullptr, nullptr, FALSE, extended,
+                                  environment.get(), in, &startup.StartupInfo, &info) != FALSE;
         }();
     const DWORD code = GetLastError();
     DeleteProcThreadAttributeList(list);

@@ -230,6 +230,8 @@ TEST(UpdateManager, DownloadExitCodesCarryTheFailure) {
         EXPECT_NE(code, 2u);  // the updater's "bad arguments"
         EXPECT_EQ(download_error_of_exit_code(code), (UpdateError{kind, {}})) << code;
     }
+    // An updater with administrator rights the desktop lacks did nothing, and says so by its code.
+    EXPECT_EQ(download_error_of_exit_code(updater_refused_exit_code), (UpdateError{UpdateErrorKind::UpdaterRefused, {}}));
     // The updater's own codes, an Other failure (whose message stays behind) and a crash.
     for (const uint32_t code : {1u, 2u, download_exit_code(UpdateError{UpdateErrorKind::Other, "x"}), 0xC0000005u}) {
         const std::optional<UpdateError> error = download_error_of_exit_code(code);

@@ -48,6 +48,10 @@ TEST(UpdateSection, StatusLines) {
         {failure(UpdateStep::PutInPlace, "2.0", {UpdateErrorKind::NotAsUser, {}}), UpdatesMode::Auto,
          "Could not put Varnoke 2.0 in place at 09:05: Windows could not start the updater with your own rights, "
          "and Varnoke never runs it as administrator. Varnoke tries again at its next look."},
+        {failure(UpdateStep::Download, "2.0", {UpdateErrorKind::UpdaterRefused, {}}), UpdatesMode::Tell,
+         "Could not download Varnoke 2.0 at 09:05: the updater found itself with administrator rights that your "
+         "desktop does not have, so it did nothing; start Varnoke without them to update. Varnoke tries again at its "
+         "next look."},
     };
     for (const auto& c : cases) EXPECT_EQ(update_status_text(c.state, "1.3.0", c.mode), c.want);
 }

@@ -210,3 +210,18 @@ TEST(RefusedWait, ByErrorCode) {
     };
     for (const auto& c : cases) EXPECT_EQ(refused_wait(c.error), c.verdict) << c.error;
 }
+
+// Whose environment a program started with the desktop shell's rights gets, from whether the
+// shell runs as our account. Wine runs one account only, so the decision is held to a table.
+TEST(StartEnvironment, TheShellAccountsOwnWhereItIsNotOurs) {
+    const struct {
+        std::optional<bool> same_account;
+        StartEnvironment environment;
+    } cases[] = {
+        {true, StartEnvironment::Ours},  // not elevated, or elevated by the person at the desktop
+        {false, StartEnvironment::ShellAccount},  // the credentials prompt gave us another account
+        {std::nullopt, StartEnvironment::ShellAccount},  // an account that cannot be read is not taken for ours
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(start_environment(c.same_account), c.environment) << c.same_account.value_or(2);
+}

@@ -780,6 +780,29 @@ TEST(UpdateSection, AStagedPackageThatFailsItsCheckAtStartSaysWhy) {
         << status.toStdString();
 }
 
+// The download of an elevated copy goes through the updater, which it waits for: an updater
+// that found itself with administrator rights the desktop lacks did nothing (its exit code 3),
+// and the updates section says so and what to do, as the download step's answer reaches it.
+TEST(UpdateSection, AnUpdaterThatRefusedToDownloadIsSaid) {
+    SettingsWindow w;
+    w.ui.with_view([](View& view) {
+        UpdateFields& f = view.prefs.updates;
+        f.state.kind = UpdateStateKind::DownloadingQuietly;
+        f.state.version = "9.0.0";
+        f.step_running = true;
+        const DownloadResult refused{download_error_of_exit_code(updater_refused_exit_code), f.generation};
+        on_download_result(f, view.prefs.settings, view.prefs.update_env, refused);
+        refresh_update_section(view);
+    });
+    w.show_page(10);
+    const QString status = w.settings().update_status();
+    EXPECT_TRUE(status.startsWith(QStringLiteral("Could not download Varnoke 9.0.0 at "))) << status.toStdString();
+    EXPECT_TRUE(status.contains(QStringLiteral(": the updater found itself with administrator rights that your desktop "
+                                               "does not have, so it did nothing; start Varnoke without them to "
+                                               "update.")))
+        << status.toStdString();
+}
+
 // Waits, with a generous bound, until done() holds.
 bool wait_for(const std::function<bool()>& done) { return eventually(done); }
 
