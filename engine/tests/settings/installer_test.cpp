@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "sys/env.h"
+
 // The uninstall takes the Task Manager value back through Windows' permission prompt, which a
 // standard user's PC shows and Wine never does: the value read back afterwards decides, and the
 // prompt's answer only words why a value stayed.
