@@ -339,7 +339,7 @@ void write_startup(std::string& out, const ReportInputs& in) {
     const StartupGroups groups = group_startup_items(items);
     out += "STARTS BY ITSELF\n";
     if (!in.startup_lists_present) {
-        out += "  This system has no startup list that Varnoke reads.\n\n";
+        out += fmt::format("  {}\n\n", no_startup_lists_text);
         return;
     }
     for (const auto* group : {&groups.programs, &groups.services}) {
