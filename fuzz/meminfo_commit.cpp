@@ -13,7 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                "both commit lines present");
     fuzz_check(figures->commit_total % 1024 == 0 && figures->commit_limit % 1024 == 0 && figures->system_cache % 1024 == 0,
                "whole kilobytes");
-    fuzz_check(figures->commit_peak == 0 && figures->kernel_paged == 0 && figures->kernel_nonpaged == 0,
-               "figures the text does not hold stay 0");
+    fuzz_check(!figures->commit_peak && !figures->kernel_paged && !figures->kernel_nonpaged,
+               "figures the text does not hold stay absent");
     return 0;
 }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "base/option_value.h"
 #include "base/unicode.h"
 
 bool is_task_manager_launch(std::string_view first_argument) {
@@ -22,6 +23,13 @@ std::vector<std::string> launch_arguments(std::vector<std::string> args) {
 
 bool has_flag(const std::vector<std::string>& args, std::string_view word) {
     return std::find(args.begin(), args.end(), word) != args.end();
+}
+
+bool only_known_arguments(const std::vector<std::string>& args, std::initializer_list<std::string_view> words) {
+    const std::string* folder = option_value(args, "--data-dir");
+    return std::all_of(args.begin(), args.end(), [&](const std::string& arg) {
+        return arg == "--data-dir" || &arg == folder || std::find(words.begin(), words.end(), arg) != words.end();
+    });
 }
 
 std::string_view program_command() {

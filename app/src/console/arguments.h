@@ -3,6 +3,7 @@
 // is compared whole, byte for byte; a flag counts wherever it stands; a valued option takes
 // the argument after its first occurrence (option_value, base/option_value.h).
 
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,6 +16,10 @@ bool is_task_manager_launch(std::string_view first_argument);
 std::vector<std::string> launch_arguments(std::vector<std::string> args);
 
 bool has_flag(const std::vector<std::string>& args, std::string_view word);
+
+// Whether every argument is one of a mode's words or --data-dir with its folder, which every
+// mode takes; any other word is a mistake that the mode's output would hide.
+bool only_known_arguments(const std::vector<std::string>& args, std::initializer_list<std::string_view> words);
 
 // This program's name as typed in a console: "varnoke.exe" on Windows, "varnoke" on Linux.
 std::string_view program_command();

@@ -8,7 +8,6 @@
 #include <unordered_set>
 
 #include "base/numbers.h"
-#include "base/option_value.h"
 #include "base/sizes.h"
 #include "base/text.h"
 #include "base/wide.h"
@@ -69,7 +68,7 @@ void append_line(std::string& out, const Snapshot& snapshot, const AppGroup& lin
                                                              [](const ProcessInfo& m) { return m.suspended; });
     out += pad_right(cut_name(printable(line_name(line, cards)), 44, 43), 44);
     out += fmt::format(" x{:<3} {:>6} {:>9} {:>10} {:>6}  {}{}\n", line.members.size(), percent_text(line.cpu_share),
-                       format_bytes(line.private_bytes), format_mb(line.io_bytes_per_sec),
+                       memory_text(shown_memory(line)), format_mb(line.io_bytes_per_sec),
                        line.gpu_share ? percent_text(*line.gpu_share) : "-", printable(line.description),
                        paused ? " (paused)" : "");
 
@@ -92,7 +91,7 @@ void append_line(std::string& out, const Snapshot& snapshot, const AppGroup& lin
     for (const ProcessInfo& m : line.members) {
         out += "    " + pad_right(cut_name(printable(m.name), 39, 39), 40);
         out += fmt::format(" {:>10} {:>9} {:>10}  [{} {}{}] {}\n", percent_text(m.cpu_share),
-                           format_bytes(m.private_bytes), format_mb(m.io_bytes_per_sec),
+                           memory_text(shown_memory(m)), format_mb(m.io_bytes_per_sec),
                            printable(m.facts ? m.facts->name : std::string()), m.pid,
                            member_state_text(m.suspended, m.priority_class), printable(m.detail));
     }
@@ -149,24 +148,9 @@ std::string dump_text(const Snapshot& snapshot, const CardLibrary& cards, double
     return out;
 }
 
-namespace {
-
-bool dump_arguments_known(const std::vector<std::string>& args) {
-    // --data-dir and its folder, which every mode takes, and --alert-test, which --dump runs in
-    // place of; any other word is a mistake that the listing would hide.
-    const std::string* folder = option_value(args, "--data-dir");
-    for (const std::string& arg : args) {
-        if (arg == "--dump" || arg == "--check" || arg == "--alert-test" || arg == "--data-dir" || &arg == folder)
-            continue;
-        return false;
-    }
-    return true;
-}
-
-}  // namespace
-
 int run_dump(const std::vector<std::string>& args) {
-    if (!dump_arguments_known(args)) return refuse_with_usage("--dump [--check]");
+    // --alert-test is run by --dump in its place.
+    if (!only_known_arguments(args, {"--dump", "--check", "--alert-test"})) return refuse_with_usage("--dump [--check]");
     const std::shared_ptr<const CardLibrary> cards = load_card_library();
     Collector collector = collector_new(cards);
 

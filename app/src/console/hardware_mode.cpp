@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "console/arguments.h"
 #include "console/console_output.h"
 #include "hardware/driver_library.h"
 #include "hardware/inventory_collect.h"
@@ -22,7 +23,8 @@ std::string hardware_report_text(const std::string& summary, const std::vector<P
     return text;
 }
 
-int run_hardware(const std::vector<std::string>&) {
+int run_hardware(const std::vector<std::string>& args) {
+    if (!only_known_arguments(args, {"--hardware"})) return refuse_with_usage("--hardware");
     auto [info, keys] = collect_hardware_info();
     std::optional<CounterQuery> query = total_performance_query();
     std::this_thread::sleep_for(std::chrono::milliseconds(300));

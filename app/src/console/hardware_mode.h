@@ -7,7 +7,8 @@
 
 #include "base/ui_rows.h"
 
-// Prints the inventory; always gives 0.
+// Prints the inventory and gives 0; another word than --data-dir and its folder gives the usage
+// and 2.
 int run_hardware(const std::vector<std::string>& args);
 
 // The summary line, then each section's title and subtitle, its rows and their notes.

@@ -11,13 +11,14 @@
 #include "sys/process_list.h"
 #include "sys/system.h"
 
-std::string locked_check_text(const LockedResult& result, const std::unordered_map<uint32_t, std::string>& names) {
-    std::string text = locked_summary_text(result) + "\n";
+std::string locked_check_text(const LockedResult& result, const std::unordered_map<uint32_t, std::string>& names,
+                              OwnSystem system) {
+    std::string text = locked_summary_text(result, system) + "\n";
     for (const HolderRecord& h : result.holders) {
         std::string name = h.app_name;
         if (name.empty()) {
             const auto named = names.find(h.pid);
-            name = named != names.end() && !named->second.empty() ? named->second : "A program Windows does not name";
+            name = named != names.end() && !named->second.empty() ? named->second : std::string(unnamed_holder_text(system));
         }
         text += printable(fmt::format("  process {} {} {}", h.pid, name, holder_kind_text(h.app_type))) + "\n";
         if (result.is_folder) text += printable("    " + held_paths_text(h.paths, result.path)) + "\n";

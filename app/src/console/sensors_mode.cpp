@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "console/arguments.h"
 #include "console/console_output.h"
 #include "hardware/driver_install.h"
 #include "hardware/driver_loader.h"
@@ -68,7 +69,8 @@ std::string sensors_table_text(const std::vector<SensorRow>& rows) {
     return text;
 }
 
-int run_sensors(const std::vector<std::string>&) {
+int run_sensors(const std::vector<std::string>& args) {
+    if (!only_known_arguments(args, {"--sensors"})) return refuse_with_usage("--sensors");
     const bool elevated = is_elevated();
     print_out(fmt::format("Administrator rights: {}\n", elevated ? "yes" : "no"));
     // Without the driver's modules nothing of the driver is read, installed or not: that is said

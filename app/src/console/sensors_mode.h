@@ -8,7 +8,8 @@
 #include "hardware/driver_status.h"
 #include "hardware/sensor_history.h"
 
-// Prints the report; always gives 0.
+// Prints the report and gives 0; another word than --data-dir and its folder gives the usage
+// and 2.
 int run_sensors(const std::vector<std::string>& args);
 
 // "Driver: {}; processor module: {}; board chip: {}\n".

@@ -60,6 +60,7 @@ StartupTurnOutcome startup_turn(const std::vector<std::string>& args, bool eleva
     const std::optional<StartupTarget> target = parse_startup_id(*id);
     if (!target) return {"That is not an entry's id. --startup-list prints them.\n", 2};
     if (!is_under_test_key(keys, *target)) return {"That entry is outside the test key, so it is left alone.\n", 3};
+    if (!system.lists_present()) return {fmt::format("{}\n", no_startup_lists_text), 1};
 
     const bool on = *state == "on";
     const StartupSwitchResult result = switch_startup_item(*target, on, now, system);
@@ -70,6 +71,8 @@ StartupTurnOutcome startup_turn(const std::vector<std::string>& args, bool eleva
 }
 
 int run_startup_list(const std::vector<std::string>& args) {
+    // Without startup lists, the groups of Windows' kind would all be empty.
+    if (!startup_lists_present()) return print(fmt::format("{}\n", no_startup_lists_text), 0);
     return print(startup_list_text(list_startup_items(startup_console_keys(args), {})), 0);
 }
 

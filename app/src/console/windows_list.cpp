@@ -4,6 +4,7 @@
 
 
 #include "base/text.h"
+#include "console/arguments.h"
 #include "console/dump.h"
 #include "console/console_output.h"
 #include "sys/winlist.h"
@@ -29,7 +30,8 @@ std::string windows_list_text(const std::vector<WindowInfo>& windows) {
     return out;
 }
 
-int run_windows_list(const std::vector<std::string>&) {
+int run_windows_list(const std::vector<std::string>& args) {
+    if (!only_known_arguments(args, {"--windows-list"})) return refuse_with_usage("--windows-list");
     // Where no desktop is there to read, an empty list would say nothing at all.
     const std::string text =
         desktop_windows_readable() ? windows_list_text(list_windows()) : std::string(no_desktop_text);

@@ -11,7 +11,8 @@
 constexpr const char* no_desktop_text =
     "No windows to list: Varnoke reads the windows of a Windows desktop, and this system has none.\n";
 
-// Lists the windows now, leaving out the shell's own. Always gives 0.
+// Lists the windows now, leaving out the shell's own, and gives 0; another word than --data-dir
+// and its folder gives the usage and 2.
 int run_windows_list(const std::vector<std::string>& args);
 
 // One line per window that is not the shell's, in list order:

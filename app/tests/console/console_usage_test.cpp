@@ -54,6 +54,11 @@ TEST(ConsoleUsage, WrongArgumentsSayTheUsageOnStandardError) {
         {dump, {"--dump", "extra"}, "--dump [--check]"},
         {dump, {"--check", "--dump", "--windows-list"}, "--dump [--check]"},
         {trace, {"--trace-test", "--pid", "x"}, "--trace-test [--pid <n>] [--seconds <n>]"},
+        // The modes without arguments of their own take --data-dir alone.
+        {console, {"--sensors", "extra"}, "--sensors"},
+        {console, {"--data-dir", "d", "--sensors", "--nerd"}, "--sensors"},
+        {console, {"--hardware", "extra"}, "--hardware"},
+        {console, {"--windows-list", "--check"}, "--windows-list"},
         {console, {"--log", "extra"}, log_usage},
         {console, {"--log", "--data-dir", "d", "--nerd"}, log_usage},
         {console, {"--log", "--data-dir"}, log_usage},

@@ -204,6 +204,42 @@ TEST(Dump, Layout) {
     EXPECT_NE(dump_text(s, cards(), 0, 0, {}).find("\nnetwork: not measured\n"), std::string::npos);
 }
 
+// Memory the system gave no figure for (Wine gives a working set without its private part) reads
+// as the window reads it, never as 0 MB; a line shows the figures of the members that have one.
+TEST(Dump, MemoryWithoutAFigureReadsNotKnown) {
+    AppGroup unread;
+    unread.key = "unread.exe";
+    unread.name = "Unread";
+    unread.memory_known = false;
+    unread.members.push_back(member("Unread", "unread.exe", 40, ""));
+    unread.members[0].memory_known = false;
+
+    AppGroup mixed;
+    mixed.key = "mixed.exe";
+    mixed.name = "Mixed";
+    mixed.private_bytes = 2 << 20;
+    mixed.members.push_back(member("first", "mixed.exe", 50, ""));
+    mixed.members[0].private_bytes = 2 << 20;
+    mixed.members.push_back(member("second", "mixed.exe", 51, ""));
+    mixed.members[1].memory_known = false;
+
+    Snapshot s;
+    s.apps = {unread, mixed};
+    const std::string text = dump_text(s, cards(), 0, 0, {});
+    EXPECT_NE(text.find("\nUnread                                       x1       0% Not known     0 MB/s      -  \n"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("\nMixed                                        x2       0%    2.0 MB     0 MB/s      -  \n"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("\n    first                                            0%    2.0 MB     0 MB/s  [mixed.exe 50] \n"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("\n    second                                           0% Not known     0 MB/s  [mixed.exe 51] \n"),
+              std::string::npos)
+        << text;
+}
+
 TEST(Dump, ControlCharactersFromOtherProgramsDoNotBreakLines) {
     Snapshot s;
     AppGroup line;

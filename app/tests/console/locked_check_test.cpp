@@ -47,7 +47,7 @@ TEST(LockedCheck, Lines) {
                                {"", "", {"C:\\Work\\c.txt"}, 0, 300, 0}},
                               3, true, false, false, false};
     // A holder without a name of its own takes the process list's; one that has ended has none.
-    EXPECT_EQ(locked_check_text(folder, {{100, "editor.exe"}, {200, "cmd.exe"}}),
+    EXPECT_EQ(locked_check_text(folder, {{100, "editor.exe"}, {200, "cmd.exe"}}, OwnSystem::Windows),
               "3 programs hold this folder open.\n"
               "  process 100 Editor An app with a window\n"
               "    Holds a.txt and b.txt.\n"
@@ -56,7 +56,7 @@ TEST(LockedCheck, Lines) {
               "  process 300 A program Windows does not name \n"
               "    Holds c.txt.\n");
     const LockedResult file{"C:\\a.txt", {{"Line\nbreak", "", {}, 5, 100, 3}}, 1, false, false, false, false};
-    EXPECT_EQ(locked_check_text(file, {}), "1 program holds this file open.\n  process 100 Line break A Windows service\n");
+    EXPECT_EQ(locked_check_text(file, {}, OwnSystem::Windows), "1 program holds this file open.\n  process 100 Line break A Windows service\n");
 }
 
 TEST(LockedCheck, MissingFileAndFolder) {
@@ -65,15 +65,18 @@ TEST(LockedCheck, MissingFileAndFolder) {
     EXPECT_EQ(run({}), (std::pair<int, std::string>{2, ""}));
 
     TempFolder folder;
+#ifdef _WIN32
+    const std::string in_use = "If Windows still says it is in use, try again in a moment.\n";
+#else
+    const std::string in_use = "If a program still says it is in use, try again in a moment.\n";
+#endif
     EXPECT_EQ(run({"--locked-check", folder.text() + "/gone"}),
               (std::pair<int, std::string>{0, "Nothing is there. Check the path; it may have moved or been deleted.\n"}));
     const std::string file = folder.file("a.txt");
     EXPECT_EQ(run({"--locked-check", file}),
-              (std::pair<int, std::string>{
-                  0, "Nothing holds this file open. If Windows still says it is in use, try again in a moment.\n"}));
+              (std::pair<int, std::string>{0, "Nothing holds this file open. " + in_use}));
     EXPECT_EQ(run({"--locked-check", folder.text()}),
-              (std::pair<int, std::string>{
-                  0, "Nothing holds this folder open. If Windows still says it is in use, try again in a moment.\n"}));
+              (std::pair<int, std::string>{0, "Nothing holds this folder open. " + in_use}));
 }
 
 #ifndef _WIN32

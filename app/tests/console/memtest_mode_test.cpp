@@ -68,8 +68,13 @@ TEST(Memtest, EstimateAdviceAndFailures) {
         MemoryTestEnd end;
         const char* line;
     } cases[] = {
+#ifdef _WIN32
         {MemoryTestEnd::NoMemory, "The test could not run: Windows did not give Varnoke 512 MB of memory to measure with. "
                                   "Close something large and try again.\n"},
+#else
+        {MemoryTestEnd::NoMemory, "The test could not run: the system did not give Varnoke 512 MB of memory to measure "
+                                  "with. Close something large and try again.\n"},
+#endif
         {MemoryTestEnd::NoWorkers, "Varnoke could not start the test.\n"},
     };
     for (const auto& c : cases) {
@@ -105,4 +110,15 @@ TEST(Memtest, ADataFolderThatIsALinkKeepsNothingAndSaysSo) {
     EXPECT_NE(out.find("Not kept: "), std::string::npos) << out;
     EXPECT_FALSE(exists(join_path(elsewhere, "memorytests.txt")));
     EXPECT_FALSE(exists(join_path(elsewhere, "memorytests.lock")));
+}
+
+// A folder named memorytests.txt in the data folder: the mode says that it is a folder.
+TEST(Memtest, AResultFileThatIsAFolderIsSaidToBeOne) {
+    ScratchFolder folder;
+    const std::string path = folder.file("memorytests.txt");
+    ASSERT_TRUE(create_folders(path));
+    std::string out;
+    EXPECT_EQ(memtest({"--data-dir", folder.path()}, fixed_sources(done), [&](std::string_view text) { out += text; }), 1);
+    EXPECT_TRUE(out.ends_with(fmt::format("\nNot kept: {} is a folder, not a file.\n", path))) << out;
+    EXPECT_EQ(path_kind(path), PathKind::Folder);
 }

@@ -174,6 +174,12 @@ TEST(ReportFile, NerdAppendsTheExpertDetail) {
     ASSERT_NE(at, std::string::npos);
     const std::string_view after = std::string_view(text).substr(at + heading.size());
     EXPECT_TRUE(after.starts_with("Totals\r\n") || after.starts_with("Memory\r\n  In use: ")) << after;
+#ifndef _WIN32
+    // Linux has no kernel pools: the breakdown gives the figures it reads and no pool rows.
+    EXPECT_TRUE(after.starts_with("Memory\r\n  In use: ")) << after;
+    EXPECT_NE(after.find("\r\n  Committed: "), std::string_view::npos) << after;
+    EXPECT_EQ(after.find("pool"), std::string_view::npos) << after;
+#endif
 }
 
 // However the path reaches it, a report is never saved in the data folder in use, where it would

@@ -110,15 +110,15 @@ TEST(StartupModes, TurnGuardsChangeNothing) {
 }
 
 #ifndef _WIN32
-// The stand-in lists nothing and refuses every change.
+// Linux has no startup lists: listing says so instead of Windows' empty groups, and a change
+// is refused with the same sentence.
 TEST(StartupModes, StandIn) {
-    EXPECT_EQ(startup_list_text(list_startup_items(startup_key_paths(test_root), {})),
-              "\n== Starts when you sign in (0) ==\n"
-              "\n== Services that start with Windows (0) ==\n"
-              "\n== Part of Windows (0) ==\n");
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(run_startup_list({"--startup-list", "--startup-root", test_root}), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "This system has no startup list that Varnoke reads.\n");
     const StartupTurnOutcome outcome =
         startup_turn({"--startup-turn", "off", "--id", test_id, "--startup-root", test_root}, false, 1);
-    EXPECT_EQ(outcome.text, "Windows refused the change. (error 50)\n");
+    EXPECT_EQ(outcome.text, "This system has no startup list that Varnoke reads.\n");
     EXPECT_EQ(outcome.code, 1);
 }
 #else

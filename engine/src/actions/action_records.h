@@ -14,6 +14,7 @@
 #include "actions/operations.h"
 #include "cards/cards.h"
 #include "processes/snapshot.h"
+#include "sys/env.h"
 #include "sys/files.h"
 #include "sys/token_rights.h"
 
@@ -157,4 +158,5 @@ struct ActionContext {
     // entry is written or could not be: --act holds off being stopped between the two. May be empty.
     std::function<void()> before_acting;
     std::function<void()> after_logging;
+    OwnSystem system = own_system();  // who refuses or fails, as the texts name it
 };

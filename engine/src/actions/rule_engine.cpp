@@ -159,7 +159,9 @@ void act(const Firing& firing, RuleEngine& engine, const RuleStore& store, Actio
                                       [](const ProcessInfo& p) { return p.facts && p.facts->critical; });
     if (gathered(line->key)) return refuse("Rules do not act on the lines that gather Windows' parts.");
     if (line->lead_pid == context.own_pid) return refuse("Rules do not act on Varnoke.");
-    if (verdict == EndVerdict::Never || critical) return refuse("Windows needs it, so the rule did not touch it.");
+    if (verdict == EndVerdict::Never || critical)
+        return refuse(context.system == OwnSystem::Linux ? "The system needs it, so the rule did not touch it."
+                                                         : "Windows needs it, so the rule did not touch it.");
 
     const ActionKind kind = action_of(rule.act);
     const ActionFacts facts = action_facts(*line, nullptr, latest, log, context.own_pid, verdict);

@@ -19,6 +19,7 @@
 #include "actions/rules.h"
 #include "cards/cards.h"
 #include "processes/snapshot.h"
+#include "sys/env.h"
 
 // Why a held action was let go before its program calmed down.
 enum class HeldRelease { Held, RuleDeleted, RuleSwitchedOff, RuleChanged };
@@ -59,6 +60,7 @@ struct RuleContext {
     bool elevated = false;
     std::shared_ptr<const CardLibrary> cards;
     ActionOps ops;  // system_action_ops() in the program
+    OwnSystem system = own_system();  // who needs the processes a rule leaves alone
 };
 
 // A request to trace what a firing disk or network rule's program does for a few seconds.

@@ -82,12 +82,12 @@ std::string user_unknown_note(AdminWithheld withheld) {
     return "Not started: Varnoke did not note which user it ran as, and it would otherwise run as root.";
 }
 
-std::string start_failure_note(uint32_t code, bool no_shell) {
+std::string start_failure_note(uint32_t code, bool no_shell, OwnSystem system) {
     if (no_shell)
         return fmt::format("Windows could not start it: there is no desktop shell to start it under (error {}).", code);
     if (code == error_elevation_required) return "Windows needs administrator rights to start it.";
     if (code == error_file_not_found) return "The program file is not there any more.";
-    return "Windows could not start it.";
+    return system == OwnSystem::Linux ? "The system could not start it." : "Windows could not start it.";
 }
 
 }  // namespace
@@ -145,10 +145,10 @@ std::optional<ActionSummary> undo_entry(ActionContext& context, uint64_t id, con
     else if (kind == ActionKind::StartAgain && !done)
         text = road == RestartRoad::UserUnknown
                    ? user_unknown_note(withheld)
-                   : start_failure_note(result.failed.front().code, road == RestartRoad::NoShell);
+                   : start_failure_note(result.failed.front().code, road == RestartRoad::NoShell, context.system);
     else if (road == RestartRoad::AsNotedUser) text = noted_user_note(std::get<UndoStart>(entry.undo));
     else if (kind == ActionKind::StartAgain && withheld != AdminWithheld::None) text = withheld_note(withheld);
-    else text = action_outcome_text(kind, 0, result, context.elevated);
+    else text = action_outcome_text(kind, 0, result, context.elevated, context.system);
 
     uint32_t error = 0;
     bool real_failure = false;

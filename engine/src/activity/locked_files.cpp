@@ -144,7 +144,7 @@ LockedResult find_locked_files(std::string_view path_text, uint32_t own_pid, con
     return result;
 }
 
-std::string locked_summary_text(const LockedResult& result) {
+std::string locked_summary_text(const LockedResult& result, OwnSystem system) {
     const std::string_view target = result.is_folder ? "this folder" : "this file";
     if (result.missing) return "Nothing is there. Check the path; it may have moved or been deleted.";
     const size_t n = result.holders.size();
@@ -154,7 +154,8 @@ std::string locked_summary_text(const LockedResult& result) {
     } else if (n >= 2) {
         text = fmt::format("{} programs hold {} open.", n, target);
     } else if (!result.is_folder || (!result.truncated && !result.stopped)) {
-        text = fmt::format("Nothing holds {} open. If Windows still says it is in use, try again in a moment.", target);
+        text = fmt::format("Nothing holds {} open. If {} still says it is in use, try again in a moment.", target,
+                           system == OwnSystem::Linux ? "a program" : "Windows");
     } else {
         text = fmt::format("Nothing holds the files Varnoke looked at in {}.", target);
     }
@@ -167,6 +168,10 @@ std::string locked_summary_text(const LockedResult& result) {
                             result.files_checked);
     }
     return text;
+}
+
+std::string_view unnamed_holder_text(OwnSystem system) {
+    return system == OwnSystem::Linux ? "A program the system does not name" : "A program Windows does not name";
 }
 
 std::string relative_to_folder(std::string_view folder, std::string_view path) {

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "sys/env.h"
 #include "sys/locked_lookup.h"
 
 // One process that holds something open.
@@ -64,7 +65,10 @@ LockedResult find_locked_files(std::string_view path, uint32_t own_pid, const Lo
 
 // ---- Wording ----
 
-std::string locked_summary_text(const LockedResult& result);
+// The answer's one sentence; `system` says whose messages a file in use brings.
+std::string locked_summary_text(const LockedResult& result, OwnSystem system = own_system());
+// The name of a holder whose name the system did not give.
+std::string_view unnamed_holder_text(OwnSystem system = own_system());
 // What one holder holds of the folder.
 std::string held_paths_text(const std::vector<std::string>& paths, std::string_view folder);
 // The part of path below folder (separators after the folder dropped), or path unchanged.

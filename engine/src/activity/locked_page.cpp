@@ -38,7 +38,7 @@ LockedHolderRow holder_row(const LockedPageState& state, const LockedResult& res
         const bool own_name = found.line->members.size() < 2 || found.process->name == found.line->name;
         row.name = own_name ? found.line->name : fmt::format("{}, part of {}", found.process->name, found.line->name);
     } else {
-        row.name = holder.app_name.empty() ? "A program Windows does not name" : holder.app_name;
+        row.name = holder.app_name.empty() ? std::string(unnamed_holder_text(hooks.system)) : holder.app_name;
     }
     // A name that is the program's file name already (no window title or description to show
     // instead) is not said twice.
@@ -90,7 +90,7 @@ void build_locked_holders(LockedPageState& state, const Snapshot* latest, const 
     std::string summary;
     std::vector<LockedHolderRow> rows;
     if (state.result && latest) {
-        summary = locked_summary_text(*state.result);
+        summary = locked_summary_text(*state.result, hooks.system);
         for (const HolderRecord& h : state.result->holders) rows.push_back(holder_row(state, *state.result, h, *latest, hooks));
     }
     if (state.busy) {

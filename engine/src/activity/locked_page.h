@@ -44,6 +44,7 @@ struct LockedPageState {
 struct LockedPageHooks {
     std::function<bool(const std::string& path, StopFlag stop, uint32_t own_pid)> start_worker;
     std::function<std::string(const AppGroup& line)> icon_for;
+    OwnSystem system = own_system();  // whose words the texts use
 };
 
 // A typed, pasted, dropped or picked path: starts a lookup unless it is empty or one runs.

@@ -102,7 +102,9 @@ std::string drive_test_folder(const std::string& volume, const std::string& temp
 }
 
 DriveOutcome run_drive_test(const std::string& volume, const std::atomic<bool>& stop,
-                            const std::function<void(const DriveProgress&)>& progress, const DriveTestSize& size) {
+                            const std::function<void(const DriveProgress&)>& progress, const DriveTestSize& size,
+                            OwnSystem system) {
+    const bool linux_system = system == OwnSystem::Linux;
     const std::string folder = size.folder.empty() ? drive_test_folder(volume, temp_folder()) : size.folder;
     const std::optional<uint64_t> free = size.free_bytes ? size.free_bytes : free_bytes_at(folder);
     if (free && *free < room_needed)
@@ -123,14 +125,17 @@ DriveOutcome run_drive_test(const std::string& volume, const std::atomic<bool>& 
     DriveFileRefusal refusal = DriveFileRefusal::None;
     Result<DriveFile> opened = DriveFile::create(join_path(folder, drive_test_file_name), refusal);
     if (!opened) {
-        if (refusal == DriveFileRefusal::AccessDenied) return failure("Windows did not let Varnoke write there");
+        if (refusal == DriveFileRefusal::AccessDenied)
+            return failure(linux_system ? "the system did not let Varnoke write there"
+                                        : "Windows did not let Varnoke write there");
         if (refusal == DriveFileRefusal::Link)
             return failure(fmt::format("{} is a link to another place, so Varnoke makes no test file there", folder));
         if (refusal == DriveFileRefusal::BeyondUser)
             return failure(fmt::format("Varnoke runs as administrator and makes its test file only where your own "
                                        "rights may write, which {} is not",
                                        folder));
-        return failure(fmt::format("the test file could not be made (Windows error {})", opened.error().code));
+        return failure(fmt::format("the test file could not be made ({}error {})", linux_system ? "" : "Windows ",
+                                   opened.error().code));
     }
     DriveFile& file = *opened;
     Reporter report{progress, {}};

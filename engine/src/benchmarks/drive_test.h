@@ -12,6 +12,7 @@
 
 #include "benchmarks/drive_results.h"
 #include "benchmarks/progress_throttle.h"
+#include "sys/env.h"
 
 enum class DriveStage : uint8_t { TestFile = 0, Test = 1 };
 
@@ -51,9 +52,11 @@ struct DriveTestSize {
     std::function<void(uint8_t pass, uint8_t test)> before_row;
 };
 
-// Runs the whole test on the calling thread; stop is read between requests.
+// Runs the whole test on the calling thread; stop is read between requests. `system` is who
+// refuses the test file, as its failure names it.
 DriveOutcome run_drive_test(const std::string& volume, const std::atomic<bool>& stop,
-                            const std::function<void(const DriveProgress&)>& progress, const DriveTestSize& size = {});
+                            const std::function<void(const DriveProgress&)>& progress, const DriveTestSize& size = {},
+                            OwnSystem system = own_system());
 
 // The notice the panel shows for a drive test's end that kept nothing.
 std::string drive_test_notice(const DriveOutcome& outcome);

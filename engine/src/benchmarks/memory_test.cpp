@@ -196,11 +196,12 @@ MemoryOutcome run_memory_test(const std::atomic<bool>& stop, const std::function
     return outcome;
 }
 
-std::string memory_test_notice(MemoryTestEnd end) {
+std::string memory_test_notice(MemoryTestEnd end, OwnSystem system) {
     switch (end) {
         case MemoryTestEnd::NoMemory:
-            return "The test could not run: Windows did not give Varnoke 512 MB of memory to measure with. Close "
-                   "something large and try again.";
+            return fmt::format("The test could not run: {} did not give Varnoke 512 MB of memory to measure with. Close "
+                               "something large and try again.",
+                               system == OwnSystem::Linux ? "the system" : "Windows");
         case MemoryTestEnd::NoWorkers: return "Varnoke could not start the test.";
         case MemoryTestEnd::Done:
         case MemoryTestEnd::Stopped: break;

@@ -12,6 +12,7 @@
 #include "base/ui_rows.h"
 #include "hardware/inventory.h"
 #include "hardware/part_sections.h"
+#include "sys/env.h"
 
 // The block is cut into 64-byte blocks; 8,388,608 of them make 512 MB.
 constexpr uint64_t memory_test_blocks = 8'388'608;
@@ -59,8 +60,9 @@ struct MemoryTestSize {
 MemoryOutcome run_memory_test(const std::atomic<bool>& stop, const std::function<void(const MemoryProgress&)>& progress,
                               const MemoryTestSize& size = {});
 
-// The sentence the panel shows for a test that ended without rates; empty for a stop.
-std::string memory_test_notice(MemoryTestEnd end);
+// The sentence the panel shows for a test that ended without rates; empty for a stop. `system`
+// is who did not give the memory.
+std::string memory_test_notice(MemoryTestEnd end, OwnSystem system = own_system());
 
 // What the sticks promise: the most the memory can move.
 struct MemoryEstimate {

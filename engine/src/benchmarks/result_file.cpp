@@ -37,12 +37,18 @@ std::vector<std::string> split_lines(std::string_view rest) {
     return lines;
 }
 
+// A folder where the file should be, which the system's reason would call a link or access
+// refused.
+bool folder_in_place(const std::string& path) { return path_kind(path) == PathKind::Folder; }
+
 }  // namespace
 
 std::vector<std::string> read_result_lines(const std::string& path, std::string* unread) {
     const Result<std::optional<std::string>> text = read_file_if_present(path, largest_result_file);
     if (!text) {
-        if (unread) *unread = text.error().message;
+        if (unread)
+            *unread = folder_in_place(path) ? fmt::format("Could not read {}: it is a folder, not a file.", path)
+                                            : text.error().message;
         return {};
     }
     if (!*text) return {};
@@ -51,6 +57,7 @@ std::vector<std::string> read_result_lines(const std::string& path, std::string*
 
 Result<std::vector<std::string>> read_result_lines_to_append(const std::string& path) {
     const Result<std::optional<std::string>> text = read_file_if_present(path, largest_result_file);
+    if (!text && folder_in_place(path)) return Error{fmt::format("{} is a folder, not a file", path), 0};
     if (!text) return text.error();
     if (!*text) return std::vector<std::string>{};
     return split_lines(**text);

@@ -16,7 +16,7 @@ constexpr uint64_t largest_result_file = 1 << 20;
 
 // The file's lines without their line ends, the last empty one left out; none when the file is
 // missing or unreadable (larger than largest_result_file, say), and then why in unread, naming
-// the file, when it is given.
+// the file, when it is given; a folder in the file's place is said to be one.
 std::vector<std::string> read_result_lines(const std::string& path, std::string* unread = nullptr);
 
 // Creates the file's folder when missing and writes each line followed by "\n", replacing the
@@ -24,7 +24,8 @@ std::vector<std::string> read_result_lines(const std::string& path, std::string*
 Result<void> write_result_lines(const std::string& path, const std::vector<std::string>& lines);
 
 // The file's lines for an append: none when the file is missing, the read error when it exists
-// but cannot be read (so that the caller leaves it alone rather than overwrite it).
+// but cannot be read (so that the caller leaves it alone rather than overwrite it), or that a
+// folder stands in its place.
 Result<std::vector<std::string>> read_result_lines_to_append(const std::string& path);
 
 // The lock that an append holds from its read to its write (the file's ".lock" sibling, its

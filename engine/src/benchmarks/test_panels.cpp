@@ -101,7 +101,7 @@ BenchView memory_test_panel(const std::vector<MemoryResult>& results, const std:
 
 BenchView drive_test_panel(const std::vector<DriveResult>& results, const std::string& notice,
                            const std::optional<std::string>& chosen_volume, const std::optional<DriveRunState>& run,
-                           const HardwareInfo* inventory, const LocalClock& clock) {
+                           const HardwareInfo* inventory, const LocalClock& clock, OwnSystem system) {
     BenchView view;
     view.start_text = "Test the drive speed";
     view.option_label = "Drive";
@@ -154,9 +154,10 @@ BenchView drive_test_panel(const std::vector<DriveResult>& results, const std::s
                               latest.reads[i] ? "MB/s read" : "not measured"});
     }
     if (latest.reads[3] && *latest.reads[3] < 5'000'000)
-        view.notes.push_back({fmt::format("Small pieces read at {} MB/s, a hard drive's pace: Windows and programs start slowly "
+        view.notes.push_back({fmt::format("Small pieces read at {} MB/s, a hard drive's pace: {} and programs start slowly "
                                           "from it. A solid-state drive would be many times quicker.",
-                                          format_drive_speed(*latest.reads[3])),
+                                          format_drive_speed(*latest.reads[3]),
+                                          system == OwnSystem::Linux ? "the system" : "Windows"),
                               2});
     for (auto it = results.rbegin() + 1; it != results.rend(); ++it) {
         view.history.push_back({fmt::format("{} large files {} read, {} write; small pieces {} read MB/s", it->volume,

@@ -45,7 +45,7 @@ struct DriveRunState {
 
 BenchView drive_test_panel(const std::vector<DriveResult>& results, const std::string& notice,
                            const std::optional<std::string>& chosen_volume, const std::optional<DriveRunState>& run,
-                           const HardwareInfo* inventory, const LocalClock& clock);
+                           const HardwareInfo* inventory, const LocalClock& clock, OwnSystem system = own_system());
 
 // A running stress test: its last progress and the readings followed since it started.
 struct StressRunState {

@@ -74,9 +74,9 @@ struct MemoryFigures {
     uint64_t available_physical = 0;
     uint64_t commit_total = 0;
     uint64_t commit_limit = 0;
-    uint64_t commit_peak = 0;
-    uint64_t kernel_paged = 0;
-    uint64_t kernel_nonpaged = 0;
+    std::optional<uint64_t> commit_peak;  // none where the system keeps no peak (Linux)
+    std::optional<uint64_t> kernel_paged;  // the kernel's pools: none where it has none (Linux)
+    std::optional<uint64_t> kernel_nonpaged;
     bool operator==(const MemoryFigures&) const = default;
 };
 

@@ -47,14 +47,14 @@ std::string expert_detail_text(const Snapshot* snapshot, const MemoryFigures* me
     for (size_t i = 0; i < shown; ++i) {
         const ProcessInfo& p = *processes[i];
         out += fmt::format("  {} {} {} {} {} {} {}\n", p.pid, p.parent_pid, p.threads, p.handles,
-                           percent_text(p.cpu_share), format_bytes(p.private_bytes), process_command(p));
+                           percent_text(p.cpu_share), memory_text(shown_memory(p)), process_command(p));
     }
     return out;
 }
 
 std::vector<std::string> expert_section_notes(OwnSystem system) {
     const char* memory = system == OwnSystem::Linux
-                             ? "Memory that adds up: in use, modified, standby, free, committed and the kernel's own."
+                             ? "Memory: in use and committed."
                              : "Memory that adds up: in use, modified, standby, free, committed and Windows' pools.";
     return {memory,
             "The 15 busiest processes with their ids, parents, threads, handles and command lines.",

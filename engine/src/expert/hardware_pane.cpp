@@ -46,12 +46,13 @@ void cores_tab(const HardwarePaneInput& input, ExpertTable& table) {
                               tone});
     }
     table.summary = cores_summary(*input.cores);
-    table.empty_text = "Windows reports no processor counters.";
+    table.empty_text = input.system == OwnSystem::Linux ? "The system reports no processor counters."
+                                                        : "Windows reports no processor counters.";
 }
 
 void memory_tab(const HardwarePaneInput& input, ExpertTable& table) {
     if (!input.memory_rows) {
-        table.facts.push_back({"Reading", "Asking Windows.", 0});
+        table.facts.push_back({"Reading", input.system == OwnSystem::Linux ? "Asking the system." : "Asking Windows.", 0});
         return;
     }
     for (const MemoryBreakdownRow& row : *input.memory_rows)

@@ -14,6 +14,7 @@
 #include "expert/memory_breakdown.h"
 #include "hardware/sensor_history.h"
 #include "processes/snapshot.h"
+#include "sys/env.h"
 
 // What the pane is built from; a pointer is null while its reading has not come.
 struct HardwarePaneInput {
@@ -28,6 +29,7 @@ struct HardwarePaneInput {
     const SpeedRun* speed_result = nullptr;  // the last internet speed test of this run
     bool speed_tab = false;                  // offer "Speed test"
     bool speed_running = false;  // a speed test runs now
+    OwnSystem system = own_system();  // who is asked for the counters
 };
 
 // Builds the sub-tab named `tab_name` exactly; a name not offered shows Sensors.

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "expert/counters.h"
+#include "sys/env.h"
 
 struct MemoryBreakdownRow {
     std::string label;
@@ -15,5 +16,6 @@ struct MemoryBreakdownRow {
     bool operator==(const MemoryBreakdownRow&) const = default;
 };
 
-// The rows in their order; a figure that was not read leaves its row out.
-std::vector<MemoryBreakdownRow> memory_breakdown_rows(const MemoryFigures& figures);
+// The rows in their order; a figure that was not read leaves its row out. Linux has no pools
+// and keeps no commit peak, so neither shows there.
+std::vector<MemoryBreakdownRow> memory_breakdown_rows(const MemoryFigures& figures, OwnSystem system = own_system());

@@ -41,10 +41,10 @@ std::string program_name(const Snapshot& snapshot, uint32_t pid) {
 }
 
 void connections_table(const Snapshot& snapshot, const ConnectionTable* connections, bool listening,
-                       std::string_view filter_text, ExpertTable& table) {
+                       std::string_view filter_text, OwnSystem system, ExpertTable& table) {
     table.filtered = true;
     if (!connections) {
-        table.empty_text = "Reading Windows' connection table.";
+        table.empty_text = system == OwnSystem::Linux ? "Reading the connection table." : "Reading Windows' connection table.";
         return;
     }
     if (!listening) table.lead = "Names are never looked up here.";
@@ -84,14 +84,14 @@ void connections_table(const Snapshot& snapshot, const ConnectionTable* connecti
     table.empty_text = "Nothing matches.";
 }
 
-void disks_table(const std::vector<DiskFigures>* disks, ExpertTable& table) {
+void disks_table(const std::vector<DiskFigures>* disks, OwnSystem system, ExpertTable& table) {
     set_columns(table, {"Disk", "Reads a second", "Writes a second", "Read time", "Write time", "Waiting", "Busy", ""},
                 {12, 9, 9, 8, 8, 7, 6, 20});
     if (!disks) {
         table.empty_text = "Reading the disk counters.";
         return;
     }
-    table.empty_text = "Windows reports no disks.";
+    table.empty_text = system == OwnSystem::Linux ? "The system reports no disk counters." : "Windows reports no disks.";
     for (const DiskFigures& d : *disks) {
         std::string verdict = disk_verdict(d);
         const int32_t tone = verdict.empty() ? 0 : 2;
@@ -107,14 +107,14 @@ void disks_table(const std::vector<DiskFigures>* disks, ExpertTable& table) {
 
 ExpertTable build_ports_pane(const Snapshot& snapshot, const ConnectionTable* connections,
                              const std::vector<DiskFigures>* disks, std::string_view sub_tab,
-                             std::string_view filter_text) {
+                             std::string_view filter_text, OwnSystem system) {
     ExpertTable table;
     table.title = "Ports, connections and disks";
     table.sub_tabs = {"Listening", "Connections", "Disks"};
     table.sub_tab = sub_tab == "Disks" ? 2 : sub_tab == "Connections" ? 1 : 0;
     if (table.sub_tab == 2)
-        disks_table(disks, table);
+        disks_table(disks, system, table);
     else
-        connections_table(snapshot, connections, table.sub_tab == 0, filter_text, table);
+        connections_table(snapshot, connections, table.sub_tab == 0, filter_text, system, table);
     return table;
 }

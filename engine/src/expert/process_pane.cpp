@@ -248,7 +248,7 @@ void processes_table(const ProcessPaneInput& input, ExpertTable& table) {
                      std::to_string(p.handles),
                      std::to_string(p.session_id),
                      share_percent_text(p.cpu_share),
-                     format_bytes(p.private_bytes),
+                     memory_text(shown_memory(p)),
                      p.facts && p.facts->command_line ? *p.facts->command_line : ""};
         row.key = std::to_string(p.pid);
         row.tone = p.pid == input.pid ? 1 : 0;
@@ -415,7 +415,7 @@ void build_process_facts(const ProcessPaneInput& input, ExpertTable& table) {
         if (deep && deep->gdi_objects && deep->user_objects)
             handles += fmt::format(", {} drawing objects, {} window objects", *deep->gdi_objects, *deep->user_objects);
         fact("Handles", handles);
-        fact("Private working set", format_bytes(p.private_bytes));
+        fact("Private working set", memory_text(shown_memory(p)));
         fact("Whole working set", fmt::format("{} (most: {})", format_bytes(measured->working_set),
                                               format_bytes(measured->peak_working_set)));
         fact("Committed (private bytes)", format_bytes(measured->pagefile_usage));

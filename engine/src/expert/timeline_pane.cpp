@@ -42,6 +42,12 @@ ExpertTable build_timeline_pane(std::string_view sub_tab, const std::vector<Time
         auto fact = [&](std::string label, std::string value) {
             table.facts.push_back({std::move(label), std::move(value), 0});
         };
+        // What keeps the PC awake comes from Windows' power settings tool.
+        if (system == OwnSystem::Linux) {
+            fact("Not shown", "Varnoke reads what keeps the PC awake from Windows' power settings, which this system "
+                              "does not have.");
+            return table;
+        }
         if (!awake)
             fact("Reading", "Asking Windows.");
         else if (awake->message)

@@ -200,11 +200,13 @@ std::optional<NowChart> build_now_chart(LiveCharts& charts, const Snapshot& snap
                                 ? "The network is quiet."
                                 : fmt::format("The PC is receiving {} and sending {}.", format_kb_mb(down), format_kb_mb(up));
         } else {
-            chart.verdict = "Windows did not give the network counts yet.";
+            chart.verdict = input.system == OwnSystem::Linux ? "The system did not give the network counts yet."
+                                                             : "Windows did not give the network counts yet.";
         }
         chart.verdict_note = "Each app's traffic: Disk and network.";
     } else if (samples && no_gpu) {
-        chart.verdict = "Windows does not report the GPU on this PC.";
+        chart.verdict = input.system == OwnSystem::Linux ? "The system does not report the GPU on this PC."
+                                                         : "Windows does not report the GPU on this PC.";
         chart.verdict_note = admin_note;
     } else {
         // The sentence names the drawn apps busy over the last few samples, so that a momentary
@@ -281,7 +283,8 @@ bool wants_dark_label(PaintColour colour) {
 }
 
 MemoryView build_memory_view(LiveCharts& charts, const Snapshot& snapshot, float width, const ChartPalette& palette,
-                             const std::optional<CommitFigures>& promises, const LegendTextWidth& legend_text_width) {
+                             const std::optional<CommitFigures>& promises, const LegendTextWidth& legend_text_width,
+                             OwnSystem system) {
     // The slots may change here: the chart draws afresh when it is shown again.
     charts.drawn_scheme = 2;
     std::vector<MemoryEntry> entries = memory_chart_entries(charts, snapshot.apps);
@@ -332,7 +335,8 @@ MemoryView build_memory_view(LiveCharts& charts, const Snapshot& snapshot, float
 
     const float free_share =
         total == 0 ? 1.0f : 1.0f - static_cast<float>(static_cast<double>(used) / static_cast<double>(total));
-    if (info.commit_limit > 0 && static_cast<double>(info.commit_total) >= 0.9 * static_cast<double>(info.commit_limit))
+    if (system == OwnSystem::Windows && info.commit_limit > 0 &&
+        static_cast<double>(info.commit_total) >= 0.9 * static_cast<double>(info.commit_limit))
         view.advice = "Close to what Windows can promise. Closing an app helps.";
     else if (free_share >= 0.3f) view.advice = "Plenty free. Nothing needs to close.";
     else if (free_share >= 0.12f) view.advice = "Enough free for now.";

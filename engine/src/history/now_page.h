@@ -12,6 +12,7 @@
 #include "base/ui_rows.h"
 #include "history/chart_drawing.h"
 #include "history/live_charts.h"
+#include "sys/env.h"
 #include "sys/memory_info.h"
 
 // The tiles' texts (title, value, caption; the picture names are the window's) and pictures.
@@ -45,6 +46,7 @@ struct NowChartInput {
     ChartPalette palette{};
     bool elevated = false;
     LegendTextWidth legend_text_width = estimated_legend_text_width;
+    OwnSystem system = own_system();  // who gives, or does not give, the figures
 };
 
 struct NowChart {
@@ -73,9 +75,11 @@ struct MemoryView {
 };
 
 // The memory view at width w. Chooses the drawn apps, so the chart's next build draws afresh.
+// Linux lends programs more than it promised, so there the commit figures give no advice.
 MemoryView build_memory_view(LiveCharts& charts, const Snapshot& snapshot, float width, const ChartPalette& palette,
                              const std::optional<CommitFigures>& promises,
-                             const LegendTextWidth& legend_text_width = estimated_legend_text_width);
+                             const LegendTextWidth& legend_text_width = estimated_legend_text_width,
+                             OwnSystem system = own_system());
 
 // ---- The steps, for the tests ----
 

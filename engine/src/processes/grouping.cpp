@@ -8,6 +8,7 @@
 #include <map>
 #include <unordered_map>
 
+#include "base/sizes.h"
 #include "base/unicode.h"
 #include "processes/naming.h"
 #include "processes/services.h"
@@ -27,8 +28,9 @@ constexpr int max_climbs = 64;
 constexpr std::string_view windows_key = "::windows";
 constexpr std::string_view services_key = "::services";
 
+// An empty prefix stands for a system without a Windows folder, which holds nothing.
 bool in_windows_folder(const std::optional<std::string_view>& path, std::string_view prefix) {
-    return path && ascii_istarts_with(*path, prefix);
+    return path && !prefix.empty() && ascii_istarts_with(*path, prefix);
 }
 
 // A line being built: its key, members (sample indices, in sample order) and lead.
@@ -42,12 +44,13 @@ struct LineDraft {
 class Grouper {
 public:
     Grouper(const std::vector<ProcessSample>& samples, const CardLibrary& cards, std::string_view windows_dir)
-        : samples_(samples), cards_(cards), prefix_(windows_prefix(windows_dir)) {
+        : samples_(samples), cards_(cards), prefix_(windows_dir.empty() ? std::string() : windows_prefix(windows_dir)) {
         index_.reserve(samples.size());
         roles_.reserve(samples.size());
         for (size_t i = 0; i < samples.size(); ++i) {
             index_.insert_or_assign(samples[i].pid, i);  // a repeated pid: the later sample wins
-            roles_.push_back(windows_role(samples[i], prefix_));
+            // Without Windows, a process of a Windows part's name is a program like any other.
+            roles_.push_back(prefix_.empty() ? WindowsRole::Other : windows_role(samples[i], prefix_));
         }
     }
 
@@ -342,6 +345,16 @@ void tell_apart_duplicate_names(std::vector<AppGroup>& lines) {
 }
 
 }  // namespace
+
+std::optional<uint64_t> shown_memory(const AppGroup& line) {
+    return line.memory_known ? std::optional(line.private_bytes) : std::nullopt;
+}
+
+std::optional<uint64_t> shown_memory(const ProcessInfo& process) {
+    return process.memory_known ? std::optional(process.private_bytes) : std::nullopt;
+}
+
+std::string memory_text(std::optional<uint64_t> bytes) { return bytes ? format_bytes(*bytes) : "Not known"; }
 
 std::string windows_prefix(std::string_view windows_dir) {
     while (!windows_dir.empty() && (windows_dir.back() == '\\' || windows_dir.back() == '/')) {

@@ -71,6 +71,14 @@ struct AppGroup {
     AppKind kind = AppKind::Background;
 };
 
+// The private memory a line or a process shows: none where the system gave no figure (Wine and
+// some Windows processes give a working set without a private part).
+std::optional<uint64_t> shown_memory(const AppGroup& line);
+std::optional<uint64_t> shown_memory(const ProcessInfo& process);
+
+// A shown memory figure as format_bytes writes it, "Not known" for none.
+std::string memory_text(std::optional<uint64_t> bytes);
+
 // The Windows folder as the prefix that paths inside it start with: trailing separators
 // removed, one backslash added: "C:\Windows\".
 std::string windows_prefix(std::string_view windows_dir);
@@ -85,6 +93,7 @@ std::shared_ptr<const ProcessFacts> share_process_facts(const ProcessSample& sam
 // Groups one pass's samples into app lines, ordered for the process list: a program with the
 // processes it started, the Windows parts, the service hosts, and (when `own_found`) another
 // session's processes apart from ours. Names and descriptions come from the cards and the
-// samples' facts.
+// samples' facts. An empty `windows_dir` is a system without Windows (Linux): it has no Windows
+// lines, whatever its processes are named.
 std::vector<AppGroup> group_apps(const std::vector<ProcessSample>& samples, const CardLibrary& cards,
                                  std::string_view windows_dir, bool own_found, uint32_t own_session);

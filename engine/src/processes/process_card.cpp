@@ -130,7 +130,7 @@ ProcessCard process_card(const AppGroup& line, const ProcessInfo& process, const
     result.what = !process.detail.empty() ? process.detail : card ? card->what : std::string();
     if (role == SubProcessRole::None) result.notes = card ? card->more : std::string(no_notes);
 
-    file_fact_rows(result.facts, facts, process.name, card != nullptr, state, check);
+    file_fact_rows(result.facts, facts, process.name, card != nullptr, state, check, system);
     add_started(result.facts, process.start_time, clock);
     if (!special && line.members.size() > 1) result.facts.push_back({"Part of", line.name});
     if (process.window_titles.size() > 1) result.facts.push_back({"Open windows", list_text(process.window_titles)});
@@ -159,7 +159,7 @@ ProcessCard line_card(const AppGroup& line, const CardLibrary& cards, SignatureS
     result.what = line.description;
     result.notes = card ? card->more : std::string(no_notes);
 
-    if (line.facts) file_fact_rows(result.facts, *line.facts, line.name, card != nullptr, state, check);
+    if (line.facts) file_fact_rows(result.facts, *line.facts, line.name, card != nullptr, state, check, system);
     add_started(result.facts, line.start_time, clock);
     if (line.members.size() > 1) result.facts.push_back({"Made of", fmt::format("{} processes", line.members.size())});
     std::vector<std::string> titles;
@@ -191,7 +191,7 @@ EndingEffect ending_effect(const Card* card, bool critical, const EffectContext&
 }
 
 void file_fact_rows(std::vector<FactRow>& rows, const ProcessFacts& facts, std::string_view shown_name,
-                    bool card_found, SignatureState state, const SignatureCheck& check) {
+                    bool card_found, SignatureState state, const SignatureCheck& check, OwnSystem system) {
     const std::string_view company = facts.company ? trim_white_space(*facts.company) : std::string_view();
     if (!company.empty())
         rows.push_back({"Publisher", std::string(company)});
@@ -210,7 +210,8 @@ void file_fact_rows(std::vector<FactRow>& rows, const ProcessFacts& facts, std::
         const size_t last = path.find_last_of("\\/");
         rows.push_back({"Folder", last == std::string::npos || last == 0 ? path : path.substr(0, last)});
     } else if (ascii_iends_with(facts.name, ".exe")) {
-        rows.push_back({"Folder", "Windows only shows this to administrators."});
+        rows.push_back({"Folder", system == OwnSystem::Linux ? "Without root's rights, Linux hides this."
+                                                             : "Windows only shows this to administrators."});
     }
 
     if (state == SignatureState::Done && check.created) {

@@ -68,9 +68,11 @@ ProcessCard line_card(const AppGroup& line, const CardLibrary& cards, SignatureS
 EndingEffect ending_effect(const Card* card, bool critical, const EffectContext& context);
 
 // Appends the rows of a program file: publisher, signature, file, folder, creation date and,
-// without a card, its description. `shown_name` is the name the card is titled with.
+// without a card, its description. `shown_name` is the name the card is titled with; `system` is
+// who hides a program's folder.
 void file_fact_rows(std::vector<FactRow>& rows, const ProcessFacts& facts, std::string_view shown_name,
-                    bool card_found, SignatureState state, const SignatureCheck& check);
+                    bool card_found, SignatureState state, const SignatureCheck& check,
+                    OwnSystem system = own_system());
 
 // The first six items, one per line, and "and 2 more" for the rest.
 std::string list_text(const std::vector<std::string>& items);

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "sys/clock.h"
+#include "sys/env.h"
 
 SnapshotSource system_snapshot_source() {
     SnapshotSource source;
@@ -23,7 +24,7 @@ SnapshotSource system_snapshot_source() {
 
 Collector collector_new(std::shared_ptr<const CardLibrary> cards, SnapshotSource source) {
     Collector c;
-    c.windows_dir = windows_folder();
+    if (own_system() == OwnSystem::Windows) c.windows_dir = windows_folder();
     c.cpu_count = std::max<uint32_t>(processor_count(), 1);
     if (source.gpu.adapters) c.gpu = collector_gpu(usable_gpu_adapters(source.gpu.adapters()));
     c.created_at = source.clock();

@@ -77,7 +77,7 @@ struct Collector {
     CollectorGpu gpu;          // adapters and engines, found once; the GPU pass and names
     NetworkPrevious net_prev;
     ThreadTrack thread_track;
-    std::string windows_dir;
+    std::string windows_dir;  // empty on Linux, which has no Windows lines
     ProcessListBuffer process_buffer;
     NetInterfaceState net_interfaces;
     double created_at = 0;

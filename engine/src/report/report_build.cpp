@@ -141,9 +141,9 @@ std::string posix_save_error_sentence(int error_number) {
     switch (error_number) {
     case ENOENT: return "That folder is not there.";
     case EACCES:
-    case EPERM: return "Windows did not allow writing there.";
+    case EPERM: return "The system did not allow writing there.";
     case ENOSPC: return "The drive is full.";
-    default: return "Windows could not write the file there.";
+    default: return "The system could not write the file there.";
     }
 }
 

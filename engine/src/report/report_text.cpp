@@ -293,7 +293,7 @@ void write_right_now(std::string& out, const Snapshot& snap) {
         for (const AppGroup* line : busiest) {
             out += fmt::format("    {} {} {}\n", name_cell(line->name),
                                right_aligned(percent_text(line->cpu_share), percent_width),
-                               right_aligned(format_bytes(line->private_bytes), size_width));
+                               right_aligned(memory_text(shown_memory(*line)), size_width));
         }
     }
 
@@ -303,7 +303,7 @@ void write_right_now(std::string& out, const Snapshot& snap) {
     out += "  Holding the most memory:\n";
     for (size_t i = 0; i < by_memory.size() && i < right_now_rows; ++i) {
         out += fmt::format("    {} {}\n", name_cell(by_memory[i]->name),
-                           right_aligned(format_bytes(by_memory[i]->private_bytes), size_width));
+                           right_aligned(memory_text(shown_memory(*by_memory[i])), size_width));
     }
 
     std::vector<std::string_view> hung;
@@ -339,7 +339,7 @@ void write_startup(std::string& out, const ReportInputs& in) {
     const StartupGroups groups = group_startup_items(items);
     out += "STARTS BY ITSELF\n";
     if (!in.startup_lists_present) {
-        out += "  This system has no startup list that Varnoke reads.\n\n";
+        out += fmt::format("  {}\n\n", no_startup_lists_text);
         return;
     }
     for (const auto* group : {&groups.programs, &groups.services}) {

@@ -13,6 +13,9 @@
 #include "startup/startup_items.h"
 #include "startup/startup_system.h"
 
+// What the report and --startup-list say where startup_lists_present() is false (Linux).
+constexpr const char* no_startup_lists_text = "This system has no startup list that Varnoke reads.";
+
 // Every entry, in this order: the user's Run and RunOnce values, the machine's Run, 32-bit Run
 // and RunOnce values, the user's and everyone's startup folder, tasks, automatic services and
 // then the extra services (those that earlier switches changed, listed even when they no longer

@@ -34,4 +34,5 @@ struct StartupSystem {
     std::function<VersionStrings(const std::string&)> version_strings = file_version_strings;
     std::function<std::optional<std::string>(const char*)> env = env_var;
     std::function<std::string()> windows_folder = ::windows_folder;
+    std::function<bool()> lists_present = startup_lists_present;
 };

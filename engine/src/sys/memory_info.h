@@ -1,7 +1,7 @@
 #pragma once
 // Memory figures beyond the sampler's total and available: the memory installed in the PC and
 // Windows' commit and kernel pool figures. Linux: the commit figures of /proc/meminfo; the
-// installed memory and the pools are not known there.
+// installed memory, the commit peak and the pools are not known there.
 
 #include <cstdint>
 #include <optional>
@@ -10,13 +10,13 @@
 // Bytes of memory installed (GetPhysicallyInstalledSystemMemory); none when not known or 0.
 std::optional<uint64_t> installed_memory();
 
-// GetPerformanceInfo's figures, in bytes.
+// GetPerformanceInfo's figures, in bytes; none for a figure the system does not give.
 struct CommitFigures {
     uint64_t commit_total = 0;
     uint64_t commit_limit = 0;
-    uint64_t commit_peak = 0;
-    uint64_t kernel_paged = 0;
-    uint64_t kernel_nonpaged = 0;
+    std::optional<uint64_t> commit_peak;
+    std::optional<uint64_t> kernel_paged;
+    std::optional<uint64_t> kernel_nonpaged;
     uint64_t system_cache = 0;  // the file cache; 0 when not given
     bool operator==(const CommitFigures&) const = default;
 };

@@ -58,6 +58,12 @@ uint64_t cpu_list_mask(std::string_view text) {
     return mask;
 }
 
+std::optional<AffinityMasks> affinity_from_cpu_lists(std::string_view allowed, std::string_view online) {
+    const uint64_t system = cpu_list_mask(online);
+    if (system == 0) return std::nullopt;
+    return AffinityMasks{cpu_list_mask(allowed), system};
+}
+
 int32_t nice_for_priority_class(uint32_t priority_class) {
     switch (priority_class) {
         case idle_priority_class: return 19;

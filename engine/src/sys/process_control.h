@@ -200,6 +200,11 @@ std::optional<std::string> read_current_folder(const MemoryReader& read, uint64_
 // The processors of a Linux cpu list ("0-3,5") as a mask of the first 64; 0 when unreadable.
 uint64_t cpu_list_mask(std::string_view text);
 
+// A Linux process's masks from its allowed and the online cpu lists. None when the online list
+// gives no processor (unread or malformed): both masks 0 would read as Windows' process that
+// spans processor groups, which Linux does not have.
+std::optional<AffinityMasks> affinity_from_cpu_lists(std::string_view allowed, std::string_view online);
+
 // The Linux nice value that stands for a priority class, and the class a nice value reads as.
 int32_t nice_for_priority_class(uint32_t priority_class);
 uint32_t priority_class_for_nice(int32_t nice);

@@ -161,7 +161,7 @@ std::optional<AffinityMasks> read_affinity(const ProcessHandle& process) {
     const auto allowed = status_value(process, "Cpus_allowed_list");
     const auto online = read_file_shared("/sys/devices/system/cpu/online");
     if (!allowed || !online.ok()) return std::nullopt;
-    return AffinityMasks{cpu_list_mask(*allowed), cpu_list_mask(*online)};
+    return affinity_from_cpu_lists(*allowed, *online);
 }
 
 std::optional<ControlFailure> set_affinity(const ProcessHandle& process, uint64_t mask) {

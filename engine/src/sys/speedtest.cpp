@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-std::string winhttp_error_text(uint32_t code) {
+std::string winhttp_error_text(uint32_t code, OwnSystem system) {
     switch (code) {
         case 12002: return "it did not answer in time";
         case 12007: return "its address was not found. Is the PC online?";
@@ -16,7 +16,7 @@ std::string winhttp_error_text(uint32_t code) {
         case 12045:
         case 12169:
         case 12175: return "its secure connection could not be checked";
-        default: return fmt::format("Windows error {}", code);
+        default: return fmt::format("{} {}", system == OwnSystem::Linux ? "error" : "Windows error", code);
     }
 }
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "base/result.h"
+#include "sys/env.h"
 
 // The port every session of the program uses; tests pass another.
 constexpr uint16_t speed_test_port = 443;
@@ -93,7 +94,7 @@ Result<bool> drain_response(SpeedRequest& request, char* buffer, size_t capacity
 Result<std::string> get_capped(const std::string& host, uint16_t port, const std::string& path, uint64_t cap);
 
 // The phrase for a WinHTTP error code.
-std::string winhttp_error_text(uint32_t code);
+std::string winhttp_error_text(uint32_t code, OwnSystem system = own_system());
 
 // An Error holding the phrase of a WinHTTP error code.
 Error winhttp_error(uint32_t code);

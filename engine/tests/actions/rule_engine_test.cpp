@@ -56,6 +56,7 @@ struct RuleWorld {
     RuleContext context;
 
     RuleWorld() {
+        context.system = OwnSystem::Windows;
         store.path = folder.file("rules.txt");
         snapshot.cpu_count = 8;
         snapshot.mem_total = 1000;
@@ -279,6 +280,12 @@ TEST(RuleEngine, ActingRefusesOrLeavesTheLineAlone) {
         {"a critical member", RuleAct::End, "editor",
          [](RuleWorld& w) { w.line("editor").members.push_back(process(12, 1, true)); },
          "Windows needs it, so the rule did not touch it."},
+        {"a critical member on Linux", RuleAct::End, "editor",
+         [](RuleWorld& w) {
+             w.context.system = OwnSystem::Linux;
+             w.line("editor").members.push_back(process(12, 1, true));
+         },
+         "The system needs it, so the rule did not touch it."},
         {"a card that says never", RuleAct::LimitCores, "player",
          [&](RuleWorld& w) {
              w.context.cards = std::make_shared<CardLibrary>(keeper_cards);

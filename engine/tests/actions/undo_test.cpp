@@ -15,6 +15,7 @@ struct UndoWorld {
     ActionContext context{log};
 
     UndoWorld() {
+        context.system = OwnSystem::Windows;
         context.own_pid = 1;
         context.ops = fake_ops(fake);
     }
@@ -160,6 +161,9 @@ TEST(UndoEntry, StartAgain) {
          "Windows needs administrator rights to start it.", 740, false},
         {"other failure", true, std::nullopt, false, false, false, false, false, std::nullopt, Error{"no", 5},
          FakeSystem::Started{program, program_folder, R::ShellRights}, "Windows could not start it.", 5, false},
+        {"other failure on Linux", true, std::nullopt, false, false, false, false, false, std::nullopt,
+         Error{"no", 13}, FakeSystem::Started{program, program_folder, R::ShellRights}, "The system could not start it.",
+         13, false},
         // Under a desktop without a shell (Wine's) it says why, with the code.
         {"no shell", true, std::nullopt, false, true, true, true, false, same, 4242u, std::nullopt,
          "Windows could not start it: there is no desktop shell to start it under (error 5).", 5, false},
@@ -175,6 +179,7 @@ TEST(UndoEntry, StartAgain) {
         if (test.folder_there) world.fake->folders.push_back(*test.folder);
         world.fake->start_result = test.start;
         world.fake->restart.shell = std::string_view(test.name) != "no shell";
+        if (std::string_view(test.name).ends_with("on Linux")) world.context.system = OwnSystem::Linux;
         const uint64_t ended =
             world.logged(K::End, {a}, UndoStart{program, "editor.exe -x", test.folder, test.admin, ended_file});
         if (test.own) world.log.own_ids.insert(ended);

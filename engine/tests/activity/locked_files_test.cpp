@@ -218,7 +218,10 @@ TEST(LockedSummaryText, Cases) {
          "Nothing holds this file open. If Windows still says it is in use, try again in a moment."},
         {{"p", holders(1), 1, false, false, true, true}, "1 program holds this file open."},
     };
-    for (const Case& c : cases) EXPECT_EQ(locked_summary_text(c.result), c.text);
+    for (const Case& c : cases) EXPECT_EQ(locked_summary_text(c.result, OwnSystem::Windows), c.text);
+    // Linux has no message of its own about a file in use.
+    EXPECT_EQ(locked_summary_text(cases[4].result, OwnSystem::Linux),
+              "Nothing holds this file open. If a program still says it is in use, try again in a moment.");
 }
 
 TEST(HeldPathsText, Cases) {

@@ -39,7 +39,8 @@ struct Harness {
                               started.push_back(path);
                               return can_start;
                           },
-                          [](const AppGroup& g) { return g.key == "editor" ? std::string("image://icons/editor") : ""; }};
+                          [](const AppGroup& g) { return g.key == "editor" ? std::string("image://icons/editor") : ""; },
+                          OwnSystem::Windows};
     Harness() { state.own_pid = 7; }
     void start(std::string_view path) { start_locked_lookup(state, path, &snapshot, hooks); }
     void answer(LockedResult r) { apply_locked_result(state, std::move(r), &snapshot, hooks); }
@@ -184,6 +185,11 @@ TEST(LockedPage, ReusedPidIsNotTheHolder) {
     build_locked_holders(h.state, &h.snapshot, h.hooks);
     EXPECT_EQ(h.state.page.holders[0].name, "A program Windows does not name");
     EXPECT_TRUE(h.state.page.holders[0].actions.empty());
+
+    // Linux names neither itself nor Windows as the one that did not say.
+    h.hooks.system = OwnSystem::Linux;
+    build_locked_holders(h.state, &h.snapshot, h.hooks);
+    EXPECT_EQ(h.state.page.holders[0].name, "A program the system does not name");
 }
 
 TEST(LockedPage, RowsStayDuringTheNextLookupAndPendingStarts) {

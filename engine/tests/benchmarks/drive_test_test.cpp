@@ -75,9 +75,11 @@ TEST(DriveTest, RefusesAVolumeWithoutRoomBeforeAnyIo) {
 TEST(DriveTest, AFolderThatIsNotThereCannotHoldTheFile) {
     ScratchFolder folder;
     std::atomic<bool> stop{false};
-    const DriveOutcome outcome = run_drive_test("C:", stop, {}, small(folder.file("missing")));
+    const DriveOutcome outcome = run_drive_test("C:", stop, {}, small(folder.file("missing")), OwnSystem::Windows);
     EXPECT_EQ(outcome.end, DriveTestEnd::Failed);
     EXPECT_TRUE(outcome.failure.starts_with("the test file could not be made (Windows error ")) << outcome.failure;
+    const DriveOutcome on_linux = run_drive_test("C:", stop, {}, small(folder.file("missing")), OwnSystem::Linux);
+    EXPECT_TRUE(on_linux.failure.starts_with("the test file could not be made (error ")) << on_linux.failure;
 }
 
 TEST(DriveTest, Throttle) {
@@ -158,7 +160,7 @@ TEST(DriveTest, SmallAndReadOnlyMounts) {
         const char* notice;
     } cases[] = {
         {0, "The test could not run: C: has under 2 GB free; the test needs room for its 1 GB file."},
-        {MS_RDONLY, "The test could not run: Windows did not let Varnoke write there."},
+        {MS_RDONLY, "The test could not run: the system did not let Varnoke write there."},
     };
     for (const auto& c : cases) {
         const int code = in_own_mounts([&] {

@@ -60,9 +60,12 @@ TEST(MemoryTest, EndsAreToldApart) {
     std::atomic<bool> stop{false};
     EXPECT_EQ(run_memory_test(stop, {}, {1, 0.1}).end, MemoryTestEnd::NoMemory);
     EXPECT_EQ(memory_test_notice(MemoryTestEnd::NoWorkers), "Varnoke could not start the test.");
-    EXPECT_EQ(memory_test_notice(MemoryTestEnd::NoMemory),
+    EXPECT_EQ(memory_test_notice(MemoryTestEnd::NoMemory, OwnSystem::Windows),
               "The test could not run: Windows did not give Varnoke 512 MB of memory to measure with. Close something "
               "large and try again.");
+    EXPECT_EQ(memory_test_notice(MemoryTestEnd::NoMemory, OwnSystem::Linux),
+              "The test could not run: the system did not give Varnoke 512 MB of memory to measure with. Close "
+              "something large and try again.");
 }
 
 namespace {

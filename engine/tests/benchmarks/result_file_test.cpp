@@ -11,6 +11,7 @@
 #include "benchmarks/stress_results.h"
 #include "scratch_folder.h"
 #include "sys/files.h"
+#include "sys/held_data_folder.h"
 
 TEST(ResultFile, JoinNames) {
     const struct {
@@ -90,5 +91,53 @@ TEST(ResultFile, AnAppendKeepsWhatItDoesNotTake) {
         const std::string written = read_bytes(path);
         EXPECT_TRUE(written.starts_with("# my notes\nnot a result\n" + foreign + "\n" + at(7) + "\n")) << written;
         EXPECT_EQ(std::count(written.begin(), written.end(), '\n'), 12) << written;
+    }
+}
+
+// A folder where a result file should be: the result is not kept, the folder stays, and both the
+// notice and the reading say it is a folder, not the system's reason (a link, access refused).
+TEST(ResultFile, AFolderInTheFilesPlaceIsSaidToBeOne) {
+    ScratchFolder folder;
+    const struct {
+        const char* file;
+        std::function<std::string(const std::string& path)> keep;  // the notice
+        std::function<void(const std::string& path, std::string* unread)> read;
+    } cases[] = {
+        {"memorytests.txt",
+         [](const std::string& path) {
+             std::vector<MemoryResult> shown;
+             return keep_memory_result(path, *parse_memory_line("6 read=200 threads=4"), shown);
+         },
+         [](const std::string& path, std::string* unread) { read_memory_results(path, unread); }},
+        {"speedtests.txt",
+         [](const std::string& path) {
+             std::vector<SpeedResult> shown;
+             return keep_shown_result(append_speed_result(path, *parse_speed_line("6 down=200 used=1")),
+                                      *parse_speed_line("6 down=200 used=1"), shown);
+         },
+         [](const std::string& path, std::string* unread) { read_speed_results(path, unread); }},
+        {"drivetests.txt",
+         [](const std::string& path) {
+             std::vector<DriveResult> shown;
+             return keep_drive_result(path, *parse_drive_line("6 volume=C: model=X r=1,-,-,- w=-,-,-,-"), shown);
+         },
+         [](const std::string& path, std::string* unread) { read_drive_results(path, unread); }},
+        {"stresstests.txt",
+         [](const std::string& path) {
+             std::vector<StressResult> shown;
+             return record_stress_test(
+                 path, *parse_stress_line("6 seconds=60 planned=60 threads=16 errors=0 kind=SSE2"), shown);
+         },
+         [](const std::string& path, std::string* unread) { parse_stress_log(path, unread); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string path = folder.file(c.file);
+        ASSERT_TRUE(create_folders(path));
+        EXPECT_EQ(c.keep(path), "The result could not be kept: " + path + " is a folder, not a file.");
+        EXPECT_EQ(path_kind(path), PathKind::Folder);
+        std::string unread;
+        c.read(path, &unread);
+        EXPECT_EQ(unread, "Could not read " + path + ": it is a folder, not a file.");
     }
 }

@@ -23,7 +23,10 @@ TEST(SpeedClient, ErrorPhrases) {
         {12157, "Windows error 12157"},
         {0, "Windows error 0"},
     };
-    for (const auto& c : cases) EXPECT_EQ(winhttp_error_text(c.code), c.phrase) << c.code;
+    for (const auto& c : cases) EXPECT_EQ(winhttp_error_text(c.code, OwnSystem::Windows), c.phrase) << c.code;
+    // Linux's client gives the same codes; one without a phrase is no Windows error there.
+    EXPECT_EQ(winhttp_error_text(12004, OwnSystem::Linux), "error 12004");
+    EXPECT_EQ(winhttp_error_text(12002, OwnSystem::Linux), "it did not answer in time");
 }
 
 TEST(SpeedClient, UnknownHost) {

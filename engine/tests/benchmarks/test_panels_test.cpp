@@ -137,6 +137,11 @@ TEST(TestPanels, DrivePanel) {
     EXPECT_EQ(view.tiles[3], (BenchTile{"5.00", "SMALL, ONE AT A TIME", "\nRND4K Q1T1", "MB/s read"}));
     ASSERT_EQ(view.notes.size(), 1u);
     EXPECT_TRUE(view.notes[0].text.starts_with("Small pieces read at 5.00 MB/s, a hard drive's pace"));
+    for (const auto& [system, starts] : {std::pair{OwnSystem::Windows, "Windows"}, std::pair{OwnSystem::Linux, "the system"}})
+        EXPECT_NE(drive_test_panel({old, latest}, "", std::nullopt, std::nullopt, &inventory, clock, system)
+                      .notes[0]
+                      .text.find(std::string("pace: ") + starts + " and programs start slowly"),
+                  std::string::npos);
     ASSERT_EQ(view.history.size(), 1u);
     EXPECT_EQ(view.history[0].text, "D: large files 3,000 read, 2,000 write; small pieces 4.00 read MB/s");
     DriveResult fast = latest;

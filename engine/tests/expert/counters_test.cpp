@@ -127,9 +127,9 @@ TEST(ExpertCounters, OpenAndReadThePcsSets) {
 
 TEST(ExpertCounters, MeminfoCommitFigures) {
     EXPECT_EQ(parse_meminfo_commit("MemTotal: 100 kB\nCommitLimit:   2 kB\nCommitted_AS:    3 kB\n"),
-              (CommitFigures{3072, 2048, 0, 0, 0}));
+              (CommitFigures{3072, 2048, std::nullopt, std::nullopt, std::nullopt}));
     EXPECT_EQ(parse_meminfo_commit("Cached:  5 kB\nSwapCached: 9 kB\nCommitLimit: 2 kB\nCommitted_AS: 3 kB\n"),
-              (CommitFigures{3072, 2048, 0, 0, 0, 5120}));
+              (CommitFigures{3072, 2048, std::nullopt, std::nullopt, std::nullopt, 5120}));
     EXPECT_FALSE(parse_meminfo_commit("CommitLimit: 2 kB\n"));
     EXPECT_FALSE(parse_meminfo_commit("CommitLimit: x kB\nCommitted_AS: 3 kB"));
     EXPECT_FALSE(parse_meminfo_commit("CommitLimitX: 2 kB\nCommitted_AS: 3 kB"));

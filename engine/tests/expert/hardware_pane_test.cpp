@@ -69,7 +69,11 @@ TEST(HardwarePane, CoresTonesAndSummary) {
 
 TEST(HardwarePane, MemoryDisksAndGpu) {
     HardwarePaneInput input;
+    input.system = OwnSystem::Linux;
     ExpertTable t = build_hardware_pane(input, "Memory");
+    EXPECT_EQ(t.facts, (std::vector<ExpertFact>{{"Reading", "Asking the system.", 0}}));
+    input.system = OwnSystem::Windows;
+    t = build_hardware_pane(input, "Memory");
     EXPECT_EQ(t.facts, (std::vector<ExpertFact>{{"Reading", "Asking Windows.", 0}}));
     input.memory_rows = std::vector<MemoryBreakdownRow>{{"In use", "8.0 GB", "Programs and Windows."}};
     t = build_hardware_pane(input, "Memory");

@@ -40,7 +40,7 @@ MemoryFigures full_figures() {
 }
 
 TEST(MemoryBreakdown, CompleteListsGiveEveryRowInOrder) {
-    const std::vector<MemoryBreakdownRow> rows = memory_breakdown_rows(full_figures());
+    const std::vector<MemoryBreakdownRow> rows = memory_breakdown_rows(full_figures(), OwnSystem::Windows);
     EXPECT_EQ(labels(rows), (std::vector<std::string>{"In use", "Modified", "Standby", "Free", "Adds up to", "Compressed",
                                                       "Committed", "Paged pool", "Non-paged pool", "Drivers",
                                                       "System cache"}));
@@ -54,7 +54,7 @@ TEST(MemoryBreakdown, CompleteListsGiveEveryRowInOrder) {
 TEST(MemoryBreakdown, MissingListsFallBackToAvailable) {
     MemoryFigures f = full_figures();
     f.standby.reset();
-    const std::vector<MemoryBreakdownRow> rows = memory_breakdown_rows(f);
+    const std::vector<MemoryBreakdownRow> rows = memory_breakdown_rows(f, OwnSystem::Windows);
     EXPECT_EQ(rows[0].value, format_bytes(10 * gib));
     for (const char* label : {"Modified", "Standby", "Free", "Adds up to"}) EXPECT_EQ(row_of(rows, label), nullptr) << label;
 }
@@ -62,7 +62,7 @@ TEST(MemoryBreakdown, MissingListsFallBackToAvailable) {
 TEST(MemoryBreakdown, ListsAboveTheTotalShowTheirSum) {
     MemoryFigures f = full_figures();
     f.standby = 14 * gib;
-    const std::vector<MemoryBreakdownRow> rows = memory_breakdown_rows(f);
+    const std::vector<MemoryBreakdownRow> rows = memory_breakdown_rows(f, OwnSystem::Windows);
     EXPECT_EQ(rows[0].value, "0 MB");
     EXPECT_EQ(row_of(rows, "Adds up to")->value, format_bytes(17 * gib));
 }
@@ -84,7 +84,7 @@ TEST(MemoryBreakdown, HardwareReservedOnlyWhenInstalledExceedsTotal) {
         MemoryFigures f = full_figures();
         f.installed = c.installed;
         f.total_physical = c.total;
-        const std::vector<MemoryBreakdownRow> rows = memory_breakdown_rows(f);
+        const std::vector<MemoryBreakdownRow> rows = memory_breakdown_rows(f, OwnSystem::Windows);
         const MemoryBreakdownRow* row = row_of(rows, "Hardware reserved");
         ASSERT_EQ(row != nullptr, c.reserved.has_value());
         if (row) {
@@ -95,10 +95,26 @@ TEST(MemoryBreakdown, HardwareReservedOnlyWhenInstalledExceedsTotal) {
 }
 
 TEST(MemoryBreakdown, NothingReadStillGivesTheFixedRows) {
-    const std::vector<MemoryBreakdownRow> rows = memory_breakdown_rows(MemoryFigures{});
-    EXPECT_EQ(labels(rows), (std::vector<std::string>{"In use", "Committed", "Paged pool", "Non-paged pool"}));
+    const std::vector<MemoryBreakdownRow> rows = memory_breakdown_rows(MemoryFigures{}, OwnSystem::Windows);
+    EXPECT_EQ(labels(rows), (std::vector<std::string>{"In use", "Committed"}));
     EXPECT_EQ(rows[0].value, "0 MB");
     EXPECT_EQ(rows[1].value, "0 MB of 0 MB");
+    EXPECT_EQ(rows[1].note, "Promised to programs, of memory plus page file.");
+}
+
+// What Linux gives (/proc/meminfo's commit figures, no pools, no peak) in Linux's words: no row
+// or note speaks of Windows or of a pool the system does not have.
+TEST(MemoryBreakdown, LinuxFiguresStateLinuxFacts) {
+    MemoryFigures f;
+    f.total_physical = 16 * gib;
+    f.available_physical = 6 * gib;
+    f.commit_total = 12 * gib;
+    f.commit_limit = 24 * gib;
+    const std::vector<MemoryBreakdownRow> rows = memory_breakdown_rows(f, OwnSystem::Linux);
+    EXPECT_EQ(rows, (std::vector<MemoryBreakdownRow>{
+                        {"In use", format_bytes(10 * gib), "Held by programs, drivers and the system itself."},
+                        {"Committed", format_bytes(12 * gib) + " of " + format_bytes(24 * gib),
+                         "Promised to programs, of memory plus swap."}}));
 }
 
 }  // namespace

@@ -83,8 +83,10 @@ TEST(PortsPane, ListeningAndConnections) {
     EXPECT_EQ(t.summary, "0 lines.");
     EXPECT_EQ(t.empty_text, "Nothing matches.");
 
-    t = build_ports_pane(s, nullptr, nullptr, "Connections", "");
+    t = build_ports_pane(s, nullptr, nullptr, "Connections", "", OwnSystem::Windows);
     EXPECT_EQ(t.empty_text, "Reading Windows' connection table.");
+    EXPECT_EQ(build_ports_pane(s, nullptr, nullptr, "Connections", "", OwnSystem::Linux).empty_text,
+              "Reading the connection table.");
     EXPECT_TRUE(t.columns.empty());
     EXPECT_EQ(t.lead, "");
 }
@@ -123,7 +125,9 @@ TEST(PortsPane, DiskTimesAndVerdicts) {
     EXPECT_EQ(t.empty_text, "Reading the disk counters.");
     EXPECT_EQ(t.columns.size(), 8u);
     const std::vector<DiskFigures> none;
-    EXPECT_EQ(build_ports_pane(s, nullptr, &none, "Disks", "").empty_text, "Windows reports no disks.");
+    EXPECT_EQ(build_ports_pane(s, nullptr, &none, "Disks", "", OwnSystem::Windows).empty_text, "Windows reports no disks.");
+    EXPECT_EQ(build_ports_pane(s, nullptr, &none, "Disks", "", OwnSystem::Linux).empty_text,
+              "The system reports no disk counters.");
 }
 
 }  // namespace

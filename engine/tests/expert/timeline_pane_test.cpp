@@ -69,12 +69,20 @@ TEST(TimelinePane, AwakeFacts) {
          {{"Not shown", "Windows says what keeps the PC awake only to administrators.", 0}, {"What woke it", last, 0}}},
     };
     for (const Case& c : cases) {
-        const ExpertTable t = build_timeline_pane("Awake", nullptr, "", timeline_clock(), c.awake ? &*c.awake : nullptr);
+        const ExpertTable t = build_timeline_pane("Awake", nullptr, "", timeline_clock(), c.awake ? &*c.awake : nullptr,
+                                                  nullptr, OwnSystem::Windows);
         EXPECT_EQ(t.sub_tab, 1u);
         EXPECT_FALSE(t.filtered);
         EXPECT_TRUE(t.columns.empty());
         EXPECT_EQ(t.facts, c.facts);
     }
+    // Linux has no power requests to read, whatever the loader gave.
+    const AwakeLines lines{{"DISPLAY:"}, std::nullopt};
+    EXPECT_EQ(build_timeline_pane("Awake", nullptr, "", timeline_clock(), &lines, nullptr, OwnSystem::Linux).facts,
+              (std::vector<ExpertFact>{{"Not shown",
+                                        "Varnoke reads what keeps the PC awake from Windows' power settings, which "
+                                        "this system does not have.",
+                                        0}}));
     // Only the exact name picks Awake.
     EXPECT_EQ(build_timeline_pane("awake", nullptr, "", timeline_clock(), nullptr).sub_tab, 0u);
 }

@@ -43,6 +43,7 @@ NowChartInput chart_input(ChartMetric metric, float width = 916, float height = 
     input.width = width;
     input.height = height;
     input.palette = now_palette();
+    input.system = OwnSystem::Windows;
     return input;
 }
 
@@ -248,6 +249,20 @@ TEST(NowChart, Sentences) {
         EXPECT_EQ(chart->notice, c.notice) << c.what;
         EXPECT_EQ(chart->legend.size(), c.legend) << c.what;
     }
+
+    // Linux's own figures are missing as the system's, not Windows'.
+    const std::pair<ChartMetric, Snapshot> linux_cases[] = {{ChartMetric::Gpu, no_gpu}, {ChartMetric::Network, net(false, 0, 0)}};
+    const std::string linux_verdicts[] = {"The system does not report the GPU on this PC.",
+                                          "The system did not give the network counts yet."};
+    for (size_t i = 0; i < std::size(linux_cases); ++i) {
+        LiveCharts charts;
+        for (int t = 0; t < 10; ++t) record_live_sample(charts, linux_cases[i].second, t);
+        NowChartInput input = chart_input(linux_cases[i].first);
+        input.system = OwnSystem::Linux;
+        const auto chart = build_now_chart(charts, linux_cases[i].second, input);
+        ASSERT_TRUE(chart);
+        EXPECT_EQ(chart->verdict, linux_verdicts[i]);
+    }
 }
 
 TEST(NowChart, LegendFigures) {
@@ -360,6 +375,7 @@ TEST(MemoryView, Advice) {
         std::optional<CommitFigures> promises;
         std::string advice;
         size_t facts;
+        OwnSystem system = OwnSystem::Windows;
     };
     const Case cases[] = {
         {0, 0, std::nullopt, "Plenty free. Nothing needs to close.", 1},
@@ -368,10 +384,15 @@ TEST(MemoryView, Advice) {
         {95, 100, std::nullopt, "Nearly full. Closing an app you do not need frees memory.", 1},
         {10, 100, CommitFigures{92, 100, 0, 0, 0, 0}, "Close to what Windows can promise. Closing an app helps.", 2},
         {10, 100, CommitFigures{89, 100, 0, 0, 0, 5000}, "Plenty free. Nothing needs to close.", 3},
+        // Linux promises past its limit as a rule: the memory free gives the advice.
+        {10, 100, CommitFigures{150, 100, 0, 0, 0, 0}, "Plenty free. Nothing needs to close.", 2, OwnSystem::Linux},
+        {90, 100, CommitFigures{92, 100, 0, 0, 0, 0}, "Nearly full. Closing an app you do not need frees memory.", 2,
+         OwnSystem::Linux},
     };
     for (const Case& c : cases) {
         LiveCharts charts;
-        const MemoryView view = build_memory_view(charts, now_sample(0, c.used, c.total), 600, now_palette(), c.promises);
+        const MemoryView view = build_memory_view(charts, now_sample(0, c.used, c.total), 600, now_palette(), c.promises,
+                                                  estimated_legend_text_width, c.system);
         EXPECT_EQ(view.advice, c.advice) << c.used;
         EXPECT_EQ(view.facts.size(), c.facts) << c.used;
     }

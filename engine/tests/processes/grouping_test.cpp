@@ -155,6 +155,19 @@ TEST(Grouping, WindowsPartsAndServiceHostsFormTheTwoWindowsLines) {
               (std::vector<std::string>{"d:\\fake\\csrss.exe", "card:service host", "::services", "::windows"}));
 }
 
+// Linux has no Windows folder: processes of Windows parts' names (Wine's, say, whose files another
+// user's rights hide) are programs like any other, never a Windows line.
+TEST(Grouping, WithoutAWindowsFolderNoProcessIsPartOfWindows) {
+    const std::vector<AppGroup> lines = group_apps(
+        {proc(4, 0, "System"), proc(800, 1, "svchost.exe"), proc(801, 1, "csrss.exe"),
+         proc(802, 1, "lsass.exe", "/opt/w/lsass.exe")},
+        grouping_cards(), "", true, 1);
+    EXPECT_FALSE(line_keyed(lines, "::windows"));
+    EXPECT_FALSE(line_keyed(lines, "::services"));
+    EXPECT_EQ(lines.size(), 4u);
+    for (const AppGroup& line : lines) EXPECT_EQ(line.kind, AppKind::Background) << line.key;
+}
+
 TEST(Grouping, RootClimbStopsAtReusedPidsSelfParentsAndWindows) {
     ProcessSample reused_parent = proc(50, 1, "newer.exe", "C:\\N\\newer.exe");
     reused_parent.start_time = 2000;  // started after its "child": pid 50 was reused

@@ -272,6 +272,8 @@ TEST(ProcessCard, FileWithoutAPath) {
     ProcessCard card = card_of(line_of({card_member("Guard", f)}));
     EXPECT_EQ(labels(card), (std::vector<std::string>{"File", "Folder"}));
     EXPECT_EQ(fact(card, "Folder"), "Windows only shows this to administrators.");
+    EXPECT_EQ(fact(card_of(line_of({card_member("Guard", f)}), 0, OwnSystem::Linux), "Folder"),
+              "Without root's rights, Linux hides this.");
 
     f->company = "  Quemby Ltd ";
     f->description = "Guards the PC";

@@ -173,9 +173,9 @@ TEST(ReportBuild, SaveSentences) {
     };
     for (const auto& [code, sentence] : windows) EXPECT_EQ(windows_save_error_sentence(code), sentence) << code;
     const std::pair<int, std::string_view> posix[] = {
-        {ENOENT, "That folder is not there."},           {EACCES, "Windows did not allow writing there."},
-        {EPERM, "Windows did not allow writing there."}, {ENOSPC, "The drive is full."},
-        {EIO, "Windows could not write the file there."},
+        {ENOENT, "That folder is not there."},              {EACCES, "The system did not allow writing there."},
+        {EPERM, "The system did not allow writing there."}, {ENOSPC, "The drive is full."},
+        {EIO, "The system could not write the file there."},
     };
     for (const auto& [code, sentence] : posix) EXPECT_EQ(posix_save_error_sentence(code), sentence) << code;
 }

@@ -131,6 +131,31 @@ TEST(CpuList, Masks) {
     for (const Case& c : cases) EXPECT_EQ(cpu_list_mask(c.text), c.mask) << c.text;
 }
 
+// A cpu list that reads as no processor is a failed read, never the masks of a process that spans
+// Windows' processor groups; a process allowed only past the first 64 has an empty mask.
+TEST(CpuList, AffinityMasks) {
+    struct Case {
+        std::string_view allowed;
+        std::string_view online;
+        std::optional<AffinityMasks> masks;
+    };
+    const Case cases[] = {
+        {"0-3\n", "0-7\n", AffinityMasks{0xF, 0xFF}},
+        {"64-127", "0-127", AffinityMasks{0, ~uint64_t{0}}},
+        {"x", "0-7", AffinityMasks{0, 0xFF}},
+        {"0-3", "", std::nullopt},
+        {"x", "x", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        const std::optional<AffinityMasks> masks = affinity_from_cpu_lists(c.allowed, c.online);
+        ASSERT_EQ(masks.has_value(), c.masks.has_value()) << c.allowed << " " << c.online;
+        if (masks) {
+            EXPECT_EQ(masks->process, c.masks->process) << c.allowed;
+            EXPECT_EQ(masks->system, c.masks->system) << c.allowed;
+        }
+    }
+}
+
 TEST(NiceValues, OneTableBothWays) {
     struct Case {
         uint32_t priority_class;

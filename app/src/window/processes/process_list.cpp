@@ -31,7 +31,7 @@ void set_figures(ProcessRow& row, const Figures& f) {
     row.cpu = share_text(f.cpu);
     row.disk = rate_text(f.disk);
     row.gpu = f.gpu ? share_text(*f.gpu) : std::string();
-    row.memory = f.memory ? format_bytes(*f.memory) : std::string("Not known");
+    row.memory = memory_text(f.memory);
     row.cpu_idle = below_display(f.cpu);
     row.cpu_level = row.cpu_idle ? 0.0 : std::sqrt(std::clamp(static_cast<double>(f.cpu), 0.0, 1.0));
     row.disk_idle = std::max(f.disk, 0.0) / 1'048'576 < 0.05;
@@ -98,8 +98,7 @@ std::string category_word(AppKind kind) {
 ProcessRow build_line_row(const AppGroup& line, std::string note, bool expanded, bool selected,
                           const ProcessListState& state, const ProcessListInputs& in) {
     ProcessRow row;
-    set_figures(row, {line.cpu_share, line.io_bytes_per_sec, line.gpu_share,
-                      line.memory_known ? std::optional<uint64_t>(line.private_bytes) : std::nullopt});
+    set_figures(row, {line.cpu_share, line.io_bytes_per_sec, line.gpu_share, shown_memory(line)});
     row.key = line.key;
     row.name = std::string(line_shown_name(line));
     row.initial = name_initial(row.name);
@@ -214,7 +213,7 @@ std::optional<ProcessListPage> build_process_list(ProcessListState& state, const
             ProcessRow row;
             set_figures(row, {process.cpu_share, process.io_bytes_per_sec,
                               process.gpu_known ? std::optional<float>(process.gpu_share) : std::nullopt,
-                              process.memory_known ? std::optional<uint64_t>(process.private_bytes) : std::nullopt});
+                              shown_memory(process)});
             row.kind = 2;
             row.key = line.key;
             row.name = process.name;

@@ -647,6 +647,22 @@ TEST(WholeWindow, OnLinuxEveryPageTabAndPaneStatesNoWindowsFact) {
                 }
                 emit w.main().traffic_view_chosen(0);
             }
+            if (nerd_out && page.page != 0) {
+                // Every other tab of the page's pane, once what it reads in the background has
+                // arrived. The graphics tabs read the sample itself, which has no graphics
+                // processor's detail on Linux.
+                const int tabs = w.holder.expert_view_data().sub_tabs_model()->rowCount();
+                for (int tab = 1; tab < tabs; ++tab) {
+                    w.ui.with_view([tab](View& view) { expert_tab(view, tab); });
+                    (void)QTest::qWaitFor([&] {
+                        w.feed(1);
+                        const QString empty = w.holder.expert_view_data().empty_text();
+                        return !empty.startsWith("Reading") || empty == "Reading the graphics processor.";
+                    }, 120'000);
+                    look(fmt::format("{} pane tab {}", where, tab));
+                }
+                if (tabs > 1) w.ui.with_view([](View& view) { expert_tab(view, 0); });
+            }
             if (nerd_out && page.page == 0) {
                 // The process pane of a real process, every one of its tabs.
                 w.ui.with_view([](View& view) { select_row_key(view.list, RowTarget{"own", 0}); });
