@@ -14,6 +14,8 @@
 
 namespace {
 
+constexpr const char* no_gpu_engines_text = "No graphics processor reports its engines.";
+
 std::string optional_share(const std::optional<float>& share) {
     return share ? share_percent_text(*share) : std::string();
 }
@@ -67,10 +69,16 @@ std::string program_name(const Snapshot* snapshot, uint32_t pid) {
     return pid == 4 ? "System" : "";
 }
 
+// The empty text of a GPU tab without its lists: a sample of a PC without GPU engines never
+// gets them, so waiting for them would last for ever.
+std::string gpu_lists_missing_text(const HardwarePaneInput& input) {
+    return input.snapshot && !input.snapshot->gpu_valid ? no_gpu_engines_text : "Reading the graphics processor.";
+}
+
 void gpu_engines_tab(const HardwarePaneInput& input, ExpertTable& table) {
     set_columns(table, {"Graphics processor", "Engine", "Busy"}, {3, 2, 1});
     if (!input.gpu) {
-        table.empty_text = "Reading the graphics processor.";
+        table.empty_text = gpu_lists_missing_text(input);
         return;
     }
     for (const GpuEngineRow& e : input.gpu->engines) {
@@ -78,7 +86,7 @@ void gpu_engines_tab(const HardwarePaneInput& input, ExpertTable& table) {
         const int32_t tone = busy == "0%" ? 3 : 0;
         table.rows.push_back({{e.adapter, e.engine, std::move(busy)}, "", tone});
     }
-    table.empty_text = "No graphics processor reports its engines.";
+    table.empty_text = no_gpu_engines_text;
     if (input.gpu->refused > 0)
         table.summary = fmt::format("{} processes are hidden by Windows and not counted.", input.gpu->refused);
 }
@@ -87,7 +95,7 @@ void gpu_programs_tab(const HardwarePaneInput& input, ExpertTable& table) {
     set_columns(table, {"Program", "PID", "Graphics processor", "Engines", "Own memory", "Borrowed"},
                 {16, 6, 20, 20, 9, 9});
     if (!input.gpu) {
-        table.empty_text = "Reading the graphics processor.";
+        table.empty_text = gpu_lists_missing_text(input);
         return;
     }
     for (const GpuProgramRow& p : input.gpu->programs) {

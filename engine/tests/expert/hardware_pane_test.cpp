@@ -89,7 +89,21 @@ TEST(HardwarePane, MemoryDisksAndGpu) {
     ASSERT_EQ(t.rows.size(), 1u);
     EXPECT_EQ(t.rows[0].tone, 2);
 
-    EXPECT_EQ(build_hardware_pane(input, "GPU engines").empty_text, "Reading the graphics processor.");
+    // Without the lists: still to come, unless the sample says the PC has no GPU engine.
+    struct GpuWait {
+        std::optional<bool> gpu_valid;  // none: no sample yet
+        const char* empty_text;
+    };
+    for (const GpuWait& c : {GpuWait{std::nullopt, "Reading the graphics processor."},
+                             GpuWait{true, "Reading the graphics processor."},
+                             GpuWait{false, "No graphics processor reports its engines."}}) {
+        Snapshot sample;
+        sample.gpu_valid = c.gpu_valid.value_or(false);
+        input.snapshot = c.gpu_valid ? &sample : nullptr;
+        for (const char* tab : {"GPU engines", "GPU programs"})
+            EXPECT_EQ(build_hardware_pane(input, tab).empty_text, c.empty_text) << tab;
+    }
+    input.snapshot = nullptr;
     GpuDetail gpu;
     gpu.engines = {{"Card", "3D", 0.5f}, {"Card", "Copy", 0.0004f}};
     gpu.programs = {{{"Card"}, {{"3D", 0.5f}, {"Copy", 0.0004f}}, 1 << 20, 0, 4}};

@@ -649,16 +649,15 @@ TEST(WholeWindow, OnLinuxEveryPageTabAndPaneStatesNoWindowsFact) {
             }
             if (nerd_out && page.page != 0) {
                 // Every other tab of the page's pane, once what it reads in the background has
-                // arrived. The graphics tabs read the sample itself, which has no graphics
-                // processor's detail on Linux.
+                // arrived.
                 const int tabs = w.holder.expert_view_data().sub_tabs_model()->rowCount();
                 for (int tab = 1; tab < tabs; ++tab) {
                     w.ui.with_view([tab](View& view) { expert_tab(view, tab); });
-                    (void)QTest::qWaitFor([&] {
+                    EXPECT_TRUE(QTest::qWaitFor([&] {
                         w.feed(1);
                         const QString empty = w.holder.expert_view_data().empty_text();
-                        return !empty.startsWith("Reading") || empty == "Reading the graphics processor.";
-                    }, 120'000);
+                        return !empty.startsWith("Reading");
+                    }, 120'000)) << where << " pane tab " << tab << " is still reading";
                     look(fmt::format("{} pane tab {}", where, tab));
                 }
                 if (tabs > 1) w.ui.with_view([](View& view) { expert_tab(view, 0); });
