@@ -154,7 +154,8 @@ TEST(ExpertViewModel, CountersFollowThePaneAndNoneWhileHidden) {
     EXPECT_EQ(h.counters_started, 3);
     EXPECT_EQ(h.last_choice, (CounterChoice{true, false, false}));
 
-    // The GPU tabs ask the sampler for the GPU lists.
+    // The GPU tabs ask the sampler for the GPU lists, which a PC with GPU engines then gives.
+    h.s.gpu_valid = true;
     h.state.expert_tabs[page_system_info] = "GPU engines";
     h.build(page_system_info);
     EXPECT_TRUE(h.state.sampler_options.gpu_detail);
