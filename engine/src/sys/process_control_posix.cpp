@@ -241,6 +241,23 @@ bool owned_by(const char* path, uint32_t uid) {
     return path && stat(path, &info) == 0 && info.st_uid == uid;
 }
 
+// The highest file descriptor number, plus one, that this process may hold.
+rlim_t open_file_limit() {
+    struct rlimit limit {};
+    return getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY ? limit.rlim_cur : 65536;
+}
+
+// Every descriptor above the standard three closes at the exec: the program gets none of the
+// files, pipes or sockets Varnoke holds or was given, least of all as another user. Safe after
+// a fork; the loop serves kernels before 5.11.
+void close_others_on_exec(rlim_t open_limit) {
+    if (close_range(3, ~0U, CLOSE_RANGE_CLOEXEC) == 0) return;
+    for (rlim_t fd = 3; fd < open_limit; ++fd) {
+        const int flags = fcntl(static_cast<int>(fd), F_GETFD);
+        if (flags >= 0 && !(flags & FD_CLOEXEC)) fcntl(static_cast<int>(fd), F_SETFD, flags | FD_CLOEXEC);
+    }
+}
+
 // The environment of a program started as another user: that user's own (login_environment).
 std::vector<std::string> environment_of(const RunAs& run_as) {
     LoginReadings readings;
@@ -290,6 +307,7 @@ Result<uint32_t> start_detached(const std::string& path, const std::string& comm
         close(pipe_ends[1]);
         return failed(error);
     }
+    const rlim_t open_limit = open_file_limit();
     const pid_t middle = fork();
     if (middle < 0) {
         const int error = errno;
@@ -307,6 +325,7 @@ Result<uint32_t> start_detached(const std::string& path, const std::string& comm
             sigemptyset(&none);
             sigprocmask(SIG_SETMASK, &none, nullptr);
             for (int fd = 0; fd <= 2; ++fd) dup2(null_device, fd);
+            close_others_on_exec(open_limit);
             if ((!run_as || become(*run_as, groups)) && (!folder || chdir(folder->c_str()) == 0))
                 execve(path.c_str(), argv.data(), run_as ? envp.data() : environ);
             report_start(pipe_ends[1], {1, errno});
@@ -378,6 +397,8 @@ Result<pid_t> spawn_child(const std::string& path, const std::string& command_li
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     if (folder) posix_spawn_file_actions_addchdir_np(&actions, folder->c_str());
+    // It shares our standard handles and nothing else we hold.
+    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
     // Signals a console mode holds off while it acts are not held off in the child.
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);

@@ -8,6 +8,7 @@
 #include <bit>
 #include <filesystem>
 #ifndef _WIN32
+#include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
@@ -396,9 +397,12 @@ TEST(LiveOperations, StartAgainAsTheUserNeedsAShell) {
 // Linux has no desktop shell to hand it to: whatever rights it ran with, the program started
 // again runs in a session of its own and its parent is not us, so it is neither listed nor ended
 // with us.
-// Nor does it hold what a console mode holds while it acts: the stop signals it holds off, and
-// its output, which a pipe's reader would otherwise wait on until the program ends.
+// Nor does it hold what a console mode holds while it acts: the stop signals it holds off, its
+// output, which a pipe's reader would otherwise wait on until the program ends, and any file it
+// holds open, which as root would hand root's files to another user.
 TEST(LiveOperations, StartAgainLeavesNoChildOfOurs) {
+    const int held = open("/dev/zero", O_RDONLY);  // inherited by a child unless closed at its exec
+    ASSERT_GE(held, 3);
     for (const bool admin : {false, true}) {
         SCOPED_TRACE(admin ? "elevated" : "plain");
         // As root, a program that ran without root's rights, its user not noted, is not started.
@@ -420,6 +424,11 @@ TEST(LiveOperations, StartAgainLeavesNoChildOfOurs) {
         EXPECT_EQ(line, "SigBlk:\t0000000000000000");
         for (const char* fd : {"/fd/0", "/fd/1", "/fd/2"})
             EXPECT_EQ(std::filesystem::read_symlink(proc + fd), "/dev/null") << fd;
+        // The program's own loader may open and close files meanwhile.
+        for (const auto& entry : std::filesystem::directory_iterator(proc + "/fd")) {
+            std::error_code gone;
+            EXPECT_NE(std::filesystem::read_symlink(entry.path(), gone), "/dev/zero") << entry.path();
+        }
         const ProcessId id = started_identity(*launched);
         std::ifstream file("/proc/" + std::to_string(*launched) + "/stat");
         std::stringstream text;
@@ -432,6 +441,7 @@ TEST(LiveOperations, StartAgainLeavesNoChildOfOurs) {
                   std::vector<ProcessId>{id});
         EXPECT_TRUE(wait_until([&] { return still_running({id}).empty(); }));
     }
+    close(held);
 }
 
 // A user read from a line of the log is refused where the system calls would take it as "leave
