@@ -25,11 +25,19 @@ bool has_flag(const std::vector<std::string>& args, std::string_view word) {
     return std::find(args.begin(), args.end(), word) != args.end();
 }
 
-bool only_known_arguments(const std::vector<std::string>& args, std::initializer_list<std::string_view> words) {
-    const std::string* folder = option_value(args, "--data-dir");
-    return std::all_of(args.begin(), args.end(), [&](const std::string& arg) {
-        return arg == "--data-dir" || &arg == folder || std::find(words.begin(), words.end(), arg) != words.end();
-    });
+bool only_known_arguments(const std::vector<std::string>& args, std::initializer_list<std::string_view> words,
+                          std::initializer_list<std::string_view> value_options) {
+    const auto among = [](std::initializer_list<std::string_view> list, const std::string& arg) {
+        return std::find(list.begin(), list.end(), arg) != list.end();
+    };
+    for (size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "--data-dir" || among(value_options, args[i])) {
+            if (++i == args.size()) return false;  // its value is missing
+        } else if (!among(words, args[i])) {
+            return false;
+        }
+    }
+    return true;
 }
 
 std::string_view program_command() {

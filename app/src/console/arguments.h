@@ -17,9 +17,11 @@ std::vector<std::string> launch_arguments(std::vector<std::string> args);
 
 bool has_flag(const std::vector<std::string>& args, std::string_view word);
 
-// Whether every argument is one of a mode's words or --data-dir with its folder, which every
-// mode takes; any other word is a mistake that the mode's output would hide.
-bool only_known_arguments(const std::vector<std::string>& args, std::initializer_list<std::string_view> words);
+// Whether every argument is one of a mode's words, one of its value_options with its value, or
+// --data-dir with its folder, which every mode takes; any other word is a mistake that the
+// mode's output would hide.
+bool only_known_arguments(const std::vector<std::string>& args, std::initializer_list<std::string_view> words,
+                          std::initializer_list<std::string_view> value_options = {});
 
 // This program's name as typed in a console: "varnoke.exe" on Windows, "varnoke" on Linux.
 std::string_view program_command();

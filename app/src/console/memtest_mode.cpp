@@ -88,6 +88,7 @@ int memtest(const std::vector<std::string>& args, const MemtestSources& sources,
 }
 
 int run_memtest(const std::vector<std::string>& args) {
-    if (data_dir_without_folder(args)) return refuse_with_usage("--memtest [--data-dir <folder>]");
+    if (data_dir_without_folder(args) || !only_known_arguments(args, {"--memtest"}))
+        return refuse_with_usage("--memtest [--data-dir <folder>]");
     return memtest(args, system_memtest_sources(), print_out);
 }

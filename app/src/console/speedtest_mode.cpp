@@ -224,6 +224,10 @@ int speedtest_mode(const std::vector<std::string>& args, const SpeedConfig& conf
 }
 
 int run_speedtest(const std::vector<std::string>& args) {
-    if (data_dir_without_folder(args)) return refuse_with_usage("--speedtest [--data-dir <folder>]");
+    // A mistyped option goes online all the same: refused before anything is sent.
+    if (data_dir_without_folder(args) ||
+        !only_known_arguments(args, {"--speedtest"}, {"--speedtest-host", "--speedtest-stop-after"}))
+        return refuse_with_usage(
+            "--speedtest [--speedtest-host <host>] [--speedtest-stop-after <seconds>] [--data-dir <folder>]");
     return speedtest_mode(args, SpeedConfig{}, print_out);
 }

@@ -37,6 +37,8 @@ TEST(ConsoleUsage, WrongArgumentsSayTheUsageOnStandardError) {
     const std::string report_usage = "--report-file <file> [--minutes <n>] [--nerd] [--data-dir <folder>]";
     const std::string act_usage = "--act <action> --pid <n> [--app] [--yes] [--data-dir <folder>]";
     const std::string log_usage = "--log [--data-dir <folder>]";
+    const std::string speed_usage =
+        "--speedtest [--speedtest-host <host>] [--speedtest-stop-after <seconds>] [--data-dir <folder>]";
     const struct {
         Mode mode;
         std::vector<std::string> args;
@@ -67,7 +69,11 @@ TEST(ConsoleUsage, WrongArgumentsSayTheUsageOnStandardError) {
         {console, {"--act", "pause", "--pid", "1", "--data-dir", ""}, act_usage},
         {console, {"--act", "undo", "--entry", "1", "--data-dir"}, act_usage},
         {console, {"--memtest", "--data-dir", ""}, "--memtest [--data-dir <folder>]"},
-        {console, {"--speedtest", "--data-dir"}, "--speedtest [--data-dir <folder>]"},
+        {console, {"--speedtest", "--data-dir"}, speed_usage},
+        {console, {"--speedtest", "--x"}, speed_usage},
+        {console, {"--speedtest", "--speedtest-host", "h", "--speedtest-stop-after"}, speed_usage},
+        {console, {"--speedtest", "--speedtest-stop-after", "1", "extra"}, speed_usage},
+        {console, {"--memtest", "extra"}, "--memtest [--data-dir <folder>]"},
         {console, {"--report-file", "never-written.txt", "--data-dir", ""}, report_usage},
         // A folder or file named by another option or by spaces alone is a forgotten value.
         {console, {"--act", "end", "--data-dir", "--pid", "1"}, act_usage},
