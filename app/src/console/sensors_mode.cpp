@@ -72,7 +72,8 @@ std::string sensors_table_text(const std::vector<SensorRow>& rows) {
 int run_sensors(const std::vector<std::string>& args) {
     if (!only_known_arguments(args, {"--sensors"})) return refuse_with_usage("--sensors");
     const bool elevated = is_elevated();
-    print_out(fmt::format("Administrator rights: {}\n", elevated ? "yes" : "no"));
+    print_out(fmt::format("{}: {}\n", own_system() == OwnSystem::Linux ? "Root's rights" : "Administrator rights",
+                          elevated ? "yes" : "no"));
     // Without the driver's modules nothing of the driver is read, installed or not: that is said
     // once, and the driver's state is not.
     const bool modules = driver_modules_built_in();

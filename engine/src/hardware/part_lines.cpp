@@ -139,7 +139,8 @@ std::string_view part_key(PartKind kind) {
     return keys[std::min<size_t>(static_cast<size_t>(kind), std::size(keys) - 1)];
 }
 
-std::string_view part_title(PartKind kind) {
+std::string_view part_title(PartKind kind, OwnSystem system) {
+    if (kind == PartKind::Windows && system == OwnSystem::Linux) return "Linux";
     static constexpr std::string_view titles[] = {"Summary", "Processor", "Graphics card", "Memory", "Drives",
                                                   "Board",   "Network",   "Battery",       "Windows"};
     return titles[std::min<size_t>(static_cast<size_t>(kind), std::size(titles) - 1)];

@@ -14,6 +14,7 @@
 #include "hardware/inventory.h"
 #include "hardware/sensor_history.h"
 #include "hardware/sensor_overview.h"
+#include "sys/env.h"
 
 enum class PartKind : uint32_t {
     Summary = 0,
@@ -29,7 +30,7 @@ enum class PartKind : uint32_t {
 
 // "processor", "Processor"; "graphics", "Graphics card"; ...
 std::string_view part_key(PartKind kind);
-std::string_view part_title(PartKind kind);
+std::string_view part_title(PartKind kind, OwnSystem system = own_system());
 
 // The adapters worth showing, in inventory order: the connected ones, or all when none is.
 std::vector<const NetworkAdapter*> adapters_to_show(const std::vector<NetworkAdapter>& adapters);

@@ -247,19 +247,22 @@ PartSection graphics_section(const GraphicsCard& card) {
     return section;
 }
 
-PartSection drive_section(const DriveInfo& drive) {
+PartSection drive_section(const DriveInfo& drive, OwnSystem system) {
     PartSection section{"Drive", drive.model.empty() ? fmt::format("Drive {}", drive.device_number) : drive.model, {}};
     auto& rows = section.rows;
     struct KindWords {
         const char* name;
         const char* note;
     };
-    static constexpr KindWords kinds[] = {
+    const KindWords kinds[] = {
         {"NVMe solid-state drive", "The fastest kind of drive. Programs start and files open quickly."},
         {"SATA solid-state drive", "Fast for everyday use. An NVMe drive is quicker still for large files."},
         {"Spinning hard drive",
-         "The slowest kind of drive. If Windows is on it, moving to a solid-state drive is the biggest speed-up a PC "
-         "can get."},
+         system == OwnSystem::Linux
+             ? "The slowest kind of drive. If the system is on it, moving to a solid-state drive is the biggest "
+               "speed-up a PC can get."
+             : "The slowest kind of drive. If Windows is on it, moving to a solid-state drive is the biggest speed-up "
+               "a PC can get."},
         {"USB drive", "Plugged in from outside. Its speed depends on the port and the cable."},
         {"Drive", ""},
     };

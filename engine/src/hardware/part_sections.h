@@ -20,7 +20,7 @@ constexpr const char* no_sensor_modules_text = "This copy of Varnoke cannot read
 // `system`: whose programs use the processor's virtualisation (Linux has no Windows Sandbox or WSL).
 PartSection processor_section(const ProcessorInfo& processor, bool sensor_modules, OwnSystem system = own_system());
 PartSection graphics_section(const GraphicsCard& card);
-PartSection drive_section(const DriveInfo& drive);
+PartSection drive_section(const DriveInfo& drive, OwnSystem system = own_system());
 PartSection network_section(const NetworkAdapter& adapter);
 PartSection display_section(const DisplayInfo& display);
 PartSection battery_section(const BatteryInfo& battery);

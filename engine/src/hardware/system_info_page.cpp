@@ -30,7 +30,7 @@ SystemPart make_part(PartKind kind, const SystemInfoInputs& in, const SensorOver
     SystemPart part;
     part.kind = kind;
     part.key = part_key(kind);
-    part.title = part_title(kind);
+    part.title = part_title(kind, in.system);
     part.name_line = part_name_text(info, kind, in.facts);
     part.status_line = part_status_line(kind, info, in.sample, in.facts);
     part.sections = part_sections_for(info, kind, windows);
@@ -115,7 +115,7 @@ SystemInfoPage build_system_summary(const SystemInfoInputs& in) {
                                                           : "Windows tells Varnoke nothing more about this part.";
 
     if (!in.inventory) {
-        page.section_title = part_title(picked);
+        page.section_title = part_title(picked, in.system);
         page.hardware_status = "Reading the hardware.";
         return page;
     }

@@ -52,6 +52,10 @@ TEST(PartLines, KeysAndTitles) {
     EXPECT_EQ(part_title(PartKind::Graphics), "Graphics card");
     EXPECT_EQ(part_key(PartKind::Windows), "windows");
     EXPECT_EQ(part_title(PartKind::Summary), "Summary");
+    // The system's own part is titled by the system it is.
+    EXPECT_EQ(part_title(PartKind::Windows, OwnSystem::Windows), "Windows");
+    EXPECT_EQ(part_title(PartKind::Windows, OwnSystem::Linux), "Linux");
+    EXPECT_EQ(part_title(PartKind::Memory, OwnSystem::Linux), "Memory");
 }
 
 TEST(PartLines, NameLines) {

@@ -121,6 +121,22 @@ TEST(DriveSection, HealthRows) {
     }
 }
 
+TEST(DriveSection, ASpinningDriveNamesTheSystemItHolds) {
+    DriveInfo d;
+    d.kind = DriveKind::HardDisk;
+    d.size_bytes = 2'000'000'000'000;
+    const struct {
+        OwnSystem system;
+        const char* note;
+    } cases[] = {
+        {OwnSystem::Windows, "The slowest kind of drive. If Windows is on it, moving to a solid-state drive is the "
+                             "biggest speed-up a PC can get."},
+        {OwnSystem::Linux, "The slowest kind of drive. If the system is on it, moving to a solid-state drive is the "
+                           "biggest speed-up a PC can get."},
+    };
+    for (const auto& c : cases) EXPECT_EQ(find_row(drive_section(d, c.system), "Kind")->note, c.note);
+}
+
 TEST(DriveSection, DetailedLogRows) {
     struct Case {
         uint64_t hours;

@@ -98,6 +98,7 @@ TEST(SystemInfoPage, PickedPartShowsItsFacts) {
     facts.build = 19045;
     facts.uptime_ms = 3'600'000;
     SystemInfoInputs in;
+    in.system = OwnSystem::Windows;
     in.inventory = &info;
     in.facts = &facts;
     in.clock = &clock;
@@ -116,6 +117,11 @@ TEST(SystemInfoPage, PickedPartShowsItsFacts) {
     ASSERT_TRUE(summary.part_overview);
     EXPECT_EQ(summary.part_overview->back(),
               (SummaryPartRow{0, "Build 19045, up for 1 hour", "windows", "Windows", "Windows 10 Pro", ""}));
+    // On Linux the system's part is titled by the system it is.
+    in.system = OwnSystem::Linux;
+    facts.product_name = "Debian GNU/Linux 12 (bookworm)";
+    EXPECT_EQ(build_system_summary(in).part_overview->back().title, "Linux");
+    in.system = OwnSystem::Windows;
 
     in.picked = PartKind::Drives;
     page = build_system_summary(in);
