@@ -18,6 +18,16 @@ Item {
         }
         if (target) target.take_focus()
     }
+    // Keyboard focus to the chip of that code, if the row shows one.
+    function focus_code(code) {
+        for (let i = 0; i < repeater.count; ++i) {
+            const chip = repeater.itemAt(i)
+            if (chip && chip.code === code) {
+                chip.take_focus()
+                return
+            }
+        }
+    }
     implicitWidth: packed.implicitWidth
     readonly property int count: repeater.count
     implicitHeight: repeater.count > 0 ? 30 : 0
@@ -29,6 +39,7 @@ Item {
             id: repeater
             model: chips.choices
             ChipButton {
+                readonly property int code: model.code
                 text: model.label
                 selected: model.suggested
                 height: 30

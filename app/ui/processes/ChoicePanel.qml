@@ -11,6 +11,12 @@ Rectangle {
     property bool attention: false
     property var choices
     signal chosen(int code)
+    // Raised by Escape before the question is dropped (code 0).
+    signal escaped()
+    function cancel_question() {
+        panel.escaped()
+        panel.chosen(0)
+    }
     // A question takes keyboard focus on its default answer when it shows, and again when it
     // changes, so that Return answers it and the list behind it never gets the key.
     function focus_default() {

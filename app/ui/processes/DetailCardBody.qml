@@ -13,6 +13,10 @@ Item {
     signal panel_chosen(int code)
 
     readonly property bool panel_shown: detail.confirming === true
+    // The code of the chip whose question shows (0: the question came from elsewhere): Escape
+    // gives that chip the focus back.
+    property int asked_by: 0
+    onPanel_shownChanged: if (!panel_shown) asked_by = 0
     // Preferred sizes: the blocks shown, 11 apart, inside 22 px sides, 13 above and 16 below.
     implicitHeight: blocks.implicitHeight + 29
     implicitWidth: Math.max(observations.visible ? Math.ceil(observations.implicitWidth) : 0,
@@ -81,7 +85,10 @@ Item {
             visible: !body.panel_shown && implicitHeight > 0
             width: parent.width
             choices: body.action_choices
-            onChosen: function(code) { body.action_chosen(code) }
+            onChosen: function(code) {
+                body.asked_by = code
+                body.action_chosen(code)
+            }
         }
         Loader {
             id: panel
@@ -94,6 +101,10 @@ Item {
                 attention: body.detail.asks_twice === true
                 choices: body.panel_choices
                 onChosen: function(code) { body.panel_chosen(code) }
+                onEscaped: {
+                    const code = body.asked_by
+                    Qt.callLater(() => chips.focus_code(code))
+                }
             }
         }
     }

@@ -7,7 +7,9 @@ Rectangle {
     objectName: "ChoiceOption"
     property string text
     property bool selected: false
+    readonly property bool focused: ring.activeFocus
     signal clicked()
+    function take_focus() { ring.forceActiveFocus(Qt.TabFocusReason) }
     height: 30
     radius: 3
     color: area.containsMouse || ring.activeFocus ? ThemeData.hover_background : "transparent"

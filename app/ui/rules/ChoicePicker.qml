@@ -37,6 +37,8 @@ Rectangle {
         open_list = null
         if (list) list.close()
     }
+    // Keyboard focus as Tab gives it, with its ring.
+    function take_focus() { ring.forceActiveFocus(Qt.TabFocusReason) }
     function pick(index) {
         close_choices()
         chosen(index)
@@ -77,7 +79,7 @@ Rectangle {
         color: ThemeData.text_muted
     }
     MouseArea { id: area; anchors.fill: parent; hoverEnabled: true; cursorShape: Qt.PointingHandCursor; onClicked: picker.open_choices() }
-    FocusRingArea { anchors.fill: parent; ring_radius: 6; onActivated: picker.open_choices() }
+    FocusRingArea { id: ring; anchors.fill: parent; ring_radius: 6; onActivated: picker.open_choices() }
     Accessible.role: Accessible.ComboBox
     Accessible.name: value
     Accessible.onPressAction: open_choices()

@@ -95,6 +95,7 @@ Item {
             Row {
                 spacing: 1
                 ChoicePicker {
+                    id: act_picker
                     options: row.acts
                     value: row.act
                     note: row.acts && row.acts.length === 1
@@ -124,6 +125,7 @@ Item {
                 width: text_column.width
                 who: row.who
                 onAnswered: (keep) => row.end_answered(keep)
+                onEscaped: act_picker.take_focus()
             }
         }
     }

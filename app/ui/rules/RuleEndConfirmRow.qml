@@ -7,9 +7,15 @@ Rectangle {
     objectName: "RuleEndConfirmRow"
     property string who
     signal answered(bool keep)
-    // The question takes keyboard focus on its default answer; Escape tells instead.
-    function focus_default() { if (panel.visible) keep.take_focus() }
-    function cancel_question() { panel.answered(false) }
+    // Raised by Escape before the answer, so that the focus goes back where the question came from.
+    signal escaped()
+    // A rule that ends programs unseen is kept only by a deliberate press: the keyboard focus,
+    // and so Return, starts on "Tell me instead", as Escape does.
+    function focus_default() { if (panel.visible) tell.take_focus() }
+    function cancel_question() {
+        panel.escaped()
+        panel.answered(false)
+    }
     Component.onCompleted: Qt.callLater(panel.focus_default)
     radius: 8
     color: ThemeData.window_background
@@ -43,8 +49,8 @@ Rectangle {
         }
         Row {
             spacing: 8
-            TextButton { id: keep; label: "Keep it"; primary: true; height: 30; onClicked: panel.answered(true) }
-            TextButton { label: "Tell me instead"; height: 30; onClicked: panel.answered(false) }
+            TextButton { label: "Keep it"; primary: true; height: 30; onClicked: panel.answered(true) }
+            TextButton { id: tell; label: "Tell me instead"; height: 30; onClicked: panel.answered(false) }
         }
     }
 }

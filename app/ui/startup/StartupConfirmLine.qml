@@ -8,10 +8,16 @@ Item {
     property var entry
     property int row_height: 46
     readonly property string entry_id: entry ? entry.id : ""
-    // The page gives the question keyboard focus on its default answer; Escape keeps the entry on.
-    function focus_default() { if (line.visible) turn_off.take_focus() }
+    // Raised by Escape before the answer, so that the focus goes back to the entry's switch.
+    signal escaped()
+    // The page gives the question keyboard focus on its default answer, the safe one Varnoke
+    // advises: "Keep it on", as Escape does.
+    function focus_default() { if (line.visible) keep_on.take_focus() }
     function holds_focus() { return turn_off.activeFocus || keep_on.activeFocus }
-    function cancel_question() { StartupPageData.switch_entry_confirmed(line.entry_id, false) }
+    function cancel_question() {
+        line.escaped()
+        StartupPageData.switch_entry_confirmed(line.entry_id, false)
+    }
 
     Text {
         objectName: "StartupQuestion"

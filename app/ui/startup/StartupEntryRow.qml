@@ -16,6 +16,7 @@ Item {
     // The question's line while the row is one.
     readonly property Item question: kind === 2 && body.item ? body.item : null
     signal switch_focused(string id)
+    signal question_escaped(string id)
 
     function focus_switch() {
         if (entry_switch) entry_switch.forceActiveFocus(Qt.TabFocusReason)
@@ -46,7 +47,7 @@ Item {
     }
     Component {
         id: confirm_line
-        StartupConfirmLine { entry: row.entry; row_height: row.row_height }
+        StartupConfirmLine { entry: row.entry; row_height: row.row_height; onEscaped: row.question_escaped(row.entry_id) }
     }
     Component {
         id: message_line

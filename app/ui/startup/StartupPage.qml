@@ -156,6 +156,11 @@ Item {
                     row_width: list.width
                     entry: model
                     onSwitch_focused: (id) => page.focus_id = id
+                    // Escape on a question gives the focus back to the entry's switch.
+                    onQuestion_escaped: (id) => {
+                        const asked = page.row_of(id)
+                        if (asked) asked.focus_switch()
+                    }
                 }
             }
         }

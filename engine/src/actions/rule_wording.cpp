@@ -147,12 +147,10 @@ RuleProgramChoices rule_program_choices(const Snapshot* latest, uint32_t own_pid
     std::stable_sort(entries.begin(), entries.end(), order_rule_apps);
 
     RuleProgramChoices choices = {RuleWho{RuleWho::Any, {}, {}}, RuleWho{RuleWho::Pc, {}, {}}};
-    constexpr size_t most_apps = 18;
     const std::string* previous = nullptr;
     for (const RuleAppEntry& entry : entries) {
         if (previous && *previous == entry.name) continue;
         previous = &entry.name;
-        if (choices.size() == 2 + most_apps) break;
         choices.push_back(RuleWho{RuleWho::App, entry.key, entry.name});
     }
     return choices;

@@ -53,7 +53,7 @@ uint64_t add_ready_rule(RuleStore& store, int32_t index);
 // A new rule: on who, half of the processor for 5 minutes, tell me, switched on.
 Rule starting_rule(RuleWho who);
 
-// Any program, the PC, then up to 18 app lines of the snapshot (never this program's nor the two
+// Any program, the PC, then every app line of the snapshot (never this program's nor the two
 // Windows lines), by kind and then name, one per name.
 RuleProgramChoices rule_program_choices(const Snapshot* latest, uint32_t own_pid);
 

@@ -105,6 +105,26 @@ void build_locked_holders(LockedPageState& state, const Snapshot* latest, const 
 
 void set_locked_page_value(LockedPageState& state, bool dragging) { state.page.dragging = dragging; }
 
+void enter_locked_page(LockedPageState& state, const Snapshot* latest, const LockedPageHooks& hooks) {
+    const bool again = state.check_on_return && state.result && !state.busy && !state.pending;
+    state.check_on_return = false;
+    if (again) {
+        const std::string path = state.result->path;
+        start_locked_lookup(state, path, latest, hooks);
+    } else {
+        build_locked_holders(state, latest, hooks);
+    }
+}
+
+void clear_locked_answer(LockedPageState& state, const Snapshot* latest, const LockedPageHooks& hooks) {
+    if (state.stop) state.stop->store(true);
+    state.stop.reset();
+    state.busy = false;
+    state.result.reset();
+    state.page.path.clear();
+    build_locked_holders(state, latest, hooks);
+}
+
 void apply_locked_progress(LockedPageState& state, uint64_t done, uint64_t total, const Snapshot* latest,
                            const LockedPageHooks& hooks) {
     if (!state.busy) return;

@@ -35,6 +35,7 @@ struct LockedPageState {
     uint64_t done = 0;                   // the last progress report
     uint64_t total = 0;
     bool busy = false;
+    bool check_on_return = false;        // a holder's button sent the user to act on it
     uint32_t own_pid = 0;
     LockedPageValues page;
 };
@@ -54,6 +55,11 @@ void start_locked_lookup(LockedPageState& state, std::string_view path, const Sn
 // Brings the page values up to date (and starts a pending path once no lookup runs).
 void build_locked_holders(LockedPageState& state, const Snapshot* latest, const LockedPageHooks& hooks);
 void set_locked_page_value(LockedPageState& state, bool dragging);
+// The page shown again: after an act on a holder the answered path is checked again, since the
+// answer may no longer hold; otherwise as build_locked_holders.
+void enter_locked_page(LockedPageState& state, const Snapshot* latest, const LockedPageHooks& hooks);
+// The path field emptied: a running lookup stops and is forgotten, and the page shows no answer.
+void clear_locked_answer(LockedPageState& state, const Snapshot* latest, const LockedPageHooks& hooks);
 
 // The continuations of the worker, on the UI thread.
 void apply_locked_progress(LockedPageState& state, uint64_t done, uint64_t total, const Snapshot* latest,

@@ -129,11 +129,12 @@ TEST(RuleWording, ProgramChoices) {
     // right after the app "beta" appears once.
     EXPECT_EQ(choices, expected);
 
+    // A PC running eighty programs offers every one.
     Snapshot many;
-    for (uint32_t i = 0; i < 30; ++i) many.apps.push_back(line_of(fmt::format("k{}", i), fmt::format("App {:02}", i), AppKind::Apps, 100 + i));
-    const RuleProgramChoices twenty = rule_program_choices(&many, 1);
-    ASSERT_EQ(twenty.size(), 20u);
-    EXPECT_EQ(twenty.back().name, "App 17");
+    for (uint32_t i = 0; i < 80; ++i) many.apps.push_back(line_of(fmt::format("k{}", i), fmt::format("App {:02}", i), AppKind::Apps, 100 + i));
+    const RuleProgramChoices all = rule_program_choices(&many, 1);
+    ASSERT_EQ(all.size(), 82u);
+    EXPECT_EQ(all.back().name, "App 79");
 }
 
 TEST(RuleWording, StateLines) {

@@ -40,14 +40,17 @@ bool start_locked_thread(const std::shared_ptr<WorkerGate>& gate, const LockedRe
             std::lock_guard hold(gate->lock);
             if (gate->ui) gate->ui->post_to_ui(std::move(f));
         };
+        // A lookup the page has since dropped (its field emptied) reports to nobody.
         LockedPoster poster;
-        poster.progress = [post](uint64_t done, uint64_t total) {
-            post([done, total](LockedFilesAccess view) {
+        poster.progress = [post, stop](uint64_t done, uint64_t total) {
+            post([done, total, stop](LockedFilesAccess view) {
+                if (view.locked.stop != stop) return;
                 locked_step(view, [&] { apply_locked_progress(view.locked, done, total, latest_of(view), locked_hooks(view)); });
             });
         };
-        poster.result = [post](LockedResult result) {
-            post([result = std::move(result)](LockedFilesAccess view) mutable {
+        poster.result = [post, stop](LockedResult result) {
+            post([result = std::move(result), stop](LockedFilesAccess view) mutable {
+                if (view.locked.stop != stop) return;
                 locked_step(view, [&] { apply_locked_result(view.locked, std::move(result), latest_of(view), locked_hooks(view)); });
             });
         };
@@ -89,6 +92,10 @@ void refresh_locked_page(LockedFilesAccess view) {
     locked_step(view, [&] { build_locked_holders(view.locked, latest_of(view), locked_hooks(view)); });
 }
 
+void enter_locked_files(LockedFilesAccess view) {
+    locked_step(view, [&] { enter_locked_page(view.locked, latest_of(view), locked_hooks(view)); });
+}
+
 void look_up_locked_path(LockedFilesAccess view, const std::string& path) {
     locked_step(view, [&] { start_locked_lookup(view.locked, path, latest_of(view), locked_hooks(view)); });
 }
@@ -107,7 +114,10 @@ void locked_holder_action(LockedFilesAccess view, int pid, int code) {
     ListChange change;
     change.clear_hiding_search = true;
     change.select = RowTarget{target->line_key, target->line_has_many ? target->pid : 0};
-    if (code != 40) change.action = code;
+    if (code != 40) {
+        change.action = code;
+        view.locked.check_on_return = true;
+    }
     view.shell.change_process_list(change);
     view.shell.switch_page(PageId::Monitor);
 }
@@ -128,6 +138,12 @@ void connect_locked_page(UiThread& ui, LockedFilesPageData& data) {
     data.set_example_path(QString::fromUtf8(example.data(), static_cast<qsizetype>(example.size())));
     QObject::connect(&data, &LockedFilesPageData::look_up_path, &data, [thread](const QString& path) {
         thread->with_view([&](View& view) { look_up_locked_path(view, path.toStdString()); });
+    });
+    QObject::connect(&data, &LockedFilesPageData::pathChanged, &data, [thread, &data] {
+        if (!data.path().isEmpty()) return;
+        thread->with_view([](LockedFilesAccess view) {
+            locked_step(view, [&] { clear_locked_answer(view.locked, latest_of(view), locked_hooks(view)); });
+        });
     });
     QObject::connect(&data, &LockedFilesPageData::cancel_lookup, &data, [thread] {
         thread->with_view([](LockedFilesAccess view) {

@@ -44,6 +44,9 @@ struct LockedFilesAccess {
 // writes it to the window.
 void refresh_locked_page(LockedFilesAccess view);
 
+// The page shown again after another: checks the answered path again after an act on a holder.
+void enter_locked_files(LockedFilesAccess view);
+
 // A typed, picked or dropped path: starts a lookup unless it is empty or one runs.
 void look_up_locked_path(LockedFilesAccess view, const std::string& path);
 

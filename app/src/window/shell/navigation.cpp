@@ -94,6 +94,7 @@ void switch_page(View& view, PageId page) {
     if (page == PageId::Rules && !window_gone(view)) show_rules_page(view);
     if (view.globals && !window_gone(view)) show_page_in_window(view.globals->main_window(), page);
     if (page == PageId::History) start_history_loader(view);
+    if (page == PageId::LockedFiles && old != page) enter_locked_files(view);
     if (page == PageId::Startup) enter_startup_page(view);
     else refresh_live_pages(view);
     if (page == PageId::Settings || page == PageId::About) refresh_settings_and_about(view);

@@ -262,8 +262,8 @@ TEST(ActionView, KeysAloneAnswerTheCardsQuestions) {
     ASSERT_TRUE(w.main().has_selection());
     w.settle();
 
-    // A click asks: the question takes the focus on its default; Escape drops it, ends nothing
-    // and leaves the card open.
+    // A click asks: the question takes the focus on its default; Escape drops it, ends nothing,
+    // leaves the card open and gives the focus back to the chip that asked.
     w.click("ChipButton", "End");
     ASSERT_TRUE(w.view().list.pending.has_value());
     EXPECT_EQ(focused_button(*w.window), "End it");
@@ -272,6 +272,7 @@ TEST(ActionView, KeysAloneAnswerTheCardsQuestions) {
     EXPECT_EQ(w.item("ChoicePanel"), nullptr);
     EXPECT_TRUE(w.main().has_selection());
     EXPECT_TRUE(ticks_on(ticks));
+    EXPECT_EQ(focused_button(*w.window), "End");
 
     // Return while the question waits answers it with its default, not the list behind.
     ASSERT_TRUE(tab_until([&] { return focused_button(*w.window) == "Pause"; }));

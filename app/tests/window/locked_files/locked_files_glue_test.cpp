@@ -103,6 +103,57 @@ TEST(LockedFilesView, TypedPathShowAndEnd) {
     w.click("ChipButton", "End it");
     EXPECT_TRUE(eventually([&] { return ended(child->pid()); }));
     EXPECT_FALSE(ended(bystander.pid()));
+
+    // Back on the page after the act, the file is checked again: the ended holder is gone.
+    w.feed(sample_snapshot({sample_line("other", "Other", AppKind::Apps, {child_member(bystander.pid(), "spinner")})}));
+    w.show_page(8);
+    ASSERT_TRUE(eventually([&] {
+        w.settle();
+        return !w.locked().looking() && w.text_of("LockedStatus").startsWith("Nothing holds this file open.");
+    })) << w.text_of("LockedStatus").toStdString();
+    EXPECT_TRUE(w.rows().empty());
+    EXPECT_EQ(field->property("text").toString(), QString::fromStdString(file));
+
+    // An emptied field shows no answer.
+    field->forceActiveFocus();
+    QTest::keyClick(w.window, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(w.window, Qt::Key_Backspace);
+    w.settle();
+    EXPECT_EQ(field->property("text").toString(), QString());
+    EXPECT_EQ(w.item("LockedStatus"), nullptr);
+    EXPECT_TRUE(w.rows().empty());
+}
+
+// A field emptied while its check runs: the check stops and its answer never shows; the page
+// shown again checks nothing, since no act was made.
+TEST(LockedFilesView, AnEmptiedFieldDropsItsCheck) {
+    SKIP_UNDER_WINE("the test holds its files with a POSIX shell and reads the holders from /proc");
+    PagesWindow w;
+    const std::string file = w.folder.file("held.txt");
+    std::ofstream(fs_path(file)) << "x";
+    auto child = holding_child(file);
+    w.feed(sample_snapshot({sample_line("spinner", "Spinner", AppKind::Apps, {child_member(child->pid(), "spinner")})}));
+    ASSERT_TRUE(eventually([&] { return QFileInfo(QString("/proc/%1/fd/3").arg(child->pid())).exists(); }));
+    w.show_page(8);
+    w.gate->hold_again(1);
+    emit w.locked().look_up_path(QString::fromStdString(file));
+    ASSERT_TRUE(w.wait_for_batch());
+    w.settle();
+    EXPECT_EQ(w.text_of("LockedStatus"), "Checking.");
+    w.locked().set_path(QString());
+    w.settle();
+    EXPECT_FALSE(w.locked().looking());
+    EXPECT_EQ(w.item("LockedStatus"), nullptr);
+    // The one batch's report was posted before it waited; what comes after the gate is the answer.
+    const uint64_t posted = w.ui.posted_for_tests();
+    w.gate->release();
+    ASSERT_TRUE(eventually([&] { return w.ui.posted_for_tests() > posted; }));
+    w.settle();
+    EXPECT_EQ(w.item("LockedStatus"), nullptr);
+    EXPECT_TRUE(w.rows().empty());
+    w.show_page(0);
+    w.show_page(8);
+    EXPECT_FALSE(w.locked().looking());
 }
 
 // A folder held by two children: a row for each with what it holds. A 3,000-file folder shows

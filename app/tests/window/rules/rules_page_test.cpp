@@ -6,6 +6,8 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
+#include <QWheelEvent>
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -56,6 +58,21 @@ QQuickItem* find_item(QQuickItem* from, const char* object_name, const QString& 
 }
 
 QString text_of(QQuickItem* item) { return item ? item->property("text").toString() : QStringLiteral("<none>"); }
+
+// Whether the item or one inside it holds the window's keyboard focus.
+bool focus_within(QQuickWindow& window, const QQuickItem* item) {
+    for (QQuickItem* at = window.activeFocusItem(); at && item; at = at->parentItem())
+        if (at == item) return true;
+    return false;
+}
+
+// Whether the item shows whole inside the view, and the view inside the window.
+bool shown_whole(const QQuickWindow& window, const QQuickItem* item, const QQuickItem* view) {
+    const QRectF in_window(QPointF(0, 0), QSizeF(window.size()));
+    const QRectF place = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+    const QRectF frame = view->mapRectToScene(QRectF(0, 0, view->width(), view->height()));
+    return frame.contains(place) && in_window.contains(frame);
+}
 
 // The main window with its real globals; components made from QML lines sit in it.
 struct RulesWindow {
@@ -363,19 +380,27 @@ TEST(RulesPage, ANewUserMakesAndShapesRules) {
     w.press(w.item("ChoiceOption", "Spinner"));
     EXPECT_EQ(w.item("RuleEditorRow")->property("who").toString(), "Spinner");
     w.feed(sample());
-    // The question takes the keyboard focus on "Keep it"; Escape tells instead, Return keeps it.
+    // The question takes the keyboard focus on "Tell me instead", so Return does not keep a rule
+    // that ends programs; Escape tells instead too and gives the focus back to the act's picker.
+    // Only "Keep it" keeps it.
     w.pick("tell me", "end it");
     EXPECT_EQ(w.state_line(), "Waiting for your answer below. Until then it does nothing.");
     EXPECT_TRUE(text_of(w.item("RuleEndMessage")).startsWith("This rule ends Spinner each time it fires"));
-    EXPECT_EQ(focused_button(*w.window), "Keep it");
-    QTest::keyClick(w.window, Qt::Key_Escape);
+    EXPECT_EQ(focused_button(*w.window), "Tell me instead");
+    QTest::keyClick(w.window, Qt::Key_Return);
     w.settle();
     EXPECT_EQ(w.item("RuleEndConfirmRow"), nullptr);
     EXPECT_EQ(w.item("RuleEditorRow")->property("act").toString(), "tell me");
     w.pick("tell me", "end it");
-    EXPECT_EQ(focused_button(*w.window), "Keep it");
-    QTest::keyClick(w.window, Qt::Key_Return);
+    EXPECT_EQ(focused_button(*w.window), "Tell me instead");
+    QTest::keyClick(w.window, Qt::Key_Escape);
     w.settle();
+    EXPECT_EQ(w.item("RuleEndConfirmRow"), nullptr);
+    EXPECT_EQ(w.item("RuleEditorRow")->property("act").toString(), "tell me");
+    EXPECT_TRUE(focus_within(*w.window, w.item("ChoicePicker", "tell me")));
+    EXPECT_NE(load_rules(w.view().rules.path).rules.at(0).act, RuleAct::End);
+    w.pick("tell me", "end it");
+    w.press(w.item("TextButton", "Keep it"));
     EXPECT_EQ(w.item("RuleEndConfirmRow"), nullptr);
     EXPECT_EQ(w.item("RuleEditorRow")->property("act").toString(), "end it");
     const Result<std::string> saved = read_file_shared(w.view().rules.path);
@@ -418,6 +443,95 @@ TEST(RulesPage, ANewUserMakesAndShapesRules) {
     EXPECT_TRUE(take_qt_warnings().isEmpty()) << take_qt_warnings().join('\n').toStdString();
 }
 
+// A PC running sixty programs, in a window of a real PC's height: the program list ends inside
+// the window, the wheel brings the last program into view for a click, and Tab and the arrow
+// keys walk to it keeping the focused name in view; each pick is the rule's, saved.
+TEST(RulesPage, TheLastOfSixtyProgramsCanBePicked) {
+    take_qt_warnings();
+    RulesWindow w;
+    w.window->resize(1200, 800);
+    std::vector<AppGroup> lines;
+    for (uint32_t i = 1; i <= 60; ++i) {
+        const std::string name = fmt::format("Program {:02}", i);
+        lines.push_back(sample_line(fmt::format("program{:02}", i), name, AppKind::Apps, {sample_process(name, 100 + i)}));
+    }
+    w.feed(sample_snapshot(std::move(lines)));
+    w.show_page(3);
+    w.press(w.item("TextButton", "New rule"));
+    const QString last = QString::fromStdString(w.main().rule_targets().rows().back());
+    ASSERT_EQ(w.main().rule_targets().rows().size(), 62u);
+    const auto open_list = [&](const QString& value) {
+        QQuickItem* picker = w.item("ChoicePicker", value);
+        EXPECT_NE(picker, nullptr) << value.toStdString();
+        if (picker) w.press(picker, "open_choices");
+        return w.item("ChoiceScroller");
+    };
+    const auto saved_who = [&] {
+        const RuleStore saved = load_rules(w.view().rules.path);
+        return saved.rules.empty() ? std::string("<none>") : saved.rules[0].who.name;
+    };
+    const auto focused_option = [&]() -> QQuickItem* {
+        for (QQuickItem* option : w.items("ChoiceOption"))
+            if (option->property("focused").toBool()) return option;
+        return nullptr;
+    };
+
+    // By keys: Tab walks down the names, each shown as it takes the focus; Up and Down step.
+    QQuickItem* view = open_list("any program");
+    ASSERT_NE(view, nullptr);
+    EXPECT_TRUE(shown_whole(*w.window, view, view));
+    std::vector<QQuickItem*> options = w.items("ChoiceOption");
+    ASSERT_EQ(options.size(), 62u);
+    EXPECT_FALSE(shown_whole(*w.window, options.back(), view));
+    for (int i = 0; i < 100 && !options.back()->property("focused").toBool(); ++i) {
+        QTest::keyClick(w.window, Qt::Key_Tab);
+        w.settle();
+        QQuickItem* focused = focused_option();
+        ASSERT_NE(focused, nullptr) << i;
+        EXPECT_TRUE(shown_whole(*w.window, focused, view)) << focused->property("text").toString().toStdString();
+    }
+    ASSERT_TRUE(options.back()->property("focused").toBool());
+    for (const Qt::Key key : {Qt::Key_Home, Qt::Key_Down, Qt::Key_End, Qt::Key_Up, Qt::Key_Down}) {
+        QTest::keyClick(w.window, key);
+        w.settle();
+        QQuickItem* focused = focused_option();
+        ASSERT_NE(focused, nullptr) << key;
+        EXPECT_TRUE(shown_whole(*w.window, focused, view)) << key;
+    }
+    EXPECT_EQ(focused_option(), options.back());
+    QTest::keyClick(w.window, Qt::Key_Return);
+    w.settle();
+    EXPECT_EQ(w.item("ChoicePickerPopup"), nullptr);
+    EXPECT_EQ(w.item("RuleEditorRow")->property("who").toString(), last);
+    EXPECT_EQ(saved_who(), last.toStdString());
+
+    // Back to any program, then by the wheel and a click.
+    w.pick(last, "any program");
+    EXPECT_EQ(saved_who(), "");
+    view = open_list("any program");
+    ASSERT_NE(view, nullptr);
+    QQuickItem* flick = view->property("contentItem").value<QQuickItem*>();
+    ASSERT_NE(flick, nullptr);
+    QQuickItem* end = w.items("ChoiceOption").back();
+    const QPoint over = view->mapToScene(QPointF(view->width() / 2, view->height() / 2)).toPoint();
+    for (int i = 0; i < 100 && !shown_whole(*w.window, end, view); ++i) {
+        QWheelEvent notch(over, w.window->mapToGlobal(over), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        notch.setTimestamp(static_cast<quint64>(1'000 * (i + 1)));  // a notch a second, as a hand turns it
+        QCoreApplication::sendEvent(w.window, &notch);
+        ASSERT_TRUE(eventually([&] {
+            w.settle();
+            return !flick->property("moving").toBool();
+        }));
+    }
+    ASSERT_TRUE(shown_whole(*w.window, end, view));
+    QTest::mouseClick(w.window, Qt::LeftButton, {}, end->mapToScene(QPointF(end->width() / 2, end->height() / 2)).toPoint());
+    w.settle();
+    EXPECT_EQ(w.item("RuleEditorRow")->property("who").toString(), last);
+    EXPECT_EQ(saved_who(), last.toStdString());
+    EXPECT_TRUE(take_qt_warnings().isEmpty()) << take_qt_warnings().join('\n').toStdString();
+}
+
 // What a screen reader finds on the page, and the list a combo box opens.
 // A rules file that could not be read at start: the page says so and why no rules show, a rule
 // made then works in memory, and the file is left as it is.
@@ -455,6 +569,19 @@ TEST(RulesPage, AnUnreadableRulesFileIsToldAndLeftAlone) {
             c.why(path) + " Your rules are not shown, and rules you make now last only until Varnoke closes.");
         EXPECT_EQ(w.main().rules_note(), note);
         EXPECT_EQ(w.item("PageHeader")->property("description").toString(), note);
+        // Read whole on as many lines as it takes, above the page, in a wide and the narrowest window.
+        for (const QSize size : {QSize(1200, 800), QSize(1000, 580)}) {
+            w.window->resize(size);
+            w.settle();
+            QQuickItem* line = w.item("pageDescription");
+            QQuickItem* body = w.item("pageBody3");
+            ASSERT_TRUE(line && body) << size.width();
+            EXPECT_EQ(line->property("text").toString(), note) << size.width();
+            EXPECT_FALSE(line->property("truncated").toBool()) << size.width();
+            EXPECT_GT(line->property("lineCount").toInt(), 1) << size.width();
+            EXPECT_GE(line->height(), line->implicitHeight()) << size.width();
+            EXPECT_GE(body->mapToScene(QPointF(0, 0)).y(), line->mapToScene(QPointF(0, line->height())).y()) << size.width();
+        }
         w.press(w.item("TextButton", "New rule"));
         EXPECT_EQ(w.items("RuleEditorRow").size(), 1u);
         EXPECT_EQ(w.main().rules_note(), note);

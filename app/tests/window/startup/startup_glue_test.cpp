@@ -433,15 +433,20 @@ TEST(StartupView, QuestionBeforeTurningOffAgainstAdvice) {
         return eventually([&] { return w.changes() == count && w.view().startup.switching.empty(); });
     };
 
-    // The question takes the keyboard focus on its default answer; Escape keeps the entry on.
-    w.flip("Guard");
-    EXPECT_EQ(w.under("Guard"), question);
-    EXPECT_EQ(focused_button(*w.window), "Turn it off");
-    QTest::keyClick(w.window, Qt::Key_Escape);
-    w.settle();
-    EXPECT_EQ(w.under("Guard"), "");
-    EXPECT_EQ(w.changes(), 0u);
-    EXPECT_TRUE(w.entry("Guard")->on);
+    // Against the advice, the question takes the keyboard focus on the safe answer, so Return
+    // keeps the entry on; Escape keeps it on too and gives the focus back to its switch.
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Escape}) {
+        w.flip("Guard");
+        EXPECT_EQ(w.under("Guard"), question) << key;
+        EXPECT_EQ(focused_button(*w.window), "Keep it on") << key;
+        QTest::keyClick(w.window, key);
+        w.settle();
+        EXPECT_EQ(w.under("Guard"), "") << key;
+        EXPECT_EQ(w.changes(), 0u) << key;
+        EXPECT_TRUE(w.entry("Guard")->on) << key;
+    }
+    ASSERT_NE(w.entry_switch("Guard"), nullptr);
+    EXPECT_TRUE(w.entry_switch("Guard")->hasActiveFocus());
 
     w.flip("Guard");
     EXPECT_EQ(w.under("Guard"), question);
@@ -476,11 +481,15 @@ TEST(StartupView, QuestionBeforeTurningOffAgainstAdvice) {
     w.settle();
     EXPECT_TRUE(w.entry("Guard")->on);
 
-    // "Turn it off" answers yes, here from the keyboard: Space on the switch asks, Return answers.
+    // "Turn it off" answers yes, here from the keyboard: Space on the switch asks, Shift+Tab
+    // reaches "Turn it off" and Return answers.
     w.entry_switch("Guard")->forceActiveFocus(Qt::TabFocusReason);
     QTest::keyClick(w.window, Qt::Key_Space);
     w.settle();
     EXPECT_EQ(w.under("Guard"), question);
+    EXPECT_EQ(focused_button(*w.window), "Keep it on");
+    QTest::keyClick(w.window, Qt::Key_Backtab, Qt::ShiftModifier);
+    w.settle();
     EXPECT_EQ(focused_button(*w.window), "Turn it off");
     QTest::keyClick(w.window, Qt::Key_Return);
     ASSERT_TRUE(finished(3));
