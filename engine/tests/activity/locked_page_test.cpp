@@ -285,3 +285,46 @@ TEST(LockedPage, PathFromOutsideWaitsForTheRunningLookup) {
     EXPECT_TRUE(h.state.page.looking);
     EXPECT_EQ(h.state.page.path, "C:\\second.txt");
 }
+
+// Shown again, the page checks its answered path again only after an act on a holder, and once;
+// an emptied field stops the running check and shows no answer.
+TEST(LockedPage, ChecksAgainAfterAnActAndForgetsForAnEmptyField) {
+    struct Case {
+        const char* label;
+        bool answered;
+        bool acted;
+        bool busy;
+        std::vector<std::string> started;
+    };
+    const Case cases[] = {
+        {"acted on an answer", true, true, false, {"C:\\held.txt"}},
+        {"no act", true, false, false, {}},
+        {"acted, no answer yet", false, true, false, {}},
+        {"acted while a check runs", true, true, true, {}},
+    };
+    for (const Case& c : cases) {
+        Harness h;
+        if (c.answered) h.state.result = LockedResult{"C:\\held.txt", {{"Editor", {}, {}, 5, 40, 0}}};
+        h.state.busy = c.busy;
+        h.state.check_on_return = c.acted;
+        enter_locked_page(h.state, &h.snapshot, h.hooks);
+        EXPECT_EQ(h.started, c.started) << c.label;
+        EXPECT_FALSE(h.state.check_on_return) << c.label;
+        h.started.clear();
+        enter_locked_page(h.state, &h.snapshot, h.hooks);
+        EXPECT_TRUE(h.started.empty()) << c.label;
+    }
+
+    Harness h;
+    h.snapshot.apps = {locked_line("Editor", {process(40, 5, "editor.exe")})};
+    h.answer(LockedResult{"C:\\held.txt", {{"Editor", {}, {}, 5, 40, 0}}});
+    ASSERT_EQ(h.state.page.holders.size(), 1u);
+    h.start("C:\\other.txt");
+    const StopFlag running = h.state.stop;
+    ASSERT_TRUE(running);
+    clear_locked_answer(h.state, &h.snapshot, h.hooks);
+    EXPECT_TRUE(running->load());
+    EXPECT_FALSE(h.state.busy);
+    EXPECT_FALSE(h.state.stop);
+    EXPECT_EQ(h.state.page, (LockedPageValues{false, false, "", "", {}}));
+}
