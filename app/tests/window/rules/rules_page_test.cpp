@@ -215,6 +215,20 @@ TEST(RulesPage, ChoicePickerListFollowsItsRules) {
         w.made.clear();
         w.settle();
     }
+
+    // A picker near the window's bottom edge: its list of ten still ends inside the window,
+    // 8 px above the edge, with room for five entries at least.
+    QQuickItem* low = w.make(QStringLiteral("ChoicePicker { x: 300; y: %1; value: 'a'; "
+                                            "options: ['a', 'b', 'c', 'd', 'e', 'f', 'g', 'h', 'i', 'j'] }")
+                                 .arg(w.window->height() - 60));
+    ASSERT_NE(low, nullptr);
+    w.press(low, "open_choices");
+    auto* list = low->property("open_list").value<QObject*>();
+    ASSERT_NE(list, nullptr);
+    auto* scope = list->property("contentItem").value<QQuickItem*>();
+    ASSERT_NE(scope, nullptr);
+    EXPECT_GE(scope->height(), 158);
+    EXPECT_LE(scope->mapToScene(QPointF(0, scope->height())).y(), w.window->height() - 8);
     EXPECT_TRUE(take_qt_warnings().isEmpty()) << take_qt_warnings().join('\n').toStdString();
 }
 
