@@ -10,6 +10,8 @@ Rectangle {
     property string title
     property bool attention: false
     property var choices
+    // The answer that takes keyboard focus; below 0, the one drawn as suggested.
+    property int focus_code: -1
     signal chosen(int code)
     // Raised by Escape before the question is dropped (code 0).
     signal escaped()
@@ -20,7 +22,9 @@ Rectangle {
     // A question takes keyboard focus on its default answer when it shows, and again when it
     // changes, so that Return answers it and the list behind it never gets the key.
     function focus_default() {
-        if (panel.visible) chips.focus_default()
+        if (!panel.visible) return
+        if (panel.focus_code >= 0) chips.focus_code(panel.focus_code)
+        else chips.focus_default()
     }
     function focus_kept() {
         if (!panel.Window.activeFocusItem || !panel.contains_focus()) panel.focus_default()

@@ -361,12 +361,21 @@ TEST(ActionView, CardThatSaysNeverAsksTwice) {
     w.feed(child_sample(child.pid()));
     w.open_card("spinner");
 
-    // The first press arms and asks; "Cancel" drops the question.
+    // The first press arms and asks, with the focus on "Cancel": the advice is against it, so
+    // Return drops the question and ends nothing.
     w.click("ChipButton", "End");
     w.click("ChipButton", "End it");
     ASSERT_TRUE(w.view().list.pending.has_value());
     EXPECT_TRUE(w.view().list.pending->armed);
     EXPECT_NE(w.item("ChipButton", "End it anyway"), nullptr);
+    EXPECT_EQ(focused_button(*w.window), "Cancel");
+    QTest::keyClick(w.window, Qt::Key_Return);
+    w.settle();
+    EXPECT_FALSE(w.view().list.pending.has_value());
+    EXPECT_TRUE(w.view().action_log.entries.empty());
+
+    w.click("ChipButton", "End");
+    w.click("ChipButton", "End it");
     w.click("ChipButton", "Cancel");
     EXPECT_FALSE(w.view().list.pending.has_value());
     EXPECT_TRUE(w.view().action_log.entries.empty());
