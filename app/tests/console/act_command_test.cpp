@@ -991,6 +991,45 @@ TEST(ActCommand, StartAgainAsRootStartsItAsTheUserItRanAs) {
     EXPECT_EQ(apply_process_op(ActionKind::End, 0, {copy}, std::nullopt, current_process_id()).done,
               std::vector<ProcessId>{copy});
 }
+
+// As root, an undo of what another run logged acts only where the user's own rights reach: a
+// pause of another user's program is left for that user, and the outcome says that Varnoke held
+// back and why, not that the system refused.
+TEST(ActCommand, AnotherRunsPauseOfAnotherUsersProgramIsHeldBackInVarnokesWords) {
+    if (!is_elevated()) GTEST_SKIP() << "only root acts on another user's program";
+    ScratchFolder folder;
+    const ScratchFolder programs;
+    const std::string spinner = programs.file("spinner");
+    std::filesystem::copy_file(fs_path(spinner_path()), fs_path(spinner));
+    std::filesystem::permissions(fs_path(programs.path()), std::filesystem::perms::all,
+                                 std::filesystem::perm_options::add);
+    const Result<uint32_t> started =
+        start_process_as(spinner, quote_command_line({spinner, "60"}), programs.path(), RunAs{65534, 65534, {65534}});
+    if (!started && started.error().code == EACCES)
+        GTEST_SKIP() << "user 65534 may not reach " << programs.path();
+    ASSERT_TRUE(started) << started.error().message;
+    const ProcessId child = started_identity(*started);
+    // Each run of the console mode is another run, with root's rights.
+    const auto run_as_root = [&](std::vector<std::string> args) {
+        args.insert(args.begin(), {"--data-dir", folder.path()});
+        ActRun run;
+        run.code = run_act_command(args, true, [&](std::string_view text) { run.text += text; });
+        return run;
+    };
+    const ActRun paused = run_as_root({"--act", "pause", "--pid", std::to_string(*started)});
+    ASSERT_EQ(paused.code, 0u) << paused.text;
+    const ActRun undone = run_as_root({"--act", "undo", "--entry", "1"});
+    EXPECT_NE(undone.code, 0u) << undone.text;
+    EXPECT_NE(undone.text.find("Varnoke held back: another run of Varnoke logged this, and any of your programs can "
+                               "write to the log, so with root's rights Varnoke undoes it only where your own rights "
+                               "reach. It runs under another account."),
+              std::string::npos)
+        << undone.text;
+    EXPECT_EQ(undone.text.find("refused"), std::string::npos) << undone.text;
+    EXPECT_EQ(process_state(*started), 'T');
+    EXPECT_EQ(apply_process_op(ActionKind::End, 0, {child}, std::nullopt, current_process_id()).done,
+              std::vector<ProcessId>{child});
+}
 #endif
 
 // An entry that could not be saved is gone when --act ends, and the next saved entry takes its
