@@ -60,10 +60,10 @@ struct ActRun {
     std::string text;
 };
 
-ActRun act(const ScratchFolder& folder, std::vector<std::string> args) {
+ActRun act(const ScratchFolder& folder, std::vector<std::string> args, bool elevated = false) {
     args.insert(args.begin(), {"--data-dir", folder.path()});
     ActRun run;
-    run.code = run_act_command(args, false, [&](std::string_view text) { run.text += text; });
+    run.code = run_act_command(args, elevated, [&](std::string_view text) { run.text += text; });
     return run;
 }
 
@@ -990,6 +990,61 @@ TEST(ActCommand, StartAgainAsRootStartsItAsTheUserItRanAs) {
     expect_environment_of_user_65534(pid);
     EXPECT_EQ(apply_process_op(ActionKind::End, 0, {copy}, std::nullopt, current_process_id()).done,
               std::vector<ProcessId>{copy});
+}
+
+// As root, an undo of what another run logged acts only where the user's own rights reach: a
+// pause of another user's program is left for that user, and the outcome says that Varnoke held
+// back and why, not that the system refused.
+TEST(ActCommand, AnotherRunsPauseOfAnotherUsersProgramIsHeldBackInVarnokesWords) {
+    if (!is_elevated()) GTEST_SKIP() << "only root acts on another user's program";
+    ScratchFolder folder;
+    const ScratchFolder programs;
+    const std::string spinner = programs.file("spinner");
+    std::filesystem::copy_file(fs_path(spinner_path()), fs_path(spinner));
+    std::filesystem::permissions(fs_path(programs.path()), std::filesystem::perms::all,
+                                 std::filesystem::perm_options::add);
+    const Result<uint32_t> started =
+        start_process_as(spinner, quote_command_line({spinner, "60"}), programs.path(), RunAs{65534, 65534, {65534}});
+    if (!started && started.error().code == EACCES)
+        GTEST_SKIP() << "user 65534 may not reach " << programs.path();
+    ASSERT_TRUE(started) << started.error().message;
+    const ProcessId child = started_identity(*started);
+    // Each run of the console mode is another run, here with root's rights.
+    const ActRun paused = act(folder, {"--act", "pause", "--pid", std::to_string(*started)}, true);
+    ASSERT_EQ(paused.code, 0u) << paused.text;
+    const ActRun undone = act(folder, {"--act", "undo", "--entry", "1"}, true);
+    EXPECT_NE(undone.code, 0u) << undone.text;
+    EXPECT_NE(undone.text.find("Varnoke held back: another run of Varnoke logged this, and any of your programs can "
+                               "write to the log, so with root's rights Varnoke undoes it only where your own rights "
+                               "reach. It runs under another account."),
+              std::string::npos)
+        << undone.text;
+    EXPECT_EQ(undone.text.find("refused"), std::string::npos) << undone.text;
+    EXPECT_EQ(process_state(*started), 'T');
+    EXPECT_EQ(apply_process_op(ActionKind::End, 0, {child}, std::nullopt, current_process_id()).done,
+              std::vector<ProcessId>{child});
+}
+#else
+// Wine runs everything elevated with no desktop shell, so the console's undo of its own pause,
+// from another run, finds the user's own rights short of the program: the outcome says that
+// Varnoke held back and why, not that Windows refused.
+TEST(ActCommand, AnElevatedUndoOfAnotherRunsPauseIsHeldBackInVarnokesWords) {
+    if (!is_elevated()) GTEST_SKIP() << "only an elevated copy holds back another run's entry";
+    ScratchFolder folder;
+    RunningChild child(spinner_path(), {spinner_path(), "60"});
+    ASSERT_NE(child.pid(), 0u);
+    if (reach_of(started_identity(child.pid())).verdict == UserReach::Reached)
+        GTEST_SKIP() << "the user's own rights reach the spinner here";
+    const ActRun paused = act(folder, {"--act", "pause", "--pid", std::to_string(child.pid())}, true);
+    ASSERT_EQ(paused.code, 0u) << paused.text;
+    const ActRun undone = act(folder, {"--act", "undo", "--entry", "1"}, true);
+    EXPECT_NE(undone.code, 0u) << undone.text;
+    EXPECT_NE(undone.text.find("Varnoke held back: another run of Varnoke logged this, and any of your programs can "
+                               "write to the log, so with administrator rights Varnoke undoes it only where your "
+                               "own rights reach. "),
+              std::string::npos)
+        << undone.text;
+    EXPECT_EQ(undone.text.find("refused"), std::string::npos) << undone.text;
 }
 #endif
 

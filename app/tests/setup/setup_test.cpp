@@ -5,7 +5,7 @@
 // uninstall's steps take it all away again but the data folder, with the hooks' registrations
 // and Task Manager's value and copy. Along the way: a setup saved
 // where its file has a second name, two setups at once, files held by a scanner or a copy that
-// did not quit.
+// did not quit, and a program another one put in place of the installed one.
 #include <windows.h>
 
 #include <cstdlib>
@@ -23,12 +23,15 @@
 #include "settings/switches.h"
 #include "settings/update_manager.h"
 #include "settings/updates.h"
+#include "sys/elevation.h"
 #include "sys/env.h"
 #include "sys/files.h"
+#include "sys/process_control.h"
 #include "sys/process_facts.h"
 #include "sys/registry.h"
 #include "sys/sha256.h"
 #include "sys/shortcut.h"
+#include "utf8_paths.h"
 #include "wait_until.h"
 
 namespace {
@@ -227,6 +230,35 @@ TEST(Setup, InstallsAndTheUninstallCommandRemovesAllButTheData) {
     ASSERT_TRUE(wait_until([&] {
         running = find_running_instance(places.data_folder);
         return running.kind == RunningInstance::Running && running.record->pid != before_setup_update;
+    }));
+
+    // Another program of the user put a program of its own in place of the installed one and
+    // registered it as older. The setup updates, but runs that program's hook only where its
+    // rights are no more than the user's: with administrator rights the desktop lacks and no
+    // desktop shell to start it under (as Wine runs everything), not at all. The hook would have
+    // ended before the setup did.
+    {
+        const ScratchFolder scratch;
+        const std::string record = scratch.file("started.txt");
+        const EnvOverride recording("VARNOKE_SPINNER_RECORD", record.c_str());
+        close_installed_copy(places, 10'000);
+        const std::string planted = read_bytes(spinner_path());
+        write_bytes(program, planted);
+        ASSERT_EQ(read_bytes(program), planted);
+        ASSERT_TRUE(reg_write_text(RegistryRoot::CurrentUser, places.uninstall_key, "DisplayVersion", "0.9.0").ok());
+        ASSERT_EQ(ChildProcess(setup, {"--quiet"}).wait(), 0);
+        if (admin_kind() == AdminKind::Split && !desktop_shell_runs()) {
+            EXPECT_EQ(path_kind(record), PathKind::Missing) << read_bytes(record);
+        } else {
+            EXPECT_EQ(read_bytes(record), "--hook-obsolete\n");
+        }
+    }
+    EXPECT_EQ(read_bytes(program), read_bytes(release_file("varnoke.exe")));
+    EXPECT_EQ(registered(places, "DisplayVersion"), program_version());
+    const uint32_t before_replaced = running.record->pid;
+    ASSERT_TRUE(wait_until([&] {
+        running = find_running_instance(places.data_folder);
+        return running.kind == RunningInstance::Running && running.record->pid != before_replaced;
     }));
 
     // 3. Any program of the user can ask the permission prompt for the installation's updater,

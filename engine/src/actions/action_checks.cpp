@@ -57,6 +57,38 @@ std::string rights_sentence(bool elevated, std::string_view what, OwnSystem syst
 // Who refused or failed, as the outcome texts name it.
 std::string_view refuser(OwnSystem system) { return system == OwnSystem::Linux ? "The system" : "Windows"; }
 
+// Why Varnoke itself left `count` of `total` processes alone (FailureKind::Withheld, the first
+// one's reason): any program of the user can write the log, so an elevated copy undoes what
+// another run logged only where the user's own rights reach.
+std::string held_back_sentence(const ProcessFailure& first, size_t count, size_t total, OwnSystem system) {
+    const std::string_view rights = system == OwnSystem::Linux ? "root's rights" : "administrator rights";
+    const bool several = count > 1;
+    const std::string code = first.code != 0 ? fmt::format(" (error {})", first.code) : std::string();
+    std::string why;
+    switch (first.beyond) {
+        case UserReach::OwnUnknown:
+            why = fmt::format("Varnoke could not read what your own rights reach{}.", code);
+            break;
+        case UserReach::Unreadable:
+            why = fmt::format("Varnoke could not read whose {}{}.", several ? "they are" : "it is", code);
+            break;
+        case UserReach::OtherAccount:
+            why = several ? "They run under another account." : "It runs under another account.";
+            break;
+        case UserReach::Elevated:
+            why = fmt::format("{} with {}, and your own programs do not.", several ? "They run" : "It runs", rights);
+            break;
+        case UserReach::AboveIntegrity:
+        case UserReach::Reached:
+            why = fmt::format("{} guards {} above your own programs.", refuser(system), several ? "them" : "it");
+            break;
+    }
+    const std::string from = count == total ? std::string() : fmt::format(" from {} of {}", count, total);
+    return fmt::format("Varnoke held back{}: another run of Varnoke logged this, and any of your programs can write "
+                       "to the log, so with {} Varnoke undoes it only where your own rights reach. {}",
+                       from, rights, why);
+}
+
 std::string with_if_ended(std::string text, const std::string& if_ended) {
     if (if_ended.empty()) return text;
     return fmt::format("{} {}", text, if_ended);
@@ -336,10 +368,16 @@ std::string action_outcome_text(ActionKind kind, uint32_t value, const ProcessOp
                                 OwnSystem system) {
     const size_t done = result.done.size();
     size_t failures = 0;
+    size_t withheld = 0;
+    const ProcessFailure* first_withheld = nullptr;
     bool denied = false;
     bool spans_groups = false;
     for (const ProcessFailure& failure : result.failed) {
         if (failure.kind == FailureKind::Gone) continue;
+        if (failure.kind == FailureKind::Withheld) {
+            if (withheld++ == 0) first_withheld = &failure;
+            continue;
+        }
         ++failures;
         denied = denied || failure.kind == FailureKind::Denied;
         spans_groups = spans_groups || failure.kind == FailureKind::SpansGroups;
@@ -348,6 +386,14 @@ std::string action_outcome_text(ActionKind kind, uint32_t value, const ProcessOp
         "This PC has more than 64 processors, and Windows limits the cores only of a program that runs in one "
         "group of them.";
 
+    // What Varnoke held back is said in its own words, after how the rest went.
+    if (first_withheld) {
+        const std::string held = held_back_sentence(*first_withheld, withheld, done + failures + withheld, system);
+        if (done == 0 && failures == 0) return held;
+        ProcessOpResult rest = result;
+        std::erase_if(rest.failed, [](const ProcessFailure& f) { return f.kind == FailureKind::Withheld; });
+        return fmt::format("{} {}", action_outcome_text(kind, value, rest, elevated, system), held);
+    }
     // Only a limit leaves processes unchanged.
     if (changed_nothing(result))
         return fmt::format("It already runs on {} at most; nothing changed.", cores_text(value));

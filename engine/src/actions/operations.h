@@ -16,6 +16,7 @@
 #include "processes/grouping.h"
 #include "sys/process_control.h"
 #include "sys/program_file.h"
+#include "sys/token_rights.h"
 #include "sys/winlist.h"
 
 // One process that an operation did not reach.
@@ -23,6 +24,7 @@ struct ProcessFailure {
     ProcessId process;
     FailureKind kind = FailureKind::Failed;
     uint32_t code = 0;  // the Windows error code or NTSTATUS; 0 where none applies
+    UserReach beyond = UserReach::Reached;  // Withheld: why the user's own rights do not reach it
     bool operator==(const ProcessFailure&) const = default;
 };
 

@@ -13,14 +13,14 @@ constexpr uint32_t error_file_not_found = 2;
 constexpr uint32_t error_invalid_parameter = 87;
 constexpr uint32_t error_elevation_required = 740;
 
-constexpr uint32_t error_access_denied = 5;
-
 // Whether an undo acts on the process: any program of the user can write a line of the log, so
 // an elevated copy acts on an entry it did not write in this run only where the user's own
-// rights reach. A process left alone is counted as refused.
+// rights reach. A process left alone is counted as withheld, with the reason.
 bool undo_reaches(const ActionContext& context, bool foreign, const ProcessId& id, ProcessOpResult& result) {
-    if (!foreign || context.ops.reach(id).verdict == UserReach::Reached) return true;
-    result.failed.push_back({id, FailureKind::Denied, error_access_denied});
+    if (!foreign) return true;
+    const Reach reach = context.ops.reach(id);
+    if (reach.verdict == UserReach::Reached) return true;
+    result.failed.push_back({id, FailureKind::Withheld, reach.error, reach.verdict});
     return false;
 }
 

@@ -48,8 +48,14 @@ constexpr std::array<std::string_view, 8> path_options = {
 
 bool path_separator(char c) { return c == '\\' || c == '/'; }
 
-// CON, PRN, AUX, NUL, COM0-9, LPT0-9, CONIN$ and CONOUT$, whatever follows a dot or trails in
-// spaces: Windows opens the device by that name in any folder.
+// A port's number after COM or LPT: a digit, or the superscript ¹, ² or ³ (UTF-8).
+bool port_number(std::string_view rest) {
+    if (rest.size() == 1) return rest[0] >= '0' && rest[0] <= '9';
+    return rest == "\xC2\xB9" || rest == "\xC2\xB2" || rest == "\xC2\xB3";
+}
+
+// CON, PRN, AUX, NUL, COM0-9, LPT0-9, COM¹-COM³, LPT¹-LPT³, CONIN$ and CONOUT$, whatever follows
+// a dot or trails in spaces: Windows opens the device by that name in any folder.
 bool dos_device_name(std::string_view part) {
     part = part.substr(0, part.find('.'));
     while (part.ends_with(' ')) part.remove_suffix(1);
@@ -59,8 +65,7 @@ bool dos_device_name(std::string_view part) {
     if (upper == "CON" || upper == "PRN" || upper == "AUX" || upper == "NUL" || upper == "CONIN$" ||
         upper == "CONOUT$")
         return true;
-    return upper.size() == 4 && (upper.starts_with("COM") || upper.starts_with("LPT")) && upper[3] >= '0' &&
-           upper[3] <= '9';
+    return (upper.starts_with("COM") || upper.starts_with("LPT")) && port_number(std::string_view(upper).substr(3));
 }
 
 template <size_t N>

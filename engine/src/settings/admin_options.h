@@ -34,7 +34,7 @@ struct TakenArguments {
 };
 
 // Whether a path reaches another host or a device: "\\host\share", "\\?\...", "\\.\..." and
-// "\??\..." (either separator), a part that is a device's name (CON, NUL, COM1, LPT1.txt ...), or
+// "\??\..." (either separator), a part that is a device's name (CON, NUL, COM1, LPT1.txt, COM¹ ...), or
 // a drive letter that stands for another host or a device, as Windows reads it now
 // (path_on_network_drive: a mapped network drive, a subst of "\\host\share").
 bool remote_or_device_path(std::string_view path);

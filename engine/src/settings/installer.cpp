@@ -19,6 +19,7 @@
 #include "sys/folder_list.h"
 #include "sys/folders.h"
 #include "sys/held_data_folder.h"
+#include "sys/held_file.h"
 #include "sys/process_control.h"
 #include "sys/process_facts.h"
 #include "sys/registry.h"
@@ -42,11 +43,35 @@ bool inside_folder(std::string_view path, std::string_view folder) {
            path_separators().find(path[folder.size()]) != std::string_view::npos;
 }
 
-// Runs the program with one hook option and waits for it, at most hook_bound_ms.
-void run_hook(const std::string& program, std::string_view hook) {
-    const Result<uint32_t> started =
-        start_hidden_process(program, quote_command_line({program, std::string(hook)}), parent_folder(program));
+// Runs the program with one hook option as `how` allows and waits for it, at most hook_bound_ms.
+void run_hook(const std::string& program, std::string_view hook, SetupStart how) {
+    if (how == SetupStart::NotRun) return;
+    const Result<uint32_t> started = start_hidden_process(program, quote_command_line({program, std::string(hook)}),
+                                                          parent_folder(program), how == SetupStart::AsUser);
     if (started) (void)wait_for_process_end(*started, hook_bound_ms);
+}
+
+// Starts the installed program as `how` allows; its pid, or an error when it may not start.
+Result<uint32_t> start_installed(const std::string& program, SetupStart how) {
+    if (how == SetupStart::NotRun)
+        return Error{"Varnoke was installed but not started: this setup runs with administrator rights, there is "
+                     "no desktop to start it under with your own rights, and its program file is not the one the "
+                     "setup wrote."};
+    return start_process(program, quote_command_line({program}), parent_folder(program), how == SetupStart::AsUser);
+}
+
+// The program file held so that nobody changes it, once it passed `check` while held; none when
+// it cannot be held or did not pass.
+std::optional<HeldFile> hold_checked(const std::string& path, const std::function<bool(HeldFile&)>& check) {
+    Result<HeldFile> held = HeldFile::hold_for_reading(path);
+    if (!held || !check(*held)) return std::nullopt;
+    return std::move(*held);
+}
+
+// The file holds these bytes, as the setup has just written them.
+bool holds_bytes(HeldFile& file, std::string_view bytes) {
+    const Result<std::string> read = file.read_all(bytes.size());
+    return read && *read == bytes;
 }
 
 uint64_t file_size(const std::string& path) {
@@ -151,6 +176,12 @@ void refresh_uninstall_registration(const std::string& program_path) {
     (void)write_uninstall_registration(*places, installed_version());
 }
 
+SetupStart setup_start(AdminKind kind, bool desktop_user, bool checked_and_held) {
+    if (kind != AdminKind::Split) return SetupStart::OwnRights;
+    if (desktop_user) return SetupStart::AsUser;
+    return checked_and_held ? SetupStart::OwnRights : SetupStart::NotRun;
+}
+
 std::optional<std::string> place_beyond_user(const InstallPlaces& places, const MayWrite& may_write_folder,
                                              const MayWrite& may_write_key) {
     for (const std::string& folder : {places.root, parent_folder(places.shortcut), places.data_folder})
@@ -206,28 +237,45 @@ Result<SetupAction> run_setup(std::string_view image, const SetupPayload& payloa
             install_room_refusal(free_bytes_at(places.root), program_bytes->size() + updater_bytes->size(), places.root))
         return Error{*refused};
 
+    const AdminKind kind = admin_kind();
+    const bool desktop_user = kind == AdminKind::Split && desktop_shell_runs();
+    // The installed program's file is not the setup's: any program of the user may have put it
+    // there. It runs with the setup's rights only while held, once signed by the release signer.
+    const auto held_old = [&] {
+        return hold_checked(program, [&](HeldFile&) { return signed_by_release_signer(program); });
+    };
     close_installed_copy(places, close_bound_ms);
-    if (action == SetupAction::Update) run_hook(program, "--hook-obsolete");
+    if (action == SetupAction::Update) {
+        const std::optional<HeldFile> old = held_old();
+        run_hook(program, "--hook-obsolete", setup_start(kind, desktop_user, old.has_value()));
+    }
     if (Result<void> written = put_programs_in_place(program, *program_bytes, updater, *updater_bytes); !written) {
         if (action == SetupAction::Install) return written.error();
         // What was installed is whole again, and runs again.
-        (void)start_process(program, quote_command_line({program}), program_folder, false);
+        const std::optional<HeldFile> old = held_old();
+        const SetupStart how = setup_start(kind, desktop_user, old.has_value());
+        const bool again = static_cast<bool>(start_installed(program, how));
         return Error{failure_text(written.error()) +
-                     " The Varnoke that was installed is left as it was, and was started again."};
+                     (again ? " The Varnoke that was installed is left as it was, and was started again."
+                            : " The Varnoke that was installed is left as it was.")};
     }
     if (Result<void> made = write_start_menu_shortcut(places.shortcut, program, app_user_model_id); !made) return made.error();
     if (Result<void> registered = write_uninstall_registration(places, payload.version); !registered)
         return registered.error();
-    run_hook(program, setup_hook(action));
-    if (Result<uint32_t> started = start_process(program, quote_command_line({program}), program_folder, false); !started)
-        return started.error();
+    // Held from the check until Varnoke has started, so that what runs is what the setup wrote.
+    const std::optional<HeldFile> written =
+        hold_checked(program, [&](HeldFile& file) { return holds_bytes(file, *program_bytes); });
+    const SetupStart how = setup_start(kind, desktop_user, written.has_value());
+    run_hook(program, setup_hook(action), how);
+    if (Result<uint32_t> started = start_installed(program, how); !started) return started.error();
     return action;
 }
 
 Result<void> uninstall_program(const InstallPlaces& places) {
     const std::string program = installed_program(places.root);
     close_installed_copy(places, close_bound_ms);
-    if (file_stamp(program)) run_hook(program, "--hook-uninstall");
+    // The uninstaller runs with the user's own rights (updater_may_act).
+    if (file_stamp(program)) run_hook(program, "--hook-uninstall", SetupStart::OwnRights);
     // The files first: while one stays, so do the shortcut and the entry in the list of apps, from
     // which the uninstall can be run again.
     for (const std::string_view folder : {program_folder_name, std::string_view("packages")})

@@ -34,13 +34,23 @@ std::string failure_text(const Error& error);
 // within bound_ms. A copy started from anywhere else is left running.
 void close_installed_copy(const InstallPlaces& places, uint32_t bound_ms);
 
+// How the setup may start a program file of the installation (a hook, or Varnoke itself). Any
+// program of the user may replace those files, so with administrator rights the user's own
+// programs lack (Split) it starts one as the desktop user, under the desktop shell, while there
+// is one; else with its own rights only a file it holds unchanged since it checked it (the bytes
+// it has just written, or a file signed by the release signer), else not at all. Without rights
+// apart from the user's (None, Whole) its own rights are the user's.
+enum class SetupStart : uint8_t { OwnRights, AsUser, NotRun };
+SetupStart setup_start(AdminKind kind, bool desktop_user, bool checked_and_held);
+
 // Installs, updates or repairs the installation from a setup file's bytes and its package, then
 // starts the installed program. One setup runs at a time (a second waits for the first, then
 // goes by what is installed). Nothing is made behind a link, and the running copy is closed only
 // once the folders take new files and the disk has room for them. Every file is written whole,
 // the program first and the updater second; when either fails, the old installation is put back
 // whole and started again. A newer installed version is left alone, with an error. Where the
-// user's own rights may not change one of its places (place_beyond_user), nothing is done.
+// user's own rights may not change one of its places (place_beyond_user), nothing is done. What
+// it starts goes by setup_start.
 Result<SetupAction> run_setup(std::string_view image, const SetupPayload& payload, const InstallPlaces& places);
 
 // The first half of the uninstall, run by the installation's updater: closes the program, runs

@@ -24,6 +24,9 @@ enum class FailureKind : uint32_t {
     // Its threads run in more than one processor group (on PCs with more than 64 processors),
     // where Windows keeps no one affinity mask to read or set.
     SpansGroups = 3,
+    // Varnoke itself left it alone: the user's own rights do not reach it (an elevated copy's
+    // undo of an entry another run wrote).
+    Withheld = 4,
 };
 
 // One failing call: its kind and the Windows error code or NTSTATUS (errno on Linux); 0 where

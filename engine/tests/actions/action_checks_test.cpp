@@ -352,12 +352,25 @@ TEST(ActionTexts, OutcomesWordTheMix) {
     const ProcessFailure denied_d{d, FailureKind::Denied, 5}, denied_e{e, FailureKind::Denied, 5};
     const ProcessFailure failed_d{d, FailureKind::Failed, 31}, failed_e{e, FailureKind::Failed, 0};
     const ProcessFailure groups_d{d, FailureKind::SpansGroups, 0};
+    // Held back by Varnoke itself, each with the reason the user's own rights do not reach it.
+    const ProcessFailure unknown_d{d, FailureKind::Withheld, 5, UserReach::OwnUnknown};
+    const ProcessFailure unread_d{d, FailureKind::Withheld, 6, UserReach::Unreadable};
+    const ProcessFailure account_d{d, FailureKind::Withheld, 0, UserReach::OtherAccount};
+    const ProcessFailure account_e{e, FailureKind::Withheld, 0, UserReach::OtherAccount};
+    const ProcessFailure elevated_d{d, FailureKind::Withheld, 0, UserReach::Elevated};
+    const ProcessFailure above_d{d, FailureKind::Withheld, 0, UserReach::AboveIntegrity};
+    const std::string held_windows =
+        "Varnoke held back: another run of Varnoke logged this, and any of your programs can write to the log, so "
+        "with administrator rights Varnoke undoes it only where your own rights reach. ";
+    const std::string held_linux =
+        "Varnoke held back: another run of Varnoke logged this, and any of your programs can write to the log, so "
+        "with root's rights Varnoke undoes it only where your own rights reach. ";
     struct Case {
         ActionKind kind;
         uint32_t value;
         ProcessOpResult result;
         bool elevated;
-        const char* text;
+        std::string text;
         OwnSystem system = OwnSystem::Windows;
     };
     const Case cases[] = {
@@ -395,6 +408,30 @@ TEST(ActionTexts, OutcomesWordTheMix) {
         {K::Pause, 0, op({}, {failed_d, failed_e}), false, "The system could not do it.", OwnSystem::Linux},
         {K::Pause, 0, op({a}, {}), false, "Paused. It stays paused until you resume it, even if Varnoke closes.",
          OwnSystem::Linux},
+        // What Varnoke held back is said as its own choice and why, never as the system's refusal.
+        {K::Resume, 0, op({}, {unknown_d}), true,
+         (held_windows + "Varnoke could not read what your own rights reach (error 5).")},
+        {K::Resume, 0, op({}, {unread_d, gone_a}), true,
+         (held_windows + "Varnoke could not read whose it is (error 6).")},
+        {K::RestorePriority, 0, op({}, {account_d, account_e}), true,
+         (held_windows + "They run under another account.")},
+        {K::RestoreCores, 0, op({}, {elevated_d}), true,
+         (held_windows + "It runs with administrator rights, and your own programs do not.")},
+        {K::Resume, 0, op({}, {above_d}), true,
+         (held_windows + "Windows guards it above your own programs.")},
+        {K::Resume, 0, op({}, {unknown_d}), true,
+         (held_linux + "Varnoke could not read what your own rights reach (error 5)."), OwnSystem::Linux},
+        {K::Resume, 0, op({}, {elevated_d}), true,
+         (held_linux + "It runs with root's rights, and your own programs do not."), OwnSystem::Linux},
+        // Beside processes it did act on, after how those went.
+        {K::Resume, 0, op({a, b}, {account_d}), true,
+         "Resumed. Varnoke held back from 1 of 3: another run of Varnoke logged this, and any of your programs can "
+         "write to the log, so with administrator rights Varnoke undoes it only where your own rights reach. It "
+         "runs under another account."},
+        {K::Resume, 0, op({a}, {denied_d, account_e}), true,
+         "Resumed 1 of 2. Windows refused the other 1. It protects them, even from administrators. Varnoke held back "
+         "from 1 of 3: another run of Varnoke logged this, and any of your programs can write to the log, so with "
+         "administrator rights Varnoke undoes it only where your own rights reach. It runs under another account."},
         // A process across processor groups (more than 64 processors) is told plainly.
         {K::LimitCores, 2, op({}, {groups_d}), false,
          "This PC has more than 64 processors, and Windows limits the cores only of a program that runs in one "

@@ -213,11 +213,21 @@ TEST(UndoEntry, AnotherRunsLineActsOnlyWhereTheUsersRightsReach) {
         Set priorities;
         Set masks;
         std::vector<ProcessId> resumed;
-        uint32_t error;
+        bool held_back;  // the note says Varnoke left b alone, and why
     } cases[] = {
-        {"elevated, another run's", true, false, {{a, normal}}, {{a, 0x3}}, {a}, 5},
-        {"elevated, this run's", true, true, {{a, realtime}, {b, idle}}, {{a, 0x3}, {b, 0xF}}, {a, b}, 0},
-        {"not elevated, another run's", false, false, {{a, realtime}, {b, idle}}, {{a, 0x3}, {b, 0xF}}, {a, b}, 0},
+        {"elevated, another run's", true, false, {{a, normal}}, {{a, 0x3}}, {a}, true},
+        {"elevated, this run's", true, true, {{a, realtime}, {b, idle}}, {{a, 0x3}, {b, 0xF}}, {a, b}, false},
+        {"not elevated, another run's", false, false, {{a, realtime}, {b, idle}}, {{a, 0x3}, {b, 0xF}}, {a, b}, false},
+    };
+    // Varnoke's own choice, not a refusal by the system, and no error code of one.
+    const auto check_note = [](const LogEntry& undo, bool held_back) {
+        EXPECT_EQ(undo.error, 0u);
+        EXPECT_EQ(undo.note.find("Varnoke held back from 1 of 2: another run of Varnoke logged this") !=
+                      std::string::npos,
+                  held_back)
+            << undo.note;
+        EXPECT_EQ(undo.note.find("It runs with ") != std::string::npos, held_back) << undo.note;
+        EXPECT_EQ(undo.note.find("refused"), std::string::npos) << undo.note;
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -231,14 +241,14 @@ TEST(UndoEntry, AnotherRunsLineActsOnlyWhereTheUsersRightsReach) {
 
         ASSERT_TRUE(undo_entry(world.context, priority, std::nullopt, false));
         EXPECT_EQ(world.fake->set_values, c.priorities);
-        EXPECT_EQ(world.log.entries.back().error, c.error);
+        check_note(world.log.entries.back(), c.held_back);
         world.fake->set_values.clear();
         ASSERT_TRUE(undo_entry(world.context, cores, std::nullopt, false));
         EXPECT_EQ(world.fake->set_values, c.masks);
-        EXPECT_EQ(world.log.entries.back().error, c.error);
+        check_note(world.log.entries.back(), c.held_back);
         ASSERT_TRUE(undo_entry(world.context, paused, std::nullopt, false));
         EXPECT_EQ(world.fake->applied.back().ids, c.resumed);
-        EXPECT_EQ(world.log.entries.back().error, c.error);
+        check_note(world.log.entries.back(), c.held_back);
     }
 }
 

@@ -158,6 +158,10 @@ TEST(AdminOptions, AnElevatedCopyRefusesOtherHostsAndDevices) {
         {"lpt9", true},                    {"C:\\x\\CON .log\\r", true},  {"conout$", true},
         {"C:\\Users\\Ann\\r.txt", false},  {"C:\\x\\console.txt", false}, {"C:\\x\\COM10", false},
         {"\\Users\\Ann", false},           {"r.txt", false},              {"", false},
+        // Windows opens the superscript ports too, as it does the others.
+        {"C:\\x\\COM\u00b9", true},         {"C:\\x\\com\u00b2.txt", true},     {"LPT\u00b3 . .\\r", true},
+        {"C:\\x\\Lpt\u00b9 ", true},        {"C:\\x\\COM\u00b9\u00b9", false},   {"C:\\x\\COM\u2074", false},
+        {"C:\\x\\COM\u00b9x", false},       {"C:\\x\\AUX\u00b9", false},        {"C:\\x\\\u00b9", false},
     };
     for (const auto& c : paths) EXPECT_EQ(remote_or_device_path(c.path), c.refused) << c.path;
 

@@ -198,6 +198,35 @@ TEST(RunSetup, MakesNothingBehindALink) {
     EXPECT_FALSE(exists(folder.file("Varnoke.lnk")));
 }
 
+// What the setup starts (the hooks, Varnoke) runs from files any program of the user may replace:
+// with administrator rights apart from the user's, only as the desktop user, or with the setup's
+// own rights once the file is held as checked. Wine runs everything elevated with no desktop
+// shell, so only its row shows there; the rest is this table.
+TEST(SetupStart, NeverGivesAReplacedFileMoreThanTheUsersRights) {
+    using S = SetupStart;
+    const struct {
+        AdminKind kind;
+        bool desktop_user;
+        bool checked;
+        SetupStart start;
+    } cases[] = {
+        // The setup's rights are the user's own, or every program of the user has them already.
+        {AdminKind::None, false, false, S::OwnRights},
+        {AdminKind::None, true, false, S::OwnRights},
+        {AdminKind::Whole, true, false, S::OwnRights},
+        {AdminKind::Whole, false, true, S::OwnRights},
+        // A split token: as the desktop user while there is one, checked or not.
+        {AdminKind::Split, true, false, S::AsUser},
+        {AdminKind::Split, true, true, S::AsUser},
+        // No desktop to start it under: only a file held as checked, never a replaced one.
+        {AdminKind::Split, false, true, S::OwnRights},
+        {AdminKind::Split, false, false, S::NotRun},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(setup_start(c.kind, c.desktop_user, c.checked), c.start)
+            << static_cast<int>(c.kind) << c.desktop_user << c.checked;
+}
+
 // Before the running copy is closed, the setup checks that the disk has room for both programs.
 TEST(InstallRoom, RefusesTooLittleRoomBeforeAnythingCloses) {
     const uint64_t mib = 1024 * 1024;

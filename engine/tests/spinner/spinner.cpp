@@ -3,7 +3,9 @@
 // appends a line to that file every 5 ms, so a test can see whether it runs. Later arguments
 // are ignored; tests read them back from the process's command line. With "--echo <file>" as
 // its first two arguments it writes its later arguments to that file, one a line, and ends.
-// With "--exit <code>" as its first two arguments it ends at once with that exit code.
+// With "--exit <code>" as its first two arguments it ends at once with that exit code. With
+// VARNOKE_SPINNER_RECORD naming a file in its environment it appends its arguments to that file
+// as one line (none: an empty line) and ends, whatever they are.
 // On Windows it holds an event named "Local\varnoke-spinner-<pid>" once it runs (see
 // spinner_runs in child_process.h).
 #include <chrono>
@@ -24,6 +26,14 @@ int main(int argc, char** argv) {
     const std::wstring mark = L"Local\\varnoke-spinner-" + std::to_wstring(GetCurrentProcessId());
     CreateEventW(nullptr, TRUE, TRUE, mark.c_str());
 #endif
+    if (const char* record = std::getenv("VARNOKE_SPINNER_RECORD"); record && *record) {
+        std::FILE* file = std::fopen(record, "ab");
+        if (!file) return 1;
+        for (int i = 1; i < argc; ++i) std::fprintf(file, i == 1 ? "%s" : " %s", argv[i]);
+        std::fputs("\n", file);
+        std::fclose(file);
+        return 0;
+    }
     if (argc > 2 && std::strcmp(argv[1], "--exit") == 0) return static_cast<int>(std::strtol(argv[2], nullptr, 10));
     if (argc > 2 && std::strcmp(argv[1], "--echo") == 0) {
         std::FILE* file = std::fopen(argv[2], "wb");
