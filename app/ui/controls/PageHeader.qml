@@ -1,8 +1,9 @@
 import QtQuick
 import Varnoke
 
-// A tool page's heading block: the title, then a one-line description and a small second line,
-// each left out while empty. The host places it and lays its page out below it.
+// A tool page's heading block: the title, then a description, wrapped onto as many lines as it
+// needs, and a small second line, each left out while empty. The host places it and lays its
+// page out below it.
 Column {
     id: header
     objectName: "PageHeader"
@@ -29,7 +30,8 @@ Column {
         sourceComponent: Text {
             objectName: "pageDescription"
             verticalAlignment: Text.AlignVCenter
-            elide: Text.ElideRight
+            // A reason may name a long path: every word of it shows, at any window size.
+            wrapMode: Text.Wrap
             text: header.description
             textFormat: Text.PlainText
             font.pixelSize: 14
