@@ -233,6 +233,16 @@ void act(const Firing& firing, RuleEngine& engine, const RuleStore& store, Actio
     result.notices.push_back({summary.text, text, text, line->key});
 }
 
+// The processes a lower-priority or limit-cores entry's undo sets back, by identity.
+std::vector<ProcessId> restored_processes(const LogEntry& entry) {
+    std::vector<ProcessId> ids;
+    if (const auto* priority = std::get_if<UndoPriority>(&entry.undo))
+        for (const auto& [id, before] : priority->before) ids.push_back(id);
+    if (const auto* cores = std::get_if<UndoCores>(&entry.undo))
+        for (const auto& [id, before] : cores->before) ids.push_back(id);
+    return ids;
+}
+
 void put_back_held(RuleEngine& engine, const RuleStore& store, ActionLog& log, const Snapshot& latest,
                    const RuleContext& context, RuleEvaluation& result) {
     std::vector<std::pair<uint64_t, std::string_view>> put_back;
@@ -376,11 +386,7 @@ std::vector<EarlierHold> earlier_holds(const RuleEngine& engine, const ActionLog
             continue;
         const ActionKind kind = entry.action->kind;
         if (kind != ActionKind::LowerPriority && kind != ActionKind::LimitCores) continue;
-        EarlierHold hold{entry.id, entry.rule, {}};
-        if (const auto* priority = std::get_if<UndoPriority>(&entry.undo))
-            for (const auto& [id, before] : priority->before) hold.processes.push_back(id);
-        if (const auto* cores = std::get_if<UndoCores>(&entry.undo))
-            for (const auto& [id, before] : cores->before) hold.processes.push_back(id);
+        EarlierHold hold{entry.id, entry.rule, restored_processes(entry)};
         const bool held_now = std::any_of(engine.held.begin(), engine.held.end(), [&](const HeldRuleAction& held) {
             return log_current_id(log, held.entry_id) == entry.id;
         });
@@ -409,15 +415,18 @@ void take_earlier_holds(RuleEngine& engine, const RuleStore& store, const Action
 void put_back_held_at_exit(RuleEngine& engine, ActionLog& log, const Snapshot* latest, const RuleContext& context) {
     std::vector<uint64_t> ids;
     for (const HeldRuleAction& held : engine.held) ids.push_back(log_current_id(log, held.entry_id));
-    // Closed before its first evaluation, this run still holds what the run before it left:
-    // those whose processes still run by the entry's identities.
+    // Closed before its first evaluation, this run still holds what the run before it left.
     if (!engine.earlier_holds_taken)
-        for (const EarlierHold& hold : earlier_holds(engine, log))
-            if (!context.ops.still_running(hold.processes).empty()) ids.push_back(hold.entry_id);
+        for (const EarlierHold& hold : earlier_holds(engine, log)) ids.push_back(hold.entry_id);
     engine.earlier_holds_taken = true;
     engine.held.clear();
     ActionContext action = rule_action_context(log, latest, context);
-    for (const uint64_t id : ids) undo_entry(action, id, std::string(rule_hold_closing_note), true);
+    for (const uint64_t id : ids) {
+        // One whose processes all ended is let go quietly, as at a sample.
+        const LogEntry* entry = log_entry_with_id(log.entries, id);
+        if (entry && !context.ops.still_running(restored_processes(*entry)).empty())
+            undo_entry(action, id, std::string(rule_hold_closing_note), true);
+    }
 }
 
 bool keep_held_action(HeldRuleAction& held, const HeldActionCheck& check) {

@@ -120,9 +120,10 @@ void take_earlier_holds(RuleEngine& engine, const RuleStore& store, const Action
 // The note of a hold put back because the program closes.
 inline constexpr std::string_view rule_hold_closing_note = "Varnoke was closing, so the rule put it back.";
 
-// At exit: every action the rules hold that nothing undid is put back (undo_entry, forced) with
-// rule_hold_closing_note, as timed pauses are, and so is every earlier hold whose processes still
-// run (still_running) when no evaluation took them yet; none is held after. latest may be null.
+// At exit: every action the rules hold that nothing undid, and every earlier hold when no
+// evaluation took them yet, is put back (undo_entry, forced) with rule_hold_closing_note, as timed
+// pauses are, where one of its processes still runs (still_running); none is held after. latest
+// may be null.
 void put_back_held_at_exit(RuleEngine& engine, ActionLog& log, const Snapshot* latest, const RuleContext& context);
 
 // What the per-sample test of a held action reads.
