@@ -701,7 +701,8 @@ TEST(ActCommand, AFileSizeLimitLeavesTheLogWholeAndSaysTheUndo) {
         run_program_with_file_limit({"--act", "pause", "--pid", pid, "--data-dir", folder}, text.size() + 20, out);
     ASSERT_TRUE(WIFEXITED(status)) << status << "\n" << out;
     EXPECT_EQ(WEXITSTATUS(status), 6) << out;  // done, not logged
-    EXPECT_EQ(process_state(child.pid()), 'T');
+    // The stop signal is sent; the child stops once the system has delivered it.
+    EXPECT_TRUE(wait_until([&] { return process_state(child.pid()) == 'T'; }));
     EXPECT_EQ(read_bytes(log), text);
     const std::optional<std::string> reason = not_logged_reason(out);
     ASSERT_TRUE(reason) << out;
