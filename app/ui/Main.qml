@@ -101,7 +101,6 @@ Window {
                                    : page_block.page === 4 ? MainWindow.action_log_note
                                    : page_block.page === 6 ? root.startup_description
                                    : page_block.page === 8 ? "What holds a file or folder open." : ""
-                        description_wraps: page_block.page === 3
                         second_line: page_block.page === 6 ? MainWindow.admin_note : ""
                     }
                     Loader {

@@ -14,6 +14,7 @@
 #include "actions/pauses.h"
 #include "base/option_value.h"
 #include "base/text.h"
+#include "base/wide.h"
 #include "console/arguments.h"
 #include "console/dump.h"
 #include "console/console_output.h"
@@ -121,15 +122,30 @@ std::optional<std::string> act_words_fault(const std::vector<std::string>& args,
 }
 
 // A folder as one word that the console takes as typed: on Windows in double quotes, which no
-// Windows path holds; elsewhere in single quotes, inside which the shell expands nothing, a
-// single quote of the name written as '\''.
+// Windows path holds; elsewhere in single quotes, inside which the shell expands nothing and a
+// line end or a tab stays as it is, a single quote of the name written as '\''. Any other byte
+// that would not print as itself (a control character, a byte of no UTF-8 character) is written
+// as "$(printf '\ooo')", which gives it back, so the line typed as printed names this folder.
 std::string quoted_folder(std::string_view folder) {
-    const std::string shown = printable(folder);
 #ifdef _WIN32
-    return fmt::format("\"{}\"", shown);
+    return fmt::format("\"{}\"", printable(folder));
 #else
     std::string quoted = "'";
-    for (const char c : shown) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    for (size_t pos = 0; pos < folder.size();) {
+        const size_t from = pos;
+        const char32_t cp = next_code_point(folder, pos);
+        const std::string_view bytes = folder.substr(from, pos - from);
+        const bool shown_as_is = (cp != U'\uFFFD' || bytes == "\uFFFD") && cp >= 0x20 && (cp < 0x7F || cp > 0x9F);
+        if (cp == U'\'') {
+            quoted += "'\\''";
+        } else if (shown_as_is || cp == U'\n' || cp == U'\t') {
+            quoted += bytes;
+        } else {
+            quoted += "'\"$(printf '";
+            for (const unsigned char byte : bytes) quoted += fmt::format("\\{:03o}", byte);
+            quoted += "')\"'";
+        }
+    }
     return quoted + "'";
 #endif
 }

@@ -32,13 +32,8 @@ ReportFileOutcome report_file(const std::vector<std::string>& args, const std::f
     const std::optional<uint32_t> minutes = report_minutes(args);
     if (!path || !minutes || data_dir_without_folder(args)) return {"", 2};
     const std::string folder = run_data_folder(args).path;
-    // A report saved there could replace the action log, the rules or the settings.
-    if (in_data_folder(*path, folder)) {
-        return {fmt::format("Could not save it: {} is in Varnoke's data folder, {}, which holds Varnoke's own files. "
-                            "Save the report in another folder.\n",
-                            printable(*path), printable(folder)),
-                1};
-    }
+    if (const std::optional<std::string> refused = report_in_data_folder(*path, folder))
+        return {fmt::format("Could not save it: {}\n", printable(*refused)), 1};
 
     ActionLog log = load_action_log(join_path(folder, "actions.log"));
     // The report says it too, in place of what Varnoke did.

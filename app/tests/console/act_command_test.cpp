@@ -17,6 +17,7 @@
 #include "actions/fake_action_ops.h"
 #include "actions/log.h"
 #include "actions/operations.h"
+#include "base/text.h"
 #include "child_process.h"
 #include "scratch_folder.h"
 #include "sys/elevation.h"
@@ -700,7 +701,8 @@ TEST(ActCommand, AFileSizeLimitLeavesTheLogWholeAndSaysTheUndo) {
         run_program_with_file_limit({"--act", "pause", "--pid", pid, "--data-dir", folder}, text.size() + 20, out);
     ASSERT_TRUE(WIFEXITED(status)) << status << "\n" << out;
     EXPECT_EQ(WEXITSTATUS(status), 6) << out;  // done, not logged
-    EXPECT_EQ(process_state(child.pid()), 'T');
+    // The stop signal is sent; the child stops once the system has delivered it.
+    EXPECT_TRUE(wait_until([&] { return process_state(child.pid()) == 'T'; }));
     EXPECT_EQ(read_bytes(log), text);
     const std::optional<std::string> reason = not_logged_reason(out);
     ASSERT_TRUE(reason) << out;
@@ -717,6 +719,41 @@ TEST(ActCommand, AFileSizeLimitLeavesTheLogWholeAndSaysTheUndo) {
     EXPECT_TRUE(wait_until([&] { return process_state(child.pid()) != 'T'; }));
     const std::vector<LogEntry> entries = read_log_text(read_bytes(log)).entries;
     ASSERT_EQ(entries.size(), 2u) << read_bytes(log);
+    EXPECT_EQ(entries.back().action, (LogAction{ActionKind::Resume, 0}));
+}
+#endif
+
+#ifndef _WIN32
+// A data folder whose name holds a line end, a tab, a terminal's escape and a byte of no UTF-8
+// character: the undo hint prints no escape or stray byte, and typed as printed (through sh, with
+// its line end) it reaches that folder's log and resumes the process.
+TEST(ActCommand, AnUndoHintReachesAFolderWhoseNameHoldsControlCharacters) {
+    ScratchFolder scratch;
+    const std::string folder = scratch.file("it's\n\tnew \x1b[2J caf\xe9 $HOME");
+    ASSERT_TRUE(create_folders(folder));
+    RunningChild child(spinner_path(), {spinner_path(), "60"});
+    ASSERT_NE(child.pid(), 0u);
+    started_identity(child.pid());
+    std::string out;
+    const uint32_t code = run_act_command({"--data-dir", folder, "--act", "pause", "--pid", std::to_string(child.pid())},
+                                          false, [&](std::string_view text) { out += text; });
+    ASSERT_EQ(code, 0u) << out;
+    ASSERT_TRUE(wait_until([&] { return process_state(child.pid()) == 'T'; }));
+    // The hint runs from its parenthesis to the output's end.
+    const std::string lead = "\nUndo: Resume (";
+    const size_t at = out.find(lead + typed + " --data-dir '");
+    ASSERT_NE(at, std::string::npos) << out;
+    ASSERT_TRUE(out.ends_with(" --act undo --entry 1)\n")) << out;
+    const std::string hint = out.substr(at + lead.size(), out.size() - at - lead.size() - 2);
+    EXPECT_EQ(hint.find('\x1b'), std::string::npos) << hint;
+    EXPECT_EQ(hint.find('\xe9'), std::string::npos) << hint;
+    EXPECT_TRUE(is_valid_utf8(hint)) << hint;
+
+    const std::string typed_line = "'" + std::string(VARNOKE_EXE) + "'" + hint.substr(typed.size()) + " > /dev/null";
+    EXPECT_EQ(std::system(typed_line.c_str()), 0) << typed_line;
+    EXPECT_TRUE(wait_until([&] { return process_state(child.pid()) != 'T'; }));
+    const std::vector<LogEntry> entries = read_log_text(read_bytes(join_path(folder, "actions.log"))).entries;
+    ASSERT_EQ(entries.size(), 2u);
     EXPECT_EQ(entries.back().action, (LogAction{ActionKind::Resume, 0}));
 }
 #endif

@@ -1,17 +1,15 @@
 import QtQuick
 import Varnoke
 
-// A tool page's heading block: the title, then a description (one line unless it wraps) and a
-// small second line, each left out while empty. The host places it and lays its page out below it.
+// A tool page's heading block: the title, then a description, wrapped onto as many lines as it
+// needs, and a small second line, each left out while empty. The host places it and lays its
+// page out below it.
 Column {
     id: header
     objectName: "PageHeader"
     property string title
     property string description
     property string second_line
-    // A description that must be read whole (why the page's file could not be read) wraps onto
-    // more lines instead of being cut.
-    property bool description_wraps: false
     spacing: 4
     Text {
         objectName: "pageTitle"
@@ -32,8 +30,8 @@ Column {
         sourceComponent: Text {
             objectName: "pageDescription"
             verticalAlignment: Text.AlignVCenter
-            elide: header.description_wraps ? Text.ElideNone : Text.ElideRight
-            wrapMode: header.description_wraps ? Text.Wrap : Text.NoWrap
+            // A reason may name a long path: every word of it shows, at any window size.
+            wrapMode: Text.Wrap
             text: header.description
             textFormat: Text.PlainText
             font.pixelSize: 14

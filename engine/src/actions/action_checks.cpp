@@ -89,6 +89,16 @@ std::string held_back_sentence(const ProcessFailure& first, size_t count, size_t
                        from, rights, why);
 }
 
+// Whether the process, once lowered, could not be put back (Linux without the right to lower a
+// nice value); false where that cannot be read, as the action's own failure then says why.
+bool priority_stays_lowered(const ProcessId& id) {
+    const CheckedProcess opened = open_process_checked(id.pid, id.start_time, process_query_limited_information);
+    const std::optional<NiceReadings> readings = opened ? read_nice_readings(opened.handle) : std::nullopt;
+    if (!readings) return false;
+    const int32_t lowered = nice_for_priority_class(lowered_priority_class(priority_class_for_nice(readings->nice)));
+    return !lowered_nice_goes_back(*readings, lowered);
+}
+
 std::string with_if_ended(std::string text, const std::string& if_ended) {
     if (if_ended.empty()) return text;
     return fmt::format("{} {}", text, if_ended);
@@ -128,6 +138,11 @@ ActionFacts action_facts(const AppGroup& line, const ProcessInfo* member, const 
     facts.all_idle = !processes.empty() && std::all_of(processes.begin(), processes.end(), [](const ProcessInfo* p) {
         return p->priority_class == PriorityClass::Idle;
     });
+    // Windows lets a user raise a process of their own back up to normal: nothing to read there.
+    if (own_system() == OwnSystem::Linux && !facts.is_self && !(facts.whole_line && facts.gathered_line))
+        facts.priority_stays_lowered = std::any_of(processes.begin(), processes.end(), [](const ProcessInfo* p) {
+            return priority_stays_lowered(identity_of(*p));
+        });
 
     const std::set<ProcessId> targets = target_identity_set(line, member);
     facts.lowered = in_effect(log, ActionKind::LowerPriority, targets);
@@ -191,6 +206,8 @@ std::optional<std::string> refusal(ActionKind kind, const ActionFacts& facts) {
         case ActionKind::LowerPriority:
             if (facts.lowered) return "Varnoke has already lowered its priority.";
             if (facts.all_idle) return "Its priority is already as low as it goes.";
+            // Lowered for good is no action with an undo, by hand or by a rule.
+            if (facts.priority_stays_lowered) return std::string(priority_stays_lowered_sentence);
             break;
         case ActionKind::RestorePriority:
             if (!facts.lowered) return "Varnoke has not changed its priority.";

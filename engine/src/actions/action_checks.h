@@ -31,6 +31,7 @@ struct ActionFacts {
     bool paused = false;                       // a target process is suspended
     bool all_idle = false;                     // it has processes, all at idle priority
     bool lowered = false;                      // a lower-priority entry in effect reached it
+    bool priority_stays_lowered = false;       // one of its processes could not be put back once lowered
     bool limited = false;                      // a limit-cores entry in effect reached it
     bool started_others = false;               // one process whose tree walk holds two or more
     bool tree_has_critical = false;            // the tree walk from it reaches a critical process
@@ -49,6 +50,10 @@ void take_logged_pauses(Snapshot& snapshot, const ActionLog& log);
 
 // The sentence that refuses the action, or none when it is allowed.
 std::optional<std::string> refusal(ActionKind kind, const ActionFacts& facts);
+
+// Why Lower priority is refused where its undo could never work (priority_stays_lowered).
+inline constexpr std::string_view priority_stays_lowered_sentence =
+    "Without root's rights, Varnoke could not put its priority back, so it does not lower it.";
 
 // The next kind of `kinds`, from `position` on, that the target is offered; `position` moves past
 // it (to the end when there is none).

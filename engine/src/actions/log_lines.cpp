@@ -236,6 +236,7 @@ std::string unescape_log_value(std::string_view text) {
 
 std::optional<uint64_t> line_id_field(std::string_view line, std::string_view key, uint64_t largest) {
     std::optional<uint64_t> highest;
+    while (!line.empty() && line.back() == '\r') line.remove_suffix(1);  // a kept line's CR ends no field
     size_t start = 0;
     while (start <= line.size()) {
         const size_t tab = std::min(line.find('\t', start), line.size());
@@ -348,6 +349,9 @@ std::optional<LogEntry> parse_log_line(std::string_view line) {
         if (eq == std::string_view::npos || piece.size() > largest_line_field) return std::nullopt;
         const std::string_view key = piece.substr(0, eq);
         std::string value = unescape_log_value(piece.substr(eq + 1));
+        // What names a program or its file keeps its bytes: a Linux path need not be UTF-8.
+        // A known key is ASCII, so its "=" lies where it does in the line as read.
+        const auto bytes_as_read = [&] { return unescape_log_value(raw.substr(eq + 1)); };
         bool known = true;
 
         const auto u64_field = [&](uint64_t& out) {
@@ -388,11 +392,11 @@ std::optional<LogEntry> parse_log_line(std::string_view line) {
         } else if (key == "admin") {
             admin = value == "1";
         } else if (key == "folder") {
-            folder = std::move(value);
+            folder = bytes_as_read();
         } else if (key == "name") {
-            entry.name = std::move(value);
+            entry.name = bytes_as_read();
         } else if (key == "image") {
-            entry.image = std::move(value);
+            entry.image = bytes_as_read();
         } else if (key == "text") {
             entry.text = std::move(value);
         } else if (key == "note") {
@@ -401,8 +405,10 @@ std::optional<LogEntry> parse_log_line(std::string_view line) {
             file = parse_file_identity(value);
         } else if (key == "run-as") {
             run_as = parse_run_as(value);
-        } else if (key == "path" || key == "cmd" || key == "what" || key == "target" || key == "before" ||
-                   key == "change" || key == "undo-data" || key == "undo") {
+        } else if (key == "path" || key == "cmd") {
+            texts[std::string(key)] = bytes_as_read();
+        } else if (key == "what" || key == "target" || key == "before" || key == "change" || key == "undo-data" ||
+                   key == "undo") {
             texts[std::string(key)] = std::move(value);
         } else {
             // Written back as it was read, so a key must not end the line.
@@ -456,12 +462,14 @@ LogText read_log_text(std::string_view raw) {
     // text would be, and one that gives no entry keeps its bytes.
     while (start < raw.size()) {
         const size_t lf = std::min(raw.find('\n', start), raw.size());
-        std::string_view line = raw.substr(start, lf - start);
+        // A line that gives no entry is kept with its bytes, a CR before its LF too.
+        const std::string_view whole = raw.substr(start, lf - start);
         start = lf + 1;
+        std::string_view line = whole;
         while (!line.empty() && line.back() == '\r') line.remove_suffix(1);
         if (line.empty() || line == log_header) continue;
         if (line.front() == '#') {
-            read.unreadable.push_back({largest, std::string(line), true});
+            read.unreadable.push_back({largest, std::string(whole), true});
             continue;
         }
         // A line whose id a line above it has is kept as it is, not dropped at the next rewrite.
@@ -470,7 +478,7 @@ LogText read_log_text(std::string_view raw) {
             largest = std::max(largest, entry->id);
             read.entries.push_back(std::move(*entry));
         } else {
-            read.unreadable.push_back({largest, std::string(line)});
+            read.unreadable.push_back({largest, std::string(whole)});
         }
     }
     std::sort(read.entries.begin(), read.entries.end(), [](const LogEntry& a, const LogEntry& b) { return a.id < b.id; });

@@ -156,7 +156,9 @@ std::string write_log_line(const LogEntry& entry);
 // One line back into an entry, or nothing when the line is skipped: a header or comment, a
 // field without "=" or longer than largest_line_field, a bad number or identity list, no id or one past largest_line_id, or no
 // text, or a key holding a line end. A bad action name or undo kind only loses that part. The
-// texts taken are made valid UTF-8 (U+FFFD); what is not taken goes to kept_fields as it is.
+// texts taken are made valid UTF-8 (U+FFFD), but for the name, the image and the undo's path,
+// command line and folder, which keep their bytes (a Linux file name need not be UTF-8); what is
+// not taken goes to kept_fields as it is.
 std::optional<LogEntry> parse_log_line(std::string_view line);
 
 // A line of a file that gives no entry: one that is neither blank nor a comment (damaged, with a
@@ -164,13 +166,13 @@ std::optional<LogEntry> parse_log_line(std::string_view line);
 // other than the header. Kept as it is: a rewrite puts it back where it was among the entries.
 struct UnreadableLogLine {
     uint64_t after = 0;    // the largest id of the lines above it that give an entry; 0 = none
-    std::string text;      // the line's bytes as read, without its line end
+    std::string text;      // the line's bytes as read, a CR before its LF included, without the LF
     bool comment = false;  // a comment line: kept, never counted as unreadable
 
     bool operator==(const UnreadableLogLine&) const = default;
 };
 
-// A file's text read back: every entry (invalid UTF-8 in what it takes becomes U+FFFD), sorted by
+// A file's text read back: every entry (invalid UTF-8 in its texts becomes U+FFFD), sorted by
 // id, of lines with the same id the one nearer the top; and the lines that give none (comments
 // but the header, and unreadable lines, the lower lines of a repeated id among them), in file
 // order.

@@ -131,10 +131,10 @@ void tell(const Firing& firing, ActionLog& log, const RuleContext& context, Rule
     if (wants_trace(firing.rule, context)) result.traces.push_back({firing.rule.id, firing.candidate.key});
 }
 
-// What the rules act through: the log, the latest sample and the program's own facts.
-ActionContext rule_action_context(ActionLog& log, const Snapshot& latest, const RuleContext& context) {
+// What the rules act through: the log, the latest sample (may be null) and the program's own facts.
+ActionContext rule_action_context(ActionLog& log, const Snapshot* latest, const RuleContext& context) {
     ActionContext action{log};
-    action.snapshot = &latest;
+    action.snapshot = latest;
     action.own_pid = context.own_pid;
     action.elevated = context.elevated;
     action.ops = context.ops;
@@ -165,7 +165,11 @@ void act(const Firing& firing, RuleEngine& engine, const RuleStore& store, Actio
 
     const ActionKind kind = action_of(rule.act);
     const ActionFacts facts = action_facts(*line, nullptr, latest, log, context.own_pid, verdict);
-    if (refusal(kind, facts)) return;
+    // A lowering that could never be put back is said in the log; other refusals are quiet.
+    if (const std::optional<std::string> refused = refusal(kind, facts)) {
+        if (*refused == priority_stays_lowered_sentence) refuse(*refused);
+        return;
+    }
     uint32_t value = 0;
     if (kind == ActionKind::LimitCores) {
         value = std::max<uint32_t>(facts.cores / 2, 1);
@@ -209,7 +213,7 @@ void act(const Firing& firing, RuleEngine& engine, const RuleStore& store, Actio
         kind == ActionKind::End ? restart_candidate(*line, nullptr, latest.apps) : std::nullopt;
     if (restart && std::find(ids.begin(), ids.end(), *restart) == ids.end()) restart.reset();
 
-    ActionContext action = rule_action_context(log, latest, context);
+    ActionContext action = rule_action_context(log, &latest, context);
     const ActionSummary summary = act_and_log(action, kind, value, process_in_app_label(*line, nullptr),
                                               target_exe_name(*line, nullptr), ids, restart,
                                               RuleRef{firing.sentence, rule.id, remark});
@@ -229,6 +233,16 @@ void act(const Firing& firing, RuleEngine& engine, const RuleStore& store, Actio
     result.notices.push_back({summary.text, text, text, line->key});
 }
 
+// The processes a lower-priority or limit-cores entry's undo sets back, by identity.
+std::vector<ProcessId> restored_processes(const LogEntry& entry) {
+    std::vector<ProcessId> ids;
+    if (const auto* priority = std::get_if<UndoPriority>(&entry.undo))
+        for (const auto& [id, before] : priority->before) ids.push_back(id);
+    if (const auto* cores = std::get_if<UndoCores>(&entry.undo))
+        for (const auto& [id, before] : cores->before) ids.push_back(id);
+    return ids;
+}
+
 void put_back_held(RuleEngine& engine, const RuleStore& store, ActionLog& log, const Snapshot& latest,
                    const RuleContext& context, RuleEvaluation& result) {
     std::vector<std::pair<uint64_t, std::string_view>> put_back;
@@ -236,7 +250,7 @@ void put_back_held(RuleEngine& engine, const RuleStore& store, ActionLog& log, c
     std::erase_if(engine.held, [&](HeldRuleAction& held) { return !keep_held_action(held, check); });
     if (put_back.empty()) return;
 
-    ActionContext action = rule_action_context(log, latest, context);
+    ActionContext action = rule_action_context(log, &latest, context);
     for (const auto& [entry_id, note] : put_back)
         if (undo_entry(action, log_current_id(log, entry_id), std::string(note), true))
             result.changed = true;
@@ -280,6 +294,10 @@ RuleEvaluation evaluate_rules(RuleEngine& engine, RuleStore& store, ActionLog& l
                                 change.kind == RuleChange::SwitchedOff ? HeldRelease::RuleSwitchedOff : HeldRelease::RuleChanged);
         }
         result.changed = true;
+    }
+    if (!engine.earlier_holds_taken) {
+        engine.earlier_holds_taken = true;
+        take_earlier_holds(engine, store, log, latest);
     }
     const uint64_t now = context.now;
     if (engine.last_rule_check && (now < *engine.last_rule_check || now - *engine.last_rule_check >= gap_seconds))
@@ -359,6 +377,56 @@ void let_go_rule_actions(RuleEngine& engine, uint64_t rule_id, HeldRelease why) 
 
 void hold_rule_action(std::vector<HeldRuleAction>& held, std::string app_key, uint64_t rule_id, uint64_t entry_id) {
     held.push_back({std::nullopt, std::move(app_key), rule_id, entry_id});
+}
+
+std::vector<EarlierHold> earlier_holds(const RuleEngine& engine, const ActionLog& log) {
+    std::vector<EarlierHold> found;
+    for (const LogEntry& entry : log.entries) {
+        if (entry.rule == 0 || !entry.action || log.own_ids.count(entry.id) != 0 || log_undone_by(log, entry.id))
+            continue;
+        const ActionKind kind = entry.action->kind;
+        if (kind != ActionKind::LowerPriority && kind != ActionKind::LimitCores) continue;
+        EarlierHold hold{entry.id, entry.rule, restored_processes(entry)};
+        const bool held_now = std::any_of(engine.held.begin(), engine.held.end(), [&](const HeldRuleAction& held) {
+            return log_current_id(log, held.entry_id) == entry.id;
+        });
+        if (!hold.processes.empty() && !held_now) found.push_back(std::move(hold));
+    }
+    return found;
+}
+
+void take_earlier_holds(RuleEngine& engine, const RuleStore& store, const ActionLog& log, const Snapshot& latest) {
+    for (const EarlierHold& hold : earlier_holds(engine, log)) {
+        const AppGroup* holder = nullptr;
+        for (const AppGroup& line : latest.apps)
+            for (const ProcessInfo& member : line.members)
+                if (!holder && std::find(hold.processes.begin(), hold.processes.end(), identity_of(member)) !=
+                                   hold.processes.end())
+                    holder = &line;
+        if (!holder) continue;
+        hold_rule_action(engine.held, holder->key, hold.rule_id, hold.entry_id);
+        const auto rule = std::find_if(store.rules.begin(), store.rules.end(),
+                                       [&](const Rule& r) { return r.id == hold.rule_id; });
+        if (rule == store.rules.end()) let_go_rule_actions(engine, hold.rule_id, HeldRelease::RuleDeleted);
+        else if (!rule->on) let_go_rule_actions(engine, hold.rule_id, HeldRelease::RuleSwitchedOff);
+    }
+}
+
+void put_back_held_at_exit(RuleEngine& engine, ActionLog& log, const Snapshot* latest, const RuleContext& context) {
+    std::vector<uint64_t> ids;
+    for (const HeldRuleAction& held : engine.held) ids.push_back(log_current_id(log, held.entry_id));
+    // Closed before its first evaluation, this run still holds what the run before it left.
+    if (!engine.earlier_holds_taken)
+        for (const EarlierHold& hold : earlier_holds(engine, log)) ids.push_back(hold.entry_id);
+    engine.earlier_holds_taken = true;
+    engine.held.clear();
+    ActionContext action = rule_action_context(log, latest, context);
+    for (const uint64_t id : ids) {
+        // One whose processes all ended is let go quietly, as at a sample.
+        const LogEntry* entry = log_entry_with_id(log.entries, id);
+        if (entry && !context.ops.still_running(restored_processes(*entry)).empty())
+            undo_entry(action, id, std::string(rule_hold_closing_note), true);
+    }
 }
 
 bool keep_held_action(HeldRuleAction& held, const HeldActionCheck& check) {

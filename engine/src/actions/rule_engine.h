@@ -45,8 +45,10 @@ struct HeldSince {
     bool operator==(const HeldSince&) const = default;
 };
 
-// What the engine remembers between samples; memory only.
+// What the engine remembers between samples; memory only. What a rule holds is also in the log:
+// a run that ended without putting it back leaves it there for the next run to hold again.
 struct RuleEngine {
+    bool earlier_holds_taken = false;                  // the first evaluation took the earlier run's holds
     std::optional<uint64_t> last_rule_check;           // Unix seconds of the previous evaluation
     std::map<RuleTargetKey, HeldSince> held_since;     // dropped when the rule fires for that key
     std::map<RuleTargetKey, uint64_t> last_fired;      // when each rule last fired for each candidate; a
@@ -79,7 +81,8 @@ struct RuleEvaluation {
 // One evaluation over the latest snapshot (a sample with rates): a failed save or read of the
 // rules tried again (retry_rules_save, one try of the lock), the rules read again when another
 // copy saved them (reread_rules; what that changed or removed starts afresh, its held actions
-// let go), holds, firings, telling and acting, then the put-back of held actions.
+// let go), at the first the holds an earlier run left (take_earlier_holds), holds, firings,
+// telling and acting, then the put-back of held actions.
 RuleEvaluation evaluate_rules(RuleEngine& engine, RuleStore& store, ActionLog& log, const Snapshot& latest,
                               const RuleContext& context);
 
@@ -96,6 +99,32 @@ void let_go_rule_actions(RuleEngine& engine, uint64_t rule_id, HeldRelease why);
 
 // Appends a held action, not calm.
 void hold_rule_action(std::vector<HeldRuleAction>& held, std::string app_key, uint64_t rule_id, uint64_t entry_id);
+
+// A hold a run that ended without putting it back left in the log (a crash, a power cut): a
+// lower-priority or limit-cores entry of a rule that nothing undid, that this run did not write
+// and that the engine does not hold, with the processes its undo puts back.
+struct EarlierHold {
+    uint64_t entry_id = 0;
+    uint64_t rule_id = 0;
+    std::vector<ProcessId> processes;
+    bool operator==(const EarlierHold&) const = default;
+};
+std::vector<EarlierHold> earlier_holds(const RuleEngine& engine, const ActionLog& log);
+
+// Each earlier hold held again, as this run's own, for the line that now holds one of its
+// processes by the identity the entry names (pid and start time): put back when it calms down,
+// when its rule is gone or off (let go at once), or at exit. One whose processes all ended is
+// left alone.
+void take_earlier_holds(RuleEngine& engine, const RuleStore& store, const ActionLog& log, const Snapshot& latest);
+
+// The note of a hold put back because the program closes.
+inline constexpr std::string_view rule_hold_closing_note = "Varnoke was closing, so the rule put it back.";
+
+// At exit: every action the rules hold that nothing undid, and every earlier hold when no
+// evaluation took them yet, is put back (undo_entry, forced) with rule_hold_closing_note, as timed
+// pauses are, where one of its processes still runs (still_running); none is held after. latest
+// may be null.
+void put_back_held_at_exit(RuleEngine& engine, ActionLog& log, const Snapshot* latest, const RuleContext& context);
 
 // What the per-sample test of a held action reads.
 struct HeldActionCheck {

@@ -150,6 +150,14 @@ bool in_data_folder(const std::string& path, const std::string& folder, const Fo
     return false;
 }
 
+std::optional<std::string> report_in_data_folder(const std::string& path, const std::string& folder,
+                                                 const FolderReadings& read) {
+    if (!in_data_folder(path, folder, read)) return std::nullopt;
+    return fmt::format("{} is in Varnoke's data folder, {}, which holds Varnoke's own files. Save the report in "
+                       "another folder.",
+                       path, folder);
+}
+
 DataFolderHold::DataFolderHold(const DataFolder& folder) {
     if (folder.refusal) {
         refuse_data_folder(folder.path);

@@ -70,6 +70,11 @@ FolderReadings system_folder_readings();
 bool in_data_folder(const std::string& path, const std::string& folder,
                     const FolderReadings& read = system_folder_readings());
 
+// Why a report is not saved at path: it is in the data folder (in_data_folder), where it could
+// replace the action log, the rules or the settings; none when it is not.
+std::optional<std::string> report_in_data_folder(const std::string& path, const std::string& folder,
+                                                 const FolderReadings& read = system_folder_readings());
+
 // Holds the data folder while it lives (sys/held_data_folder.h), making it when missing (only the
 // user may open one it makes on Linux): a run holds one from its start to its end,
 // a console mode while it writes. A folder it made is removed again when nothing was written into

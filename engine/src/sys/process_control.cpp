@@ -83,6 +83,13 @@ uint32_t priority_class_for_nice(int32_t nice) {
     return high_priority_class;
 }
 
+bool lowered_nice_goes_back(const NiceReadings& readings, int32_t lowered) {
+    const int64_t back = nice_for_priority_class(priority_class_for_nice(readings.nice));
+    if (back >= lowered || readings.may_set_any) return true;
+    // The kernel's ceiling: a nice value down to 20 minus the limit.
+    return readings.nice_limit >= static_cast<uint64_t>(20 - back);
+}
+
 Result<uint32_t> helper_start(bool elevated, bool shell_found,
                               const std::function<Result<uint32_t>(bool as_user)>& start) {
     if (!elevated) return start(false);

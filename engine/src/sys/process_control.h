@@ -89,6 +89,20 @@ std::optional<ControlFailure> set_affinity(const ProcessHandle& process, uint64_
 uint32_t read_priority_class(const ProcessHandle& process);
 std::optional<ControlFailure> set_priority_class(const ProcessHandle& process, uint32_t priority_class);
 
+// What decides whether a lowered priority can be put back on Linux, where only a process with
+// CAP_SYS_NICE in its effective set may lower another's nice value below 20 minus the other's
+// RLIMIT_NICE soft limit.
+struct NiceReadings {
+    bool may_set_any = false;  // this program holds CAP_SYS_NICE in its effective set
+    uint64_t nice_limit = 0;   // the process's RLIMIT_NICE soft limit (RLIM_INFINITY: any)
+    int32_t nice = 0;          // its nice value now
+    bool operator==(const NiceReadings&) const = default;
+};
+
+// Linux: the readings, none when they cannot be read. Windows: none, as a user may raise a
+// process of their own back up to normal there.
+std::optional<NiceReadings> read_nice_readings(const ProcessHandle& process);
+
 // The process's token is elevated (Linux: its effective user is root). False when unreadable.
 bool process_is_elevated(const ProcessHandle& process);
 
@@ -211,6 +225,11 @@ std::optional<AffinityMasks> affinity_from_cpu_lists(std::string_view allowed, s
 // The Linux nice value that stands for a priority class, and the class a nice value reads as.
 int32_t nice_for_priority_class(uint32_t priority_class);
 uint32_t priority_class_for_nice(int32_t nice);
+
+// Whether a process lowered from its nice value now to `lowered` can be set back to the nice
+// value of the class it read as (priority_class_for_nice): the way back lowers no nice value, or
+// the capability or the process's limit allows it.
+bool lowered_nice_goes_back(const NiceReadings& readings, int32_t lowered);
 
 // Starting a helper from an elevated copy: not elevated, it starts directly (start(false)),
 // with our rights, which are the user's; elevated, only as a child of the desktop shell that was

@@ -4,6 +4,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/capability.h>
 #include <pwd.h>
 #include <sched.h>
 #include <signal.h>
@@ -181,6 +182,19 @@ uint32_t read_priority_class(const ProcessHandle& process) {
 std::optional<ControlFailure> set_priority_class(const ProcessHandle& process, uint32_t priority_class) {
     const int nice = nice_for_priority_class(priority_class);
     return for_each_task(process, [&](pid_t tid) { return setpriority(PRIO_PROCESS, static_cast<id_t>(tid), nice); });
+}
+
+std::optional<NiceReadings> read_nice_readings(const ProcessHandle& process) {
+    int error = 0;
+    const auto stat = stat_of(fd_of(process), error);
+    rlimit limit{};
+    if (!stat || stat->pid == 0 || prlimit(static_cast<pid_t>(stat->pid), RLIMIT_NICE, nullptr, &limit) != 0)
+        return std::nullopt;
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct caps[_LINUX_CAPABILITY_U32S_3] = {};
+    if (syscall(SYS_capget, &header, caps) != 0) return std::nullopt;
+    const bool may_set_any = (caps[CAP_SYS_NICE / 32].effective & (1u << (CAP_SYS_NICE % 32))) != 0;
+    return NiceReadings{may_set_any, limit.rlim_cur, stat->nice};
 }
 
 bool process_is_elevated(const ProcessHandle& process) {

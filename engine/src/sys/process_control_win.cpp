@@ -132,6 +132,8 @@ std::optional<ControlFailure> set_priority_class(const ProcessHandle& process, u
     return checked_call(handle_of(process), SetPriorityClass(handle_of(process), priority_class));
 }
 
+std::optional<NiceReadings> read_nice_readings(const ProcessHandle&) { return std::nullopt; }
+
 bool process_is_elevated(const ProcessHandle& process) { return token_elevation(handle_of(process)).value_or(false); }
 
 std::optional<std::string> read_process_parameters(const ProcessHandle& process) {

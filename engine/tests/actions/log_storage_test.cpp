@@ -181,8 +181,8 @@ TEST(LogStorage, AFileOverTheSizeLimitIsRewritten) {
     }
 }
 
-// Lines that give no entry (a damaged one, one with a field longer than Varnoke reads) stay in
-// the file byte for byte, in their places among the entries, whenever it is written whole: by
+// Lines that give no entry (a damaged one ended by CR LF, one with a field longer than Varnoke
+// reads) stay in the file byte for byte, in their places among the entries, whenever it is written whole: by
 // an undo's entry once such a line took the file past the size appends stop at, and by the cut
 // to 500 entries. They count for no entry: 598 entries and two such lines are still appended to.
 TEST(LogStorage, UnreadableLinesSurviveEveryRewriteInPlace) {
@@ -249,7 +249,8 @@ TEST(LogStorage, UnreadableLinesSurviveEveryRewriteInPlace) {
             lines.push_back(after.substr(start, lf - start));
             start = lf + 1;
         }
-        for (const auto& [line, before_it] : {std::pair{damaged, c.before_damaged},
+        // The damaged line keeps the CR it was written with.
+        for (const auto& [line, before_it] : {std::pair{damaged + "\r", c.before_damaged},
                                               std::pair{over_long, c.before_long}}) {
             const auto at = std::find(lines.begin(), lines.end(), line);
             ASSERT_NE(at, lines.end()) << line.substr(0, 40);
@@ -261,7 +262,7 @@ TEST(LogStorage, UnreadableLinesSurviveEveryRewriteInPlace) {
         std::vector<std::string> kept;
         for (const UnreadableLogLine& line : load_action_log(path).unreadable_lines) kept.push_back(line.text);
         std::sort(kept.begin(), kept.end());
-        EXPECT_EQ(kept, (std::vector<std::string>{damaged, over_long}));
+        EXPECT_EQ(kept, (std::vector<std::string>{damaged + "\r", over_long}));
     }
 }
 

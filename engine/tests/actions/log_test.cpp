@@ -325,19 +325,34 @@ TEST(LogFormat, ParseTextSortsAndKeepsTheFirstLineOfAnId) {
         "# Varnoke action log. One action per line. Written by Varnoke; safe to delete.\r\n"
         "id=5\ttext=five, first\r\n"
         "id=2\ttext=two\n"
-        "garbage line\n"
+        "garbage line\r\n"
         "\n"
         "id=5\ttext=five, second\n"
+        "id=11\ttext=Ended caf\xe9.\tname=caf\xe9\timage=caf\xe9\taction=end\tundo=start\tpath=/opt/caf\xe9\t"
+        "cmd=/opt/caf\xe9 --\xff\tfolder=/home/\xe9\n"
         "id=9\ttext=bad \xff\xfe bytes";  // no LF at the end
     const LogText read = read_log_text(text);
     const std::vector<LogEntry>& entries = read.entries;
-    ASSERT_EQ(entries.size(), 3u);
+    ASSERT_EQ(entries.size(), 4u);
     EXPECT_EQ(entries[0].id, 2u);
     EXPECT_EQ(entries[1].text, "five, first");
     EXPECT_EQ(entries[2].text, "bad \xEF\xBF\xBD\xEF\xBF\xBD bytes");
-    // The later line of id 5 is kept as it is, where it stood, not dropped.
+    // What names a program or its file keeps its bytes (Latin-1 on Linux), so Start again finds
+    // the file; the headline is made valid.
+    const LogEntry& latin = entries[3];
+    EXPECT_EQ(latin.text, "Ended caf\xEF\xBF\xBD.");
+    EXPECT_EQ(latin.name, "caf\xe9");
+    EXPECT_EQ(latin.image, "caf\xe9");
+    EXPECT_EQ(latin.undo, UndoData(UndoStart{"/opt/caf\xe9", "/opt/caf\xe9 --\xff", "/home/\xe9"}));
+    // The later line of id 5 is kept as it is, where it stood, not dropped; a kept line keeps its
+    // CR through a rewrite.
     EXPECT_EQ(read.unreadable,
-              (std::vector<UnreadableLogLine>{{5, "garbage line"}, {5, "id=5\ttext=five, second"}}));
+              (std::vector<UnreadableLogLine>{{5, "garbage line\r"}, {5, "id=5\ttext=five, second"}}));
+    const std::string rewritten = log_file_text(read.entries, read.unreadable);
+    EXPECT_NE(rewritten.find("\ngarbage line\r\n"), std::string::npos) << rewritten;
+    const LogText again = read_log_text(rewritten);
+    EXPECT_EQ(again.entries, read.entries);
+    EXPECT_EQ(again.unreadable, read.unreadable);
     EXPECT_TRUE(read_log_text("").entries.empty());
 }
 

@@ -10,6 +10,7 @@
 #ifndef _WIN32
 #include <fcntl.h>
 #include <pthread.h>
+#include <sys/resource.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -511,3 +512,77 @@ TEST(LiveOperations, AChildPausedAndLoggedCountsAsPausedUntilUndone) {
     EXPECT_FALSE(counts_as_paused());
     EXPECT_EQ(undo_label(), "");
 }
+
+#ifndef _WIN32
+namespace {
+
+// What a forked child, as the user it runs as, finds about lowering its own priority.
+enum LoweringFinding : int {
+    refused_lowering = 1,      // action_facts and refusal refuse Lower priority
+    kernel_puts_back = 2,      // the kernel let it lower and then set back its nice value
+    not_root = 4,              // it runs as an ordinary user
+    refusal_said_right = 8,    // the refusal, when given, is the sentence about root's rights
+};
+
+// In a forked child: as user 65534 when asked and run as root, the child checks its own
+// process through the card's path, then tries the lowering and the way back; its exit code
+// holds the findings.
+int lowering_findings(bool as_ordinary_user) {
+    const pid_t child = fork();
+    if (child == 0) {
+        if (as_ordinary_user && geteuid() == 0 &&
+            (setresgid(65534, 65534, 65534) != 0 || setresuid(65534, 65534, 65534) != 0))
+            _exit(64);
+        const ProcessId self = process_identity(static_cast<uint32_t>(getpid()));
+        ProcessInfo member;
+        member.pid = self.pid;
+        member.start_time = self.start_time;
+        AppGroup line;
+        line.key = "self";
+        line.name = "Self";
+        line.lead_pid = self.pid;
+        line.members = {member};
+        Snapshot snapshot;
+        snapshot.apps = {line};
+        ActionLog log;
+        const ActionFacts facts = action_facts(snapshot.apps[0], nullptr, snapshot, log, 0, EndVerdict::Unknown);
+        const std::optional<std::string> refused = refusal(ActionKind::LowerPriority, facts);
+        int findings = geteuid() != 0 ? not_root : 0;
+        if (refused) findings |= refused_lowering;
+        if (!refused || *refused == priority_stays_lowered_sentence)
+            findings |= refusal_said_right;
+        // The kernel's own answer, on this thread, as the operation acts on every thread.
+        errno = 0;
+        const int nice = getpriority(PRIO_PROCESS, 0);
+        const int back = nice_for_priority_class(priority_class_for_nice(nice));
+        const int lowered = nice_for_priority_class(lowered_priority_class(priority_class_for_nice(nice)));
+        if (errno == 0 && setpriority(PRIO_PROCESS, 0, lowered) == 0 && setpriority(PRIO_PROCESS, 0, back) == 0)
+            findings |= kernel_puts_back;
+        _exit(findings);
+    }
+    int status = 0;
+    while (child > 0 && waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    return child > 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+}  // namespace
+
+// Lower priority is refused, before anything is done, exactly where Linux would refuse to put it
+// back: as root it is offered; as an ordinary user (this test's own, or user 65534 from root)
+// the usual limit refuses it, unless the system's limit or a capability allows the way back.
+TEST(LiveOperations, LowerPriorityIsRefusedWhereItCouldNotBePutBack) {
+    for (const bool ordinary : {false, true}) {
+        SCOPED_TRACE(ordinary ? "as an ordinary user" : "as this test runs");
+        const int findings = lowering_findings(ordinary);
+        ASSERT_GE(findings, 0);
+        ASSERT_NE(findings, 64) << "could not become user 65534";
+        EXPECT_TRUE(findings & refusal_said_right) << findings;
+        // Offered exactly where the kernel puts it back.
+        EXPECT_EQ((findings & refused_lowering) != 0, (findings & kernel_puts_back) == 0) << findings;
+        if (!(findings & not_root)) {
+            EXPECT_FALSE(findings & refused_lowering) << findings;
+        }
+    }
+}
+#endif

@@ -614,3 +614,81 @@ TEST(RuleEngine, ForgettingAndTheExpertRows) {
     EXPECT_EQ(world.engine.held[0].rule_id, 0u);
     EXPECT_EQ(rule_rows(world.store, world.engine, nullptr)[1].targets[0].held_since, 1000u);
 }
+
+// A run that ended without putting back its rules' holds left them in the log. The next run's
+// first evaluation holds again those whose process still runs by the entry's identity, for the
+// line that holds it now (one whose rule is gone is put back at once); nothing else is taken.
+// Its exit puts back what it holds with the closing note, and so does an exit before any
+// evaluation, for the holds whose processes still run.
+TEST(RuleEngine, HoldsAnEarlierRunLeftAreHeldAgainAndPutBackAtExit) {
+    const ProcessId editor{10, 5010}, editor_second{11, 5011}, player{20, 5020};
+    const auto earlier_log = [&](uint64_t rule) {
+        ActionLog log;
+        const auto logged = [&](ActionKind kind, uint64_t by_rule, ProcessId id, UndoData undo, uint64_t undoes = 0) {
+            LogEntry entry;
+            entry.id = log.entries.size() + 1;
+            entry.action = LogAction{kind, kind == ActionKind::LimitCores ? 1u : 0u};
+            entry.name = "Editor";
+            entry.pids = {id};
+            entry.text = "x";
+            entry.rule = by_rule;
+            entry.undoes = undoes;
+            entry.undo = std::move(undo);
+            log.entries.push_back(entry);
+        };
+        const UndoPriority normal{{{editor, 32}}};
+        logged(ActionKind::LowerPriority, rule, editor, normal);                                       // 1: held
+        logged(ActionKind::LimitCores, rule, player, UndoCores{{{player, 0xFF}}});                     // 2: held
+        logged(ActionKind::LowerPriority, 99, editor_second, UndoPriority{{{editor_second, 32}}});     // 3: rule gone
+        logged(ActionKind::LowerPriority, rule, {20, 9999}, UndoPriority{{{{20, 9999}, 32}}});         // 4: pid reused
+        logged(ActionKind::LowerPriority, rule, editor, normal);                                       // 5: undone by 6
+        logged(ActionKind::RestorePriority, 0, editor, UndoNone{}, 5);                                 // 6
+        logged(ActionKind::LowerPriority, 0, editor, normal);                                          // 7: the user's
+        logged(ActionKind::Pause, rule, editor, UndoResume{});                                         // 8: a pause
+        logged(ActionKind::LowerPriority, rule, editor, normal);                                       // 9: this run's
+        log.own_ids.insert(9);
+        log_rebuild_index(log);
+        return log;
+    };
+    const auto held_entries = [](const RuleEngine& engine) {
+        std::vector<std::pair<std::string, uint64_t>> held;
+        for (const HeldRuleAction& h : engine.held) held.emplace_back(h.app_key, h.entry_id);
+        return held;
+    };
+    const auto undone = [](const ActionLog& log, std::string_view note) {
+        std::vector<uint64_t> ids;
+        for (const LogEntry& entry : log.entries)
+            if (entry.undoes != 0 && entry.note == note) ids.push_back(entry.undoes);
+        return ids;
+    };
+
+    RuleWorld world;
+    const uint64_t rule = world.add(rule_on(app("editor"), RuleAct::LowerPriority));
+    world.log = earlier_log(rule);
+    world.at(100);
+    EXPECT_EQ(held_entries(world.engine),
+              (std::vector<std::pair<std::string, uint64_t>>{{"editor", 1}, {"player", 2}}));
+    EXPECT_EQ(undone(world.log, "The rule that did this was deleted, so Varnoke put it back."),
+              std::vector<uint64_t>{3});
+    // Taken once: a later evaluation takes nothing again.
+    world.at(110);
+    EXPECT_EQ(world.engine.held.size(), 2u);
+
+    world.fake->set_values.clear();
+    put_back_held_at_exit(world.engine, world.log, &world.snapshot, world.context);
+    EXPECT_EQ(undone(world.log, rule_hold_closing_note), (std::vector<uint64_t>{1, 2}));
+    EXPECT_EQ(world.fake->set_values,
+              (std::vector<std::pair<ProcessId, uint64_t>>{{editor, 32}, {player, 0xFF}}));
+    EXPECT_TRUE(world.engine.held.empty());
+
+    // Closed before its first evaluation: the holds whose processes still run are put back (the
+    // fake's still_running goes by its list of ended processes).
+    RuleWorld early;
+    early.add(rule_on(app("editor"), RuleAct::LowerPriority));
+    early.log = earlier_log(rule);
+    early.fake->gone = {player, {20, 9999}};
+    put_back_held_at_exit(early.engine, early.log, nullptr, early.context);
+    EXPECT_EQ(undone(early.log, rule_hold_closing_note), (std::vector<uint64_t>{1, 3}));
+    EXPECT_EQ(early.fake->set_values,
+              (std::vector<std::pair<ProcessId, uint64_t>>{{editor, 32}, {editor_second, 32}}));
+}

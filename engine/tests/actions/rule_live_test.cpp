@@ -182,6 +182,18 @@ TEST(LiveRules, LowersThePriorityAndPutsItBackOnce) {
     const ProcessId id = started_identity(child.pid());
     LiveRule live(id, RuleAct::LowerPriority);
 
+    // Where this user could not put it back (Linux without root's rights, at the usual limit),
+    // the rule does not lower it at all, and logs why.
+    const std::optional<NiceReadings> nice = read_through(id, read_nice_readings);
+    if (nice && !lowered_nice_goes_back(*nice, nice_for_priority_class(below_normal_priority_class))) {
+        live.run(70, 0.9f);
+        ASSERT_EQ(live.log.entries.size(), 1u);
+        EXPECT_FALSE(live.log.entries[0].action);
+        EXPECT_TRUE(live.log.entries[0].note.starts_with(priority_stays_lowered_sentence)) << live.log.entries[0].note;
+        EXPECT_TRUE(live.engine.held.empty());
+        EXPECT_EQ(read_through(id, read_priority_class), normal_priority_class);
+        return;
+    }
     EXPECT_TRUE(live.run(70, 0.9f));
     ASSERT_EQ(live.log.entries.size(), 1u);
     const LogEntry acted = live.log.entries[0];
@@ -199,14 +211,9 @@ TEST(LiveRules, LowersThePriorityAndPutsItBackOnce) {
     ASSERT_EQ(live.log.entries.size(), 2u);
     const LogEntry& put_back = live.log.entries[1];
     EXPECT_EQ(put_back.undoes, acted.id);
-    if (put_back.pids.empty()) {
-        // Raising a priority again needs root on Linux: the put-back is logged with the refusal.
-        EXPECT_NE(put_back.note, "It calmed down, so the rule put it back.");
-        EXPECT_EQ(read_through(id, read_priority_class), below_normal_priority_class);
-    } else {
-        EXPECT_EQ(put_back.note, "It calmed down, so the rule put it back.");
-        EXPECT_EQ(read_through(id, read_priority_class), normal_priority_class);
-    }
+    EXPECT_EQ(put_back.pids, std::vector<ProcessId>{id});
+    EXPECT_EQ(put_back.note, "It calmed down, so the rule put it back.");
+    EXPECT_EQ(read_through(id, read_priority_class), normal_priority_class);
 }
 
 TEST(LiveRules, LimitsCoresAndPausesUntilItsTimer) {

@@ -3,6 +3,8 @@
 
 #include "actions/carry_out.h"
 #include "actions/fake_action_ops.h"
+#include "scratch_folder.h"
+#include "sys/files.h"
 #include "sys/env.h"
 
 namespace {
@@ -200,6 +202,29 @@ TEST(UndoEntry, StartAgain) {
         }
     }
 }
+
+#ifndef _WIN32
+// A Linux file name need not be UTF-8: an ended program whose file is named in Latin-1 is found
+// and started again from the log as read back from its file.
+TEST(UndoEntry, StartAgainFindsAFileNamedInLatin1) {
+    const ScratchFolder folder;
+    const std::string file = folder.file("caf\xe9");
+    write_bytes(file, "#!/bin/sh\n");
+    const std::string log_file = folder.file("actions.log");
+    write_bytes(log_file, "id=1\twhen=9\taction=end\tname=caf\xe9\timage=caf\xe9\tpids=10@1\ttotal=1\ttext=Ended "
+                          "caf\xe9.\tundo=start\tpath=" + file + "\tcmd=" + file + " -x\n");
+    UndoWorld world;
+    world.log = load_action_log(log_file);
+    world.context.system = OwnSystem::Linux;
+    world.context.ops.path_kind = [](const std::string& path) { return path_kind(path); };
+    world.fake->start_result = 4242u;
+    const std::optional<ActionSummary> summary = undo_entry(world.context, 1, std::nullopt, false);
+    ASSERT_TRUE(summary);
+    EXPECT_EQ(summary->note, "Started again.");
+    ASSERT_EQ(world.fake->started.size(), 1u);
+    EXPECT_EQ(world.fake->started[0].path, file);
+}
+#endif
 
 // Any program of the user can write a line of the log: an elevated copy undoes a line it did not
 // write in this run only where the user's own rights reach, and never to a priority above normal.

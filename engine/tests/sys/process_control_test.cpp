@@ -179,6 +179,32 @@ TEST(NiceValues, OneTableBothWays) {
     for (const Reading& r : readings) EXPECT_EQ(priority_class_for_nice(r.nice), r.priority_class) << r.nice;
 }
 
+// Whether a lowered priority can be put back, from the capability, the process's limit, its nice
+// value now and the one it is lowered to; the way back goes to its class's nice value.
+TEST(NiceValues, ALoweredPriorityGoesBackOnlyWhereLinuxLetsIt) {
+    constexpr uint64_t any = UINT64_MAX;  // RLIM_INFINITY
+    struct Case {
+        const char* name;
+        NiceReadings readings;
+        int32_t lowered;
+        bool back;
+    };
+    const Case cases[] = {
+        {"a user, the usual limit: 5 back to 0", {false, 0, 0}, 5, false},
+        {"a user, at 5 lowered to 19", {false, 0, 5}, 19, false},
+        {"a user whose limit reaches 0 (20)", {false, 20, 0}, 5, true},
+        {"a user whose limit stops at 1 (19)", {false, 19, 0}, 5, false},
+        {"a user whose limit reaches 5 (15), from 5", {false, 15, 5}, 19, true},
+        {"a user, any limit", {false, any, 0}, 5, true},
+        {"the capability", {true, 0, 0}, 5, true},
+        {"the capability, from above normal", {true, 0, -5}, 5, true},
+        {"a user, from above normal", {false, 20, -5}, 5, false},
+        // At 3 it reads as below normal, which goes back to 5: no lower than 5 it was lowered to.
+        {"a user, back no lower than lowered", {false, 0, 3}, 5, true},
+    };
+    for (const Case& c : cases) EXPECT_EQ(lowered_nice_goes_back(c.readings, c.lowered), c.back) << c.name;
+}
+
 // Which road a helper of the installation takes from what this process and the shell read as,
 // and what a start on that road gave. Only Windows shows an elevated copy beside a shell that
 // is not (Wine runs both as administrator), so the decision is held to a table.

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/times.h"
+#include "settings/data_folder.h"
 #include "startup/startup_items.h"
 #include "sys/clock.h"
 #include "sys/env.h"
@@ -27,13 +28,14 @@ void show_built_report(ReportAccess view, ReportResult result) {
     if (view.current_page == PageId::Report) refresh_report_page(view);
 }
 
-// The "save" thread: writes the text and posts the outcome.
+// The "save" thread: writes the text, never into the data folder, and posts the outcome.
 void start_save(ReportAccess view, const std::string& path, std::string text) {
-    Result<NamedThread> thread =
-        start_named_thread("save", default_thread_stack, [gate = view.workers, path, text = std::move(text)] {
-            const Result<void> written = join_crlf(path, text);
-            std::optional<std::string> error;
-            if (!written.ok()) error = save_error_sentence(written.error());
+    Result<NamedThread> thread = start_named_thread(
+        "save", default_thread_stack, [gate = view.workers, path, folder = view.data_folder, text = std::move(text)] {
+            std::optional<std::string> error = report_in_data_folder(path, folder);
+            if (!error)
+                if (const Result<void> written = join_crlf(path, text); !written.ok())
+                    error = save_error_sentence(written.error());
             post_through(gate, [path, error](View& later) { note_saved(later, path, error); });
         });
     if (thread) thread->detach();

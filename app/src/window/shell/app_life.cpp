@@ -287,6 +287,13 @@ void shut_down(AppLife& life) {
         view.short_trace.reset();
     });
     life.ui.with_view(end_actions_at_exit);
+    // What the rules hold is put back and logged, as the timed pauses are.
+    life.ui.with_view([](View& view) {
+        if (!view.action_ops.apply) view.action_ops = system_action_ops();
+        view.rule_context.ops = view.action_ops;
+        put_back_held_at_exit(view.rule_engine, view.action_log, view.latest ? &*view.latest : nullptr,
+                              view.rule_context);
+    });
     // An entry still kept in memory (its write found the lock held) is not lost at exit.
     life.ui.with_view([](View& view) { log_save_unsaved(view.action_log, exit_log_lock_wait_ms); });
     life.ui.with_view(save_rules_at_exit);

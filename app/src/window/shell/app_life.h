@@ -53,7 +53,8 @@ Result<void> start_instance_watcher(AppLife& life, const CopyStamp& self);
 // notification area, then a staged update is put in place and the update workers stop.
 void close_for_exit(View& view);
 
-// The shutdown once the event loop has returned, in order: posting closed; the sampler stopped,
+// The shutdown once the event loop has returned, in order: timed pauses and the rules' holds put
+// back and logged, entries kept in memory written, the rules saved; posting closed; the sampler stopped,
 // woken and joined once it ends (at most sampler_exit_wait_seconds: a tick's system calls can
 // take seconds); the results still queued run (samples dropped); seen.txt saved; instance.txt
 // removed when it names this process; the watcher stopped and the single-instance objects

@@ -632,6 +632,23 @@ TEST(ActionView, AnEntryTheFolderRefusesIsSaidAndTriedOnceAMinute) {
         EXPECT_NE(refused.find(w.folder.file("actions.lock")), std::string::npos) << refused;
         EXPECT_NE(refused.find(c.reason), std::string::npos) << refused;
         EXPECT_TRUE(refused.ends_with(" Varnoke tries again every minute, and when it closes.")) << refused;
+        // The Action log page shows the whole reason, wrapped, at the usual size and at the
+        // smallest, and lays its list out below it.
+        w.show_page(4);
+        for (const QSize size : {QSize(1200, 800), QSize(1000, 700), w.window->minimumSize()}) {
+            w.window->resize(size);
+            w.settle();
+            w.window->grabWindow();
+            QQuickItem* reason = w.item("pageDescription");
+            ASSERT_NE(reason, nullptr) << size.width();
+            EXPECT_EQ(reason->property("text").toString().toStdString(), refused);
+            EXPECT_FALSE(reason->property("truncated").toBool()) << size.width();
+            EXPECT_GT(reason->property("lineCount").toInt(), 1) << size.width();
+            QQuickItem* body = w.item("pageBody4");
+            ASSERT_NE(body, nullptr);
+            EXPECT_GE(body->mapToScene({0, 0}).y(), reason->mapToScene({0, reason->height()}).y()) << size.width();
+        }
+        w.show_page(0);
 
         // The folder takes files again: a sample within the minute leaves the entry waiting.
         release();

@@ -369,14 +369,15 @@ TEST(SharedControls, WidthsFollowTheirTexts) {
     EXPECT_EQ(c.place(pill).x(), c.place(title).x() + title->width() + 6);
     EXPECT_EQ(title->width(), text_width(title));
 
-    // The description 4 under the title; a long one is cut on its one line.
+    // The description 4 under the title; a long one wraps, nothing of it cut.
     ASSERT_NE(c.show("PageHeader { width: 300; title: \"Action log\"; description: \"" + QString("Everything Varnoke did. ").repeated(6) + "\" }"), nullptr);
     QQuickItem* page_title = c.part("pageTitle");
     QQuickItem* description = c.part("pageDescription");
     ASSERT_TRUE(page_title && description);
     EXPECT_EQ(c.place(description).y(), page_title->height() + 4);
-    EXPECT_TRUE(description->property("truncated").toBool());
-    EXPECT_EQ(description->property("lineCount").toInt(), 1);
+    EXPECT_FALSE(description->property("truncated").toBool());
+    EXPECT_GT(description->property("lineCount").toInt(), 1);
+    EXPECT_EQ(c.root->height(), c.place(description).y() + description->height());
 
     // The section heading is upper-cased, accents included, its bottom at 31.
     ASSERT_NE(c.show("ProcessSectionHeader { text: \"Éditeurs · 2\" }"), nullptr);

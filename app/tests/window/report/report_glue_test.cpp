@@ -48,7 +48,8 @@ TEST(ReportView, BuildSaveAndOpen) {
     EXPECT_FALSE(w.report().busy());
 
     // Saved where the dialog says; the file is what users send: a byte-order mark and CR LF.
-    const std::string path = w.folder.file("report.txt");
+    ScratchFolder out;
+    const std::string path = out.file("report.txt");
     w.dialogs->answers = {std::nullopt, path};
     w.click("SaveReportButton");
     EXPECT_EQ(w.item("ReportSavedRow"), nullptr);  // cancelled: nothing changes
@@ -101,7 +102,7 @@ TEST(ReportView, BuildSaveAndOpen) {
     // A second save asks again and never writes over the first file: cancelled, nothing is
     // written; answered, the report goes to the new file and the notice names it.
     const std::string first = read_all(path);
-    const std::string other = w.folder.file("other.txt");
+    const std::string other = out.file("other.txt");
     w.dialogs->answers = {std::nullopt, other};
     w.click("SaveReportButton");
     w.click("SaveReportButton");
@@ -126,6 +127,33 @@ TEST(ReportView, BuildSaveAndOpen) {
     w.dialogs->answers = {std::nullopt};
     w.click("SaveReportButton");
     EXPECT_EQ(w.dialogs->save_folders.back(), saved_in);
+}
+
+// A file of the data folder chosen in the dialog (its "replace it?" answered yes) is left as it
+// was, and the page says why, as --report-file does; so is a --report-to there.
+TEST(ReportView, NeverSavesOverVarnokesOwnFiles) {
+    for (const bool given : {false, true}) {
+        SCOPED_TRACE(given ? "--report-to" : "the dialog");
+        ScratchFolder data;
+        const std::string rules = data.file("rules.txt");
+        const std::string kept = "id=1\ton=1\twho=any\twhat=cpu\tamount=90\tminutes=5\tact=tell\n";
+        write_bytes(rules, kept);
+        std::vector<std::string> args;
+        if (given) args = {"--report-to", rules};
+        PagesWindow w(args);
+        ASSERT_TRUE(w.ui.with_view([&](View& view) { view.data_folder = data.path(); }));
+        w.feed(sample_snapshot({sample_line("other", "Other", AppKind::Apps, {sample_process("Other", 7)})}));
+        w.show_page(9);
+        ASSERT_TRUE(eventually([&] { return !w.report().busy(); }));
+        w.dialogs->answers = {rules};
+        w.click("SaveReportButton");
+        ASSERT_TRUE(eventually([&] { return w.item("SavedNotice") != nullptr; }));
+        EXPECT_EQ(w.text_of("SavedNotice").toStdString(),
+                  "It could not be saved there. " + rules + " is in Varnoke's data folder, " + data.path() +
+                      ", which holds Varnoke's own files. Save the report in another folder.");
+        EXPECT_EQ(w.item("TextButton", "Open it"), nullptr);
+        EXPECT_EQ(read_all(rules), kept);
+    }
 }
 
 // --report-to is written without asking; into a missing folder the page says why, without

@@ -6,6 +6,8 @@
 #include <QProcess>
 #include <gtest/gtest.h>
 
+#include <bit>
+
 #ifndef _WIN32
 #include <signal.h>
 #include <unistd.h>
@@ -13,6 +15,7 @@
 
 #include "../../../engine/tests/scratch_folder.h"
 #include "actions/log_lines.h"
+#include "actions/rule_engine.h"
 #include "child_process.h"
 #include "wait_until.h"
 #include "hardware/driver_library.h"
@@ -24,6 +27,7 @@
 #ifndef _WIN32
 #include "sys/clock.h"
 #include "sys/procfs.h"
+#include "sys/process_control.h"
 #endif
 
 namespace {
@@ -198,6 +202,91 @@ TEST(Program, AStopSignalClosesAsQuitDoes) {
         const std::vector<LogEntry> entries = read_log_text(read_bytes(log)).entries;
         ASSERT_EQ(entries.size(), 2u) << read_bytes(log);
         EXPECT_EQ(entries.back().undoes, 1u);
+    }
+}
+
+// What a rule holds is put back when the window is stopped as Quit does: a lowered priority and a
+// core limit a rule left in the log (its run ended without putting them back) are put back and
+// logged with the closing note, on the very process the entries name.
+TEST(Program, AStopSignalPutsBackWhatTheRulesHold) {
+    ScratchFolder folder;
+    const std::string data = folder.file("data");
+    ASSERT_TRUE(create_folders(data).ok());
+    RunningChild child(spinner_path(), {spinner_path(), "60"});
+    ASSERT_NE(child.pid(), 0u);
+    const ProcessId identity = started_identity(child.pid());
+    const auto opened = [&] {
+        return open_process_checked(identity.pid, identity.start_time,
+                                    process_set_information | process_query_information);
+    };
+    // A rule on the spinner that never fires here.
+    RuleStore store = load_rules(join_path(data, "rules.txt"));
+    Rule rule;
+    rule.who = RuleWho{RuleWho::App, "spinner", "Spinner"};
+    rule.act = RuleAct::LowerPriority;
+    rule.amount = 2;
+    rule.minutes = 60;
+    rule.on = true;
+    const uint64_t rule_id = add_rule(store, rule);
+    ASSERT_NE(rule_id, 0u);
+
+    const auto entry = [&](uint64_t id, LogAction action, UndoData undo) {
+        LogEntry e;
+        e.id = id;
+        e.when = file_time_now();
+        e.action = action;
+        e.name = "Spinner";
+        e.pids = {identity};
+        e.total = 1;
+        e.text = "Acted on Spinner.";
+        e.rule = rule_id;
+        e.undo = std::move(undo);
+        return write_log_line(e) + "\n";
+    };
+    std::string log_text;
+    std::vector<uint64_t> held;
+    // The priority, where this user may put it back (as root; Linux keeps an ordinary user's).
+    const std::optional<NiceReadings> nice = read_nice_readings(opened().handle);
+    const bool priority = children_start_at_normal_priority() && nice &&
+                          lowered_nice_goes_back(*nice, nice_for_priority_class(below_normal_priority_class));
+    if (priority) {
+        ASSERT_EQ(set_priority_class(opened().handle, below_normal_priority_class), std::nullopt);
+        log_text += entry(1, {ActionKind::LowerPriority, 0}, UndoPriority{{{identity, normal_priority_class}}});
+        held.push_back(1);
+    }
+    const std::optional<AffinityMasks> masks = read_affinity(opened().handle);
+    ASSERT_TRUE(masks);
+    const uint64_t allowed = masks->process & masks->system;
+    if (std::popcount(allowed) >= 2) {
+        ASSERT_EQ(set_affinity(opened().handle, allowed & -allowed), std::nullopt);
+        log_text += entry(2, {ActionKind::LimitCores, 1}, UndoCores{{{identity, masks->process}}});
+        held.push_back(2);
+    }
+    if (held.empty()) GTEST_SKIP() << "one core, and a priority this user may not put back";
+    const std::string log = join_path(data, "actions.log");
+    write_bytes(log, log_text);
+
+    QProcess window;
+    start(window, VARNOKE_PROGRAM, folder);
+    const auto pid = static_cast<uint32_t>(window.processId());
+    ASSERT_TRUE(wait_until([&] { return record_in(folder) && record_in(folder)->pid == pid; },
+                           std::chrono::seconds(120)));
+    ASSERT_EQ(::kill(static_cast<pid_t>(pid), SIGTERM), 0);
+    ASSERT_TRUE(window.waitForFinished(120'000));
+    EXPECT_EQ(window.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(window.exitCode(), 0);
+
+    if (priority) {
+        EXPECT_EQ(read_priority_class(opened().handle), normal_priority_class);
+    }
+    EXPECT_EQ(read_affinity(opened().handle)->process, masks->process);
+    const std::vector<LogEntry> entries = read_log_text(read_bytes(log)).entries;
+    ASSERT_EQ(entries.size(), held.size() * 2) << read_bytes(log);
+    for (size_t i = 0; i < held.size(); ++i) {
+        const LogEntry& put_back = entries[held.size() + i];
+        EXPECT_EQ(put_back.undoes, held[i]);
+        EXPECT_EQ(put_back.note, rule_hold_closing_note);
+        EXPECT_EQ(put_back.pids, std::vector<ProcessId>{identity});
     }
 }
 
