@@ -19,6 +19,7 @@
 #include "actions/operations.h"
 #include "child_process.h"
 #include "scratch_folder.h"
+#include "sys/accounts.h"
 #include "sys/elevation.h"
 #include "sys/error_text.h"
 #include "sys/files.h"
@@ -956,7 +957,10 @@ TEST(ActCommand, StartAgainAsRootStartsItAsTheUserItRanAs) {
     std::filesystem::copy_file(fs_path(spinner_path()), fs_path(spinner));
     std::filesystem::permissions(fs_path(programs.path()), std::filesystem::perms::all,
                                  std::filesystem::perm_options::add);
-    const RunAs nobody{65534, 65534, {4242, 65534}};
+    // Its own group and the groups its account gives it: no others are started with.
+    const std::optional<std::vector<uint32_t>> groups = account_groups(65534);
+    if (!groups || groups->empty()) GTEST_SKIP() << "no account entry for user 65534";
+    const RunAs nobody{65534, groups->front(), *groups};
     const Result<uint32_t> started =
         start_process_as(spinner, quote_command_line({spinner, "60"}), programs.path(), nobody);
     if (!started && started.error().code == EACCES)
@@ -991,6 +995,46 @@ TEST(ActCommand, StartAgainAsRootStartsItAsTheUserItRanAs) {
     EXPECT_EQ(apply_process_op(ActionKind::End, 0, {copy}, std::nullopt, current_process_id()).done,
               std::vector<ProcessId>{copy});
 }
+// As root, Start again of a program that ran as root, in a folder another user owns and whose
+// file that user then replaced with a script, starts nothing and says why.
+TEST(ActCommand, StartAgainAsRootRunsNoFileAnotherUserReplaced) {
+    if (!is_elevated()) GTEST_SKIP() << "only root's Start again could give root's rights";
+    const std::optional<std::vector<uint32_t>> groups = account_groups(65534);
+    if (!groups || groups->empty()) GTEST_SKIP() << "no account entry for user 65534";
+    ScratchFolder folder;
+    const ScratchFolder programs;
+    const std::string spinner = programs.file("spinner");
+    std::filesystem::copy_file(fs_path(spinner_path()), fs_path(spinner));
+    ASSERT_EQ(chown(programs.path().c_str(), 65534, 65534), 0);
+    std::filesystem::permissions(fs_path(programs.path()), std::filesystem::perms::owner_all |
+                                                               std::filesystem::perms::group_exec |
+                                                               std::filesystem::perms::others_exec);
+    const Result<uint32_t> started = start_process(spinner, quote_command_line({spinner, "60"}), std::nullopt, false);
+    ASSERT_TRUE(started) << started.error().message;
+    started_identity(*started);
+    const ActRun ended = act(folder, {"--act", "end", "--pid", std::to_string(*started), "--yes"});
+    ASSERT_EQ(ended.code, 0u) << ended.text;
+    ASSERT_TRUE(has_line(ended.text, "Undo: Start again (" + typed_for(folder) + " --act undo --entry 1)")) << ended.text;
+
+    // The folder's user puts a script of theirs at the program's name.
+    const std::string marker = programs.file("ran-as.txt");
+    const std::string replace = "mv spinner kept && printf '#!/bin/sh\\nid > ran-as.txt\\n' > spinner.new && "
+                                "chmod 755 spinner.new && mv spinner.new spinner";
+    const Result<uint32_t> user = start_process_as("/bin/sh", quote_command_line({"sh", "-c", replace}),
+                                                   programs.path(), RunAs{65534, groups->front(), *groups});
+    if (!user && user.error().code == EACCES) GTEST_SKIP() << "user 65534 may not reach " << programs.path();
+    ASSERT_TRUE(user) << user.error().message;
+    ASSERT_TRUE(wait_until([&] { return exists(programs.file("kept")) && exists(spinner); }));
+    struct stat replaced {};
+    ASSERT_EQ(stat(spinner.c_str(), &replaced), 0);
+    ASSERT_EQ(replaced.st_uid, 65534u);
+
+    const ActRun again = act(folder, {"--act", "undo", "--entry", "1"});
+    EXPECT_NE(again.code, 0u) << again.text;
+    EXPECT_NE(again.text.find("Not started: it ran as root"), std::string::npos) << again.text;
+    EXPECT_FALSE(exists(marker)) << read_bytes(marker);
+}
+
 #endif
 
 // An entry that could not be saved is gone when --act ends, and the next saved entry takes its

@@ -118,7 +118,8 @@ std::optional<RunAs> process_run_as(const ProcessHandle& process);
 
 // Linux: as start_process, with the program's user, group and supplementary groups set to
 // run_as before it runs (only root may change them), and that user's environment, not ours
-// (login_environment); run_as's user is never root. Windows: not supported (ERROR_NOT_SUPPORTED).
+// (login_environment); run_as's user is never root, and its group and groups are among those its
+// account entries give it (groups_given; EPERM otherwise). Windows: not supported (ERROR_NOT_SUPPORTED).
 Result<uint32_t> start_process_as(const std::string& path, const std::string& command_line,
                                   const std::optional<std::string>& folder, const RunAs& run_as);
 

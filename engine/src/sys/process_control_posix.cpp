@@ -23,6 +23,7 @@
 #include <thread>
 
 #include "base/text.h"
+#include "sys/accounts.h"
 #include "sys/files.h"
 #include "sys/login_environment.h"
 #include "sys/procfs.h"
@@ -369,6 +370,10 @@ Result<uint32_t> start_process_as(const std::string& path, const std::string& co
     if (run_as.uid == 0 || run_as.uid == unchanged || run_as.gid == unchanged ||
         std::find(run_as.groups.begin(), run_as.groups.end(), unchanged) != run_as.groups.end())
         return Error{"The program could not be started.", static_cast<uint32_t>(EPERM)};
+    // Nor with a group its user's account entries do not give it.
+    const std::optional<std::vector<uint32_t>> account = account_groups(run_as.uid);
+    if (!account || !groups_given(run_as, *account))
+        return Error{"Its user's account does not give it the groups it would run with.", static_cast<uint32_t>(EPERM)};
     return start_detached(path, command_line, folder, &run_as);
 }
 

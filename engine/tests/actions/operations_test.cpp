@@ -315,6 +315,22 @@ TEST(RestartPlan, RightsAndParent) {
          {R::AsNotedUser, W::NotThisRun}},
         {"no fewer rights, ours", {true, false, true, true, ended, same, true, false},
          {R::OwnRightsUnderShell, W::None, true}},
+        // Root's rights go only to the file ended, where no other user can change it or its way.
+        {"no fewer rights, ours, replaced", {true, false, true, true, ended, replaced, true, false},
+         {R::UserUnknown, W::FileReplaced}},
+        {"no fewer rights, ours, another user may change it", {true, false, true, true, ended, writable, true, false},
+         {R::UserUnknown, W::UserMayChange}},
+        {"no fewer rights, ours, not held", {true, false, true, true, ended, std::nullopt, true, false},
+         {R::UserUnknown, W::FileUnknown}},
+        {"no fewer rights, ours, not noted at End", {true, false, true, true, std::nullopt, same, true, false},
+         {R::UserUnknown, W::FileUnknown}},
+        {"no fewer rights, root's rights over a user's, replaced",
+         {true, false, true, true, ended, replaced, true, false, 1000}, {R::AsNotedUser, W::FileReplaced}},
+        // Never with a group the user's own account does not give.
+        {"no fewer rights, groups its account does not give", {true, false, false, true, ended, same, true, false, 65534,
+         false}, {R::GroupsNotGiven, W::None}},
+        {"no fewer rights, root's rights withheld, groups not given",
+         {true, false, true, true, ended, replaced, true, false, 1000, false}, {R::GroupsNotGiven, W::FileReplaced}},
         {"no fewer rights, not elevated", {false, false, false, true, ended, same, true, false}, {R::ShellRights, W::None}},
     };
     for (const Case& c : cases) EXPECT_EQ(restart_plan(c.readings), c.plan) << c.name;
