@@ -1035,6 +1035,41 @@ TEST(ActCommand, StartAgainAsRootRunsNoFileAnotherUserReplaced) {
     EXPECT_FALSE(exists(marker)) << read_bytes(marker);
 }
 
+// A data folder other users may write, or (as root) one another user owns, is neither read nor
+// written: a Start again it holds starts nothing, and the sentence says whose it is. Nor does one
+// of root's own start a program with groups its user's account does not give it.
+TEST(ActCommand, AnotherUsersDataFolderAndGroupsNotGivenStartNothing) {
+    const ScratchFolder out;
+    std::filesystem::permissions(fs_path(out.path()), std::filesystem::perms::all);
+    const std::string marker = out.file("id.txt");
+    const std::string forged = "# h\nid=3\twhen=134417919787206890\taction=end\tname=x\ttext=y\tundo=start\t"
+                               "path=/bin/sh\tcmd=sh -c \"id > " + marker + "\"\trun-as=65534:0:0,6,42\n";
+    const auto refused_with = [&](const ScratchFolder& folder, const std::string& sentence) {
+        write_bytes(folder.file("actions.log"), forged);
+        const ActRun undone = act(folder, {"--act", "undo", "--entry", "3"});
+        EXPECT_NE(undone.code, 0u) << undone.text;
+        EXPECT_NE(undone.text.find(sentence), std::string::npos) << undone.text;
+        EXPECT_FALSE(exists(marker)) << read_bytes(marker);
+    };
+    {
+        const ScratchFolder open;
+        std::filesystem::permissions(fs_path(open.path()), std::filesystem::perms::all);
+        refused_with(open, "Varnoke keeps nothing in its data folder " + open.path() +
+                               ": other users of this PC may write in it or rename it");
+    }
+    if (!is_elevated()) GTEST_SKIP() << "only root may give a folder to another user";
+    {
+        const ScratchFolder users;
+        ASSERT_EQ(chown(users.path().c_str(), 65534, 65534), 0);
+        const std::optional<std::string> name = account_name(65534);
+        refused_with(users, "Varnoke keeps nothing in its data folder " + users.path() +
+                                ": another user of this PC owns it or a folder on its way (" +
+                                (name ? *name + ", " : std::string()) + "user id 65534)");
+    }
+    const ScratchFolder roots;
+    refused_with(roots, "Not started: it ran as user 65534 with a group that user's own account does not give it.");
+}
+
 #endif
 
 // An entry that could not be saved is gone when --act ends, and the next saved entry takes its

@@ -42,8 +42,9 @@ struct OthersOnWay {
 // a folder above those without the sticky bit, which keeps others from renaming the names in it.
 OthersOnWay others_on_way(const std::vector<OwnerReading>& way, size_t close, uint32_t user, uint32_t user_group);
 
-// The readings of path and of each folder above it to the root, each without following a link;
-// none when one cannot be read (a missing path among them), and on Windows.
+// The readings of path and of each folder above it to the root, each without following a link
+// (a link reads with mode 0); none when one cannot be read (a missing path among them), and on
+// Windows.
 std::optional<std::vector<OwnerReading>> read_way_owners(const std::string& path);
 
 // This process's effective group (Linux); 0 on Windows.

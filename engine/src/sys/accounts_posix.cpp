@@ -54,8 +54,9 @@ std::optional<std::vector<OwnerReading>> read_way_owners(const std::string& path
     for (;;) {
         struct stat info {};
         if (lstat(at.c_str(), &info) != 0) return std::nullopt;
-        way.push_back({static_cast<uint32_t>(info.st_uid), static_cast<uint32_t>(info.st_gid),
-                       static_cast<uint32_t>(info.st_mode & 07777)});
+        // A link's own mode means nothing: it is never written through.
+        const uint32_t mode = S_ISLNK(info.st_mode) ? 0 : static_cast<uint32_t>(info.st_mode & 07777);
+        way.push_back({static_cast<uint32_t>(info.st_uid), static_cast<uint32_t>(info.st_gid), mode});
         if (at == "/" || at.empty()) break;
         const std::string above = parent_folder(at);
         at = above.empty() ? "/" : above;
