@@ -177,6 +177,10 @@ ProcessOpResult apply_process_op(ActionKind kind, uint32_t value, const std::vec
 std::optional<RestartFacts> process_token_facts(uint32_t pid, uint64_t start_time) {
     const CheckedProcess opened = open_process_checked(pid, start_time, process_query_limited_information);
     if (!opened) return std::nullopt;
+    // Another account's program is not started again under this desktop's user.
+    if (const std::optional<RestartAccounts> accounts = read_restart_accounts(opened.handle);
+        accounts && !restart_account_allowed(*accounts))
+        return std::nullopt;
     auto path = process_image_path(opened.handle);
     if (!path) return std::nullopt;
     auto command_line = process_command_line(opened.handle);
@@ -193,6 +197,11 @@ std::optional<RestartFacts> process_token_facts(uint32_t pid, uint64_t start_tim
         facts.file = ended_program_file(running_image_identity(reader.handle), at_path);
     }
     return facts;
+}
+
+bool restart_account_allowed(const RestartAccounts& accounts) {
+    if (!accounts.process) return false;
+    return accounts.process == accounts.shell || accounts.process == accounts.ours;
 }
 
 RestartPlan restart_plan(const RestartReadings& readings) {

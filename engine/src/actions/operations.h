@@ -67,8 +67,14 @@ ProcessOpResult apply_process_op(ActionKind kind, uint32_t value, const std::vec
                                  std::optional<ProcessId> restart_target, uint32_t own_pid);
 
 // The program file (and which file it is), command line, folder and elevation of a running
-// process.
+// process; none for one that ran under an account it may not start again as
+// (restart_account_allowed).
 std::optional<RestartFacts> process_token_facts(uint32_t pid, uint64_t start_time);
+
+// Whether a program that ran under these accounts may be started again: only where it ran as the
+// desktop user (the shell's account) or as this program's own account, never another account's
+// file and command line under the desktop user's shell; not when its account cannot be read.
+bool restart_account_allowed(const RestartAccounts& accounts);
 
 // ---- Start again ----
 
@@ -170,7 +176,8 @@ std::vector<ProcessId> collect_descendants(const std::vector<AppGroup>& lines, c
 
 // The process whose restart facts are worth keeping when the target is ended: the top of the
 // line, unless Windows starts and restarts it itself, or it is a packaged app, a service host,
-// critical, or a browser's sub-process.
+// critical, or a browser's sub-process. Its account is checked when its facts are read
+// (process_token_facts).
 std::optional<ProcessId> restart_candidate(const AppGroup& line, const ProcessInfo* member,
                                            const std::vector<AppGroup>& lines);
 

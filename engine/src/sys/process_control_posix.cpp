@@ -382,6 +382,8 @@ std::optional<RunAs> process_run_as(const ProcessHandle& process) {
     return status ? proc_run_as(*status) : std::nullopt;
 }
 
+std::optional<RestartAccounts> read_restart_accounts(const ProcessHandle&) { return std::nullopt; }
+
 // Every program started here is handed to init, as Windows hands it to the shell.
 bool desktop_shell_runs() { return true; }
 

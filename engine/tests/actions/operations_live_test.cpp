@@ -395,6 +395,25 @@ TEST(LiveOperations, StartAgainStartsAPlainProgram) {
 #endif
 }
 
+// A program of this test's own account keeps what starting it again needs; Windows reads its
+// token's account as ours (Linux starts it again as the user it ran as instead).
+TEST(LiveOperations, AChildOfOurAccountMayStartAgain) {
+    RunningChild child(spinner_path(), {spinner_path(), "60"});
+    ASSERT_NE(child.pid(), 0u);
+    const ProcessId id = started_identity(child.pid());
+    const std::optional<RestartAccounts> accounts =
+        read_through(id, process_query_limited_information, read_restart_accounts);
+#ifdef _WIN32
+    ASSERT_TRUE(accounts);
+    EXPECT_TRUE(accounts->process);
+    EXPECT_EQ(accounts->process, accounts->ours);
+    EXPECT_TRUE(restart_account_allowed(*accounts));
+#else
+    EXPECT_FALSE(accounts);
+#endif
+    EXPECT_TRUE(process_token_facts(id.pid, id.start_time));
+}
+
 #ifdef _WIN32
 TEST(LiveOperations, StartAgainAsTheUserNeedsAShell) {
     if (GetShellWindow()) GTEST_SKIP() << "a desktop shell runs here";

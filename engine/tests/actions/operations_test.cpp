@@ -263,6 +263,36 @@ TEST(OperationRules, WindowsToClose) {
     EXPECT_TRUE(windows_to_close(windows, {900}).empty());  // the frame stands for its content's process
 }
 
+// Start again runs a program only under the account it ran under: the desktop user's (the
+// shell's) or this program's own, as Windows reads their tokens; never another account's.
+TEST(RestartAccount, OnlyTheDesktopUsersOrOurOwn) {
+    const std::string user = "S-1-5-21-1-2-3-1001";
+    const std::string admin = "S-1-5-21-1-2-3-500";
+    const std::string other = "S-1-5-21-1-2-3-1002";
+    const std::string system = "S-1-5-18";
+    const std::string local_service = "S-1-5-19";
+    struct Case {
+        const char* name;
+        RestartAccounts accounts;
+        bool allowed;
+    };
+    const Case cases[] = {
+        {"the desktop user's", {user, user, user}, true},
+        {"another signed-in user's", {other, user, user}, false},
+        {"the system's", {system, user, user}, false},
+        {"a service account's", {local_service, user, user}, false},
+        {"another's, this copy elevated by an administrator at the user's desktop", {other, admin, user}, false},
+        {"the administrator's own, this copy elevated by them", {admin, admin, user}, true},
+        {"the desktop user's, this copy elevated by an administrator", {user, admin, user}, true},
+        {"no shell runs: ours", {user, user, std::nullopt}, true},
+        {"no shell runs: another's", {other, user, std::nullopt}, false},
+        {"the shell's token unread: ours", {user, user, std::nullopt}, true},
+        {"its token unread", {std::nullopt, user, user}, false},
+        {"nothing but its own read", {user, std::nullopt, std::nullopt}, false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(restart_account_allowed(c.accounts), c.allowed) << c.name;
+}
+
 // Start again: administrator rights only for the file that was ended, where the user's own
 // rights change neither it nor its folder; the desktop shell is the parent whenever it runs.
 TEST(RestartPlan, RightsAndParent) {
