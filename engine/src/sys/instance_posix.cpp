@@ -55,13 +55,35 @@ bool own_lock_file(int fd) {
     return fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == geteuid();
 }
 
-bool socket_address(const std::string& path, sockaddr_un& address) {
-    std::memset(&address, 0, sizeof address);
-    address.sun_family = AF_UNIX;
-    if (path.size() >= sizeof address.sun_path) return false;
-    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-    return true;
-}
+// A socket's address: its path, or where that is too long for one (a deep data folder), the way
+// through a descriptor of its folder ("/proc/self/fd/<n>/<name>"), held while the address is used.
+class SocketAddress {
+public:
+    explicit SocketAddress(const std::string& path) {
+        address_.sun_family = AF_UNIX;
+        std::string usable = path;
+        if (usable.size() >= sizeof address_.sun_path) {
+            folder_ = open(parent_folder(path).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+            if (folder_ < 0) return;
+            usable = "/proc/self/fd/" + std::to_string(folder_) + "/" + path.substr(path.rfind('/') + 1);
+            if (usable.size() >= sizeof address_.sun_path) return;
+        }
+        std::memcpy(address_.sun_path, usable.c_str(), usable.size() + 1);
+        valid_ = true;
+    }
+    SocketAddress(const SocketAddress&) = delete;
+    SocketAddress& operator=(const SocketAddress&) = delete;
+    ~SocketAddress() {
+        if (folder_ >= 0) close(folder_);
+    }
+    bool valid() const { return valid_; }
+    const sockaddr* get() const { return reinterpret_cast<const sockaddr*>(&address_); }
+
+private:
+    sockaddr_un address_{};
+    int folder_ = -1;
+    bool valid_ = false;
+};
 
 // The lock file at path opened, without following a link, and locked, or -1 with errno set
 // (EWOULDBLOCK: a copy holds it; EACCES: it is not a file of this user's own).
@@ -185,16 +207,16 @@ ClaimResult try_claim_instance(std::string_view data_folder, std::string_view mu
     }
     native->lock_path = lock_path;
     // The lock is ours: a socket file left by a copy that died is stale.
-    sockaddr_un address;
     const std::string socket_path = join_path(parent_folder(lock_path), object_name(event_name) + ".sock");
+    const SocketAddress address(socket_path);
     result.attempt = ClaimAttempt::EventFailed;
-    if (!socket_address(socket_path, address) || pipe2(native->stop_pipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+    if (!address.valid() || pipe2(native->stop_pipe, O_CLOEXEC | O_NONBLOCK) != 0) {
         result.error = ENAMETOOLONG;
         return result;
     }
     unlink(socket_path.c_str());
     native->listen_fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    if (native->listen_fd < 0 || bind(native->listen_fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+    if (native->listen_fd < 0 || bind(native->listen_fd, address.get(), sizeof(sockaddr_un)) != 0 ||
         listen(native->listen_fd, 16) != 0) {
         result.error = static_cast<uint32_t>(errno);
         return result;
@@ -222,11 +244,11 @@ bool instance_mutex_held(std::string_view data_folder, std::string_view mutex_na
 }
 
 std::optional<uint32_t> signal_instance_event(std::string_view data_folder, std::string_view event_name) {
-    sockaddr_un address;
-    if (!socket_address(object_path(data_folder, event_name, ".sock"), address)) return instance_error_file_not_found;
+    const SocketAddress address(object_path(data_folder, event_name, ".sock"));
+    if (!address.valid()) return instance_error_file_not_found;
     const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) return static_cast<uint32_t>(errno);
-    const bool connected = connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    const bool connected = connect(fd, address.get(), sizeof(sockaddr_un)) == 0;
     const int error = errno;
     close(fd);
     if (!connected) return windows_code(error);

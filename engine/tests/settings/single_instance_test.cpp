@@ -367,8 +367,11 @@ TEST(SingleInstance, AnotherUsersLockFileKeepsNoCopyOut) {
         ASSERT_EQ(::chown(theirs.path().c_str(), 65534, 65534), 0);
     }
     const EnvOverride tmp("TMPDIR", temp.path().c_str()), runtime("XDG_RUNTIME_DIR", theirs.path().c_str());
-    ScratchFolder folder;
-    const InstanceNames names = instance_object_names(folder.path());
+    // Deep enough that a socket in it is named only through a descriptor of its folder.
+    const ScratchFolder scratch;
+    const std::string folder = join_path(scratch.path(), std::string(80, 'd'));
+    ASSERT_TRUE(create_folders(folder));
+    const InstanceNames names = instance_object_names(folder);
     const std::string old_name = join_path(temp.path(), "Varnoke-" + names.hash + ".lock");
     write_bytes(old_name, "");
     if (root) {
@@ -384,7 +387,7 @@ TEST(SingleInstance, AnotherUsersLockFileKeepsNoCopyOut) {
     EXPECT_EQ(std::filesystem::status(fs_path(own)).permissions() & std::filesystem::perms::all,
               std::filesystem::perms::owner_all);
     EXPECT_TRUE(exists(join_path(own, "Varnoke-" + names.hash + ".lock")));
-    EXPECT_EQ(find_running_instance(folder.path()).kind, RunningInstance::Running);
+    EXPECT_EQ(find_running_instance(folder).kind, RunningInstance::Running);
     claim.reset();
     ::close(held);
     if (!root) return;
@@ -399,11 +402,17 @@ TEST(SingleInstance, AnotherUsersLockFileKeepsNoCopyOut) {
     const int planted_held = ::open(planted.c_str(), O_RDONLY | O_CLOEXEC);
     ASSERT_GE(planted_held, 0);
     ASSERT_EQ(::flock(planted_held, LOCK_EX | LOCK_NB), 0);
-    EXPECT_EQ(find_running_instance(folder.path()).kind, RunningInstance::NotRunning);
+    EXPECT_EQ(find_running_instance(folder).kind, RunningInstance::NotRunning);
     claim = claim_single_instance(launch_of(folder, {"1.0.0", 1}));
     ASSERT_NE(claim, nullptr);
-    EXPECT_TRUE(exists(folder.file("Varnoke-" + names.hash + ".lock")));
-    EXPECT_EQ(find_running_instance(folder.path()).kind, RunningInstance::Running);
+    EXPECT_TRUE(exists(join_path(folder, "Varnoke-" + names.hash + ".lock")));
+    // A later launch reaches it through the socket there.
+    const std::optional<uint32_t> signalled = signal_instance_event(folder, names.event);
+    EXPECT_EQ(signalled, std::nullopt);
+    if (!signalled) {
+        EXPECT_TRUE(claim->wait_for_signal());
+    }
+    EXPECT_EQ(find_running_instance(folder).kind, RunningInstance::Running);
     ::close(planted_held);
 }
 #endif
