@@ -50,7 +50,8 @@ DataFolderReadings data_folder_readings(const std::vector<std::string>& args) {
     // Read from the data folder, or from the folder it would be made in.
     for (std::string at = chosen; !at.empty(); at = parent_folder(at)) {
         if (const std::optional<std::vector<OwnerReading>> way = read_way_owners(at)) {
-            readings.others_may_write = others_on_way(*way, at == chosen ? 1 : 0, *readings.user, own_group_id()).may_write;
+            const size_t close = at == chosen ? 1 : 0;
+            readings.others_may_write = others_on_way(*way, close, *readings.user, own_group_id()).may_write;
             break;
         }
     }

@@ -3,7 +3,9 @@
 #include <algorithm>
 
 bool groups_given(const RunAs& run_as, const std::vector<uint32_t>& account) {
-    const auto given = [&](uint32_t group) { return std::find(account.begin(), account.end(), group) != account.end(); };
+    const auto given = [&](uint32_t group) {
+        return std::find(account.begin(), account.end(), group) != account.end();
+    };
     return given(run_as.gid) && std::all_of(run_as.groups.begin(), run_as.groups.end(), given);
 }
 
