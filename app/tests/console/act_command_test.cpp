@@ -20,6 +20,7 @@
 #include "base/text.h"
 #include "child_process.h"
 #include "scratch_folder.h"
+#include "sys/accounts.h"
 #include "sys/elevation.h"
 #include "sys/error_text.h"
 #include "sys/files.h"
@@ -993,7 +994,10 @@ TEST(ActCommand, StartAgainAsRootStartsItAsTheUserItRanAs) {
     std::filesystem::copy_file(fs_path(spinner_path()), fs_path(spinner));
     std::filesystem::permissions(fs_path(programs.path()), std::filesystem::perms::all,
                                  std::filesystem::perm_options::add);
-    const RunAs nobody{65534, 65534, {4242, 65534}};
+    // Its own group and the groups its account gives it: no others are started with.
+    const std::optional<std::vector<uint32_t>> groups = account_groups(65534);
+    if (!groups || groups->empty()) GTEST_SKIP() << "no account entry for user 65534";
+    const RunAs nobody{65534, groups->front(), *groups};
     const Result<uint32_t> started =
         start_process_as(spinner, quote_command_line({spinner, "60"}), programs.path(), nobody);
     if (!started && started.error().code == EACCES)
@@ -1060,6 +1064,81 @@ TEST(ActCommand, AnotherRunsPauseOfAnotherUsersProgramIsHeldBackInVarnokesWords)
     EXPECT_EQ(process_state(*started), 'T');
     EXPECT_EQ(apply_process_op(ActionKind::End, 0, {child}, std::nullopt, current_process_id()).done,
               std::vector<ProcessId>{child});
+}
+
+// As root, Start again of a program that ran as root, in a folder another user owns and whose
+// file that user then replaced with a script, starts nothing and says why.
+TEST(ActCommand, StartAgainAsRootRunsNoFileAnotherUserReplaced) {
+    if (!is_elevated()) GTEST_SKIP() << "only root's Start again could give root's rights";
+    const std::optional<std::vector<uint32_t>> groups = account_groups(65534);
+    if (!groups || groups->empty()) GTEST_SKIP() << "no account entry for user 65534";
+    ScratchFolder folder;
+    const ScratchFolder programs;
+    const std::string spinner = programs.file("spinner");
+    std::filesystem::copy_file(fs_path(spinner_path()), fs_path(spinner));
+    ASSERT_EQ(chown(programs.path().c_str(), 65534, 65534), 0);
+    std::filesystem::permissions(fs_path(programs.path()), std::filesystem::perms::owner_all |
+                                                               std::filesystem::perms::group_exec |
+                                                               std::filesystem::perms::others_exec);
+    const Result<uint32_t> started = start_process(spinner, quote_command_line({spinner, "60"}), std::nullopt, false);
+    ASSERT_TRUE(started) << started.error().message;
+    started_identity(*started);
+    const ActRun ended = act(folder, {"--act", "end", "--pid", std::to_string(*started), "--yes"});
+    ASSERT_EQ(ended.code, 0u) << ended.text;
+    ASSERT_TRUE(has_line(ended.text, "Undo: Start again (" + typed_for(folder) + " --act undo --entry 1)")) << ended.text;
+
+    // The folder's user puts a script of theirs at the program's name.
+    const std::string marker = programs.file("ran-as.txt");
+    const std::string replace = "mv spinner kept && printf '#!/bin/sh\\nid > ran-as.txt\\n' > spinner.new && "
+                                "chmod 755 spinner.new && mv spinner.new spinner";
+    const Result<uint32_t> user = start_process_as("/bin/sh", quote_command_line({"sh", "-c", replace}),
+                                                   programs.path(), RunAs{65534, groups->front(), *groups});
+    if (!user && user.error().code == EACCES) GTEST_SKIP() << "user 65534 may not reach " << programs.path();
+    ASSERT_TRUE(user) << user.error().message;
+    ASSERT_TRUE(wait_until([&] { return exists(programs.file("kept")) && exists(spinner); }));
+    struct stat replaced {};
+    ASSERT_EQ(stat(spinner.c_str(), &replaced), 0);
+    ASSERT_EQ(replaced.st_uid, 65534u);
+
+    const ActRun again = act(folder, {"--act", "undo", "--entry", "1"});
+    EXPECT_NE(again.code, 0u) << again.text;
+    EXPECT_NE(again.text.find("Not started: it ran as root"), std::string::npos) << again.text;
+    EXPECT_FALSE(exists(marker)) << read_bytes(marker);
+}
+
+// A data folder other users may write, or (as root) one another user owns, is neither read nor
+// written: a Start again it holds starts nothing, and the sentence says whose it is. Nor does one
+// of root's own start a program with groups its user's account does not give it.
+TEST(ActCommand, AnotherUsersDataFolderAndGroupsNotGivenStartNothing) {
+    const ScratchFolder out;
+    std::filesystem::permissions(fs_path(out.path()), std::filesystem::perms::all);
+    const std::string marker = out.file("id.txt");
+    const std::string forged = "# h\nid=3\twhen=134417919787206890\taction=end\tname=x\ttext=y\tundo=start\t"
+                               "path=/bin/sh\tcmd=sh -c \"id > " + marker + "\"\trun-as=65534:0:0,6,42\n";
+    const auto refused_with = [&](const ScratchFolder& folder, const std::string& sentence) {
+        write_bytes(folder.file("actions.log"), forged);
+        const ActRun undone = act(folder, {"--act", "undo", "--entry", "3"});
+        EXPECT_NE(undone.code, 0u) << undone.text;
+        EXPECT_NE(undone.text.find(sentence), std::string::npos) << undone.text;
+        EXPECT_FALSE(exists(marker)) << read_bytes(marker);
+    };
+    {
+        const ScratchFolder open;
+        std::filesystem::permissions(fs_path(open.path()), std::filesystem::perms::all);
+        refused_with(open, "Varnoke keeps nothing in its data folder " + open.path() +
+                               ": other users of this PC may write in it or rename it");
+    }
+    if (!is_elevated()) GTEST_SKIP() << "only root may give a folder to another user";
+    {
+        const ScratchFolder users;
+        ASSERT_EQ(chown(users.path().c_str(), 65534, 65534), 0);
+        const std::optional<std::string> name = account_name(65534);
+        refused_with(users, "Varnoke keeps nothing in its data folder " + users.path() +
+                                ": another user of this PC owns it or a folder on its way (" +
+                                (name ? *name + ", " : std::string()) + "user id 65534)");
+    }
+    const ScratchFolder roots;
+    refused_with(roots, "Not started: it ran as user 65534 with a group that user's own account does not give it.");
 }
 #else
 // Wine runs everything elevated with no desktop shell, so the console's undo of its own pause,

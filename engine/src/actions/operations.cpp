@@ -10,6 +10,7 @@
 #include "base/unicode.h"
 #include "processes/naming.h"
 #include "processes/program_windows.h"
+#include "sys/accounts.h"
 #include "sys/elevation.h"
 #include "sys/env.h"
 
@@ -176,6 +177,10 @@ ProcessOpResult apply_process_op(ActionKind kind, uint32_t value, const std::vec
 std::optional<RestartFacts> process_token_facts(uint32_t pid, uint64_t start_time) {
     const CheckedProcess opened = open_process_checked(pid, start_time, process_query_limited_information);
     if (!opened) return std::nullopt;
+    // Another account's program is not started again under this desktop's user.
+    if (const std::optional<RestartAccounts> accounts = read_restart_accounts(opened.handle);
+        accounts && !restart_account_allowed(*accounts))
+        return std::nullopt;
     auto path = process_image_path(opened.handle);
     if (!path) return std::nullopt;
     auto command_line = process_command_line(opened.handle);
@@ -194,20 +199,27 @@ std::optional<RestartFacts> process_token_facts(uint32_t pid, uint64_t start_tim
     return facts;
 }
 
+bool restart_account_allowed(const RestartAccounts& accounts) {
+    if (!accounts.process) return false;
+    return accounts.process == accounts.shell || accounts.process == accounts.ours;
+}
+
 RestartPlan restart_plan(const RestartReadings& readings) {
     if (!readings.elevated)
         return {readings.shell ? RestartRoad::ShellRights : RestartRoad::OwnRightsOwnChild, AdminWithheld::None};
     const auto shell_rights = [&](AdminWithheld why) {
         if (!readings.fewer_rights) {
             const bool user_known = readings.ran_as_user && *readings.ran_as_user != 0;
-            return RestartPlan{user_known ? RestartRoad::AsNotedUser : RestartRoad::UserUnknown, why};
+            if (!user_known) return RestartPlan{RestartRoad::UserUnknown, why};
+            return RestartPlan{readings.groups_given ? RestartRoad::AsNotedUser : RestartRoad::GroupsNotGiven, why};
         }
         return RestartPlan{readings.shell ? RestartRoad::ShellRights : RestartRoad::NoShell, why};
     };
     if (!readings.admin) return shell_rights(AdminWithheld::None);
     if (!readings.this_run) return shell_rights(AdminWithheld::NotThisRun);
-    // Without a split token every program of the user has these rights already.
-    if (readings.rights_apart) {
+    // Without a split token every program of the user has these rights already; but where the
+    // system gives none fewer by itself (Linux as root), what starts is root's, and so is checked.
+    if (readings.rights_apart || !readings.fewer_rights) {
         if (!readings.ended || !readings.held) return shell_rights(AdminWithheld::FileUnknown);
         if (readings.held->identity != *readings.ended) return shell_rights(AdminWithheld::FileReplaced);
         if (readings.held->user_may_change) return shell_rights(AdminWithheld::UserMayChange);
@@ -219,6 +231,7 @@ RestartPlan restart_plan(const RestartReadings& readings) {
 }
 
 StartAgainOutcome start_again(const UndoStart& start, const std::optional<std::string>& folder, bool this_run) {
+    constexpr uint32_t not_permitted = 1;  // EPERM
     RestartReadings readings;
     readings.elevated = is_elevated();
     readings.rights_apart = admin_kind() == AdminKind::Split;
@@ -226,11 +239,16 @@ StartAgainOutcome start_again(const UndoStart& start, const std::optional<std::s
     readings.this_run = this_run;
     readings.ended = start.file;
     std::optional<HeldProgramFile> held;
-    if (readings.elevated && readings.rights_apart && start.admin && this_run) held = HeldProgramFile::hold(start.path);
+    readings.fewer_rights = starts_with_fewer_rights;
+    if (readings.elevated && (readings.rights_apart || !readings.fewer_rights) && start.admin && this_run)
+        held = HeldProgramFile::hold(start.path);
     if (held) readings.held = held->reading();
     readings.shell = desktop_shell_runs();
-    readings.fewer_rights = starts_with_fewer_rights;
-    if (start.run_as) readings.ran_as_user = start.run_as->uid;
+    if (start.run_as && readings.elevated && !readings.fewer_rights) {
+        readings.ran_as_user = start.run_as->uid;
+        const std::optional<std::vector<uint32_t>> account = account_groups(start.run_as->uid);
+        readings.groups_given = account && groups_given(*start.run_as, *account);
+    }
     const RestartPlan plan = restart_plan(readings);
 
     // With our rights, the held file itself, whatever a link on its path names now.
@@ -253,10 +271,9 @@ StartAgainOutcome start_again(const UndoStart& start, const std::optional<std::s
         }
         case RestartRoad::OwnRightsOwnChild: return outcome(start_process(own_file, start.cmd, own_folder, false));
         case RestartRoad::AsNotedUser: return outcome(start_process_as(start.path, start.cmd, folder, *start.run_as));
-        case RestartRoad::UserUnknown: {
-            constexpr uint32_t not_permitted = 1;  // EPERM
-            return outcome(Error{"The user it ran as is not known.", not_permitted});
-        }
+        case RestartRoad::UserUnknown: return outcome(Error{"The user it ran as is not known.", not_permitted});
+        case RestartRoad::GroupsNotGiven:
+            return outcome(Error{"Its user's account does not give it the groups it ran with.", not_permitted});
         case RestartRoad::NoShell: break;
     }
     return outcome(Error{"There is no desktop shell to start it under.", no_desktop_shell_code});

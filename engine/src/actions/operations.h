@@ -69,8 +69,14 @@ ProcessOpResult apply_process_op(ActionKind kind, uint32_t value, const std::vec
                                  std::optional<ProcessId> restart_target, uint32_t own_pid);
 
 // The program file (and which file it is), command line, folder and elevation of a running
-// process.
+// process; none for one that ran under an account it may not start again as
+// (restart_account_allowed).
 std::optional<RestartFacts> process_token_facts(uint32_t pid, uint64_t start_time);
+
+// Whether a program that ran under these accounts may be started again: only where it ran as the
+// desktop user (the shell's account) or as this program's own account, never another account's
+// file and command line under the desktop user's shell; not when its account cannot be read.
+bool restart_account_allowed(const RestartAccounts& accounts);
 
 // ---- Start again ----
 
@@ -82,9 +88,18 @@ enum class AdminWithheld : uint8_t { None, NotThisRun, FileUnknown, FileReplaced
 // How it starts: as the desktop shell's child with the shell's rights or with this program's
 // own, as this program's child with its own rights, or not at all (it must get the shell's
 // rights and no shell runs). Where the system gives no fewer rights than ours by itself (Linux
-// as root): as the user, group and groups it ran as (AsNotedUser), or not at all when that user
-// was not noted or is root (UserUnknown).
-enum class RestartRoad : uint8_t { ShellRights, OwnRightsUnderShell, OwnRightsOwnChild, NoShell, AsNotedUser, UserUnknown };
+// as root): as the user, group and groups it ran as (AsNotedUser); not at all when that user was
+// not noted or is root and root's rights were withheld (UserUnknown), or when its user's account
+// entries do not give it that group or those groups (GroupsNotGiven).
+enum class RestartRoad : uint8_t {
+    ShellRights,
+    OwnRightsUnderShell,
+    OwnRightsOwnChild,
+    NoShell,
+    AsNotedUser,
+    UserUnknown,
+    GroupsNotGiven
+};
 
 // What decides it.
 struct RestartReadings {
@@ -97,6 +112,7 @@ struct RestartReadings {
     bool shell = false;                      // the desktop shell runs
     bool fewer_rights = true;                // the system starts a program with fewer rights than ours by itself
     std::optional<uint32_t> ran_as_user = std::nullopt;  // Linux: the user it ran as, noted at End
+    bool groups_given = true;  // Linux: its user's account entries give the group and groups it ran with
 };
 
 struct RestartPlan {
@@ -106,11 +122,12 @@ struct RestartPlan {
     bool operator==(const RestartPlan&) const = default;
 };
 
-// Administrator rights go only to the file that was ended, where the user's own rights can
-// change neither it nor its folder, and it starts in that folder; everything else gets the
-// shell's rights, or, where the system gives no fewer by itself, the user it ran as (never root;
-// not at all when unknown). Not elevated, a program starts under the shell when one runs, else as
-// this program's child.
+// Administrator rights go only to the file that was ended, where the user's own rights (Linux
+// as root: any other user's) can change neither it nor its folder, and it starts in that folder;
+// everything else gets the shell's rights, or, where the system gives no fewer by itself, the
+// user it ran as (never root; not at all when unknown, nor with groups its account does not
+// give). Not elevated, a program starts under the shell when one runs, else as this program's
+// child.
 RestartPlan restart_plan(const RestartReadings& readings);
 
 struct StartAgainOutcome {
@@ -161,7 +178,8 @@ std::vector<ProcessId> collect_descendants(const std::vector<AppGroup>& lines, c
 
 // The process whose restart facts are worth keeping when the target is ended: the top of the
 // line, unless Windows starts and restarts it itself, or it is a packaged app, a service host,
-// critical, or a browser's sub-process.
+// critical, or a browser's sub-process. Its account is checked when its facts are read
+// (process_token_facts).
 std::optional<ProcessId> restart_candidate(const AppGroup& line, const ProcessInfo* member,
                                            const std::vector<AppGroup>& lines);
 

@@ -76,10 +76,26 @@ std::string noted_user_note(const UndoStart& start) {
 }
 
 std::string user_unknown_note(AdminWithheld withheld) {
-    if (withheld == AdminWithheld::NotThisRun)
-        return "Not started: it ran as root, and Varnoke gives root's rights only to what it ended since it last "
-               "started.";
+    switch (withheld) {
+        case AdminWithheld::None: break;
+        case AdminWithheld::NotThisRun:
+            return "Not started: it ran as root, and Varnoke gives root's rights only to what it ended since it last "
+                   "started.";
+        case AdminWithheld::FileUnknown:
+            return "Not started: it ran as root, and Varnoke could not make sure that its program file is the one it "
+                   "ended.";
+        case AdminWithheld::FileReplaced:
+            return "Not started: it ran as root, and its program file is not the one Varnoke ended.";
+        case AdminWithheld::UserMayChange:
+            return "Not started: it ran as root, and another user of this PC can change its program file or a folder "
+                   "on its way.";
+    }
     return "Not started: Varnoke did not note which user it ran as, and it would otherwise run as root.";
+}
+
+std::string groups_not_given_note(const UndoStart& start) {
+    return fmt::format("Not started: it ran as user {} with a group that user's own account does not give it.",
+                       start.run_as ? start.run_as->uid : 0);
 }
 
 std::string start_failure_note(uint32_t code, bool no_shell, OwnSystem system) {
@@ -143,9 +159,10 @@ std::optional<ActionSummary> undo_entry(ActionContext& context, uint64_t id, con
     std::string text;
     if (done && note) text = *note;
     else if (kind == ActionKind::StartAgain && !done)
-        text = road == RestartRoad::UserUnknown
-                   ? user_unknown_note(withheld)
-                   : start_failure_note(result.failed.front().code, road == RestartRoad::NoShell, context.system);
+        text = road == RestartRoad::UserUnknown      ? user_unknown_note(withheld)
+               : road == RestartRoad::GroupsNotGiven ? groups_not_given_note(std::get<UndoStart>(entry.undo))
+                                                     : start_failure_note(result.failed.front().code,
+                                                                          road == RestartRoad::NoShell, context.system);
     else if (road == RestartRoad::AsNotedUser) text = noted_user_note(std::get<UndoStart>(entry.undo));
     else if (kind == ActionKind::StartAgain && withheld != AdminWithheld::None) text = withheld_note(withheld);
     else text = action_outcome_text(kind, 0, result, context.elevated, context.system);

@@ -7,6 +7,7 @@
 #include "base/option_value.h"
 #include "base/unicode.h"
 #include "settings/admin_options.h"
+#include "sys/accounts.h"
 #include "sys/env.h"
 #include "sys/files.h"
 #include "sys/folders.h"
@@ -32,7 +33,7 @@ std::string own_data_folder(const DataFolderReadings& readings, uint32_t user) {
 
 }  // namespace
 
-DataFolderReadings data_folder_readings() {
+DataFolderReadings data_folder_readings(const std::vector<std::string>& args) {
     DataFolderReadings readings;
     readings.local_app_data = env_var("LOCALAPPDATA");
     readings.temp_folder = temp_folder();
@@ -41,45 +42,67 @@ DataFolderReadings data_folder_readings() {
     readings.xdg_data_home = env_var("XDG_DATA_HOME");
     readings.home = env_var("HOME");
     readings.home_is_folder = readings.home && path_kind(*readings.home) == PathKind::Folder;
-    const std::string chosen = own_data_folder(readings, *readings.user);
+    const std::string* given = path_option_value(args, "--data-dir");
+    const std::string chosen = full_path(given ? *given : own_data_folder(readings, *readings.user));
     readings.owner = folder_owner(chosen);
     for (std::string at = parent_folder(chosen); !at.empty(); at = parent_folder(at))
         if (const std::optional<uint32_t> owner = folder_owner(at)) readings.way_owners.push_back(*owner);
+    // Read from the data folder, or from the folder it would be made in.
+    for (std::string at = chosen; !at.empty(); at = parent_folder(at)) {
+        if (const std::optional<std::vector<OwnerReading>> way = read_way_owners(at)) {
+            const size_t close = at == chosen ? 1 : 0;
+            readings.others_may_write = others_on_way(*way, close, *readings.user, own_group_id()).may_write;
+            break;
+        }
+    }
     return readings;
 }
 
 DataFolder choose_data_folder(const std::vector<std::string>& args, const DataFolderReadings& readings) {
-    if (const std::string* given = path_option_value(args, "--data-dir")) return {*given, {}, {}};
-    if (readings.local_app_data && !readings.local_app_data->empty())
+    const std::string* given = path_option_value(args, "--data-dir");
+    if (given && !readings.user) return {*given, {}, {}};
+    if (!given && readings.local_app_data && !readings.local_app_data->empty())
         return {join_path(*readings.local_app_data, "Varnoke"), {}, {}};
     if (!readings.user) return {join_path(readings.temp_folder, "Varnoke"), {}, {}};
     // Another user's folder is refused wherever it lies, and so is one on a way that another user
-    // than root could change: root given a user's HOME (sudo -E) makes and reads nothing there.
-    DataFolder folder{own_data_folder(readings, *readings.user), readings.user, {}};
+    // than root could change: root given a user's HOME (sudo -E), or a user's folder with
+    // --data-dir, makes and reads nothing there.
+    DataFolder folder{given ? *given : own_data_folder(readings, *readings.user), readings.user, {}};
     const auto foreign = std::find_if(readings.way_owners.begin(), readings.way_owners.end(),
                                       [&](uint32_t owner) { return owner != *readings.user && owner != 0; });
     folder.refusal =
         foreign_data_folder_refusal(folder, foreign != readings.way_owners.end() ? *foreign : readings.owner);
+    if (!folder.refusal && readings.others_may_write) folder.refusal = open_data_folder_refusal(folder.path);
     return folder;
 }
 
 DataFolder run_data_folder(const std::vector<std::string>& args) {
-    DataFolder folder = choose_data_folder(args, data_folder_readings());
+    DataFolder folder = choose_data_folder(args, data_folder_readings(args));
     if (folder.refusal) refuse_data_folder(folder.path);
     return folder;
 }
 
 std::string data_folder(const std::vector<std::string>& args) {
-    return choose_data_folder(args, data_folder_readings()).path;
+    return choose_data_folder(args, data_folder_readings(args)).path;
 }
 
 std::optional<std::string> foreign_data_folder_refusal(const DataFolder& folder, std::optional<uint32_t> owner) {
     if (!folder.owner || !owner || *owner == *folder.owner) return std::nullopt;
+    const std::optional<std::string> name = account_name(*owner);
+    const std::string who = name ? fmt::format("{}, user id {}", *name, *owner) : fmt::format("user id {}", *owner);
     return fmt::format(
-        "Varnoke keeps nothing in its data folder {}: another user of this PC owns it or a folder on its way, and "
-        "could change what Varnoke keeps there. Your settings, rules, action log and history are not saved this time; --data-dir names a "
-        "folder of your own.",
-        folder.path);
+        "Varnoke keeps nothing in its data folder {}: another user of this PC owns it or a folder on its way ({}), "
+        "and could change what Varnoke keeps there. Your settings, rules, action log and history are not saved this "
+        "time; --data-dir names a folder of your own.",
+        folder.path, who);
+}
+
+std::string open_data_folder_refusal(const std::string& path) {
+    return fmt::format(
+        "Varnoke keeps nothing in its data folder {}: other users of this PC may write in it or rename it, and could "
+        "change what Varnoke keeps there. Your settings, rules, action log and history are not saved this time; "
+        "--data-dir names a folder of your own.",
+        path);
 }
 
 bool data_dir_without_folder(const std::vector<std::string>& args) {

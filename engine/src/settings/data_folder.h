@@ -19,8 +19,11 @@ struct DataFolderReadings {
     std::optional<uint32_t> user = {};        // this process's user id (own_user_id); none on Windows
     std::optional<uint32_t> owner = {};  // who owns the Linux data folder these readings choose, when it is there
     std::vector<uint32_t> way_owners = {};  // who owns each folder (or link) on its way that is there
+    // Another user may write in that folder, or rename it in a folder on its way (others_on_way).
+    bool others_may_write = false;
 };
-DataFolderReadings data_folder_readings();
+// The readings for the folder that args choose: the one --data-dir names, else the usual one.
+DataFolderReadings data_folder_readings(const std::vector<std::string>& args);
 
 // The data folder of a run.
 struct DataFolder {
@@ -33,8 +36,9 @@ struct DataFolder {
 // folder, "Varnoke" under the folder that LOCALAPPDATA names. Without one, on Windows "Varnoke"
 // under the user's temporary folder; on Linux the user's own data folder: "Varnoke" under
 // XDG_DATA_HOME when that is a full path, else under ~/.local/share, and only with no home
-// folder "Varnoke-<user id>" in the temporary folder, which every user shares. Any of these that
-// another user owns is refused. Creates nothing.
+// folder "Varnoke-<user id>" in the temporary folder, which every user shares. On Linux any of
+// these, the one --data-dir names too, that another user owns or may write is refused, and so is
+// one on a way that another user than root owns or may change. Creates nothing.
 DataFolder choose_data_folder(const std::vector<std::string>& args, const DataFolderReadings& readings);
 
 // choose_data_folder over this process's readings. A refused folder is refused at once for the
@@ -45,8 +49,11 @@ DataFolder run_data_folder(const std::vector<std::string>& args);
 std::string data_folder(const std::vector<std::string>& args);
 
 // The sentence that refuses the folder when owner, the user who owns it as read (none: nothing
-// there yet), is not the one it must belong to; none otherwise.
+// there yet), is not the one it must belong to; none otherwise. It names that user.
 std::optional<std::string> foreign_data_folder_refusal(const DataFolder& folder, std::optional<uint32_t> owner);
+
+// The sentence that refuses the folder at path because other users may write in it or on its way.
+std::string open_data_folder_refusal(const std::string& path);
 
 // Whether the first "--data-dir" names no folder: it is the last argument, or what follows it is
 // empty, only spaces or another option (path_option_value). A console mode refuses it.

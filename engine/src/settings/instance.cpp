@@ -215,7 +215,7 @@ std::optional<uint32_t> signal_by_spelling(const InstanceLaunch& launch) {
     const std::string text = open_request_text(launch.request);
     if (!text.empty() && path_kind(launch.folder) == PathKind::Folder)
         (void)write_file_atomically(join_path(launch.folder, open_request_file_name), text);
-    return signal_instance_event(instance_object_names(launch.folder).event);
+    return signal_instance_event(launch.folder, instance_object_names(launch.folder).event);
 }
 
 }  // namespace
@@ -269,7 +269,7 @@ FolderLockFound lock_data_folder(const std::string& folder, InstanceClaim& claim
 
 RunningInstance find_running_instance(const std::string& folder, double patience) {
     const InstanceNames names = instance_object_names(folder);
-    if (!instance_mutex_held(names.mutex)) return {};
+    if (!instance_mutex_held(folder, names.mutex)) return {};
     const std::optional<InstanceRecord> record = live_record(folder, patience);
     if (!record) return {RunningInstance::NoRecord, std::nullopt};
     return {RunningInstance::Running, record};
@@ -281,7 +281,7 @@ std::optional<uint32_t> write_open_request(const std::string& folder, const Open
     const std::optional<std::string> record_text = read_text_file_capped(folder, instance_file_name);
     const std::optional<InstanceRecord> record = record_text ? parse_instance_record(*record_text) : std::nullopt;
     const std::optional<InstanceNames> listening = record ? instance_names_of_hash(record->names) : std::nullopt;
-    return signal_instance_event(listening ? listening->event : instance_object_names(folder).event);
+    return signal_instance_event(folder, listening ? listening->event : instance_object_names(folder).event);
 }
 
 bool early_instance_check(const InstanceLaunch& launch) {
@@ -329,7 +329,7 @@ std::unique_ptr<InstanceClaim> claim_single_instance(const InstanceLaunch& launc
     bool locked_elsewhere = false;
     std::optional<InstanceRecord> elsewhere;
     for (;;) {
-        ClaimResult claim = try_claim_instance(names.mutex, names.event);
+        ClaimResult claim = try_claim_instance(launch.folder, names.mutex, names.event);
         const FolderLockFound lock = claim.attempt == ClaimAttempt::Claimed
                                          ? lock_data_folder(launch.folder, *claim.claim)
                                          : FolderLockFound{};

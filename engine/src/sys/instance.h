@@ -2,7 +2,9 @@
 // The two named objects that keep one running copy per data folder, and the process checks
 // around them. Windows: a named mutex and an auto-reset named event in the session's local
 // namespace. Elsewhere: an exclusive flock on a lock file and a Unix-domain socket beside it,
-// both named by the folder's hash, in $XDG_RUNTIME_DIR (else the temporary folder).
+// both named by the folder's hash, in a folder where only this user makes names: $XDG_RUNTIME_DIR
+// when it is such a folder of the user's own, else "Varnoke-run-<user id>" made private in the
+// temporary folder, else (another user took that name) the data folder itself.
 
 #include <cstdint>
 #include <memory>
@@ -51,15 +53,17 @@ struct ClaimResult {
     std::unique_ptr<InstanceClaim> claim;  // set when Claimed
     uint32_t error = 0;
 };
-ClaimResult try_claim_instance(std::string_view mutex_name, std::string_view event_name);
+// data_folder is the folder the names are of (Linux keeps the objects there when nowhere else
+// is the user's own).
+ClaimResult try_claim_instance(std::string_view data_folder, std::string_view mutex_name, std::string_view event_name);
 
 // Whether a copy holds the mutex now (including one whose rights keep it from being opened).
-// Any error other than a refusal counts as not held.
-bool instance_mutex_held(std::string_view mutex_name);
+// Any error other than a refusal counts as not held; on Linux, so does a lock file of another user.
+bool instance_mutex_held(std::string_view data_folder, std::string_view mutex_name);
 
 // Signals the running copy's event; lets that copy bring its window to the front. Gives the
 // Windows error code when the event could not be opened or set (file-not-found: no copy listens).
-std::optional<uint32_t> signal_instance_event(std::string_view event_name);
+std::optional<uint32_t> signal_instance_event(std::string_view data_folder, std::string_view event_name);
 
 // A process, seen from outside.
 struct ProcessLife {

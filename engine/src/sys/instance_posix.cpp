@@ -19,30 +19,85 @@
 
 namespace {
 
-// The hash part of a name ("Local\Varnoke-<digits>[-open]"): its text after the backslash.
-std::string object_path(std::string_view name, std::string_view suffix) {
-    const size_t slash = name.rfind('\\');
-    const std::string_view base = slash == std::string_view::npos ? name : name.substr(slash + 1);
+// Whether path is a folder of this user's own, not a link, in which no other user may write.
+bool own_private_folder(const std::string& path) {
+    struct stat info {};
+    return lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == geteuid() &&
+           (info.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
+// Where the objects lie: a folder where only this user makes names, so that another user can
+// neither hold a name of ours nor lead our files elsewhere with a link. $XDG_RUNTIME_DIR when it
+// is such a folder; else one of our own in the temporary folder, where a copy whose data folder
+// moved is still found by its spelling; else, when another user took that name, the data folder.
+std::string objects_folder(std::string_view data_folder) {
     const std::optional<std::string> runtime = env_var("XDG_RUNTIME_DIR");
-    const std::string folder = runtime && !runtime->empty() ? *runtime : temp_folder();
-    return join_path(folder, std::string(base) + std::string(suffix));
+    if (runtime && !runtime->empty() && own_private_folder(*runtime)) return *runtime;
+    const std::string own = join_path(temp_folder(), "Varnoke-run-" + std::to_string(geteuid()));
+    (void)mkdir(own.c_str(), 0700);  // fails when it is there already
+    if (own_private_folder(own)) return own;
+    return full_path(data_folder);
 }
 
-bool socket_address(const std::string& path, sockaddr_un& address) {
-    std::memset(&address, 0, sizeof address);
-    address.sun_family = AF_UNIX;
-    if (path.size() >= sizeof address.sun_path) return false;
-    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-    return true;
+// The hash part of a name ("Local\\Varnoke-<digits>[-open]"): its text after the backslash.
+std::string object_name(std::string_view name) {
+    const size_t slash = name.rfind('\\');
+    return std::string(slash == std::string_view::npos ? name : name.substr(slash + 1));
 }
 
-// The lock file at path opened and locked, or -1 with errno set (EWOULDBLOCK: a copy holds it).
+std::string object_path(std::string_view data_folder, std::string_view name, std::string_view suffix) {
+    return join_path(objects_folder(data_folder), object_name(name) + std::string(suffix));
+}
+
+// Whether an open lock file is a plain file of this user's own.
+bool own_lock_file(int fd) {
+    struct stat info {};
+    return fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == geteuid();
+}
+
+// A socket's address: its path, or where that is too long for one (a deep data folder), the way
+// through a descriptor of its folder ("/proc/self/fd/<n>/<name>"), held while the address is used.
+class SocketAddress {
+public:
+    explicit SocketAddress(const std::string& path) {
+        address_.sun_family = AF_UNIX;
+        std::string usable = path;
+        if (usable.size() >= sizeof address_.sun_path) {
+            folder_ = open(parent_folder(path).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+            if (folder_ < 0) return;
+            usable = "/proc/self/fd/" + std::to_string(folder_) + "/" + path.substr(path.rfind('/') + 1);
+            if (usable.size() >= sizeof address_.sun_path) return;
+        }
+        std::memcpy(address_.sun_path, usable.c_str(), usable.size() + 1);
+        valid_ = true;
+    }
+    SocketAddress(const SocketAddress&) = delete;
+    SocketAddress& operator=(const SocketAddress&) = delete;
+    ~SocketAddress() {
+        if (folder_ >= 0) close(folder_);
+    }
+    bool valid() const { return valid_; }
+    const sockaddr* get() const { return reinterpret_cast<const sockaddr*>(&address_); }
+
+private:
+    sockaddr_un address_{};
+    int folder_ = -1;
+    bool valid_ = false;
+};
+
+// The lock file at path opened, without following a link, and locked, or -1 with errno set
+// (EWOULDBLOCK: a copy holds it; EACCES: it is not a file of this user's own).
 // A copy removes its lock file at exit while it holds it, so a file locked after its name went
 // is let go and the name opened again.
 int lock_by_name(const std::string& path, int open_flags) {
     for (int attempt = 0; attempt < 8; ++attempt) {
-        const int fd = open(path.c_str(), open_flags | O_CLOEXEC, 0600);
+        const int fd = open(path.c_str(), open_flags | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd < 0) return -1;
+        if (!own_lock_file(fd)) {
+            close(fd);
+            errno = EACCES;
+            return -1;
+        }
         struct stat held {}, named {};
         if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
             const int error = errno;
@@ -69,7 +124,7 @@ void remove_gone_copies(const std::string& folder, std::string_view prefix, std:
         const std::string_view name = entry->d_name;
         if (!name.starts_with(prefix) || !name.ends_with(lock_suffix) || name == own) continue;
         const std::string path = join_path(folder, std::string(name));
-        const int fd = lock_by_name(path, O_RDWR | O_NOFOLLOW);
+        const int fd = lock_by_name(path, O_RDWR);
         if (fd < 0) continue;
         const std::string stem(name.substr(0, name.size() - lock_suffix.size()));
         unlink(join_path(folder, stem + "-open.sock").c_str());
@@ -141,10 +196,10 @@ void InstanceClaim::stop_waiting() {
     [[maybe_unused]] const ssize_t written = write(native_->stop_pipe[1], &byte, 1);
 }
 
-ClaimResult try_claim_instance(std::string_view mutex_name, std::string_view event_name) {
+ClaimResult try_claim_instance(std::string_view data_folder, std::string_view mutex_name, std::string_view event_name) {
     ClaimResult result;
     auto native = std::make_unique<InstanceClaim::Native>();
-    const std::string lock_path = object_path(mutex_name, ".lock");
+    const std::string lock_path = object_path(data_folder, mutex_name, ".lock");
     native->lock_fd = lock_by_name(lock_path, O_RDWR | O_CREAT);
     if (native->lock_fd < 0) {
         result.error = static_cast<uint32_t>(errno);
@@ -152,16 +207,16 @@ ClaimResult try_claim_instance(std::string_view mutex_name, std::string_view eve
     }
     native->lock_path = lock_path;
     // The lock is ours: a socket file left by a copy that died is stale.
-    sockaddr_un address;
-    const std::string socket_path = object_path(event_name, ".sock");
+    const std::string socket_path = join_path(parent_folder(lock_path), object_name(event_name) + ".sock");
+    const SocketAddress address(socket_path);
     result.attempt = ClaimAttempt::EventFailed;
-    if (!socket_address(socket_path, address) || pipe2(native->stop_pipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+    if (!address.valid() || pipe2(native->stop_pipe, O_CLOEXEC | O_NONBLOCK) != 0) {
         result.error = ENAMETOOLONG;
         return result;
     }
     unlink(socket_path.c_str());
     native->listen_fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    if (native->listen_fd < 0 || bind(native->listen_fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+    if (native->listen_fd < 0 || bind(native->listen_fd, address.get(), sizeof(sockaddr_un)) != 0 ||
         listen(native->listen_fd, 16) != 0) {
         result.error = static_cast<uint32_t>(errno);
         return result;
@@ -174,22 +229,26 @@ ClaimResult try_claim_instance(std::string_view mutex_name, std::string_view eve
     return result;
 }
 
-bool instance_mutex_held(std::string_view mutex_name) {
-    const std::string lock_path = object_path(mutex_name, ".lock");
-    const int fd = open(lock_path.c_str(), O_RDONLY | O_CLOEXEC);
+bool instance_mutex_held(std::string_view data_folder, std::string_view mutex_name) {
+    const std::string lock_path = object_path(data_folder, mutex_name, ".lock");
+    const int fd = open(lock_path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) return false;
+    if (!own_lock_file(fd)) {
+        close(fd);
+        return false;
+    }
     // A shared probe fails only while a holder has the exclusive lock.
     const bool held = flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
     close(fd);
     return held;
 }
 
-std::optional<uint32_t> signal_instance_event(std::string_view event_name) {
-    sockaddr_un address;
-    if (!socket_address(object_path(event_name, ".sock"), address)) return instance_error_file_not_found;
+std::optional<uint32_t> signal_instance_event(std::string_view data_folder, std::string_view event_name) {
+    const SocketAddress address(object_path(data_folder, event_name, ".sock"));
+    if (!address.valid()) return instance_error_file_not_found;
     const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) return static_cast<uint32_t>(errno);
-    const bool connected = connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    const bool connected = connect(fd, address.get(), sizeof(sockaddr_un)) == 0;
     const int error = errno;
     close(fd);
     if (!connected) return windows_code(error);

@@ -61,7 +61,7 @@ bool InstanceClaim::wait_for_signal() {
 
 void InstanceClaim::stop_waiting() { SetEvent(native_->stop.get()); }
 
-ClaimResult try_claim_instance(std::string_view mutex_name, std::string_view event_name) {
+ClaimResult try_claim_instance(std::string_view, std::string_view mutex_name, std::string_view event_name) {
     ClaimResult result;
     ObjectSecurity mutex_security(mutex_access);
     ObjectSecurity event_security(event_access);
@@ -90,12 +90,12 @@ ClaimResult try_claim_instance(std::string_view mutex_name, std::string_view eve
     return result;
 }
 
-bool instance_mutex_held(std::string_view mutex_name) {
+bool instance_mutex_held(std::string_view, std::string_view mutex_name) {
     UniqueHandle mutex(OpenMutexW(SYNCHRONIZE, FALSE, to_wide(mutex_name).c_str()));
     return mutex || GetLastError() == ERROR_ACCESS_DENIED;
 }
 
-std::optional<uint32_t> signal_instance_event(std::string_view event_name) {
+std::optional<uint32_t> signal_instance_event(std::string_view, std::string_view event_name) {
     AllowSetForegroundWindow(ASFW_ANY);
     UniqueHandle event(OpenEventW(EVENT_MODIFY_STATE, FALSE, to_wide(event_name).c_str()));
     if (!event) return GetLastError();

@@ -133,9 +133,22 @@ inline constexpr bool starts_with_fewer_rights = false;
 // program's rights there go with its token.
 std::optional<RunAs> process_run_as(const ProcessHandle& process);
 
+// The accounts (a SID's text each) of a process's token, of ours and of the desktop shell's;
+// each none where it cannot be read, the shell's also when no shell runs.
+struct RestartAccounts {
+    std::optional<std::string> process;
+    std::optional<std::string> ours;
+    std::optional<std::string> shell;
+    bool operator==(const RestartAccounts&) const = default;
+};
+// Windows: what a program started again would run under, read while it still runs. Linux: none,
+// as there it starts again as the user it ran as (process_run_as).
+std::optional<RestartAccounts> read_restart_accounts(const ProcessHandle& process);
+
 // Linux: as start_process, with the program's user, group and supplementary groups set to
 // run_as before it runs (only root may change them), and that user's environment, not ours
-// (login_environment); run_as's user is never root. Windows: not supported (ERROR_NOT_SUPPORTED).
+// (login_environment); run_as's user is never root, and its group and groups are among those its
+// account entries give it (groups_given; EPERM otherwise). Windows: not supported (ERROR_NOT_SUPPORTED).
 Result<uint32_t> start_process_as(const std::string& path, const std::string& command_line,
                                   const std::optional<std::string>& folder, const RunAs& run_as);
 

@@ -24,6 +24,7 @@
 #include <thread>
 
 #include "base/text.h"
+#include "sys/accounts.h"
 #include "sys/files.h"
 #include "sys/login_environment.h"
 #include "sys/procfs.h"
@@ -383,6 +384,10 @@ Result<uint32_t> start_process_as(const std::string& path, const std::string& co
     if (run_as.uid == 0 || run_as.uid == unchanged || run_as.gid == unchanged ||
         std::find(run_as.groups.begin(), run_as.groups.end(), unchanged) != run_as.groups.end())
         return Error{"The program could not be started.", static_cast<uint32_t>(EPERM)};
+    // Nor with a group its user's account entries do not give it.
+    const std::optional<std::vector<uint32_t>> account = account_groups(run_as.uid);
+    if (!account || !groups_given(run_as, *account))
+        return Error{"Its user's account does not give it the groups it would run with.", static_cast<uint32_t>(EPERM)};
     return start_detached(path, command_line, folder, &run_as);
 }
 
@@ -390,6 +395,8 @@ std::optional<RunAs> process_run_as(const ProcessHandle& process) {
     const auto status = read_proc_file(fd_of(process), "status");
     return status ? proc_run_as(*status) : std::nullopt;
 }
+
+std::optional<RestartAccounts> read_restart_accounts(const ProcessHandle&) { return std::nullopt; }
 
 // Every program started here is handed to init, as Windows hands it to the shell.
 bool desktop_shell_runs() { return true; }

@@ -8,6 +8,7 @@
 #include "sys/user_token_win.h"
 #include "sys/win.h"
 
+#include <sddl.h>
 #include <userenv.h>
 #include <winternl.h>
 
@@ -135,6 +136,32 @@ std::optional<ControlFailure> set_priority_class(const ProcessHandle& process, u
 std::optional<NiceReadings> read_nice_readings(const ProcessHandle&) { return std::nullopt; }
 
 bool process_is_elevated(const ProcessHandle& process) { return token_elevation(handle_of(process)).value_or(false); }
+
+namespace {
+
+// The account of a process's token as a SID's text ("S-1-5-21-..."); none when it cannot be read.
+std::optional<std::string> process_account(HANDLE process) {
+    HANDLE raw = nullptr;
+    if (!OpenProcessToken(process, TOKEN_QUERY, &raw)) return std::nullopt;
+    const UniqueHandle token(raw);
+    std::optional<std::vector<std::byte>> sid = token_user_sid(token.get());
+    wchar_t* text = nullptr;
+    if (!sid || !ConvertSidToStringSidW(reinterpret_cast<PSID>(sid->data()), &text)) return std::nullopt;
+    std::string account = from_wide(text);
+    LocalFree(text);
+    return account;
+}
+
+}  // namespace
+
+std::optional<RestartAccounts> read_restart_accounts(const ProcessHandle& process) {
+    RestartAccounts accounts;
+    accounts.process = process_account(handle_of(process));
+    accounts.ours = process_account(GetCurrentProcess());
+    const DesktopShell shell = find_desktop_shell();
+    if (shell.process) accounts.shell = process_account(shell.process.get());
+    return accounts;
+}
 
 std::optional<std::string> read_process_parameters(const ProcessHandle& process) {
     using NtQueryInformationProcessFn = LONG(NTAPI*)(HANDLE, ULONG, PVOID, ULONG, PULONG);

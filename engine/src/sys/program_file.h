@@ -50,6 +50,8 @@ struct HeldProgramReading {
     // The user's own lower rights (user_identity_token's) may write the file or change its
     // security, or add, delete or rename files in its folder (a library beside a program is
     // loaded by it), or own either. True when Windows cannot tell; false without lower rights.
+    // Linux: another user than ours and root may change the file, its folder or a folder above
+    // (sys/accounts.h).
     bool user_may_change = true;
     bool operator==(const HeldProgramReading&) const = default;
 };

@@ -7,6 +7,9 @@
 #include <cstdlib>
 #include <string>
 
+#include "sys/accounts.h"
+#include "sys/env.h"
+
 namespace {
 
 FileIdentity identity_of(const struct stat& info) {
@@ -44,7 +47,9 @@ void HeldProgramFile::close() {
     handle_ = -1;
 }
 
-// Linux has no share modes and keeps no lower rights apart: the file is merely open.
+// Linux has no share modes: the file is merely open. Another user than this program's and root
+// may change it where they own, or may write, the file or its folder, or own a folder above it
+// or may rename the names in one.
 std::optional<HeldProgramFile> HeldProgramFile::hold(const std::string& path) {
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return std::nullopt;
@@ -55,6 +60,15 @@ std::optional<HeldProgramFile> HeldProgramFile::hold(const std::string& path) {
     const std::string link = "/proc/self/fd/" + std::to_string(fd);
     const ssize_t length = readlink(link.c_str(), target, sizeof target);
     if (fstat(fd, &info) != 0 || length <= 0 || static_cast<size_t>(length) >= sizeof target) return std::nullopt;
-    held.reading_ = {identity_of(info), std::string(target, static_cast<size_t>(length)), false};
+    const std::string final_path(target, static_cast<size_t>(length));
+    bool others_may_change = true;
+    const std::string folder = parent_folder(final_path);
+    if (std::optional<std::vector<OwnerReading>> way = read_way_owners(folder.empty() ? "/" : folder)) {
+        way->insert(way->begin(), {static_cast<uint32_t>(info.st_uid), static_cast<uint32_t>(info.st_gid),
+                                  static_cast<uint32_t>(info.st_mode & 07777)});
+        const OthersOnWay others = others_on_way(*way, 2, static_cast<uint32_t>(geteuid()), own_group_id());
+        others_may_change = others.owner || others.may_write;
+    }
+    held.reading_ = {identity_of(info), final_path, others_may_change};
     return held;
 }

@@ -24,6 +24,7 @@
 #include "actions/act_and_log.h"
 #include "actions/action_checks.h"
 #include "actions/action_log_page.h"
+#include "actions/undo.h"
 #include "base/unicode.h"
 #include "child_process.h"
 #include "scratch_folder.h"
@@ -44,6 +45,14 @@ auto read_through(const ProcessId& id, uint32_t access, Read read) {
     const CheckedProcess opened = open_process_checked(id.pid, id.start_time, access);
     EXPECT_TRUE(opened);
     return read(opened.handle);
+}
+
+// A copy of the spinner in a folder of this test's own, which no other user may change: as root,
+// only such a file, noted at End, starts again with root's rights, wherever the checkout lies.
+std::string own_spinner_copy(const ScratchFolder& folder) {
+    const std::string copy = folder.file(std::filesystem::path(fs_path(spinner_path())).filename().string());
+    std::filesystem::copy_file(fs_path(spinner_path()), fs_path(copy));
+    return copy;
 }
 
 }  // namespace
@@ -344,9 +353,11 @@ TEST(LiveOperations, NeverActsOnItselfOrPidZero) {
 TEST(LiveOperations, StartAgainStartsAPlainProgram) {
     const ScratchFolder folder;
     const std::string ticks = folder.file("ticks.txt");
-    const std::vector<std::string> args = {spinner_path(), "60", "--append", ticks};
+    const ScratchFolder programs;
+    const std::string spinner = own_spinner_copy(programs);
+    const std::vector<std::string> args = {spinner, "60", "--append", ticks};
     // It ran with this test's rights: as root, root's.
-    const UndoStart start{spinner_path(), quote_command_line(args), std::nullopt, is_elevated()};
+    const UndoStart start{spinner, quote_command_line(args), std::nullopt, is_elevated(), read_file_identity(spinner)};
 #ifdef _WIN32
     // Wine runs every program elevated and no desktop shell runs here, so a start again would
     // be refused: the display tests start it under a shell.
@@ -362,13 +373,13 @@ TEST(LiveOperations, StartAgainStartsAPlainProgram) {
     ASSERT_TRUE(facts.has_value());
     EXPECT_EQ(facts->command_line, quote_command_line(args));
     ASSERT_TRUE(facts->file.has_value());
-    EXPECT_EQ(facts->file, read_file_identity(spinner_path()));
+    EXPECT_EQ(facts->file, read_file_identity(spinner));
     ASSERT_TRUE(facts->folder.has_value());
     // With administrator rights it starts in its program file's own folder, else in the one given.
 #ifdef _WIN32
     const std::string expected_folder = folder.path();
 #else
-    const std::string expected_folder = start.admin ? parent_folder(spinner_path()) : folder.path();
+    const std::string expected_folder = start.admin ? programs.path() : folder.path();
 #endif
     EXPECT_TRUE(ascii_iequals(std::filesystem::path(fs_path(*facts->folder)).filename().string(),
                               std::filesystem::path(fs_path(expected_folder)).filename().string()));
@@ -377,12 +388,31 @@ TEST(LiveOperations, StartAgainStartsAPlainProgram) {
     EXPECT_TRUE(wait_until([&] { return still_running({id}).empty(); }));
 
 #ifndef _WIN32
-    // A file that is not there: "file not found".
+    // A file that is not there: "file not found"; as root, whose rights need the file held, refused.
     const Result<uint32_t> missing =
         start_again(UndoStart{folder.file("missing.exe"), "missing.exe", std::nullopt, true}, std::nullopt, true).started;
     ASSERT_FALSE(missing.ok());
-    EXPECT_EQ(missing.error().code, 2u);
+    EXPECT_EQ(missing.error().code, is_elevated() ? static_cast<uint32_t>(EPERM) : 2u);
 #endif
+}
+
+// A program of this test's own account keeps what starting it again needs; Windows reads its
+// token's account as ours (Linux starts it again as the user it ran as instead).
+TEST(LiveOperations, AChildOfOurAccountMayStartAgain) {
+    RunningChild child(spinner_path(), {spinner_path(), "60"});
+    ASSERT_NE(child.pid(), 0u);
+    const ProcessId id = started_identity(child.pid());
+    const std::optional<RestartAccounts> accounts =
+        read_through(id, process_query_limited_information, read_restart_accounts);
+#ifdef _WIN32
+    ASSERT_TRUE(accounts);
+    EXPECT_TRUE(accounts->process);
+    EXPECT_EQ(accounts->process, accounts->ours);
+    EXPECT_TRUE(restart_account_allowed(*accounts));
+#else
+    EXPECT_FALSE(accounts);
+#endif
+    EXPECT_TRUE(process_token_facts(id.pid, id.start_time));
 }
 
 #ifdef _WIN32
@@ -404,11 +434,14 @@ TEST(LiveOperations, StartAgainAsTheUserNeedsAShell) {
 TEST(LiveOperations, StartAgainLeavesNoChildOfOurs) {
     const int held = open("/dev/zero", O_RDONLY);  // inherited by a child unless closed at its exec
     ASSERT_GE(held, 3);
+    const ScratchFolder programs;
+    const std::string spinner = own_spinner_copy(programs);
     for (const bool admin : {false, true}) {
         SCOPED_TRACE(admin ? "elevated" : "plain");
         // As root, a program that ran without root's rights, its user not noted, is not started.
         if (!admin && is_elevated()) continue;
-        const UndoStart start{spinner_path(), quote_command_line({spinner_path(), "60"}), std::nullopt, admin};
+        const UndoStart start{spinner, quote_command_line({spinner, "60"}), std::nullopt, admin,
+                              read_file_identity(spinner)};
         sigset_t stops, before;
         sigemptyset(&stops);
         sigaddset(&stops, SIGTERM);
@@ -449,13 +482,61 @@ TEST(LiveOperations, StartAgainLeavesNoChildOfOurs) {
 // it as it is", which as root means root; before anything starts, whoever runs the test.
 TEST(LiveOperations, StartAsRefusesRootAndTheUnchangedId) {
     constexpr uint32_t unchanged = static_cast<uint32_t>(-1);
-    const RunAs refused[] = {{0, 0, {}}, {unchanged, unchanged, {}}, {65534, unchanged, {}}, {65534, 65534, {unchanged}}};
+    // Nor with a group its account does not give it: root's, the disk group and the shadow group.
+    const RunAs refused[] = {{0, 0, {}},           {unchanged, unchanged, {}},
+                             {65534, unchanged, {}}, {65534, 65534, {unchanged}},
+                             {65534, 0, {0, 6, 42}}, {65534, 65534, {65534, 6}}};
     for (const RunAs& run_as : refused) {
         const Result<uint32_t> started =
             start_process_as(spinner_path(), quote_command_line({spinner_path(), "60"}), std::nullopt, run_as);
         ASSERT_FALSE(started.ok()) << run_as.uid << ":" << run_as.gid;
         EXPECT_EQ(started.error().code, static_cast<uint32_t>(EPERM));
     }
+}
+
+// As root, Start again of a program that ran as root, in the same run that ended it, gives root's
+// rights only to the file it ended, where no other user can change it or a folder on its way: a
+// copy in user 65534's folder is refused, and so, with nothing run, is what that user puts in
+// its place.
+TEST(LiveOperations, StartAgainAsRootRefusesAFileAnotherUserMayChangeOrReplaced) {
+    if (!is_elevated()) GTEST_SKIP() << "only root's Start again gives root's rights (ProgramFile tests the reading)";
+    const ScratchFolder programs;
+    const std::string spinner = own_spinner_copy(programs);
+    ASSERT_EQ(chown(programs.path().c_str(), 65534, 65534), 0);
+    const Result<uint32_t> started = start_process(spinner, quote_command_line({spinner, "60"}), std::nullopt, false);
+    ASSERT_TRUE(started) << started.error().message;
+    const ProcessId id = started_identity(*started);
+
+    ActionLog log;
+    ActionContext context(log);
+    context.own_pid = current_process_id();
+    context.elevated = true;
+    context.ops = system_action_ops();
+    const ActionSummary ended = act_and_log(context, ActionKind::End, 0, "Spinner", "spinner", {id}, id, std::nullopt);
+    ASSERT_EQ(ended.done, 1u);
+    const auto* start = std::get_if<UndoStart>(&log.entries.back().undo);
+    ASSERT_NE(start, nullptr);
+    EXPECT_TRUE(start->admin);
+    EXPECT_EQ(start->file, read_file_identity(spinner));
+
+    const std::optional<ActionSummary> may_change = undo_entry(context, ended.id, std::nullopt, false);
+    ASSERT_TRUE(may_change);
+    EXPECT_TRUE(may_change->failed);
+    EXPECT_EQ(may_change->note, "Not started: it ran as root, and another user of this PC can change its program file "
+                               "or a folder on its way.");
+
+    // The user moves the copy away and puts a script of theirs at its name.
+    const std::string marker = programs.file("ran-as.txt");
+    std::filesystem::rename(fs_path(spinner), fs_path(programs.file("kept")));
+    write_bytes(spinner, "#!/bin/sh\nid > '" + marker + "'\n");
+    ASSERT_EQ(chmod(spinner.c_str(), 0755), 0);
+    ASSERT_EQ(chown(spinner.c_str(), 65534, 65534), 0);
+    const std::optional<ActionSummary> replaced = undo_entry(context, ended.id, std::nullopt, false);
+    ASSERT_TRUE(replaced);
+    EXPECT_TRUE(replaced->failed);
+    EXPECT_EQ(replaced->note, "Not started: it ran as root, and its program file is not the one Varnoke ended.");
+    EXPECT_EQ(log.entries.back().pids, std::vector<ProcessId>{});
+    EXPECT_FALSE(std::filesystem::exists(fs_path(marker)));
 }
 #endif
 

@@ -263,6 +263,36 @@ TEST(OperationRules, WindowsToClose) {
     EXPECT_TRUE(windows_to_close(windows, {900}).empty());  // the frame stands for its content's process
 }
 
+// Start again runs a program only under the account it ran under: the desktop user's (the
+// shell's) or this program's own, as Windows reads their tokens; never another account's.
+TEST(RestartAccount, OnlyTheDesktopUsersOrOurOwn) {
+    const std::string user = "S-1-5-21-1-2-3-1001";
+    const std::string admin = "S-1-5-21-1-2-3-500";
+    const std::string other = "S-1-5-21-1-2-3-1002";
+    const std::string system = "S-1-5-18";
+    const std::string local_service = "S-1-5-19";
+    struct Case {
+        const char* name;
+        RestartAccounts accounts;
+        bool allowed;
+    };
+    const Case cases[] = {
+        {"the desktop user's", {user, user, user}, true},
+        {"another signed-in user's", {other, user, user}, false},
+        {"the system's", {system, user, user}, false},
+        {"a service account's", {local_service, user, user}, false},
+        {"another's, this copy elevated by an administrator at the user's desktop", {other, admin, user}, false},
+        {"the administrator's own, this copy elevated by them", {admin, admin, user}, true},
+        {"the desktop user's, this copy elevated by an administrator", {user, admin, user}, true},
+        {"no shell runs: ours", {user, user, std::nullopt}, true},
+        {"no shell runs: another's", {other, user, std::nullopt}, false},
+        {"the shell's token unread: ours", {user, user, std::nullopt}, true},
+        {"its token unread", {std::nullopt, user, user}, false},
+        {"nothing but its own read", {user, std::nullopt, std::nullopt}, false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(restart_account_allowed(c.accounts), c.allowed) << c.name;
+}
+
 // Start again: administrator rights only for the file that was ended, where the user's own
 // rights change neither it nor its folder; the desktop shell is the parent whenever it runs.
 TEST(RestartPlan, RightsAndParent) {
@@ -315,6 +345,22 @@ TEST(RestartPlan, RightsAndParent) {
          {R::AsNotedUser, W::NotThisRun}},
         {"no fewer rights, ours", {true, false, true, true, ended, same, true, false},
          {R::OwnRightsUnderShell, W::None, true}},
+        // Root's rights go only to the file ended, where no other user can change it or its way.
+        {"no fewer rights, ours, replaced", {true, false, true, true, ended, replaced, true, false},
+         {R::UserUnknown, W::FileReplaced}},
+        {"no fewer rights, ours, another user may change it", {true, false, true, true, ended, writable, true, false},
+         {R::UserUnknown, W::UserMayChange}},
+        {"no fewer rights, ours, not held", {true, false, true, true, ended, std::nullopt, true, false},
+         {R::UserUnknown, W::FileUnknown}},
+        {"no fewer rights, ours, not noted at End", {true, false, true, true, std::nullopt, same, true, false},
+         {R::UserUnknown, W::FileUnknown}},
+        {"no fewer rights, root's rights over a user's, replaced",
+         {true, false, true, true, ended, replaced, true, false, 1000}, {R::AsNotedUser, W::FileReplaced}},
+        // Never with a group the user's own account does not give.
+        {"no fewer rights, groups its account does not give", {true, false, false, true, ended, same, true, false, 65534,
+         false}, {R::GroupsNotGiven, W::None}},
+        {"no fewer rights, root's rights withheld, groups not given",
+         {true, false, true, true, ended, replaced, true, false, 1000, false}, {R::GroupsNotGiven, W::FileReplaced}},
         {"no fewer rights, not elevated", {false, false, false, true, ended, same, true, false}, {R::ShellRights, W::None}},
     };
     for (const Case& c : cases) EXPECT_EQ(restart_plan(c.readings), c.plan) << c.name;

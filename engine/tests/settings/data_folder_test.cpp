@@ -7,6 +7,7 @@
 #include <map>
 
 #include "scratch_folder.h"
+#include "sys/accounts.h"
 #include "sys/env.h"
 #include "sys/files.h"
 #include "sys/held_data_folder.h"
@@ -133,7 +134,21 @@ TEST(DataFolder, ChosenFromTheReadings) {
          under(temp, {"Varnoke-0"}), 0, true},
         {"Linux without HOME, a user's name made by another", {}, {.temp_folder = temp, .user = 1000, .owner = 1001},
          under(temp, {"Varnoke-1000"}), 1000, true},
-        {"--data-dir wins", {"--data-dir", "/d"}, {.temp_folder = temp, .user = 0, .owner = 1000}, "/d", {}, false},
+        {"Linux: a HOME folder other users may write", {},
+         {.home = "/home/u", .home_is_folder = true, .temp_folder = temp, .user = 1000, .others_may_write = true},
+         under("/home/u", {".local", "share", "Varnoke"}), 1000, true},
+        // A folder given is the user's own too, read as the usual one is.
+        {"--data-dir wins", {"--data-dir", "/d"}, {.local_app_data = "/l", .temp_folder = temp, .user = 0, .owner = 0},
+         "/d", 0, false},
+        {"--data-dir, nothing there yet", {"--data-dir", "/d"}, {.temp_folder = temp, .user = 0}, "/d", 0, false},
+        {"--data-dir of another user", {"--data-dir", "/d"}, {.temp_folder = temp, .user = 0, .owner = 65534}, "/d", 0,
+         true},
+        {"--data-dir on another user's way", {"--data-dir", "/home/u/d"},
+         {.temp_folder = temp, .user = 0, .owner = 0, .way_owners = {1000, 0}}, "/home/u/d", 0, true},
+        {"--data-dir other users may write", {"--data-dir", "/d"},
+         {.temp_folder = temp, .user = 0, .owner = 0, .others_may_write = true}, "/d", 0, true},
+        {"Windows: --data-dir as given", {"--data-dir", "D:\\v"}, {.local_app_data = "/l", .temp_folder = temp},
+         "D:\\v", {}, false},
         {"--data-dir without a folder", {"--data-dir"}, {.home = "/home/u", .home_is_folder = true, .temp_folder = temp,
          .user = 1000}, under("/home/u", {".local", "share", "Varnoke"}), 1000, false},
     };
@@ -144,11 +159,20 @@ TEST(DataFolder, ChosenFromTheReadings) {
         EXPECT_EQ(folder.owner, c.owner);
         EXPECT_EQ(folder.refusal.has_value(), c.refused);
     }
-    EXPECT_EQ(choose_data_folder({}, {.temp_folder = temp, .user = 0, .owner = 1000}).refusal,
-              "Varnoke keeps nothing in its data folder " + under(temp, {"Varnoke-0"}) +
-                  ": another user of this PC owns it or a folder on its way, and could change what Varnoke keeps "
-                  "there. Your settings, "
-                  "rules, action log and history are not saved this time; --data-dir names a folder of your own.");
+    // The sentence says whose it is.
+    EXPECT_EQ(choose_data_folder({"--data-dir", "/d"}, {.temp_folder = temp, .user = 0, .owner = 0, .way_owners = {4242424}})
+                  .refusal,
+              "Varnoke keeps nothing in its data folder /d: another user of this PC owns it or a folder on its way "
+              "(user id 4242424), and could change what Varnoke keeps there. Your settings, rules, action log and "
+              "history are not saved this time; --data-dir names a folder of your own.");
+    if (account_name(0)) {
+        EXPECT_NE(choose_data_folder({}, {.temp_folder = temp, .user = 1000, .owner = 0}).refusal->find("(root, user id 0)"),
+                  std::string::npos);
+    }
+    EXPECT_EQ(choose_data_folder({"--data-dir", "/d"}, {.temp_folder = temp, .user = 0, .others_may_write = true}).refusal,
+              "Varnoke keeps nothing in its data folder /d: other users of this PC may write in it or rename it, and "
+              "could change what Varnoke keeps there. Your settings, rules, action log and history are not saved this "
+              "time; --data-dir names a folder of your own.");
 }
 
 // The readings of this process: its environment, its user and its temporary folder.

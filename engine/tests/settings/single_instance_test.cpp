@@ -17,6 +17,7 @@
 #include "sys/clock.h"
 #include "sys/env.h"
 #include "sys/files.h"
+#include "utf8_paths.h"
 #include "wait_until.h"
 
 namespace {
@@ -118,7 +119,7 @@ TEST(SingleInstance, NewerBuildTakesOver) {
 TEST(SingleInstance, ATakeOverThatWasLostIsSentAgain) {
     ScratchFolder folder;
     const InstanceNames names = instance_object_names(folder.path());
-    ClaimResult held = try_claim_instance(names.mutex, names.event);
+    ClaimResult held = try_claim_instance(folder.path(), names.mutex, names.event);
     ASSERT_EQ(held.attempt, ClaimAttempt::Claimed);
     const InstanceRecord older{own_process_id(), {"1.0.0", 100}, own_program_path()};
     ASSERT_TRUE(write_file_atomic(folder.path(), instance_file_name, instance_record_text(older)));
@@ -164,7 +165,7 @@ TEST(SingleInstance, StaleRecordWithTheObjectsHeldIsNoRecord) {
     // event; only a copy that does not take the signal (a build from before the protocol) gets
     // the older-copy message.
     const InstanceNames names = instance_object_names(folder.path());
-    ClaimResult held = try_claim_instance(names.mutex, names.event);
+    ClaimResult held = try_claim_instance(folder.path(), names.mutex, names.event);
     ASSERT_EQ(held.attempt, ClaimAttempt::Claimed);
     write_bytes(folder.file("instance.txt"),
                 instance_record_text({own_process_id(), {"1.0.0", 1}, "C:\\Other\\not-varnoke.exe"}));
@@ -184,7 +185,7 @@ TEST(SingleInstance, StaleRecordWithTheObjectsHeldIsNoRecord) {
     EXPECT_FALSE(early_instance_check(launch));
     EXPECT_EQ(messages, 0);
     // And the claim itself does not wait for objects another copy holds.
-    EXPECT_EQ(try_claim_instance(names.mutex, names.event).attempt, ClaimAttempt::Taken);
+    EXPECT_EQ(try_claim_instance(folder.path(), names.mutex, names.event).attempt, ClaimAttempt::Taken);
 }
 
 // A running copy whose instance.txt could not be written (a full disk), and one whose folder
@@ -221,10 +222,10 @@ TEST(SingleInstance, ACopyWithoutARecordIsReachedThroughItsSpelling) {
 TEST(SingleInstance, WatcherCoalescesSignalsAndStops) {
     ScratchFolder folder;
     const InstanceNames names = instance_object_names(folder.path());
-    ClaimResult held = try_claim_instance(names.mutex, names.event);
+    ClaimResult held = try_claim_instance(folder.path(), names.mutex, names.event);
     ASSERT_EQ(held.attempt, ClaimAttempt::Claimed);
-    EXPECT_EQ(signal_instance_event(names.event), std::nullopt);
-    EXPECT_EQ(signal_instance_event(names.event), std::nullopt);
+    EXPECT_EQ(signal_instance_event(folder.path(), names.event), std::nullopt);
+    EXPECT_EQ(signal_instance_event(folder.path(), names.event), std::nullopt);
     EXPECT_TRUE(held.claim->wait_for_signal());
     std::vector<OpenRequest> seen;
     std::thread watcher([&] {
@@ -240,7 +241,7 @@ TEST(SingleInstance, WatcherCoalescesSignalsAndStops) {
 
     // With the objects closed, a signal finds no copy.
     held.claim.reset();
-    EXPECT_EQ(signal_instance_event(names.event), instance_error_file_not_found);
+    EXPECT_EQ(signal_instance_event(folder.path(), names.event), instance_error_file_not_found);
 }
 
 #ifndef _WIN32
@@ -317,6 +318,7 @@ TEST(SingleInstance, FoldersDifferingInCaseAreTwoCopies) {
 // copy holds stays.
 TEST(SingleInstance, LockFilesOfCopiesThatAreGoneAreRemoved) {
     ScratchFolder runtime;
+    std::filesystem::permissions(fs_path(runtime.path()), std::filesystem::perms::owner_all);
     ScratchFolder folder;
     const std::optional<std::string> before = env_var("XDG_RUNTIME_DIR");
     ::setenv("XDG_RUNTIME_DIR", runtime.path().c_str(), 1);
@@ -329,7 +331,7 @@ TEST(SingleInstance, LockFilesOfCopiesThatAreGoneAreRemoved) {
     ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
 
     const InstanceNames names = instance_object_names(folder.path());
-    ClaimResult claim = try_claim_instance(names.mutex, names.event);
+    ClaimResult claim = try_claim_instance(folder.path(), names.mutex, names.event);
     ASSERT_EQ(claim.attempt, ClaimAttempt::Claimed);
     EXPECT_FALSE(exists(runtime.file("Varnoke-123.lock")));
     EXPECT_FALSE(exists(runtime.file("Varnoke-123-open.sock")));
@@ -345,9 +347,72 @@ TEST(SingleInstance, LockFilesOfCopiesThatAreGoneAreRemoved) {
     // Released, the copy leaves nothing, and the next claim of the folder goes through.
     claim.claim.reset();
     for (const std::string& name : own) EXPECT_FALSE(exists(runtime.file(name))) << name;
-    EXPECT_EQ(try_claim_instance(names.mutex, names.event).attempt, ClaimAttempt::Claimed);
+    EXPECT_EQ(try_claim_instance(folder.path(), names.mutex, names.event).attempt, ClaimAttempt::Claimed);
     ::close(held);
     if (before) ::setenv("XDG_RUNTIME_DIR", before->c_str(), 1);
     else ::unsetenv("XDG_RUNTIME_DIR");
+}
+
+// Without a runtime folder of the user's own (under sudo, say), the objects lie where only the
+// user makes names: a lock file another user made at the name the temporary folder used to hold,
+// and holds, keeps no copy out; nor does another user's folder at the name of the user's own, nor
+// a runtime folder of theirs.
+TEST(SingleInstance, AnotherUsersLockFileKeepsNoCopyOut) {
+    const bool root = geteuid() == 0;
+    ScratchFolder temp;
+    std::filesystem::permissions(fs_path(temp.path()), std::filesystem::perms::all | std::filesystem::perms::sticky_bit);
+    ScratchFolder theirs;
+    std::filesystem::permissions(fs_path(theirs.path()), std::filesystem::perms::all);
+    if (root) {
+        ASSERT_EQ(::chown(theirs.path().c_str(), 65534, 65534), 0);
+    }
+    const EnvOverride tmp("TMPDIR", temp.path().c_str()), runtime("XDG_RUNTIME_DIR", theirs.path().c_str());
+    // Deep enough that a socket in it is named only through a descriptor of its folder.
+    const ScratchFolder scratch;
+    const std::string folder = join_path(scratch.path(), std::string(80, 'd'));
+    ASSERT_TRUE(create_folders(folder));
+    const InstanceNames names = instance_object_names(folder);
+    const std::string old_name = join_path(temp.path(), "Varnoke-" + names.hash + ".lock");
+    write_bytes(old_name, "");
+    if (root) {
+        ASSERT_EQ(::chown(old_name.c_str(), 65534, 65534), 0);
+    }
+    const int held = ::open(old_name.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+
+    std::unique_ptr<InstanceClaim> claim = claim_single_instance(launch_of(folder, {"1.0.0", 1}));
+    ASSERT_NE(claim, nullptr);
+    const std::string own = join_path(temp.path(), "Varnoke-run-" + std::to_string(geteuid()));
+    EXPECT_EQ(std::filesystem::status(fs_path(own)).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_all);
+    EXPECT_TRUE(exists(join_path(own, "Varnoke-" + names.hash + ".lock")));
+    EXPECT_EQ(find_running_instance(folder).kind, RunningInstance::Running);
+    claim.reset();
+    ::close(held);
+    if (!root) return;
+
+    // Another user took the name of the user's own folder: the data folder holds the objects.
+    ASSERT_TRUE(std::filesystem::remove_all(fs_path(own)));
+    ASSERT_EQ(::mkdir(own.c_str(), 0777), 0);
+    ASSERT_EQ(::chown(own.c_str(), 65534, 65534), 0);
+    const std::string planted = join_path(own, "Varnoke-" + names.hash + ".lock");
+    write_bytes(planted, "");
+    ASSERT_EQ(::chown(planted.c_str(), 65534, 65534), 0);
+    const int planted_held = ::open(planted.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(planted_held, 0);
+    ASSERT_EQ(::flock(planted_held, LOCK_EX | LOCK_NB), 0);
+    EXPECT_EQ(find_running_instance(folder).kind, RunningInstance::NotRunning);
+    claim = claim_single_instance(launch_of(folder, {"1.0.0", 1}));
+    ASSERT_NE(claim, nullptr);
+    EXPECT_TRUE(exists(join_path(folder, "Varnoke-" + names.hash + ".lock")));
+    // A later launch reaches it through the socket there.
+    const std::optional<uint32_t> signalled = signal_instance_event(folder, names.event);
+    EXPECT_EQ(signalled, std::nullopt);
+    if (!signalled) {
+        EXPECT_TRUE(claim->wait_for_signal());
+    }
+    EXPECT_EQ(find_running_instance(folder).kind, RunningInstance::Running);
+    ::close(planted_held);
 }
 #endif

@@ -6,6 +6,10 @@
 
 #include <filesystem>
 
+#ifndef _WIN32
+#include <unistd.h>
+#endif
+
 #include "child_process.h"
 #include "scratch_folder.h"
 #include "sys/files.h"
@@ -110,9 +114,21 @@ TEST(ProgramFile, AnotherFileAtThePathIsToldApart) {
         // Wine runs a split token whose lower half every file grants everything.
         EXPECT_TRUE(held->reading().user_may_change);
 #else
-        EXPECT_FALSE(held->reading().user_may_change);  // no lower rights kept apart
+        EXPECT_FALSE(held->reading().user_may_change);  // the user's own, on a way no other user may change
 #endif
     }
+#ifndef _WIN32
+    // Another user may change it where its folder is open to all, or is another user's.
+    std::filesystem::permissions(fs_path(folder.path()), std::filesystem::perms::all);
+    EXPECT_TRUE(HeldProgramFile::hold(path)->reading().user_may_change);
+    std::filesystem::permissions(fs_path(folder.path()), std::filesystem::perms::owner_all);
+    EXPECT_FALSE(HeldProgramFile::hold(path)->reading().user_may_change);
+    if (geteuid() == 0) {
+        ASSERT_EQ(chown(folder.path().c_str(), 65534, 65534), 0);
+        EXPECT_TRUE(HeldProgramFile::hold(path)->reading().user_may_change);
+        ASSERT_EQ(chown(folder.path().c_str(), 0, 0), 0);
+    }
+#endif
     // Renamed away, and a file of the same size put in its place.
     std::filesystem::rename(fs_path(path), fs_path(folder.file("kept.exe")));
     write_bytes(path, "other");

@@ -440,7 +440,7 @@ void run_shutdown(bool record_names_us) {
     life.data_folder = folder.path();
     life.own_pid = own_process_id();
     const InstanceNames names = instance_object_names(folder.path());
-    ClaimResult claim = try_claim_instance(names.mutex, names.event);
+    ClaimResult claim = try_claim_instance(folder.path(), names.mutex, names.event);
     ASSERT_EQ(claim.attempt, ClaimAttempt::Claimed);
     life.claim = std::move(claim.claim);
     const uint32_t named_pid = record_names_us ? life.own_pid : life.own_pid + 1;
@@ -490,7 +490,7 @@ void run_shutdown(bool record_names_us) {
     EXPECT_EQ(ticks, ticks_at_end);
     EXPECT_EQ(exists(folder.file("instance.txt")), !record_names_us);
     // The objects are closed: a later launch finds no copy.
-    EXPECT_FALSE(instance_mutex_held(names.mutex));
+    EXPECT_FALSE(instance_mutex_held(folder.path(), names.mutex));
 }
 
 TEST(AppLife, ShutdownWritesQueuedResultsAndStopsTheSamplerFirst) { run_shutdown(true); }
@@ -506,7 +506,7 @@ TEST(AppLife, ShutdownDoesNotWaitForATickInProgress) {
     life.data_folder = folder.path();
     life.own_pid = own_process_id();
     const InstanceNames names = instance_object_names(folder.path());
-    ClaimResult claim = try_claim_instance(names.mutex, names.event);
+    ClaimResult claim = try_claim_instance(folder.path(), names.mutex, names.event);
     ASSERT_EQ(claim.attempt, ClaimAttempt::Claimed);
     life.claim = std::move(claim.claim);
     write_bytes(folder.file("instance.txt"), instance_record_text({life.own_pid, {"1.0.0", 1}, ""}));
@@ -554,7 +554,7 @@ TEST(AppLife, ShutdownDoesNotWaitForATickInProgress) {
     EXPECT_FALSE(sampler_joined);
     EXPECT_NE(read_bytes(folder.file("seen.txt")).find("app2"), std::string::npos);
     EXPECT_FALSE(exists(folder.file("instance.txt")));
-    EXPECT_FALSE(instance_mutex_held(names.mutex));
+    EXPECT_FALSE(instance_mutex_held(folder.path(), names.mutex));
 }
 
 // The history's file work runs on the sampler thread: while one tick's history work is held up,

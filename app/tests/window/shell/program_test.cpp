@@ -102,7 +102,7 @@ TEST(Program, ALaunchThatEndsBeforeItsClaimMakesNoDataFolder) {
     ScratchFolder folder;
     const std::string data = folder.file("data");
     const InstanceNames names = instance_object_names(data);
-    ClaimResult held = try_claim_instance(names.mutex, names.event);
+    ClaimResult held = try_claim_instance(data, names.mutex, names.event);
     ASSERT_EQ(held.attempt, ClaimAttempt::Claimed);
     QProcess launch;
     start(launch, VARNOKE_PROGRAM, folder, {"--asked-admin", "--startup"});
