@@ -13,7 +13,7 @@ inline const RowNames row_names[] = {
     {"ProcessRow", "actionable chart_mark count cpu_level cpu_idle current disk_idle expandable expanded gpu_idle "
                    "growing has_children has_icon has_window kind limited lowered no_memory new_today paused pid "
                    "selected not_responding cpu disk gpu icon initial key note memory name pid_text"},
-    {"DetailPanel", "outcome_kind asks_twice confirming verdict if_ended notes more title notice outcome "
+    {"DetailPanel", "outcome_kind asks_twice confirming verdict focus_cancel if_ended notes more title notice outcome "
                     "state_notes question hang verdict_word what"},
     {"DetailFactRow", "label value is_path"},
     {"RowAction", "label code suggested"},

@@ -99,7 +99,7 @@ Item {
                 width: blocks.width
                 title: body.detail.question || ""
                 attention: body.detail.asks_twice === true
-                focus_code: body.detail.focus_code ?? -1
+                focus_code: body.detail.focus_cancel === true ? 0 : -1
                 choices: body.panel_choices
                 onChosen: function(code) { body.panel_chosen(code) }
                 onEscaped: {

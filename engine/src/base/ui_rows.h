@@ -80,7 +80,7 @@ struct DetailPanel {
     bool asks_twice = false;
     bool confirming = false;
     int32_t verdict = 0;       // 0 none, 1 safe to end, 2 end with care, 3 leave it running
-    int32_t focus_code = -1;   // the answer that takes keyboard focus; -1 the suggested one
+    bool focus_cancel = false;  // the question's focus starts on Cancel, not on the suggested answer
     std::string if_ended;
     std::string notes;
     std::string more;

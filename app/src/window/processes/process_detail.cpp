@@ -285,7 +285,7 @@ std::optional<DetailModel> process_detail_model(ProcessListState& state, const D
             const bool ends = kind == ActionKind::End || kind == ActionKind::EndTree;
             model.buttons = {{ends ? "End it anyway" : "Go ahead anyway", 101, true}, {"Cancel", 0, false}};
             // The second ask warns against the act, so Return keeps to the safe answer.
-            panel.focus_code = 0;
+            panel.focus_cancel = true;
             panel.asks_twice = true;
         } else {
             const size_t reach = target_tree_identities(*line, member, kind, lines).size();

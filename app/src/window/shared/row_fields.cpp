@@ -28,7 +28,7 @@ template <>
 const std::vector<RowField<DetailPanel>>& row_fields<DetailPanel>() {
     using R = DetailPanel;
     static const std::vector<RowField<R>> fields = {
-        FIELD(outcome_kind), FIELD(asks_twice), FIELD(confirming), FIELD(verdict), FIELD(focus_code),
+        FIELD(outcome_kind), FIELD(asks_twice), FIELD(confirming), FIELD(verdict), FIELD(focus_cancel),
         FIELD(if_ended),
         FIELD(notes), FIELD(more), FIELD(title), FIELD(notice), FIELD(outcome), FIELD(state_notes),
         FIELD(question), FIELD(hang), FIELD(verdict_word), FIELD(what)
