@@ -57,7 +57,7 @@ std::vector<LogEntry> parse_every_line(const std::string& text) {
 
 namespace {
 
-// Enough appenders and entries to cross the 600-entry rewrite, resting as a person acting does.
+// Enough appenders and entries to cross the 600-entry rewrite, resting a little between entries.
 constexpr int paced_children = 4;
 constexpr int paced_per_child = 150;
 
