@@ -1,13 +1,15 @@
 // Helper program of the action-log tests; the tests start several copies at once.
-//   log_stress_child append <folder> <tag> <count> <pause_ms>
+//   log_stress_child append <folder> <tag> <count> <pause_ms> [<still_ms> <most_ms>]
 //       appends count entries to <folder>/actions.log, resting between 0 and 2 * pause_ms
 //       milliseconds after each, then writes <folder>/report-<tag>.txt with one line per entry:
 //       its number, the id it holds at the end, 1 when it was not saved when appended, and 1
-//       when it is still not saved at the end.
+//       when it is still not saved at the end. Waits for the lock as the program does, or as
+//       still_ms and most_ms say (LogLockWait).
 //   log_stress_child hold <folder>
 //       holds the log's lock file, makes <folder>/held, and lets go once <folder>/release exists.
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <random>
 #include <string>
 #include <thread>
@@ -24,8 +26,10 @@
 
 namespace {
 
-int append(const std::string& folder, const std::string& tag, int count, int pause_ms) {
+int append(const std::string& folder, const std::string& tag, int count, int pause_ms,
+           std::optional<LogLockWait> wait) {
     ActionLog log = load_action_log(join_path(folder, "actions.log"));
+    if (wait) log.lock_wait = *wait;
     std::minstd_rand random(static_cast<unsigned>(std::hash<std::string>()(tag)));
     std::uniform_int_distribution<int> rest(0, 2 * pause_ms);
     std::vector<std::pair<uint64_t, bool>> given;  // id, not saved
@@ -66,7 +70,12 @@ int hold(const std::string& folder) {
 int main(int argc, char** argv) {
     const std::vector<std::string> args = program_arguments(argc, argv);  // UTF-8 on Windows too
     const std::string mode = args.empty() ? "" : args[0];
-    if (mode == "append" && args.size() == 5) return append(args[1], args[2], std::stoi(args[3]), std::stoi(args[4]));
+    if (mode == "append" && args.size() == 5)
+        return append(args[1], args[2], std::stoi(args[3]), std::stoi(args[4]), std::nullopt);
+    if (mode == "append" && args.size() == 7) {
+        const LogLockWait wait{static_cast<uint32_t>(std::stoul(args[5])), static_cast<uint32_t>(std::stoul(args[6]))};
+        return append(args[1], args[2], std::stoi(args[3]), std::stoi(args[4]), wait);
+    }
     if (mode == "hold" && args.size() == 2) return hold(args[1]);
     return 1;
 }

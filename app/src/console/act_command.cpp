@@ -34,7 +34,6 @@ namespace {
 constexpr std::string_view product = "Varnoke";
 constexpr uint64_t longest_wait_seconds = 120;
 constexpr uint32_t look_every_ms = 250;
-constexpr uint32_t console_lock_wait_ms = 5'000;
 
 constexpr ActionKind console_kinds[] = {
     ActionKind::End,          ActionKind::EndTree,       ActionKind::Pause,
@@ -620,8 +619,6 @@ uint32_t run_act_command(const std::vector<std::string>& args, bool elevated, co
     log.path = join_path(data.path, "actions.log");
     // A refused folder is not read.
     if (!data.refusal) log = load_action_log(*log.path);
-    // A person waits this long for another copy to finish writing, rather than lose the entry.
-    log.lock_wait_ms = console_lock_wait_ms;
     // Ctrl+C and the like wait from just before a process is touched until its entry is written:
     // an action done and not logged could be neither seen nor undone from the log. An entry that
     // could not be saved holds them until it is said, with how to undo it by hand; a saved one

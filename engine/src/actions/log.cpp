@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <thread>
 
 #include <fmt/format.h>
 
@@ -12,7 +13,12 @@
 
 namespace {
 
-constexpr auto lock_retry_wait = std::chrono::milliseconds(20);
+using std::chrono::milliseconds;
+
+constexpr auto lock_retry_wait = milliseconds(20);
+// A lock file that fails for another reason than a holder: on Windows one that its holder let go
+// of stays, refusing access, while anything else still has it open (a scanner).
+constexpr auto lock_failure_retries = milliseconds(1'000);
 constexpr uint64_t most_entries_to_append = 598;
 constexpr uint64_t largest_file_to_append = 524'288;
 
@@ -162,9 +168,37 @@ uint64_t log_current_id(const ActionLog& log, uint64_t id) {
 
 namespace {
 
+// The lock file at lock_path of the log file at path, tried every 20 ms while wait says so; the
+// last try's error when none took it. Neither system offers a lock open that waits with a time
+// limit (a held Windows lock file is a sharing violation; flock waits without one), hence the tries.
+Result<FileLock> take_log_lock(const std::string& lock_path, const std::string& path, const LogLockWait& wait) {
+    const auto stamp_now = [&]() -> std::optional<FileStamp> {
+        Result<FileStamp> stamp = file_stamp(path);
+        return stamp ? std::optional<FileStamp>(*stamp) : std::nullopt;
+    };
+    const auto start = std::chrono::steady_clock::now();
+    auto changed = start;
+    std::optional<FileStamp> seen = stamp_now();
+    Result<FileLock> lock = try_lock_file(lock_path);
+    while (!lock) {
+        const auto now = std::chrono::steady_clock::now();
+        if (std::optional<FileStamp> stamp = stamp_now(); stamp != seen) {
+            seen = stamp;
+            changed = now;
+        }
+        if (!log_lock_wait_goes_on(wait, std::chrono::duration_cast<milliseconds>(now - start),
+                                   std::chrono::duration_cast<milliseconds>(now - changed),
+                                   held_by_another(lock.error())))
+            break;
+        std::this_thread::sleep_for(lock_retry_wait);
+        lock = try_lock_file(lock_path);
+    }
+    return lock;
+}
+
 // Writes the entries kept in memory and, when there is one, the new entry; the new entry's id,
 // 0 without one.
-uint64_t save_with(ActionLog& log, std::optional<LogEntry> entry, uint32_t lock_wait_ms,
+uint64_t save_with(ActionLog& log, std::optional<LogEntry> entry, LogLockWait wait,
                    std::optional<LogReadAhead> ahead) {
     // 0 when no id is left: the entry is not kept.
     const auto add = [&]() -> uint64_t {
@@ -205,8 +239,7 @@ uint64_t save_with(ActionLog& log, std::optional<LogEntry> entry, uint32_t lock_
         return keep_unsaved(made.error().message);
     }
     const std::string lock_path = sibling_with_extension(path, ".lock");
-    const int attempts = static_cast<int>(std::max<uint32_t>(1, lock_wait_ms / lock_retry_wait.count()));
-    const Result<FileLock> lock = take_lock_file(lock_path, attempts, lock_retry_wait);
+    const Result<FileLock> lock = take_log_lock(lock_path, path, wait);
     if (!lock) {
         log_reload(log);
         return keep_unsaved(data_file_failure(lock_path, lock.error()));
@@ -311,12 +344,17 @@ uint64_t save_with(ActionLog& log, std::optional<LogEntry> entry, uint32_t lock_
 
 }  // namespace
 
-uint64_t log_append(ActionLog& log, LogEntry entry, std::optional<LogReadAhead> ahead) {
-    return save_with(log, std::move(entry), log.lock_wait_ms, std::move(ahead));
+bool log_lock_wait_goes_on(const LogLockWait& wait, milliseconds waited, milliseconds unchanged, bool held) {
+    if (!held) return waited < std::min(lock_failure_retries, milliseconds(wait.still_ms));
+    return waited < milliseconds(wait.most_ms) && unchanged < milliseconds(wait.still_ms);
 }
 
-bool log_save_unsaved(ActionLog& log, uint32_t lock_wait_ms) {
+uint64_t log_append(ActionLog& log, LogEntry entry, std::optional<LogReadAhead> ahead) {
+    return save_with(log, std::move(entry), log.lock_wait, std::move(ahead));
+}
+
+bool log_save_unsaved(ActionLog& log, LogLockWait wait) {
     if (log.unsaved_ids.empty()) return true;
-    save_with(log, std::nullopt, lock_wait_ms, std::nullopt);
+    save_with(log, std::nullopt, wait, std::nullopt);
     return log.unsaved_ids.empty();
 }

@@ -4,6 +4,7 @@
 // actions.lock, rewrites through actions.tmp. The records and their text are in log_lines, the
 // log in memory and its queries in log_memory, the trims in log_trim.
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -36,7 +37,7 @@ struct LogReadAhead {
 std::optional<LogReadAhead> log_read_ahead(const ActionLog& log);
 
 // Gives the entry the next id, adds it and writes it; returns the id. When the file cannot be
-// written, or its lock cannot be had within lock_wait_ms, or the file would grow past
+// written, or its lock cannot be had within the log's lock_wait, or the file would grow past
 // largest_log_to_read (what the program reads of it), the entry stays in memory and
 // not_saved and save_error are set. When no id is left (the log or the file holds largest_line_id), the entry is
 // not kept, not_saved is set and 0 is returned. A line is only written under the lock, with an
@@ -50,9 +51,16 @@ std::optional<LogReadAhead> log_read_ahead(const ActionLog& log);
 uint64_t log_append(ActionLog& log, LogEntry entry, std::optional<LogReadAhead> ahead = std::nullopt);
 
 // Writes the entries kept in memory (unsaved_ids) as log_append does, without a new one, waiting
-// up to lock_wait_ms for the lock (one try at 0): an entry whose write found the lock held or the
-// disk full is not lost while nothing else is logged, nor at exit. True when none is left unsaved.
-bool log_save_unsaved(ActionLog& log, uint32_t lock_wait_ms);
+// for the lock as wait says (one try for LogLockWait{0, 0}): an entry whose write found the lock
+// held or the disk full is not lost while nothing else is logged, nor at exit. True when none is
+// left unsaved.
+bool log_save_unsaved(ActionLog& log, LogLockWait wait);
+
+// Whether a save whose last try of the lock failed tries again: waited since its first try, the
+// log file unchanged for unchanged (since its last change seen, or the first try), held when
+// another copy holds the lock (else the lock file could not be had for another reason).
+bool log_lock_wait_goes_on(const LogLockWait& wait, std::chrono::milliseconds waited,
+                           std::chrono::milliseconds unchanged, bool held);
 
 // The id an entry has now, from the id log_append gave it: an entry this run could not save at
 // once may have moved (more than once, and onto an id another of its entries was given).

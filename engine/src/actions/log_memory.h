@@ -13,6 +13,15 @@
 #include "actions/log_lines.h"
 #include "base/process_id.h"
 
+// How long a save waits for the log's lock file while another copy holds it. While the log file
+// changes (its size or last-write time), copies are writing it in turn and the save waits on, up
+// to most_ms in all; a log left as it is for still_ms means a holder that is stuck. A lock file
+// that cannot be taken for another reason is tried for about a second. 0 and 0: one try.
+struct LogLockWait {
+    uint32_t still_ms = 10'000;  // longer than a save takes on a slow or busy disk
+    uint32_t most_ms = 30'000;
+};
+
 // The log in memory and what this process knows of its file.
 struct ActionLog {
     std::vector<LogEntry> entries;           // sorted by id, one entry per id
@@ -31,7 +40,7 @@ struct ActionLog {
     // Entries this process's rewrites took out of the file only to keep it within what is read
     // of it (log_size_trim), which the program says.
     uint64_t dropped_for_size = 0;
-    uint32_t lock_wait_ms = 1'000;           // how long an append waits for another writer's lock
+    LogLockWait lock_wait;                   // how long an append waits for another writer's lock
 };
 
 // The entry with this id in entries sorted by id, or null; log_find_entry without the copy.

@@ -22,6 +22,15 @@ namespace {
 
 constexpr uint64_t far_ahead = 0xF000'0000'0000'0000ULL;
 
+// What a held lock leaves is the same after any wait: these logs try it once.
+constexpr LogLockWait once{0, 0};
+
+ActionLog trying_the_lock_once(const std::string& path) {
+    ActionLog log = load_action_log(path);
+    log.lock_wait = once;
+    return log;
+}
+
 LogEntry plain(std::string text) {
     LogEntry entry;
     entry.when = 133'485'408'000'000'000ULL;
@@ -404,18 +413,17 @@ TEST(LogStorage, ReloadTakesInAnotherWritersEntries) {
 TEST(LogStorage, AnEntryKeptUnderAHeldLockIsSavedWithoutANewOne) {
     ScratchFolder folder;
     const std::string path = folder.file("actions.log");
-    ActionLog log = load_action_log(path);
-    log.lock_wait_ms = 0;
+    ActionLog log = trying_the_lock_once(path);
     ASSERT_EQ(log_append(log, plain("one")), 1u);
-    EXPECT_TRUE(log_save_unsaved(log, 0));
+    EXPECT_TRUE(log_save_unsaved(log, once));
     {
         Result<FileLock> held = try_lock_file(folder.file("actions.lock"));
         ASSERT_TRUE(held);
         EXPECT_EQ(log_append(log, plain("a rule fired")), 2u);
         EXPECT_TRUE(log.not_saved);
-        EXPECT_FALSE(log_save_unsaved(log, 0));
+        EXPECT_FALSE(log_save_unsaved(log, once));
     }
-    EXPECT_TRUE(log_save_unsaved(log, 0));
+    EXPECT_TRUE(log_save_unsaved(log, once));
     EXPECT_FALSE(log.not_saved);
     EXPECT_TRUE(log.unsaved_ids.empty());
     const ActionLog back = load_action_log(path);
@@ -507,11 +515,39 @@ TEST(LogStorage, AReadingAheadIsTakenOnlyWhileTheFileHoldsItsBytes) {
     }
 }
 
+// A save that finds the lock held waits on while the log changes (copies writing it in turn, each
+// as slowly as its disk syncs), up to the most in all; a log unchanged for the still bound means a
+// stuck holder. A lock file that fails otherwise is tried for about a second.
+TEST(LogStorage, TheLockWaitFollowsTheLogsChanges) {
+    using std::chrono::milliseconds;
+    struct Case {
+        const char* what;
+        LogLockWait wait;
+        int waited_ms, unchanged_ms;
+        bool held, goes_on;
+    };
+    const LogLockWait action;  // an action's wait
+    const Case cases[] = {
+        {"one try", once, 0, 0, true, false},
+        {"a save taking seconds on a busy disk", action, 4'000, 4'000, true, true},
+        {"a holder stuck on an unchanged log", action, 10'000, 10'000, true, false},
+        {"others writing in turn", action, 25'000, 2'000, true, true},
+        {"others writing in turn for too long", action, 30'000, 0, true, false},
+        {"a lock file being deleted", action, 500, 500, false, true},
+        {"a lock file refused for a second", action, 1'000, 0, false, false},
+        {"a refusal within a short wait", LogLockWait{40, 40}, 40, 0, false, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(log_lock_wait_goes_on(c.wait, milliseconds(c.waited_ms), milliseconds(c.unchanged_ms), c.held),
+                  c.goes_on)
+            << c.what;
+}
+
 // While another holder keeps the lock, nothing is written; the entry lives in memory only.
 TEST(LogStorage, ALockThatCannotBeHadWritesNothing) {
     ScratchFolder folder;
     const std::string path = folder.file("actions.log");
-    ActionLog log = load_action_log(path);
+    ActionLog log = trying_the_lock_once(path);
     log_append(log, plain("one"));
     const std::string before = read_bytes(path);
     {
@@ -556,7 +592,7 @@ TEST(LogStorage, AnEntryNotSavedSaysWhy) {
         const bool held = std::string_view(c.what).starts_with("a lock file held");
         Result<FileLock> other = held ? try_lock_file(folder.file("actions.lock")) : Result<FileLock>(Error{});
         ActionLog log = load_action_log(folder.file("actions.log"));
-        log.lock_wait_ms = 40;
+        log.lock_wait = {40, 40};
         EXPECT_EQ(log_append(log, plain("one")), 1u);
         EXPECT_TRUE(log.not_saved);
         EXPECT_NE(log.save_error.find(c.says), std::string::npos) << log.save_error;
@@ -575,7 +611,7 @@ TEST(LogStorage, ARewriteMovesAnUnsavedEntryPastAnotherProcesssEntry) {
         entry.text = text;
         return entry;
     };
-    ActionLog window = load_action_log(path);
+    ActionLog window = trying_the_lock_once(path);
     ASSERT_EQ(window.entries.size(), 599u);
     {
         Result<FileLock> held = try_lock_file(folder.file("actions.lock"));
@@ -604,7 +640,7 @@ TEST(LogStorage, ARewriteMovesAnUnsavedEntryPastAnotherProcesssEntry) {
 TEST(LogStorage, AnUnsavedEntryKeepsItsUndoAcrossAnotherProcesssAppend) {
     ScratchFolder folder;
     const std::string path = folder.file("actions.log");
-    ActionLog first = load_action_log(path);
+    ActionLog first = trying_the_lock_once(path);
     log_append(first, plain("one"));
     uint64_t paused = 0;
     {
@@ -637,7 +673,7 @@ TEST(LogStorage, AnUnsavedEntryKeepsItsUndoAcrossAnotherProcesssAppend) {
 TEST(LogStorage, EntriesMovedOntoEachOthersIdsKeepTheirOwnIds) {
     ScratchFolder folder;
     const std::string path = folder.file("actions.log");
-    ActionLog first = load_action_log(path);
+    ActionLog first = trying_the_lock_once(path);
     const auto unsaved = [&](const char* text) {
         Result<FileLock> held = try_lock_file(folder.file("actions.lock"));
         EXPECT_TRUE(held);
@@ -671,7 +707,7 @@ TEST(LogStorage, EntriesMovedOntoEachOthersIdsKeepTheirOwnIds) {
 TEST(LogStorage, AnUnsavedEntryOutlastsTheTrimWhileOthersWrite) {
     ScratchFolder folder;
     const std::string path = folder.file("actions.log");
-    ActionLog window = load_action_log(path);
+    ActionLog window = trying_the_lock_once(path);
     {
         Result<FileLock> held = try_lock_file(folder.file("actions.lock"));
         ASSERT_TRUE(held);
@@ -723,7 +759,7 @@ TEST(LogStorage, IdsNeverWrapRound) {
 
     // An entry kept in memory for want of the lock needs an id too when it is written.
     write_bytes(path, "id=18446744073709551612\ttext=near the top\n");
-    ActionLog window = load_action_log(path);
+    ActionLog window = trying_the_lock_once(path);
     {
         Result<FileLock> held = try_lock_file(folder.file("actions.lock"));
         ASSERT_TRUE(held);
@@ -860,7 +896,7 @@ TEST(LogStorage, AnUnsavedEntryMovesPastADamagedLinesId) {
     const std::string path = folder.file("actions.log");
     const std::string text = file_of(3, [](uint64_t id) { return plain(fmt::format("entry {}", id)); });
     write_bytes(path, text);
-    ActionLog log = load_action_log(path);
+    ActionLog log = trying_the_lock_once(path);
     {
         Result<FileLock> held = try_lock_file(folder.file("actions.lock"));
         ASSERT_TRUE(held);

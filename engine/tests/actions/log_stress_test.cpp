@@ -57,8 +57,7 @@ std::vector<LogEntry> parse_every_line(const std::string& text) {
 
 namespace {
 
-// Enough appenders and entries to cross the 600-entry rewrite, paced so that a loaded test
-// machine still hands the lock round within the appenders' one-second wait.
+// Enough appenders and entries to cross the 600-entry rewrite, resting a little between entries.
 constexpr int paced_children = 4;
 constexpr int paced_per_child = 150;
 
@@ -68,14 +67,18 @@ struct Given {
     bool unsaved_at_end = false;
 };
 
-// Runs the appenders at once; gives every report line with the text of its entry.
-std::multimap<uint64_t, Given> run_appenders(const ScratchFolder& folder, int pause_ms, int children, int per_child) {
+// Runs the appenders at once; gives every report line with the text of its entry. wait: their
+// wait for the lock, still and most in ms; none, the program's own.
+std::multimap<uint64_t, Given> run_appenders(const ScratchFolder& folder, int pause_ms, int children, int per_child,
+                                             const std::vector<std::string>& wait = {}) {
     {
         std::deque<ChildProcess> running;
-        for (int c = 0; c < children; ++c)
-            running.emplace_back(stress_child(),
-                                 std::vector<std::string>{"append", folder.path(), fmt::format("c{}", c),
-                                                          std::to_string(per_child), std::to_string(pause_ms)});
+        for (int c = 0; c < children; ++c) {
+            std::vector<std::string> args{"append", folder.path(), fmt::format("c{}", c), std::to_string(per_child),
+                                          std::to_string(pause_ms)};
+            args.insert(args.end(), wait.begin(), wait.end());
+            running.emplace_back(stress_child(), args);
+        }
         for (ChildProcess& child : running) {
             EXPECT_TRUE(child.started());
             EXPECT_EQ(child.wait(), 0);
@@ -110,7 +113,8 @@ std::set<uint64_t> check_file(const ScratchFolder& folder, const std::multimap<u
 
 }  // namespace
 
-// Appenders resting a little between entries, as the window and --act do: every entry is saved.
+// Appenders resting a little between entries, as the window and --act do: every entry is saved,
+// however long the disk takes to sync, since each waits while the others write the log in turn.
 TEST(LogStress, ProcessesAppendingAtOnceGetDistinctIdsAndLoseNothing) {
     ScratchFolder folder;
     const auto reported = run_appenders(folder, 60, paced_children, paced_per_child);
@@ -134,16 +138,16 @@ TEST(LogStress, ProcessesAppendingAtOnceGetDistinctIdsAndLoseNothing) {
     EXPECT_EQ(*in_file.rbegin() - *in_file.begin() + 1, in_file.size());
 }
 
-// Eight appenders that never rest starve each other of the lock now and then, for long enough
-// that the others write hundreds of entries past an id one of them is holding, and they cross
-// the trim several times. An entry that could not get the lock is written by a later append of
-// its process under a new id; only one still unsaved when its process ends is not in the file.
-// The saved entries hold the ids 1 to their number, each once.
+// Eight appenders that never rest, waiting a second at most for the lock, starve each other of
+// it now and then, for long enough that the others write hundreds of entries past an id one of
+// them is holding, and they cross the trim several times. An entry that could not get the lock
+// is written by a later append of its process under a new id; only one still unsaved when its
+// process ends is not in the file. The saved entries hold the ids 1 to their number, each once.
 TEST(LogStress, AppendersThatNeverRestNeverWriteADuplicateId) {
     ScratchFolder folder;
     constexpr int many = 8;
     constexpr int each = 200;
-    const auto reported = run_appenders(folder, 0, many, each);
+    const auto reported = run_appenders(folder, 0, many, each, {"1000", "1000"});
     ASSERT_EQ(reported.size(), static_cast<size_t>(many * each));
     std::set<uint64_t> saved;
     for (const auto& [id, entry] : reported) {
@@ -187,8 +191,11 @@ TEST(LogStress, LockHeldByAnotherProcessWritesNothingAndSaysSo) {
 
     {
         std::deque<ChildProcess> appenders;
+        // The log stays as it is while the holder is stuck: each append says so once its
+        // (shortened) wait has passed.
         for (const char* tag : {"a", "b"})
-            appenders.emplace_back(stress_child(), std::vector<std::string>{"append", folder.path(), tag, "2", "0"});
+            appenders.emplace_back(stress_child(),
+                                   std::vector<std::string>{"append", folder.path(), tag, "2", "0", "300", "300"});
         for (ChildProcess& child : appenders) ASSERT_EQ(child.wait(), 0);
     }
     // Both took ids 4 and 5 in memory, said they could not save them, and wrote nothing.

@@ -56,7 +56,7 @@ void reload_action_log(ActionLogAccess view) {
             view.log_save_tried = now;
         } else if (log_save_retry_due(now, view.log_save_tried)) {
             view.log_save_tried = now;
-            log_save_unsaved(view.action_log, 0);
+            log_save_unsaved(view.action_log, LogLockWait{0, 0});
             tried = true;
         }
     }

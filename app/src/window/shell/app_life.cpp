@@ -295,7 +295,7 @@ void shut_down(AppLife& life) {
                               view.rule_context);
     });
     // An entry still kept in memory (its write found the lock held) is not lost at exit.
-    life.ui.with_view([](View& view) { log_save_unsaved(view.action_log, exit_log_lock_wait_ms); });
+    life.ui.with_view([](View& view) { log_save_unsaved(view.action_log, exit_log_lock_wait); });
     life.ui.with_view(save_rules_at_exit);
     life.ui.close_posting();
     life.ui.with_view(close_for_exit);

@@ -62,6 +62,6 @@ void close_for_exit(View& view);
 // (end_own_process_now) or, in tests, joins sampler_thread.
 inline constexpr double sampler_exit_wait_seconds = 0.5;
 // How long the exit waits for another writer's lock on actions.log to write the entries kept in
-// memory.
-inline constexpr uint32_t exit_log_lock_wait_ms = 2'000;
+// memory: shorter than an action's wait, since the system may be shutting down.
+inline constexpr LogLockWait exit_log_lock_wait{5'000, 10'000};
 void shut_down(AppLife& life);
