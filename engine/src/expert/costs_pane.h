@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "expert/expert_table.h"
+#include "sys/env.h"
 #include "sys/own_usage.h"
 
 // One file of the data folder.
@@ -16,10 +17,11 @@ struct DataFolderEntry {
     uint64_t size = 0;  // bytes
 };
 
-// `threads` is the own process's thread count in the latest sample, absent when it is missing.
+// `threads` is the own process's thread count in the latest sample, absent when it is missing;
+// `system` names the rights, and Linux has no drawing or window objects to count.
 ExpertTable build_costs_pane(const OwnUsage& usage, uint32_t own_pid, std::optional<uint32_t> threads, bool elevated,
                              std::string_view build, std::string_view data_folder,
-                             const std::vector<DataFolderEntry>& listing);
+                             const std::vector<DataFolderEntry>& listing, OwnSystem system = own_system());
 
 // "1.0.0 from commit 1234567 with changes not yet committed, {toolkit}, software renderer":
 // the OpenGL renderer only when the renderer variable is exactly "opengl", as at start-up.

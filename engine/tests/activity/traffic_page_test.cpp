@@ -172,6 +172,37 @@ TEST(TrafficPage, StatusNotesAndActions) {
     }
 }
 
+// A system without event tracing says so in the note once, before an app is picked and after,
+// starting nothing; no row under the picked app says it again.
+TEST(TrafficPage, WithoutEventTracingTheNoteSaysSoFirst) {
+    const std::pair<TrafficTab, std::pair<const char*, const char*>> cases[] = {
+        {TrafficTab::Files,
+         {"Varnoke watches which files an app reads and writes through Windows' event tracing, which this system "
+          "does not have.",
+          "Varnoke watches which files an app reads and writes through Windows' event tracing, which this system "
+          "does not have."}},
+        {TrafficTab::Connections,
+         {"Varnoke watches each connection's traffic through Windows' event tracing, which this system does not "
+          "have. Pick an app to see where it is connected.",
+          "Varnoke watches each connection's traffic through Windows' event tracing, which this system does not "
+          "have."}},
+    };
+    for (const auto& [tab, notes] : cases) {
+        FakePage page;
+        page.snapshot.apps = {traffic_line("app", "App", {5})};
+        page.state.tab = tab;
+        TrafficPageEnv env = page.env();
+        env.tracing_present = false;
+        EXPECT_EQ(load_traffic_page(page.state, env)->traffic_note, notes.first);
+        page.state.selected_app = "app";
+        const TrafficPage picked = *load_traffic_page(page.state, env);
+        EXPECT_EQ(picked.traffic_note, notes.second);
+        for (const TrafficListRow& row : picked.traffic_rows)
+            EXPECT_EQ(row.row.name.find("event tracing"), std::string::npos) << row.row.name;
+        EXPECT_TRUE(page.starts.empty());
+    }
+}
+
 TEST(TrafficPage, LookUpInsteadOfRestart) {
     FakePage page;
     page.elevated = false;
