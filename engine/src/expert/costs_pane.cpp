@@ -6,16 +6,17 @@
 #include "base/program_version.h"
 #include "base/sizes.h"
 
-#ifndef VARNOKE_REVISION
-#define VARNOKE_REVISION "unknown"
-#endif
+#include "source_revision.h"  // made at every build
 
 std::string_view source_revision() { return VARNOKE_REVISION; }
 
-std::string build_line(std::string_view toolkit, const std::optional<std::string>& renderer_variable) {
+bool source_changed() { return VARNOKE_SOURCE_CHANGED != 0; }
+
+std::string build_line(std::string_view toolkit, const std::optional<std::string>& renderer_variable, bool changed) {
     const bool opengl = renderer_variable && *renderer_variable == "opengl";
-    return fmt::format("{} from commit {} with changes not yet committed, {}, {}", program_version(), source_revision(),
-                       toolkit, opengl ? "OpenGL renderer" : "software renderer");
+    return fmt::format("{} from commit {}{}, {}, {}", program_version(), source_revision(),
+                       changed ? " with changes not yet committed" : "", toolkit,
+                       opengl ? "OpenGL renderer" : "software renderer");
 }
 
 ExpertTable build_costs_pane(const OwnUsage& usage, uint32_t own_pid, std::optional<uint32_t> threads, bool elevated,

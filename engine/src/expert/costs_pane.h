@@ -23,9 +23,15 @@ ExpertTable build_costs_pane(const OwnUsage& usage, uint32_t own_pid, std::optio
                              std::string_view build, std::string_view data_folder,
                              const std::vector<DataFolderEntry>& listing, OwnSystem system = own_system());
 
-// "1.0.0 from commit 1234567 with changes not yet committed, {toolkit}, software renderer":
-// the OpenGL renderer only when the renderer variable is exactly "opengl", as at start-up.
-std::string build_line(std::string_view toolkit, const std::optional<std::string>& renderer_variable);
-
 // The checkout's seven-digit commit, fixed when the program is built.
 std::string_view source_revision();
+
+// Whether the checkout's tracked files differed from that commit when the program was built.
+bool source_changed();
+
+// "1.0.0 from commit 1234567, {toolkit}, software renderer", with " with changes not yet
+// committed" after the commit when the build's checkout had changes: the OpenGL renderer only
+// when the renderer variable is exactly "opengl", as at start-up.
+std::string build_line(std::string_view toolkit, const std::optional<std::string>& renderer_variable,
+                       bool changed = source_changed());
+

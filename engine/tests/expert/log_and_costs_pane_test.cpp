@@ -83,11 +83,19 @@ TEST(CostsPane, LinuxFacts) {
 
 TEST(CostsPane, BuildLine) {
     EXPECT_EQ(source_revision().size(), 7u);
-    const std::string start = fmt::format("1.0.0 from commit {} with changes not yet committed, Qt 6.4.2, ", source_revision());
-    EXPECT_EQ(build_line("Qt 6.4.2", std::nullopt), start + "software renderer");
-    EXPECT_EQ(build_line("Qt 6.4.2", std::string("OpenGL")), start + "software renderer");
-    EXPECT_EQ(build_line("Qt 6.4.2", std::string("vulkan")), start + "software renderer");
-    EXPECT_EQ(build_line("Qt 6.4.2", std::string("opengl")), start + "OpenGL renderer");
+    const std::string commit = fmt::format("1.0.0 from commit {}", source_revision());
+    const struct {
+        std::optional<std::string> renderer;
+        bool changed;
+        std::string line;
+    } cases[] = {
+        {std::nullopt, false, commit + ", Qt 6.4.2, software renderer"},
+        {std::nullopt, true, commit + " with changes not yet committed, Qt 6.4.2, software renderer"},
+        {"OpenGL", false, commit + ", Qt 6.4.2, software renderer"},
+        {"vulkan", false, commit + ", Qt 6.4.2, software renderer"},
+        {"opengl", true, commit + " with changes not yet committed, Qt 6.4.2, OpenGL renderer"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(build_line("Qt 6.4.2", c.renderer, c.changed), c.line);
 }
 
 }  // namespace
