@@ -123,7 +123,7 @@ void bench_startup_page() {
     constexpr int changed = 5;
     StartupPageState state;
     std::vector<StartupItem> items;
-    std::map<std::string, uint64_t> running;
+    RunningMemory running;
     for (int i = 0; i < entries; ++i) {
         StartupItem item;
         item.id = fmt::format("approved|HKCU|Run|Program {:03}", i);
