@@ -6,7 +6,7 @@
 #include "base/program_version.h"
 #include "base/sizes.h"
 
-#include "source_revision.h"  // made at every build
+#include "expert/source_revision.h"  // made at every build, in the build tree
 
 std::string_view source_revision() { return VARNOKE_REVISION; }
 

@@ -200,6 +200,16 @@ TEST(TrafficPage, WithoutEventTracingTheNoteSaysSoFirst) {
         for (const TrafficListRow& row : picked.traffic_rows)
             EXPECT_EQ(row.row.name.find("event tracing"), std::string::npos) << row.row.name;
         EXPECT_TRUE(page.starts.empty());
+        // The demonstration stands in for a trace.
+        FakePage demo;
+        demo.snapshot.apps = {traffic_line("app", "App", {5})};
+        demo.state.tab = tab;
+        demo.state.demo = true;
+        demo.state.selected_app = "app";
+        TrafficPageEnv demo_env = demo.env();
+        demo_env.tracing_present = false;
+        const std::string demo_note = load_traffic_page(demo.state, demo_env)->traffic_note;
+        EXPECT_EQ(demo_note.find("event tracing"), std::string::npos) << demo_note;
     }
 }
 
