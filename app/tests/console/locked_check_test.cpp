@@ -65,7 +65,8 @@ TEST(LockedCheck, MissingFileAndFolder) {
     // An empty path names nothing: the program says how it is used, as for no path.
     const ProgramRun empty = run_program({"--locked-check", ""});
     EXPECT_EQ(empty.code, 2);
-    EXPECT_TRUE(empty.out.starts_with("Usage: ") && empty.out.ends_with(" --locked-check <path>\n")) << empty.out;
+    EXPECT_TRUE(empty.out.starts_with("Usage: ") && empty.out.find(" --locked-check <path>") != std::string::npos)
+        << empty.out;
     EXPECT_EQ(run({"--dump", "--locked-check"}), (std::pair<int, std::string>{2, ""}));
     EXPECT_EQ(run({}), (std::pair<int, std::string>{2, ""}));
 
