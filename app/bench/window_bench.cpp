@@ -123,7 +123,7 @@ void bench_startup_page() {
     constexpr int changed = 5;
     StartupPageState state;
     std::vector<StartupItem> items;
-    std::map<std::string, uint64_t> running;
+    RunningMemory running;
     for (int i = 0; i < entries; ++i) {
         StartupItem item;
         item.id = fmt::format("approved|HKCU|Run|Program {:03}", i);
@@ -142,8 +142,10 @@ void bench_startup_page() {
     QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
     std::vector<double> times;
     for (int s = 0; s < samples; ++s) {
-        for (int k = 0; k < changed; ++k)
-            running[fmt::format("c:\\programs\\program{:03}.exe", (k * 61 + s) % entries)] += 3ull << 20;
+        for (int k = 0; k < changed; ++k) {
+            std::optional<uint64_t>& bytes = running[fmt::format("c:\\programs\\program{:03}.exe", (k * 61 + s) % entries)];
+            bytes = bytes.value_or(0) + (3ull << 20);
+        }
         announced.clear();
         const auto start = std::chrono::steady_clock::now();
         model.rewrite(startup_page_model(state, running, cards, false, true).entries);

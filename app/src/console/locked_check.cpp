@@ -27,7 +27,8 @@ std::string locked_check_text(const LockedResult& result, const std::unordered_m
 }
 
 int run_locked_check(const std::vector<std::string>& args) {
-    const std::string* path = option_value(args, "--locked-check");
+    // An empty path names nothing to look at.
+    const std::string* path = path_option_value(args, "--locked-check");
     if (!path) return refuse_with_usage("--locked-check <path>");
     const LockedResult result = find_locked_files(*path, current_process_id(), always_continue);
     // Holders found only by the per-file query come without a name; the process list gives it.

@@ -17,6 +17,7 @@
 #include "settings/data_folder.h"
 #include "sys/env.h"
 #include "sys/error_text.h"
+#include "sys/files.h"
 
 std::optional<uint32_t> report_minutes(const std::vector<std::string>& args) {
     const std::string* value = option_value(args, "--minutes");
@@ -34,6 +35,9 @@ ReportFileOutcome report_file(const std::vector<std::string>& args, const std::f
     const std::string folder = run_data_folder(args).path;
     if (const std::optional<std::string> refused = report_in_data_folder(*path, folder))
         return {fmt::format("Could not save it: {}\n", printable(*refused)), 1};
+    // A folder, named with or without a closing separator, is no file to save in.
+    if (path_kind(*path) == PathKind::Folder)
+        return {fmt::format("Could not save it: {} is a folder. Name a file to save the report in.\n", printable(*path)), 1};
 
     ActionLog log = load_action_log(join_path(folder, "actions.log"));
     // The report says it too, in place of what Varnoke did.

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <random>
 
+#include "program_run.h"
 #include "scratch_folder.h"
 #include "wait_until.h"
 
@@ -61,6 +62,11 @@ TEST(LockedCheck, Lines) {
 
 TEST(LockedCheck, MissingFileAndFolder) {
     EXPECT_EQ(run({"--locked-check"}), (std::pair<int, std::string>{2, ""}));
+    // An empty path names nothing: the program says how it is used, as for no path.
+    const ProgramRun empty = run_program({"--locked-check", ""});
+    EXPECT_EQ(empty.code, 2);
+    EXPECT_TRUE(empty.out.starts_with("Usage: ") && empty.out.find(" --locked-check <path>") != std::string::npos)
+        << empty.out;
     EXPECT_EQ(run({"--dump", "--locked-check"}), (std::pair<int, std::string>{2, ""}));
     EXPECT_EQ(run({}), (std::pair<int, std::string>{2, ""}));
 

@@ -264,6 +264,18 @@ TEST(ReportFile, Failures) {
     EXPECT_GT(missing.text.size(), std::string_view("Could not save it: \n").size());
     EXPECT_FALSE(exists(data.folder.file("gone")));
 
+    // A folder that is there, named with or without a closing separator, is said to be one.
+    const ScratchFolder scratch;
+    const std::string folder = scratch.file("reports");
+    std::filesystem::create_directories(fs_path(folder));
+    for (const std::string& named : {folder, folder + "/"}) {
+        SCOPED_TRACE(named);
+        const ProgramRun run = run_program({"--report-file", named, "--data-dir", data.data});
+        EXPECT_EQ(run.code, 1) << run.out;
+        EXPECT_EQ(run.out, "Could not save it: " + named + " is a folder. Name a file to save the report in.\n");
+    }
+    EXPECT_EQ(path_kind(folder), PathKind::Folder);
+
     bool sampled = false;
     const ReportFileOutcome last = report_file({"--minutes", "5", "--report-file"}, [&] {
         sampled = true;

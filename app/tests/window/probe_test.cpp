@@ -256,8 +256,9 @@ TEST(Probe, ShowsTheRulesPage) {
 }
 
 
-// The Startup page after the read on a PC where the stand-in lists nothing: no rows, the counts
-// at 0, the summary saying the system has no such list, the note by mode; drawn in both schemes.
+// The Startup page after the read on a PC where the stand-in lists nothing: no rows, the summary
+// saying the system has no such list, no Windows' own offered, the note by mode; drawn in both
+// schemes.
 TEST(Probe, ShowsTheStartupPageEmptyState) {
     SKIP_UNDER_WINE("Wine's prefix lists its own services as starting with Windows");
     struct Case {
@@ -280,9 +281,11 @@ TEST(Probe, ShowsTheStartupPageEmptyState) {
             ASSERT_EQ(run.exit_code, 0) << run.error.toStdString();
             const QStringList lines = QString::fromUtf8(read_file_bytes(folder.filePath("accessible.txt"))).split('\n');
             for (const char* line : {c.note, "text\tThis system has no startup list that Varnoke reads.\t\treadonly",
-                                     "text\tShow Windows' own (0)\t\treadonly", "check box\tShow Windows' own\t\tcheckable",
                                      "list\t\t\t"})
                 EXPECT_TRUE(lines.contains(QString::fromUtf8(line))) << line << " " << args.join(' ').toStdString();
+            EXPECT_FALSE(std::any_of(lines.begin(), lines.end(), [](const QString& l) {
+                return l.contains("Show Windows' own") && !l.endsWith(",invisible");
+            })) << args.join(' ').toStdString();
             EXPECT_FALSE(std::any_of(lines.begin(), lines.end(),
                                      [](const QString& l) { return l.contains("Reading what starts by itself."); }));
             const QString objects = QString::fromUtf8(read_file_bytes(folder.filePath("objects.txt")));

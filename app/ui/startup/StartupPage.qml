@@ -88,7 +88,7 @@ Item {
             id: note
             objectName: "StartupNote"
             x: 28
-            width: Math.max(own_label.x - 12 - x, 0)
+            width: Math.max((own_label.visible ? own_label.x : page.width - 28) - 12 - x, 0)
             height: header_row.height - 10
             verticalAlignment: Text.AlignVCenter
             elide: Text.ElideRight
@@ -102,6 +102,7 @@ Item {
         Text {
             id: own_label
             objectName: "WindowsOwnLabel"
+            visible: StartupPageData.windows_own_offered
             x: toggle_cell.x - 12 - width
             width: Math.ceil(implicitWidth)
             height: header_row.height - 10
@@ -116,6 +117,7 @@ Item {
         }
         Item {
             id: toggle_cell
+            visible: StartupPageData.windows_own_offered
             x: page.width - 28 - 38
             width: 38
             height: header_row.height - 10

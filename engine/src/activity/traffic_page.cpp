@@ -104,8 +104,13 @@ void drain(TrafficPageState& state, const TrafficPageEnv& env) {
 std::string note_for(const TrafficPageState& state, const TrafficPageEnv& env, int32_t shown,
                      const std::string& app_name) {
     const std::string error = trace_error_text(state.error, "this");
+    // Without event tracing the lack is said once, before any pick, and the rows leave it out;
+    // the demonstration's figures stand in for a trace.
+    const TraceError absent{TraceErrorKind::Absent, 0};
+    const bool lacking = !env.tracing_present && !state.demo;
     switch (state.tab) {
         case TrafficTab::Files:
+            if (lacking) return trace_error_text(absent, "which files an app reads and writes");
             if (shown == 0)
                 return "Windows shows which files an app uses only to administrators. What each app reads and writes a "
                        "second is below.";
@@ -115,6 +120,9 @@ std::string note_for(const TrafficPageState& state, const TrafficPageEnv& env, i
             if (shown == 3) return "Pick an app to see which files it reads and writes.";
             return error;
         case TrafficTab::Connections:
+            if (lacking)
+                return trace_error_text(absent, "each connection's traffic") +
+                       (state.selected_app ? "" : " Pick an app to see where it is connected.");
             if (shown == 0)
                 return "Windows counts each app's traffic only for administrators. The connections each app holds are "
                        "below.";

@@ -58,7 +58,9 @@ bool is_picked(const AppGroup& line, const TrafficPageInput& input) {
 
 std::vector<TrafficListRow> file_rows(const AppGroup& line, const TrafficPageInput& input) {
     std::vector<TrafficListRow> rows;
-    if (input.trace_state == 3) return rows;
+    // A system without event tracing has said so in the page's note.
+    if (input.trace_state == 3 || (input.trace_state == 1 && input.trace_error.kind == TraceErrorKind::Absent))
+        return rows;
     if (input.trace_state != 2) {
         const TraceError error = input.trace_state % 2 == 0 ? TraceError{TraceErrorKind::NeedsAdmin, 5}
                                                             : input.trace_error;

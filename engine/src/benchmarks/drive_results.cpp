@@ -95,6 +95,12 @@ Result<std::vector<DriveResult>> append_drive_result(const std::string& path, co
     return append_test_result(path, result, parse_drive_line, format_drive_line);
 }
 
+std::vector<MeasuredDrive> measured_drives(const std::vector<DriveResult>& results) {
+    std::vector<MeasuredDrive> measured;
+    for (const DriveResult& r : results) measured.push_back({r.volume, r.model, r.reads[0], r.reads[3]});
+    return measured;
+}
+
 std::string keep_drive_result(const std::string& path, const DriveResult& result, std::vector<DriveResult>& shown) {
     return keep_shown_result(append_drive_result(path, result), result, shown);
 }

@@ -11,6 +11,7 @@
 
 #include "base/result.h"
 #include "hardware/inventory.h"
+#include "hardware/part_sections.h"
 
 struct DriveTestKind {
     const char* name;     // "SEQ1M Q8T1"
@@ -45,6 +46,9 @@ std::string format_drive_line(const DriveResult& result);
 std::string format_drive_speeds(const DriveSpeeds& speeds);
 
 Result<std::vector<DriveResult>> append_drive_result(const std::string& path, const DriveResult& result);
+
+// The figures the Drives part weighs a drive's reported kind against, one a result, oldest first.
+std::vector<MeasuredDrive> measured_drives(const std::vector<DriveResult>& results);
 
 // Keeps a finished test's result in the file and in shown; the notice, empty when it was kept.
 std::string keep_drive_result(const std::string& path, const DriveResult& result, std::vector<DriveResult>& shown);

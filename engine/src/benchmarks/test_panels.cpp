@@ -9,6 +9,7 @@
 #include "base/numbers.h"
 #include "base/text.h"
 #include "base/times.h"
+#include "hardware/part_sections.h"
 
 namespace {
 
@@ -42,14 +43,6 @@ std::string latest_test_text(const std::vector<std::string_view>& parts) {
 BenchTile gbps_tile(std::string label, std::optional<double> rate, std::string note) {
     if (!rate) return {"", std::move(label), std::move(note), "not measured"};
     return {format_gbps(*rate).number, std::move(label), std::move(note), "GB/s"};
-}
-
-std::string format_drive_speed(double bytes_per_second) {
-    const double v = std::max(std::isnan(bytes_per_second) ? 0.0 : bytes_per_second, 0.0) / 1e6;
-    if (v >= 1000) return thousands_text(static_cast<uint64_t>(std::min(std::round(v), 1e18)));
-    if (v >= 100) return fmt::format("{:.0f}", v);
-    if (v >= 10) return fmt::format("{:.1f}", v);
-    return fmt::format("{:.2f}", v);
 }
 
 BenchView memory_test_panel(const std::vector<MemoryResult>& results, const std::string& notice,
@@ -153,7 +146,7 @@ BenchView drive_test_panel(const std::vector<DriveResult>& results, const std::s
                               fmt::format("{}\n{}", write, drive_test_kinds[i].name),
                               latest.reads[i] ? "MB/s read" : "not measured"});
     }
-    if (latest.reads[3] && *latest.reads[3] < 5'000'000)
+    if (latest.reads[3] && *latest.reads[3] < hard_drive_small_read_pace)
         view.notes.push_back({fmt::format("Small pieces read at {} MB/s, a hard drive's pace: {} and programs start slowly "
                                           "from it. A solid-state drive would be many times quicker.",
                                           format_drive_speed(*latest.reads[3]),

@@ -11,6 +11,7 @@
 #include "benchmarks/drive_test.h"
 #include "benchmarks/memory_results.h"
 #include "benchmarks/stress_results.h"
+#include "hardware/part_wording.h"
 
 // A kept result's time (seconds since 1970 UTC) in words; empty when it has no local time.
 std::string result_when_text(uint64_t time, const LocalClock& clock);
@@ -20,9 +21,6 @@ std::string latest_test_text(const std::vector<std::string_view>& parts);
 
 // A tile of a rate in GB/s; without a rate, an empty value and "not measured".
 BenchTile gbps_tile(std::string label, std::optional<double> rate, std::string note);
-
-// A drive speed in MB/s: "3,512", "412", "61.2", "1.23".
-std::string format_drive_speed(double bytes_per_second);
 
 // The last progress of a running memory test.
 struct MemoryRunState {

@@ -53,7 +53,7 @@ SignatureCheck file_facts(const std::string& path) {
     return signature_check(read_file_trust(path), path, created ? filetime_to_local_time(*created) : std::nullopt);
 }
 
-std::string signature_sentence(const SignatureCheck& check) {
+std::string signature_sentence(const SignatureCheck& check, OwnSystem system) {
     // A signer whose name ends in a stop must not end the sentence with two.
     std::string_view signer = check.signer ? trim_white_space(*check.signer) : std::string_view();
     while (signer.ends_with('.')) signer.remove_suffix(1);
@@ -67,7 +67,7 @@ std::string signature_sentence(const SignatureCheck& check) {
         case SignatureVerdict::Unsigned: return "Not signed. Common for small and older programs.";
         case SignatureVerdict::Unknown: break;
     }
-    return "Could not be checked.";
+    return system == OwnSystem::Linux ? "Linux programs carry no such signature." : "Could not be checked.";
 }
 
 bool is_driver_signer(const FileSignature& signature) {

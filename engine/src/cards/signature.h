@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "base/times.h"
+#include "sys/env.h"
 #include "sys/trust.h"
 
 // The values are part of the interface; signature_sentence words them in this order.
@@ -48,8 +49,9 @@ SignatureCheck signature_check(const FileTrust& trust, std::string_view path, st
 // the UI thread.
 SignatureCheck file_facts(const std::string& path);
 
-// "Signed by Quemby Ltd.", "Not signed. Common for small and older programs.", ...
-std::string signature_sentence(const SignatureCheck& check);
+// "Signed by Quemby Ltd.", "Not signed. Common for small and older programs.", ...; a check that
+// could not be made is, on Linux, one its programs give no signature for.
+std::string signature_sentence(const SignatureCheck& check, OwnSystem system = own_system());
 
 // The driver publisher: its certificates' organization, and the web domain that its
 // certificates may carry as their display name instead.

@@ -402,7 +402,11 @@ void build_process_facts(const ProcessPaneInput& input, ExpertTable& table) {
     else
         fact("Session", p.session_id == 0 ? "0, Windows' own" : std::to_string(p.session_id));
     if (deep) {
-        fact("Elevated", elevation_text(deep->elevated, deep->elevation_type));
+        // Linux has no elevation: what counts is whether it runs with root's rights.
+        if (linux_facts)
+            fact("Root's rights", std::string(tri_state_text(deep->elevated)));
+        else
+            fact("Elevated", elevation_text(deep->elevated, deep->elevation_type));
         fact("Integrity", integrity_text(deep->integrity));
         fact("Kind", machine_text(deep->machine));
         fact("Protected", protection_text(deep->protection));

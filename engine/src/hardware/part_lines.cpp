@@ -204,7 +204,22 @@ std::string part_status_line(PartKind kind, const HardwareInfo& info, const Hard
     return {};
 }
 
-std::vector<PartSection> part_sections_for(const HardwareInfo& info, PartKind kind, const PartSection* windows) {
+namespace {
+
+const MeasuredDrive* measured_on(const DriveInfo& drive, const std::vector<MeasuredDrive>& measured) {
+    const MeasuredDrive* found = nullptr;
+    for (const MeasuredDrive& m : measured) {
+        const bool own_volume = std::any_of(drive.volumes.begin(), drive.volumes.end(),
+                                            [&](const VolumeInfo& v) { return v.name == m.volume; });
+        if (own_volume && m.model == drive.model) found = &m;
+    }
+    return found;
+}
+
+}  // namespace
+
+std::vector<PartSection> part_sections_for(const HardwareInfo& info, PartKind kind, const PartSection* windows,
+                                           const std::vector<MeasuredDrive>& measured) {
     std::vector<PartSection> sections;
     switch (kind) {
     case PartKind::Summary: break;
@@ -221,7 +236,8 @@ std::vector<PartSection> part_sections_for(const HardwareInfo& info, PartKind ki
         if (memory_known(info)) sections.push_back(memory_section(info));
         break;
     case PartKind::Drives:
-        for (const DriveInfo& drive : info.drives) sections.push_back(drive_section(drive));
+        for (const DriveInfo& drive : info.drives)
+            sections.push_back(drive_section(drive, own_system(), measured_on(drive, measured)));
         drop_rows(sections, {"Temperature"});
         break;
     case PartKind::Board:

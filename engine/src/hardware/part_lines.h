@@ -12,6 +12,7 @@
 #include "hardware/hardware_reader.h"
 #include "hardware/hardware_sample.h"
 #include "hardware/inventory.h"
+#include "hardware/part_sections.h"
 #include "hardware/sensor_history.h"
 #include "hardware/sensor_overview.h"
 #include "sys/env.h"
@@ -40,8 +41,10 @@ std::string part_status_line(PartKind kind, const HardwareInfo& info, const Hard
                              const WindowsFacts* facts);
 
 // The facts of the part; the rows the sensor sections show live are left out, and a single
-// section loses its title and subtitle (the page header names the part).
-std::vector<PartSection> part_sections_for(const HardwareInfo& info, PartKind kind, const PartSection* windows);
+// section loses its title and subtitle (the page header names the part). A drive's section weighs
+// the latest figures measured on one of its volumes by a drive of its model.
+std::vector<PartSection> part_sections_for(const HardwareInfo& info, PartKind kind, const PartSection* windows,
+                                           const std::vector<MeasuredDrive>& measured = {});
 
 // The overview's sections of the part, and for Memory and Network a section of its own; titles
 // are emptied, and a single section's subtitle too.

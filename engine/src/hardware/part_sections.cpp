@@ -247,27 +247,51 @@ PartSection graphics_section(const GraphicsCard& card) {
     return section;
 }
 
-PartSection drive_section(const DriveInfo& drive, OwnSystem system) {
+std::optional<std::string> kind_contradiction(DriveKind kind, const MeasuredDrive& measured) {
+    double large_limit = 0;
+    if (kind == DriveKind::HardDisk) large_limit = 400e6;
+    else if (kind == DriveKind::Ssd) large_limit = 600e6;
+    else return std::nullopt;
+    if (measured.large_read && *measured.large_read > large_limit)
+        return fmt::format("large pieces at {} MB/s", format_drive_speed(*measured.large_read));
+    if (kind == DriveKind::HardDisk && measured.small_read && *measured.small_read >= hard_drive_small_read_pace)
+        return fmt::format("small pieces at {} MB/s", format_drive_speed(*measured.small_read));
+    return std::nullopt;
+}
+
+PartSection drive_section(const DriveInfo& drive, OwnSystem system, const MeasuredDrive* measured) {
     PartSection section{"Drive", drive.model.empty() ? fmt::format("Drive {}", drive.device_number) : drive.model, {}};
     auto& rows = section.rows;
     struct KindWords {
         const char* name;
         const char* note;
+        const char* reported;  // the name within a sentence
     };
     const KindWords kinds[] = {
-        {"NVMe solid-state drive", "The fastest kind of drive. Programs start and files open quickly."},
-        {"SATA solid-state drive", "Fast for everyday use. An NVMe drive is quicker still for large files."},
+        {"NVMe solid-state drive", "The fastest kind of drive. Programs start and files open quickly.",
+         "an NVMe solid-state drive"},
+        {"SATA solid-state drive", "Fast for everyday use. An NVMe drive is quicker still for large files.",
+         "a SATA solid-state drive"},
         {"Spinning hard drive",
          system == OwnSystem::Linux
              ? "The slowest kind of drive. If the system is on it, moving to a solid-state drive is the biggest "
                "speed-up a PC can get."
              : "The slowest kind of drive. If Windows is on it, moving to a solid-state drive is the biggest speed-up "
-               "a PC can get."},
-        {"USB drive", "Plugged in from outside. Its speed depends on the port and the cable."},
-        {"Drive", ""},
+               "a PC can get.",
+         "a spinning hard drive"},
+        {"USB drive", "Plugged in from outside. Its speed depends on the port and the cable.", "a USB drive"},
+        {"Drive", "", "a drive"},
     };
     const KindWords& kind = kinds[static_cast<size_t>(drive.kind)];
-    rows.push_back(row("Kind", fmt::format("{}, {}", kind.name, decimal_size_text(drive.size_bytes)), kind.note));
+    if (const std::optional<std::string> faster = measured ? kind_contradiction(drive.kind, *measured) : std::nullopt) {
+        rows.push_back(row("Kind", fmt::format("Reported as {}, {}", kind.reported, decimal_size_text(drive.size_bytes)),
+                           fmt::format("The drive test read {} from it, faster than that kind of drive goes, so the "
+                                       "reported kind may be wrong. Virtual and RAID drives often report one that does "
+                                       "not fit.",
+                                       *faster)));
+    } else {
+        rows.push_back(row("Kind", fmt::format("{}, {}", kind.name, decimal_size_text(drive.size_bytes)), kind.note));
+    }
     for (const VolumeInfo& volume : drive.volumes) {
         if (volume.total_bytes == 0) continue;
         std::string name = volume.name;

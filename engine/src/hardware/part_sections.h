@@ -20,7 +20,28 @@ constexpr const char* no_sensor_modules_text = "This copy of Varnoke cannot read
 // `system`: whose programs use the processor's virtualisation (Linux has no Windows Sandbox or WSL).
 PartSection processor_section(const ProcessorInfo& processor, bool sensor_modules, OwnSystem system = own_system());
 PartSection graphics_section(const GraphicsCard& card);
-PartSection drive_section(const DriveInfo& drive, OwnSystem system = own_system());
+
+// What the latest drive test measured on a volume, in bytes a second.
+struct MeasuredDrive {
+    std::string volume;  // "C:"
+    std::string model;
+    std::optional<double> large_read;  // large pieces, many at once
+    std::optional<double> small_read;  // small pieces, one at a time
+    bool operator==(const MeasuredDrive&) const = default;
+};
+
+// Small pieces read one at a time below this many bytes a second is a spinning drive's pace.
+constexpr double hard_drive_small_read_pace = 5'000'000;
+
+// The measured speed that rules out the kind the system reports ("large pieces at 6,279 MB/s"),
+// none when the figures fit it: no spinning drive reads large pieces faster than 400 MB/s or
+// small ones at a solid-state drive's pace, and no SATA link carries more than 600 MB/s. Slow
+// figures rule out nothing: a drive may be worn or busy.
+std::optional<std::string> kind_contradiction(DriveKind kind, const MeasuredDrive& measured);
+
+// `measured`: the drive test's latest figures on one of its volumes, if any; where they rule out
+// the reported kind, the Kind row names it as reported, not as fact.
+PartSection drive_section(const DriveInfo& drive, OwnSystem system = own_system(), const MeasuredDrive* measured = nullptr);
 PartSection network_section(const NetworkAdapter& adapter);
 PartSection display_section(const DisplayInfo& display);
 PartSection battery_section(const BatteryInfo& battery);

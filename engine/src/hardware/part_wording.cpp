@@ -1,9 +1,11 @@
 #include "hardware/part_wording.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <fmt/format.h>
 
+#include "base/numbers.h"
 #include "base/unicode.h"
 #include "base/wide.h"
 
@@ -77,6 +79,14 @@ PartRow pcie_connection_row(const PcieLink& link, std::string_view noun) {
         capitalize_first(noun));
     row.tone = 2;
     return row;
+}
+
+std::string format_drive_speed(double bytes_per_second) {
+    const double v = std::max(std::isnan(bytes_per_second) ? 0.0 : bytes_per_second, 0.0) / 1e6;
+    if (v >= 1000) return thousands_text(static_cast<uint64_t>(std::min(std::round(v), 1e18)));
+    if (v >= 100) return fmt::format("{:.0f}", v);
+    if (v >= 10) return fmt::format("{:.1f}", v);
+    return fmt::format("{:.2f}", v);
 }
 
 std::string link_speed_text(uint64_t bits_per_second) {

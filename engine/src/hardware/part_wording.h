@@ -20,6 +20,8 @@ std::string grouped_count_text(uint64_t count);
 bool is_placeholder(std::string_view text);
 // The "Connection" row of a PCI Express device; `noun` names it ("the drive").
 PartRow pcie_connection_row(const PcieLink& link, std::string_view noun);
+// A drive speed in MB/s: "3,512", "412", "61.2", "1.23".
+std::string format_drive_speed(double bytes_per_second);
 // A link speed: "100 Mbps", "1 Gbps", "2.5 Gbps".
 std::string link_speed_text(uint64_t bits_per_second);
 // Memory in whole GB when close to a whole number of GiB, else as capacity_text writes it.

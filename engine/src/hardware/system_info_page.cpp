@@ -33,7 +33,7 @@ SystemPart make_part(PartKind kind, const SystemInfoInputs& in, const SensorOver
     part.title = part_title(kind, in.system);
     part.name_line = part_name_text(info, kind, in.facts);
     part.status_line = part_status_line(kind, info, in.sample, in.facts);
-    part.sections = part_sections_for(info, kind, windows);
+    part.sections = part_sections_for(info, kind, windows, in.measured_drives);
     part.sensors = part_sensor_sections(overview, in.sample ? in.sample->mem_used : 0,
                                         in.sample ? in.sample->mem_total : 0, info.network_adapters, history, kind);
     PartAttention attention = part_attention(part.sections, part.sensors);

@@ -30,6 +30,7 @@ struct SystemInfoInputs {
     uint64_t now_file_time = 0;
     const LocalClock* clock = nullptr;  // converts moments for the Windows part; none leaves those rows out
     OwnSystem system = own_system();    // whose readings the texts speak of
+    std::vector<MeasuredDrive> measured_drives;  // the drive test's latest figures, oldest first
 };
 
 // One part as the page shows it.

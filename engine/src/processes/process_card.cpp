@@ -199,7 +199,7 @@ void file_fact_rows(std::vector<FactRow>& rows, const ProcessFacts& facts, std::
         rows.push_back({"Publisher", "The file does not say."});
 
     if (state == SignatureState::Done)
-        rows.push_back({"Signature", signature_sentence(check)});
+        rows.push_back({"Signature", signature_sentence(check, system)});
     else if (state == SignatureState::Checking)
         rows.push_back({"Signature", "Checking."});
 

@@ -212,8 +212,11 @@ void write_programs(std::string& out, const LoadedHistory& history, const std::v
         ++rows;
     }
 
-    out += "  By memory (the most it held):\n";
-    const std::vector<const ProgramUse*> by_memory = highest_first(uses, [](const ProgramUse& u) { return u.most_memory; });
+    // The history keeps an unread figure as 0: only the programs with a figure are ranked.
+    std::vector<const ProgramUse*> by_memory = highest_first(uses, [](const ProgramUse& u) { return u.most_memory; });
+    std::erase_if(by_memory, [](const ProgramUse* u) { return u->most_memory == 0; });
+    out += by_memory.empty() ? "  By memory (the most it held): not known for any program.\n"
+                             : "  By memory (the most it held):\n";
     for (size_t i = 0; i < by_memory.size() && i < program_rows; ++i)
         out += fmt::format("    {} {}\n", name_cell(by_memory[i]->name),
                            right_aligned(format_bytes(by_memory[i]->most_memory), size_width));
@@ -297,10 +300,13 @@ void write_right_now(std::string& out, const Snapshot& snap) {
         }
     }
 
-    std::vector<const AppGroup*> by_memory = by_cpu;
+    // Only the lines whose memory the system gave are ranked.
+    std::vector<const AppGroup*> by_memory;
+    for (const AppGroup* line : by_cpu)
+        if (shown_memory(*line)) by_memory.push_back(line);
     std::stable_sort(by_memory.begin(), by_memory.end(),
                      [](const AppGroup* a, const AppGroup* b) { return a->private_bytes > b->private_bytes; });
-    out += "  Holding the most memory:\n";
+    out += by_memory.empty() ? "  Holding the most memory: not known for any program.\n" : "  Holding the most memory:\n";
     for (size_t i = 0; i < by_memory.size() && i < right_now_rows; ++i) {
         out += fmt::format("    {} {}\n", name_cell(by_memory[i]->name),
                            right_aligned(memory_text(shown_memory(*by_memory[i])), size_width));

@@ -56,7 +56,7 @@ std::string entry_maker(const StartupItem& item, const CardLibrary& cards, const
 }
 
 void add_group(std::vector<StartupRow>& rows, const StartupPageState& state,
-               const std::map<std::string, uint64_t>& running, const CardLibrary& cards, bool test_mode, bool admin,
+               const RunningMemory& running, const CardLibrary& cards, bool test_mode, bool admin,
                std::string_view header, const std::vector<const StartupItem*>& group) {
     if (group.empty()) return;
     StartupRow heading;
@@ -84,7 +84,8 @@ void add_group(std::vector<StartupRow>& rows, const StartupPageState& state,
         row.maker = entry_maker(*item, cards, row.name);
         if (item->file) {
             const auto found = running.find(unicode_lower(*item->file));
-            if (found != running.end()) row.running = "Running now, " + format_bytes(found->second);
+            if (found != running.end())
+                row.running = found->second ? "Running now, " + format_bytes(*found->second) : "Running now, memory not known";
         }
         row.switchable = note.empty() && !is_switching(state, item->id);
         row.on = item->on;
@@ -109,13 +110,14 @@ void add_group(std::vector<StartupRow>& rows, const StartupPageState& state,
 
 }  // namespace
 
-std::map<std::string, uint64_t> startup_running_memory(const Snapshot& snapshot) {
-    std::map<std::string, uint64_t> running;
+RunningMemory startup_running_memory(const Snapshot& snapshot) {
+    RunningMemory running;
     for (const AppGroup& app : snapshot.apps) {
         for (const ProcessInfo& process : app.members) {
             if (!process.facts || !process.facts->image_path) continue;
-            uint64_t& bytes = running[unicode_lower(*process.facts->image_path)];
-            bytes = saturating_add(bytes, process.private_bytes);
+            std::optional<uint64_t>& bytes = running[unicode_lower(*process.facts->image_path)];
+            if (const std::optional<uint64_t> shown = shown_memory(process))
+                bytes = saturating_add(bytes.value_or(0), *shown);
         }
     }
     return running;
@@ -152,7 +154,7 @@ std::string startup_kind_caption(const StartupItem& item) {
     return {};
 }
 
-StartupPageModel startup_page_model(const StartupPageState& state, const std::map<std::string, uint64_t>& running,
+StartupPageModel startup_page_model(const StartupPageState& state, const RunningMemory& running,
                                     const CardLibrary& cards, bool test_mode, bool admin, bool lists_present) {
     const StartupGroups groups = group_startup_items(state.items);
     StartupPageModel model;
@@ -163,6 +165,7 @@ StartupPageModel startup_page_model(const StartupPageState& state, const std::ma
         add_group(model.entries, state, running, cards, test_mode, admin, "Part of Windows ({})", groups.windows_own);
     }
     model.show_windows_own = state.show_windows_own;
+    model.windows_own_offered = lists_present;
     model.reading = state.loading;
     if (test_mode) {
         model.notice = "Test mode: only entries under the test key can change.";

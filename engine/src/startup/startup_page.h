@@ -42,6 +42,7 @@ struct StartupPageState {
 struct StartupPageModel {
     bool reading = false;
     std::string windows_own_label;  // "Show Windows' own (3)"
+    bool windows_own_offered = true;  // false where the system has no startup lists to show them from
     std::vector<StartupRow> entries;
     bool show_windows_own = false;
     std::string notice;      // the status line
@@ -49,8 +50,10 @@ struct StartupPageModel {
     bool operator==(const StartupPageModel&) const = default;
 };
 
-// Memory in use per lower-cased program path of the snapshot's processes.
-std::map<std::string, uint64_t> startup_running_memory(const Snapshot& snapshot);
+// Memory in use per lower-cased program path of the snapshot's processes: the sum of the figures
+// read, none where no process of the path had one (as the process list shows "Not known").
+using RunningMemory = std::map<std::string, std::optional<uint64_t>>;
+RunningMemory startup_running_memory(const Snapshot& snapshot);
 
 // The note that stands against switching an entry (empty when none), first rule first:
 // Windows' own, this program's own Run value, RunOnce, test mode, administrators only.
@@ -63,7 +66,7 @@ std::string startup_kind_caption(const StartupItem& item);
 // label, the summary and the status line. The toggle label and the summary stay empty until a
 // read has delivered its list, so the header does not claim that nothing starts meanwhile. Where
 // the system has none of the lists read (startup_lists_present), the summary says so.
-StartupPageModel startup_page_model(const StartupPageState& state, const std::map<std::string, uint64_t>& running,
+StartupPageModel startup_page_model(const StartupPageState& state, const RunningMemory& running,
                                     const CardLibrary& cards, bool test_mode, bool admin, bool lists_present = true);
 
 // The loader: true when a read should start now; false when one runs (another is then asked for).

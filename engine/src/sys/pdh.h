@@ -1,7 +1,8 @@
 #pragma once
 // Windows' performance counters (PDH) read as per-instance arrays, and the raw processor
-// topology records. Linux: the four processor counters come from /proc/stat and cpufreq, and
-// the topology records are built from /sys/devices/system/cpu/*/topology.
+// topology records. Linux: the four processor counters come from /proc/stat and cpufreq, the
+// physical disks' counters from /proc/diskstats, and the topology records are built from
+// /sys/devices/system/cpu/*/topology.
 
 #include <cstddef>
 #include <memory>

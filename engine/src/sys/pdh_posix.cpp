@@ -1,16 +1,23 @@
 // Linux stand-in: the processor counters of the hardware monitor from /proc/stat (busy share
 // between two collections) and cpufreq (the clock, as a frequency at 100 % performance), with
-// instance names "0,N"; the topology records are built from each processor's core siblings.
+// instance names "0,N"; the physical disks' counters from /proc/diskstats between two
+// collections, one instance a disk; the topology records are built from each processor's core
+// siblings.
 #include "sys/pdh.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <set>
 #include <sstream>
 
 #include "base/text.h"
+#include "sys/disk_stats.h"
 
 namespace {
 
@@ -46,13 +53,57 @@ std::string cache_key(unsigned level, const std::string& type, const std::string
     return std::to_string(level) + "/" + type + "/" + shared;
 }
 
-enum class Counter { Busy, Performance, Frequency, Other };
+enum class Counter {
+    Busy, Performance, Frequency,
+    DiskReads, DiskWrites, DiskReadTime, DiskWriteTime, DiskQueue, DiskIdle,
+    Other
+};
 
 Counter counter_kind(const std::string& path) {
     if (path.ends_with("\\% Processor Time")) return Counter::Busy;
     if (path.ends_with("\\% Processor Performance")) return Counter::Performance;
     if (path.ends_with("\\Processor Frequency")) return Counter::Frequency;
+    if (!path.starts_with("\\PhysicalDisk(")) return Counter::Other;
+    if (path.ends_with("\\Disk Reads/sec")) return Counter::DiskReads;
+    if (path.ends_with("\\Disk Writes/sec")) return Counter::DiskWrites;
+    if (path.ends_with("\\Avg. Disk sec/Read")) return Counter::DiskReadTime;
+    if (path.ends_with("\\Avg. Disk sec/Write")) return Counter::DiskWriteTime;
+    if (path.ends_with("\\Current Disk Queue Length")) return Counter::DiskQueue;
+    if (path.ends_with("\\% Idle Time")) return Counter::DiskIdle;
     return Counter::Other;
+}
+
+bool is_disk_counter(Counter counter) { return counter >= Counter::DiskReads && counter <= Counter::DiskIdle; }
+
+double disk_value(Counter counter, const DiskRates& rates) {
+    switch (counter) {
+        case Counter::DiskReads: return rates.reads;
+        case Counter::DiskWrites: return rates.writes;
+        case Counter::DiskReadTime: return rates.read_time;
+        case Counter::DiskWriteTime: return rates.write_time;
+        case Counter::DiskQueue: return rates.queue;
+        default: return rates.idle_percent;
+    }
+}
+
+// The physical disks' lines, by name: whole disks with a device behind them, so neither
+// partitions nor loop, RAM or mapped devices (the kernel writes a "/" in a name as "!").
+struct DiskReading {
+    std::map<std::string, DiskStatLine> disks;
+    std::chrono::steady_clock::time_point at;
+};
+
+DiskReading read_physical_disks() {
+    DiskReading reading;
+    reading.at = std::chrono::steady_clock::now();
+    std::ifstream file("/proc/diskstats");
+    const std::string text{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    for (DiskStatLine& line : parse_diskstats(text)) {
+        std::string folder = line.name;
+        std::replace(folder.begin(), folder.end(), '/', '!');
+        if (access(("/sys/block/" + folder + "/device").c_str(), F_OK) == 0) reading.disks[line.name] = std::move(line);
+    }
+    return reading;
 }
 
 }  // namespace
@@ -61,6 +112,9 @@ struct PdhQueryState {
     std::vector<Counter> counters;
     std::map<unsigned, CpuTimes> before;
     std::map<unsigned, CpuTimes> now;
+    bool disks = false;  // whether a disk counter is asked for
+    DiskReading disks_before;
+    DiskReading disks_now;
 };
 
 CounterQuery::CounterQuery(std::unique_ptr<PdhQueryState> state) : state_(std::move(state)) {}
@@ -71,7 +125,9 @@ CounterQuery::~CounterQuery() = default;
 std::optional<CounterQuery> open_pdh_query(const std::vector<std::string>& paths) {
     auto state = std::make_unique<PdhQueryState>();
     for (const auto& path : paths) state->counters.push_back(counter_kind(path));
+    state->disks = std::any_of(state->counters.begin(), state->counters.end(), is_disk_counter);
     state->now = read_cpu_times();
+    if (state->disks) state->disks_now = read_physical_disks();
     return CounterQuery(std::move(state));
 }
 
@@ -79,6 +135,10 @@ bool collect_pdh_query(CounterQuery& query) {
     auto& state = query.state();
     state.before = std::move(state.now);
     state.now = read_cpu_times();
+    if (state.disks) {
+        state.disks_before = std::move(state.disks_now);
+        state.disks_now = read_physical_disks();
+    }
     return !state.now.empty();
 }
 
@@ -86,6 +146,15 @@ CounterArray pdh_counter_array(CounterQuery& query, size_t index) {
     auto& state = query.state();
     if (index >= state.counters.size()) return {};
     CounterArray out;
+    if (is_disk_counter(state.counters[index])) {
+        const std::chrono::duration<double> apart = state.disks_now.at - state.disks_before.at;
+        for (const auto& [name, now] : state.disks_now.disks) {
+            const auto before = state.disks_before.disks.find(name);
+            if (before == state.disks_before.disks.end()) continue;
+            out.emplace_back(name, disk_value(state.counters[index], disk_rates(before->second, now, apart.count())));
+        }
+        return out;
+    }
     for (const auto& [cpu, times] : state.now) {
         const std::string name = "0," + std::to_string(cpu);
         const std::string freq_path = "/sys/devices/system/cpu/cpu" + std::to_string(cpu) + "/cpufreq/scaling_cur_freq";
@@ -103,7 +172,7 @@ CounterArray pdh_counter_array(CounterQuery& query, size_t index) {
             case Counter::Frequency:
                 if (const auto khz = read_number(freq_path)) out.emplace_back(name, *khz / 1000);
                 break;
-            case Counter::Other: break;
+            default: break;
         }
     }
     return out;

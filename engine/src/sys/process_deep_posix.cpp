@@ -1,5 +1,5 @@
-// The Linux stand-in reads /proc: the owner's user name, the working folder, the machine from
-// the program file's ELF header, the cores and the priority class; the loaded files are the
+// The Linux stand-in reads /proc: the owner's user name, whether it runs as root, the working
+// folder, the machine from the program file's ELF header, the cores and the priority class; the loaded files are the
 // file-backed mappings. What Linux has no equal of stays absent or not known.
 #include "sys/process_deep.h"
 
@@ -43,6 +43,7 @@ ProcessDeepDetails read_process_deep_details(uint32_t pid) {
     const int fd = static_cast<int>(process.handle.native());
     struct stat info {};
     if (fstat(fd, &info) == 0) d.user = user_name(info.st_uid);
+    if (read_proc_file(fd, "status")) d.elevated = process_is_elevated(process.handle) ? 1 : 0;
     d.folder = read_process_parameters(process.handle);
     if (const auto machine = program_machine(fd)) d.machine = std::pair<uint16_t, uint16_t>{0, *machine};
     if (const auto masks = read_affinity(process.handle); masks && masks->process != 0)

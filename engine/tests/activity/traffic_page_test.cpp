@@ -172,6 +172,47 @@ TEST(TrafficPage, StatusNotesAndActions) {
     }
 }
 
+// A system without event tracing says so in the note once, before an app is picked and after,
+// starting nothing; no row under the picked app says it again.
+TEST(TrafficPage, WithoutEventTracingTheNoteSaysSoFirst) {
+    const std::pair<TrafficTab, std::pair<const char*, const char*>> cases[] = {
+        {TrafficTab::Files,
+         {"Varnoke watches which files an app reads and writes through Windows' event tracing, which this system "
+          "does not have.",
+          "Varnoke watches which files an app reads and writes through Windows' event tracing, which this system "
+          "does not have."}},
+        {TrafficTab::Connections,
+         {"Varnoke watches each connection's traffic through Windows' event tracing, which this system does not "
+          "have. Pick an app to see where it is connected.",
+          "Varnoke watches each connection's traffic through Windows' event tracing, which this system does not "
+          "have."}},
+    };
+    for (const auto& [tab, notes] : cases) {
+        FakePage page;
+        page.snapshot.apps = {traffic_line("app", "App", {5})};
+        page.state.tab = tab;
+        TrafficPageEnv env = page.env();
+        env.tracing_present = false;
+        EXPECT_EQ(load_traffic_page(page.state, env)->traffic_note, notes.first);
+        page.state.selected_app = "app";
+        const TrafficPage picked = *load_traffic_page(page.state, env);
+        EXPECT_EQ(picked.traffic_note, notes.second);
+        for (const TrafficListRow& row : picked.traffic_rows)
+            EXPECT_EQ(row.row.name.find("event tracing"), std::string::npos) << row.row.name;
+        EXPECT_TRUE(page.starts.empty());
+        // The demonstration stands in for a trace.
+        FakePage demo;
+        demo.snapshot.apps = {traffic_line("app", "App", {5})};
+        demo.state.tab = tab;
+        demo.state.demo = true;
+        demo.state.selected_app = "app";
+        TrafficPageEnv demo_env = demo.env();
+        demo_env.tracing_present = false;
+        const std::string demo_note = load_traffic_page(demo.state, demo_env)->traffic_note;
+        EXPECT_EQ(demo_note.find("event tracing"), std::string::npos) << demo_note;
+    }
+}
+
 TEST(TrafficPage, LookUpInsteadOfRestart) {
     FakePage page;
     page.elevated = false;

@@ -114,7 +114,13 @@ TEST(Signature, Sentences) {
         {V::Unsigned, std::nullopt, "Not signed. Common for small and older programs."},
         {V::Unknown, std::nullopt, "Could not be checked."},
     };
-    for (const Case& c : cases) EXPECT_EQ(signature_sentence({c.verdict, c.signer, std::nullopt}), c.sentence);
+    for (const Case& c : cases)
+        EXPECT_EQ(signature_sentence({c.verdict, c.signer, std::nullopt}, OwnSystem::Windows), c.sentence);
+    // Linux checks no program file: it says so instead, and words a verdict it never gives alike.
+    EXPECT_EQ(signature_sentence({V::Unknown, std::nullopt, std::nullopt}, OwnSystem::Linux),
+              "Linux programs carry no such signature.");
+    EXPECT_EQ(signature_sentence({V::Unsigned, std::nullopt, std::nullopt}, OwnSystem::Linux),
+              "Not signed. Common for small and older programs.");
 }
 
 TEST(Signature, DriverSigner) {

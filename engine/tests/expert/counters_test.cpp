@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <limits>
 #include <thread>
 
@@ -121,7 +123,23 @@ TEST(ExpertCounters, OpenAndReadThePcsSets) {
     EXPECT_EQ(readings.cores.size(), processor_count());
     EXPECT_GT(readings.memory.commit_limit, 0u);
     EXPECT_FALSE(readings.memory.installed);
-    EXPECT_TRUE(readings.disks.empty());
+    // One disk a whole disk with a device behind it, as /sys/block lists them; neither
+    // partitions nor loop, RAM or mapped devices.
+    std::vector<std::string> whole_disks;
+    for (const auto& entry : std::filesystem::directory_iterator("/sys/block")) {
+        std::string name = entry.path().filename().string();
+        if (!std::filesystem::exists(entry.path() / "device")) continue;
+        std::replace(name.begin(), name.end(), '!', '/');
+        whole_disks.push_back(name);
+    }
+    std::sort(whole_disks.begin(), whole_disks.end());
+    std::vector<std::string> names;
+    for (const DiskFigures& disk : readings.disks) {
+        names.push_back(disk.name);
+        EXPECT_TRUE(disk.busy >= 0 && disk.busy <= 1) << disk.name;
+        EXPECT_GE(disk.reads, 0) << disk.name;
+    }
+    EXPECT_EQ(names, whole_disks);
 #endif
 }
 

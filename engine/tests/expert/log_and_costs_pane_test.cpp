@@ -55,26 +55,47 @@ TEST(LogPane, RowsNewestFirstWithErrorsAsWarnings) {
 TEST(CostsPane, FactsAndSizes) {
     OwnUsage usage;
     usage.handles = 1234;
+    usage.gdi_objects = 5;
+    usage.user_objects = 6;
     const ExpertTable t = build_costs_pane(usage, 77, std::nullopt, false, "the build", "C:\\Data",
-                                           {{"a", 0}, {"b", 1}, {"c", 1'048'575}, {"d", 1'048'576}});
+                                           {{"a", 0}, {"b", 1}, {"c", 1'048'575}, {"d", 1'048'576}}, OwnSystem::Windows);
     EXPECT_EQ(t.title, "Varnoke itself");
     ASSERT_EQ(t.facts.size(), 14u);
     EXPECT_EQ(t.facts[4].value, "1,234");
+    EXPECT_EQ(t.facts[5], (ExpertFact{"Drawing and window objects", "5 and 6", 0}));
     EXPECT_EQ(t.facts[6], (ExpertFact{"Threads", "", 0}));
-    EXPECT_EQ(t.facts[7].value, "No");
+    EXPECT_EQ(t.facts[7], (ExpertFact{"Administrator rights", "No", 0}));
     EXPECT_EQ(t.facts[10].value, "0 KB");
     EXPECT_EQ(t.facts[11].value, "1 KB");
     EXPECT_EQ(t.facts[12].value, "1024 KB");
     EXPECT_EQ(t.facts[13].value, "1.0 MB");
 }
 
+// Linux has no drawing or window objects, and its rights are root's.
+TEST(CostsPane, LinuxFacts) {
+    const ExpertTable t = build_costs_pane(OwnUsage{}, 77, 3u, true, "the build", "/data", {}, OwnSystem::Linux);
+    std::vector<std::string> labels;
+    for (const ExpertFact& f : t.facts) labels.push_back(f.label);
+    EXPECT_EQ(labels, (std::vector<std::string>{"Process id", "Working set", "Private bytes", "Processor time", "Handles",
+                                                "Threads", "Root's rights", "Build", "Data folder"}));
+    EXPECT_EQ(t.facts[6].value, "Yes");
+}
+
 TEST(CostsPane, BuildLine) {
     EXPECT_EQ(source_revision().size(), 7u);
-    const std::string start = fmt::format("1.0.0 from commit {} with changes not yet committed, Qt 6.4.2, ", source_revision());
-    EXPECT_EQ(build_line("Qt 6.4.2", std::nullopt), start + "software renderer");
-    EXPECT_EQ(build_line("Qt 6.4.2", std::string("OpenGL")), start + "software renderer");
-    EXPECT_EQ(build_line("Qt 6.4.2", std::string("vulkan")), start + "software renderer");
-    EXPECT_EQ(build_line("Qt 6.4.2", std::string("opengl")), start + "OpenGL renderer");
+    const std::string commit = fmt::format("1.0.0 from commit {}", source_revision());
+    const struct {
+        std::optional<std::string> renderer;
+        bool changed;
+        std::string line;
+    } cases[] = {
+        {std::nullopt, false, commit + ", Qt 6.4.2, software renderer"},
+        {std::nullopt, true, commit + " with changes not yet committed, Qt 6.4.2, software renderer"},
+        {"OpenGL", false, commit + ", Qt 6.4.2, software renderer"},
+        {"vulkan", false, commit + ", Qt 6.4.2, software renderer"},
+        {"opengl", true, commit + " with changes not yet committed, Qt 6.4.2, OpenGL renderer"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(build_line("Qt 6.4.2", c.renderer, c.changed), c.line);
 }
 
 }  // namespace

@@ -180,6 +180,16 @@ TEST(ProcessPane, FamilyAndDeepFacts) {
     EXPECT_EQ(pane_value(t, "Priority"), "Not readable; disk not readable; memory not readable");
     EXPECT_EQ(pane_value(t, "Cores allowed"), "2 of 4 (0x3)");
     EXPECT_EQ(pane_value(t, "Started"), "(absent)");  // start time 0
+    EXPECT_EQ(pane_value(t, "Root's rights"), "(absent)");
+
+    // Linux has no elevation, only root's rights: read, or not.
+    input.system = OwnSystem::Linux;
+    for (const auto& [elevated, rights] : {std::pair{uint8_t{1}, "Yes"}, {uint8_t{0}, "No"}, {tri_unknown, "Not readable"}}) {
+        deep.elevated = elevated;
+        const ExpertTable on_linux = build_process_pane(input);
+        EXPECT_EQ(pane_value(on_linux, "Root's rights"), rights);
+        EXPECT_EQ(pane_value(on_linux, "Elevated"), "(absent)");
+    }
 }
 
 TEST(ProcessPane, Words) {

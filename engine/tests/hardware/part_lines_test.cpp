@@ -189,6 +189,22 @@ TEST(PartLines, SectionsDropLiveRowsAndLoneHeadings) {
     EXPECT_FALSE(drives[0].title.empty());
     for (const std::string& label : labels_of(drives)) EXPECT_NE(label, "Temperature");
 
+    // A drive's kind is weighed against the latest figures measured on one of its own volumes by
+    // a drive of its model.
+    DriveInfo spinning = drive("Disk", 2'000'000'000'000);
+    spinning.kind = DriveKind::HardDisk;
+    spinning.volumes = {VolumeInfo{"C:", 100, 1000}, VolumeInfo{"D:", 100, 1000}};
+    info.drives = {spinning};
+    const auto kind_of = [&](const std::vector<MeasuredDrive>& measured) {
+        return part_sections_for(info, PartKind::Drives, nullptr, measured)[0].rows[0].value;
+    };
+    const MeasuredDrive fast{"D:", "Disk", 2'000'000'000, 50'000'000}, slow{"D:", "Disk", 150'000'000, 1'000'000};
+    EXPECT_EQ(kind_of({fast}), "Reported as a spinning hard drive, 2 TB");
+    EXPECT_EQ(kind_of({fast, slow}), "Spinning hard drive, 2 TB");
+    EXPECT_EQ(kind_of({slow, fast}), "Reported as a spinning hard drive, 2 TB");
+    EXPECT_EQ(kind_of({{"E:", "Disk", 2'000'000'000, 50'000'000}}), "Spinning hard drive, 2 TB");
+    EXPECT_EQ(kind_of({{"D:", "Other", 2'000'000'000, 50'000'000}}), "Spinning hard drive, 2 TB");
+
     ProcessorInfo processor;
     processor.name = "Some Processor";
     processor.current_mhz = 4000;

@@ -137,6 +137,43 @@ TEST(DriveSection, ASpinningDriveNamesTheSystemItHolds) {
     for (const auto& c : cases) EXPECT_EQ(find_row(drive_section(d, c.system), "Kind")->note, c.note);
 }
 
+// Measured figures that no drive of the reported kind reaches rule the kind out; slow ones never do.
+TEST(DriveSection, MeasuredSpeedsAgainstTheReportedKind) {
+    const std::optional<double> none;
+    const struct {
+        DriveKind kind;
+        std::optional<double> large_read, small_read;
+        std::optional<std::string> contradiction;
+    } cases[] = {
+        {DriveKind::HardDisk, 6'279'000'000, 60'000'000, "large pieces at 6,279 MB/s"},
+        {DriveKind::HardDisk, 250'000'000, 1'200'000, std::nullopt},
+        {DriveKind::HardDisk, 400'000'000, 4'999'999, std::nullopt},
+        {DriveKind::HardDisk, 300'000'000, 5'000'000, "small pieces at 5.00 MB/s"},
+        {DriveKind::HardDisk, none, 30'000'000, "small pieces at 30.0 MB/s"},
+        {DriveKind::HardDisk, none, none, std::nullopt},
+        {DriveKind::Ssd, 3'500'000'000, 60'000'000, "large pieces at 3,500 MB/s"},
+        {DriveKind::Ssd, 550'000'000, 40'000'000, std::nullopt},
+        {DriveKind::Nvme, 1'000'000, 10'000, std::nullopt},
+        {DriveKind::Usb, 9'000'000'000, 90'000'000, std::nullopt},
+        {DriveKind::Unknown, 9'000'000'000, 90'000'000, std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(kind_contradiction(c.kind, {"C:", "Disk", c.large_read, c.small_read}), c.contradiction)
+            << static_cast<int>(c.kind) << " " << c.large_read.value_or(-1);
+
+    DriveInfo d;
+    d.kind = DriveKind::HardDisk;
+    d.size_bytes = 2'000'000'000'000;
+    const MeasuredDrive fast{"C:", "Disk", 6'279'000'000, 60'000'000};
+    const PartSection section = drive_section(d, OwnSystem::Windows, &fast);
+    const PartRow* kind = find_row(section, "Kind");
+    EXPECT_EQ(kind->value, "Reported as a spinning hard drive, 2 TB");
+    EXPECT_EQ(kind->note, "The drive test read large pieces at 6,279 MB/s from it, faster than that kind of drive goes, "
+                          "so the reported kind may be wrong. Virtual and RAID drives often report one that does not fit.");
+    const MeasuredDrive slow{"C:", "Disk", 150'000'000, 1'000'000};
+    EXPECT_EQ(find_row(drive_section(d, OwnSystem::Windows, &slow), "Kind")->value, "Spinning hard drive, 2 TB");
+}
+
 TEST(DriveSection, DetailedLogRows) {
     struct Case {
         uint64_t hours;

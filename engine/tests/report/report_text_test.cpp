@@ -235,6 +235,23 @@ TEST(ReportText, RightNowLists) {
               "  Busiest: nothing is busy.\n"
               "  Holding the most memory:\n"
               "    Only                                          0 MB\n");
+
+    // Memory the system did not give (Wine) is not known: such lines are not ranked by it.
+    Fixture unread;
+    unread.with_snapshot = true;
+    unread.snapshot.apps = {line("Shell", 0.2f, 0), line("Mail", 0.0009f, 10 * mb), line("Game", 0.0009f, 0)};
+    unread.snapshot.apps[0].memory_known = false;
+    unread.snapshot.apps[2].memory_known = false;
+    EXPECT_EQ(section(report_sections(unread.inputs()), "RIGHT NOW"),
+              "RIGHT NOW\n"
+              "  The processor is nearly idle. 0 processes.\n"
+              "  Busiest:\n"
+              "    Shell                                       20% Not known\n"
+              "  Holding the most memory:\n"
+              "    Mail                                       10.0 MB\n");
+    unread.snapshot.apps.erase(unread.snapshot.apps.begin() + 1);
+    EXPECT_NE(report_sections(unread.inputs()).find("  Holding the most memory: not known for any program.\n"),
+              std::string::npos);
 }
 
 TEST(ReportText, StartsByItself) {
@@ -363,7 +380,8 @@ TEST(ReportText, HistorySections) {
     busy.net_down = 1'000;
     busy.net_up = 48;
     add_history_point(f.history, busy, {.apps = {app_figures(1, 0.1f, 900 * mb, 400'000)}});
-    // As busy again, later: the peak keeps the earlier moment.
+    // As busy again, later: the peak keeps the earlier moment. Idle tool's memory was not read
+    // (kept as 0), so it is not ranked by memory.
     add_history_point(f.history, history_point(start + 1'200, 0.6f, 4 * gib, 16 * gib, 0),
                       {.apps = {app_figures(3, 0, 0), app_figures(9, 0.9f, 999 * mb)}});  // 9 is no app
     add_history_point(f.history, history_point(noon + 1, 1.0f, 16 * gib, 16 * gib, 50 * mb));
@@ -386,7 +404,6 @@ TEST(ReportText, HistorySections) {
               "    Browser                                     900 MB\n"
               "    Editor                                      300 MB\n"
               "    " + std::string(39, 'L') + "\u2026   10.0 MB\n"
-              "    Idle tool                                     0 MB\n"
               "  By disk (average):\n"
               "    Browser                                   260 KB/s\n"
               "  By GPU (busiest):\n"
@@ -426,10 +443,12 @@ TEST(ReportText, HistoryEdges) {
          {{quiet, {.apps = {app_figures(0, 0.4f, 0)}}}, {history_point(start + 60, 0, 0, 0, 0), {}}},
          {"    App                                         20%    40%"},
          {}},
-        {"nothing busy: headings stand, memory rows at 0 bytes, no disk or GPU lists",
+        {"nothing busy and no memory read: headings stand, nothing ranked by memory, no disk or GPU lists",
          {{quiet, {.apps = {app_figures(0, 0.0009f, 0, 102'399, 0.049f)}}}},
-         {"  By processor (average, busiest):\n  By memory (the most it held):\n    App                                           0 MB\n\n"},
-         {"By disk", "By GPU"}},
+         {"  By processor (average, busiest):\n  By memory (the most it held): not known for any program.\n\n"},
+         {"By disk", "By GPU", "    App"}},
+        {"memory under a megabyte is known", {{quiet, {.apps = {app_figures(0, 0, 65'536)}}}},
+         {"  By memory (the most it held):\n    App                                         0.1 MB\n"}, {}},
     };
     for (const Case& c : cases) {
         Fixture f;

@@ -45,9 +45,12 @@ TEST(StartupPage, EmptyList) {
     EXPECT_EQ(model.count_text, "Nothing but Windows starts by itself.");
     EXPECT_EQ(model.windows_own_label, "Show Windows' own (0)");
     EXPECT_EQ(model.notice, "Off leaves it installed; the action log turns it back on.");
-    // A system without the lists (Linux) says so instead of speaking of Windows.
-    EXPECT_EQ(startup_page_model(state, {}, cards(), false, true, false).count_text,
-              "This system has no startup list that Varnoke reads.");
+    EXPECT_TRUE(model.windows_own_offered);
+    // A system without the lists (Linux) says so instead of speaking of Windows, and offers none
+    // of Windows' own.
+    const StartupPageModel without = startup_page_model(state, {}, cards(), false, true, false);
+    EXPECT_EQ(without.count_text, "This system has no startup list that Varnoke reads.");
+    EXPECT_FALSE(without.windows_own_offered);
 }
 
 // Until the first read delivers its list the header has no count and no label; a switch that
@@ -176,9 +179,10 @@ TEST(StartupPage, EntryRows) {
     once.company = "  ";
     StartupItem delayed = entry("service|D", "\xC3\xA9t\xC3\xA9 sync", StartupKind::Service);
     delayed.delayed = true;
+    delayed.file = "C:\\Sync\\Sync.exe";
     state.items = {machine, guard, task, once, delayed};
     state.switching = {"task|\\T"};
-    const std::map<std::string, uint64_t> running = {{"c:\\apps\\chat.exe", 120 * 1024 * 1024}};
+    const RunningMemory running = {{"c:\\apps\\chat.exe", 120 * 1024 * 1024}, {"c:\\sync\\sync.exe", std::nullopt}};
 
     const StartupPageModel model = startup_page_model(state, running, cards(), false, false);
     auto row = [&](const std::string& id) {
@@ -212,6 +216,8 @@ TEST(StartupPage, EntryRows) {
     const StartupRow service_row = row("service|D");
     EXPECT_EQ(service_row.location, "Service, starts shortly after Windows \xC2\xB7 Needs administrator rights");
     EXPECT_EQ(service_row.initial, "\xC3\x89");
+    // A program whose memory the system did not give (Wine) is not said to hold none.
+    EXPECT_EQ(service_row.running, "Running now, memory not known");
 
     // In test mode the test-mode note adds nothing to the caption.
     StartupPageState test_state;
@@ -365,16 +371,21 @@ TEST(StartupPage, SwitchBeginsAndComesBack) {
 
 TEST(StartupPage, RunningMemoryByPath) {
     Snapshot snapshot;
-    auto process = [](const char* path, uint64_t bytes) {
+    auto process = [](const char* path, std::optional<uint64_t> bytes) {
         ProcessInfo p;
         auto facts = std::make_shared<ProcessFacts>();
         if (path) facts->image_path = path;
         p.facts = facts;
-        p.private_bytes = bytes;
+        p.private_bytes = bytes.value_or(0);
+        p.memory_known = bytes.has_value();
         return p;
     };
     AppGroup app;
-    app.members = {process("C:\\Apps\\Chat.exe", 100), process("c:\\apps\\chat.EXE", 50), process(nullptr, 7)};
+    // Figures that were not read add nothing; a path with none read has no figure.
+    app.members = {process("C:\\Apps\\Chat.exe", 100), process("c:\\apps\\chat.EXE", 50),
+                   process("C:\\Apps\\Chat.exe", std::nullopt), process(nullptr, 7),
+                   process("C:\\Apps\\Guard.exe", std::nullopt)};
     snapshot.apps = {app};
-    EXPECT_EQ(startup_running_memory(snapshot), (std::map<std::string, uint64_t>{{"c:\\apps\\chat.exe", 150}}));
+    EXPECT_EQ(startup_running_memory(snapshot),
+              (RunningMemory{{"c:\\apps\\chat.exe", 150}, {"c:\\apps\\guard.exe", std::nullopt}}));
 }

@@ -111,6 +111,8 @@ TEST(ProcessDeepLive, ReadsAChild) {
     EXPECT_EQ(*deep.user, me->pw_name);
     EXPECT_FALSE(deep.integrity);
     EXPECT_EQ(deep.in_job, tri_unknown);
+    // Root's rights as the child has them: this test's own, whoever runs it.
+    EXPECT_EQ(deep.elevated, geteuid() == 0 ? 1 : 0);
 #endif
 
     const ModuleListing listing = list_loaded_modules(child.pid(), false);

@@ -140,7 +140,11 @@ std::string state_notes(const DetailInputs& in, const std::vector<const ProcessI
     std::vector<std::string> notes;
     if (suspended) {
         const std::optional<LogEntry> pause = in.log ? log_in_effect_for(*in.log, ActionKind::Pause, reaches) : std::nullopt;
-        if (!pause) notes.push_back("Paused, not by Varnoke. Windows pauses some apps while they are in the background.");
+        if (!pause)
+            notes.push_back(in.system == OwnSystem::Linux
+                                ? "Paused, not by Varnoke. Something else stopped it: a stop signal, a debugger, or "
+                                  "Ctrl+Z in a terminal."
+                                : "Paused, not by Varnoke. Windows pauses some apps while they are in the background.");
         else if (pause->until != 0)
             notes.push_back(fmt::format("Paused by Varnoke until {}. It resumes by itself.", time_of_day(in, pause->until)));
         else
@@ -222,8 +226,8 @@ std::optional<DetailModel> process_detail_model(ProcessListState& state, const D
     else if (!member)
         program_path = line->facts && line->facts->image_path ? line->facts->image_path : line->image_path;
     const auto [signature_state, signature] = program_file_facts(in, program_path);
-    const ProcessCard card = member ? process_card(*line, *member, cards, signature_state, signature, clock)
-                                    : line_card(*line, cards, signature_state, signature, clock);
+    const ProcessCard card = member ? process_card(*line, *member, cards, signature_state, signature, clock, in.system)
+                                    : line_card(*line, cards, signature_state, signature, clock, in.system);
     panel.title = card.title;
     panel.what = card.what;
     panel.more = card.notes;

@@ -16,6 +16,7 @@
 #include "cards/cards.h"
 #include "cards/signature.h"
 #include "sys/connections.h"
+#include "sys/env.h"
 #include "window/processes/process_list.h"
 
 // A program file's signature check, by lower-cased path: being read by a "file-check" worker,
@@ -43,6 +44,7 @@ struct DetailInputs {
     FileFactsCache* file_facts = nullptr;
     std::function<bool(const std::string& path)> start_file_check;
     const ConnectionTable* connections = nullptr;  // for the Network fact; none leaves it out
+    OwnSystem system = own_system();                // whose pauses and signatures the texts speak of
 };
 
 struct DetailModel {

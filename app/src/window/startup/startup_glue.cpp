@@ -125,8 +125,7 @@ void show_startup_switch(StartupAccess view, const StartupItem& item, const Star
 void refresh_startup_page(StartupAccess view) {
     if (!window_live(view.globals)) return;
     static const CardLibrary no_cards;
-    const std::map<std::string, uint64_t> running =
-        view.latest ? startup_running_memory(*view.latest) : std::map<std::string, uint64_t>{};
+    const RunningMemory running = view.latest ? startup_running_memory(*view.latest) : RunningMemory{};
     StartupPageModel model = startup_page_model(view.startup, running, view.cards ? *view.cards : no_cards,
                                                 view.startup_keys.test, view.elevated, view.startup_ops.lists_present);
     // Each entry's icon, when the shared store holds one for its program file.
@@ -145,6 +144,7 @@ void refresh_startup_page(StartupAccess view) {
     StartupPageData& data = *view.startup_page_data;
     data.set_reading(model.reading);
     data.set_windows_own_label(QString::fromStdString(model.windows_own_label));
+    data.set_windows_own_offered(model.windows_own_offered);
     data.entries().rewrite(model.entries);
     data.set_show_windows_own(model.show_windows_own);
     data.set_notice(QString::fromStdString(model.notice));

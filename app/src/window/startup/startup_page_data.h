@@ -18,6 +18,7 @@ class StartupPageData : public UiGlobal {
     QML_SINGLETON
     Q_PROPERTY(bool reading READ reading WRITE set_reading NOTIFY readingChanged)
     Q_PROPERTY(QString windows_own_label READ windows_own_label WRITE set_windows_own_label NOTIFY windows_own_labelChanged)
+    Q_PROPERTY(bool windows_own_offered READ windows_own_offered WRITE set_windows_own_offered NOTIFY windows_own_offeredChanged)
     Q_PROPERTY(QAbstractListModel* entries READ entries_model CONSTANT)
     Q_PROPERTY(bool show_windows_own READ show_windows_own WRITE set_show_windows_own NOTIFY show_windows_ownChanged)
     Q_PROPERTY(QString notice READ notice WRITE set_notice NOTIFY noticeChanged)
@@ -35,6 +36,10 @@ public:
     const QString& windows_own_label() const { return windows_own_label_; }
     void set_windows_own_label(const QString& value) {
         if (store(windows_own_label_, value)) emit windows_own_labelChanged();
+    }
+    bool windows_own_offered() const { return windows_own_offered_; }
+    void set_windows_own_offered(bool value) {
+        if (store(windows_own_offered_, value)) emit windows_own_offeredChanged();
     }
     RecordListModel<StartupRow>& entries() { return entries_; }
     QAbstractListModel* entries_model() { return &entries_; }
@@ -54,6 +59,7 @@ public:
 signals:
     void readingChanged();
     void windows_own_labelChanged();
+    void windows_own_offeredChanged();
     void show_windows_ownChanged();
     void noticeChanged();
     void count_textChanged();
@@ -66,6 +72,7 @@ signals:
 private:
     bool reading_ = false;
     QString windows_own_label_;
+    bool windows_own_offered_ = true;
     RecordListModel<StartupRow> entries_{this};
     bool show_windows_own_ = false;
     QString notice_;

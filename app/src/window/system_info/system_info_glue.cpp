@@ -119,6 +119,7 @@ void build_system_info_page(SystemInfoAccess view) {
     in.modules = state.modules;
     in.picked = picked_part(view);
     in.loading = state.waiting;
+    in.measured_drives = measured_drives(view.tests.drive.results);
     in.now_file_time = file_time_now();
     const LocalClock clock = system_local_clock();
     in.clock = &clock;

@@ -682,7 +682,8 @@ TEST(TrafficView, NetworkRatesGoIntoTheHistory) {
 }
 
 // With the system's own answer to whether it has event tracing: Linux has none, so the Files tab
-// of a picked app says so, never starting a session nor giving Windows' error.
+// says so in its note before an app is picked and after, never starting a session nor giving
+// Windows' error, and no row says it again.
 TEST(TrafficView, ASystemWithoutEventTracingSaysSo) {
     TrafficWindow w(true, false);
     w.ui.with_view([](View& view) {
@@ -691,16 +692,20 @@ TEST(TrafficView, ASystemWithoutEventTracingSaysSo) {
         switch_page(view, PageId::DiskAndNetwork);
     });
     w.settle();
+    const std::string lacking = "through Windows' event tracing, which this system does not have.";
+    const bool said_first = w.main().traffic_note().toStdString().find(lacking) != std::string::npos;
     w.click(w.row_named("Music Player"));
+    const bool said_after = w.main().traffic_note().toStdString().find(lacking) != std::string::npos;
     const std::vector<std::string> names = w.row_names();
-    const bool said = std::any_of(names.begin(), names.end(), [](const std::string& name) {
-        return name.find("through Windows' event tracing, which this system does not have.") != std::string::npos;
-    });
+    const bool in_rows = std::any_of(names.begin(), names.end(),
+                                     [&](const std::string& name) { return name.find(lacking) != std::string::npos; });
+    EXPECT_FALSE(in_rows) << testing::PrintToString(names);
 #ifdef _WIN32
-    EXPECT_FALSE(said);
+    EXPECT_FALSE(said_first || said_after);
     EXPECT_GE(w.fakes.starts, 1);
 #else
-    EXPECT_TRUE(said) << testing::PrintToString(names);
+    EXPECT_TRUE(said_first);
+    EXPECT_TRUE(said_after);
     EXPECT_EQ(w.fakes.starts, 0);
 #endif
 }

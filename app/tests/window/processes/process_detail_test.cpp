@@ -167,6 +167,7 @@ TEST(ProcessDetail, NotesOutcomeAndSignature) {
     f.in.growing = &growing;
     f.snapshot.apps[0].members[0].suspended = true;
     f.state.last_outcome = LastOutcome{"mail", 0, "Ended 3 processes.", false};
+    f.in.system = OwnSystem::Windows;
     const DetailModel model = f.build({"mail", 0});
     EXPECT_EQ(model.panel.notes,
               "New since this morning: it started today, and Varnoke has not seen it before. Its memory keeps growing: "
@@ -179,6 +180,10 @@ TEST(ProcessDetail, NotesOutcomeAndSignature) {
     EXPECT_EQ(model.summary, detail_signature(model));
     // Another row's outcome is not shown.
     EXPECT_TRUE(f.build({"mail", 11}).panel.outcome.empty());
+    // Linux pauses no app in the background: a stop came from something else.
+    f.in.system = OwnSystem::Linux;
+    EXPECT_EQ(f.build({"mail", 0}).panel.state_notes,
+              "Paused, not by Varnoke. Something else stopped it: a stop signal, a debugger, or Ctrl+Z in a terminal.");
 }
 
 // What Varnoke did to a line, said in the middle of a sentence: the moment in lower case.
@@ -286,8 +291,10 @@ TEST(ProcessDetail, ProgramFileCheckedOncePerPath) {
     // A worker that cannot start marks the path: no second try until the cache is emptied.
     cache.clear();
     can_start = false;
+    f.in.system = OwnSystem::Windows;
     EXPECT_EQ(fact(f.build({"mail", 0}), "Signature"), "Could not be checked.");
-    EXPECT_EQ(fact(f.build({"mail", 0}), "Signature"), "Could not be checked.");
+    f.in.system = OwnSystem::Linux;
+    EXPECT_EQ(fact(f.build({"mail", 0}), "Signature"), "Linux programs carry no such signature.");
     EXPECT_EQ(started.size(), 2u);
 
     // A miss with a full cache empties it first. A process without a path asks nothing.

@@ -135,6 +135,7 @@ const Name contract_names[] = {
     {"LockedFilesPageData", "cancel_lookup", "signal", "", false},
     {"StartupPageData", "reading", "b", "", true},
     {"StartupPageData", "windows_own_label", "s", "", true},
+    {"StartupPageData", "windows_own_offered", "b", "true", true},
     {"StartupPageData", "entries", "list:StartupRow", "", false},
     {"StartupPageData", "show_windows_own", "b", "", true},
     {"StartupPageData", "notice", "s", "", true},

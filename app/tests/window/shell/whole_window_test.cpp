@@ -570,8 +570,9 @@ TEST(WholeWindow, NoTwoTextsOrControlsOverlapOnAnyPageTabOrPart) {
 }
 
 #ifndef _WIN32
-// A tick as Linux gives it: no line of Windows' own, and this test's own process as a line whose
-// Nerd out pane shows what the system's reading of it gave.
+// A tick as Linux gives it: no line of Windows' own, this test's own process as a line whose
+// Nerd out pane shows what the system's reading of it gave, and a program stopped from outside
+// (a stop signal) with its program file.
 SampleMessage linux_sample(int step, ProcessListBuffer& buffer) {
     SampleMessage message = synthetic_sample(step);
     for (AppGroup& line : message.snapshot.apps)
@@ -579,7 +580,14 @@ SampleMessage linux_sample(int step, ProcessListBuffer& buffer) {
     const uint32_t own = current_process_id();
     message.snapshot.apps.push_back(
         sample_line("own", "App tests", AppKind::Background, {sample_process("app_tests", own)}));
-    ++message.snapshot.process_count;
+    ProcessInfo stopped = sample_process("stopped-tool", 4242, 0, 3u << 20);
+    stopped.suspended = true;
+    auto facts = std::make_shared<ProcessFacts>();
+    facts->image_path = "/usr/bin/stopped-tool";
+    stopped.facts = facts;
+    message.snapshot.apps.push_back(sample_line("stopped", "Stopped tool", AppKind::Background, {stopped}));
+    message.snapshot.apps.back().facts = std::move(facts);
+    message.snapshot.process_count += 2;
     message.snapshot.process_detail = read_process_list(buffer, own).detail;
     return message;
 }
@@ -619,8 +627,7 @@ TEST(WholeWindow, OnLinuxEveryPageTabAndPaneStatesNoWindowsFact) {
             for (const QString& line : text.split(QLatin1Char('\n'))) {
                 const QString shown = line.trimmed();
                 seen.insert(shown);
-                if (shown.contains(names_windows) && !feature_names.contains(shown) &&
-                    !shown.startsWith("Show Windows' own (") && !shown.contains(says_lacking))
+                if (shown.contains(names_windows) && !feature_names.contains(shown) && !shown.contains(says_lacking))
                     faults.insert(where + ": " + shown.toStdString());
             }
     };
@@ -630,6 +637,22 @@ TEST(WholeWindow, OnLinuxEveryPageTabAndPaneStatesNoWindowsFact) {
             const std::string where = fmt::format("{}{}", page.name, nerd_out ? ", Nerd out" : "");
             w.show(page.page);
             look(where);
+            if (!nerd_out && page.page == 0) {
+                // The card of the program stopped from outside, once its file's check is back.
+                w.ui.with_view([](View& view) { select_row_key(view.list, RowTarget{"stopped", 0}); });
+                EXPECT_TRUE(QTest::qWaitFor([&] {
+                    w.feed(1);
+                    w.window->grabWindow();
+                    QStringList texts;
+                    shown_texts(w.window->contentItem(), texts);
+                    const bool card = std::any_of(texts.begin(), texts.end(), [](const QString& t) {
+                        return t.startsWith("Paused, not by Varnoke.");
+                    });
+                    return card && !texts.contains("Checking.");
+                }, 120'000)) << "the stopped program's card";
+                look(where + " card of a stopped program");
+                w.ui.with_view([](View& view) { clear_selection(view.list); });
+            }
             if (page.page == 7) {
                 ASSERT_TRUE(parts_listed(w));
                 for (const QString& part : part_keys(w)) {
@@ -687,6 +710,9 @@ TEST(WholeWindow, OnLinuxEveryPageTabAndPaneStatesNoWindowsFact) {
     std::string list;
     for (const std::string& fault : faults) list += fault + "\n";
     EXPECT_TRUE(faults.empty()) << list;
+    // The stopped program's card said what it is.
+    EXPECT_TRUE(std::any_of(seen.begin(), seen.end(), [](const QString& t) { return t.startsWith("Paused, not by Varnoke."); }));
+    EXPECT_TRUE(seen.contains("Linux programs carry no such signature."));
     // The process pane showed what the system read of the process: its figures and threads.
     EXPECT_TRUE(seen.contains("Not counted on this system"));
     EXPECT_TRUE(std::any_of(seen.begin(), seen.end(),

@@ -353,6 +353,16 @@ TEST(StartupView, FirstReadGroupsAndWindowsOwn) {
 
 // Without administrator rights the note is the header's second line: inside the header, above
 // the body, which moves down to make room.
+// A system without startup lists (Linux) says so in the header and offers no Windows' own.
+TEST(StartupView, ASystemWithoutListsOffersNoWindowsOwn) {
+    StartupWindow w;
+    w.view().startup_ops.lists_present = false;
+    w.open_startup();
+    EXPECT_EQ(w.header(), "This system has no startup list that Varnoke reads.");
+    EXPECT_EQ(w.item("WindowsOwnLabel"), nullptr);
+    EXPECT_NE(w.item("StartupNote"), nullptr);
+}
+
 TEST(StartupView, TheAdminNoteIsTheHeadersSecondLine) {
     StartupWindow w;
     w.show_page(6);

@@ -327,6 +327,29 @@ TEST(SystemInfoView, ANewUserReadsThePartsAndChoosesDrives) {
     EXPECT_TRUE(take_qt_warnings().isEmpty());
 }
 
+// The Drives part weighs the reported kind against the drive test's latest figures on the drive.
+TEST(SystemInfoView, ADriveFasterThanItsReportedKindIsNotCalledThatKind) {
+    SystemWindow w;
+    w.hardware->info.drives[0].kind = DriveKind::Ssd;
+    DriveResult fast{1'700'000'000, "C:", "Samsung SSD 980", {}, {}};
+    fast.reads = {3'500'000'000.0, 2'000'000'000.0, 400'000'000.0, 60'000'000.0};
+    w.act([&](View& view) {
+        view.tests.drive.results = {fast};
+        view.tests.drive.loaded = true;
+    });
+    w.show_page();
+    ASSERT_TRUE(w.wait_for_samples(1));
+    w.page().set_section("drives");
+    emit w.page().section_chosen("drives");
+    const auto kind = [&] {
+        for (const PartSection& section : w.page().part_facts().rows())
+            for (const PartRow& row : section.rows)
+                if (row.label == "Kind") return row.value;
+        return std::string();
+    };
+    EXPECT_TRUE(w.wait_for([&] { return kind() == "Reported as a SATA solid-state drive, 1 TB"; })) << kind();
+}
+
 // A part's test section waits for the parts to be listed: none while the hardware is read.
 TEST(SystemInfoView, NoTestSectionBeforeThePartsAreListed) {
     SystemWindow w;
