@@ -129,6 +129,35 @@ TEST(RulesFile, WritesTheExactBytes) {
     EXPECT_EQ(last_rule_id(rules_text({any, app}, 5)), 12u);  // never below a rule's id
 }
 
+// A save with nothing changed writes back the bytes it read: an app rule as Varnoke wrote it
+// (key and name beside who), and the lines of a file saved with CR LF line ends by an editor, CRs
+// and all (but the header and last-id line, which are Varnoke's own).
+TEST(RulesFile, ASaveWithNothingChangedKeepsTheBytes) {
+    ScratchFolder folder;
+    RuleStore store;
+    store.path = folder.file("rules.txt");
+    add_rule(store, app_rule(0, "c:\\ed.exe", "Editor", RuleAct::Pause));
+    add_rule(store, app_rule(0, "k", "Player", RuleAct::Tell));
+    const std::string written = read_bytes(store.path);
+    EXPECT_NE(written.find("\twho=app\tkey=c:\\\\ed.exe\tname=Editor\tamount="), std::string::npos) << written;
+    RuleStore again = load_rules(store.path);
+    save_rules(again);
+    EXPECT_EQ(read_bytes(store.path), written);
+
+    const std::string crlf = std::string(header) + "last-id=2\n" +
+                             "id=1\twho=pc\tamount=1\tresource=memory\tminutes=5\tact=tell\ton=1\r\n"
+                             "# a note\r\n"
+                             "id=2\twho=any\tamount=2\tresource=processor\tminutes=15\tact=tell\ton=0\r\r\n";
+    write_bytes(store.path, crlf);
+    RuleStore edited = load_rules(store.path);
+    save_rules(edited);
+    EXPECT_EQ(read_bytes(store.path), crlf);
+    EXPECT_TRUE(set_rule_on(edited, 2, true));
+    EXPECT_NE(read_bytes(store.path).find("\n# a note\r\nid=2\twho=any\tamount=2\tresource=processor\tminutes=15\tact=tell"
+                                          "\ton=1\r\r\n"),
+              std::string::npos);
+}
+
 TEST(RulesFile, LoadsSortedWithTheFirstOfEachId) {
     ScratchFolder folder;
     struct Case {
