@@ -201,6 +201,10 @@ std::vector<std::pair<uint64_t, uint64_t>> save_rules(RuleStore& store, int lock
             merged = now.text ? merge_rules(store.on_disk, store.rules, read.rules, read.last_id, last_id, renumbered)
                               : store.rules;
             return rules_text(merged, last_id, read.unreadable, read.comments);
+        },
+        [&](const FileLook& now) {
+            return store.seen && now.stamp == store.seen->stamp && now.text &&
+                   std::hash<std::string_view>{}(*now.text) == store.seen->hash;
         });
     switch (save.step) {
         case MergedSave::Saved: break;

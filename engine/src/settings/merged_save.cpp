@@ -30,13 +30,15 @@ bool looks_settled(const FileLook& earlier, const FileLook& later, bool last) {
     return !later.text->empty() && later.text->back() == '\n';
 }
 
-Result<FileLook> read_steadily(const std::string& path, uint64_t largest, SteadyReadFailure* failure) {
+Result<FileLook> read_steadily(const std::string& path, uint64_t largest, SteadyReadFailure* failure,
+                               const KnownLook& known) {
     const auto failed = [&](Error error, bool kept_changing) {
         if (failure) *failure = {kept_changing, error};
         return error;
     };
     Result<FileLook> earlier = look_at(path, largest);
     if (!earlier) return failed(earlier.error(), false);
+    if (known && known(*earlier)) return earlier;
     for (int read = 2; read <= steady_read_tries; ++read) {
         std::this_thread::sleep_for(steady_read_pause);
         Result<FileLook> later = look_at(path, largest);
@@ -47,7 +49,8 @@ Result<FileLook> read_steadily(const std::string& path, uint64_t largest, Steady
     return failed(Error{kept_changing_sentence(path, false), 0}, true);
 }
 
-MergedSave save_merged(const std::string& path, uint64_t largest, int lock_attempts, const MergeOver& merge) {
+MergedSave save_merged(const std::string& path, uint64_t largest, int lock_attempts, const MergeOver& merge,
+                       const KnownLook& known) {
     MergedSave save;
     const auto stop = [&](MergedSave::Step step, Error error) {
         save.step = step;
@@ -60,7 +63,7 @@ MergedSave save_merged(const std::string& path, uint64_t largest, int lock_attem
     if (!lock) return stop(MergedSave::LockRefused, lock.error());
     for (int merged = 0; merged < merge_tries; ++merged) {
         SteadyReadFailure failure;
-        Result<FileLook> now = read_steadily(path, largest, &failure);
+        Result<FileLook> now = read_steadily(path, largest, &failure, known);
         if (!now) return stop(failure.kept_changing ? MergedSave::KeptChanging : MergedSave::Unread, failure.error);
         save.over = std::move(*now);
         save.text = merge(save.over);

@@ -39,9 +39,14 @@ struct SteadyReadFailure {
     Error error;  // the sentence, naming the file
 };
 
+// Whether a look shows the file just as this copy last read or wrote it whole: such a file is no
+// write cut short, and is taken at the first read.
+using KnownLook = std::function<bool(const FileLook&)>;
+
 // Reads the file until looks_settled holds for two reads in a row, up to steady_read_tries reads
-// steady_read_pause apart.
-Result<FileLook> read_steadily(const std::string& path, uint64_t largest, SteadyReadFailure* failure = nullptr);
+// steady_read_pause apart, or until a read that known knows.
+Result<FileLook> read_steadily(const std::string& path, uint64_t largest, SteadyReadFailure* failure = nullptr,
+                               const KnownLook& known = {});
 
 // What a save makes of the file as it is now: the text to write, or none when the file already
 // says it all.
@@ -60,8 +65,9 @@ struct MergedSave {
 // How many times save_merged merges at most, when the file keeps changing under it.
 inline constexpr int merge_tries = 5;
 
-// Under the lock file beside path (lock_attempts tries 50 ms apart): reads the file steadily,
-// merges over it, and writes the text through a sibling (write_file_within's bound, largest) that
-// goes in place only while the file is still the one merged over; when it is not, reads and
-// merges again, up to merge_tries times.
-MergedSave save_merged(const std::string& path, uint64_t largest, int lock_attempts, const MergeOver& merge);
+// Under the lock file beside path (lock_attempts tries 50 ms apart): reads the file steadily
+// (known: as read_steadily), merges over it, and writes the text through a sibling
+// (write_file_within's bound, largest) that goes in place only while the file is still the one
+// merged over; when it is not, reads and merges again, up to merge_tries times.
+MergedSave save_merged(const std::string& path, uint64_t largest, int lock_attempts, const MergeOver& merge,
+                       const KnownLook& known = {});

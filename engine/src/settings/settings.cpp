@@ -204,7 +204,7 @@ Result<void> write_settings(Settings& settings, int lock_attempts, bool& write_f
         merged.on_disk = settings_text(merged, now.text ? std::string_view(*now.text) : std::string_view());
         // A file that already says it all (another copy saved the same) is not written again.
         return now.text && *now.text == merged.on_disk ? std::nullopt : std::optional<std::string>(merged.on_disk);
-    });
+    }, [&](const FileLook& now) { return now.text && !now.text->empty() && *now.text == settings.on_disk; });
     switch (save.step) {
         case MergedSave::Saved: break;
         case MergedSave::LockRefused:
