@@ -64,7 +64,9 @@ MergedSave save_merged(const std::string& path, uint64_t largest, int lock_attem
     for (int merged = 0; merged < merge_tries; ++merged) {
         SteadyReadFailure failure;
         Result<FileLook> now = read_steadily(path, largest, &failure, known);
-        if (!now) return stop(failure.kept_changing ? MergedSave::KeptChanging : MergedSave::Unread, failure.error);
+        if (!now && failure.kept_changing)
+            return stop(MergedSave::KeptChanging, Error{kept_changing_sentence(path, true), 0});
+        if (!now) return stop(MergedSave::Unread, failure.error);
         save.over = std::move(*now);
         save.text = merge(save.over);
         if (!save.text) {
@@ -72,7 +74,8 @@ MergedSave save_merged(const std::string& path, uint64_t largest, int lock_attem
             return save;
         }
         // Refused with the bound's own sentence, writing nothing.
-        if (save.text->size() > largest) return stop(MergedSave::WriteFailed, write_file_within(path, *save.text, largest).error());
+        if (save.text->size() > largest)
+            return stop(MergedSave::WriteFailed, write_file_within(path, *save.text, largest).error());
         // The editor's write or rename that came after the read shows here, just before the
         // rename: the text is merged again over what it wrote.
         BeforeRename check{[&] {
