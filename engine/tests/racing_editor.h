@@ -44,9 +44,13 @@ inline void write_by_rename(const std::string& path, const std::string& text) {
         std::ofstream out(fs_path(temp), std::ios::binary | std::ios::trunc);
         out << text;
     }
+    // Windows refuses a rename over a file another program has open (the program reading it): the
+    // editor tries again, as a scanner's moment makes it.
     std::error_code error;
-    std::filesystem::rename(fs_path(temp), fs_path(path), error);
-    ASSERT_FALSE(error) << error.message();
+    EXPECT_TRUE(wait_until([&] {
+        std::filesystem::rename(fs_path(temp), fs_path(path), error);
+        return !error;
+    })) << error.message();
 }
 
 // The editor: edits times, each a change of the text as read, written in place and by rename

@@ -78,9 +78,13 @@ MergedSave save_merged(const std::string& path, uint64_t largest, int lock_attem
             return stop(MergedSave::WriteFailed, write_file_within(path, *save.text, largest).error());
         // The editor's write or rename that came after the read shows here, just before the
         // rename: the text is merged again over what it wrote.
-        BeforeRename check{[&] {
-            const Result<FileLook> again = look_at(path, largest);
-            return again && *again == save.over;
+        // Its stamp is looked at once more after the bytes, so that what may still come between
+        // the check and the rename is as short as can be.
+        BeforeRename check{[&](const std::string& file) {
+            const Result<FileLook> again = look_at(file, largest);
+            if (!again || !(*again == save.over)) return false;
+            const Result<FileStamp> stamp = file_stamp(file);
+            return stamp ? save.over.stamp == *stamp : !save.over.stamp;
         }};
         if (const Result<void> written = write_file_atomically_checked(path, *save.text, check); !written)
             return stop(MergedSave::WriteFailed, written.error());

@@ -200,9 +200,25 @@ Result<void> finish_through(const Place& place, const std::string& path, const s
                          static_cast<uint32_t>(ELOOP)};
         }
     }
-    if (check && !check->still_current()) {
+    if (check && !check->still_current(path)) {
         check->withdrawn = true;
         drop_temp();
+        return {};
+    }
+    // Swapped rather than renamed, the file taken out stays at temp's name: when it is not the one
+    // checked (another writer put its own in place, or wrote into it, since the check), it goes
+    // back in place, so that nothing it wrote is lost. A file system without the swap renames.
+    if (check && ::renameat2(place.at(), temp_name.c_str(), place.at(), place.name.c_str(), RENAME_EXCHANGE) == 0) {
+        if (!check->still_current(temp)) {
+            check->withdrawn = true;
+            if (::renameat2(place.at(), temp_name.c_str(), place.at(), place.name.c_str(), RENAME_EXCHANGE) != 0)
+                return file_error("Could not save {}: another program changed it meanwhile, and its file is kept in {}.",
+                                  path, temp);
+        }
+        drop_temp();
+        if (!sync_folder(place.at()))
+            return file_error(
+                "Could not save {}: its folder could not be written to disk, so a power cut may undo it.", path);
         return {};
     }
     if (::renameat(place.at(), temp_name.c_str(), place.at(), place.name.c_str()) != 0) {

@@ -175,7 +175,7 @@ Result<void> finish_through(const std::string& path, const std::string& temp, Un
         DeleteFileW(wide_temp.c_str());
         return link_error("Could not save", path);
     }
-    if (check && !check->still_current()) {
+    if (check && !check->still_current(path)) {
         check->withdrawn = true;
         DeleteFileW(wide_temp.c_str());
         return {};
