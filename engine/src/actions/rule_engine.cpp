@@ -8,6 +8,7 @@
 #include "actions/action_checks.h"
 #include "actions/log_wording.h"
 #include "actions/operations.h"
+#include "actions/rule_edits.h"
 #include "processes/process_card.h"
 
 namespace {
@@ -30,6 +31,19 @@ std::string_view let_go_note(HeldRelease why) {
     }
     return "The rule that did this was deleted, so Varnoke put it back.";
 }
+
+// Why a rule not set up in this run acts, with administrator rights, only within the user's own
+// session: Varnoke did not see the user make it, and any program of the user can write the file.
+constexpr std::string_view not_set_up_here_sentence =
+    "Varnoke has not seen you set up this rule since it started, and any program can write rules.txt, so with "
+    "administrator rights it acts only on programs in your own session. Turn it off and on again on the Rules page "
+    "to let it reach the rest.";
+// The same where Varnoke's own process has no session (a Windows service's session 0, or on Linux
+// no login session: /proc/self/sessionid unset): no program is in its session.
+constexpr std::string_view not_set_up_here_no_session_sentence =
+    "Varnoke has not seen you set up this rule since it started, and any program can write rules.txt, so with "
+    "administrator rights it acts only on programs in your own session, and Varnoke runs in no sign-in session. "
+    "Turn it off and on again on the Rules page to let it act.";
 
 bool gathered(std::string_view key) { return key == "::windows" || key == "::services"; }
 
@@ -142,14 +156,19 @@ ActionContext rule_action_context(ActionLog& log, const Snapshot* latest, const 
     return action;
 }
 
-void act(const Firing& firing, RuleEngine& engine, const RuleStore& store, ActionLog& log, const Snapshot& latest,
-         const RuleContext& context, RuleEvaluation& result) {
+// What became of a firing: it acted (or told), it was refused with a log entry, or it left the
+// line alone without one. Only a firing that acted or told counts as the rule's firing.
+enum class FiringOutcome : uint8_t { Acted, Refused, LeftAlone };
+
+FiringOutcome act(const Firing& firing, RuleEngine& engine, const RuleStore& store, ActionLog& log,
+                  const Snapshot& latest, const RuleContext& context, RuleEvaluation& result) {
     const Rule& rule = firing.rule;
     const AppGroup* line = firing.candidate.line;
-    if (!line) return;
+    if (!line) return FiringOutcome::LeftAlone;
     const auto refuse = [&](std::string_view why) {
         log_action_now(log, context.now, line->name, firing.fired_text,
                        fmt::format("{} {}", why, quoted_rule(firing.sentence)), rule.id);
+        return FiringOutcome::Refused;
     };
 
     static const CardLibrary no_cards;
@@ -166,30 +185,29 @@ void act(const Firing& firing, RuleEngine& engine, const RuleStore& store, Actio
     const ActionKind kind = action_of(rule.act);
     const ActionFacts facts = action_facts(*line, nullptr, latest, log, context.own_pid, verdict);
     // A lowering that could never be put back is said in the log; other refusals are quiet.
-    if (const std::optional<std::string> refused = refusal(kind, facts)) {
-        if (*refused == priority_stays_lowered_sentence) refuse(*refused);
-        return;
-    }
+    if (const std::optional<std::string> refused = refusal(kind, facts))
+        return *refused == priority_stays_lowered_sentence ? refuse(*refused) : FiringOutcome::LeftAlone;
     uint32_t value = 0;
     if (kind == ActionKind::LimitCores) {
         value = std::max<uint32_t>(facts.cores / 2, 1);
         // Already on no more cores than that, it is left alone rather than limited to what it has.
-        if (facts.usable_cores && value >= *facts.usable_cores) return;
+        if (facts.usable_cores && value >= *facts.usable_cores) return FiringOutcome::LeftAlone;
     }
     if (kind == ActionKind::Pause) value = pause_minutes;
 
     std::vector<ProcessId> ids = target_tree_identities(*line, nullptr, kind, latest.apps);
     std::string remark;
+    // A rule read from the file (at start, or written there since by hand or by any other program)
+    // acts with these rights only within the user's own session until the user sets it up here.
     if (context.elevated && !is_fresh_rule(store, rule.id)) {
         std::set<ProcessId> mine;
-        if (const std::optional<uint32_t> session = own_session(latest, context.own_pid))
+        const std::optional<uint32_t> session = own_session(latest, context.own_pid);
+        if (session)
             for (const AppGroup& other : latest.apps)
                 for (const ProcessInfo& member : other.members)
                     if (member.session_id == *session) mine.insert(ProcessId{member.pid, member.start_time});
         const size_t left_alone = std::erase_if(ids, [&](const ProcessId& id) { return mine.count(id) == 0; });
-        constexpr std::string_view own_session_only =
-            "The rule was set up before Varnoke last started, so with administrator rights it acts only on "
-            "programs in your own session. Turn it off and on again on the Rules page to let it reach the rest.";
+        const std::string_view own_session_only = session ? not_set_up_here_sentence : not_set_up_here_no_session_sentence;
         if (ids.empty()) return refuse(own_session_only);
         if (left_alone != 0) remark = own_session_only;
     }
@@ -231,6 +249,7 @@ void act(const Firing& firing, RuleEngine& engine, const RuleStore& store, Actio
     }
     const std::string text = firing.fired_text + std::string(after);
     result.notices.push_back({summary.text, text, text, line->key});
+    return FiringOutcome::Acted;
 }
 
 // The processes a lower-priority or limit-cores entry's undo sets back, by identity.
@@ -333,19 +352,23 @@ RuleEvaluation evaluate_rules(RuleEngine& engine, RuleStore& store, ActionLog& l
                 continue;
             }
 
-            engine.last_fired[key] = now;
-            std::vector<RuleFiring>& fired = store.rules[r].fired;
-            if (fired.size() >= kept_rule_firings) fired.erase(fired.begin());
-            fired.push_back({now, candidate.name});
-            fired_any = true;
-
             const Firing firing{rule, candidate,
                                 fmt::format("{} used more than {} of {} for {}.", candidate.name,
                                             amount_word(rule.resource, rule.amount), resource_phrase(rule.resource),
                                             minutes_phrase(rule.minutes)),
                                 rule_sentence(rule)};
+            FiringOutcome outcome = FiringOutcome::Acted;
             if (rule.act == RuleAct::Tell) tell(firing, log, context, result);
-            else act(firing, engine, store, log, latest, context, result);
+            else outcome = act(firing, engine, store, log, latest, context, result);
+            // A line left alone is looked at again once the condition has held anew; a refusal,
+            // logged, waits out the guard, but neither is a firing the file keeps.
+            if (outcome == FiringOutcome::LeftAlone) continue;
+            engine.last_fired[key] = now;
+            if (outcome == FiringOutcome::Refused) continue;
+            std::vector<RuleFiring>& fired = store.rules[r].fired;
+            if (fired.size() >= kept_rule_firings) fired.erase(fired.begin());
+            fired.push_back({now, candidate.name});
+            fired_any = true;
         }
     }
     engine.held_since = std::move(held_since);

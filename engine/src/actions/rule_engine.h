@@ -16,7 +16,7 @@
 #include "actions/carry_out.h"
 #include "actions/log.h"
 #include "actions/rule_wording.h"
-#include "actions/rules.h"
+#include "actions/rules_file.h"
 #include "cards/cards.h"
 #include "processes/snapshot.h"
 #include "sys/env.h"

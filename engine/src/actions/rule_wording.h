@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "actions/carry_out.h"
-#include "actions/rules.h"
+#include "actions/rule_edits.h"
 #include "base/ui_rows.h"
 #include "base/when_text.h"
 #include "processes/snapshot.h"

@@ -9,6 +9,7 @@
 
 #include "base/text.h"
 #include "base/unicode.h"
+#include "settings/merged_save.h"
 #include "settings/versions.h"
 #include "sys/clock.h"
 #include "sys/env.h"
@@ -188,25 +189,29 @@ Result<void> write_settings(Settings& settings, int lock_attempts, bool& write_f
         Result<void> made = create_folders(folder);
         if (!made) return made;
     }
-    // Another copy on the same data folder saves under the same lock.
-    const Result<FreshRead> now = read_under_lock(path, largest_settings_file, lock_attempts);
-    if (!now) return left_alone(lock_refusal_reason(sibling_with_extension(path, ".lock"), now.error()));
-    if (now->unread) return left_alone("it could not be read");
-    Settings merged = settings;
-    if (now->text && *now->text != settings.on_disk) {
-        Settings base, theirs;
-        apply_settings_text(settings.on_disk, base);
-        apply_settings_text(*now->text, theirs);
-        merged = merged_settings(settings, base, theirs);
-    }
-    // The file's own lines stay as they are (unknown keys, comments, values of another version).
-    merged.on_disk = settings_text(merged, now->text ? std::string_view(*now->text) : std::string_view());
-    // A file that already says it all (another copy saved the same) is not written again.
-    if (!now->text || *now->text != merged.on_disk) {
-        if (Result<void> written = write_file_atomically(path, merged.on_disk); !written) {
-            write_failed = true;
-            return written;
+    // Another copy on the same data folder saves under the same lock; an editor takes none, so the
+    // file is read until two reads agree and merged again when it changed before the rename.
+    Settings merged;
+    const MergedSave save = save_merged(path, largest_settings_file, lock_attempts, [&](const FileLook& now) {
+        merged = settings;
+        if (now.text && *now.text != settings.on_disk) {
+            Settings base, theirs;
+            apply_settings_text(settings.on_disk, base);
+            apply_settings_text(*now.text, theirs);
+            merged = merged_settings(settings, base, theirs);
         }
+        // The file's own lines stay as they are (unknown keys, comments, values of another version).
+        merged.on_disk = settings_text(merged, now.text ? std::string_view(*now.text) : std::string_view());
+        // A file that already says it all (another copy saved the same) is not written again.
+        return now.text && *now.text == merged.on_disk ? std::nullopt : std::optional<std::string>(merged.on_disk);
+    }, [&](const FileLook& now) { return now.text && !now.text->empty() && *now.text == settings.on_disk; });
+    switch (save.step) {
+        case MergedSave::Saved: break;
+        case MergedSave::LockRefused:
+            return left_alone(lock_refusal_reason(sibling_with_extension(path, ".lock"), save.error));
+        case MergedSave::Unread: return left_alone("it could not be read");
+        case MergedSave::KeptChanging: return left_alone("another program kept changing it");
+        case MergedSave::WriteFailed: write_failed = true; return save.error;
     }
     settings = std::move(merged);
     return {};
@@ -271,11 +276,16 @@ bool reread_settings(Settings& settings, std::optional<FileStamp>& seen) {
     seen = *stamp;
     const Result<std::optional<std::string>> bytes = read_file_if_present(*settings.path, largest_settings_file);
     if (!bytes || !*bytes || **bytes == settings.on_disk) return false;
+    // Another writer is at it, or was: its text is taken only once two reads agree, so that a file
+    // read while an editor writes it puts no setting back to its default.
+    const Result<FileLook> look = read_steadily(*settings.path, largest_settings_file);
+    if (!look || !look->text || *look->text == settings.on_disk) return false;
+    if (look->stamp) seen = *look->stamp;
     Settings base, theirs;
     apply_settings_text(settings.on_disk, base);
-    apply_settings_text(**bytes, theirs);
+    apply_settings_text(*look->text, theirs);
     Settings merged = merged_settings(settings, base, theirs);
-    merged.on_disk = **bytes;
+    merged.on_disk = *look->text;
     Settings before = settings;
     before.on_disk = merged.on_disk;
     settings = std::move(merged);

@@ -56,6 +56,8 @@ Settings merged_settings(const Settings& ours, const Settings& base, const Setti
 // Writes the whole file through a sibling and a rename, so a write that breaks off leaves the
 // old file whole, under settings.lock, over the file as it is now: what another copy changed
 // since this one last read or wrote it is kept (merged_settings), and settings then holds it.
+// The file is read until two reads agree and merged again when it changed before the rename
+// (save_merged), so that an editor writing it meanwhile loses nothing.
 // No path: success without writing. A file that could not be read, or a lock another copy keeps
 // through lock_attempts tries 50 ms apart, leaves the file alone: the error says so. A failure
 // sets unsaved and save_error, a success clears them.
@@ -82,7 +84,8 @@ void retry_settings_save_paced(Settings& settings, SaveRetryPace& pace, double n
 // Takes in what another copy saved since this copy last read or wrote the file: the file's
 // settings, with the ones this copy changed and could not save yet kept over them. seen is the
 // file's stamp as last looked at here: the file is read only when that changed, or while the
-// file's time is too recent to tell a later write by. True when a setting changed. Leaves a
+// file's time is too recent to tell a later write by, and taken in only once two reads agree
+// (read_steadily). True when a setting changed. Leaves a
 // file that could not be read at start alone (retry_settings_save reads it).
 bool reread_settings(Settings& settings, std::optional<FileStamp>& seen);
 

@@ -61,6 +61,19 @@ Result<void> write_file_atomically(const std::string& path, std::string_view byt
 // sizes told apart (format_bytes_apart), and ends with way_out when the caller gives one.
 Result<void> write_file_within(const std::string& path, std::string_view bytes, uint64_t largest,
                                std::string_view way_out = {});
+// What a write asks just before its sibling goes in place of the file: whether the file at the
+// path given is still the one the text was made for. withdrawn is set when it said no.
+struct BeforeRename {
+    std::function<bool(const std::string& path)> still_current;
+    bool withdrawn = false;
+};
+// As write_file_atomically, asking check once the sibling is written and on disk, just before it
+// goes in place: when that says no, the sibling is removed, path is left as it is and
+// check.withdrawn is set (a success). On Linux the sibling is swapped with the file, and the file
+// taken out is asked about too: one that another writer put in place or wrote into between the
+// check and the swap goes back in place (withdrawn). Windows has no such swap: a writer there can
+// still come between the check and the rename.
+Result<void> write_file_atomically_checked(const std::string& path, std::string_view bytes, BeforeRename& check);
 // The sibling of one such write: path's extension replaced by ".{process}-{sequence}.tmp"
 // ("seen.txt" gives "seen.4120-0.tmp"), sequence counting this process's writes.
 std::string writer_sibling_name(std::string_view path, uint32_t process, uint64_t sequence);

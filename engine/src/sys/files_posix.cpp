@@ -172,9 +172,10 @@ Result<std::optional<NameReading>> reading_in_place(const Place& place, const st
 }
 
 // Writes bytes through the open file temp, flushes it and renames it over path; temp is removed
-// on failure. With plain_only, a path that is there and not a plain file is left as it is.
+// on failure. With plain_only, a path that is there and not a plain file is left as it is. A
+// check that says no just before the rename removes temp and leaves path.
 Result<void> finish_through(const Place& place, const std::string& path, const std::string& temp, Descriptor& fd,
-                            std::string_view bytes, bool plain_only) {
+                            std::string_view bytes, bool plain_only, BeforeRename* check) {
     const std::string temp_name = temp.substr(path.size() - place.name.size());
     const auto drop_temp = [&] { ::unlinkat(place.at(), temp_name.c_str(), 0); };
     struct stat old {};
@@ -199,6 +200,27 @@ Result<void> finish_through(const Place& place, const std::string& path, const s
                          static_cast<uint32_t>(ELOOP)};
         }
     }
+    if (check && !check->still_current(path)) {
+        check->withdrawn = true;
+        drop_temp();
+        return {};
+    }
+    // Swapped rather than renamed, the file taken out stays at temp's name: when it is not the one
+    // checked (another writer put its own in place, or wrote into it, since the check), it goes
+    // back in place, so that nothing it wrote is lost. A file system without the swap renames.
+    if (check && ::renameat2(place.at(), temp_name.c_str(), place.at(), place.name.c_str(), RENAME_EXCHANGE) == 0) {
+        if (!check->still_current(temp)) {
+            check->withdrawn = true;
+            if (::renameat2(place.at(), temp_name.c_str(), place.at(), place.name.c_str(), RENAME_EXCHANGE) != 0)
+                return file_error("Could not save {}: another program changed it meanwhile, and its file is kept in {}.",
+                                  path, temp);
+        }
+        drop_temp();
+        if (!sync_folder(place.at()))
+            return file_error(
+                "Could not save {}: its folder could not be written to disk, so a power cut may undo it.", path);
+        return {};
+    }
     if (::renameat(place.at(), temp_name.c_str(), place.at(), place.name.c_str()) != 0) {
         Error error = file_error("Could not save {}: it could not be replaced.", path);
         error.message += old_note;
@@ -218,7 +240,7 @@ Result<void> finish_through(const Place& place, const std::string& path, const s
 // With plain_only, neither the folder nor the file is reached through a link.
 template <class Name>
 Result<void> write_through_own_sibling(const std::string& path, std::string_view bytes, Name name,
-                                       std::string_view stem, bool plain_only) {
+                                       std::string_view stem, bool plain_only, BeforeRename* check = nullptr) {
     Result<Place> place = open_place(path, !plain_only);
     if (!place) return Error{fmt::format("Could not save {}. {}", path, place.error().message), place.error().code};
     remove_stale_siblings(parent_folder(path), stem);
@@ -227,7 +249,7 @@ Result<void> write_through_own_sibling(const std::string& path, std::string_view
         // O_EXCL never follows a link: a name taken by anything fails.
         Descriptor fd(::openat(place->at(), temp.substr(path.size() - place->name.size()).c_str(),
                                O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
-        if (fd) return finish_through(*place, path, temp, fd, bytes, plain_only);
+        if (fd) return finish_through(*place, path, temp, fd, bytes, plain_only, check);
         if (errno != EEXIST || attempt + 1 == new_sibling_attempts)
             return file_error("Could not save {}: the file {} could not be made.", path, temp);
     }
@@ -272,6 +294,13 @@ Result<void> write_file_atomically(const std::string& path, std::string_view byt
     return write_through_own_sibling(
         path, bytes, [&](int) { return writer_sibling_name(path, process, write_sequence++); }, writer_stem(path),
         true);
+}
+
+Result<void> write_file_atomically_checked(const std::string& path, std::string_view bytes, BeforeRename& check) {
+    const auto process = static_cast<uint32_t>(::getpid());
+    return write_through_own_sibling(
+        path, bytes, [&](int) { return writer_sibling_name(path, process, write_sequence++); }, writer_stem(path),
+        true, &check);
 }
 
 Result<void> write_file_through_new_sibling(const std::string& path, std::string_view bytes) {

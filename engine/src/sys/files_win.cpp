@@ -155,9 +155,10 @@ Result<void> rename_over(const std::string& from, const std::string& to, const s
 namespace {
 
 // Writes bytes through the open file temp, flushes it and puts it in place of path; temp is
-// removed on failure unless it holds the only copy of the text.
+// removed on failure unless it holds the only copy of the text. A check that says no just
+// before the replace removes temp and leaves path.
 Result<void> finish_through(const std::string& path, const std::string& temp, UniqueHandle& file,
-                            std::string_view bytes, bool plain_only) {
+                            std::string_view bytes, bool plain_only, BeforeRename* check) {
     const std::wstring wide_temp = to_wide(temp);
     const std::wstring wide_path = to_wide(path);
     const bool had_old = GetFileAttributesW(wide_path.c_str()) != INVALID_FILE_ATTRIBUTES;
@@ -173,6 +174,11 @@ Result<void> finish_through(const std::string& path, const std::string& temp, Un
     if (plain_only && name_taken_by_other_than_plain(path)) {
         DeleteFileW(wide_temp.c_str());
         return link_error("Could not save", path);
+    }
+    if (check && !check->still_current(path)) {
+        check->withdrawn = true;
+        DeleteFileW(wide_temp.c_str());
+        return {};
     }
     if (!replace_file(wide_temp, wide_path)) {
         const DWORD code = GetLastError();
@@ -200,7 +206,7 @@ namespace {
 // With plain_only, neither the folder nor the file is reached through a link.
 template <class Name>
 Result<void> write_through_own_sibling(const std::string& path, std::string_view bytes, Name name,
-                                       std::string_view stem, bool plain_only) {
+                                       std::string_view stem, bool plain_only, BeforeRename* check = nullptr) {
     if (plain_only && in_linked_folder(path)) return link_error("Could not save", parent_folder(path));
     remove_stale_siblings(parent_folder(path), stem);
     for (int attempt = 0;; ++attempt) {
@@ -213,7 +219,7 @@ Result<void> write_through_own_sibling(const std::string& path, std::string_view
             delete_by_handle(file.get());
             return link_error("Could not save", path);
         }
-        if (file) return finish_through(path, temp, file, bytes, plain_only);
+        if (file) return finish_through(path, temp, file, bytes, plain_only, check);
         const DWORD refused = GetLastError();
         if ((refused != ERROR_FILE_EXISTS && refused != ERROR_ALREADY_EXISTS) || attempt + 1 == new_sibling_attempts)
             return file_error("Could not save {}: the file {} could not be made.", path, temp);
@@ -244,6 +250,13 @@ Result<void> write_file_atomically(const std::string& path, std::string_view byt
     return write_through_own_sibling(
         path, bytes, [&](int) { return writer_sibling_name(path, process, write_sequence++); }, writer_stem(path),
         true);
+}
+
+Result<void> write_file_atomically_checked(const std::string& path, std::string_view bytes, BeforeRename& check) {
+    const auto process = static_cast<uint32_t>(GetCurrentProcessId());
+    return write_through_own_sibling(
+        path, bytes, [&](int) { return writer_sibling_name(path, process, write_sequence++); }, writer_stem(path),
+        true, &check);
 }
 
 Result<void> write_file_through_new_sibling(const std::string& path, std::string_view bytes) {

@@ -299,15 +299,18 @@ TEST(RuleEngine, ActingRefusesOrLeavesTheLineAlone) {
              w.context.elevated = true;
              w.line("player").members[0].session_id = 2;
          },
-         "The rule was set up before Varnoke last started, so with administrator rights it acts only on programs in "
-         "your own session. Turn it off and on again on the Rules page to let it reach the rest."},
-        {"an old rule when Varnoke's session is unknown", RuleAct::LowerPriority, "player",
+         "Varnoke has not seen you set up this rule since it started, and any program can write rules.txt, so with "
+         "administrator rights it acts only on programs in your own session. Turn it off and on again on the Rules "
+         "page to let it reach the rest."},
+        // Session 0: Windows' services, or on Linux no login session (/proc/self/sessionid unset).
+        {"an old rule when Varnoke runs in no session", RuleAct::LowerPriority, "player",
          [](RuleWorld& w) {
              w.context.elevated = true;
              w.line("self").members[0].session_id = 0;
          },
-         "The rule was set up before Varnoke last started, so with administrator rights it acts only on programs in "
-         "your own session. Turn it off and on again on the Rules page to let it reach the rest."},
+         "Varnoke has not seen you set up this rule since it started, and any program can write rules.txt, so with "
+         "administrator rights it acts only on programs in your own session, and Varnoke runs in no sign-in session. "
+         "Turn it off and on again on the Rules page to let it act."},
         // A rule is written where any program of the user can write: it reaches only what the
         // user's own rights reach, even from an elevated copy.
         {"a program run as administrator", RuleAct::LowerPriority, "player",
@@ -351,7 +354,10 @@ TEST(RuleEngine, ActingRefusesOrLeavesTheLineAlone) {
         EXPECT_TRUE(world.fake->applied.empty());
         EXPECT_TRUE(result.notices.empty());
         EXPECT_TRUE(world.engine.held.empty());
-        EXPECT_EQ(world.store.rules[0].fired.size(), 1u);  // it still counts as fired
+        // Neither is a firing the file keeps; a refusal is logged once in the guard's half hour.
+        EXPECT_TRUE(world.store.rules[0].fired.empty());
+        world.sample_until(1070, 1200);
+        EXPECT_TRUE(world.store.rules[0].fired.empty());
         if (c.refusal.empty()) {
             EXPECT_TRUE(world.log.entries.empty());
             continue;
@@ -362,6 +368,24 @@ TEST(RuleEngine, ActingRefusesOrLeavesTheLineAlone) {
         EXPECT_EQ(world.log.entries[0].rule, id);
         EXPECT_FALSE(world.log.entries[0].action);
     }
+}
+
+// A line left alone (already paused) is no firing: once it runs again the rule acts after its
+// minute, not after the half hour a firing waits, and only then keeps a firing.
+TEST(RuleEngine, ALineLeftAloneIsTakenUpOnceItCanBe) {
+    RuleWorld world;
+    world.line("player").cpu_share = 0.9f;
+    world.line("player").members[0].suspended = true;
+    world.add(rule_on(app("player"), RuleAct::Pause));
+    world.sample_until(1000, 1060);
+    EXPECT_TRUE(world.fake->applied.empty());
+    EXPECT_TRUE(world.store.rules[0].fired.empty());
+
+    world.line("player").members[0].suspended = false;
+    world.sample_until(1070, 1140);
+    EXPECT_FALSE(world.fake->applied.empty());
+    EXPECT_EQ(world.store.rules[0].fired.size(), 1u);
+    EXPECT_EQ(load_rules(world.store.path).rules.at(0).fired, world.store.rules[0].fired);
 }
 
 TEST(RuleEngine, ActingThroughTheActionPath) {

@@ -274,9 +274,9 @@ TEST(LiveRules, LeavesAChildAlreadyOnHalfTheCoresAlone) {
 
         LiveRule limit(id, RuleAct::LimitCores);
         limit.snapshot.cpu_count = c.cpu_count;
-        // Over for more than an hour: the rule fires again once its half hour has passed.
+        // Over for more than an hour: left alone each time, which is no firing and starts no guard.
         limit.run(4000, 0.9f);
-        EXPECT_GE(limit.store.rules[0].fired.size(), 2u);
+        EXPECT_TRUE(limit.store.rules[0].fired.empty());
         EXPECT_TRUE(limit.log.entries.empty());
         EXPECT_TRUE(limit.engine.held.empty());
         EXPECT_EQ(read_through(id, read_affinity)->process, mask);

@@ -1,5 +1,5 @@
 // The rules file and the store's operations.
-#include "actions/rules.h"
+#include "actions/rule_edits.h"
 
 #include <gtest/gtest.h>
 
@@ -122,11 +122,40 @@ TEST(RulesFile, WritesTheExactBytes) {
     EXPECT_EQ(rules_text({any, app}, 20),
               std::string(header) + "last-id=20\n" +
                   "id=3\twho=any\tamount=1\tresource=processor\tminutes=5\tact=tell\ton=1\n"
-                  "id=12\twho=app\tamount=0\tresource=gpu\tminutes=15\tact=end\ton=0\tkey=key\\\\with\\ttab"
-                  "\tname=Line\\nbreak\\r\tend-confirmed=1\tfired=100:Old\tfired=200:a:b\\tc\n");
+                  "id=12\twho=app\tkey=key\\\\with\\ttab\tname=Line\\nbreak\\r\tamount=0\tresource=gpu\tminutes=15"
+                  "\tact=end\ton=0\tend-confirmed=1\tfired=100:Old\tfired=200:a:b\\tc\n");
     EXPECT_EQ(parse_rules_text(rules_text({any, app}, 20)), (std::vector<Rule>{any, app}));
     EXPECT_EQ(last_rule_id(rules_text({any, app}, 20)), 20u);
     EXPECT_EQ(last_rule_id(rules_text({any, app}, 5)), 12u);  // never below a rule's id
+}
+
+// A save with nothing changed writes back the bytes it read: an app rule as Varnoke wrote it
+// (key and name beside who), and the lines of a file saved with CR LF line ends by an editor, CRs
+// and all (but the header and last-id line, which are Varnoke's own).
+TEST(RulesFile, ASaveWithNothingChangedKeepsTheBytes) {
+    ScratchFolder folder;
+    RuleStore store;
+    store.path = folder.file("rules.txt");
+    add_rule(store, app_rule(0, "c:\\ed.exe", "Editor", RuleAct::Pause));
+    add_rule(store, app_rule(0, "k", "Player", RuleAct::Tell));
+    const std::string written = read_bytes(store.path);
+    EXPECT_NE(written.find("\twho=app\tkey=c:\\\\ed.exe\tname=Editor\tamount="), std::string::npos) << written;
+    RuleStore again = load_rules(store.path);
+    save_rules(again);
+    EXPECT_EQ(read_bytes(store.path), written);
+
+    const std::string crlf = std::string(header) + "last-id=2\n" +
+                             "id=1\twho=pc\tamount=1\tresource=memory\tminutes=5\tact=tell\ton=1\r\n"
+                             "# a note\r\n"
+                             "id=2\twho=any\tamount=2\tresource=processor\tminutes=15\tact=tell\ton=0\r\r\n";
+    write_bytes(store.path, crlf);
+    RuleStore edited = load_rules(store.path);
+    save_rules(edited);
+    EXPECT_EQ(read_bytes(store.path), crlf);
+    EXPECT_TRUE(set_rule_on(edited, 2, true));
+    EXPECT_NE(read_bytes(store.path).find("\n# a note\r\nid=2\twho=any\tamount=2\tresource=processor\tminutes=15\tact=tell"
+                                          "\ton=1\r\r\n"),
+              std::string::npos);
 }
 
 TEST(RulesFile, LoadsSortedWithTheFirstOfEachId) {
@@ -422,7 +451,8 @@ TEST(RulesFile, LinesThatMakeNoRuleAreKeptAndSaid) {
     EXPECT_EQ(ids_of(store.rules), (std::vector<uint64_t>{1, 3}));
     ASSERT_TRUE(store.rules[0].as_read);
     EXPECT_EQ(store.rules[0].as_read->fields.back(), "colour=a\\tb");
-    const std::vector<std::string> kept = {damaged, past_bound, same_id, past_window};
+    // Each kept byte for byte, the CR before a line's LF too.
+    const std::vector<std::string> kept = {damaged + "\r", past_bound, same_id, past_window};
     EXPECT_EQ(store.unreadable_lines, kept);
     RuleProgramChoices choices;
     EXPECT_EQ(rules_page_model(store, nullptr, 0, choices, system_local_clock()).note,

@@ -6,7 +6,7 @@
 #include <functional>
 
 #include "actions/log.h"
-#include "actions/rules.h"
+#include "actions/rule_edits.h"
 #include "benchmarks/memory_results.h"
 #include "processes/marks.h"
 #include "scratch_folder.h"

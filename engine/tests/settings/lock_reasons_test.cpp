@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #include "actions/rule_wording.h"
-#include "actions/rules.h"
+#include "actions/rule_edits.h"
 #include "processes/marks.h"
 #include "scratch_folder.h"
 #include "settings/settings.h"

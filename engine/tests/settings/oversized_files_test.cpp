@@ -7,7 +7,7 @@
 #include <functional>
 
 #include "actions/log.h"
-#include "actions/rules.h"
+#include "actions/rules_file.h"
 #include "processes/marks.h"
 #include "scratch_folder.h"
 #include "settings/instance.h"

@@ -14,7 +14,7 @@
 
 #include "actions/log.h"
 #include "actions/rule_engine.h"
-#include "actions/rules.h"
+#include "actions/rules_file.h"
 #include "activity/locked_page.h"
 #include "base/ui_rows.h"
 #include "benchmarks/speedtest_run.h"

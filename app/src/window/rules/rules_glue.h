@@ -7,7 +7,7 @@
 #include <string>
 
 #include "actions/rule_engine.h"
-#include "actions/rules.h"
+#include "actions/rule_edits.h"
 #include "processes/snapshot.h"
 
 class MainWindow;

@@ -14,7 +14,7 @@
 #include <QQuickWindow>
 #include <QtQml/qqmlextensionplugin.h>
 
-#include "actions/rules.h"
+#include "actions/rules_file.h"
 #include "cards/cards.h"
 #include "console/start_options.h"
 #include "hardware/part_lines.h"
