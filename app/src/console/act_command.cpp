@@ -615,10 +615,14 @@ uint32_t run_act_command(const std::vector<std::string>& args, bool elevated, co
             return static_cast<uint32_t>(refuse_with_usage(*fault, act_usage));
     }
     const DataFolder data = run_data_folder(args);
+    // Acting, the folder is held before its log is read: a folder refused once held (another
+    // user's, or reached through one) is not read either.
+    std::optional<DataFolderHold> hold;
+    if (acting) hold.emplace(data);
     ActionLog log;
     log.path = join_path(data.path, "actions.log");
     // A refused folder is not read.
-    if (!data.refusal) log = load_action_log(*log.path);
+    if (!data.refusal && !(hold && hold->refused())) log = load_action_log(*log.path);
     // Ctrl+C and the like wait from just before a process is touched until its entry is written:
     // an action done and not logged could be neither seen nor undone from the log. An entry that
     // could not be saved holds them until it is said, with how to undo it by hand; a saved one
@@ -642,8 +646,7 @@ uint32_t run_act_command(const std::vector<std::string>& args, bool elevated, co
         else if (in_linked_folder(*log.path)) say(out, linked_data_folder_sentence(data.path));
         return list_log(out, log);
     }
-    const DataFolderHold hold(data);
-    if (hold.refused()) say(out, *hold.refused());
+    if (hold->refused()) say(out, *hold->refused());
     const std::string& word = *(act + 1);
     if (word == "undo") return undo_command(out, context, args);
     return act_command(out, context, args, word);

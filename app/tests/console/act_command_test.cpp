@@ -20,6 +20,7 @@
 #include "base/text.h"
 #include "child_process.h"
 #include "scratch_folder.h"
+#include "settings/data_folder.h"
 #include "sys/accounts.h"
 #include "sys/elevation.h"
 #include "sys/error_text.h"
@@ -1139,6 +1140,28 @@ TEST(ActCommand, AnotherUsersDataFolderAndGroupsNotGivenStartNothing) {
     }
     const ScratchFolder roots;
     refused_with(roots, "Not started: it ran as user 65534 with a group that user's own account does not give it.");
+}
+
+// A data folder refused only once held, here one reached through a link into a folder others may
+// write, is not read: the entry another user wrote there is not undone.
+TEST(ActCommand, AFolderRefusedWhenHeldIsNotRead) {
+    const ScratchFolder scratch;
+    const std::string open = scratch.file("open");
+    ASSERT_TRUE(create_folders(join_path(open, "inner/data")).ok());
+    std::filesystem::permissions(fs_path(open), std::filesystem::perms::all);
+    std::filesystem::create_directory_symlink(fs_path(join_path(open, "inner")), fs_path(scratch.file("link")));
+    write_bytes(join_path(open, "inner/data/actions.log"),
+                "# h\nid=3\twhen=134417919787206890\taction=end\tname=x\ttext=y\tundo=start\tpath=/bin/true\t"
+                "cmd=true\trun-as=65534:65534:65534\n");
+    const std::string folder = scratch.file("link/data");
+    ActRun undone;
+    undone.code = run_act_command({"--act", "undo", "--entry", "3", "--data-dir", folder}, is_elevated(),
+                                  [&](std::string_view text) { undone.text += text; });
+    release_data_folder();
+    EXPECT_NE(undone.code, 0u) << undone.text;
+    EXPECT_TRUE(has_line(undone.text, open_data_folder_refusal(folder))) << undone.text;
+    EXPECT_EQ(undone.text.find("Undo #3"), std::string::npos) << undone.text;
+    EXPECT_EQ(undone.text.find("Started"), std::string::npos) << undone.text;
 }
 #else
 // Wine runs everything elevated with no desktop shell, so the console's undo of its own pause,

@@ -224,6 +224,10 @@ RestartPlan restart_plan(const RestartReadings& readings) {
         if (readings.held->identity != *readings.ended) return shell_rights(AdminWithheld::FileReplaced);
         if (readings.held->user_may_change) return shell_rights(AdminWithheld::UserMayChange);
     }
+    // A set-user-id program another user started has root's rights by its file but that user's
+    // command line: it starts as that user, whose start gives it those rights again.
+    if (!readings.fewer_rights && readings.ran_as_user && *readings.ran_as_user != 0)
+        return shell_rights(AdminWithheld::None);
     // Administrator rights start in the program's own folder, checked with its file, not in a
     // recorded one the user may write.
     return {readings.shell ? RestartRoad::OwnRightsUnderShell : RestartRoad::OwnRightsOwnChild, AdminWithheld::None,

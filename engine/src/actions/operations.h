@@ -126,7 +126,7 @@ struct RestartPlan {
 // as root: any other user's) can change neither it nor its folder, and it starts in that folder;
 // everything else gets the shell's rights, or, where the system gives no fewer by itself, the
 // user it ran as (never root; not at all when unknown, nor with groups its account does not
-// give). Not elevated, a program starts under the shell when one runs, else as this program's
+// give), and so does a program whose user was not root (set-user-id). Not elevated, a program starts under the shell when one runs, else as this program's
 // child.
 RestartPlan restart_plan(const RestartReadings& readings);
 

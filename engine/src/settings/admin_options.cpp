@@ -55,9 +55,9 @@ bool port_number(std::string_view rest) {
 }
 
 // CON, PRN, AUX, NUL, COM0-9, LPT0-9, COM¹-COM³, LPT¹-LPT³, CONIN$ and CONOUT$, whatever follows
-// a dot or trails in spaces: Windows opens the device by that name in any folder.
+// a dot or a colon ("NUL:") or trails in spaces: Windows opens the device by that name in any folder.
 bool dos_device_name(std::string_view part) {
-    part = part.substr(0, part.find('.'));
+    part = part.substr(0, part.find_first_of(".:"));
     while (part.ends_with(' ')) part.remove_suffix(1);
     std::string upper(part);
     for (char& c : upper)

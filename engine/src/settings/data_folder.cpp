@@ -197,6 +197,15 @@ DataFolderHold::DataFolderHold(const DataFolder& folder) {
     // Checked again on the held folder itself: its path may have led elsewhere before the hold.
     std::optional<std::string> refusal = foreign_data_folder_refusal(folder, held_data_folder_owner());
     if (!refusal && !held_data_folder_user_may_add()) refusal = beyond_user_folder_sentence(folder_);
+    // And on the way the system took to it: a link or ".." in its path may lead through a folder
+    // another user owns or may write, which the path as spelt does not show.
+    const std::optional<std::string> real = folder.owner ? held_data_folder_real_path() : std::nullopt;
+    const std::optional<std::vector<OwnerReading>> way = real ? read_way_owners(*real) : std::nullopt;
+    if (!refusal && way) {
+        const OthersOnWay others = others_on_way(*way, 1, *folder.owner, own_group_id());
+        if (others.owner) refusal = foreign_data_folder_refusal(folder, others.owner);
+        else if (others.may_write) refusal = open_data_folder_refusal(folder_);
+    }
     if (refusal) {
         refuse_data_folder(folder_);
         refused_ = std::move(refusal);

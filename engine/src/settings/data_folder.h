@@ -90,7 +90,8 @@ class DataFolderHold {
 public:
     // With a refusal, the folder is refused (refuse_data_folder) and that sentence shown instead;
     // so is a held folder that another user than its owner owns, or that the user's own lower
-    // rights cannot add to.
+    // rights cannot add to, or (Linux) whose way as the system resolved it another user owns or
+    // may change.
     explicit DataFolderHold(const DataFolder& folder);
     ~DataFolderHold();
     DataFolderHold(const DataFolderHold&) = delete;

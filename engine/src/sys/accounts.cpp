@@ -17,7 +17,8 @@ OthersOnWay others_on_way(const std::vector<OwnerReading>& way, size_t close, ui
     for (size_t at = 0; at < way.size(); ++at) {
         const OwnerReading& entry = way[at];
         if (!others.owner && entry.owner != user && entry.owner != 0) others.owner = entry.owner;
-        const bool writable = (entry.mode & world_write) || ((entry.mode & group_write) && entry.group != user_group);
+        const bool writable = (entry.mode & world_write) ||
+                              ((entry.mode & group_write) && (entry.group != user_group || entry.access_list));
         if (writable && (at < close || !(entry.mode & sticky))) others.may_write = true;
     }
     return others;

@@ -26,6 +26,9 @@ struct OwnerReading {
     uint32_t owner = 0;
     uint32_t group = 0;
     uint32_t mode = 0;  // the permission bits, with the sticky bit (01000)
+    // An access list beyond the mode: its group bits are the list's mask, which may let other
+    // users and groups in.
+    bool access_list = false;
     bool operator==(const OwnerReading&) const = default;
 };
 
@@ -38,7 +41,8 @@ struct OthersOnWay {
 
 // Over the readings of a path, the file or folder itself first and then each folder above it:
 // another owner than user and root of any of them; and whether others may write one of the first
-// `close` readings (another user by the mode's world bits, or a group other than user_group), or
+// `close` readings (another user by the mode's world bits, or a group other than user_group or
+// an access list by its group bits), or
 // a folder above those without the sticky bit, which keeps others from renaming the names in it.
 OthersOnWay others_on_way(const std::vector<OwnerReading>& way, size_t close, uint32_t user, uint32_t user_group);
 

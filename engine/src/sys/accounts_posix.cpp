@@ -3,6 +3,7 @@
 #include <grp.h>
 #include <pwd.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include "sys/env.h"
@@ -56,7 +57,10 @@ std::optional<std::vector<OwnerReading>> read_way_owners(const std::string& path
         if (lstat(at.c_str(), &info) != 0) return std::nullopt;
         // A link's own mode means nothing: it is never written through.
         const uint32_t mode = S_ISLNK(info.st_mode) ? 0 : static_cast<uint32_t>(info.st_mode & 07777);
-        way.push_back({static_cast<uint32_t>(info.st_uid), static_cast<uint32_t>(info.st_gid), mode});
+        // The system keeps an access list apart only where it gives more than the mode.
+        const bool access_list =
+            !S_ISLNK(info.st_mode) && lgetxattr(at.c_str(), "system.posix_acl_access", nullptr, 0) > 0;
+        way.push_back({static_cast<uint32_t>(info.st_uid), static_cast<uint32_t>(info.st_gid), mode, access_list});
         if (at == "/" || at.empty()) break;
         const std::string above = parent_folder(at);
         at = above.empty() ? "/" : above;

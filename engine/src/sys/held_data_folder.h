@@ -54,6 +54,10 @@ bool held_data_folder_user_may_add();
 std::optional<uint32_t> folder_owner(const std::string& path);
 std::optional<uint32_t> held_data_folder_owner();
 
+// The path the system gives for the held data folder, every link and ".." on the way it was
+// reached resolved; none when none is held, and on Windows.
+std::optional<std::string> held_data_folder_real_path();
+
 // Whether a data folder is held and its path no longer leads to it: the folder was moved,
 // renamed or deleted while held (or another put in its place). The program goes on in the held
 // folder, wherever it now is.

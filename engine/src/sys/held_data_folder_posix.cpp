@@ -130,6 +130,17 @@ std::optional<uint32_t> held_data_folder_owner() {
     return static_cast<uint32_t>(st.st_uid);
 }
 
+std::optional<std::string> held_data_folder_real_path() {
+    HeldFolders& held = held_folders();
+    std::lock_guard hold(held.lock);
+    if (held.folder < 0) return std::nullopt;
+    char target[4096];
+    const std::string link = "/proc/self/fd/" + std::to_string(held.folder);
+    const ssize_t length = ::readlink(link.c_str(), target, sizeof target);
+    if (length <= 0 || static_cast<size_t>(length) >= sizeof target) return std::nullopt;
+    return std::string(target, static_cast<size_t>(length));
+}
+
 bool held_data_folder_moved() {
     HeldFolders& held = held_folders();
     std::lock_guard hold(held.lock);

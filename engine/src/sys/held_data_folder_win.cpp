@@ -160,6 +160,8 @@ std::optional<uint32_t> folder_owner(const std::string&) { return std::nullopt; 
 
 std::optional<uint32_t> held_data_folder_owner() { return std::nullopt; }
 
+std::optional<std::string> held_data_folder_real_path() { return std::nullopt; }
+
 bool held_data_folder_moved() {
     HeldFolders& held = held_folders();
     std::lock_guard hold(held.lock);

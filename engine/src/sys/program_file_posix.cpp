@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -65,7 +66,8 @@ std::optional<HeldProgramFile> HeldProgramFile::hold(const std::string& path) {
     const std::string folder = parent_folder(final_path);
     if (std::optional<std::vector<OwnerReading>> way = read_way_owners(folder.empty() ? "/" : folder)) {
         way->insert(way->begin(), {static_cast<uint32_t>(info.st_uid), static_cast<uint32_t>(info.st_gid),
-                                  static_cast<uint32_t>(info.st_mode & 07777)});
+                                  static_cast<uint32_t>(info.st_mode & 07777),
+                                  fgetxattr(fd, "system.posix_acl_access", nullptr, 0) > 0});
         const OthersOnWay others = others_on_way(*way, 2, static_cast<uint32_t>(geteuid()), own_group_id());
         others_may_change = others.owner || others.may_write;
     }

@@ -538,6 +538,48 @@ TEST(LiveOperations, StartAgainAsRootRefusesAFileAnotherUserMayChangeOrReplaced)
     EXPECT_EQ(log.entries.back().pids, std::vector<ProcessId>{});
     EXPECT_FALSE(std::filesystem::exists(fs_path(marker)));
 }
+
+// A set-user-id program another user started runs with root's rights by its file, but with that
+// user's command line: as root, Start again starts it as that user, whose start gives it the
+// same rights, and never as root with the command line they chose.
+TEST(LiveOperations, StartAgainAsRootStartsAnotherUsersSetUserIdProgramAsThatUser) {
+    if (!is_elevated()) GTEST_SKIP() << "only root starts a program as another user";
+    const ScratchFolder programs;
+    ASSERT_EQ(chmod(programs.path().c_str(), 0755), 0);
+    const std::string spinner = own_spinner_copy(programs);
+    ASSERT_EQ(chmod(spinner.c_str(), 04755), 0);
+    const RunAs nobody{65534, 65534, {}};
+    const Result<uint32_t> started =
+        start_process_as(spinner, quote_command_line({spinner, "60"}), std::nullopt, nobody);
+    ASSERT_TRUE(started) << started.error().message;
+    const ProcessId id = started_identity(*started);
+    const auto real_user = [](const ProcessId& process) {
+        return read_through(process, process_query_limited_information,
+                            [](const ProcessHandle& handle) { return process_run_as(handle); });
+    };
+    const std::optional<RunAs> ran_as = real_user(id);
+    ASSERT_TRUE(ran_as);
+    if (!process_is_elevated(open_process_checked(id.pid, id.start_time, process_query_limited_information).handle))
+        GTEST_SKIP() << "the scratch folder's file system gives no set-user-id rights";
+
+    ActionLog log;
+    ActionContext context(log);
+    context.own_pid = current_process_id();
+    context.elevated = true;
+    context.ops = system_action_ops();
+    const ActionSummary ended = act_and_log(context, ActionKind::End, 0, "Spinner", "spinner", {id}, id, std::nullopt);
+    ASSERT_EQ(ended.done, 1u);
+    const std::optional<ActionSummary> again = undo_entry(context, ended.id, std::nullopt, false);
+    ASSERT_TRUE(again);
+    ASSERT_FALSE(again->failed) << again->note;
+    ASSERT_EQ(log.entries.back().pids.size(), 1u);
+    const ProcessId restarted = log.entries.back().pids.front();
+    const std::optional<RunAs> restarted_as = real_user(restarted);
+    EXPECT_EQ(apply_process_op(ActionKind::End, 0, {restarted}, std::nullopt, current_process_id()).done,
+              std::vector<ProcessId>{restarted});
+    ASSERT_TRUE(restarted_as);
+    EXPECT_EQ(restarted_as->uid, 65534u);
+}
 #endif
 
 // A child paused and logged counts as paused in a real snapshot: as its state reads, or under

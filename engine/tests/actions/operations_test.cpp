@@ -356,6 +356,8 @@ TEST(RestartPlan, RightsAndParent) {
          {R::UserUnknown, W::FileUnknown}},
         {"no fewer rights, root's rights over a user's, replaced",
          {true, false, true, true, ended, replaced, true, false, 1000}, {R::AsNotedUser, W::FileReplaced}},
+        {"no fewer rights, root's rights over a user's (set-user-id)",
+         {true, false, true, true, ended, same, true, false, 1000}, {R::AsNotedUser, W::None}},
         // Never with a group the user's own account does not give.
         {"no fewer rights, groups its account does not give", {true, false, false, true, ended, same, true, false, 65534,
          false}, {R::GroupsNotGiven, W::None}},

@@ -162,6 +162,9 @@ TEST(AdminOptions, AnElevatedCopyRefusesOtherHostsAndDevices) {
         {"C:\\x\\COM\u00b9", true},         {"C:\\x\\com\u00b2.txt", true},     {"LPT\u00b3 . .\\r", true},
         {"C:\\x\\Lpt\u00b9 ", true},        {"C:\\x\\COM\u00b9\u00b9", false},   {"C:\\x\\COM\u2074", false},
         {"C:\\x\\COM\u00b9x", false},       {"C:\\x\\AUX\u00b9", false},        {"C:\\x\\\u00b9", false},
+        // A colon after the name leads to the device as well.
+        {"C:\\x\\COM1:", true},              {"C:\\x\\nul::", true},              {"C:\\x\\com\u00b2 :", true},
+        {"C:\\x\\LPT1:.txt", true},
     };
     for (const auto& c : paths) EXPECT_EQ(remote_or_device_path(c.path), c.refused) << c.path;
 

@@ -216,6 +216,31 @@ TEST(DataFolder, OneThatMustBeAUsersIsCheckedWhenHeld) {
               std::filesystem::perms::owner_all);
 }
 
+// The way is checked as the system resolved it when held: a link or ".." in a --data-dir that
+// leads into a folder others may write is refused, though the path as spelt shows none.
+TEST(DataFolder, AWayThroughALinkIsCheckedAsResolved) {
+    if (!own_user_id()) GTEST_SKIP() << "Windows reads the folder's rights for the user instead of its owner";
+    ScratchFolder scratch;
+    const std::string open = scratch.file("open");
+    ASSERT_TRUE(create_folders(join_path(open, "inner")).ok());
+    std::filesystem::permissions(fs_path(open), std::filesystem::perms::all);
+    ASSERT_TRUE(create_folders(scratch.file("mine")).ok());
+    std::filesystem::create_directory_symlink(fs_path(join_path(open, "inner")), fs_path(scratch.file("mine/link")));
+    for (const std::string& path : {scratch.file("mine/link/data"), scratch.file("mine/link/../data")}) {
+        const DataFolder folder = run_data_folder({"--data-dir", path});
+        ASSERT_EQ(folder.refusal, std::nullopt) << path;
+        const DataFolderHold hold(folder);
+        EXPECT_EQ(hold.refused(), open_data_folder_refusal(path)) << path;
+        EXPECT_FALSE(write_file_atomically(join_path(path, "rules.txt"), "x").ok()) << path;
+    }
+    // Its own folders on the way, the same link is taken.
+    std::filesystem::permissions(fs_path(open), std::filesystem::perms::owner_all);
+    const std::string path = scratch.file("mine/link/data");
+    const DataFolderHold hold(run_data_folder({"--data-dir", path}));
+    EXPECT_EQ(hold.refused(), std::nullopt);
+    EXPECT_TRUE(write_file_atomically(join_path(path, "rules.txt"), "x").ok());
+}
+
 // A folder refused for the user's rights is neither made nor written, and the hold says why.
 TEST(DataFolder, ARefusedFolderKeepsNothing) {
     ScratchFolder scratch;

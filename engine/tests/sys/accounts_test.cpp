@@ -4,6 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#ifndef _WIN32
+#include <sys/xattr.h>
+
+#include <cstring>
+
+#include "scratch_folder.h"
+#endif
 
 #include "sys/env.h"
 
@@ -48,6 +55,9 @@ TEST(Accounts, OthersOnWay) {
         {"a file the world may write", {{user, group, 0666}, own_folder, roots}, 2, {std::nullopt, true}},
         {"a file another group may write", {{user, 50, 0664}, own_folder, roots}, 2, {std::nullopt, true}},
         {"the user's own group may write", {{user, group, 0664}, {user, group, 0775}, roots}, 2, {}},
+        {"an access list lets others write its folder", {own_file, {user, group, 0775, true}, roots}, 2,
+         {std::nullopt, true}},
+        {"an access list that lets nobody write", {{user, group, 0644, true}, own_folder, roots}, 2, {}},
         // Others may add names to a sticky folder, but not rename the user's.
         {"its own folder sticky and open to all", {own_file, {user, group, 01777}, roots}, 2, {std::nullopt, true}},
         {"a folder above sticky and open to all", {own_file, own_folder, temp, roots}, 2, {}},
@@ -77,5 +87,28 @@ TEST(Accounts, ReadFromThisSystem) {
     EXPECT_GE(temp->size(), 2u);
     EXPECT_EQ(temp->back().owner, 0u);  // the root folder last
     EXPECT_FALSE(read_way_owners(join_path(temp_folder(), "varnoke-missing-4242424")));
+
+    // A folder whose access list lets user 65534 write: its mode's group bits are the list's mask.
+    const ScratchFolder folder;
+    ASSERT_FALSE(read_way_owners(folder.path())->front().access_list);
+    const auto entry = [](uint16_t tag, uint16_t perm, uint32_t id) {
+        std::string bytes(8, '\0');
+        std::memcpy(bytes.data(), &tag, 2);
+        std::memcpy(bytes.data() + 2, &perm, 2);
+        std::memcpy(bytes.data() + 4, &id, 4);
+        return bytes;
+    };
+    constexpr uint32_t version = 2;
+    constexpr uint32_t no_id = static_cast<uint32_t>(-1);
+    std::string list(reinterpret_cast<const char*>(&version), 4);
+    // The owner, user 65534, the owning group, the mask and others.
+    list += entry(0x01, 7, no_id) + entry(0x02, 7, 65534) + entry(0x04, 5, no_id) + entry(0x10, 7, no_id) +
+            entry(0x20, 5, no_id);
+    if (setxattr(folder.path().c_str(), "system.posix_acl_access", list.data(), list.size(), 0) != 0)
+        GTEST_SKIP() << "this file system keeps no access lists";
+    const std::optional<std::vector<OwnerReading>> listed = read_way_owners(folder.path());
+    ASSERT_TRUE(listed);
+    EXPECT_TRUE(listed->front().access_list);
+    EXPECT_TRUE(others_on_way(*listed, 1, *own_user_id(), own_group_id()).may_write);
 }
 #endif
