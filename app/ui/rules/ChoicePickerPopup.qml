@@ -31,16 +31,19 @@ Popup {
         let at = -1
         for (let i = 0; i < count; ++i)
             if (options.itemAt(i).focused) at = i
-        const next = at < 0 ? (step > 0 ? 0 : count - 1) : Math.min(Math.max(at + step, 0), count - 1)
-        options.itemAt(next).take_focus()
+        focus_entry(at < 0 ? (step > 0 ? 0 : count - 1) : at + step)
+    }
+    // Keyboard focus to the entry at `index`, held to the list's ends.
+    function focus_entry(index) {
+        if (options.count > 0) options.itemAt(Math.min(Math.max(index, 0), options.count - 1)).take_focus()
     }
 
     function take_key(event) {
         if (event.key === Qt.Key_Escape) list.close()
         else if (event.key === Qt.Key_Down) list.move_focus(1)
         else if (event.key === Qt.Key_Up) list.move_focus(-1)
-        else if (event.key === Qt.Key_Home) list.move_focus(-options.count)
-        else if (event.key === Qt.Key_End) list.move_focus(options.count)
+        else if (event.key === Qt.Key_Home) list.focus_entry(0)
+        else if (event.key === Qt.Key_End) list.focus_entry(options.count - 1)
         else return
         event.accepted = true
     }

@@ -490,11 +490,36 @@ TEST(RulesPage, TheLastOfSixtyProgramsCanBePicked) {
         return nullptr;
     };
 
+    // Opened from the keyboard: End and Home go straight to the list's ends, and Escape and a
+    // pick give the focus back to the picker.
+    QQuickItem* any = w.item("ChoicePicker", "any program");
+    ASSERT_NE(any, nullptr);
+    QMetaObject::invokeMethod(any, "take_focus");
+    QTest::keyClick(w.window, Qt::Key_Space);
+    w.settle();
+    std::vector<QQuickItem*> options = w.items("ChoiceOption");
+    ASSERT_EQ(options.size(), 62u);
+    for (const auto& [key, end] : {std::pair{Qt::Key_End, options.back()}, std::pair{Qt::Key_Home, options.front()}}) {
+        QTest::keyClick(w.window, key);
+        w.settle();
+        EXPECT_EQ(focused_option(), end) << key;
+    }
+    QTest::keyClick(w.window, Qt::Key_Escape);
+    w.settle();
+    EXPECT_EQ(w.item("ChoicePickerPopup"), nullptr);
+    EXPECT_TRUE(focus_within(*w.window, any));
+    for (const Qt::Key key : {Qt::Key_Space, Qt::Key_Down, Qt::Key_Return}) {
+        QTest::keyClick(w.window, key);
+        w.settle();
+    }
+    EXPECT_EQ(w.item("ChoicePickerPopup"), nullptr);
+    EXPECT_TRUE(focus_within(*w.window, w.item("ChoicePicker", "any program")));
+
     // By keys: Tab walks down the names, each shown as it takes the focus; Up and Down step.
     QQuickItem* view = open_list("any program");
     ASSERT_NE(view, nullptr);
     EXPECT_TRUE(shown_whole(*w.window, view, view));
-    std::vector<QQuickItem*> options = w.items("ChoiceOption");
+    options = w.items("ChoiceOption");
     ASSERT_EQ(options.size(), 62u);
     EXPECT_FALSE(shown_whole(*w.window, options.back(), view));
     for (int i = 0; i < 100 && !options.back()->property("focused").toBool(); ++i) {
