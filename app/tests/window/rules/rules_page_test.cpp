@@ -216,6 +216,24 @@ TEST(RulesPage, ChoicePickerListFollowsItsRules) {
         w.settle();
     }
 
+    // Long names that begin alike show whole, each in its own words, as far as the window has room.
+    const QString long_name = QStringLiteral("a program whose name runs on well past the picker, ");
+    QQuickItem* wide = w.make(QStringLiteral("ChoicePicker { x: 10; value: 'a'; options: ['a', '%1one', '%1two', '%2'] }")
+                                  .arg(long_name, long_name.repeated(20)));
+    ASSERT_NE(wide, nullptr);
+    w.press(wide, "open_choices");
+    const std::vector<QQuickItem*> long_options = w.items("ChoiceOption");
+    ASSERT_EQ(long_options.size(), 4u);
+    for (size_t i = 1; i < 3; ++i) {
+        QQuickItem* text = long_options[i]->childItems().at(0);
+        EXPECT_FALSE(text->property("truncated").toBool()) << i;
+    }
+    const QRectF wide_place = long_options[3]->mapRectToScene(QRectF(0, 0, long_options[3]->width(), 30));
+    EXPECT_LE(wide_place.right(), w.window->width() - 8);
+    QTest::keyClick(w.window, Qt::Key_Escape);
+    w.made.clear();
+    w.settle();
+
     // A picker near the window's bottom edge: its list of ten still ends inside the window,
     // 8 px above the edge, with room for five entries at least.
     QQuickItem* low = w.make(QStringLiteral("ChoicePicker { x: 300; y: %1; value: 'a'; "
