@@ -13,6 +13,8 @@ Rectangle {
     // Asked before the list opens; the list stays shut while it answers false.
     property var may_open: null
     property var open_list: null
+    // What held the keyboard focus when the list opened; it has it back when the list closes.
+    property var focus_before: null
     signal chosen(int index)
 
     // The entries as they are now: the list shows this copy, so a pick names what it showed.
@@ -29,6 +31,7 @@ Rectangle {
     function open_choices() {
         if (may_open && !may_open()) return
         close_choices()
+        focus_before = Window.window ? Window.window.activeFocusItem : null
         open_list = list_component.createObject(picker, {entries: option_texts()})
         open_list.open()
     }
@@ -94,6 +97,9 @@ Rectangle {
             onPicked: (index) => picker.pick(index)
             onClosed: {
                 if (picker.open_list === made) picker.open_list = null
+                const back = picker.focus_before
+                picker.focus_before = null
+                if (back && back.visible) back.forceActiveFocus(Qt.OtherFocusReason)
                 made.destroy()
             }
         }

@@ -216,6 +216,24 @@ TEST(RulesPage, ChoicePickerListFollowsItsRules) {
         w.settle();
     }
 
+    // Long names that begin alike show whole, each in its own words, as far as the window has room.
+    const QString long_name = QStringLiteral("a program whose name runs on well past the picker, ");
+    QQuickItem* wide = w.make(QStringLiteral("ChoicePicker { x: 10; value: 'a'; options: ['a', '%1one', '%1two', '%2'] }")
+                                  .arg(long_name, long_name.repeated(20)));
+    ASSERT_NE(wide, nullptr);
+    w.press(wide, "open_choices");
+    const std::vector<QQuickItem*> long_options = w.items("ChoiceOption");
+    ASSERT_EQ(long_options.size(), 4u);
+    for (size_t i = 1; i < 3; ++i) {
+        QQuickItem* text = long_options[i]->childItems().at(0);
+        EXPECT_FALSE(text->property("truncated").toBool()) << i;
+    }
+    const QRectF wide_place = long_options[3]->mapRectToScene(QRectF(0, 0, long_options[3]->width(), 30));
+    EXPECT_LE(wide_place.right(), w.window->width() - 8);
+    QTest::keyClick(w.window, Qt::Key_Escape);
+    w.made.clear();
+    w.settle();
+
     // A picker near the window's bottom edge: its list of ten still ends inside the window,
     // 8 px above the edge, with room for five entries at least.
     QQuickItem* low = w.make(QStringLiteral("ChoicePicker { x: 300; y: %1; value: 'a'; "
@@ -490,11 +508,36 @@ TEST(RulesPage, TheLastOfSixtyProgramsCanBePicked) {
         return nullptr;
     };
 
+    // Opened from the keyboard: End and Home go straight to the list's ends, and Escape and a
+    // pick give the focus back to the picker.
+    QQuickItem* any = w.item("ChoicePicker", "any program");
+    ASSERT_NE(any, nullptr);
+    QMetaObject::invokeMethod(any, "take_focus");
+    QTest::keyClick(w.window, Qt::Key_Space);
+    w.settle();
+    std::vector<QQuickItem*> options = w.items("ChoiceOption");
+    ASSERT_EQ(options.size(), 62u);
+    for (const auto& [key, end] : {std::pair{Qt::Key_End, options.back()}, std::pair{Qt::Key_Home, options.front()}}) {
+        QTest::keyClick(w.window, key);
+        w.settle();
+        EXPECT_EQ(focused_option(), end) << key;
+    }
+    QTest::keyClick(w.window, Qt::Key_Escape);
+    w.settle();
+    EXPECT_EQ(w.item("ChoicePickerPopup"), nullptr);
+    EXPECT_TRUE(focus_within(*w.window, any));
+    for (const Qt::Key key : {Qt::Key_Space, Qt::Key_Down, Qt::Key_Return}) {
+        QTest::keyClick(w.window, key);
+        w.settle();
+    }
+    EXPECT_EQ(w.item("ChoicePickerPopup"), nullptr);
+    EXPECT_TRUE(focus_within(*w.window, w.item("ChoicePicker", "any program")));
+
     // By keys: Tab walks down the names, each shown as it takes the focus; Up and Down step.
     QQuickItem* view = open_list("any program");
     ASSERT_NE(view, nullptr);
     EXPECT_TRUE(shown_whole(*w.window, view, view));
-    std::vector<QQuickItem*> options = w.items("ChoiceOption");
+    options = w.items("ChoiceOption");
     ASSERT_EQ(options.size(), 62u);
     EXPECT_FALSE(shown_whole(*w.window, options.back(), view));
     for (int i = 0; i < 100 && !options.back()->property("focused").toBool(); ++i) {
