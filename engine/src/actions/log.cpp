@@ -178,6 +178,7 @@ Result<FileLock> take_log_lock(const std::string& lock_path, const std::string& 
     };
     const auto start = std::chrono::steady_clock::now();
     auto changed = start;
+    std::optional<std::chrono::steady_clock::time_point> refused_since;
     std::optional<FileStamp> seen = stamp_now();
     Result<FileLock> lock = try_lock_file(lock_path);
     while (!lock) {
@@ -186,9 +187,11 @@ Result<FileLock> take_log_lock(const std::string& lock_path, const std::string& 
             seen = stamp;
             changed = now;
         }
-        if (!log_lock_wait_goes_on(wait, std::chrono::duration_cast<milliseconds>(now - start),
-                                   std::chrono::duration_cast<milliseconds>(now - changed),
-                                   held_by_another(lock.error())))
+        if (held_by_another(lock.error())) refused_since.reset();
+        else if (!refused_since) refused_since = now;
+        const auto since = [&](auto then) { return std::chrono::duration_cast<milliseconds>(now - then); };
+        if (!log_lock_wait_goes_on(wait, since(start), since(changed),
+                                   refused_since ? std::optional<milliseconds>(since(*refused_since)) : std::nullopt))
             break;
         std::this_thread::sleep_for(lock_retry_wait);
         lock = try_lock_file(lock_path);
@@ -344,9 +347,11 @@ uint64_t save_with(ActionLog& log, std::optional<LogEntry> entry, LogLockWait wa
 
 }  // namespace
 
-bool log_lock_wait_goes_on(const LogLockWait& wait, milliseconds waited, milliseconds unchanged, bool held) {
-    if (!held) return waited < std::min(lock_failure_retries, milliseconds(wait.still_ms));
-    return waited < milliseconds(wait.most_ms) && unchanged < milliseconds(wait.still_ms);
+bool log_lock_wait_goes_on(const LogLockWait& wait, milliseconds waited, milliseconds unchanged,
+                           std::optional<milliseconds> refused) {
+    if (waited >= milliseconds(wait.most_ms)) return false;
+    if (refused) return *refused < std::min(lock_failure_retries, milliseconds(wait.still_ms));
+    return unchanged < milliseconds(wait.still_ms);
 }
 
 uint64_t log_append(ActionLog& log, LogEntry entry, std::optional<LogReadAhead> ahead) {

@@ -57,10 +57,13 @@ uint64_t log_append(ActionLog& log, LogEntry entry, std::optional<LogReadAhead> 
 bool log_save_unsaved(ActionLog& log, LogLockWait wait);
 
 // Whether a save whose last try of the lock failed tries again: waited since its first try, the
-// log file unchanged for unchanged (since its last change seen, or the first try), held when
-// another copy holds the lock (else the lock file could not be had for another reason).
+// log file unchanged for unchanged (since its last change seen, or the first try), refused for
+// how long the tries in a row up to the last have found the lock file refused for a reason other
+// than another copy holding it (none when the last found it held). A Windows lock file its last
+// holder just closed refuses access until it is gone, so one refusal late in a long wait is no
+// reason to stop.
 bool log_lock_wait_goes_on(const LogLockWait& wait, std::chrono::milliseconds waited,
-                           std::chrono::milliseconds unchanged, bool held);
+                           std::chrono::milliseconds unchanged, std::optional<std::chrono::milliseconds> refused);
 
 // The id an entry has now, from the id log_append gave it: an entry this run could not save at
 // once may have moved (more than once, and onto an id another of its entries was given).

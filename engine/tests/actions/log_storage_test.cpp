@@ -517,30 +517,38 @@ TEST(LogStorage, AReadingAheadIsTakenOnlyWhileTheFileHoldsItsBytes) {
 
 // A save that finds the lock held waits on while the log changes (copies writing it in turn, each
 // as slowly as its disk syncs), up to the most in all; a log unchanged for the still bound means a
-// stuck holder. A lock file that fails otherwise is tried for about a second.
+// stuck holder. A lock file that fails otherwise is tried for about a second in a row, however
+// long the wait behind other copies was before.
 TEST(LogStorage, TheLockWaitFollowsTheLogsChanges) {
     using std::chrono::milliseconds;
     struct Case {
         const char* what;
         LogLockWait wait;
         int waited_ms, unchanged_ms;
-        bool held, goes_on;
+        int refused_ms;  // below 0: the last try found the lock held
+        bool goes_on;
     };
     const LogLockWait action;  // an action's wait
     const Case cases[] = {
-        {"one try", once, 0, 0, true, false},
-        {"a save taking seconds on a busy disk", action, 4'000, 4'000, true, true},
-        {"a holder stuck on an unchanged log", action, 10'000, 10'000, true, false},
-        {"others writing in turn", action, 25'000, 2'000, true, true},
-        {"others writing in turn for too long", action, 30'000, 0, true, false},
-        {"a lock file being deleted", action, 500, 500, false, true},
-        {"a lock file refused for a second", action, 1'000, 0, false, false},
-        {"a refusal within a short wait", LogLockWait{40, 40}, 40, 0, false, false},
+        {"one try", once, 0, 0, -1, false},
+        {"a save taking seconds on a busy disk", action, 4'000, 4'000, -1, true},
+        {"a holder stuck on an unchanged log", action, 10'000, 10'000, -1, false},
+        {"others writing in turn", action, 25'000, 2'000, -1, true},
+        {"others writing in turn for too long", action, 30'000, 0, -1, false},
+        {"a lock file being deleted", action, 500, 500, 500, true},
+        {"a lock file being deleted after seconds behind others", action, 5'000, 100, 20, true},
+        {"a lock file refused for a second", action, 1'000, 0, 1'000, false},
+        {"a lock file refused for a second after a wait behind others", action, 6'000, 0, 1'000, false},
+        {"a refusal within a short wait", LogLockWait{40, 40}, 40, 0, 40, false},
+        {"refused at the end of the whole wait", action, 30'000, 0, 10, false},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(log_lock_wait_goes_on(c.wait, milliseconds(c.waited_ms), milliseconds(c.unchanged_ms), c.held),
+    for (const Case& c : cases) {
+        const std::optional<milliseconds> refused =
+            c.refused_ms < 0 ? std::nullopt : std::optional<milliseconds>(milliseconds(c.refused_ms));
+        EXPECT_EQ(log_lock_wait_goes_on(c.wait, milliseconds(c.waited_ms), milliseconds(c.unchanged_ms), refused),
                   c.goes_on)
             << c.what;
+    }
 }
 
 // While another holder keeps the lock, nothing is written; the entry lives in memory only.
