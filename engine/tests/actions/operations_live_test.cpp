@@ -549,8 +549,11 @@ TEST(LiveOperations, StartAgainAsRootStartsAnotherUsersSetUserIdProgramAsThatUse
     const std::string spinner = own_spinner_copy(programs);
     ASSERT_EQ(chmod(spinner.c_str(), 04755), 0);
     const RunAs nobody{65534, 65534, {}};
+    // Started in a folder the user may enter, which Start again goes back to, wherever the test's
+    // own folder lies.
     const Result<uint32_t> started =
-        start_process_as(spinner, quote_command_line({spinner, "60"}), std::nullopt, nobody);
+        start_process_as(spinner, quote_command_line({spinner, "60"}), programs.path(), nobody);
+    if (!started && started.error().code == EACCES) GTEST_SKIP() << "user 65534 may not reach " << programs.path();
     ASSERT_TRUE(started) << started.error().message;
     const ProcessId id = started_identity(*started);
     const auto real_user = [](const ProcessId& process) {
