@@ -156,6 +156,24 @@ TEST(Program, ADataDirWithoutAFolderIsNotTheCurrentFolder) {
     }
 }
 
+namespace {
+
+// Starts the window on the folder's data, waits until it is up, sends it the stop signal and
+// checks that it closes by itself, exit 0.
+void start_and_stop_window(const ScratchFolder& folder, int stop) {
+    QProcess window;
+    start(window, VARNOKE_PROGRAM, folder);
+    const auto pid = static_cast<uint32_t>(window.processId());
+    ASSERT_TRUE(wait_until([&] { return record_in(folder) && record_in(folder)->pid == pid; },
+                           std::chrono::seconds(120)));
+    ASSERT_EQ(::kill(static_cast<pid_t>(pid), stop), 0);
+    ASSERT_TRUE(window.waitForFinished(120'000));
+    EXPECT_EQ(window.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(window.exitCode(), 0);
+}
+
+}  // namespace
+
 // A stop of the system (SIGTERM or SIGHUP, as a logout, a shutdown or kill sends, or SIGINT from
 // Ctrl+C in the terminal) closes the window as Quit does: the timed pause it holds is resumed and
 // logged, instance.txt goes, and the program ends by itself. A signal at its default would end it with the pause held for good.
@@ -188,15 +206,7 @@ TEST(Program, AStopSignalClosesAsQuitDoes) {
         const std::string log = join_path(data, "actions.log");
         write_bytes(log, write_log_line(pause) + "\n");
 
-        QProcess window;
-        start(window, VARNOKE_PROGRAM, folder);
-        const auto pid = static_cast<uint32_t>(window.processId());
-        ASSERT_TRUE(wait_until([&] { return record_in(folder) && record_in(folder)->pid == pid; },
-                               std::chrono::seconds(120)));
-        ASSERT_EQ(::kill(static_cast<pid_t>(pid), stop), 0);
-        ASSERT_TRUE(window.waitForFinished(120'000));
-        EXPECT_EQ(window.exitStatus(), QProcess::NormalExit);
-        EXPECT_EQ(window.exitCode(), 0);
+        ASSERT_NO_FATAL_FAILURE(start_and_stop_window(folder, stop));
         EXPECT_EQ(path_kind(folder.file("data/instance.txt")), PathKind::Missing);
         EXPECT_TRUE(wait_until([&] { return state(child.pid()) != 'T'; })) << state(child.pid());
         const std::vector<LogEntry> entries = read_log_text(read_bytes(log)).entries;
@@ -266,15 +276,7 @@ TEST(Program, AStopSignalPutsBackWhatTheRulesHold) {
     const std::string log = join_path(data, "actions.log");
     write_bytes(log, log_text);
 
-    QProcess window;
-    start(window, VARNOKE_PROGRAM, folder);
-    const auto pid = static_cast<uint32_t>(window.processId());
-    ASSERT_TRUE(wait_until([&] { return record_in(folder) && record_in(folder)->pid == pid; },
-                           std::chrono::seconds(120)));
-    ASSERT_EQ(::kill(static_cast<pid_t>(pid), SIGTERM), 0);
-    ASSERT_TRUE(window.waitForFinished(120'000));
-    EXPECT_EQ(window.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(window.exitCode(), 0);
+    ASSERT_NO_FATAL_FAILURE(start_and_stop_window(folder, SIGTERM));
 
     if (priority) {
         EXPECT_EQ(read_priority_class(opened().handle), normal_priority_class);
