@@ -4,6 +4,7 @@
 // goes, unless something ended it first.
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -115,6 +116,12 @@ inline std::string helper_program(const std::string& name) {
 #endif
 }
 
+// Says on stderr why a child did not start, for the failure that follows: the system's error code
+// (GetLastError on Windows, errno here).
+inline void report_start_failure(const std::string& program, uint32_t error) {
+    std::fprintf(stderr, "Could not start %s: error %u\n", program.c_str(), static_cast<unsigned>(error));
+}
+
 class ChildProcess {
 public:
     ChildProcess(const std::string& program, const std::vector<std::string>& args) {
@@ -128,13 +135,18 @@ public:
         if (CreateProcessW(nullptr, wide.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info)) {
             CloseHandle(info.hThread);
             process_ = UniqueHandle(info.hProcess);
+        } else {
+            report_start_failure(program, GetLastError());
         }
 #else
         std::vector<char*> argv;
         argv.push_back(const_cast<char*>(program.c_str()));
         for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
         argv.push_back(nullptr);
-        if (posix_spawn(&pid_, program.c_str(), nullptr, nullptr, argv.data(), environ) != 0) pid_ = -1;
+        if (const int error = posix_spawn(&pid_, program.c_str(), nullptr, nullptr, argv.data(), environ); error != 0) {
+            pid_ = -1;
+            report_start_failure(program, static_cast<uint32_t>(error));
+        }
 #endif
     }
     ChildProcess(const ChildProcess&) = delete;
@@ -203,6 +215,8 @@ public:
             CloseHandle(info.hThread);
             process_ = UniqueHandle(info.hProcess);
             pid_ = info.dwProcessId;
+        } else {
+            report_start_failure(program, GetLastError());
         }
 #else
         std::vector<char*> argv;
@@ -212,8 +226,10 @@ public:
         posix_spawn_file_actions_init(&actions);
         if (folder) posix_spawn_file_actions_addchdir_np(&actions, folder->c_str());
         pid_t pid = 0;
-        if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ) == 0)
+        if (const int error = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ); error == 0)
             pid_ = static_cast<uint32_t>(pid);
+        else
+            report_start_failure(program, static_cast<uint32_t>(error));
         posix_spawn_file_actions_destroy(&actions);
 #endif
     }
