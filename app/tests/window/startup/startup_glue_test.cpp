@@ -555,7 +555,9 @@ TEST(StartupView, RefusalsSayWhyAndSwitchNothing) {
                 } else {
                     EXPECT_TRUE(eventually([&] { return w.changes() == before + 1; })) << trace;
                 }
-                ASSERT_TRUE(eventually([&] { return w.view().startup.switching.empty() && !w.view().startup.loading; }));
+                ASSERT_TRUE(eventually([&] { return w.view().startup.switching.empty() && !w.view().startup.loading; }))
+                    << trace << ": " << w.view().startup.switching.size() << " switching, loading "
+                    << w.view().startup.loading << ", " << w.changes() << " changes, " << w.lists() << " lists";
                 w.settle();
             }
         }
