@@ -464,7 +464,9 @@ Result<FileLock> try_lock_file(const std::string& path) {
     if (!opened) return Error{fmt::format("Could not take the lock file {}. {}", path, opened.error().message),
                               opened.error().code};
     Descriptor fd(*opened);
-    if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) return held_lock_error(path);
+    // Only EWOULDBLOCK means a holder; a file system without locks (ENOLCK) is a refusal.
+    if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0)
+        return errno == EWOULDBLOCK ? held_lock_error(path) : file_error("Could not take the lock file {}.", path);
     // A holder that released between our open and our flock has unlinked the file we hold: the
     // lock is only ours when the name still leads to this file.
     struct stat held {}, named {};

@@ -154,6 +154,7 @@ std::unique_ptr<View> start_view(UiGlobalsHolder& globals, const std::vector<std
     view->own_pid = own_pid;
     view->elevated = is_elevated();
     view->action_log = load_action_log(join_path(data_folder, "actions.log"));
+    view->action_log.lock_wait = window_log_lock_wait;
     view->rules = load_rules(join_path(data_folder, "rules.txt"));
     view->rule_context.own_pid = own_pid;
     view->rule_context.elevated = view->elevated;

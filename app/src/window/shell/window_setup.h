@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "actions/log_memory.h"
 #include "sys/icons.h"
 
 struct CardLibrary;
@@ -50,6 +51,13 @@ QQuickWindow* start_main_window(QQmlApplicationEngine& engine, UiGlobalsHolder& 
 // The theme's start-up writes, once the window exists: the colour scheme from --theme, the
 // Windows accent colours unless --accent-default, and the icon font.
 void apply_start_theme(UiGlobalsHolder& holder, const StartOptions& options);
+
+// How long the window waits for another writer's lock on actions.log. Its saves run on the UI
+// thread, which must not stall for seconds (Windows calls a window that has not answered for 5 s
+// "Not Responding"); an entry it could not save stays in memory and is tried again every minute
+// and at exit, so a short wait loses nothing. A copy of Varnoke mid-save holds the lock for well
+// under a second.
+inline constexpr LogLockWait window_log_lock_wait{1'000, 2'000};
 
 // The View the window starts with, as the program and the probe make it: the command line's
 // options, the user's settings, rules, action log and history folder from the data folder,

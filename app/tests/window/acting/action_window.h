@@ -27,6 +27,7 @@
 #include "window/shell/app_life.h"
 #include "window/shell/ui_globals_holder.h"
 #include "window/shell/view.h"
+#include "window/shell/window_setup.h"
 #include "window/windows/windows_glue.h"
 
 struct ActionWindow {
@@ -44,6 +45,7 @@ struct ActionWindow {
         view->own_pid = current_process_id();
         view->cards = std::move(cards);
         view->action_log = load_action_log(log_path());
+        view->action_log.lock_wait = window_log_lock_wait;
         ui.set_view(std::move(view));
         ui.open_posting();
         connect_process_list(ui, holder.main_window());

@@ -38,10 +38,11 @@
 #include "window/shared/file_dialogs.h"
 #include "window/shared/main_window.h"
 #include "window/shared/theme_data.h"
+#include "window/shared/ui_thread.h"
 #include "window/shell/app_life.h"
 #include "window/shell/ui_globals_holder.h"
-#include "window/shared/ui_thread.h"
 #include "window/shell/view.h"
+#include "window/shell/window_setup.h"
 #include "window/windows/windows_glue.h"
 
 // Whether the process has ended (gone, or a zombie waiting for this test).
@@ -176,6 +177,7 @@ struct PagesWindow {
             return 1;
         };
         view->action_log = load_action_log(folder.file("actions.log"));
+        view->action_log.lock_wait = window_log_lock_wait;
         ui.set_view(std::move(view));
         ui.open_posting();
         connect_process_list(ui, holder.main_window());

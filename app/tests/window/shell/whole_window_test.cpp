@@ -966,6 +966,35 @@ TEST(WholeWindow, TheActionLogPageShowsTheLoadedLogAtStart) {
     ui.with_view(close_history_recorder);
 }
 
+// The window saves its log on the UI thread: it waits for a copy mid-save, but gives up a lock
+// held elsewhere within seconds, even while other copies keep writing, and keeps the entry for
+// its next try; a copy of the console mode, which cannot try again, waits longer.
+TEST(WholeWindow, ItsLogSavesGiveUpALockHeldElsewhereWithinSeconds) {
+    using std::chrono::milliseconds;
+    ScratchFolder folder;
+    const std::string data = folder.file("data");
+    std::filesystem::create_directories(data);
+    UiGlobalsHolder holder;
+    const std::unique_ptr<View> view = start_view(holder, {}, data, load_card_library(), nullptr, 7, std::nullopt);
+    const LogLockWait window = view->action_log.lock_wait;
+    const LogLockWait console = load_action_log(data + "/actions.log").lock_wait;
+    struct Case {
+        const char* what;
+        milliseconds waited, unchanged;
+        bool window_waits, console_waits;
+    };
+    const Case cases[] = {
+        {"a copy mid-save", milliseconds(300), milliseconds(300), true, true},
+        {"copies writing in turn", milliseconds(4'000), milliseconds(100), false, true},
+        {"a stuck holder", milliseconds(4'000), milliseconds(4'000), false, true},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(log_lock_wait_goes_on(window, c.waited, c.unchanged, std::nullopt), c.window_waits) << c.what;
+        EXPECT_EQ(log_lock_wait_goes_on(console, c.waited, c.unchanged, std::nullopt), c.console_waits) << c.what;
+    }
+    close_history_recorder(*view);
+}
+
 // The rules are read before the window opens: started on the Rules page, it shows them before
 // the first sample instead of saying there are none.
 TEST(WholeWindow, TheRulesPageShowsTheLoadedRulesAtStart) {

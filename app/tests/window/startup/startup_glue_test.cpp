@@ -26,10 +26,11 @@
 #include "window/processes/process_list_glue.h"
 #include "window/shared/main_window.h"
 #include "window/shared/theme_data.h"
+#include "window/shared/ui_thread.h"
 #include "window/shell/app_life.h"
 #include "window/shell/ui_globals_holder.h"
-#include "window/shared/ui_thread.h"
 #include "window/shell/view.h"
+#include "window/shell/window_setup.h"
 #include "window/startup/startup_glue.h"
 #include "window/startup/startup_page_data.h"
 #include "window/windows/windows_glue.h"
@@ -183,6 +184,7 @@ struct StartupWindow {
         view->elevated = elevated;
         view->start.startup_root = std::move(startup_root);
         view->action_log = load_action_log(folder.file("actions.log"));
+        view->action_log.lock_wait = window_log_lock_wait;
         view->startup_ops = fake->ops(fake);
         ui.set_view(std::move(view));
         ui.open_posting();
