@@ -122,21 +122,35 @@ inline void report_start_failure(const std::string& program, uint32_t error) {
     std::fprintf(stderr, "Could not start %s: error %u\n", program.c_str(), static_cast<unsigned>(error));
 }
 
+#ifdef _WIN32
+// CreateProcessW, tried again when the new process died in Wine's own start-up before it ran
+// (ERROR_INTERNAL_ERROR: now and then under load), which says nothing of the test.
+inline bool create_test_process(const std::string& program, const wchar_t* application, const std::wstring& command,
+                                const wchar_t* folder, PROCESS_INFORMATION& info) {
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        STARTUPINFOW startup{};
+        startup.cb = sizeof startup;
+        std::wstring line = command;  // CreateProcessW may change it
+        if (CreateProcessW(application, line.data(), nullptr, nullptr, FALSE, 0, nullptr, folder, &startup, &info))
+            return true;
+        const DWORD error = GetLastError();
+        report_start_failure(program, error);
+        if (error != ERROR_INTERNAL_ERROR) return false;
+    }
+    return false;
+}
+#endif
+
 class ChildProcess {
 public:
     ChildProcess(const std::string& program, const std::vector<std::string>& args) {
 #ifdef _WIN32
         std::string command = "\"" + program + "\"";
         for (const std::string& arg : args) command += " \"" + arg + "\"";
-        std::wstring wide = to_wide(command);
-        STARTUPINFOW startup{};
-        startup.cb = sizeof startup;
         PROCESS_INFORMATION info{};
-        if (CreateProcessW(nullptr, wide.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info)) {
+        if (create_test_process(program, nullptr, to_wide(command), nullptr, info)) {
             CloseHandle(info.hThread);
             process_ = UniqueHandle(info.hProcess);
-        } else {
-            report_start_failure(program, GetLastError());
         }
 #else
         std::vector<char*> argv;
@@ -204,19 +218,14 @@ public:
     RunningChild(const std::string& program, const std::vector<std::string>& args,
                  const std::optional<std::string>& folder = std::nullopt) {
 #ifdef _WIN32
-        std::wstring wide = to_wide(quote_command_line(args));
         const std::wstring wide_program = to_wide(program);
         const std::wstring wide_folder = folder ? to_wide(*folder) : std::wstring();
-        STARTUPINFOW startup{};
-        startup.cb = sizeof startup;
         PROCESS_INFORMATION info{};
-        if (CreateProcessW(wide_program.c_str(), wide.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                           folder ? wide_folder.c_str() : nullptr, &startup, &info)) {
+        if (create_test_process(program, wide_program.c_str(), to_wide(quote_command_line(args)),
+                                folder ? wide_folder.c_str() : nullptr, info)) {
             CloseHandle(info.hThread);
             process_ = UniqueHandle(info.hProcess);
             pid_ = info.dwProcessId;
-        } else {
-            report_start_failure(program, GetLastError());
         }
 #else
         std::vector<char*> argv;
